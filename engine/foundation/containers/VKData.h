@@ -34,6 +34,7 @@ class VKData : public VKObject {
   int64_t elementSize() const { return elementSize_; }
   int64_t count() const { return count_; }
   int64_t capacity() const { return capacity_; }
+  int64_t growStep() const { return growStep_; }
   // count x element size.
   int64_t length() const { return count_ * elementSize_; }
   // capacity x element size.

@@ -120,6 +120,7 @@ VKGlyphLookupIndex &embeddedIndexOf(VKGlyphConversionRec *record) {
     index.count = glyphs.size();
     index.byName.clear();
     index.codesValid = false;
+    ++index.generation;
     index.byName.reserve(glyphs.size());
     // The first glyph of a name wins, as a walk of the list finds it.
     for (size_t at = 0; at < glyphs.size(); ++at) {
@@ -129,6 +130,7 @@ VKGlyphLookupIndex &embeddedIndexOf(VKGlyphConversionRec *record) {
     }
   }
   if (!index.codesValid) {
+    ++index.generation;
     index.byCode.clear();
     index.byCode.reserve(glyphs.size());
     for (size_t at = 0; at < glyphs.size(); ++at)
@@ -145,14 +147,34 @@ int32_t glyphOfNameOrCode(VKGlyphConversionRec *record, int32_t code) {
   const std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;
   if (glyphs.empty()) return -1;
   VKGlyphLookupIndex &index = embeddedIndexOf(record);
-  if (code >= 0 && code < 256 && font->codeTable[code].glyphName[0] != '\0') {
-    const char *name = font->codeTable[code].glyphName;
-    const auto found =
-        index.byName.find(std::string_view(name, strnlen(name, sizeof font->codeTable[code].glyphName)));
-    if (found != index.byName.end()) return found->second;
+  if (code < 0 || code >= 256) {
+    const auto found = index.byCode.find(code);
+    return found != index.byCode.end() ? found->second : -1;
   }
-  const auto found = index.byCode.find(code);
-  return found != index.byCode.end() ? found->second : -1;
+  const char *name = font->codeTable[code].glyphName;
+  constexpr size_t kNameSize = sizeof font->codeTable[code].glyphName;
+  static_assert(kNameSize == sizeof VKGlyphLookupIndex::CodeAnswer::name);
+  if (index.byCodeAnswer.empty()) index.byCodeAnswer.resize(256);
+  VKGlyphLookupIndex::CodeAnswer &answer = index.byCodeAnswer[static_cast<size_t>(code)];
+  if (answer.generation == index.generation && std::memcmp(answer.name, name, kNameSize) == 0)
+    return answer.glyph;
+  int32_t glyph = -1;
+  bool named = false;
+  if (name[0] != '\0') {
+    const auto found = index.byName.find(std::string_view(name, strnlen(name, kNameSize)));
+    if (found != index.byName.end()) {
+      glyph = found->second;
+      named = true;
+    }
+  }
+  if (!named) {
+    const auto found = index.byCode.find(code);
+    glyph = found != index.byCode.end() ? found->second : -1;
+  }
+  answer.generation = index.generation;
+  answer.glyph = glyph;
+  std::memcpy(answer.name, name, kNameSize);
+  return glyph;
 }
 
 int32_t compareGlyph(VKPDFContext *context, VKData **holder, VKGlyphConversionRec *record,

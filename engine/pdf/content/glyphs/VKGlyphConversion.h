@@ -189,6 +189,17 @@ struct VKGlyphLookupIndex {
   bool codesValid = false;
   std::unordered_map<std::string_view, int32_t> byName;
   std::unordered_map<int32_t, int32_t> byCode;
+  // Counts the times the maps were made; answers of an earlier making are
+  // stale.
+  uint64_t generation = 0;
+  // The glyph found for each single-byte code, and the encoding's name for
+  // the code it was found with: codes are looked up for every character.
+  struct CodeAnswer {
+    uint64_t generation = 0;  // 0: none
+    int32_t glyph = -1;
+    char name[66] = {};
+  };
+  std::vector<CodeAnswer> byCodeAnswer;
 };
 
 // One PDF font's glyph data.

@@ -95,6 +95,18 @@ TEST(VKLookupGlyphChars, FindsTheFirstGlyphByNameElseByCode) {
   }
   EXPECT_NE(record->embedded.glyphs[1].flags & kVKGlyphUsed, 0);
   EXPECT_EQ(record->embedded.glyphs[2].flags & kVKGlyphUsed, 0);
+  // Looked up again after the encoding's name or the glyphs' codes changed,
+  // a code finds the glyph that answers now, not the one found before.
+  std::strcpy(font.codeTable[66].glyphName, "g5");
+  record->embedded.glyphs[4].code = 65;
+  record->embedded.glyphs[6].code = 90;
+  record->embeddedIndex.codesValid = false;
+  const std::pair<int32_t, char16_t> again[] = {{65, 'A'}, {66, 'D'}, {90, 'E'}};
+  for (const auto &[code, expected] : again) {
+    VKGlyphChars chars;
+    EXPECT_EQ(VKLookupGlyphChars(nullptr, &holder, code, &chars), 1) << code;
+    EXPECT_EQ(chars.units[0], expected) << code;
+  }
   VKFreeGlyphConversion(&holder);
 }
 

@@ -4,7 +4,32 @@ namespace {
 
 constexpr uint8_t kCurrentObjectResetBits = 0x07;
 
+thread_local VKPDFSpareList spareStateStack(sizeof(VKPDFGraphicsState), kVKPDFStateStackGrowth);
+
 }  // namespace
+
+VKPDFSpareList::~VKPDFSpareList() { VKReleaseAndNull(&list_); }
+
+VKData *VKPDFSpareList::take() {
+  VKData *list = list_;
+  list_ = nullptr;
+  return list;
+}
+
+void VKPDFSpareList::offer(VKData *list) {
+  if (list == nullptr) return;
+  if (list->retainCount() != 1 || list->elementSize() != elementSize_ ||
+      list->growStep() != growStep_ || list->allocatedLength() > kMostKeptBytes ||
+      (list_ != nullptr && list_->capacity() >= list->capacity())) {
+    list->release();
+    return;
+  }
+  VKReleaseAndNull(&list_);
+  list->setCount(0);
+  list_ = list;
+}
+
+VKData *VKPDFTakeSpareStateStack() { return spareStateStack.take(); }
 
 VKPDFPageReading::~VKPDFPageReading() {
   VKReleaseAndNull(&resourceStack);
@@ -33,10 +58,16 @@ void VKPDFClearCurrentObject(VKPDFCurrentObject *object) {
 
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading) {
   if (reading == nullptr) return;
+  for (VKPDFSavedPart &part : reading->savedParts) {
+    part.serials.clear();
+    part.bytes.clear();
+    part.ofState.clear();
+  }
   VKData *stack = reading->stateStack;
   if (stack == nullptr) return;
   auto *states = reinterpret_cast<VKPDFGraphicsState *>(stack->bytes());
   for (int64_t index = 0; index < stack->count(); ++index)
     VKReleaseAndNull(&states[index].clipPaths);
-  VKReleaseAndNull(&reading->stateStack);
+  spareStateStack.offer(reading->stateStack);
+  reading->stateStack = nullptr;
 }

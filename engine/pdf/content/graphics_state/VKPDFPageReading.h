@@ -7,6 +7,7 @@
 // it is not reading.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
@@ -70,10 +71,12 @@ constexpr int32_t kVKPDFClipGeneral = 1;
 constexpr int32_t kVKPDFClipEvenOdd = 2;
 constexpr int32_t kVKPDFClipRectangle = 4;
 
-// The graphics state: one block that q copies whole onto the stack and Q
-// copies back. Trivially copyable; the clip list is owned by
-// each level (q gives the copy its own list of the same paths); the other
-// pointers inside the parts are borrowed from the resource caches.
+// The graphics state: one block that q copies onto the stack and Q copies
+// back, except the colour, shading and pattern, which the saved states hold
+// apart (VKPDFSavedPart), and the unused tails of the marked-content
+// strings. Trivially copyable; the clip list is owned by each level (q gives
+// the copy its own list of the same paths); the other pointers inside the
+// parts are borrowed from the resource caches.
 struct VKPDFGraphicsState {
   int32_t saveCounter = 0;
   VKMatrix ctm;
@@ -98,6 +101,56 @@ struct VKPDFGraphicsState {
   VKPDFTextState text = {};
 };
 
+// Parts of the graphics state that saved states hold apart: the colour,
+// and the shading and pattern. Most q ... Q pairs leave them alone, so saved
+// states share one copy of a part while it stays unchanged, and Q copies a
+// part back only when it changed. Every change to a part goes through
+// VKPDFColourChanged or VKPDFPaintChanged.
+constexpr int32_t kVKPDFSavedColour = 0;
+constexpr int32_t kVKPDFSavedShadingAndPattern = 1;
+constexpr int32_t kVKPDFSavedPartCount = 2;
+
+// The kept copies of one part. All but the newest are held by saved states.
+struct VKPDFSavedPart {
+  uint64_t current = 0;  // the serial of the part as the state holds it
+  uint64_t given = 0;    // the last serial given
+  std::vector<uint64_t> serials;     // of each kept copy, oldest first
+  std::vector<unsigned char> bytes;  // the kept copies
+  std::vector<int64_t> ofState;      // the copy of each saved state
+};
+
+// An emptied list kept for the next page on the same thread, the largest
+// offered: a page's object list and saved-state stack run to megabytes, and
+// memory fresh from the system costs a fault for every 4 KB touched.
+// How many saved graphics states a page's stack grows by at a time.
+constexpr int64_t kVKPDFStateStackGrowth = 64;
+
+class VKPDFSpareList {
+ public:
+  // Keeps lists of elementSize-byte elements that grow by growStep.
+  VKPDFSpareList(int64_t elementSize, int64_t growStep)
+      : elementSize_(elementSize), growStep_(growStep) {}
+  VKPDFSpareList(const VKPDFSpareList &) = delete;
+  VKPDFSpareList &operator=(const VKPDFSpareList &) = delete;
+  ~VKPDFSpareList();
+
+  // The kept list, emptied, or null.
+  VKData *take();
+  // Keeps the list (its elements already let go of) when nothing else holds
+  // it, it grows as the kept kind does (a list made to stay small would
+  // grow a page's list a few elements at a time), it is larger than the one
+  // kept and at most kMostKeptBytes (the thread keeps it until it ends);
+  // otherwise releases it.
+  void offer(VKData *list);
+
+ private:
+  static constexpr int64_t kMostKeptBytes = int64_t{16} << 20;
+
+  int64_t elementSize_;
+  int64_t growStep_;
+  VKData *list_ = nullptr;
+};
+
 struct VKPDFPageReading {
   VKPDFPageReading() = default;
   VKPDFPageReading(const VKPDFPageReading &) = delete;
@@ -110,6 +163,7 @@ struct VKPDFPageReading {
   VKArray *paths = nullptr;                 // owned: the current path list
   VKPDFGraphicsState graphicsState;
   VKData *stateStack = nullptr;  // owned: saved VKPDFGraphicsState blocks
+  VKPDFSavedPart savedParts[kVKPDFSavedPartCount];  // what the saved states hold apart
   VKPDFCurrentObject currentObject;
   VKUniStr1024 actualText = {};
   VKUniStr1024 languageTag = {};
@@ -123,5 +177,20 @@ void VKPDFResetCurrentObject(VKPDFCurrentObject *object);
 // zeroes it.
 void VKPDFClearCurrentObject(VKPDFCurrentObject *object);
 // Releases every saved state of the stack (each owns its clip list), then
-// the stack.
+// the stack, which the next page's first q may take up again
+// (VKPDFTakeSpareStateStack).
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading);
+// An emptied saved-state stack of an earlier page, or null.
+VKData *VKPDFTakeSpareStateStack();
+// To be called by everything that changes the graphics state's colour
+// (before or after the change, before the next q or Q).
+inline void VKPDFColourChanged(VKPDFPageReading *reading) {
+  VKPDFSavedPart &part = reading->savedParts[kVKPDFSavedColour];
+  part.current = ++part.given;
+}
+// The same for a change that may touch the shading or the pattern too.
+inline void VKPDFPaintChanged(VKPDFPageReading *reading) {
+  VKPDFColourChanged(reading);
+  VKPDFSavedPart &part = reading->savedParts[kVKPDFSavedShadingAndPattern];
+  part.current = ++part.given;
+}

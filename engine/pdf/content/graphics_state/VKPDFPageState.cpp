@@ -49,6 +49,7 @@ void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page) {
   VKReleaseAndNull(&state->clipPaths);
   VKPDFGraphicsParamsDefaults(&state->parameters);
   VKPDFInitColourState(context, page);
+  VKPDFPaintChanged(page->reading);
   state->shading = VKPDFShading();
   VKPDFShadingReset(&state->shading);
   state->pattern = VKPDFPattern();

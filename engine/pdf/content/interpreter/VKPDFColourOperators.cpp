@@ -33,7 +33,9 @@ struct Target {
 // A component limited to 0 ... 1.
 double unit(double value) { return std::clamp(value, 0.0, 1.0); }
 
+// The colour the operator sets: taken only to be changed.
 Target target(VKPDFPage *page, bool fill) {
+  VKPDFColourChanged(page->reading);
   VKPDFColourState &colour = page->reading->graphicsState.colour;
   return fill ? Target{&colour.fillSpace, &colour.fillColor, true}
               : Target{&colour.strokeSpace, &colour.strokeColor, false};
@@ -265,6 +267,7 @@ VKPDFOperatorFamily VKPDFColourOperators() {
 }
 
 void VKPDFInitColourState(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFColourChanged(page->reading);
   VKPDFColourState &colour = page->reading->graphicsState.colour;
   colour = VKPDFColourState();
   VKPDFColorEntryInitBlack(context, &colour.fillColor);

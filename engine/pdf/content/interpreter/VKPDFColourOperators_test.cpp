@@ -121,4 +121,19 @@ TEST(VKPDFColourOperators, AppliesTheCountRuleNamedOperandsAndPatternMarks) {
   EXPECT_DOUBLE_EQ(colour.strokeColor.tint, 0.5);
 }
 
+TEST(VKPDFColourOperators, QRestoresTheColourOfEachSavedLevel) {
+  // Levels that leave the colour alone share its saved copy; each Q must
+  // still give back the colour of its own q.
+  InterpretedPage page(onePageFile(
+      "1 0 0 rg q 0 1 0 rg q q 0 0 1 rg 0 0 10 10 re f Q 0 0 10 10 re f Q 0 0 10 10 re f Q "
+      "0 0 10 10 re f q Q 0 0 10 10 re f q 0 0 1 RG Q q 0 g 1 g Q 0 0 10 10 re f"));
+  const std::vector<Fill> drawn = fills(page);
+  ASSERT_EQ(drawn.size(), 6u);
+  const char *expected[] = {"Blue", "Green", "Green", "Red", "Red", "Red"};
+  for (size_t index = 0; index < drawn.size(); ++index)
+    EXPECT_EQ(drawn[index].name, expected[index]) << index;
+  const VKPDFColourState &colour = page.page->reading->graphicsState.colour;
+  EXPECT_EQ(nameOf(colour.strokeColor), "Black");
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The general graphics-state operators (q Q cm w J j M d i ri
 // BX EX), the inline graphics-state keys and the page's start values.
 
+#include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -25,8 +27,98 @@ static_assert(std::is_trivially_copyable_v<VKPDFGraphicsState>,
 namespace {
 
 constexpr double kTransformTolerance = 6.25e-5;
-constexpr int64_t kStackCapacity = 16;
-constexpr int64_t kStackGrowth = 64;
+// Pages rarely nest saves more than a few deep; a saved state is large.
+constexpr int64_t kStackCapacity = 4;
+
+// The marked-content strings of the state, in the order they lie in it.
+constexpr VKUniStr1024 VKPDFProperties::*kPropertyStrings[] = {
+    &VKPDFProperties::title, &VKPDFProperties::creator, &VKPDFProperties::author,
+    &VKPDFProperties::groupName};
+
+// The colour, shading and pattern: one run of bytes, kept apart from the
+// saved states in two parts (VKPDFSavedPart): the colour, which content
+// changes often, then the shading and pattern.
+constexpr size_t kPaintStart = offsetof(VKPDFGraphicsState, colour);
+constexpr size_t kPaintEnd = offsetof(VKPDFGraphicsState, pattern) + sizeof(VKPDFPattern);
+struct PartBytes {
+  size_t start;
+  size_t size;
+};
+constexpr PartBytes kSavedPartBytes[kVKPDFSavedPartCount] = {
+    {kPaintStart, offsetof(VKPDFGraphicsState, shading) - kPaintStart},
+    {offsetof(VKPDFGraphicsState, shading), kPaintEnd - offsetof(VKPDFGraphicsState, shading)}};
+static_assert(offsetof(VKPDFGraphicsState, shading) > kPaintStart &&
+                  offsetof(VKPDFGraphicsState, shading) < offsetof(VKPDFGraphicsState, pattern) &&
+                  kPaintEnd <= offsetof(VKPDFGraphicsState, shadingSource),
+              "the colour, shading and pattern lie together");
+static_assert(kPaintEnd <= offsetof(VKPDFGraphicsState, properties),
+              "the colour, shading and pattern lie before the marked-content strings");
+
+// Copies a graphics state as q and Q do, except its colour, shading and
+// pattern, and the units past each marked-content string's end and its
+// terminating 0: those strings are almost always empty, and their full
+// buffers would be most of the bytes copied.
+void copyGraphicsState(VKPDFGraphicsState *to, const VKPDFGraphicsState *from) {
+  auto *target = reinterpret_cast<unsigned char *>(to);
+  const auto *source = reinterpret_cast<const unsigned char *>(from);
+  memcpy(target, source, kPaintStart);
+  size_t start = kPaintEnd;
+  for (VKUniStr1024 VKPDFProperties::*member : kPropertyStrings) {
+    const VKUniStr1024 &text = from->properties.*member;
+    const size_t offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(&text) - source);
+    constexpr size_t kCapacity = sizeof text.units / sizeof text.units[0];
+    const size_t units = text.count < kCapacity ? text.count + 1 : kCapacity;
+    const size_t end = offset + offsetof(VKUniStr1024, units) + units * sizeof(char16_t);
+    memcpy(target + start, source + start, end - start);
+    start = offset + sizeof(VKUniStr1024);
+  }
+  memcpy(target + start, source + start, sizeof(VKPDFGraphicsState) - start);
+}
+
+// Gives the state about to be saved its copy of each part: the newest kept
+// copy when the part has not changed since that copy was made or copied
+// back; else the newest copy is replaced when no saved state holds it, or a
+// new one is added.
+void saveParts(VKPDFPageReading *reading) {
+  const auto *state = reinterpret_cast<const unsigned char *>(&reading->graphicsState);
+  for (int32_t index = 0; index < kVKPDFSavedPartCount; ++index) {
+    VKPDFSavedPart &part = reading->savedParts[index];
+    const PartBytes &range = kSavedPartBytes[index];
+    const auto count = static_cast<int64_t>(part.serials.size());
+    if (count == 0 || part.serials.back() != part.current) {
+      const bool held = count > 0 && !part.ofState.empty() && part.ofState.back() == count - 1;
+      if (count == 0 || held) {
+        part.serials.push_back(part.current);
+        part.bytes.resize(part.bytes.size() + range.size);
+      }
+      part.serials.back() = part.current;
+      memcpy(part.bytes.data() + part.bytes.size() - range.size, state + range.start, range.size);
+    }
+    part.ofState.push_back(static_cast<int64_t>(part.serials.size()) - 1);
+  }
+}
+
+// Puts back each part of the newest saved state where it changed, then
+// lets go of the copies after the one the state now holds.
+void restoreParts(VKPDFPageReading *reading) {
+  auto *state = reinterpret_cast<unsigned char *>(&reading->graphicsState);
+  for (int32_t index = 0; index < kVKPDFSavedPartCount; ++index) {
+    VKPDFSavedPart &part = reading->savedParts[index];
+    const PartBytes &range = kSavedPartBytes[index];
+    if (part.ofState.empty()) continue;
+    const auto copy = static_cast<size_t>(part.ofState.back());
+    part.ofState.pop_back();
+    const unsigned char *bytes = part.bytes.data() + copy * range.size;
+    if (part.serials[copy] != part.current) {
+      memcpy(state + range.start, bytes, range.size);
+      part.current = part.serials[copy];
+    }
+    assert(memcmp(state + range.start, bytes, range.size) == 0 &&
+           "a change to the colour, shading or pattern was not noted");
+    part.serials.resize(copy + 1);
+    part.bytes.resize((copy + 1) * range.size);
+  }
+}
 
 VKPDFGraphicsState *savedStates(VKPDFPage *page) {
   return reinterpret_cast<VKPDFGraphicsState *>(page->reading->stateStack->bytes());
@@ -118,9 +210,10 @@ double slotOrZero(VKPDFContext *context) { return VKPDFOperandReal(context, 0); 
 }  // namespace
 
 void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
+  if (page->reading->stateStack == nullptr) page->reading->stateStack = VKPDFTakeSpareStateStack();
   if (page->reading->stateStack == nullptr) {
     page->reading->stateStack =
-        new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
+        new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kVKPDFStateStackGrowth, false);
   }
   if (page->reading->stateStack->count() >= context->limits.savedGraphicsStates) {
     uint32_t &reported = context->content->interpreter.limitsReported;
@@ -134,7 +227,8 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
       static_cast<VKPDFGraphicsState *>(page->reading->stateStack->appendElements(1, false));
   if (element == nullptr) return;
   VKReleaseAndNull(&page->reading->currentObject.characters);
-  memcpy(static_cast<void *>(element), &page->reading->graphicsState, sizeof(VKPDFGraphicsState));
+  copyGraphicsState(element, &page->reading->graphicsState);
+  saveParts(page->reading);
   ++element->saveCounter;
   VKPDFCopyPathList(&element->clipPaths);
 }
@@ -147,8 +241,8 @@ void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t n
     return;
   VKReleaseAndNull(&page->reading->graphicsState.clipPaths);
   const int64_t last = page->reading->stateStack->count() - 1;
-  memcpy(static_cast<void *>(&page->reading->graphicsState), &savedStates(page)[last],
-         sizeof(VKPDFGraphicsState));
+  copyGraphicsState(&page->reading->graphicsState, &savedStates(page)[last]);
+  restoreParts(page->reading);
   if (nested == 0) VKPDFResetCurrentObject(&page->reading->currentObject);
   // An emptied stack stays for the next q: a page saves and restores at its
   // top level many times, and the stack's first block is large.

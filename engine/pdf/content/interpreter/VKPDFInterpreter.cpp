@@ -48,9 +48,18 @@ void pushOperand(VKPDFContext *context) {
   slot.count = count;
 }
 
+// Copies a record's text: its count and units with the 0 after them. The
+// rest of the 2 KB record is never read, and names and TJ strings are many.
+void copyTokenText(VKUniStr1024 *to, const VKUniStr1024 &from) {
+  constexpr uint32_t kCapacity = sizeof from.units / sizeof from.units[0];
+  const uint32_t units = from.count < kCapacity ? from.count + 1 : kCapacity;
+  std::memcpy(to->units, from.units, units * sizeof(char16_t));
+  to->count = from.count;
+}
+
 void setLastName(VKPDFContext *context) {
   VKPDFInterpreterState &state = context->content->interpreter;
-  state.previousName = state.lastName;
+  copyTokenText(&state.previousName, state.lastName);
   const uint32_t count = context->token.count > 0 ? context->token.count - 1 : 0;
   VKUniStrSetChars(&state.lastName, context->token.units + 1, count);
 }
@@ -113,7 +122,7 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
     }
     if (VKPDFTokenIs(context, "(") || VKPDFTokenIs(context, "<")) {
       VKPDFReadStringToken(context, page);
-      pending = context->token;
+      copyTokenText(&pending, context->token);
       continue;
     }
     // A number glued to other characters ("-250abc"): the rest is shown
@@ -147,13 +156,21 @@ bool operatorLimitReached(VKPDFContext *context) {
   return true;
 }
 
+// An operator and whether the glyph analysis runs it.
+struct OperatorEntry {
+  const VKPDFOperator *handler;
+  bool textScan;
+};
+
+const OperatorEntry *findOperator(const VKUniStr1024 *token);
+
 void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   ++context->content->interpreter.operatorCount;
   if (operatorLimitReached(context)) return;
-  const VKPDFOperator *entry = VKPDFFindOperator(&context->token);
+  const OperatorEntry *found = findOperator(&context->token);
+  const VKPDFOperator *entry = found != nullptr ? found->handler : nullptr;
   // The glyph analysis interprets text only.
-  if (entry != nullptr && context->content->glyphAnalysis.analysisPass != 0 &&
-      !VKPDFIsTextScanOperator(entry->name)) {
+  if (entry != nullptr && context->content->glyphAnalysis.analysisPass != 0 && !found->textScan) {
     entry = nullptr;
   }
   if (entry != nullptr && context->content->interpreter.operandCount >= entry->operandCount) {
@@ -294,7 +311,7 @@ uint32_t packedOperatorName(const char *name) {
 // Every family's entries by packed name, sorted; the first family that
 // names an operator keeps it.
 struct OperatorIndex {
-  std::vector<std::pair<uint32_t, const VKPDFOperator *>> entries;
+  std::vector<std::pair<uint32_t, OperatorEntry>> entries;
 
   OperatorIndex() {
     const VKPDFOperatorFamily families[] = {
@@ -303,8 +320,9 @@ struct OperatorIndex {
         VKPDFMarkedContentOperators()};
     for (const VKPDFOperatorFamily &family : families) {
       for (int32_t index = 0; index < family.count; ++index) {
-        const uint32_t key = packedOperatorName(family.operators[index].name);
-        if (key != 0) entries.emplace_back(key, &family.operators[index]);
+        const VKPDFOperator &entry = family.operators[index];
+        const uint32_t key = packedOperatorName(entry.name);
+        if (key != 0) entries.push_back({key, {&entry, VKPDFIsTextScanOperator(entry.name)}});
       }
     }
     // Sorted by name with the families' order kept among equal names, then
@@ -316,19 +334,17 @@ struct OperatorIndex {
                   entries.end());
   }
 
-  const VKPDFOperator *find(uint32_t key) const {
+  const OperatorEntry *find(uint32_t key) const {
     const auto found = std::lower_bound(
         entries.begin(), entries.end(), key,
-        [](const std::pair<uint32_t, const VKPDFOperator *> &entry, uint32_t wanted) {
+        [](const std::pair<uint32_t, OperatorEntry> &entry, uint32_t wanted) {
           return entry.first < wanted;
         });
-    return found != entries.end() && found->first == key ? found->second : nullptr;
+    return found != entries.end() && found->first == key ? &found->second : nullptr;
   }
 };
 
-}  // namespace
-
-const VKPDFOperator *VKPDFFindOperator(const VKUniStr1024 *token) {
+const OperatorEntry *findOperator(const VKUniStr1024 *token) {
   if (token->count == 0 || token->count > 3) return nullptr;
   static const OperatorIndex index;
   uint32_t key = 0;
@@ -339,4 +355,11 @@ const VKPDFOperator *VKPDFFindOperator(const VKUniStr1024 *token) {
     key = (key << 8) | token->units[unit];
   }
   return key == 0 ? nullptr : index.find(key);
+}
+
+}  // namespace
+
+const VKPDFOperator *VKPDFFindOperator(const VKUniStr1024 *token) {
+  const OperatorEntry *entry = findOperator(token);
+  return entry != nullptr ? entry->handler : nullptr;
 }

@@ -48,7 +48,10 @@ void dropCurrentObject(VKPDFPage *page) {
   VKPDFClearCurrentObject(&page->reading->currentObject);
 }
 
+thread_local VKPDFSpareList spareList(sizeof(VKPDFPageObject), kListGrowth);
+
 VKPDFPageObject *appendRecord(VKPDFPage *page) {
+  if (page->objects == nullptr) page->objects = spareList.take();
   if (page->objects == nullptr) {
     page->objects = new VKData(sizeof(VKPDFPageObject), 0, kListCapacity, kListGrowth, false);
     if (page->objects->bytes() == nullptr) {
@@ -297,5 +300,6 @@ void VKPDFReleasePageObjectList(VKData **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   VKPDFPageObject *records = VKPDFPageObjects(*slot);
   for (int64_t index = 0; index < (*slot)->count(); ++index) releaseRecord(&records[index]);
-  VKReleaseAndNull(slot);
+  spareList.offer(*slot);
+  *slot = nullptr;
 }

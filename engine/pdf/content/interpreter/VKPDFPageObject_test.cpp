@@ -85,4 +85,32 @@ TEST(VKPDFPageObject, AnErrorEndsThePageListOnce) {
   VKPDFContextRelease(context.get());
 }
 
+TEST(VKPDFPageObject, APageListStartsEmptyAndIsNeverOneStillHeldElsewhere) {
+  auto context = std::make_unique<VKPDFContentContext>();
+  const auto emit = [&](VKPDFPage *page, int32_t kind) {
+    VKPDFPageStartReading(page);
+    page->reading->currentObject.kind = kind;
+    VKPDFEmitPageObject(context.get(), page);
+  };
+  // A list released while another holder keeps it must stay that holder's.
+  auto first = std::make_unique<VKPDFPage>();
+  emit(first.get(), kVKPDFObjectPageStart);
+  emit(first.get(), kVKPDFObjectPageEnd);
+  VKData *held = first->objects;
+  held->retain();
+  VKPDFPageReleaseObjects(first.get());
+  // The next pages' lists start empty, whichever list they are given.
+  for (int pass = 0; pass < 2; ++pass) {
+    auto page = std::make_unique<VKPDFPage>();
+    emit(page.get(), kVKPDFObjectPageStart);
+    EXPECT_NE(page->objects, held);
+    EXPECT_EQ(kinds(page.get()), (std::vector<int32_t>{kVKPDFObjectPageStart}));
+    emit(page.get(), kVKPDFObjectPageEnd);
+    VKPDFPageReleaseObjects(page.get());
+  }
+  EXPECT_EQ(held->count(), 2);
+  held->release();
+  VKPDFContextRelease(context.get());
+}
+
 }  // namespace

@@ -139,6 +139,7 @@ int32_t VKPDFSelectShading(VKPDFContext *context, VKPDFPage *page) {
   char name[kVKCStringBufferSize];
   VKPDFLastNameUTF8(context, name);
   VKPDFGraphicsState &state = page->reading->graphicsState;
+  VKPDFPaintChanged(page->reading);
   if (name[0] == 0 || VKPDFCopyResource(context, page->reading->resourceStack,
                                         kVKPDFResourceShading, name, &state.shading) == nullptr)
     return 0;
@@ -150,6 +151,7 @@ int32_t VKPDFSelectShading(VKPDFContext *context, VKPDFPage *page) {
 
 int32_t VKPDFSelectPattern(VKPDFContext *context, VKPDFPage *page, const char *name, bool fill) {
   VKPDFGraphicsState &state = page->reading->graphicsState;
+  VKPDFPaintChanged(page->reading);
   VKPDFColorSpace &space = fill ? state.colour.fillSpace : state.colour.strokeSpace;
   VKPDFColorEntry &color = fill ? state.colour.fillColor : state.colour.strokeColor;
   const bool found = name != nullptr && name[0] != 0 &&
@@ -231,6 +233,7 @@ int32_t VKPDFRunPatternCell(VKPDFContext *context, VKPDFPage *page, int32_t stro
   if (VKPDFPatternPaintType(&pattern) == 2) {
     // An uncoloured cell fills and strokes in the colour given with the
     // pattern.
+    VKPDFColourChanged(page->reading);
     VKPDFColourState &cellColour = page->reading->graphicsState.colour;
     VKPDFColorEntry paint = cellColour.fillColor;
     if (stroke != 0) paint = cellColour.strokeColor;

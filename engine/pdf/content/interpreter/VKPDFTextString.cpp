@@ -115,16 +115,23 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
   setLanguage(context, page);
   VKPDFCurrentObject &object = page->reading->currentObject;
   if (object.characters == nullptr) {
+    // Records are zero-filled as they are appended; the spare capacity is
+    // never read.
     object.characters = new VKData(sizeof(VKPDFCharacterRecord), 0,
                                    static_cast<int64_t>(text->count) + kCharacterListGrowth,
-                                   kCharacterListGrowth, true);
+                                   kCharacterListGrowth, false);
   }
   const auto language =
       static_cast<uint16_t>((static_cast<uint32_t>(object.languageNumber) & 0xFF)
                             << kVKPDFLanguageShift);
+  // The string's records at once; one by one only where that fails.
+  auto *block =
+      static_cast<VKPDFCharacterRecord *>(object.characters->appendElements(text->count, true));
   VKPDFCharacterRecord *last = nullptr;
   for (uint32_t index = 0; index < text->count; ++index) {
-    auto *record = static_cast<VKPDFCharacterRecord *>(object.characters->appendElements(1, true));
+    auto *record = block != nullptr ? block + index
+                                    : static_cast<VKPDFCharacterRecord *>(
+                                          object.characters->appendElements(1, true));
     if (record == nullptr) break;
     const uint16_t code = text->units[index];
     record->code = code;

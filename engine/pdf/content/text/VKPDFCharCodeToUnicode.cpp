@@ -259,13 +259,8 @@ int32_t VKPDFCodeGlyphNameToUnicode(const VKPDFFont *font, uint16_t code,
   if (entry.unicode.units[0] != 0) {
     *value = entry.unicode;
   } else {
-    char family[kVKPDFFontTextSize * 4];
-    VKPDFFontNameUTF8(&font->family, family, sizeof family);
-    const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
     VKPDFUnicodeValue named = {};
-    if (!VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), entry.glyphName,
-                                 &named) ||
-        named.units[0] == 0) {
+    if (!VKPDFFontGlyphNameToUnicode(font, entry.glyphName, &named) || named.units[0] == 0) {
       return 0;
     }
     *value = named;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
@@ -30,33 +31,37 @@ void copyRowValue(const VKPDFGlyphNameRow *row, VKPDFUnicodeValue *value) {
   std::copy(std::begin(row->units), std::end(row->units), value->units);
 }
 
-// The rows of the glyph list sorted by name, equal names in stored order, so
-// that a binary search finds the first row a linear scan would.
-const std::vector<const VKPDFGlyphNameRow *> &sortedGlyphList() {
-  static const std::vector<const VKPDFGlyphNameRow *> rows = [] {
-    std::vector<const VKPDFGlyphNameRow *> sorted;
-    for (const VKPDFGlyphNameRow *row = VKPDFGlyphListTable(); row->name[0] != '\0'; ++row) {
-      sorted.push_back(row);
+// A table's rows by name; of equal names the first in stored order, the
+// row a linear scan would find.
+class GlyphNameIndex {
+ public:
+  explicit GlyphNameIndex(const VKPDFGlyphNameRow *table) {
+    for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
+      rows_.emplace(std::string_view(row->name), row);
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const VKPDFGlyphNameRow *a, const VKPDFGlyphNameRow *b) {
-                       return std::strcmp(a->name, b->name) < 0;
-                     });
-    return sorted;
-  }();
-  return rows;
-}
+  }
+
+  const VKPDFGlyphNameRow *find(std::string_view name) const {
+    const auto found = rows_.find(name);
+    return found != rows_.end() ? found->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string_view, const VKPDFGlyphNameRow *> rows_;
+};
 
 const VKPDFGlyphNameRow *findInGlyphList(std::string_view name) {
-  const auto &rows = sortedGlyphList();
-  auto found = std::lower_bound(
-      rows.begin(), rows.end(), name,
-      [](const VKPDFGlyphNameRow *row, std::string_view key) { return row->name < key; });
-  if (found == rows.end() || (*found)->name != name) return nullptr;
-  return *found;
+  static const GlyphNameIndex index(VKPDFGlyphListTable());
+  return index.find(name);
 }
 
 const VKPDFGlyphNameRow *findInTable(const VKPDFGlyphNameRow *table, const char *name) {
+  // The TeX table is looked up for every code of a font with its own
+  // encoding; any other table is short.
+  if (table == VKPDFTeXGlyphTable()) {
+    static const GlyphNameIndex index(VKPDFTeXGlyphTable());
+    return index.find(name);
+  }
   for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
     if (std::strcmp(row->name, name) == 0) return row;
   }
@@ -67,13 +72,16 @@ const VKPDFGlyphNameRow *findInTable(const VKPDFGlyphNameRow *table, const char 
 // Arial Unicode MS, Wingdings and Webdings programs are not available and
 // their tables are empty.
 const VKPDFGlyphNameRow *familyTable(const char *family, int32_t builtInEncoding) {
+  // Without an encoding of its own no table applies: the empty tables find
+  // nothing either.
+  if (builtInEncoding == 0) return nullptr;
   static const VKPDFGlyphNameRow kEmpty[] = {{"", {0, 0, 0, 0}}};
   static const char *const kGlyphOrderFamilies[] = {"Arial Unicode MS", "Wingdings", "Wingdings 2",
                                                     "Wingdings 3", "Webdings"};
   for (const char *name : kGlyphOrderFamilies) {
     if (family != nullptr && std::strcmp(family, name) == 0) return kEmpty;
   }
-  return builtInEncoding != 0 ? VKPDFTeXGlyphTable() : nullptr;
+  return VKPDFTeXGlyphTable();
 }
 
 
@@ -135,6 +143,42 @@ bool copyFromGlyphList(std::string_view name, VKPDFUnicodeValue *value) {
   return true;
 }
 
+bool resolveGlyphName(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
+                      const char *glyphName, VKPDFUnicodeValue *value);
+
+// Names resolved lately. A font's glyph names are resolved for every
+// character shown, from buffers that stay in place: a name's slot is found
+// by its address, and the entry answers only when the name, the family and
+// the flags are still the same.
+constexpr size_t kRecentSlotBits = 9;
+constexpr size_t kRecentNameSize = 48;
+constexpr size_t kRecentFamilySize = 80;
+
+struct RecentName {
+  const char *address = nullptr;
+  int32_t builtInEncoding = 0;
+  int32_t dingbatsKind = 0;
+  char name[kRecentNameSize] = {};
+  char family[kRecentFamilySize] = {};  // only with builtInEncoding
+  bool found = false;
+  VKPDFUnicodeValue value = {};
+};
+
+// Copies text into a buffer of the size, or returns false when it does not
+// fit whole.
+template <size_t Size>
+bool copyWhole(const char *text, char (&buffer)[Size]) {
+  const size_t length = text != nullptr ? strnlen(text, Size) : 0;
+  if (length == Size) return false;
+  if (length > 0) std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return true;
+}
+
+bool sameText(const char *text, const char *kept) {
+  return std::strcmp(text != nullptr ? text : "", kept) == 0;
+}
+
 }  // namespace
 
 const VKPDFGlyphNameRow *VKPDFFindInGlyphList(const char *glyphName) {
@@ -144,6 +188,50 @@ const VKPDFGlyphNameRow *VKPDFFindInGlyphList(const char *glyphName) {
 
 bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
                              const char *glyphName, VKPDFUnicodeValue *value) {
+  if (glyphName == nullptr || glyphName[0] == '\0') {
+    *value = {};
+    return false;
+  }
+  thread_local std::vector<RecentName> recent;
+  if (recent.empty()) recent.resize(size_t{1} << kRecentSlotBits);
+  const auto address = reinterpret_cast<uintptr_t>(glyphName);
+  RecentName &entry =
+      recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentSlotBits)];
+  if (entry.address == glyphName && entry.builtInEncoding == builtInEncoding &&
+      entry.dingbatsKind == dingbatsKind && sameText(glyphName, entry.name) &&
+      (builtInEncoding == 0 || sameText(family, entry.family))) {
+    *value = entry.value;
+    return entry.found;
+  }
+  const bool found = resolveGlyphName(family, builtInEncoding, dingbatsKind, glyphName, value);
+  // Without an encoding of its own the family decides nothing (familyTable).
+  if (copyWhole(glyphName, entry.name) &&
+      (builtInEncoding == 0 ? copyWhole("", entry.family) : copyWhole(family, entry.family))) {
+    entry.address = glyphName;
+    entry.builtInEncoding = builtInEncoding;
+    entry.dingbatsKind = dingbatsKind;
+    entry.found = found;
+    entry.value = *value;
+  } else {
+    entry.address = nullptr;
+  }
+  return found;
+}
+
+bool VKPDFFontGlyphNameToUnicode(const VKPDFFont *font, const char *glyphName,
+                                 VKPDFUnicodeValue *value) {
+  const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
+  // The family only decides anything for a font with its own encoding.
+  char family[kVKPDFFontTextSize * 4];
+  family[0] = '\0';
+  if (builtIn != 0) VKPDFFontNameUTF8(&font->family, family, sizeof family);
+  return VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), glyphName, value);
+}
+
+namespace {
+
+bool resolveGlyphName(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
+                      const char *glyphName, VKPDFUnicodeValue *value) {
   *value = {};
   if (glyphName == nullptr || glyphName[0] == '\0') return false;
   const std::string_view name(glyphName, strnlen(glyphName, kNamePartSize));
@@ -192,6 +280,8 @@ bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_
   }
   return false;
 }
+
+}  // namespace
 
 int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphName,
                                       const char *encodingName, const VKPDFGlyphNameRow **table) {
@@ -274,13 +364,8 @@ bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnic
           const uint16_t adjusted = VKPDFAdjustUnicode(font, unit);
           if (adjusted != 0) unit = adjusted;
         } else {
-          char family[kVKPDFFontTextSize * 4];
-          VKPDFFontNameUTF8(&font->family, family, sizeof family);
           VKPDFUnicodeValue named = {};
-          const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
-          if (VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), name, &named)) {
-            unit = named.units[0];
-          }
+          if (VKPDFFontGlyphNameToUnicode(font, name, &named)) unit = named.units[0];
         }
         value->units[0] = unit;
       }

@@ -24,6 +24,11 @@ void VKPDFSetUnicodeCodePoint(uint32_t point, VKPDFUnicodeValue *value);
 bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
                              const char *glyphName, VKPDFUnicodeValue *value);
 
+// VKPDFGlyphNameToUnicode for a glyph name of the font (its family, own
+// encoding and ZapfDingbats bits).
+bool VKPDFFontGlyphNameToUnicode(const VKPDFFont *font, const char *glyphName,
+                                 VKPDFUnicodeValue *value);
+
 // The code (0-255) of the glyph name in the standard encodings, the one
 // named by encodingName first, and the table it was found in; -1 when absent.
 int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphName,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,41 @@ TEST(VKPDFGlyphNames, NamesMapByListAndConventions) {
     std::vector<uint16_t> expected = entry.units;
     expected.resize(4, 0);
     EXPECT_EQ(std::vector<uint16_t>(value.units, value.units + 4), expected) << entry.name;
+  }
+}
+
+TEST(VKPDFGlyphNames, ANameBufferAnswersForItsCurrentTextFamilyAndFlags) {
+  // Fonts resolve their names from buffers that stay in place: once the
+  // text, the family or the flags change, the earlier answer must not come
+  // back.
+  struct Step {
+    const char *text;
+    const char *family;
+    int32_t builtIn;
+    int32_t dingbats;
+    bool found;
+    uint16_t unit;
+  };
+  const Step steps[] = {
+      {"A", "Times", 0, 0, true, 0x41},
+      {"A", "Times", 0, 0, true, 0x41},
+      {"B", "Times", 0, 0, true, 0x42},
+      {"a120", "Times", 0, 0, true, 0x78},
+      {"a120", "Times", 0, 1, false, 0},
+      {"altselector", "Times", 1, 0, true, 0xD802},
+      {"altselector", "Wingdings", 1, 0, false, 0},
+      {"altselector", "Times", 0, 0, false, 0},
+      {"altselector", "Times", 1, 0, true, 0xD802},
+      {"", "Times", 1, 0, false, 0},
+  };
+  char name[kVKPDFFontTextSize] = {};
+  for (const Step &step : steps) {
+    std::strncpy(name, step.text, sizeof name - 1);
+    VKPDFUnicodeValue value = {{1, 1, 1, 1}};
+    EXPECT_EQ(VKPDFGlyphNameToUnicode(step.family, step.builtIn, step.dingbats, name, &value),
+              step.found)
+        << step.text << " " << step.family;
+    EXPECT_EQ(value.units[0], step.unit) << step.text << " " << step.family;
   }
 }
 
