@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,37 @@ DerivedNames derive(const char *baseFont) {
   VKPDFDeriveFontNames(nullptr, &font);
   return {text(font.rawBaseFont), text(font.baseFont), text(font.family), text(font.style),
           text(font.fullName)};
+}
+
+// Names become UTF-8 cut to the field's size, never inside a character, and
+// end at the first NUL unit.
+TEST(VKPDFFontNames, NamesNarrowToUTF8WithinTheField) {
+  struct Case {
+    std::u16string units;
+    int32_t size;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {u"Helvetica-Bold", 64, "Helvetica-Bold"},
+      {u"Helvetica-Bold", 6, "Helve"},
+      {u"Helvetica-Bold", 1, ""},
+      {std::u16string(u"Times\0Roman", 11), 64, "Times"},
+      {u"Caf\u00e9Sans", 64, "Caf\xc3\xa9Sans"},
+      {u"Caf\u00e9Sans", 5, "Caf"},
+      {u"Caf\u00e9Sans", 6, "Caf\xc3\xa9"},
+      {u"\u6587\u9ed2", 64, "\xe6\x96\x87\xe9\xbb\x92"},
+      {u"", 64, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected);
+    VKUniStr64 name{};
+    name.count = static_cast<uint32_t>(c.units.size());
+    std::copy(c.units.begin(), c.units.end(), name.units);
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    VKPDFFontNameUTF8(&name, buffer, c.size);
+    EXPECT_STREQ(buffer, c.expected);
+  }
 }
 
 TEST(VKPDFFontNames, NormalisesSubsetPrefixesCommasSpacesAndVendorPrefixes) {
