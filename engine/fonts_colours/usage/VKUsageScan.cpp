@@ -184,9 +184,7 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
                      numberOr(attributes, kStrokeTintID, -1));
   }
 
-  VKMarkEffectColorsUsage(document, item, 0);
-  VKMarkEffectColorsUsage(document, item, 1);
-  VKMarkBlendModesUsage(document, item);
+  VKMarkTransparencyUsage(document, item);
 }
 
 void VKCollectImageBox(VKDocumentDataRec *document, VKPageItem *item) {
