@@ -108,6 +108,7 @@ void VKPDFFontNameUTF8(const VKUniStr64 *name, char *destination, int32_t size) 
   if (size <= 0) return;
   // Names are ASCII nearly always, and text decoding asks for them per
   // character: an ASCII name is copied unit by unit, cut at the field's size.
+  // A count past the record's room (a damaged record) reads no further.
   const uint32_t count = std::min<uint32_t>(name->count, std::size(name->units));
   int32_t length = 0;
   bool ascii = true;
@@ -124,6 +125,6 @@ void VKPDFFontNameUTF8(const VKUniStr64 *name, char *destination, int32_t size) 
     return;
   }
   char text[kVKCStringBufferSize];
-  VKUniStrToUTF8Chars(name->units, name->count, text);
+  VKUniStrToUTF8Chars(name->units, count, text);
   VKPDFSetFontText(destination, size, text);
 }
