@@ -50,12 +50,21 @@ class KeptAnswers {
  public:
   template <typename LookUp>
   Answer answer(const std::string &question, LookUp lookUp) {
-    FcConfig *current = FcConfigGetCurrent();
+    // A listing notices fonts installed or removed since the last one (at
+    // fontconfig's rescan interval) and makes a new configuration; a kept
+    // answer must notice them as well.
+    FcInitBringUptoDate();
+    // The configuration answered for is referenced while it is kept, so
+    // that another one made later at its address is not taken for it.
+    FcConfig *current = FcConfigReference(nullptr);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (current != answeredBy_) {
         answers_.clear();
+        if (answeredBy_ != nullptr) FcConfigDestroy(answeredBy_);
         answeredBy_ = current;
+      } else if (current != nullptr) {
+        FcConfigDestroy(current);
       }
       const auto known = answers_.find(question);
       if (known != answers_.end()) return known->second;
@@ -72,6 +81,8 @@ class KeptAnswers {
  private:
   static constexpr size_t kMostKeptAnswers = 4096;
   std::mutex mutex_;
+  // Referenced; kept for the life of the process, as fontconfig keeps its
+  // own.
   FcConfig *answeredBy_ = nullptr;
   std::unordered_map<std::string, Answer> answers_;
 };
