@@ -40,10 +40,86 @@ std::vector<std::string> userFolders() {
   return folders;
 }
 
+// Answers of the font services by question, kept for as long as the font
+// configuration they came from is the current one: the installed fonts do
+// not change under a running conversion, and documents ask the same
+// questions about each of their fonts many times. Questions come from
+// documents, so the answers kept stay few.
+template <typename Answer>
+class KeptAnswers {
+ public:
+  template <typename LookUp>
+  Answer answer(const std::string &question, LookUp lookUp) {
+    // A listing notices fonts installed or removed since the last one (at
+    // fontconfig's rescan interval) and makes a new configuration; a kept
+    // answer must notice them as well.
+    FcInitBringUptoDate();
+    // The configuration answered for is referenced while it is kept, so
+    // that another one made later at its address is not taken for it.
+    FcConfig *current = FcConfigReference(nullptr);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (current != answeredBy_) {
+        answers_.clear();
+        if (answeredBy_ != nullptr) FcConfigDestroy(answeredBy_);
+        answeredBy_ = current;
+      } else if (current != nullptr) {
+        FcConfigDestroy(current);
+      }
+      const auto known = answers_.find(question);
+      if (known != answers_.end()) return known->second;
+    }
+    Answer answer = lookUp();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current == answeredBy_) {
+      if (answers_.size() >= kMostKeptAnswers) answers_.clear();
+      answers_.emplace(question, answer);
+    }
+    return answer;
+  }
+
+ private:
+  static constexpr size_t kMostKeptAnswers = 4096;
+  std::mutex mutex_;
+  // Referenced; kept for the life of the process, as fontconfig keeps its
+  // own.
+  FcConfig *answeredBy_ = nullptr;
+  std::unordered_map<std::string, Answer> answers_;
+};
+
+std::optional<FontDescriptor> lookUpPostScriptName(const std::string &postScriptName);
+std::vector<FontDescriptor> lookUpFamilyMembers(const std::string &familyName);
+std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bool bold,
+                                               bool italic);
+
 }  // namespace
 
 std::optional<FontDescriptor> InstalledFontWithPostScriptName(const std::string &postScriptName) {
   if (postScriptName.empty()) return std::nullopt;
+  static KeptAnswers<std::optional<FontDescriptor>> kept;
+  return kept.answer(postScriptName, [&] { return lookUpPostScriptName(postScriptName); });
+}
+
+std::vector<FontDescriptor> InstalledFontFamilyMembers(const std::string &familyName) {
+  if (familyName.empty()) return {};
+  static KeptAnswers<std::vector<FontDescriptor>> kept;
+  return kept.answer(familyName, [&] { return lookUpFamilyMembers(familyName); });
+}
+
+std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
+                                                      bool italic) {
+  static KeptAnswers<std::optional<FontDescriptor>> kept;
+  // The traits ride on the question after a byte no family name holds.
+  std::string question = familyName;
+  question += '\0';
+  question += bold ? 'b' : '-';
+  question += italic ? 'i' : '-';
+  return kept.answer(question, [&] { return lookUpSubstitute(familyName, bold, italic); });
+}
+
+namespace {
+
+std::optional<FontDescriptor> lookUpPostScriptName(const std::string &postScriptName) {
   FcPattern *pattern = FcPatternCreate();
   if (pattern == nullptr) return std::nullopt;
   FcPatternAddString(pattern, FC_POSTSCRIPT_NAME,
@@ -57,9 +133,8 @@ std::optional<FontDescriptor> InstalledFontWithPostScriptName(const std::string 
   return std::nullopt;
 }
 
-std::vector<FontDescriptor> InstalledFontFamilyMembers(const std::string &familyName) {
+std::vector<FontDescriptor> lookUpFamilyMembers(const std::string &familyName) {
   std::vector<FontDescriptor> members;
-  if (familyName.empty()) return members;
   FcPattern *pattern = FcPatternCreate();
   if (pattern == nullptr) return members;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familyName.c_str()));
@@ -74,25 +149,8 @@ std::vector<FontDescriptor> InstalledFontFamilyMembers(const std::string &family
   return members;
 }
 
-std::optional<FontDescriptor> InstalledFontWithFamily(const std::string &familyName, bool bold,
-                                                      bool italic) {
-  std::optional<FontDescriptor> best;
-  int32_t wantedWeight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-  for (FontDescriptor &member : InstalledFontFamilyMembers(familyName)) {
-    if (member.bold != bold || member.italic != italic) continue;
-    if (!best || std::abs(member.weight - wantedWeight) < std::abs(best->weight - wantedWeight)) {
-      best = std::move(member);
-    }
-  }
-  return best;
-}
-
-std::optional<FontDescriptor> DefaultSansFont(bool bold, bool italic) {
-  return SubstituteFontForFamily("sans-serif", bold, italic);
-}
-
-std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
-                                                      bool italic) {
+std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bool bold,
+                                               bool italic) {
   FcPattern *pattern = FcPatternCreate();
   if (pattern == nullptr) return std::nullopt;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familyName.c_str()));
@@ -109,6 +167,25 @@ std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyN
   FcPatternDestroy(match);
   if (!found) return std::nullopt;
   return descriptor;
+}
+
+}  // namespace
+
+std::optional<FontDescriptor> InstalledFontWithFamily(const std::string &familyName, bool bold,
+                                                      bool italic) {
+  std::optional<FontDescriptor> best;
+  int32_t wantedWeight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  for (FontDescriptor &member : InstalledFontFamilyMembers(familyName)) {
+    if (member.bold != bold || member.italic != italic) continue;
+    if (!best || std::abs(member.weight - wantedWeight) < std::abs(best->weight - wantedWeight)) {
+      best = std::move(member);
+    }
+  }
+  return best;
+}
+
+std::optional<FontDescriptor> DefaultSansFont(bool bold, bool italic) {
+  return SubstituteFontForFamily("sans-serif", bold, italic);
 }
 
 namespace {
@@ -162,37 +239,15 @@ std::string familyAndStyle(const std::string &name, bool *bold, bool *italic) {
 
 namespace {
 
-constexpr size_t kMostKeptAnswers = 4096;
-
 std::optional<FontDescriptor> lookUpFontForName(const std::string &name);
 
 }  // namespace
 
 std::optional<FontDescriptor> InstalledFontForName(const std::string &name) {
   if (name.empty()) return std::nullopt;
-  // A name costs up to four font lists; the answers are kept for as long as
-  // the font configuration they came from is the current one.
-  static std::mutex mutex;
-  static FcConfig *answeredBy = nullptr;
-  static std::unordered_map<std::string, std::optional<FontDescriptor>> answers;
-  FcConfig *current = FcConfigGetCurrent();
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (current != answeredBy) {
-      answers.clear();
-      answeredBy = current;
-    }
-    const auto known = answers.find(name);
-    if (known != answers.end()) return known->second;
-  }
-  std::optional<FontDescriptor> answer = lookUpFontForName(name);
-  std::lock_guard<std::mutex> lock(mutex);
-  if (current == answeredBy) {
-    // Names come from documents: the answers kept stay few.
-    if (answers.size() >= kMostKeptAnswers) answers.clear();
-    answers.emplace(name, answer);
-  }
-  return answer;
+  // A name costs up to four font lists.
+  static KeptAnswers<std::optional<FontDescriptor>> kept;
+  return kept.answer(name, [&] { return lookUpFontForName(name); });
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The fonts installed for the user and the system, and the folders they live
-// in, as fontconfig knows them.
+// in, as fontconfig knows them. The lookups keep their answers for as long as
+// the font configuration stays the current one.
 
 #include <optional>
 #include <string>

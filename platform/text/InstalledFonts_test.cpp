@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fontconfig/fontconfig.h>
+
 #include "platform/text/Font.h"
 #include "testing/TestFonts.h"
 
@@ -39,6 +41,32 @@ TEST(InstalledFonts, FamilyMembersAndTraits) {
   EXPECT_FALSE(bold->italic);
   EXPECT_FALSE(InstalledFontWithFamily("No Such Family Anywhere", false, false));
   EXPECT_TRUE(InstalledFontFamilyMembers("").empty());
+}
+
+// Answers are kept per font configuration: a lookup made under another
+// configuration gives that configuration's answer, not one kept earlier.
+TEST(InstalledFonts, KeptAnswersFollowTheCurrentConfiguration) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  ASSERT_TRUE(InstalledFontWithPostScriptName("DejaVuSans"));
+  ASSERT_FALSE(InstalledFontFamilyMembers("DejaVu Sans").empty());
+  ASSERT_TRUE(InstalledFontForName("DejaVu Sans Bold"));
+
+  FcConfig *installed = FcConfigReference(nullptr);
+  FcConfig *empty = FcConfigCreate();
+  ASSERT_TRUE(FcConfigSetCurrent(empty));
+  FcConfigDestroy(empty);
+  const bool foundWithoutFonts = InstalledFontWithPostScriptName("DejaVuSans").has_value();
+  const bool membersWithoutFonts = !InstalledFontFamilyMembers("DejaVu Sans").empty();
+  const bool nameWithoutFonts = InstalledFontForName("DejaVu Sans Bold").has_value();
+  FcConfigSetCurrent(installed);
+  FcConfigDestroy(installed);
+  EXPECT_FALSE(foundWithoutFonts);
+  EXPECT_FALSE(membersWithoutFonts);
+  EXPECT_FALSE(nameWithoutFonts);
+
+  std::optional<FontDescriptor> again = InstalledFontWithPostScriptName("DejaVuSans");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->familyName, "DejaVu Sans");
 }
 
 TEST(InstalledFonts, FontsForNamesTakeOnlyTheNameOrItsMetricAliases) {

@@ -308,6 +308,38 @@ bool VKItemHoldsText(const VKPageItemRec *item) {
          (item->itemFlags & kItemFlagHoldsText) != 0;
 }
 
+namespace {
+
+void markEffectColors(VKDocumentDataRec *document, VKPageItem *item,
+                      const VKTransparencySettings &settings) {
+  for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target) {
+    for (const EffectColorRow &row : kEffectColorRows) {
+      markEffectColor(document, item, row, target, settings.groups[target]);
+    }
+  }
+}
+
+// The blend-mode bits of the item and its picture from their resolved
+// settings (pictureSettings is null when the item holds no picture).
+void markBlendModes(VKPageItem *item, const VKTransparencySettings &settings,
+                    const VKTransparencySettings *pictureSettings) {
+  VKPageItemRec &record = item->record;
+  for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target) {
+    const int32_t mode = settings.groups[target].blending.blendMode;
+    if (mode != 0) VKSetItemBlendUsageBits(&record, kBlendModeAttributes[target], mode, 0);
+  }
+  VKPicBox *picture = record.graphicContent.get();
+  if (picture == nullptr || pictureSettings == nullptr) return;
+  picture->record.blendMode = pictureSettings->groups[kVKTransparencyObject].blending.blendMode;
+  picture->record.opacity = pictureSettings->groups[kVKTransparencyObject].blending.opacity;
+  for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target) {
+    const int32_t mode = pictureSettings->groups[target].blending.blendMode;
+    if (mode != 0) VKSetItemBlendUsageBits(&record, kBlendModeAttributes[target], mode, 1);
+  }
+}
+
+}  // namespace
+
 void VKMarkEffectColorsUsage(VKDocumentDataRec *document, VKPageItem *item, int32_t ofPicture) {
   if (document == nullptr || item == nullptr) return;
   VKTransparencySettings settings;
@@ -317,11 +349,7 @@ void VKMarkEffectColorsUsage(VKDocumentDataRec *document, VKPageItem *item, int3
   } else {
     VKResolveItemTransparency(document, &item->record, &settings);
   }
-  for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target) {
-    for (const EffectColorRow &row : kEffectColorRows) {
-      markEffectColor(document, item, row, target, settings.groups[target]);
-    }
-  }
+  markEffectColors(document, item, settings);
 }
 
 void VKSetItemBlendUsageBits(VKPageItemRec *item, int32_t blendAttributeId, int32_t blendMode,
@@ -342,23 +370,28 @@ void VKSetItemBlendUsageBits(VKPageItemRec *item, int32_t blendAttributeId, int3
 
 void VKMarkBlendModesUsage(VKDocumentDataRec *document, VKPageItem *item) {
   if (document == nullptr || item == nullptr) return;
-  VKPageItemRec &record = item->record;
   VKTransparencySettings settings;
-  VKResolveItemTransparency(document, &record, &settings);
-  for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target) {
-    const int32_t mode = settings.groups[target].blending.blendMode;
-    if (mode != 0) VKSetItemBlendUsageBits(&record, kBlendModeAttributes[target], mode, 0);
-  }
-  VKPicBox *picture = record.graphicContent.get();
-  if (picture == nullptr) return;
+  VKResolveItemTransparency(document, &item->record, &settings);
   VKTransparencySettings pictureSettings;
-  VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
-  picture->record.blendMode = pictureSettings.groups[kVKTransparencyObject].blending.blendMode;
-  picture->record.opacity = pictureSettings.groups[kVKTransparencyObject].blending.opacity;
-  for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target) {
-    const int32_t mode = pictureSettings.groups[target].blending.blendMode;
-    if (mode != 0) VKSetItemBlendUsageBits(&record, kBlendModeAttributes[target], mode, 1);
+  const VKPicBox *picture = item->record.graphicContent.get();
+  if (picture != nullptr) VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
+  markBlendModes(item, settings, picture != nullptr ? &pictureSettings : nullptr);
+}
+
+void VKMarkTransparencyUsage(VKDocumentDataRec *document, VKPageItem *item) {
+  if (document == nullptr || item == nullptr) return;
+  // Resolving reads only attributes and styles, which marking leaves alone:
+  // each setting is resolved once for all three steps.
+  VKTransparencySettings settings;
+  VKResolveItemTransparency(document, &item->record, &settings);
+  markEffectColors(document, item, settings);
+  VKTransparencySettings pictureSettings;
+  const VKPicBox *picture = item->record.graphicContent.get();
+  if (picture != nullptr) VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
+  if (picture != nullptr && VKItemHoldsPlacedPicture(&item->record)) {
+    markEffectColors(document, item, pictureSettings);
   }
+  markBlendModes(item, settings, picture != nullptr ? &pictureSettings : nullptr);
 }
 
 void VKMarkPictureSwatches(VKDocumentDataRec *document) {

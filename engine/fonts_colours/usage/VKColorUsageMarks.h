@@ -66,6 +66,10 @@ void VKMarkEffectColorsUsage(VKDocumentDataRec *document, VKPageItem *item, int3
 // blend mode; the picture keeps its resolved object blend mode and opacity.
 void VKMarkBlendModesUsage(VKDocumentDataRec *document, VKPageItem *item);
 
+// VKMarkEffectColorsUsage of the item, then of its picture, then
+// VKMarkBlendModesUsage, with each transparency resolved once.
+void VKMarkTransparencyUsage(VKDocumentDataRec *document, VKPageItem *item);
+
 void VKSetItemBlendUsageBits(VKPageItemRec *item, int32_t blendAttributeId, int32_t blendMode,
                              int32_t ofPicture);
 

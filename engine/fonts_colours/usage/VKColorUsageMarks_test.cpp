@@ -6,6 +6,7 @@
 
 #include "engine/fonts_colours/usage/VKUsageTestModel.h"
 #include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSwatchParts.h"
 
 namespace {
@@ -171,6 +172,60 @@ TEST_F(ColorUsageMarks, EffectColoursAndBlendModesOfAnItem) {
   VKSetItemBlendUsageBits(&text->record, 125737, 1, 0);
   EXPECT_EQ(text->record.blendUsage,
             kVKItemBlendAny | kVKItemBlendContent | kVKItemBlendText | kVKBlendModeUsed | (1u << 9));
+}
+
+// The scan's one step for an item's transparency marks what the three steps
+// mark one after the other: effect colours of the item and of its placed
+// picture, and the blend modes of both.
+TEST(ColorUsageMarksOnce, TransparencyOfAnItemAndItsPictureAsTheSeparateSteps) {
+  struct Marks {
+    VKColorUsage itemShadow, pictureShadow;
+    uint32_t blendUsage;
+    int32_t pictureBlendMode;
+    double pictureOpacity;
+  };
+  const auto mark = [](bool once, bool placed) {
+    VKUsageTestModel model;
+    VKColorData *itemShadow = model.addSwatch(250, "Item shadow");
+    VKColorData *pictureShadow = model.addSwatch(251, "Picture shadow");
+    model.rec->pageItemTransparency.groups[kVKTransparencyObject].dropShadow.mode = 1;
+    model.rec->pageItemTransparency.groups[kVKTransparencyObject].dropShadow.effectColor = 250;
+    model.rec->defaultTransparency.groups[kVKTransparencyObject].dropShadow.mode = 1;
+    model.rec->defaultTransparency.groups[kVKTransparencyObject].dropShadow.effectColor = 251;
+    model.rec->defaultTransparency.groups[kVKTransparencyObject].blending.opacity = 40;
+    VKPageItem *item = model.makeItem(12, 500);
+    VKUsageTestSetNumber(item->record.attributes.get(), 67801, 20, false);  // fill blend mode
+    if (placed) item->record.itemFlags |= 1ull << 4;
+    item->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+    VKPicBoxRec &picture = item->record.graphicContent->record;
+    picture.Self = 600;
+    picture.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    VKUsageTestSetNumber(picture.attributes.get(), 67607, 2, false);  // object blend mode
+    if (once) {
+      VKMarkTransparencyUsage(model.rec, item);
+    } else {
+      VKMarkEffectColorsUsage(model.rec, item, 0);
+      VKMarkEffectColorsUsage(model.rec, item, 1);
+      VKMarkBlendModesUsage(model.rec, item);
+    }
+    return Marks{itemShadow->record.usage, pictureShadow->record.usage, item->record.blendUsage,
+                 picture.blendMode, picture.opacity};
+  };
+  for (bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed picture" : "picture not placed");
+    const Marks steps = mark(false, placed);
+    const Marks once = mark(true, placed);
+    EXPECT_EQ(once.itemShadow.bits, steps.itemShadow.bits);
+    EXPECT_EQ(once.pictureShadow.bits, steps.pictureShadow.bits);
+    EXPECT_EQ(once.pictureShadow.moreBits, steps.pictureShadow.moreBits);
+    EXPECT_EQ(once.blendUsage, steps.blendUsage);
+    EXPECT_EQ(once.pictureBlendMode, steps.pictureBlendMode);
+    EXPECT_EQ(once.pictureOpacity, steps.pictureOpacity);
+    EXPECT_NE(steps.itemShadow.bits, 0u);
+    EXPECT_EQ(steps.pictureShadow.bits != 0, placed);
+    EXPECT_EQ(steps.pictureBlendMode, 2);
+    EXPECT_EQ(steps.pictureOpacity, 40);
+  }
 }
 
 TEST_F(ColorUsageMarks, PictureSwatchesAreSpotAliasesThatAreNeitherGradientsNorRemovable) {

@@ -1,7 +1,10 @@
 #include "engine/fonts_colours/usage/VKTextUsage.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts_colours/usage/VKColorUsageMarks.h"
@@ -26,27 +29,6 @@ namespace {
 
 constexpr int32_t kParagraphRun = 1;
 constexpr int32_t kCharacterRun = 3;
-
-void readInt(const VKBinaryDict *dictionary, int32_t attributeId, int32_t *field) {
-  double number = 0;
-  if (VKGetAttribute(dictionary, attributeId, &number) != nullptr) {
-    *field = static_cast<int32_t>(number);
-  }
-}
-
-void readDouble(const VKBinaryDict *dictionary, int32_t attributeId, double *field) {
-  double number = 0;
-  if (VKGetAttribute(dictionary, attributeId, &number) != nullptr) *field = number;
-}
-
-void readString(const VKBinaryDict *dictionary, int32_t attributeId, VKRef<VKString> *field) {
-  const VKAttributeValue *value = VKGetAttribute(dictionary, attributeId, nullptr);
-  if (value == nullptr) return;
-  VKString *text = value->type == kVKAttributeTypeString
-                       ? static_cast<VKString *>(value->value.object)
-                       : nullptr;
-  *field = VKRef<VKString>::retain(text);
-}
 
 struct IntField {
   int32_t attributeId;
@@ -121,6 +103,120 @@ constexpr CharDoubleField kCharDoubleFields[] = {
 
 constexpr int32_t kAttributeFontStyle = 6914;
 
+// Where an attribute the scan reads lands in the working records: which
+// field table, and the entry of that table.
+struct UsageSlot {
+  enum Kind : uint8_t { kNone, kParaInt, kParaDouble, kCharInt, kCharDouble, kFontStyle };
+  Kind kind = kNone;
+  uint8_t index = 0;
+};
+
+// Every attribute the scan reads has an id in this range.
+constexpr int32_t kFirstUsageAttribute = 6913;
+constexpr int32_t kLastUsageAttribute = 7164;
+using UsageSlots = std::array<UsageSlot, kLastUsageAttribute - kFirstUsageAttribute + 1>;
+
+template <typename Table>
+constexpr void placeSlots(UsageSlots *slots, const Table &table, UsageSlot::Kind kind) {
+  uint8_t index = 0;
+  for (const auto &entry : table) {
+    UsageSlot &slot = (*slots)[entry.attributeId - kFirstUsageAttribute];
+    // An attribute lands in one field only; a second place fails to compile.
+    if (slot.kind != UsageSlot::kNone) throw "attribute placed twice";
+    slot = {kind, index++};
+  }
+}
+
+constexpr UsageSlots makeUsageSlots() {
+  UsageSlots slots{};
+  placeSlots(&slots, kParaIntFields, UsageSlot::kParaInt);
+  placeSlots(&slots, kParaDoubleFields, UsageSlot::kParaDouble);
+  placeSlots(&slots, kCharIntFields, UsageSlot::kCharInt);
+  placeSlots(&slots, kCharDoubleFields, UsageSlot::kCharDouble);
+  slots[kAttributeFontStyle - kFirstUsageAttribute] = {UsageSlot::kFontStyle, 0};
+  return slots;
+}
+
+constexpr UsageSlots kUsageSlots = makeUsageSlots();
+
+// One attribute of a dictionary as the scan reads it.
+struct UsageValue {
+  UsageSlot slot;
+  double number;
+  VKString *text;  // FontStyle: the string, null when the value is no string
+};
+
+// Appends the attributes of the dictionary the scan reads, in one walk over
+// its entries.
+void readUsageValues(const VKBinaryDict *dictionary, std::vector<UsageValue> *values) {
+  for (int64_t index = 0; index < dictionary->count(); ++index) {
+    const int32_t attributeId = dictionary->keyAtIndex(index);
+    if (attributeId < kFirstUsageAttribute || attributeId > kLastUsageAttribute) continue;
+    const UsageSlot slot = kUsageSlots[attributeId - kFirstUsageAttribute];
+    if (slot.kind == UsageSlot::kNone) continue;
+    double number = 0;
+    const VKAttributeValue *value = VKGetAttribute(dictionary, attributeId, &number);
+    if (value == nullptr) continue;
+    VKString *text = slot.kind == UsageSlot::kFontStyle && value->type == kVKAttributeTypeString
+                         ? static_cast<VKString *>(value->value.object)
+                         : nullptr;
+    values->push_back({slot, number, text});
+  }
+}
+
+void applyUsageValues(const UsageValue *values, size_t count, VKParaAttribs *para,
+                      VKCharAttribs *character) {
+  for (const UsageValue *value = values; value != values + count; ++value) {
+    const uint8_t index = value->slot.index;
+    switch (value->slot.kind) {
+      case UsageSlot::kParaInt:
+        if (para != nullptr) para->*kParaIntFields[index].field = static_cast<int32_t>(value->number);
+        break;
+      case UsageSlot::kParaDouble:
+        if (para != nullptr) para->*kParaDoubleFields[index].field = value->number;
+        break;
+      case UsageSlot::kCharInt:
+        if (character != nullptr) {
+          character->*kCharIntFields[index].field = static_cast<int32_t>(value->number);
+        }
+        break;
+      case UsageSlot::kCharDouble:
+        if (character != nullptr) character->*kCharDoubleFields[index].field = value->number;
+        break;
+      case UsageSlot::kFontStyle:
+        if (character != nullptr) character->fontStyleName = VKRef<VKString>::retain(value->text);
+        break;
+      case UsageSlot::kNone:
+        break;
+    }
+  }
+}
+
+// The readings of the dictionaries met while scanning a story's runs. Many
+// runs share a style, and often their own attribute dictionary; the scan
+// changes no dictionary, so each is read once.
+class UsageReadings {
+ public:
+  void apply(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,
+             VKParaAttribs *para, VKCharAttribs *character) {
+    if (dictionary == nullptr) {
+      VKReadUsageTextAttributes(document, nullptr, para, character);
+      return;
+    }
+    auto [place, added] = spans_.try_emplace(dictionary, values_.size(), 0);
+    if (added) {
+      readUsageValues(dictionary, &values_);
+      place->second.second = values_.size() - place->second.first;
+    }
+    applyUsageValues(values_.data() + place->second.first, place->second.second, para, character);
+  }
+
+ private:
+  // Where each dictionary's values stand in values_: first and count.
+  std::unordered_map<const VKBinaryDict *, std::pair<size_t, size_t>> spans_;
+  std::vector<UsageValue> values_;
+};
+
 // One entry of a story's runs in text order.
 struct UsageRun {
   int32_t kind;
@@ -149,8 +245,9 @@ const VKBinaryDict *styleDictionary(const VKDocumentDataRec *document, int32_t k
 
 // Marks the style and its based-on chain used and applies their attributes,
 // root first, to both working records.
-void applyStyle(const VKDocumentDataRec *document, const VKBinaryDict *styles, VKStyle *style,
-                VKParaAttribs *para, VKCharAttribs *character) {
+void applyStyle(const VKDocumentDataRec *document, UsageReadings *readings,
+                const VKBinaryDict *styles, VKStyle *style, VKParaAttribs *para,
+                VKCharAttribs *character) {
   style->record.usageFlags |= kVKStyleUsed;
   std::vector<VKStyle *> chain;
   int32_t basedOn = style->record.BasedOn;
@@ -167,9 +264,9 @@ void applyStyle(const VKDocumentDataRec *document, const VKBinaryDict *styles, V
   }
   for (auto base = chain.rbegin(); base != chain.rend(); ++base) {
     (*base)->record.usageFlags |= kVKStyleUsed;
-    VKReadUsageTextAttributes(document, (*base)->record.attributes.get(), para, character);
+    readings->apply(document, (*base)->record.attributes.get(), para, character);
   }
-  VKReadUsageTextAttributes(document, style->record.attributes.get(), para, character);
+  readings->apply(document, style->record.attributes.get(), para, character);
 }
 
 void recordCharacterUses(VKDocumentDataRec *document, VKPageItem *item, const VKParaAttribs &para,
@@ -304,21 +401,9 @@ void VKReadUsageTextAttributes(const VKDocumentDataRec *document, const VKBinary
     if (charRecord != nullptr) charRecord->fillColor = document->blackSwatchID;
     return;
   }
-  if (paraRecord != nullptr) {
-    for (const IntField &entry : kParaIntFields) readInt(dictionary, entry.attributeId, &(paraRecord->*entry.field));
-    for (const DoubleField &entry : kParaDoubleFields) {
-      readDouble(dictionary, entry.attributeId, &(paraRecord->*entry.field));
-    }
-  }
-  if (charRecord != nullptr) {
-    for (const CharIntField &entry : kCharIntFields) {
-      readInt(dictionary, entry.attributeId, &(charRecord->*entry.field));
-    }
-    for (const CharDoubleField &entry : kCharDoubleFields) {
-      readDouble(dictionary, entry.attributeId, &(charRecord->*entry.field));
-    }
-    readString(dictionary, kAttributeFontStyle, &charRecord->fontStyleName);
-  }
+  std::vector<UsageValue> values;
+  readUsageValues(dictionary, &values);
+  applyUsageValues(values.data(), values.size(), paraRecord, charRecord);
 }
 
 void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKStoryRec *story,
@@ -332,6 +417,7 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     return a.kind < b.kind;
   });
 
+  UsageReadings readings;
   VKParaAttribs para = document->defaultParaAttribs;
   VKCharAttribs character = document->defaultCharAttribs;
   for (const UsageRun &entry : runs) {
@@ -344,9 +430,9 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     const VKBinaryDict *styles = styleDictionary(document, entry.kind);
     if (styles == nullptr) continue;
     if (auto *style = static_cast<VKStyle *>(VKLookupByID(styles, styleId))) {
-      applyStyle(document, styles, style, &para, &character);
+      applyStyle(document, &readings, styles, style, &para, &character);
     }
-    VKReadUsageTextAttributes(document, entry.run->attributes.get(), &para, &character);
+    readings.apply(document, entry.run->attributes.get(), &para, &character);
     if (entry.kind == kCharacterRun) recordCharacterUses(document, item, para, character);
   }
 }

@@ -71,6 +71,41 @@ TEST_F(TextUsage, BasedOnChainIsMarkedAndAppliedRootFirst) {
   EXPECT_FALSE(VKColorUsageHasBit(&blue->record.usage, kVKColorUsedBit));
 }
 
+// Runs that share one attribute dictionary each take its values, whatever
+// other dictionaries the story's runs read in between.
+TEST_F(TextUsage, SharedRunDictionariesGiveEachRunTheirValues) {
+  VKColorData *red = model_.addSwatch(200, "Red");
+  VKColorData *blue = model_.addSwatch(201, "Blue");
+  VKStyle *style = model_.addStyle(3, 40, 0);
+  VKUsageTestSetNumber(style->record.attributes.get(), kAppliedFont, 70, false);
+  model_.addStyle(1, 30, 0);
+  model_.addRun(story_, 1, 30, 0, 10);
+  model_.addRun(story_, 1, 30, 10, 30);
+  VKBinaryDict *shared = model_.addRun(story_, 3, 40, 0, 10);
+  VKUsageTestSetNumber(shared, kPointSize, 9, true);
+  VKUsageTestSetString(shared, kFontStyle, "Bold");
+  VKUsageTestSetNumber(shared, kFillColor, 200, false);
+  VKBinaryDict *own = model_.addRun(story_, 3, 40, 10, 20);
+  VKUsageTestSetNumber(own, kPointSize, 30, true);
+  VKUsageTestSetString(own, kFontStyle, "Regular");
+  VKUsageTestSetNumber(own, kFillColor, 201, false);
+  model_.addRun(story_, 3, 40, 20, 30);
+  static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(2))->record.attributes =
+      VKRef<VKBinaryDict>::retain(shared);
+  frameOf(story_, 500, 0);
+
+  VKCollectUsedFonts(model_.document(), 0);
+  ASSERT_NE(usedArimo(), nullptr);
+  ASSERT_TRUE(usedArimo()->styles);
+  EXPECT_EQ(usedArimo()->styles->count(), 2);
+  EXPECT_EQ(usedArimo()->smallestSize, 9);
+  EXPECT_EQ(usedArimo()->largestSize, 30);
+  EXPECT_GE(usedArimo()->styles->indexOfObject(model_.styleOf(family_, 0)), 0);
+  EXPECT_GE(usedArimo()->styles->indexOfObject(model_.styleOf(family_, 1)), 0);
+  EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, 14));
+  EXPECT_TRUE(VKColorUsageHasBit(&blue->record.usage, 14));
+}
+
 TEST_F(TextUsage, BasedOnCycleEnds) {
   VKStyle *first = model_.addStyle(3, 40, 41);
   VKStyle *second = model_.addStyle(3, 41, 40);

@@ -52,6 +52,29 @@ void addItem(VKBinaryDict **dictionary, VKPageItem *item) {
 constexpr int32_t kMaximumNesting = 256;
 thread_local int32_t nesting = 0;
 
+// The document VKCollectUsedFonts is scanning on this thread, and whether
+// its picture swatches are marked yet: the scan changes no swatch's flags,
+// so marking them at the first item scanned marks what every later item
+// would.
+thread_local const VKDocumentDataRec *scannedDocument = nullptr;
+thread_local bool pictureSwatchesMarked = false;
+
+struct DocumentScan {
+  explicit DocumentScan(const VKDocumentDataRec *document)
+      : outerDocument(scannedDocument), outerMarked(pictureSwatchesMarked) {
+    scannedDocument = document;
+    pictureSwatchesMarked = false;
+  }
+  ~DocumentScan() {
+    scannedDocument = outerDocument;
+    pictureSwatchesMarked = outerMarked;
+  }
+  DocumentScan(const DocumentScan &) = delete;
+  DocumentScan &operator=(const DocumentScan &) = delete;
+  const VKDocumentDataRec *outerDocument;
+  bool outerMarked;
+};
+
 struct NestingLevel {
   NestingLevel() { ++nesting; }
   ~NestingLevel() { --nesting; }
@@ -119,6 +142,7 @@ void VKCollectUsedFonts(vkReader::VKDocument *document, uint32_t usageCollection
                               &record->defaultCharAttribs);
   }
   if (record->layers == nullptr || record->layers->count() == 0) return;
+  DocumentScan scan(record);
   collectSpreadsUsage(record, record->spreads, usageCollectionMask);
   collectSpreadsUsage(record, record->masterSpreads, usageCollectionMask);
 }
@@ -137,7 +161,10 @@ void VKCollectItemUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t 
   VKCollectTextUsage(document, item, &record.storyLink, mask);
   VKCollectTextUsage(document, item, &record.secondTextLink.read(), mask);
   VKCollectImageBox(document, item);
-  VKMarkPictureSwatches(document);
+  if (document != scannedDocument || !pictureSwatchesMarked) {
+    VKMarkPictureSwatches(document);
+    if (document == scannedDocument) pictureSwatchesMarked = true;
+  }
   if (mask != 0) VKCollectItemByKind(document, item, mask);
 }
 
@@ -184,9 +211,7 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
                      numberOr(attributes, kStrokeTintID, -1));
   }
 
-  VKMarkEffectColorsUsage(document, item, 0);
-  VKMarkEffectColorsUsage(document, item, 1);
-  VKMarkBlendModesUsage(document, item);
+  VKMarkTransparencyUsage(document, item);
 }
 
 void VKCollectImageBox(VKDocumentDataRec *document, VKPageItem *item) {

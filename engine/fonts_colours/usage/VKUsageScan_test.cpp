@@ -24,6 +24,27 @@ TEST_F(UsageScan, NothingIsCollectedWithoutLayers) {
   EXPECT_EQ(model_.rec->emptyShapes, nullptr);
 }
 
+// Picture swatches are marked by a scan that meets an item, in each
+// document scanned, and not by one that meets none.
+TEST(UsageScanDocuments, EachScanThatMeetsAnItemMarksItsPictureSwatches) {
+  VKUsageTestModel first;
+  VKUsageTestModel second;
+  VKUsageTestModel empty;
+  VKColorData *aliases[3] = {};
+  VKUsageTestModel *models[] = {&first, &second, &empty};
+  for (int index = 0; index < 3; ++index) {
+    aliases[index] = models[index]->addSwatch(260, "Alias");
+    aliases[index]->record.flags |= kVKColorRecordSpotInkAlias;
+  }
+  first.placeItem(12, 500);
+  second.placeItem(12, 500);
+  second.placeItem(12, 501);
+  for (VKUsageTestModel *model : models) VKCollectUsedFonts(model->document(), 0);
+  EXPECT_TRUE(VKColorUsageHasBit(&aliases[0]->record.usage, kVKColorPictureBit));
+  EXPECT_TRUE(VKColorUsageHasBit(&aliases[1]->record.usage, kVKColorPictureBit));
+  EXPECT_FALSE(VKColorUsageHasBit(&aliases[2]->record.usage, kVKColorPictureBit));
+}
+
 TEST_F(UsageScan, PasteboardItemsAreSkippedAndLayerStateIsMarked) {
   VKColorData *red = model_.addSwatch(200, "Red");
   VKColorData *blue = model_.addSwatch(201, "Blue");

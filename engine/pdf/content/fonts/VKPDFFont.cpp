@@ -1,7 +1,9 @@
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/strings/VKCString.h"
@@ -103,7 +105,26 @@ void VKPDFTokenNameText(VKPDFContext *context, char *field, int32_t size) {
 }
 
 void VKPDFFontNameUTF8(const VKUniStr64 *name, char *destination, int32_t size) {
+  if (size <= 0) return;
+  // Names are ASCII nearly always, and text decoding asks for them per
+  // character: an ASCII name is copied unit by unit, cut at the field's size.
+  // A count past the record's room (a damaged record) reads no further.
+  const uint32_t count = std::min<uint32_t>(name->count, std::size(name->units));
+  int32_t length = 0;
+  bool ascii = true;
+  for (uint32_t index = 0; index < count && name->units[index] != 0; ++index) {
+    const char16_t unit = name->units[index];
+    if (unit >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (length < size - 1) destination[length++] = static_cast<char>(unit);
+  }
+  if (ascii) {
+    destination[length] = '\0';
+    return;
+  }
   char text[kVKCStringBufferSize];
-  VKUniStrToUTF8Chars(name->units, name->count, text);
+  VKUniStrToUTF8Chars(name->units, count, text);
   VKPDFSetFontText(destination, size, text);
 }

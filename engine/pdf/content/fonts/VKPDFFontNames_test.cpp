@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,44 @@ DerivedNames derive(const char *baseFont) {
   VKPDFDeriveFontNames(nullptr, &font);
   return {text(font.rawBaseFont), text(font.baseFont), text(font.family), text(font.style),
           text(font.fullName)};
+}
+
+// Names become UTF-8 cut to the field's size, never inside a character, and
+// end at the first NUL unit or at the record's room, whatever count the
+// record claims.
+TEST(VKPDFFontNames, NamesNarrowToUTF8WithinTheField) {
+  struct Case {
+    std::u16string units;
+    int32_t size;
+    std::string expected;
+    uint32_t count = 0;  // the count the record claims; 0: the units' own
+  };
+  const std::u16string full(std::size(VKUniStr64{}.units), u'A');
+  std::u16string fullAccented = full;
+  fullAccented[0] = u'\u00e9';
+  const Case cases[] = {
+      {u"Helvetica-Bold", 64, "Helvetica-Bold"},
+      {u"Helvetica-Bold", 6, "Helve"},
+      {u"Helvetica-Bold", 1, ""},
+      {std::u16string(u"Times\0Roman", 11), 64, "Times"},
+      {u"Caf\u00e9Sans", 64, "Caf\xc3\xa9Sans"},
+      {u"Caf\u00e9Sans", 5, "Caf"},
+      {u"Caf\u00e9Sans", 6, "Caf\xc3\xa9"},
+      {u"\u6587\u9ed2", 64, "\xe6\x96\x87\xe9\xbb\x92"},
+      {u"", 64, ""},
+      {full, 128, std::string(full.size(), 'A'), 1000},
+      {fullAccented, 128, "\xc3\xa9" + std::string(full.size() - 1, 'A'), 1000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected);
+    VKUniStr64 name{};
+    name.count = c.count != 0 ? c.count : static_cast<uint32_t>(c.units.size());
+    std::copy(c.units.begin(), c.units.end(), name.units);
+    char buffer[128];
+    std::memset(buffer, 'x', sizeof buffer);
+    VKPDFFontNameUTF8(&name, buffer, c.size);
+    EXPECT_EQ(std::string(buffer), c.expected);
+  }
 }
 
 TEST(VKPDFFontNames, NormalisesSubsetPrefixesCommasSpacesAndVendorPrefixes) {
