@@ -69,6 +69,10 @@ class IDMLOutput {
   // nothing.
   int32_t writeEscaped(VKString *value, uint32_t flags);
 
+  // While a recording is set, every byte written (as it reaches the buffer)
+  // is also appended to it; null stops recording.
+  void record(std::string *recording) { recordingTarget = recording; }
+
  private:
   // Hands bytes to the stream and keeps the first failure.
   int32_t writeToStream(const uint8_t *bytes, int64_t count);
@@ -77,6 +81,7 @@ class IDMLOutput {
   int32_t writeCleaned(const uint8_t *bytes, size_t count);
 
   VKRef<VKOutputStream> entryStream;  // null between entries
+  std::string *recordingTarget = nullptr;  // borrowed while recording
   int32_t bufferFill = 0;
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;
