@@ -448,6 +448,7 @@ class IDMLWriter : public VKObject {
   int32_t writeQRCode(const VKPicBoxRec *graphic);
   int32_t qrCodeSwatchReference(int32_t colorID, std::string *output);
   int32_t writeObjectExportOption(const VKObjectExportOptions *options);
+  int32_t writeObjectExportOptionElement(const VKObjectExportOptions *options);
   // The transform attributes an object style applies, at the current depth.
   int32_t writeTransformAttributeOption(const VKStyle *style);
   int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
@@ -760,6 +761,9 @@ class IDMLWriter : public VKObject {
       rangeAttributeBytes;
   std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
   std::string rangeStyleScratch;
+  // The ObjectExportOption bytes of items without options, by target
+  // version (high half) and depth, with the depth they leave.
+  std::unordered_map<int64_t, std::pair<std::string, int32_t>> defaultExportOptionBytes;
   // Starts or ends keeping range bytes; both drop what was kept.
   void keepRangeBytes(bool keep);
 
