@@ -755,6 +755,25 @@ class IDMLWriter : public VKObject {
   struct RangeStyleKeyHash {
     size_t operator()(const RangeStyleKey &key) const;
   };
+  // Everything a character range's start (up to its text) is made from.
+  struct CharacterRangeKey {
+    const VKBinaryDict *attributes;
+    const VKBinaryDict *styles;
+    int32_t appliedStyle;
+    int32_t depth;
+    uint32_t flags;
+    int32_t leadingFlags;
+    uint64_t leadingBits;  // leading and point size, when the range sets leading
+    uint64_t pointSizeBits;
+    bool operator==(const CharacterRangeKey &) const = default;
+  };
+  struct CharacterRangeKeyHash {
+    size_t operator()(const CharacterRangeKey &key) const;
+  };
+  std::unordered_map<CharacterRangeKey, RangeAttributesBytes, CharacterRangeKeyHash>
+      characterRangeBytes;
+  // writeCharacterStyleRange's start tag and properties, made afresh.
+  int32_t writeCharacterStyleRangeStart(VKStorySegment *segment);
   bool rangeBytesKept = false;
   size_t rangeBytesSize = 0;
   std::unordered_map<RangeAttributesKey, RangeAttributesBytes, RangeAttributesKeyHash>

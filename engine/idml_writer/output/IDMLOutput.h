@@ -70,8 +70,14 @@ class IDMLOutput {
   int32_t writeEscaped(VKString *value, uint32_t flags);
 
   // While a recording is set, every byte written (as it reaches the buffer)
-  // is also appended to it; null stops recording.
-  void record(std::string *recording) { recordingTarget = recording; }
+  // is also appended to it; null stops recording. Gives the recording it
+  // replaces: a caller recording inside another restores that one after,
+  // and appends its own bytes to it.
+  std::string *record(std::string *recording) {
+    std::string *previous = recordingTarget;
+    recordingTarget = recording;
+    return previous;
+  }
 
  private:
   // Hands bytes to the stream and keeps the first failure.

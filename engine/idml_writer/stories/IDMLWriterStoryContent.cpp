@@ -31,6 +31,10 @@ constexpr const char *kDefaultStoryLines =
     "\t\t\t</CharacterStyleRange>\r"
     "\t\t</ParagraphStyleRange>\r";
 
+// Kept range bytes stop growing past this; what was kept is dropped and
+// made again as ranges need it.
+constexpr size_t kMostKeptRangeBytes = 16u << 20;
+
 // Code units of a story's text with a special meaning.
 enum StoryCode : char16_t {
   kColumnBreak = 11,
@@ -233,6 +237,45 @@ int32_t IDMLWriter::writeParagraphStyleRange(VKStorySegment *segment) {
 
 int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
   if (segment->flags & kVKSegmentEmpty) segment->flags |= kVKSegmentWrittenEmpty;
+  if (!rangeBytesKept || !output.isOpen()) return writeCharacterStyleRangeStart(segment);
+  // Ranges of equal attributes, style, leading and depth start with equal
+  // bytes: those of the first are written for the others.
+  const VKStorySegmentRun &run = segment->run;
+  const int32_t leadingFlags = run.lastValue & (kVKLeadingSet | kVKLeadingAddedToPointSize |
+                                                kVKLeadingProportional);
+  CharacterRangeKey key{run.attributes,
+                        VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
+                        run.appliedStyle,
+                        depth,
+                        static_cast<uint32_t>(segment->flags & (kVKSegmentEmpty | kVKSegmentHasProperties)),
+                        leadingFlags,
+                        0,
+                        0};
+  if (leadingFlags & kVKLeadingSet) {
+    std::memcpy(&key.leadingBits, &run.leading, sizeof key.leadingBits);
+    std::memcpy(&key.pointSizeBits, &run.pointSize, sizeof key.pointSizeBits);
+  }
+  if (auto found = characterRangeBytes.find(key); found != characterRangeBytes.end()) {
+    output.writeText(found->second.bytes.data(), found->second.bytes.size());
+    depth = found->second.depthAfter;
+    return 0;
+  }
+  if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
+  RangeAttributesBytes kept;
+  std::string *outer = output.record(&kept.bytes);
+  writeCharacterStyleRangeStart(segment);
+  output.record(outer);
+  if (outer != nullptr) outer->append(kept.bytes);
+  kept.depthAfter = depth;
+  if (run.attributes != nullptr) {
+    kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(run.attributes));
+  }
+  rangeBytesSize += kept.bytes.size() + sizeof(kept);
+  characterRangeBytes.emplace(key, std::move(kept));
+  return 0;
+}
+
+int32_t IDMLWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) {
   const int32_t level = depth;
   indent(level);
   beginElement("CharacterStyleRange");
@@ -270,10 +313,6 @@ int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
   return 0;
 }
 
-// Kept range bytes stop growing past this; what was kept is dropped and
-// made again as ranges need it.
-constexpr size_t kMostKeptRangeBytes = 16u << 20;
-
 size_t IDMLWriter::RangeAttributesKeyHash::operator()(const RangeAttributesKey &key) const {
   size_t hash = std::hash<const void *>()(key.attributes);
   hash = hash * 31 + std::hash<const void *>()(key.schema);
@@ -286,9 +325,20 @@ size_t IDMLWriter::RangeStyleKeyHash::operator()(const RangeStyleKey &key) const
   return hash * 31 + static_cast<size_t>(key.styleID);
 }
 
+size_t IDMLWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKey &key) const {
+  size_t hash = std::hash<const void *>()(key.attributes);
+  hash = hash * 31 + std::hash<const void *>()(key.styles);
+  hash = hash * 31 + static_cast<size_t>(key.appliedStyle);
+  hash = hash * 31 + static_cast<size_t>(key.depth);
+  hash = hash * 31 + key.flags * 8 + static_cast<size_t>(key.leadingFlags);
+  hash = hash * 31 + std::hash<uint64_t>()(key.leadingBits);
+  return hash * 31 + std::hash<uint64_t>()(key.pointSizeBits);
+}
+
 void IDMLWriter::keepRangeBytes(bool keep) {
   rangeBytesKept = keep;
   rangeBytesSize = 0;
+  characterRangeBytes.clear();
   rangeAttributeBytes.clear();
   rangeStyleNames.clear();
 }
@@ -306,9 +356,10 @@ int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
   }
   if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
   RangeAttributesBytes kept;
-  output.record(&kept.bytes);
+  std::string *outer = output.record(&kept.bytes);
   writeSchemaAttributes(attributes, schema, properties);
-  output.record(nullptr);
+  output.record(outer);
+  if (outer != nullptr) outer->append(kept.bytes);
   kept.depthAfter = depth;
   kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
   rangeBytesSize += kept.bytes.size() + sizeof(kept);

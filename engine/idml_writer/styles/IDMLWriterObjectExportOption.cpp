@@ -54,9 +54,10 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options
     const int64_t key = (static_cast<int64_t>(targetVersion) << 32) | static_cast<uint32_t>(depth);
     auto [found, added] = defaultExportOptionBytes.try_emplace(key);
     if (added) {
-      output.record(&found->second.first);
+      std::string *outer = output.record(&found->second.first);
       writeObjectExportOptionElement(nullptr);
-      output.record(nullptr);
+      output.record(outer);
+      if (outer != nullptr) outer->append(found->second.first);
       found->second.second = depth;
     } else {
       output.writeText(found->second.first.data(), found->second.first.size());
