@@ -89,6 +89,29 @@ int32_t IDMLOutput::writeCleaned(const uint8_t *bytes, size_t count) {
   return 0;
 }
 
+int32_t IDMLOutput::writeClean(const uint8_t *bytes, size_t count) {
+  while (count > 0) {
+    const size_t room = static_cast<size_t>(kIDMLOutputBufferSize - bufferFill);
+    const size_t taken = count < room ? count : room;
+    std::memcpy(buffer + bufferFill, bytes, taken);
+    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(bytes), taken);
+    bufferFill += static_cast<int32_t>(taken);
+    bytes += taken;
+    count -= taken;
+    if (bufferFill < kIDMLOutputBufferSize) break;
+    bufferFill = 0;
+    if (const int32_t status = writeToStream(buffer, kIDMLOutputBufferSize); status != 0)
+      return status;
+  }
+  return 0;
+}
+
+int32_t IDMLOutput::writeRecorded(const std::string &bytes) {
+  if (bytes.empty()) return 0;
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  return writeClean(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+}
+
 int32_t IDMLOutput::writeString(const std::string &text) { return writeString(text.c_str()); }
 
 int32_t IDMLOutput::writeText(const char *text, size_t count) {

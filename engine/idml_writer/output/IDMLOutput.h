@@ -55,6 +55,9 @@ class IDMLOutput {
   // The count bytes of text as writeString would write them, for a caller
   // that knows the length.
   int32_t writeText(const char *text, size_t count);
+  // Bytes that were written before (a recording): already clean, they are
+  // copied as they are.
+  int32_t writeRecorded(const std::string &bytes);
   // Every byte through writeChar whatever each gives.
   int32_t writeBytes(const void *bytes, int64_t count);
   // Flushes, then hands the bytes over in one write with control bytes
@@ -85,6 +88,8 @@ class IDMLOutput {
   // Buffers the bytes with control bytes replaced; stops at the first
   // failing stream write.
   int32_t writeCleaned(const uint8_t *bytes, size_t count);
+  // writeCleaned for bytes that need no cleaning.
+  int32_t writeClean(const uint8_t *bytes, size_t count);
 
   VKRef<VKOutputStream> entryStream;  // null between entries
   std::string *recordingTarget = nullptr;  // borrowed while recording

@@ -256,7 +256,7 @@ int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
     std::memcpy(&key.pointSizeBits, &run.pointSize, sizeof key.pointSizeBits);
   }
   if (auto found = characterRangeBytes.find(key); found != characterRangeBytes.end()) {
-    output.writeText(found->second.bytes.data(), found->second.bytes.size());
+    output.writeRecorded(found->second.bytes);
     depth = found->second.depthAfter;
     return 0;
   }
@@ -350,7 +350,7 @@ int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
   }
   const RangeAttributesKey key{attributes, schema, depth, properties};
   if (auto found = rangeAttributeBytes.find(key); found != rangeAttributeBytes.end()) {
-    output.writeText(found->second.bytes.data(), found->second.bytes.size());
+    output.writeRecorded(found->second.bytes);
     depth = found->second.depthAfter;
     return 0;
   }

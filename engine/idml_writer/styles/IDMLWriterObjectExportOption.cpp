@@ -60,7 +60,7 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options
       if (outer != nullptr) outer->append(found->second.first);
       found->second.second = depth;
     } else {
-      output.writeText(found->second.first.data(), found->second.first.size());
+      output.writeRecorded(found->second.first);
       depth = found->second.second;
     }
     return 0;
