@@ -42,9 +42,9 @@ void writePoint(IDMLWriter *writer, const VKPoint &anchor, const VKPoint &left,
   writer->beginElement("PathPointType");
   char text[3 * (32 + 2 * kVKIDMLNumberTextSize)];
   size_t length = 0;
-  auto append = [&](const char *piece) {
-    const size_t count = std::strlen(piece);
-    std::memcpy(text + length, piece, count);
+  auto append = [&](const char *fragment) {
+    const size_t count = std::strlen(fragment);
+    std::memcpy(text + length, fragment, count);
     length += count;
   };
   append(" Anchor=\"");

@@ -506,7 +506,7 @@ int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segme
       continue;
     }
     if (contentWanted) openContent();
-    // Room for the longest piece, "&#x10ffff;".
+    // Room for the longest reference, "&#x10ffff;".
     if (textLength > sizeof text - 16) writeText();
     if (unit >= 0xD800 && unit <= 0xDFFF) {
       uint32_t codePoint = 0;

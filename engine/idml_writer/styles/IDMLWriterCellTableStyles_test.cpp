@@ -229,7 +229,7 @@ TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
 // and target version; each matches the element written afresh.
 TEST(ObjectExportOptionTest, ItemsWithoutOptionsWriteTheElementOfTheirDepthAndVersion) {
   WriterWithStream subject;
-  auto piece = [&](bool kept, int32_t depth, int32_t target) {
+  auto written = [&](bool kept, int32_t depth, int32_t target) {
     subject.output();
     subject.stream->captured.clear();
     subject.writer->targetVersion = target;
@@ -244,9 +244,9 @@ TEST(ObjectExportOptionTest, ItemsWithoutOptionsWriteTheElementOfTheirDepthAndVe
   for (const auto &[depth, target] : {std::pair{1, 3840}, std::pair{3, 3840}, std::pair{1, 2304},
                                       std::pair{1, 3840}, std::pair{3, 2304}}) {
     SCOPED_TRACE(std::to_string(depth) + " " + std::to_string(target));
-    EXPECT_EQ(piece(true, depth, target), piece(false, depth, target));
+    EXPECT_EQ(written(true, depth, target), written(false, depth, target));
   }
-  EXPECT_NE(piece(true, 1, 3840), piece(true, 1, 2304));
+  EXPECT_NE(written(true, 1, 3840), written(true, 1, 2304));
 }
 
 }  // namespace
