@@ -448,6 +448,7 @@ class IDMLWriter : public VKObject {
   int32_t writeQRCode(const VKPicBoxRec *graphic);
   int32_t qrCodeSwatchReference(int32_t colorID, std::string *output);
   int32_t writeObjectExportOption(const VKObjectExportOptions *options);
+  int32_t writeObjectExportOptionElement(const VKObjectExportOptions *options);
   // The transform attributes an object style applies, at the current depth.
   int32_t writeTransformAttributeOption(const VKStyle *style);
   int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
@@ -608,6 +609,21 @@ class IDMLWriter : public VKObject {
   int32_t writeStoryContents(VKStory *story, const VKData *segments);
   int32_t writeParagraphStyleRange(VKStorySegment *segment);
   int32_t writeCharacterStyleRange(VKStorySegment *segment);
+  // Lets go of the unpacked segment list of a written story that keeps its
+  // list packed. The writer's only marks in it (ranges written empty) are
+  // made again whenever the story is written, so the packed list is kept as
+  // it is instead of being packed again.
+  static void releaseWrittenSegments(VKStory *story);
+  // writeSchemaAttributes for a story range's run attributes; while the
+  // stories are written, the bytes of each dictionary are made once per
+  // schema, side and depth and written again for every range sharing it.
+  int32_t writeRangeAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,
+                               bool properties);
+  // The AppliedParagraphStyle or AppliedCharacterStyle value of a range
+  // (prefix "ParagraphStyle/" or "CharacterStyle/"), kept by style while
+  // the stories are written.
+  const std::string &appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
+                                       const char *prefix, const char *noStyle);
   int32_t writeTextContent(VKStory *story, const VKStorySegment *segment);
   int32_t writeInlineObject(VKStory *story, int32_t position);
   // 1 when an instance sits at the position and was written.
@@ -711,6 +727,64 @@ class IDMLWriter : public VKObject {
   // The anchor boxes of the story whose anchored items are being written.
   const VKStoryRec *anchorIndexStory = nullptr;
   std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
+
+  // Bytes kept for story ranges while the stories are written (the
+  // document does not change then): run attribute dictionaries, retained so
+  // that no other dictionary takes their address, and applied style names.
+  struct RangeAttributesKey {
+    const VKBinaryDict *attributes;
+    const VKIDMLSchemaEntry *schema;
+    int32_t depth;
+    bool properties;
+    bool operator==(const RangeAttributesKey &) const = default;
+  };
+  struct RangeAttributesKeyHash {
+    size_t operator()(const RangeAttributesKey &key) const;
+  };
+  struct RangeAttributesBytes {
+    VKRef<VKObject> attributes;
+    std::string bytes;
+    int32_t depthAfter = 0;
+  };
+  struct RangeStyleKey {
+    const VKBinaryDict *styles;
+    int32_t styleID;
+    const char *prefix;
+    bool operator==(const RangeStyleKey &) const = default;
+  };
+  struct RangeStyleKeyHash {
+    size_t operator()(const RangeStyleKey &key) const;
+  };
+  // Everything a character range's start (up to its text) is made from.
+  struct CharacterRangeKey {
+    const VKBinaryDict *attributes;
+    const VKBinaryDict *styles;
+    int32_t appliedStyle;
+    int32_t depth;
+    uint32_t flags;
+    int32_t leadingFlags;
+    uint64_t leadingBits;  // leading and point size, when the range sets leading
+    uint64_t pointSizeBits;
+    bool operator==(const CharacterRangeKey &) const = default;
+  };
+  struct CharacterRangeKeyHash {
+    size_t operator()(const CharacterRangeKey &key) const;
+  };
+  std::unordered_map<CharacterRangeKey, RangeAttributesBytes, CharacterRangeKeyHash>
+      characterRangeBytes;
+  // writeCharacterStyleRange's start tag and properties, made afresh.
+  int32_t writeCharacterStyleRangeStart(VKStorySegment *segment);
+  bool rangeBytesKept = false;
+  size_t rangeBytesSize = 0;
+  std::unordered_map<RangeAttributesKey, RangeAttributesBytes, RangeAttributesKeyHash>
+      rangeAttributeBytes;
+  std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
+  std::string rangeStyleScratch;
+  // The ObjectExportOption bytes of items without options, by target
+  // version (high half) and depth, with the depth they leave.
+  std::unordered_map<int64_t, std::pair<std::string, int32_t>> defaultExportOptionBytes;
+  // Starts or ends keeping range bytes; both drop what was kept.
+  void keepRangeBytes(bool keep);
 
   // The reference text of every colour of the dictionary, by colour id;
   // made by prepareColorReferenceNames.

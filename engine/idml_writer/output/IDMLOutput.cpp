@@ -16,6 +16,29 @@ uint8_t cleanByte(uint8_t byte) {
   return byte;
 }
 
+// Copies count bytes with control bytes cleaned. Most text has none but tab,
+// line feed and carriage return: eight bytes at a time are copied as they
+// are unless one of them is below 32, and only those eight are looked at
+// one by one.
+void copyCleaned(uint8_t *target, const uint8_t *source, size_t count) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  if (count < 8) {
+    for (size_t index = 0; index < count; ++index) target[index] = cleanByte(source[index]);
+    return;
+  }
+  std::memcpy(target, source, count);
+  size_t index = 0;
+  for (; index + 8 <= count; index += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, target + index, sizeof word);
+    // Non-zero exactly when some byte of the word is below 32.
+    if (((word - kOnes * 32) & ~word & kHighBits) == 0) continue;
+    for (size_t byte = index; byte < index + 8; ++byte) target[byte] = cleanByte(target[byte]);
+  }
+  for (; index < count; ++index) target[index] = cleanByte(target[index]);
+}
+
 }  // namespace
 
 void IDMLOutput::open(VKRef<VKOutputStream> stream) {
@@ -35,6 +58,7 @@ int32_t IDMLOutput::writeToStream(const uint8_t *bytes, int64_t count) {
 int32_t IDMLOutput::writeChar(uint8_t byte) {
   if (!entryStream) return kIDMLStatusCannotCreate;
   buffer[bufferFill++] = cleanByte(byte);
+  if (recordingTarget) recordingTarget->push_back(static_cast<char>(buffer[bufferFill - 1]));
   if (bufferFill < kIDMLOutputBufferSize) return 0;
   bufferFill = 0;
   return writeToStream(buffer, kIDMLOutputBufferSize);
@@ -52,7 +76,8 @@ int32_t IDMLOutput::writeCleaned(const uint8_t *bytes, size_t count) {
     const size_t room = static_cast<size_t>(kIDMLOutputBufferSize - bufferFill);
     const size_t taken = count < room ? count : room;
     uint8_t *target = buffer + bufferFill;
-    for (size_t index = 0; index < taken; ++index) target[index] = cleanByte(bytes[index]);
+    copyCleaned(target, bytes, taken);
+    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(target), taken);
     bufferFill += static_cast<int32_t>(taken);
     bytes += taken;
     count -= taken;
@@ -62,6 +87,29 @@ int32_t IDMLOutput::writeCleaned(const uint8_t *bytes, size_t count) {
       return status;
   }
   return 0;
+}
+
+int32_t IDMLOutput::writeClean(const uint8_t *bytes, size_t count) {
+  while (count > 0) {
+    const size_t room = static_cast<size_t>(kIDMLOutputBufferSize - bufferFill);
+    const size_t taken = count < room ? count : room;
+    std::memcpy(buffer + bufferFill, bytes, taken);
+    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(bytes), taken);
+    bufferFill += static_cast<int32_t>(taken);
+    bytes += taken;
+    count -= taken;
+    if (bufferFill < kIDMLOutputBufferSize) break;
+    bufferFill = 0;
+    if (const int32_t status = writeToStream(buffer, kIDMLOutputBufferSize); status != 0)
+      return status;
+  }
+  return 0;
+}
+
+int32_t IDMLOutput::writeRecorded(const std::string &bytes) {
+  if (bytes.empty()) return 0;
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  return writeClean(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 }
 
 int32_t IDMLOutput::writeString(const std::string &text) { return writeString(text.c_str()); }
@@ -84,9 +132,9 @@ int32_t IDMLOutput::writeBlock(const void *bytes, int64_t count) {
   int32_t status = flush();
   if (count <= 0) return status;
   // Cleaned in a copy: the caller's bytes may be the document's own.
-  std::vector<uint8_t> clean(static_cast<const uint8_t *>(bytes),
-                             static_cast<const uint8_t *>(bytes) + count);
-  for (uint8_t &byte : clean) byte = cleanByte(byte);
+  std::vector<uint8_t> clean(static_cast<size_t>(count));
+  copyCleaned(clean.data(), static_cast<const uint8_t *>(bytes), clean.size());
+  if (recordingTarget) recordingTarget->append(clean.begin(), clean.end());
   return writeToStream(clean.data(), count);
 }
 

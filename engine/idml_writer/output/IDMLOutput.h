@@ -55,6 +55,9 @@ class IDMLOutput {
   // The count bytes of text as writeString would write them, for a caller
   // that knows the length.
   int32_t writeText(const char *text, size_t count);
+  // Bytes that were written before (a recording): already clean, they are
+  // copied as they are.
+  int32_t writeRecorded(const std::string &bytes);
   // Every byte through writeChar whatever each gives.
   int32_t writeBytes(const void *bytes, int64_t count);
   // Flushes, then hands the bytes over in one write with control bytes
@@ -69,14 +72,27 @@ class IDMLOutput {
   // nothing.
   int32_t writeEscaped(VKString *value, uint32_t flags);
 
+  // While a recording is set, every byte written (as it reaches the buffer)
+  // is also appended to it; null stops recording. Gives the recording it
+  // replaces: a caller recording inside another restores that one after,
+  // and appends its own bytes to it.
+  std::string *record(std::string *recording) {
+    std::string *previous = recordingTarget;
+    recordingTarget = recording;
+    return previous;
+  }
+
  private:
   // Hands bytes to the stream and keeps the first failure.
   int32_t writeToStream(const uint8_t *bytes, int64_t count);
   // Buffers the bytes with control bytes replaced; stops at the first
   // failing stream write.
   int32_t writeCleaned(const uint8_t *bytes, size_t count);
+  // writeCleaned for bytes that need no cleaning.
+  int32_t writeClean(const uint8_t *bytes, size_t count);
 
   VKRef<VKOutputStream> entryStream;  // null between entries
+  std::string *recordingTarget = nullptr;  // borrowed while recording
   int32_t bufferFill = 0;
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;

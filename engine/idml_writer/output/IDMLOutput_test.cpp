@@ -38,6 +38,28 @@ TEST(IDMLOutput, ControlBytesBecomeSpaces) {
   EXPECT_EQ(fixture.written(), "a b c d\t\n\r\x7f\xC3\xA9");
 }
 
+// Every byte value at every position of an eight-byte word, beside bytes
+// with the high bit set: only those below 32 other than tab, line feed and
+// carriage return change.
+TEST(IDMLOutput, ControlBytesBecomeSpacesAtAnyPosition) {
+  for (size_t lead = 0; lead < 8; ++lead) {
+    OpenOutput fixture;
+    std::string text(lead, '\xFF');
+    std::string expected = text;
+    for (int value = 1; value < 256; ++value) {
+      const char byte = static_cast<char>(value);
+      text += byte;
+      text += '\x80';
+      const bool kept = value >= 32 || value == '\t' || value == '\n' || value == '\r';
+      expected += kept ? byte : ' ';
+      expected += '\x80';
+    }
+    fixture.output.writeString(text);
+    fixture.output.writeBlock(text.data(), static_cast<int64_t>(text.size()));
+    EXPECT_EQ(fixture.written(), expected + expected) << "lead " << lead;
+  }
+}
+
 TEST(IDMLOutput, HandsOverFullBlocks) {
   OpenOutput fixture;
   std::string block(kIDMLOutputBufferSize, 'x');

@@ -24,6 +24,23 @@ int32_t IDMLWriter::writeAttribute(const char *name, const char *value) {
     writeString(value);
     return 0;
   }
+  // Most attributes are short: put together on the stack, written at once.
+  constexpr size_t kMostStackText = 256;
+  const size_t nameLength = std::strlen(name);
+  const size_t valueLength = value != nullptr ? std::strlen(value) : 0;
+  if (nameLength + valueLength + 4 <= kMostStackText) {
+    char text[kMostStackText];
+    text[0] = ' ';
+    std::memcpy(text + 1, name, nameLength);
+    size_t length = nameLength + 1;
+    text[length++] = '=';
+    text[length++] = '"';
+    if (valueLength > 0) std::memcpy(text + length, value, valueLength);
+    length += valueLength;
+    text[length++] = '"';
+    output.writeText(text, length);
+    return 0;
+  }
   beginAttribute(name);
   writeString(value);
   writeChar('"');

@@ -141,10 +141,8 @@ bool contains(const ItemAttribute *list, size_t count, ItemAttribute attribute) 
 // The attribute order of a target version: the order of attributes below
 // 13.1, with the corner group moved up from 13.1 and the interface change
 // counts moved to the end from 15.0.
-std::vector<ItemAttribute> attributeOrder(int32_t targetVersion) {
+std::vector<ItemAttribute> makeAttributeOrder(bool moveUp, bool countsLast) {
   std::vector<ItemAttribute> order;
-  const bool moveUp = targetVersion >= kMovedAttributesVersion;
-  const bool countsLast = targetVersion >= kLateExportOptionsVersion;
   for (int attribute = kSelf; attribute <= kItemTransform; ++attribute) {
     const auto current = static_cast<ItemAttribute>(attribute);
     if (moveUp && contains(kMovedUp, std::size(kMovedUp), current)) continue;
@@ -156,6 +154,16 @@ std::vector<ItemAttribute> attributeOrder(int32_t targetVersion) {
   }
   if (countsLast) order.push_back(kInterfaceChangeCounts);
   return order;
+}
+
+// The order for the target version; the four orders are made once.
+const std::vector<ItemAttribute> &attributeOrder(int32_t targetVersion) {
+  static const std::vector<ItemAttribute> kOrders[] = {
+      makeAttributeOrder(false, false), makeAttributeOrder(false, true),
+      makeAttributeOrder(true, false), makeAttributeOrder(true, true)};
+  const bool moveUp = targetVersion >= kMovedAttributesVersion;
+  const bool countsLast = targetVersion >= kLateExportOptionsVersion;
+  return kOrders[(moveUp ? 2 : 0) + (countsLast ? 1 : 0)];
 }
 
 template <size_t N>

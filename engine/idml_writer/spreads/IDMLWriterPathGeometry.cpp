@@ -1,8 +1,11 @@
+#include <cstring>
+
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKWrapAndContour.h"
@@ -18,13 +21,50 @@ constexpr int32_t kTableContourType = 55;
 constexpr uint32_t kPictureMedia = 1u << 15;
 constexpr uint32_t kPictureWithoutContour = 1u << 18;
 
+// The "x y" text of a point at text; its length.
+size_t pointText(const VKPoint &point, char *text) {
+  size_t length = static_cast<size_t>(VKFormatIDMLNumberInto(kVKIDMLNumberDigits, point.x, text));
+  text[length++] = ' ';
+  return length + static_cast<size_t>(
+                      VKFormatIDMLNumberInto(kVKIDMLNumberDigits, point.y, text + length));
+}
+
+bool sameBits(const VKPoint &a, const VKPoint &b) {
+  return std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0;
+}
+
+// One path point, its three attributes put together on the stack. The
+// directions of corner points lie on the anchor, so the anchor's text is
+// made once and copied for each direction with the same value.
 void writePoint(IDMLWriter *writer, const VKPoint &anchor, const VKPoint &left,
                 const VKPoint &right) {
   writer->indent(writer->depth);
   writer->beginElement("PathPointType");
-  writer->writePointAttribute("Anchor", anchor.x, anchor.y);
-  writer->writePointAttribute("LeftDirection", left.x, left.y);
-  writer->writePointAttribute("RightDirection", right.x, right.y);
+  char text[3 * (32 + 2 * kVKIDMLNumberTextSize)];
+  size_t length = 0;
+  auto append = [&](const char *fragment) {
+    const size_t count = std::strlen(fragment);
+    std::memcpy(text + length, fragment, count);
+    length += count;
+  };
+  append(" Anchor=\"");
+  const size_t anchorAt = length;
+  length += pointText(anchor, text + length);
+  const size_t anchorLength = length - anchorAt;
+  auto appendPoint = [&](const VKPoint &point) {
+    if (sameBits(point, anchor)) {
+      std::memcpy(text + length, text + anchorAt, anchorLength);
+      length += anchorLength;
+    } else {
+      length += pointText(point, text + length);
+    }
+  };
+  append("\" LeftDirection=\"");
+  appendPoint(left);
+  append("\" RightDirection=\"");
+  appendPoint(right);
+  append("\"");
+  writer->output.writeText(text, length);
   writer->closeTag(true);
 }
 

@@ -46,6 +46,13 @@ int32_t IDMLWriter::writeStories() {
   const VKBinaryDict *stories = documentData ? documentData->stories : nullptr;
   if (stories == nullptr || stories->count() == 0) return 0;
   if (!outputFolder) return kIDMLStatusNoOutput;
+  // The document does not change while its stories are written: ranges
+  // sharing attributes or a style share their written bytes.
+  struct KeptRangeBytes {
+    IDMLWriter *writer;
+    explicit KeptRangeBytes(IDMLWriter *writer) : writer(writer) { writer->keepRangeBytes(true); }
+    ~KeptRangeBytes() { writer->keepRangeBytes(false); }
+  } keptRangeBytes(this);
   int32_t status = 0;
   for (int64_t index = 0; index < stories->count() && status == 0; ++index) {
     if (document && document->isCancelled()) return kIDMLStatusCancelled;
@@ -62,9 +69,14 @@ int32_t IDMLWriter::writeStories() {
                                &IDMLWriter::writeStoryInWriting);
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
-    VKReleaseOnDemandSegments(story);
+    releaseWrittenSegments(story);
   }
   return status;
+}
+
+void IDMLWriter::releaseWrittenSegments(VKStory *story) {
+  if (story == nullptr || !story->record.packedSegments) return;
+  story->record.segments = VKRef<VKData>();
 }
 
 int32_t IDMLWriter::writeStoryInWriting() { return writeStory(storyInWriting); }

@@ -24,6 +24,8 @@
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/styles/VKStyleMapping.h"
@@ -115,6 +117,51 @@ TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
   }
+}
+
+// While the stories are written, character ranges that share attributes,
+// style and leading take the bytes made for the first of them; the story
+// reads as written one range at a time, properties and leading included.
+TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
+  constexpr int32_t kCharacterStyleRangeKind = 269;
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleRangeKind);
+  auto dictionary = [&](double pointSize) {
+    auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    const int32_t font = 1;
+    EXPECT_NE(VKSetAttributeByName(attributes.get(), schema, "PointSize", &pointSize), nullptr);
+    EXPECT_NE(VKSetAttributeByName(attributes.get(), schema, "AppliedFont", &font), nullptr);
+    return attributes;
+  };
+  const VKRef<VKBinaryDict> shared[] = {dictionary(9), dictionary(12)};
+  StoryFixture fixture;
+  const std::u16string text = u"one two three four five six";
+  VKStory *story = fixture.add(makeStory(0x1b0, text, fixture.normalParagraphStyle()));
+  story->record.characterRuns = VKRef<VKArray>();
+  const int32_t ends[] = {4, 8, 14, 19, 24, static_cast<int32_t>(text.size()) + 1};
+  int32_t start = 0;
+  for (size_t index = 0; index < std::size(ends); ++index) {
+    addRun(&story->record.characterRuns, start, ends[index], 0);
+    auto *run = static_cast<VKAttributesRun *>(story->record.characterRuns->objectAtIndex(
+        static_cast<int64_t>(index)));
+    run->record.attributes = shared[index % 2];
+    // The last two share a dictionary but not their leading.
+    if (index >= 4) {
+      run->record.lastValue = kVKLeadingSet;
+      run->record.leading = 10 + static_cast<double>(index);
+    }
+    start = ends[index];
+  }
+  fixture.subject.writer->keepRangeBytes(false);
+  const std::string fresh = fixture.write(story);
+  fixture.subject.writer->keepRangeBytes(true);
+  const std::string kept = fixture.write(story);
+  fixture.subject.writer->keepRangeBytes(false);
+  EXPECT_EQ(kept, fresh);
+  EXPECT_EQ(countOf(fresh, "<CharacterStyleRange"), 6u) << fresh;
+  EXPECT_EQ(countOf(fresh, "PointSize=\"12\""), 3u);
+  EXPECT_EQ(countOf(fresh, "\t\t\t\t\t<AppliedFont type=\"string\">"), 6u) << fresh;
+  EXPECT_TRUE(contains(fresh, "<Leading type=\"unit\">14</Leading>"));
+  EXPECT_TRUE(contains(fresh, "<Leading type=\"unit\">15</Leading>"));
 }
 
 TEST(StoriesTest, AStoryWithoutSegmentsWritesTheDefaultRanges) {

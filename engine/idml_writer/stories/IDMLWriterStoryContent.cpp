@@ -1,8 +1,11 @@
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -27,6 +30,10 @@ constexpr const char *kDefaultStoryLines =
     "\t\t\t\t<Content></Content>\r"
     "\t\t\t</CharacterStyleRange>\r"
     "\t\t</ParagraphStyleRange>\r";
+
+// Kept range bytes stop growing past this; what was kept is dropped and
+// made again as ranges need it.
+constexpr size_t kMostKeptRangeBytes = 16u << 20;
 
 // Code units of a story's text with a special meaning.
 enum StoryCode : char16_t {
@@ -88,6 +95,23 @@ double segmentLeading(const VKStorySegmentRun &run) {
   if (run.lastValue & kVKLeadingAddedToPointSize) return run.pointSize + run.leading;
   if (run.lastValue & kVKLeadingProportional) return run.pointSize * run.leading + run.pointSize;
   return run.leading;
+}
+
+// The UTF-8 bytes of a code unit of the basic plane at text; their count.
+size_t appendUTF8(char16_t code, char *text) {
+  if (code < 0x80) {
+    text[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    text[0] = static_cast<char>(0xC0 | (code >> 6));
+    text[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  text[0] = static_cast<char>(0xE0 | (code >> 12));
+  text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  text[2] = static_cast<char>(0x80 | (code & 0x3F));
+  return 3;
 }
 
 // The UTF-8 bytes of a code point below U+110000.
@@ -188,14 +212,11 @@ int32_t IDMLWriter::writeParagraphStyleRange(VKStorySegment *segment) {
   beginElement("ParagraphStyleRange");
   const VKBinaryDict *styles =
       VKFamilyStyles(documentData ? documentData->paragraphStyleGroup : nullptr);
-  std::string name;
-  if (segment->run.appliedStyle != 0) {
-    name = styleReferenceName(styles, segment->run.appliedStyle, kVKEscapeSet17);
-  }
-  if (name.empty()) name = "$ID/[No paragraph style]";
-  writeAttribute("AppliedParagraphStyle", "ParagraphStyle/" + name);
+  writeAttribute("AppliedParagraphStyle",
+                 appliedRangeStyle(styles, segment->run.appliedStyle, "ParagraphStyle/",
+                                   "$ID/[No paragraph style]"));
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleRangeKind);
-  writeSchemaAttributes(segment->run.attributes, schema, false);
+  writeRangeAttributes(segment->run.attributes, schema, false);
   depth = level + 1;
   if (segment->flags & kVKSegmentEmpty) {
     closeTag(true);
@@ -206,7 +227,7 @@ int32_t IDMLWriter::writeParagraphStyleRange(VKStorySegment *segment) {
     indent(level + 1);
     beginProperties();
     depth = level + 2;
-    writeSchemaAttributes(segment->run.attributes, schema, true);
+    writeRangeAttributes(segment->run.attributes, schema, true);
     indent(level + 1);
     endProperties();
   }
@@ -216,19 +237,55 @@ int32_t IDMLWriter::writeParagraphStyleRange(VKStorySegment *segment) {
 
 int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
   if (segment->flags & kVKSegmentEmpty) segment->flags |= kVKSegmentWrittenEmpty;
+  if (!rangeBytesKept || !output.isOpen()) return writeCharacterStyleRangeStart(segment);
+  // Ranges of equal attributes, style, leading and depth start with equal
+  // bytes: those of the first are written for the others.
+  const VKStorySegmentRun &run = segment->run;
+  const int32_t leadingFlags = run.lastValue & (kVKLeadingSet | kVKLeadingAddedToPointSize |
+                                                kVKLeadingProportional);
+  CharacterRangeKey key{run.attributes,
+                        VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
+                        run.appliedStyle,
+                        depth,
+                        static_cast<uint32_t>(segment->flags & (kVKSegmentEmpty | kVKSegmentHasProperties)),
+                        leadingFlags,
+                        0,
+                        0};
+  if (leadingFlags & kVKLeadingSet) {
+    std::memcpy(&key.leadingBits, &run.leading, sizeof key.leadingBits);
+    std::memcpy(&key.pointSizeBits, &run.pointSize, sizeof key.pointSizeBits);
+  }
+  if (auto found = characterRangeBytes.find(key); found != characterRangeBytes.end()) {
+    output.writeRecorded(found->second.bytes);
+    depth = found->second.depthAfter;
+    return 0;
+  }
+  if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
+  RangeAttributesBytes kept;
+  std::string *outer = output.record(&kept.bytes);
+  writeCharacterStyleRangeStart(segment);
+  output.record(outer);
+  if (outer != nullptr) outer->append(kept.bytes);
+  kept.depthAfter = depth;
+  if (run.attributes != nullptr) {
+    kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(run.attributes));
+  }
+  rangeBytesSize += kept.bytes.size() + sizeof(kept);
+  characterRangeBytes.emplace(key, std::move(kept));
+  return 0;
+}
+
+int32_t IDMLWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) {
   const int32_t level = depth;
   indent(level);
   beginElement("CharacterStyleRange");
   const VKBinaryDict *styles =
       VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr);
-  std::string name;
-  if (segment->run.appliedStyle != 0) {
-    name = styleReferenceName(styles, segment->run.appliedStyle, kVKEscapeSet17);
-  }
-  if (name.empty()) name = "$ID/[No character style]";
-  writeAttribute("AppliedCharacterStyle", "CharacterStyle/" + name);
+  writeAttribute("AppliedCharacterStyle",
+                 appliedRangeStyle(styles, segment->run.appliedStyle, "CharacterStyle/",
+                                   "$ID/[No character style]"));
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleRangeKind);
-  writeSchemaAttributes(segment->run.attributes, schema, false);
+  writeRangeAttributes(segment->run.attributes, schema, false);
   if (segment->flags & kVKSegmentEmpty) {
     closeTag(true);
   } else if (!(segment->flags & kVKSegmentHasProperties)) {
@@ -248,12 +305,87 @@ int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
         writeEnumProperty("Leading", kVKEnumTableLeading, 0);
       }
     }
-    writeSchemaAttributes(segment->run.attributes, schema, true);
+    writeRangeAttributes(segment->run.attributes, schema, true);
     indent(level + 1);
     endProperties();
   }
   depth = level;
   return 0;
+}
+
+size_t IDMLWriter::RangeAttributesKeyHash::operator()(const RangeAttributesKey &key) const {
+  size_t hash = std::hash<const void *>()(key.attributes);
+  hash = hash * 31 + std::hash<const void *>()(key.schema);
+  return hash * 31 + static_cast<size_t>(key.depth) * 2 + (key.properties ? 1 : 0);
+}
+
+size_t IDMLWriter::RangeStyleKeyHash::operator()(const RangeStyleKey &key) const {
+  size_t hash = std::hash<const void *>()(key.styles);
+  hash = hash * 31 + std::hash<const void *>()(key.prefix);
+  return hash * 31 + static_cast<size_t>(key.styleID);
+}
+
+size_t IDMLWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKey &key) const {
+  size_t hash = std::hash<const void *>()(key.attributes);
+  hash = hash * 31 + std::hash<const void *>()(key.styles);
+  hash = hash * 31 + static_cast<size_t>(key.appliedStyle);
+  hash = hash * 31 + static_cast<size_t>(key.depth);
+  hash = hash * 31 + key.flags * 8 + static_cast<size_t>(key.leadingFlags);
+  hash = hash * 31 + std::hash<uint64_t>()(key.leadingBits);
+  return hash * 31 + std::hash<uint64_t>()(key.pointSizeBits);
+}
+
+void IDMLWriter::keepRangeBytes(bool keep) {
+  rangeBytesKept = keep;
+  rangeBytesSize = 0;
+  characterRangeBytes.clear();
+  rangeAttributeBytes.clear();
+  rangeStyleNames.clear();
+}
+
+int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
+                                         const VKIDMLSchemaEntry *schema, bool properties) {
+  if (!rangeBytesKept || attributes == nullptr || !output.isOpen()) {
+    return writeSchemaAttributes(attributes, schema, properties);
+  }
+  const RangeAttributesKey key{attributes, schema, depth, properties};
+  if (auto found = rangeAttributeBytes.find(key); found != rangeAttributeBytes.end()) {
+    output.writeRecorded(found->second.bytes);
+    depth = found->second.depthAfter;
+    return 0;
+  }
+  if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
+  RangeAttributesBytes kept;
+  std::string *outer = output.record(&kept.bytes);
+  writeSchemaAttributes(attributes, schema, properties);
+  output.record(outer);
+  if (outer != nullptr) outer->append(kept.bytes);
+  kept.depthAfter = depth;
+  kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
+  rangeBytesSize += kept.bytes.size() + sizeof(kept);
+  rangeAttributeBytes.emplace(key, std::move(kept));
+  return 0;
+}
+
+const std::string &IDMLWriter::appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
+                                                 const char *prefix, const char *noStyle) {
+  auto make = [&](std::string *value) {
+    std::string name;
+    if (styleID != 0) name = styleReferenceName(styles, styleID, kVKEscapeSet17);
+    *value = prefix;
+    *value += name.empty() ? noStyle : name;
+  };
+  if (!rangeBytesKept) {
+    make(&rangeStyleScratch);
+    return rangeStyleScratch;
+  }
+  const RangeStyleKey key{styles, styleID, prefix};
+  auto [found, added] = rangeStyleNames.try_emplace(key);
+  if (added) {
+    make(&found->second);
+    rangeBytesSize += found->second.size() + sizeof(key);
+  }
+  return found->second;
 }
 
 int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segment) {
@@ -268,6 +400,15 @@ int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segme
 
   bool contentWanted = true;
   bool contentOpen = false;
+  // Plain characters are gathered here and written together before any
+  // other write.
+  char text[256];
+  size_t textLength = 0;
+  auto writeText = [&] {
+    if (textLength == 0) return;
+    output.writeText(text, textLength);
+    textLength = 0;
+  };
   auto openContent = [&] {
     indent(depth);
     writeString("<Content>");
@@ -275,6 +416,7 @@ int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segme
     contentWanted = false;
   };
   auto closeContent = [&] {
+    writeText();
     if (!contentOpen) return;
     writeString("</Content>\n");
     contentOpen = false;
@@ -283,6 +425,11 @@ int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segme
   for (int32_t position = start; position < end; ++position) {
     char16_t unit = units[position];
     if (unit == 0 || unit == kVKPlaceholderUnit) continue;
+    const bool plain = unit != kParagraphEnd && unit != kParagraphSeparator &&
+                       unit != kColumnBreak && unit != kFrameBreak && unit != kVariable &&
+                       entityFor(unit) == nullptr && !isInlineObjectCode(unit) &&
+                       !isSpecialCharacter(unit);
+    if (!plain) writeText();
     if (unit == kParagraphEnd || unit == kParagraphSeparator) {
       closeContent();
       indent(depth);
@@ -359,16 +506,23 @@ int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segme
       continue;
     }
     if (contentWanted) openContent();
+    // Room for the longest reference, "&#x10ffff;".
+    if (textLength > sizeof text - 16) writeText();
     if (unit >= 0xD800 && unit <= 0xDFFF) {
       uint32_t codePoint = 0;
       if (position + 1 < unitCount && VKCombineSurrogates(unit, units[position + 1], &codePoint)) {
-        writeString("&#x" + VKIDMLFormatHex(static_cast<int32_t>(codePoint)) + ";");
+        text[textLength++] = '&';
+        text[textLength++] = '#';
+        text[textLength++] = 'x';
+        VKFormatHex(codePoint, text + textLength);
+        textLength += std::strlen(text + textLength);
+        text[textLength++] = ';';
         ++position;
         continue;
       }
       unit = 0x200B;
     }
-    writeString(utf8(unit));
+    textLength += appendUTF8(unit, text + textLength);
   }
   closeContent();
   return 0;

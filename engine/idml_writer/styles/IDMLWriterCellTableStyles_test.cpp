@@ -225,4 +225,28 @@ TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
   }
 }
 
+// Items without options share the bytes made for the first at the same depth
+// and target version; each matches the element written afresh.
+TEST(ObjectExportOptionTest, ItemsWithoutOptionsWriteTheElementOfTheirDepthAndVersion) {
+  WriterWithStream subject;
+  auto written = [&](bool kept, int32_t depth, int32_t target) {
+    subject.output();
+    subject.stream->captured.clear();
+    subject.writer->targetVersion = target;
+    subject.writer->depth = depth;
+    if (kept) {
+      subject.writer->writeObjectExportOption(nullptr);
+    } else {
+      subject.writer->writeObjectExportOptionElement(nullptr);
+    }
+    return subject.output() + "|" + std::to_string(subject.writer->depth);
+  };
+  for (const auto &[depth, target] : {std::pair{1, 3840}, std::pair{3, 3840}, std::pair{1, 2304},
+                                      std::pair{1, 3840}, std::pair{3, 2304}}) {
+    SCOPED_TRACE(std::to_string(depth) + " " + std::to_string(target));
+    EXPECT_EQ(written(true, depth, target), written(false, depth, target));
+  }
+  EXPECT_NE(written(true, 1, 3840), written(true, 1, 2304));
+}
+
 }  // namespace

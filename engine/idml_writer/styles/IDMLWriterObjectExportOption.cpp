@@ -48,6 +48,27 @@ std::string textOrBuiltIn(VKString *text, uint32_t flags) {
 }  // namespace
 
 int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options) {
+  // Without options the element depends on the depth and the target version
+  // alone: most items have none, and take the bytes made for the first.
+  if (options == nullptr && output.isOpen()) {
+    const int64_t key = (static_cast<int64_t>(targetVersion) << 32) | static_cast<uint32_t>(depth);
+    auto [found, added] = defaultExportOptionBytes.try_emplace(key);
+    if (added) {
+      std::string *outer = output.record(&found->second.first);
+      writeObjectExportOptionElement(nullptr);
+      output.record(outer);
+      if (outer != nullptr) outer->append(found->second.first);
+      found->second.second = depth;
+    } else {
+      output.writeRecorded(found->second.first);
+      depth = found->second.second;
+    }
+    return 0;
+  }
+  return writeObjectExportOptionElement(options);
+}
+
+int32_t IDMLWriter::writeObjectExportOptionElement(const VKObjectExportOptions *options) {
   VKObjectExportOptionsRec record;
   if (options != nullptr) record = options->record;
   if (options == nullptr || record.given == 0) {

@@ -248,4 +248,35 @@ TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {
             " AppliedNamedGrid=\"n\"");
 }
 
+// Range bytes kept for a dictionary give what writing it afresh gives, for
+// each side and depth (property children are indented by it), also when the
+// kept bytes straddle a buffer flush; the depth left behind is the same.
+TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
+  auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  storeNumber(attributes.get(), "Tracking", 0.05);
+  storeNumber(attributes.get(), "Leading", 14);
+  storeNumber(attributes.get(), "PointSize", 9);
+  auto rangesWritten = [&](bool keep) {
+    WriterWithStream fixture;
+    fixture.writer->keepRangeBytes(keep);
+    fixture.writer->writeString(std::string(4090, 'x'));
+    for (int32_t depth : {3, 5, 3, 5}) {
+      for (bool properties : {false, true}) {
+        fixture.writer->depth = depth;
+        fixture.writer->writeRangeAttributes(attributes.get(), textDefaultSchema(), properties);
+        fixture.writer->writeString("|" + std::to_string(fixture.writer->depth) + "|");
+      }
+    }
+    fixture.writer->keepRangeBytes(false);
+    return fixture.output();
+  };
+  const std::string fresh = rangesWritten(false);
+  EXPECT_EQ(rangesWritten(true), fresh);
+  EXPECT_NE(fresh.find(" Tracking=\"50\" PointSize=\"9\"|3|\t\t\t<Leading type=\"unit\">14"),
+            std::string::npos)
+      << fresh;
+  EXPECT_NE(fresh.find("|5|\t\t\t\t\t<Leading type=\"unit\">14</Leading>\n|5|"), std::string::npos)
+      << fresh;
+}
+
 }  // namespace
