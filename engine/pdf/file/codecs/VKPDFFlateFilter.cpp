@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKBytes.h"
 
@@ -12,28 +13,75 @@ voidpf VKPDFFlateZAlloc(voidpf, uInt items, uInt size) { return std::calloc(item
 
 void VKPDFFlateZFree(voidpf, voidpf address) { std::free(address); }
 
-VKPDFFlateFilter::VKPDFFlateFilter(VKPDFByteSource *source) : VKPDFDecoder(source) {
-  zlib_.zalloc = VKPDFFlateZAlloc;
-  zlib_.zfree = VKPDFFlateZFree;
+namespace {
+
+// Inflate states at most kept spare per thread (filters open at once nest
+// a few deep: an object stream inside a content stream ...).
+constexpr size_t kSpareStates = 4;
+
+struct EndInflate {
+  void operator()(z_stream *zlib) const {
+    inflateEnd(zlib);
+    delete zlib;
+  }
+};
+using InflateState = std::unique_ptr<z_stream, EndInflate>;
+
+std::vector<InflateState> &spareStates() {
+  thread_local std::vector<InflateState> spare;
+  return spare;
 }
 
+// An inflate state set up for data with or without a zlib header: a spare
+// one reset (keeping its window, as both kinds use the largest window), or
+// a new one; null when zlib cannot set one up.
+z_stream *takeInflateState(bool zlibHeader) {
+  // Negative window bits select raw deflate data without a header.
+  const int windowBits = zlibHeader ? MAX_WBITS : -MAX_WBITS;
+  std::vector<InflateState> &spare = spareStates();
+  while (!spare.empty()) {
+    InflateState state = std::move(spare.back());
+    spare.pop_back();
+    if (inflateReset2(state.get(), windowBits) == Z_OK) return state.release();
+  }
+  auto *zlib = new (std::nothrow) z_stream();
+  if (zlib == nullptr) return nullptr;
+  zlib->zalloc = VKPDFFlateZAlloc;
+  zlib->zfree = VKPDFFlateZFree;
+  if (inflateInit2(zlib, windowBits) != Z_OK) {
+    delete zlib;
+    return nullptr;
+  }
+  return zlib;
+}
+
+void giveBackInflateState(z_stream *zlib) {
+  InflateState state(zlib);
+  std::vector<InflateState> &spare = spareStates();
+  if (spare.size() < kSpareStates) spare.push_back(std::move(state));
+}
+
+}  // namespace
+
+VKPDFFlateFilter::VKPDFFlateFilter(VKPDFByteSource *source) : VKPDFDecoder(source) {}
+
 VKPDFFlateFilter::~VKPDFFlateFilter() {
-  if (open_) inflateEnd(&zlib_);
+  if (zlib_ != nullptr) giveBackInflateState(zlib_);
 }
 
 bool VKPDFFlateFilter::open(bool zlibHeader) {
-  zlib_.next_in = input_;
-  zlib_.avail_in = 0;
-  // Negative window bits select raw deflate data without a header.
-  int result = zlibHeader ? inflateInit(&zlib_) : inflateInit2(&zlib_, -MAX_WBITS);
-  open_ = result == Z_OK;
-  return open_;
+  if (zlib_ != nullptr) giveBackInflateState(zlib_);
+  zlib_ = takeInflateState(zlibHeader);
+  if (zlib_ == nullptr) return false;
+  zlib_->next_in = input_;
+  zlib_->avail_in = 0;
+  return true;
 }
 
 void VKPDFFlateFilter::topUpInput() {
-  if (sourceEnded_ || zlib_.avail_in >= kInputSize) return;
-  int64_t held = zlib_.avail_in;
-  VKMoveBytes(zlib_.next_in, input_, held);
+  if (sourceEnded_ || zlib_->avail_in >= kInputSize) return;
+  int64_t held = zlib_->avail_in;
+  VKMoveBytes(zlib_->next_in, input_, held);
   while (held < kInputSize) {
     int64_t count = readSource(input_ + held, std::min(kInputSize - held, kVKPDFBlockSize));
     if (count <= 0) {
@@ -42,21 +90,21 @@ void VKPDFFlateFilter::topUpInput() {
     }
     held += count;
   }
-  zlib_.next_in = input_;
-  zlib_.avail_in = static_cast<uInt>(held);
+  zlib_->next_in = input_;
+  zlib_->avail_in = static_cast<uInt>(held);
 }
 
 int64_t VKPDFFlateFilter::decode(uint8_t *buffer, int64_t capacity) {
-  if (!open_) {
+  if (zlib_ == nullptr) {
     markFailed();
     return 0;
   }
   uInt room = static_cast<uInt>(std::min<int64_t>(capacity, UINT_MAX));
-  zlib_.next_out = buffer;
-  zlib_.avail_out = room;
-  while (zlib_.avail_out == room && !hasEnded()) {
+  zlib_->next_out = buffer;
+  zlib_->avail_out = room;
+  while (zlib_->avail_out == room && !hasEnded()) {
     topUpInput();
-    int result = inflate(&zlib_, Z_SYNC_FLUSH);
+    int result = inflate(zlib_, Z_SYNC_FLUSH);
     if (result == Z_STREAM_END) {
       markEnded();
     } else if (result != Z_OK) {
@@ -65,7 +113,7 @@ int64_t VKPDFFlateFilter::decode(uint8_t *buffer, int64_t capacity) {
       markFailed();
     }
   }
-  return room - zlib_.avail_out;
+  return room - zlib_->avail_out;
 }
 
 std::unique_ptr<VKPDFDecoder> VKPDFFlateFilterCreate(VKPDFByteSource *source, bool drain,
