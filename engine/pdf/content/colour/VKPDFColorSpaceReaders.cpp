@@ -796,9 +796,7 @@ void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
     std::vector<uint16_t> bytes(static_cast<size_t>(components));
     for (int32_t entry = 0; entry <= highest; ++entry) {
       int32_t read = 0;
-      for (; read < components && !VKPDFInputExhausted(reading) && VKPDFReadStopped(reading) == 0; ++read) {
-        bytes[read] = VKPDFNextChar(reading);
-      }
+      for (uint8_t byte = 0; read < components && VKPDFTakeDataByte(reading, &byte); ++read) bytes[read] = byte;
       if (read < components) {
         if (entry > 0) space->function.size = entry - 1;
         break;

@@ -358,6 +358,19 @@ uint8_t VKPDFNextChar(VKPDFContext *context) {
   return byte;
 }
 
+bool VKPDFTakeDataByte(VKPDFContext *context, uint8_t *byte) {
+  // Short of the window's last byte no refill can come between: the byte is
+  // taken as it stands.
+  if (context->cancelFlag == 0 && context->errorCode == 0 && !currentStreamEnded(context) &&
+      context->windowPosition + 1 < context->windowCount) {
+    *byte = context->window[context->windowPosition++];
+    return true;
+  }
+  if (VKPDFInputExhausted(context) || VKPDFReadStopped(context) != 0) return false;
+  *byte = VKPDFNextChar(context);
+  return true;
+}
+
 int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count) {
   if (context == nullptr || destination == nullptr || count <= 0 || currentStreamEnded(context)) return 0;
   const int64_t available = context->windowCount - context->windowPosition - 1;

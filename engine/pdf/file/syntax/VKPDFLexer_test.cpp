@@ -165,6 +165,26 @@ TEST(VKPDFLexer, ServesNoStaleBytesAfterAShortRead) {
   EXPECT_EQ(VKPDFTell(&input.context), static_cast<int64_t>(text.size()));
 }
 
+// Data bytes come as VKPDFNextChar gives them, across the window's
+// refills, and stop at the end of the input without taking anything.
+TEST(VKPDFLexer, TakesDataBytesAcrossRefillsUpToTheEnd) {
+  std::string text;
+  for (int index = 0; index < 3 * 4096 + 17; ++index) text.push_back(static_cast<char>(index * 31 % 256));
+  MemoryContext input(text);
+  std::string taken;
+  uint8_t byte = 0;
+  while (VKPDFTakeDataByte(&input.context, &byte)) taken.push_back(static_cast<char>(byte));
+  EXPECT_TRUE(taken == text);
+  EXPECT_FALSE(VKPDFTakeDataByte(&input.context, &byte));
+  // A stopped read takes nothing either.
+  MemoryContext stopped("abc");
+  stopped.context.errorCode = kVKPDFStatusEndOfInput;
+  EXPECT_FALSE(VKPDFTakeDataByte(&stopped.context, &byte));
+  stopped.context.errorCode = 0;
+  ASSERT_TRUE(VKPDFTakeDataByte(&stopped.context, &byte));
+  EXPECT_EQ(byte, 'a');
+}
+
 TEST(VKPDFLexer, TellsAndSeeksPositions) {
   std::string text;
   for (int index = 0; index < 2000; ++index) text += std::to_string(index) + " ";
