@@ -27,9 +27,20 @@ struct EndInflate {
 };
 using InflateState = std::unique_ptr<z_stream, EndInflate>;
 
-std::vector<InflateState> &spareStates() {
-  thread_local std::vector<InflateState> spare;
-  return spare;
+// Set once the thread's spare states are gone (a filter that ends while
+// the thread's own objects are torn down frees its state instead).
+thread_local bool sparesGone = false;
+
+struct SpareStates {
+  std::vector<InflateState> states;
+  ~SpareStates() { sparesGone = true; }
+};
+
+// Null once the thread's spare states are gone.
+std::vector<InflateState> *spareStates() {
+  if (sparesGone) return nullptr;
+  thread_local SpareStates spare;
+  return &spare.states;
 }
 
 // An inflate state set up for data with or without a zlib header: a spare
@@ -38,10 +49,10 @@ std::vector<InflateState> &spareStates() {
 z_stream *takeInflateState(bool zlibHeader) {
   // Negative window bits select raw deflate data without a header.
   const int windowBits = zlibHeader ? MAX_WBITS : -MAX_WBITS;
-  std::vector<InflateState> &spare = spareStates();
-  while (!spare.empty()) {
-    InflateState state = std::move(spare.back());
-    spare.pop_back();
+  std::vector<InflateState> *spare = spareStates();
+  while (spare != nullptr && !spare->empty()) {
+    InflateState state = std::move(spare->back());
+    spare->pop_back();
     if (inflateReset2(state.get(), windowBits) == Z_OK) return state.release();
   }
   auto *zlib = new (std::nothrow) z_stream();
@@ -57,8 +68,8 @@ z_stream *takeInflateState(bool zlibHeader) {
 
 void giveBackInflateState(z_stream *zlib) {
   InflateState state(zlib);
-  std::vector<InflateState> &spare = spareStates();
-  if (spare.size() < kSpareStates) spare.push_back(std::move(state));
+  std::vector<InflateState> *spare = spareStates();
+  if (spare != nullptr && spare->size() < kSpareStates) spare->push_back(std::move(state));
 }
 
 }  // namespace
