@@ -714,6 +714,9 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
   if (known != nullptr) {
     const auto found = known->byObject.find(key);
     if (found != known->byObject.end() && VKPDFReferencesFollowAgain(context, found->second.references)) {
+      // As a fresh read leaves it: the profile's object is the current one
+      // (strings read next are decrypted with its key).
+      context->currentObject = *ref;
       giveKnownProfile(context, found->second, space);
       return;
     }
@@ -722,6 +725,15 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
   bool repeatable = known != nullptr;
   const ReadMarks before = repeatable ? readMarks(context) : ReadMarks();
   const bool watching = repeatable && VKPDFStartReferenceWatch(context, &record.references);
+  // The watch ends on every way out, an exception included: the context
+  // must not keep a pointer to this frame's record.
+  struct WatchEnd {
+    VKPDFContext *context;
+    VKPDFReferenceWatch *watch;
+    ~WatchEnd() {
+      if (watch != nullptr) VKPDFEndReferenceWatch(context, watch);
+    }
+  } watchEnd{context, watching ? &record.references : nullptr};
   auto onKey = [&](VKPDFContext *reading) {
     if (VKPDFTokenIs(reading, "/N")) {
       const int32_t count = VKPDFReadIntegerValue(reading);
@@ -774,10 +786,19 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
   VKPDFWalkStreamObject(context, ref, onKey, onData);
   if (!watching) return;
   VKPDFEndReferenceWatch(context, &record.references);
+  watchEnd.watch = nullptr;
+  if (!repeatable || !(readMarks(context) == before)) return;
+  // A record replaced (its references did not follow again) gives back its
+  // bytes.
+  const auto replaced = known->byObject.find(key);
+  if (replaced != known->byObject.end()) {
+    known->bytes -= replaced->second.profile ? replaced->second.profile->length() : 0;
+    known->byObject.erase(replaced);
+  }
   const int64_t bytes = record.profile ? record.profile->length() : 0;
-  if (repeatable && readMarks(context) == before && known->bytes + bytes <= VKPDFKnownICCProfiles::kByteBudget) {
+  if (known->bytes + bytes <= VKPDFKnownICCProfiles::kByteBudget) {
     known->bytes += bytes;
-    known->byObject.insert_or_assign(key, std::move(record));
+    known->byObject.emplace(key, std::move(record));
   }
 }
 

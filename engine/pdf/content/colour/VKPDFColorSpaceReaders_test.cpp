@@ -250,6 +250,20 @@ TEST(VKPDFColorSpaceReaders, ReadsEachProfileStreamOnce) {
               std::u16string(first.iccDescription.units, first.iccDescription.count)) << number;
   }
   EXPECT_EQ(reading.object(12).family, kVKPDFFamilyIndexed);
+  // A kept profile leaves the profile's object current, as a read does
+  // (an Indexed lookup string after it is decrypted with that object's key).
+  for (int round = 0; round < 2; ++round) {
+    reading.context()->currentObject = VKPDFObjectRef();
+    reading.context()->currentObject.number = 99;
+    VKPDFObjectRef ref;
+    ref.number = 20;
+    VKPDFColorSpace space;
+    VKPDFColorSpaceReset(&space);
+    VKPDFReadICCProfile(reading.context(), &ref, &space);
+    EXPECT_EQ(reading.context()->currentObject.number, 20) << round;
+    EXPECT_EQ(reading.context()->currentObject.generation, 0) << round;
+    VKPDFColorSpaceFree(&space);
+  }
   // A profile with an alternate space is read each time.
   const VKPDFColorSpace &alternate = reading.object(13);
   EXPECT_EQ(profileBytes(alternate), profile);

@@ -69,7 +69,12 @@ z_stream *takeInflateState(bool zlibHeader) {
 void giveBackInflateState(z_stream *zlib) {
   InflateState state(zlib);
   std::vector<InflateState> *spare = spareStates();
-  if (spare != nullptr && spare->size() < kSpareStates) spare->push_back(std::move(state));
+  if (spare == nullptr || spare->size() >= kSpareStates) return;
+  // Called from a destructor: a state that cannot be kept is freed instead.
+  try {
+    spare->push_back(std::move(state));
+  } catch (const std::bad_alloc &) {
+  }
 }
 
 }  // namespace
