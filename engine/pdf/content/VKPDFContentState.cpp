@@ -18,6 +18,7 @@ void releaseContentState(VKPDFContext *context, bool destroy) {
   VKPDFPageReleaseObjects(&context->nodeRecord);
   VKPDFReleaseInteractiveState(context);
   VKReleaseAndNull(&state->colorList);
+  state->iccProfiles.clear();
   VKPDFReleaseResourceCaches(context);
   VKPDFDeleteExtractedImageFiles(&state->extractedImages);
   state->imageFileNames.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
+#include "engine/pdf/content/colour/VKPDFKnownICCProfiles.h"
 #include "engine/pdf/content/fonts/VKPDFFontState.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterState.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysisState.h"
@@ -41,6 +42,8 @@ struct VKPDFContentState {
   // and the swatch id page reconstruction gave the registration colour.
   VKData *colorList = nullptr;
   int32_t registrationSwatchId = 0;
+  // ICC profile streams read so far.
+  VKPDFKnownICCProfiles iccProfiles;
   VKPDFFontState fonts;
 
   // The content interpreter's operands, names and counters.

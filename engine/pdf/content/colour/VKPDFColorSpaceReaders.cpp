@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorNames.h"
@@ -12,6 +15,7 @@
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFFunctionReaders.h"
 #include "engine/pdf/content/colour/VKPDFICCProfileTags.h"
+#include "engine/pdf/content/colour/VKPDFKnownICCProfiles.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
@@ -629,20 +633,114 @@ void VKPDFReadColorants(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSp
   });
 }
 
+namespace {
+
+void applyComponentCount(VKPDFColorSpace *space, int32_t count) {
+  space->iccComponents = count;
+  if (count == 1) {
+    space->color.model = kVKPDFModelGray;
+  } else if (count == 3) {
+    if (space->color.model != kVKPDFModelLab) space->color.model = kVKPDFModelRGB;
+  } else {
+    space->color.model = kVKPDFModelCMYK;
+  }
+}
+
+// The space keeps its profile when it is signed, embedded profiles are
+// wanted and its tags describe it.
+void acceptProfile(VKPDFContext *context, VKPDFColorSpace *space) {
+  const VKData *profile = space->iccProfile;
+  const auto *bytes = static_cast<const uint8_t *>(profile->bytes());
+  const bool signed_ = profile->length() >= 40 && memcmp(bytes + 36, "acsp", 4) == 0;
+  if (!signed_ || context->content->importSettings.embeddedProfiles == 0 ||
+      VKPDFReadICCProfileInfo(context, profile, space) == 0) {
+    VKReleaseAndNull(&space->iccProfile);
+  }
+}
+
+void giveKnownProfile(VKPDFContext *context, const VKPDFKnownICCProfile &known, VKPDFColorSpace *space) {
+  for (int32_t count : known.componentCounts) applyComponentCount(space, count);
+  if (known.data == VKPDFKnownICCProfile::Data::kNone) return;
+  VKReleaseAndNull(&space->iccProfile);
+  if (known.data == VKPDFKnownICCProfile::Data::kRejected) return;
+  known.profile->retain();
+  space->iccProfile = known.profile.get();
+  acceptProfile(context, space);
+}
+
+// What a read that meets damage or a stop leaves behind; equal marks around
+// a read show that it met neither.
+struct ReadMarks {
+  int32_t errorCode = 0;
+  int32_t secondaryErrorCode = 0;
+  int32_t damagedFileMark = 0;
+  int32_t missingObjectReported = 0;
+  int32_t xrefRecoveryFlag = 0;
+  int32_t objectLimitReported = 0;
+  int32_t cancelFlag = 0;
+  int64_t documentErrors = 0;
+
+  bool operator==(const ReadMarks &) const = default;
+};
+
+ReadMarks readMarks(const VKPDFContext *context) {
+  ReadMarks marks;
+  marks.errorCode = context->errorCode;
+  marks.secondaryErrorCode = context->secondaryErrorCode;
+  marks.damagedFileMark = context->damagedFileMark;
+  marks.missingObjectReported = context->missingObjectReported;
+  marks.xrefRecoveryFlag = context->xrefRecoveryFlag;
+  marks.objectLimitReported = context->objectLimitReported;
+  marks.cancelFlag = context->cancelFlag;
+  const VKDocumentDataRec *rec = context->owner != nullptr ? context->owner->dataRec : nullptr;
+  marks.documentErrors = rec != nullptr && rec->errors != nullptr ? rec->errors->count() : 0;
+  return marks;
+}
+
+}  // namespace
+
 void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space) {
   VKPDFColorReadingDepth level;
   if (level.tooDeep()) return;
+  // A profile stream read before is given again when this reading would
+  // follow the same references; a reading that stops, meets damage or
+  // reads an /Alternate space is not kept. Inside a watched reading (a
+  // profile's alternate space) every profile is read.
+  VKPDFKnownICCProfiles *known = ref != nullptr && ref->number > 0 && context->content != nullptr &&
+                                         context->referenceWatch == nullptr && VKPDFReadStopped(context) == 0
+                                     ? &context->content->iccProfiles
+                                     : nullptr;
+  const uint64_t key = ref != nullptr ? VKPDFKnownICCProfiles::key(ref->number, ref->generation) : 0;
+  if (known != nullptr) {
+    const auto found = known->byObject.find(key);
+    if (found != known->byObject.end() && VKPDFReferencesFollowAgain(context, found->second.references)) {
+      // As a fresh read leaves it: the profile's object is the current one
+      // (strings read next are decrypted with its key).
+      context->currentObject = *ref;
+      giveKnownProfile(context, found->second, space);
+      return;
+    }
+  }
+  VKPDFKnownICCProfile record;
+  bool repeatable = known != nullptr;
+  const ReadMarks before = repeatable ? readMarks(context) : ReadMarks();
+  const bool watching = repeatable && VKPDFStartReferenceWatch(context, &record.references);
+  // The watch ends on every way out, an exception included: the context
+  // must not keep a pointer to this frame's record.
+  struct WatchEnd {
+    VKPDFContext *context;
+    VKPDFReferenceWatch *watch;
+    ~WatchEnd() {
+      if (watch != nullptr) VKPDFEndReferenceWatch(context, watch);
+    }
+  } watchEnd{context, watching ? &record.references : nullptr};
   auto onKey = [&](VKPDFContext *reading) {
     if (VKPDFTokenIs(reading, "/N")) {
-      space->iccComponents = VKPDFReadIntegerValue(reading);
-      if (space->iccComponents == 1) {
-        space->color.model = kVKPDFModelGray;
-      } else if (space->iccComponents == 3) {
-        if (space->color.model != kVKPDFModelLab) space->color.model = kVKPDFModelRGB;
-      } else {
-        space->color.model = kVKPDFModelCMYK;
-      }
+      const int32_t count = VKPDFReadIntegerValue(reading);
+      applyComponentCount(space, count);
+      record.componentCounts.push_back(count);
     } else if (VKPDFTokenIs(reading, "/Alternate")) {
+      repeatable = false;
       VKPDFNextToken(reading);
       readSpaceAt(reading, space);
       space->iccAlternateModel = space->color.model;
@@ -662,11 +760,15 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
       size = size << 8 | VKPDFNextChar(reading);
     }
     VKReleaseAndNull(&space->iccProfile);
-    if (size < 4 || size > kVKPDFMaxICCProfileSize) return;
+    if (size < 4 || size > kVKPDFMaxICCProfileSize) {
+      record.data = VKPDFKnownICCProfile::Data::kRejected;
+      return;
+    }
     VKData *profile = new VKData(1, 0, size, 0, true);
     uint8_t *bytes = static_cast<uint8_t *>(profile->appendElements(size, true));
     if (bytes == nullptr) {
       profile->release();
+      repeatable = false;
       return;
     }
     for (int index = 0; index < 4; ++index) bytes[index] = static_cast<uint8_t>(size >> (24 - 8 * index));
@@ -677,13 +779,27 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
       index += static_cast<uint32_t>(taken);
     }
     space->iccProfile = profile;
-    const bool signed_ = size >= 40 && memcmp(bytes + 36, "acsp", 4) == 0;
-    if (!signed_ || reading->content->importSettings.embeddedProfiles == 0 ||
-        VKPDFReadICCProfileInfo(reading, profile, space) == 0) {
-      VKReleaseAndNull(&space->iccProfile);
-    }
+    record.data = VKPDFKnownICCProfile::Data::kRead;
+    record.profile = VKRef<VKData>::retain(profile);
+    acceptProfile(reading, space);
   };
   VKPDFWalkStreamObject(context, ref, onKey, onData);
+  if (!watching) return;
+  VKPDFEndReferenceWatch(context, &record.references);
+  watchEnd.watch = nullptr;
+  if (!repeatable || !(readMarks(context) == before)) return;
+  // A record replaced (its references did not follow again) gives back its
+  // bytes.
+  const auto replaced = known->byObject.find(key);
+  if (replaced != known->byObject.end()) {
+    known->bytes -= replaced->second.profile ? replaced->second.profile->length() : 0;
+    known->byObject.erase(replaced);
+  }
+  const int64_t bytes = record.profile ? record.profile->length() : 0;
+  if (known->bytes + bytes <= VKPDFKnownICCProfiles::kByteBudget) {
+    known->bytes += bytes;
+    known->byObject.emplace(key, std::move(record));
+  }
 }
 
 void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space) {
@@ -701,9 +817,7 @@ void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
     std::vector<uint16_t> bytes(static_cast<size_t>(components));
     for (int32_t entry = 0; entry <= highest; ++entry) {
       int32_t read = 0;
-      for (; read < components && !VKPDFInputExhausted(reading) && VKPDFReadStopped(reading) == 0; ++read) {
-        bytes[read] = VKPDFNextChar(reading);
-      }
+      for (uint8_t byte = 0; read < components && VKPDFTakeDataByte(reading, &byte); ++read) bytes[read] = byte;
       if (read < components) {
         if (entry > 0) space->function.size = entry - 1;
         break;

@@ -11,6 +11,7 @@
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFFunctionReaders.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 
 namespace {
@@ -199,6 +200,89 @@ TEST(VKPDFColorSpaceReaders, ReadsICCBasedAndCalibratedSpaces) {
   EXPECT_STREQ(named.header.name, "CS0");
   // A key longer than the name field is cut to it.
   EXPECT_EQ(std::string(reading.value(19).header.name), "CS" + std::string(61, 'x'));
+}
+
+// A signed profile whose one tag describes it as the text; its size field
+// holds its length.
+std::string describedProfile(const std::string &text) {
+  auto u32 = [](uint32_t value) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
+    return bytes;
+  };
+  const std::string tag = "desc" + u32(0) + u32(static_cast<uint32_t>(text.size() + 1)) + text + '\0';
+  std::string bytes(128, '\0');
+  bytes.replace(36, 4, "acsp");
+  bytes += u32(1) + "desc" + u32(144) + u32(static_cast<uint32_t>(tag.size())) + tag;
+  bytes.replace(0, 4, u32(static_cast<uint32_t>(bytes.size())));
+  return bytes;
+}
+
+std::string profileBytes(const VKPDFColorSpace &space) {
+  if (space.iccProfile == nullptr) return {};
+  return std::string(reinterpret_cast<const char *>(space.iccProfile->bytes()), static_cast<size_t>(space.iccProfile->length()));
+}
+
+TEST(VKPDFColorSpaceReaders, ReadsEachProfileStreamOnce) {
+  const std::string profile = describedProfile("Gray Gamma 2.2");
+  const std::string lengthFirst = "<< /N 1 /Length 21 0 R >>\nstream\n" + profile + "\nendstream";
+  SpaceReading reading({{10, "[/ICCBased 20 0 R]"},
+                        {11, "[/ICCBased 20 0 R]"},
+                        {12, "[/Indexed [/ICCBased 20 0 R] 1 <00FF>]"},
+                        {13, "[/ICCBased 22 0 R]"},
+                        {20, lengthFirst},
+                        {21, std::to_string(profile.size())},
+                        {22, streamObject("/N 3 /Alternate /DeviceRGB", profile)}});
+  reading.context()->content->importSettings.embeddedProfiles = 1;
+  const VKPDFColorSpace &first = reading.object(10);
+  ASSERT_NE(first.iccProfile, nullptr);
+  EXPECT_EQ(profileBytes(first), profile);
+  EXPECT_EQ(first.color.model, kVKPDFModelGray);
+  EXPECT_EQ(first.iccDescribed, 1);
+  // Other spaces naming the stream get the same profile without reading it.
+  for (int number : {11, 12}) {
+    const VKPDFColorSpace &again = reading.object(number);
+    EXPECT_EQ(again.iccProfile, first.iccProfile) << number;
+    EXPECT_EQ(again.color.model, kVKPDFModelGray) << number;
+    EXPECT_EQ(again.iccComponents, 1) << number;
+    EXPECT_EQ(again.iccDescribed, 1) << number;
+    EXPECT_EQ(std::u16string(again.iccDescription.units, again.iccDescription.count),
+              std::u16string(first.iccDescription.units, first.iccDescription.count)) << number;
+  }
+  EXPECT_EQ(reading.object(12).family, kVKPDFFamilyIndexed);
+  // A kept profile leaves the profile's object current, as a read does
+  // (an Indexed lookup string after it is decrypted with that object's key).
+  for (int round = 0; round < 2; ++round) {
+    reading.context()->currentObject = VKPDFObjectRef();
+    reading.context()->currentObject.number = 99;
+    VKPDFObjectRef ref;
+    ref.number = 20;
+    VKPDFColorSpace space;
+    VKPDFColorSpaceReset(&space);
+    VKPDFReadICCProfile(reading.context(), &ref, &space);
+    EXPECT_EQ(reading.context()->currentObject.number, 20) << round;
+    EXPECT_EQ(reading.context()->currentObject.generation, 0) << round;
+    VKPDFColorSpaceFree(&space);
+  }
+  // A profile with an alternate space is read each time.
+  const VKPDFColorSpace &alternate = reading.object(13);
+  EXPECT_EQ(profileBytes(alternate), profile);
+  EXPECT_NE(reading.object(13).iccProfile, alternate.iccProfile);
+  EXPECT_EQ(reading.object(13).iccAlternateModel, kVKPDFModelRGB);
+  // Where the stream's length object is being read already, the stream
+  // reads as it would without the kept profile.
+  auto readInsideLength = [&] {
+    VKPDFObjectRef outer;
+    outer.number = 21;
+    VKPDFPushReference(reading.context(), &outer);
+    const VKPDFColorSpace &inside = reading.object(11);
+    VKPDFPopReference(reading.context(), &outer);
+    return profileBytes(inside);
+  };
+  const std::string kept = readInsideLength();
+  reading.context()->content->iccProfiles.clear();
+  EXPECT_EQ(kept, readInsideLength());
+  EXPECT_NE(kept, profile);
 }
 
 TEST(VKPDFColorSpaceReaders, MakesDeviceSpacesFromNames) {

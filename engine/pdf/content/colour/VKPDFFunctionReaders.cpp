@@ -77,17 +77,26 @@ class SampleReader {
 
   // False when the data ends before the sample.
   bool read(uint16_t *value) {
+    uint64_t sample = 0;
+    if (!readBits(&sample)) return false;
+    *value = scaled(sample);
+    return true;
+  }
+  // The sample as it stands in the data; false when the data ends before it.
+  bool readBits(uint64_t *sample) {
     while (available_ < bits_) {
-      if (VKPDFInputExhausted(context_) || VKPDFReadStopped(context_) != 0) return false;
-      buffer_ = (buffer_ << 8) | VKPDFNextChar(context_);
+      uint8_t byte = 0;
+      if (!VKPDFTakeDataByte(context_, &byte)) return false;
+      buffer_ = (buffer_ << 8) | byte;
       available_ += 8;
     }
     available_ -= bits_;
-    const uint64_t sample = (buffer_ >> available_) & maximum_;
+    *sample = (buffer_ >> available_) & maximum_;
     buffer_ &= (uint64_t{1} << available_) - 1;
-    *value = static_cast<uint16_t>(sample * 65535 / maximum_);
     return true;
   }
+  // A sample as a 16-bit value.
+  uint16_t scaled(uint64_t sample) const { return static_cast<uint16_t>(sample * 65535 / maximum_); }
 
  private:
   VKPDFContext *context_;
@@ -180,8 +189,6 @@ void applySample(VKPDFColorEntry *copy, const uint16_t *sample, int32_t model, i
 void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
   VKPDFFunction &function = space->function;
   VKPDFColorEntry copy = space->color;
-  uint16_t sample[4] = {0, 0, 0, 65535};
-  uint16_t lastComplete[4] = {0, 0, 0, 65535};
   double low[4];
   double high[4];
   for (int output = 0; output < 4; ++output) {
@@ -192,27 +199,39 @@ void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
   const int32_t model = copy.model;
   const int32_t outputs = std::clamp(function.outputCount, 0, 4);
   SampleReader reader(context, function.bitsPerSample);
+  // The slots of a sample as its colour takes them: its outputs scaled and
+  // limited to the range, the slots beyond them as they start.
+  auto converted = [&](const uint64_t *bits, uint16_t *sample) {
+    for (int32_t output = 0; output < outputs; ++output) {
+      const uint16_t value = reader.scaled(bits[output]);
+      sample[output] = model == kVKPDFModelLab ? value : clamped16(std::clamp<double>(value, low[output], high[output]));
+    }
+  };
+  uint64_t bits[4] = {};
+  uint64_t lastComplete[4] = {};
   const int32_t count = std::min(function.size, kVKPDFMaxFunctionSamples);
   int32_t completeCount = 0;
   for (int32_t index = 0; index < count; ++index) {
     bool complete = true;
-    for (int32_t output = 0; output < outputs && complete; ++output) {
-      uint16_t value = 0;
-      complete = reader.read(&value);
-      sample[output] = model == kVKPDFModelLab ? value : clamped16(std::clamp<double>(value, low[output], high[output]));
-    }
+    for (int32_t output = 0; output < outputs && complete; ++output) complete = reader.readBits(&bits[output]);
     if (!complete) {
       if (index > 0) function.size = index - 1;
       break;
     }
     ++completeCount;
-    memcpy(lastComplete, sample, sizeof lastComplete);
+    memcpy(lastComplete, bits, sizeof lastComplete);
     if (index == 0) {
+      uint16_t sample[4] = {0, 0, 0, 65535};
+      converted(bits, sample);
       applySample(&copy, sample, model, outputs);
       if (function.hasEndpoints == 0) function.c0 = copy;
     }
   }
-  if (completeCount > 1) applySample(&copy, lastComplete, model, outputs);
+  if (completeCount > 1) {
+    uint16_t sample[4] = {0, 0, 0, 65535};
+    converted(lastComplete, sample);
+    applySample(&copy, sample, model, outputs);
+  }
   if (function.hasEndpoints == 0) {
     function.c1 = copy;
     space->color = function.c0;

@@ -26,10 +26,13 @@ class VKPDFFlateFilter final : public VKPDFDecoder {
  private:
   void topUpInput();
 
-  z_stream zlib_ = {};
-  bool open_ = false;
+  // From the thread's spare inflate states while open; it goes back there
+  // when the filter ends, so that streams read in turn share one state and
+  // its window instead of allocating and clearing them per stream.
+  z_stream *zlib_ = nullptr;
   bool sourceEnded_ = false;
-  uint8_t input_[kInputSize] = {};
+  // Filled before zlib reads it.
+  uint8_t input_[kInputSize];
 };
 
 // A Flate decoder over source, or null when it cannot be made. With drain set

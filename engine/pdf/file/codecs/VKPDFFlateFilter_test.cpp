@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 
 using ardix::testing::ChunkedSource;
@@ -75,6 +78,37 @@ TEST(VKPDFFlateFilter, DamagedDataDeliversWhatWasInflatedBeforeTheDamage) {
   EXPECT_EQ(damaged.result, kVKPDFDecoderError);
   ASSERT_GT(damaged.bytes.size(), text.size() / 4);
   EXPECT_TRUE(text.compare(0, text.size() / 4, damaged.bytes, 0, text.size() / 4) == 0);
+}
+
+// Filters made one after another share inflate states: whatever the last
+// stream left (abandoned halfway, damaged, the other header kind, still
+// open beside it), the next one inflates from a clean start.
+TEST(VKPDFFlateFilter, StreamsReadInTurnOrNestedInflateIndependently) {
+  const std::string text = SampleText();
+  const std::string other = "q 1 0 0 1 0 0 cm /Im0 Do Q\n";
+  {
+    ChunkedSource abandoned(Deflate(text, false), 4096);
+    auto decoder = VKPDFFlateFilterCreate(&abandoned, false, true);
+    std::vector<uint8_t> block(100);
+    ASSERT_EQ(decoder->read(block.data(), 100), 100);
+  }
+  std::string damaged = Deflate(text, false);
+  for (size_t index = damaged.size() / 2; index < damaged.size() / 2 + 64; ++index) {
+    damaged[index] = static_cast<char>(index * 7);
+  }
+  ChunkedSource damagedSource(damaged, 4096);
+  EXPECT_EQ(ReadAll(VKPDFFlateFilterCreate(&damagedSource, false, true).get(), 4096).result, kVKPDFDecoderError);
+  for (bool raw : {false, true, false}) {
+    ChunkedSource outerSource(Deflate(text, raw), 1000);
+    auto outer = VKPDFFlateFilterCreate(&outerSource, false, !raw);
+    ChunkedSource innerSource(Deflate(other, !raw), 5);
+    auto inner = ReadAll(VKPDFFlateFilterCreate(&innerSource, false, raw).get());
+    EXPECT_EQ(inner.bytes, other);
+    EXPECT_EQ(inner.result, kVKPDFEndOfData);
+    auto output = ReadAll(outer.get(), 4096);
+    EXPECT_TRUE(output.bytes == text) << raw;
+    EXPECT_EQ(output.result, kVKPDFEndOfData);
+  }
 }
 
 TEST(VKPDFFlateFilter, NoDataIsAnError) {

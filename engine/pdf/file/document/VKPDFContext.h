@@ -193,6 +193,8 @@ struct VKPDFContext {
   VKPDFStream *currentStream = nullptr;
   VKData *streamStack = nullptr;
   VKData *referenceStack = nullptr;
+  // Set while a read's references are watched (VKPDFStartReferenceWatch).
+  VKPDFReferenceWatch *referenceWatch = nullptr;
   VKData *catalogRefs = nullptr;
   VKData *infoRefs = nullptr;
   // Object streams and /Extends.

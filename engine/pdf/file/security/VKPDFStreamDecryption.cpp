@@ -8,14 +8,16 @@
 #include "engine/pdf/file/security/VKPDFDecryptData.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
+bool VKPDFStreamIsEncrypted(const VKPDFContext *context, const VKPDFStream *stream) {
+  return (context->documentFlags & kVKPDFDocumentUnlocked) != 0 && context->encryption.embeddedFilesOnly == 0 &&
+         stream->decryptionNumber != 0 &&
+         (stream->flags & (kVKPDFStreamInlineImage | kVKPDFStreamFileView)) == 0;
+}
+
 int64_t VKPDFDecryptStream(VKPDFContext *context, VKPDFStream *stream, int64_t length,
                            int64_t offset) {
   const VKPDFEncryption &encryption = context->encryption;
-  if ((context->documentFlags & kVKPDFDocumentUnlocked) == 0 ||
-      encryption.embeddedFilesOnly != 0 || stream->decryptionNumber == 0 ||
-      (stream->flags & (kVKPDFStreamInlineImage | kVKPDFStreamFileView)) != 0) {
-    return -1;
-  }
+  if (!VKPDFStreamIsEncrypted(context, stream)) return -1;
   length = std::clamp<int64_t>(length, 0, std::max<int64_t>(context->fileLength - offset, 0));
   VKRef<VKData> copy = VKRef<VKData>::adopt(new VKData(1, length, 0, 64, false));
   if (copy->bytes() == nullptr) {

@@ -9,6 +9,8 @@
 struct VKPDFContext;
 struct VKPDFStream;
 
+// True when VKPDFDecryptStream decrypts the stream.
+bool VKPDFStreamIsEncrypted(const VKPDFContext *context, const VKPDFStream *stream);
 // For a stream that carries an object number (decryptionNumber) while the
 // document is unlocked: reads its raw data (length bytes at the file offset,
 // cut at the end of the file) into stream->decryptedCopy, decrypts it and

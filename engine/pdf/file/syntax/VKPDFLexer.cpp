@@ -358,6 +358,19 @@ uint8_t VKPDFNextChar(VKPDFContext *context) {
   return byte;
 }
 
+bool VKPDFTakeDataByte(VKPDFContext *context, uint8_t *byte) {
+  // Short of the window's last byte no refill can come between: the byte is
+  // taken as it stands.
+  if (context->cancelFlag == 0 && context->errorCode == 0 && !currentStreamEnded(context) &&
+      context->windowPosition + 1 < context->windowCount) {
+    *byte = context->window[context->windowPosition++];
+    return true;
+  }
+  if (VKPDFInputExhausted(context) || VKPDFReadStopped(context) != 0) return false;
+  *byte = VKPDFNextChar(context);
+  return true;
+}
+
 int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count) {
   if (context == nullptr || destination == nullptr || count <= 0 || currentStreamEnded(context)) return 0;
   const int64_t available = context->windowCount - context->windowPosition - 1;
@@ -462,13 +475,66 @@ void appendRegularBytes(VKPDFContext *context) {
 
 }  // namespace
 
+namespace {
+
+// The common token whole in the window: a number, operator or name of
+// regular bytes (a name without "#"), ended by a delimiter, white space or
+// a backslash short of the window's last byte, so that no refill can come
+// between. Takes it as the byte loop would; false, taking nothing, for any
+// other token.
+bool takeWholeToken(VKPDFContext *context) {
+  if (currentStreamEnded(context)) return false;
+  const uint8_t *window = context->window;
+  const int64_t start = context->windowPosition;
+  const int64_t count = context->windowCount;
+  int64_t stop = start;
+  if (stop < count && window[stop] == '/') ++stop;
+  while (stop < count && kRegularBytes.table[window[stop]]) ++stop;
+  const int64_t length = stop - start;
+  if (length == 0 || (length == 1 && window[start] == '/') || length >= kTokenLimit) return false;
+  // The byte after the token, and for CR the one after it, must be there
+  // with one more behind them.
+  if (stop + 1 >= count) return false;
+  const uint8_t after = window[stop];
+  int64_t next = stop;
+  bool endedLine = false;
+  if (isDelimiter(after)) {
+  } else if (after == ' ' || after == kTab || after == '\\') {
+    next = stop + 1;
+  } else if (after == kLF) {
+    next = stop + 1;
+    endedLine = true;
+  } else if (after == kCR) {
+    if (stop + 2 >= count) return false;
+    next = window[stop + 1] == kLF ? stop + 2 : stop + 1;
+    endedLine = true;
+  } else {
+    return false;
+  }
+  VKUniStr1024 &token = context->token;
+  for (int64_t index = 0; index < length; ++index) token.units[index] = window[start + index];
+  token.units[length] = 0;
+  token.count = static_cast<uint32_t>(length);
+  context->tokenEndedLine = endedLine;
+  context->windowPosition = next;
+  return true;
+}
+
+}  // namespace
+
 void VKPDFNextToken(VKPDFContext *context) {
   // Runs for every token of every content stream: the bytes are taken from
   // the window directly where no refill can come between.
+  if (!currentStreamEnded(context)) {
+    const int64_t last = context->windowCount - 1;
+    while (context->windowPosition < last && isWhiteSpace(context->window[context->windowPosition], true))
+      ++context->windowPosition;
+  }
   while (!inputExhausted(context) && isWhiteSpace(context->window[context->windowPosition], true))
     nextChar(context);
   clearToken(context);
   context->tokenEndedLine = false;
+  if (takeWholeToken(context)) return;
   VKUniStr1024 &token = context->token;
   bool isName = false;
   while (token.count < kTokenLimit) {

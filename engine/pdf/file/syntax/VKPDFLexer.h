@@ -26,6 +26,10 @@ int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_
 int64_t VKPDFReadWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count);
 // True when no byte is left in the input or the current stream.
 bool VKPDFInputExhausted(VKPDFContext *context);
+// The byte loop of stream data readers: false, taking nothing, when the
+// input is exhausted or reading has stopped (VKPDFReadStopped); otherwise
+// the byte VKPDFNextChar gives.
+bool VKPDFTakeDataByte(VKPDFContext *context, uint8_t *byte);
 // Takes bytes up to and including the next CR, LF (CR LF as one) or NUL;
 // CR, or 0 when it stopped at a NUL byte.
 int32_t VKPDFSkipLine(VKPDFContext *context);

@@ -76,6 +76,41 @@ TEST(VKPDFLexer, TokensAcrossWindowRefillsComeWhole) {
   EXPECT_EQ(input.nextToken(), "");
 }
 
+// Wherever the window's end falls among them, tokens come the same, with
+// the same "ended its line" mark and the same bytes left after them.
+TEST(VKPDFLexer, TokensAndLineEndsDoNotDependOnTheWindowEnd) {
+  const std::string tail = "12 Td\r\n-3.5\rTj\n/N#41x\\ab\tq\r\n/F1[/Q]%c\r\nET ";
+  struct Seen {
+    std::string token;
+    bool endedLine;
+    int32_t next;
+    bool operator==(const Seen &) const = default;
+  };
+  std::vector<Seen> first;
+  for (size_t lead = 4070; lead <= 4100; ++lead) {
+    MemoryContext input(std::string(lead, ' ') + tail + "end");
+    std::vector<Seen> seen;
+    for (std::string token = input.nextToken(); token != "end"; token = input.nextToken()) {
+      ASSERT_FALSE(token.empty()) << lead;
+      seen.push_back({token, input.context.tokenEndedLine, VKPDFPeekChar(&input.context)});
+    }
+    if (first.empty()) {
+      first = seen;
+    } else {
+      EXPECT_TRUE(seen == first) << lead;
+    }
+  }
+  const std::vector<std::string> expected = {"12", "Td", "-3.5", "Tj", "/NAx", "ab", "q", "/F1",
+                                             "[", "/Q", "]", "%c", "ET"};
+  ASSERT_EQ(first.size(), expected.size());
+  for (size_t index = 0; index < expected.size(); ++index) EXPECT_EQ(first[index].token, expected[index]);
+  EXPECT_TRUE(first[1].endedLine);
+  EXPECT_EQ(first[1].next, '-');
+  EXPECT_TRUE(first[2].endedLine);
+  EXPECT_FALSE(first[4].endedLine);
+  EXPECT_TRUE(first[6].endedLine);
+}
+
 TEST(VKPDFLexer, ReadsLiteralStrings) {
   struct Case {
     const char *input;
@@ -163,6 +198,26 @@ TEST(VKPDFLexer, ServesNoStaleBytesAfterAShortRead) {
   EXPECT_EQ(input.context.errorCode, kVKPDFStatusEndOfInput);
   EXPECT_EQ(VKPDFNextChar(&input.context), '\r');
   EXPECT_EQ(VKPDFTell(&input.context), static_cast<int64_t>(text.size()));
+}
+
+// Data bytes come as VKPDFNextChar gives them, across the window's
+// refills, and stop at the end of the input without taking anything.
+TEST(VKPDFLexer, TakesDataBytesAcrossRefillsUpToTheEnd) {
+  std::string text;
+  for (int index = 0; index < 3 * 4096 + 17; ++index) text.push_back(static_cast<char>(index * 31 % 256));
+  MemoryContext input(text);
+  std::string taken;
+  uint8_t byte = 0;
+  while (VKPDFTakeDataByte(&input.context, &byte)) taken.push_back(static_cast<char>(byte));
+  EXPECT_TRUE(taken == text);
+  EXPECT_FALSE(VKPDFTakeDataByte(&input.context, &byte));
+  // A stopped read takes nothing either.
+  MemoryContext stopped("abc");
+  stopped.context.errorCode = kVKPDFStatusEndOfInput;
+  EXPECT_FALSE(VKPDFTakeDataByte(&stopped.context, &byte));
+  stopped.context.errorCode = 0;
+  ASSERT_TRUE(VKPDFTakeDataByte(&stopped.context, &byte));
+  EXPECT_EQ(byte, 'a');
 }
 
 TEST(VKPDFLexer, TellsAndSeeksPositions) {

@@ -1,5 +1,6 @@
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
@@ -115,8 +116,13 @@ void VKPDFReadObjectRef(VKPDFContext *context, VKPDFObjectRef *ref) {
   ref->rFlag = VKPDFTokenIs(context, "R") ? 1 : 0;
 }
 
-int32_t VKPDFPushReference(VKPDFContext *context, VKPDFObjectRef *ref) {
-  if (ref == nullptr) return 1;
+namespace {
+
+int64_t stackDepth(const VKPDFContext *context) {
+  return context->referenceStack != nullptr ? context->referenceStack->count() : 0;
+}
+
+int32_t pushReference(VKPDFContext *context, VKPDFObjectRef *ref) {
   if (context->referenceStack == nullptr) {
     context->referenceStack =
         new VKData(sizeof(VKPDFObjectRef), 0, kReferenceStackCapacity, kReferenceStackGrowStep, true);
@@ -132,6 +138,46 @@ int32_t VKPDFPushReference(VKPDFContext *context, VKPDFObjectRef *ref) {
   if (context->referenceStack->count() > kVKPDFMaxReferenceDepth) return 0;
   if (isBeingRead(context, *ref)) return 0;
   return VKPDFReadIndirectObject(context, ref);
+}
+
+}  // namespace
+
+int32_t VKPDFPushReference(VKPDFContext *context, VKPDFObjectRef *ref) {
+  if (ref == nullptr) return 1;
+  VKPDFReferenceWatch *watch = context->referenceWatch;
+  if (watch == nullptr) return pushReference(context, ref);
+  watch->followed.emplace_back(ref->number, ref->generation);
+  const int32_t found = pushReference(context, ref);
+  watch->deepest = std::max(watch->deepest, stackDepth(context));
+  if (!found) ++watch->unfollowed;
+  return found;
+}
+
+bool VKPDFStartReferenceWatch(VKPDFContext *context, VKPDFReferenceWatch *watch) {
+  if (context->referenceWatch != nullptr) return false;
+  *watch = VKPDFReferenceWatch();
+  watch->startDepth = watch->deepest = stackDepth(context);
+  context->referenceWatch = watch;
+  return true;
+}
+
+void VKPDFEndReferenceWatch(VKPDFContext *context, VKPDFReferenceWatch *watch) {
+  if (context->referenceWatch == watch) context->referenceWatch = nullptr;
+}
+
+bool VKPDFReferencesFollowAgain(const VKPDFContext *context, const VKPDFReferenceWatch &watch) {
+  if (watch.unfollowed != 0) return false;
+  const int64_t depth = stackDepth(context);
+  if (depth + (watch.deepest - watch.startDepth) > kVKPDFMaxReferenceDepth) return false;
+  if (depth == 0) return true;
+  const auto *entries = reinterpret_cast<const VKPDFObjectRef *>(context->referenceStack->bytes());
+  for (const auto &[number, generation] : watch.followed) {
+    if (number <= 0) continue;
+    for (int64_t index = 0; index < depth; ++index) {
+      if (entries[index].number == number && entries[index].generation == generation) return false;
+    }
+  }
+  return true;
 }
 
 void VKPDFPopReference(VKPDFContext *context, VKPDFObjectRef *ref) {

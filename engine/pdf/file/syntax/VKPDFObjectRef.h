@@ -7,6 +7,8 @@
 // before the push.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct VKPDFContext;
 struct VKPDFStream;
@@ -38,6 +40,26 @@ void VKPDFReadObjectRef(VKPDFContext *context, VKPDFObjectRef *ref);
 // pushes nothing. Every push is paired with one pop, also when it answered 0.
 int32_t VKPDFPushReference(VKPDFContext *context, VKPDFObjectRef *ref);
 void VKPDFPopReference(VKPDFContext *context, VKPDFObjectRef *ref);
+
+// The references a read follows, watched so that what the read gave can be
+// given again without reading: a repeat follows them the same way when none
+// of them is on the reference stack and the stack has room for as many
+// nested entries as the read reached.
+struct VKPDFReferenceWatch {
+  int64_t startDepth = 0;  // entries on the stack when the watch began
+  int64_t deepest = 0;     // the most entries while it was on
+  int32_t unfollowed = 0;  // pushes that answered 0
+  std::vector<std::pair<int32_t, int32_t>> followed;  // number, generation
+};
+
+// Starts watching the pushes; false (nothing watched) while another watch is
+// on. Each start that answered true is paired with one end.
+bool VKPDFStartReferenceWatch(VKPDFContext *context, VKPDFReferenceWatch *watch);
+void VKPDFEndReferenceWatch(VKPDFContext *context, VKPDFReferenceWatch *watch);
+// True when the watched read, made again now, would follow every reference
+// it followed: it met none it could not follow, none of them is on the stack
+// and the stack has room for the same nesting.
+bool VKPDFReferencesFollowAgain(const VKPDFContext *context, const VKPDFReferenceWatch &watch);
 
 // Moves the lexer to the object without touching the reference stack: 1 when
 // found; 0 for a null ref or object number 0; 1 without moving for a negative

@@ -135,16 +135,17 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   } else {
     source = std::make_unique<VKPDFStreamSource>(context, stream);
   }
-  // An encrypted stream's source reads its decrypted copy.
-  const int64_t decryptedLength = VKPDFDecryptStream(context, stream, length, offset);
   // Set before the chain is built: a decoder that reads its header when it
   // is made (DCT) reads through the source at once.
   stream->offset = offset;
-  const int64_t chainLength = decryptedLength >= 0 ? decryptedLength : length;
+  // A stream neither filtered nor encrypted reads again from the file as
+  // cheaply as from kept bytes: it is not kept.
   const bool keepable = (stream->reuseKept || stream->keepDecoded) &&
                         (stream->flags & (kVKPDFStreamInlineImage | kVKPDFStreamFileView |
                                           kVKPDFStreamObjectStream)) == 0 &&
-                        VKPDFKeptStreamFiltersAllowed(stream);
+                        VKPDFKeptStreamFiltersAllowed(stream) &&
+                        (stream->parameters.filterKinds[0] != kVKPDFFilterNone ||
+                         VKPDFStreamIsEncrypted(context, stream));
   VKPDFKeptBytes kept;
   if (keepable) {
     stream->keptKey = VKPDFKeptStreamKeyOf(stream, length, offset);
@@ -154,9 +155,14 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
     }
   }
   if (kept != nullptr) {
+    // Kept bytes are decoded already: an encrypted stream is not decrypted
+    // again either.
     VKPDFOpenKeptChain(stream, std::make_unique<VKPDFKeptBytesSource>(std::move(kept)),
-                       context->window, kVKPDFWindowSize, &context->windowPosition, chainLength);
+                       context->window, kVKPDFWindowSize, &context->windowPosition, length);
   } else {
+    // An encrypted stream's source reads its decrypted copy.
+    const int64_t decryptedLength = VKPDFDecryptStream(context, stream, length, offset);
+    const int64_t chainLength = decryptedLength >= 0 ? decryptedLength : length;
     VKPDFOpenFilterChain(stream, std::move(source), context->window, kVKPDFWindowSize,
                          &context->windowPosition, chainLength);
     const int64_t room = context->limits.keptContentBytes -

@@ -301,6 +301,29 @@ TEST(VKPDFStreamStack, KeptContentIsServedAgainWithoutDecoding) {
   VKPDFCloseStream(&pdf.context, &third);
 }
 
+// A stream neither filtered nor encrypted is read from the file again
+// rather than kept.
+TEST(VKPDFStreamStack, UnfilteredContentIsNotKept) {
+  const HexContent content;
+  const auto length = static_cast<int64_t>(content.plain.size());
+  MemoryPDF pdf({"<< /Length " + std::to_string(length) + " >>\nstream\n" + content.plain + "\nendstream"});
+  ASSERT_EQ(pdf.openResult, 0);
+  const int64_t offset = pdf.offsetAfter("stream\n");
+  std::vector<std::string> readings[2];
+  for (std::vector<std::string> &tokens : readings) {
+    VKPDFStream stream;
+    VKPDFStreamInit(&stream);
+    stream.keepDecoded = true;
+    stream.reuseKept = true;
+    ASSERT_EQ(VKPDFOpenStream(&pdf.context, &stream, length, offset, 1), 0);
+    tokens = TokensToEnd(pdf);
+    VKPDFCloseStream(&pdf.context, &stream);
+    EXPECT_TRUE(pdf.context.keptStreams == nullptr || pdf.context.keptStreams->keptBytes() == 0);
+  }
+  ASSERT_EQ(readings[0].size(), 1500u);
+  EXPECT_EQ(readings[1], readings[0]);
+}
+
 TEST(VKPDFStreamStack, OnlyWholeStreamsWithinTheLimitsAreKept) {
   const HexContent content;
   const auto length = static_cast<int64_t>(content.hex.size());
