@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/io/VKSpillFile.h"
 
 // Where a picture's bytes can be read (again): the model's own data, or the
@@ -28,6 +30,8 @@
 struct VKImageSource {
   VKRef<VKData> data;
   VKSpilledBytes spilled;
+  // The file a reader had made ahead from the spilled bytes, if any.
+  std::shared_ptr<VKImageFileAhead> ahead;
 
   bool empty() const { return !data && spilled.empty(); }
   // The bytes; null when they cannot be read.
@@ -86,6 +90,15 @@ struct VKEncodedImage {
 // The hash the pool and the image file session key inputs by.
 uint64_t VKImageBytesHash(const VKData *data);
 using VKImageHashFunction = uint64_t (*)(const VKData *data);
+
+// The file made ahead from source's very bytes, taken from its slot (waited
+// for while it is being made), when it was asked for in requestedFormat (the
+// format before VKExtractionTarget; 0 asks nothing of it) and is in
+// targetFormat (0: any); nothing otherwise, and then the caller makes the
+// file. Its hash is VKImageBytesHash's.
+std::optional<VKImageFileAhead::File> VKTakeImageFileAhead(const VKImageSource &source,
+                                                           uint32_t requestedFormat,
+                                                           uint32_t targetFormat);
 
 class VKImageEncodingPool {
  public:

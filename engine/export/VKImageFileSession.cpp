@@ -65,6 +65,19 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint3
   // whichever way this file is made.
   std::optional<VKEncodedImage> ahead;
   if (pool_ && source != nullptr) ahead = pool_->take(*source);
+  // A file made while the document was read, where no plan took it.
+  if (!ahead && source != nullptr && hash_ == VKImageBytesHash) {
+    if (std::optional<VKImageFileAhead::File> early = VKTakeImageFileAhead(*source, 0, targetFormat)) {
+      VKEncodedImage made;
+      made.prepared = true;
+      made.targetFormat = early->targetFormat;
+      made.hash = early->hash;
+      made.length = early->length;
+      made.file.status = 0;
+      made.file.bytes = std::move(early->bytes);
+      ahead = std::move(made);
+    }
+  }
   // source holds data's bytes, so a worker's hash of them is data's own.
   const bool hashedAhead = ahead && ahead->hash != 0 && ahead->targetFormat == targetFormat &&
                            ahead->length == data->length();

@@ -129,6 +129,7 @@ VKImageSource pictureSource(const VKPicBoxRec &graphic) {
     source.data = graphic.imageData;
   } else {
     source.spilled = graphic.spilledImageData;
+    source.ahead = graphic.imageFileAhead;
   }
   return source;
 }

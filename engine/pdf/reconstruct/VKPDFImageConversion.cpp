@@ -5,7 +5,11 @@
 // transparency and the image file that extraction made for it.
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
+#include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageEncodingAhead.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -214,17 +218,22 @@ void nameIfUnnamed(VKDocumentDataRec *rec, VKPicBoxRec &picture, int32_t pageNum
 }
 
 // The extraction's image data becomes the picture's, linked by the
-// extracted file's name.
-void takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRec &picture,
-                       VKPDFXObject &image, VKPageItem *frame) {
+// extracted file's name. Returns the data when it went to the scratch file,
+// for its image file to be made ahead.
+VKRef<VKData> takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec,
+                                VKPicBoxRec &picture, VKPDFXObject &image, VKPageItem *frame) {
   VKPDFImageOutput &output = image.output;
   picture.imageData = VKRef<VKData>::adopt(output.data);
   output.data = nullptr;
   output.dataOffset = 0;
   // Large images wait in the scratch file, so that a long document's
   // images do not all stay in memory until the package is written.
+  VKRef<VKData> spilled;
   if (picture.imageData && picture.imageData->length() >= kSpilledImageBytes) {
-    VKSpillPictureImageData(&picture, &context->reconstruction->imageSpill);
+    VKRef<VKData> data = picture.imageData;
+    if (VKSpillPictureImageData(&picture, &context->reconstruction->imageSpill)) {
+      spilled = std::move(data);
+    }
   }
   frame->record.itemFlags |= kVKPageItemPictureContainer;
   if (fileExists(output.file)) {
@@ -253,6 +262,27 @@ void takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRe
   picture.imageInfo.pixelWidth = output.width;
   picture.imageInfo.pixelHeight = output.height;
   nameIfUnnamed(rec, picture, frame->record.pageNumber);
+  return spilled;
+}
+
+// Starts making the image file the package writer will extract the picture
+// into (in the format of its link, as the writer asks for it), so that
+// encoding runs while the rest of the document is read. data is the
+// picture's spilled bytes, handed over when nothing else holds them.
+void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, VKRef<VKData> data) {
+  if (!data || data->retainCount() != 1 || picture.spilledImageData.empty() || !picture.link) {
+    return;
+  }
+  const VKLinkFileInfoRec &link = picture.link->record;
+  if (link.linkKind == 0 || link.StoredState == kVKStoredStateEmbedded || link.fileType == 0) return;
+  if (!VKImageFileIsEncoded(data.get(), VKExtractionTarget(data.get(), link.fileType))) return;
+  std::shared_ptr<VKImageFileAheadStore> &store = context->reconstruction->imageFilesAhead;
+  if (!store) store = std::make_shared<VKImageFileAheadStore>(kVKImageFileAheadMemory);
+  const VKSpilledBytes &spilled = picture.spilledImageData;
+  auto slot = std::make_shared<VKImageFileAhead>(spilled.file.get(), spilled.offset, spilled.length,
+                                                 link.fileType, store);
+  picture.imageFileAhead = slot;
+  VKEncodeImageFileAhead(std::move(slot), std::move(data), link.fileType);
 }
 
 }  // namespace
@@ -341,7 +371,8 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   if (!ownFile && linkedImage && (picture.flags & kPictureEmbedded) == 0) ownFile = true;
 
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) VKPDFExtractObjectImage(context, object, &output);
-  if (output.data != nullptr) takeExtractedData(context, dataRec, picture, *image, frame);
+  VKRef<VKData> spilledData;
+  if (output.data != nullptr) spilledData = takeExtractedData(context, dataRec, picture, *image, frame);
   if (image->outputType == 0 && output.file.path.count > 0)
     image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
 
@@ -353,6 +384,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     VKPDFRememberExtractedImage(context, image->header.objectRef.number, &output.file, 0, frame,
                                 output.xResolution, output.yResolution);
   }
+  startImageFileAhead(context, picture, std::move(spilledData));
   return 0;
 }
 
