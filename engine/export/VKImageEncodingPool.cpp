@@ -24,6 +24,37 @@ VKRef<VKData> VKImageSource::load() const {
   return VKLoadSpilledBytes(spilled);
 }
 
+namespace {
+constexpr int64_t kImageHeadBytes = 16;
+}  // namespace
+
+VKImageInput::VKImageInput(VKData *data, const VKImageSource *source) : data_(data), source_(source) {
+  if (data_ != nullptr) {
+    length_ = data_->bytes() != nullptr ? data_->length() : 0;
+    return;
+  }
+  if (source_ == nullptr) return;
+  if (source_->data) {
+    data_ = source_->data.get();
+    length_ = data_->bytes() != nullptr ? data_->length() : 0;
+    return;
+  }
+  const VKSpilledBytes &spilled = source_->spilled;
+  if (spilled.empty()) return;
+  head_ = VKRef<VKData>::adopt(
+      spilled.file->load(spilled.offset, std::min(spilled.length, kImageHeadBytes)));
+  if (head_) length_ = spilled.length;
+}
+
+VKData *VKImageInput::whole() {
+  if (data_ != nullptr) return data_;
+  if (!loaded_ && source_ != nullptr && length_ > 0) {
+    loaded_ = source_->load();
+    if (loaded_ && loaded_->length() != length_) loaded_ = VKRef<VKData>();
+  }
+  return loaded_.get();
+}
+
 VKScratchImageFile::VKScratchImageFile(VKScratchImageFile &&other) noexcept
     : path_(std::move(other.path_)), size_(other.size_) {
   other.path_.clear();

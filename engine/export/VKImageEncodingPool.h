@@ -38,6 +38,33 @@ struct VKImageSource {
   VKRef<VKData> load() const;
 };
 
+// A picture's bytes as an image file's writer needs them: the first few
+// (which name the format) and the length at once, all of them only where the
+// file is not made ahead or must be compared. Used on one thread.
+class VKImageInput {
+ public:
+  // data, when given, is the picture's bytes; else they come from source.
+  VKImageInput(VKData *data, const VKImageSource *source);
+  VKImageInput(const VKImageInput &) = delete;
+  VKImageInput &operator=(const VKImageInput &) = delete;
+
+  bool empty() const { return length_ <= 0 || head() == nullptr; }
+  int64_t length() const { return length_; }
+  // At least the first 16 bytes (all of them when fewer); null when none.
+  const VKData *head() const { return data_ != nullptr ? data_ : head_.get(); }
+  // All the bytes, read from the source on first use; null when they
+  // cannot be read.
+  VKData *whole();
+  const VKImageSource *source() const { return source_; }
+
+ private:
+  VKData *data_ = nullptr;
+  const VKImageSource *source_ = nullptr;
+  VKRef<VKData> head_;
+  VKRef<VKData> loaded_;
+  int64_t length_ = 0;
+};
+
 // A picture the writer will extract, with the target format it asks for.
 struct VKPlannedImage {
   VKImageSource source;
