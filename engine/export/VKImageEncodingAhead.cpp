@@ -15,7 +15,7 @@ namespace {
 
 // Input bytes handed over and not yet taken by a worker; a reader handing
 // over more waits for the workers.
-constexpr int64_t kWaitingInputLimit = int64_t{16} << 20;
+constexpr int64_t kWaitingInputLimit = int64_t{8} << 20;
 
 class EncodingAhead {
  public:

@@ -14,7 +14,7 @@
 
 // Bytes of finished files a document keeps in memory before its store puts
 // them in a scratch file.
-constexpr int64_t kVKImageFileAheadMemory = int64_t{16} << 20;
+constexpr int64_t kVKImageFileAheadMemory = int64_t{4} << 20;
 
 // Starts making the file VKPrepareImageFileAs would make of input for the
 // requested format (after VKExtractionTarget), into slot. input must be the
