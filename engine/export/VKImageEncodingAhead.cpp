@@ -26,12 +26,14 @@ class EncodingAhead {
     return *pool;
   }
 
-  void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format) {
+  void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
+           VKSpillFile *spill, int64_t spillOffset) {
     const int64_t length = input->length();
     std::unique_lock<std::mutex> guard(lock_);
     if (workers_.empty()) {
       // No thread could be started: the writer makes the file.
       guard.unlock();
+      if (spill != nullptr) spill->fill(spillOffset, input->bytes(), length);
       slot->begin();
       slot->finish(std::nullopt);
       return;
@@ -39,7 +41,7 @@ class EncodingAhead {
     // One large input is let in alone; more wait for room.
     changed_.wait(guard, [&] { return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit; });
     waitingBytes_ += length;
-    jobs_.push_back({std::move(slot), std::move(input), format, length});
+    jobs_.push_back({std::move(slot), std::move(input), format, length, spill, spillOffset});
     changed_.notify_all();
   }
 
@@ -54,6 +56,8 @@ class EncodingAhead {
     VKRef<VKData> input;
     uint32_t format = 0;
     int64_t length = 0;
+    VKSpillFile *spill = nullptr;
+    int64_t spillOffset = -1;
   };
 
   explicit EncodingAhead(int32_t threads) {
@@ -87,6 +91,7 @@ class EncodingAhead {
   // The worker holds the input's only reference, so letting it go here
   // touches no count another thread uses.
   static void run(Job job) {
+    if (job.spill != nullptr) job.spill->fill(job.spillOffset, job.input->bytes(), job.length);
     if (!job.slot->begin()) return;
     std::optional<VKImageFileAhead::File> file;
     try {
@@ -122,14 +127,16 @@ class EncodingAhead {
 }  // namespace
 
 void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input,
-                            uint32_t requestedFormat) {
-  if (!slot) return;
-  if (!input || input->bytes() == nullptr || input->length() <= 0) {
-    slot->begin();
-    slot->finish(std::nullopt);
+                            uint32_t requestedFormat, VKSpillFile *spill, int64_t spillOffset) {
+  if (!input || input->bytes() == nullptr || input->length() <= 0 || !slot) {
+    if (spill != nullptr) spill->fill(spillOffset, nullptr, 0);
+    if (slot) {
+      slot->begin();
+      slot->finish(std::nullopt);
+    }
     return;
   }
-  EncodingAhead::shared().add(std::move(slot), std::move(input), requestedFormat);
+  EncodingAhead::shared().add(std::move(slot), std::move(input), requestedFormat, spill, spillOffset);
 }
 
 void VKWaitForImageFilesAhead() { EncodingAhead::shared().waitUntilIdle(); }

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKImageFileAhead.h"
+#include "engine/foundation/io/VKSpillFile.h"
 
 // Bytes of finished files a document keeps in memory before its store puts
 // them in a scratch file.
@@ -20,9 +21,12 @@ constexpr int64_t kVKImageFileAheadMemory = int64_t{4} << 20;
 // requested format (after VKExtractionTarget), into slot. input must be the
 // caller's only reference: the worker decodes it and lets it go. A slot
 // whose file cannot be made ahead ends without one, and the writer makes it
-// as before.
+// as before. With a spill file, the worker first fills the block reserved
+// for input at spillOffset (always, even for a slot given up); the file
+// waits for that in its destructor.
 void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input,
-                            uint32_t requestedFormat);
+                            uint32_t requestedFormat, VKSpillFile *spill = nullptr,
+                            int64_t spillOffset = -1);
 
 // Waits until every file handed over so far has been made (tests use it).
 void VKWaitForImageFilesAhead();
