@@ -102,6 +102,12 @@ class EncodingAhead {
         made.targetFormat = target;
         made.hash = VKImageBytesHash(input);
         made.length = input->length();
+        // A repeated picture's file is the first one's, copied by the writer.
+        if (!job.slot->firstOfInput(made.hash, made.length, target)) {
+          job.input = VKRef<VKData>();
+          job.slot->finish(std::nullopt);
+          return;
+        }
         VKPreparedImageFile prepared = VKPrepareOwnedImageFileAs(std::move(job.input), target);
         if (prepared.status == 0) {
           made.bytes = std::move(prepared.bytes);

@@ -190,6 +190,31 @@ TEST_F(ImageFileAheadTest, FilesMadeAheadAreThePlainWritersAndFailuresFallBack) 
   EXPECT_EQ(store_->bytesInMemory(), 0);
 }
 
+TEST_F(ImageFileAheadTest, ARepeatedPictureIsEncodedOnceAndCopiedByTheWriter) {
+  std::vector<VKImageSource> sources;
+  for (int seed : {5, 5, 6}) {
+    VKImageSource source = spilledPicture(seed);
+    source.ahead = slotFor(source, kVKImageTypeTIFF);
+    VKEncodeImageFileAhead(source.ahead, source.load(), kVKImageTypeTIFF);
+    sources.push_back(std::move(source));
+  }
+  VKWaitForImageFilesAhead();
+  VKImageFileSession session(2);
+  std::vector<VKPlannedImage> plan;
+  for (const VKImageSource &source : sources) plan.push_back({source, kVKImageTypeTIFF, ""});
+  session.planImages(std::move(plan));
+  for (size_t index = 0; index < sources.size(); ++index) {
+    SCOPED_TRACE(index);
+    VKRef<VKData> data = sources[index].load();
+    const fs::path path = folder_.path() / ("r" + std::to_string(index) + ".tif");
+    EXPECT_EQ(session.writeImageFile(PathOf(path).get(), data.get(), kVKImageTypeTIFF, &sources[index]), 0);
+    EXPECT_EQ(FileBytes(path), plain(sources[index], kVKImageTypeTIFF));
+  }
+  // Of the equal pair only one was made ahead; the other file is a copy.
+  EXPECT_EQ(session.encodedAheadCount(), 2);
+  EXPECT_EQ(session.copiedCount(), 1);
+}
+
 TEST(ImageFileAheadStoreTest, FilesPastTheMemoryBoundWaitInTheScratchFile) {
   auto store = std::make_shared<VKImageFileAheadStore>(10);
   std::vector<std::vector<uint8_t>> files = {Bytes("0123456"), Bytes("abcdef"), Bytes("xyz"),

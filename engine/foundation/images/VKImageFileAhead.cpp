@@ -75,6 +75,11 @@ int64_t VKImageFileAheadStore::bytesInMemory() const {
   return inMemory_;
 }
 
+bool VKImageFileAheadStore::firstOfInput(uint64_t hash, int64_t length, uint32_t format) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return inputs_.emplace(hash, length, format).second;
+}
+
 VKImageFileAhead::VKImageFileAhead(const void *source, int64_t offset, int64_t length,
                                    uint32_t requestedFormat,
                                    std::shared_ptr<VKImageFileAheadStore> store)

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 class VKSpillFile;
@@ -40,11 +42,16 @@ class VKImageFileAheadStore {
   // Lets kept bytes go unread.
   void discard(Held *held);
   int64_t bytesInMemory() const;
+  // True the first time an input of this hash and length is to be made in
+  // this format: a document's repeated pictures are encoded once (the
+  // writer copies the first one's file).
+  bool firstOfInput(uint64_t hash, int64_t length, uint32_t format);
 
  private:
   const int64_t memoryLimit_;
   mutable std::mutex lock_;
   int64_t inMemory_ = 0;
+  std::set<std::tuple<uint64_t, int64_t, uint32_t>> inputs_;
   VKSpillFile *file_ = nullptr;  // owned; made on first need
 };
 
@@ -65,6 +72,10 @@ class VKImageFileAhead {
   // The encoder's side: begin is false for a slot the writer gave up (the
   // encoder then leaves it); finish ends a begun slot, made or not.
   bool begin();
+  // VKImageFileAheadStore::firstOfInput of the slot's store.
+  bool firstOfInput(uint64_t hash, int64_t length, uint32_t format) {
+    return !store_ || store_->firstOfInput(hash, length, format);
+  }
   struct File {
     uint32_t targetFormat = 0;  // the format the file is in
     uint64_t hash = 0;          // of the input bytes
