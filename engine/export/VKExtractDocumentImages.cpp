@@ -384,20 +384,24 @@ uint32_t VKExtractionTarget(const VKData *data, uint32_t targetFormat) {
   return targetFormat == kVKImageTypeSVG ? 0 : targetFormat;
 }
 
-int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
-                                VKFilePath *destination, VKUniStr1024 *reportedPath,
-                                uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
-                                bool extractedFlag, bool formatKept, bool placeholderOnFailure,
-                                VKImageFileSession *session, const VKImageSource *source) {
-  if (data == nullptr || destination == nullptr || destination->UTF8String() == nullptr) {
+namespace {
+
+// Extraction of input; its bytes are read whole only where the file needs
+// them.
+int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
+                     VKFilePath *destination, VKUniStr1024 *reportedPath, uint32_t targetFormat,
+                     int32_t reserved, bool namedFolderMode, bool extractedFlag, bool formatKept,
+                     bool placeholderOnFailure, VKImageFileSession *session) {
+  if (destination == nullptr || destination->UTF8String() == nullptr) {
     return kStatusNoInput;
   }
-  const VKRecognizedImageFormat format = VKRecognizeImageData(data);
+  const VKData *head = input->head();
+  const VKRecognizedImageFormat format = VKRecognizeImageData(head);
   if (formatKept || (link != nullptr && link->record.StoredState == kVKStoredStateEmbedded)) {
     targetFormat = 0;
   }
   if (link != nullptr) link->record.StoredState = kVKStoredStateNormal;
-  targetFormat = VKExtractionTarget(data, targetFormat);
+  targetFormat = VKExtractionTarget(head, targetFormat);
 
   const std::string fileName = plannedFileName(name, link, format, targetFormat);
   VKRef<VKFilePath> folder = chooseFolder(destination, namedFolderMode, extractedFlag);
@@ -406,13 +410,14 @@ int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *da
   if (!path) return kStatusNoInput;
 
   int32_t status = session != nullptr
-                       ? session->writeImageFile(path.get(), data, targetFormat, source)
-                       : VKWriteImageFileAs(path.get(), data, targetFormat, reserved);
+                       ? session->writeImageFile(path.get(), input, targetFormat)
+                       : VKWriteImageFileAs(path.get(), input->whole(), targetFormat, reserved);
   if (status != 0) {
     // The path named nothing before this write: what it left is removed.
     path->removeFile();
     VKImageInfo header;
-    if (!placeholderOnFailure || !VKReadRasterHeaderInfo(data, &header, format.type)) return status;
+    VKData *data = placeholderOnFailure ? input->whole() : nullptr;
+    if (data == nullptr || !VKReadRasterHeaderInfo(data, &header, format.type)) return status;
     VKUniStr1024 label;
     VKUTF8ToUniStr(fileName.c_str(), &label);
     VKRef<VKData> placeholder = VKRef<VKData>::adopt(
@@ -428,4 +433,27 @@ int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *da
   }
   if (reportedPath != nullptr) VKUTF8ToUniStr(path->UTF8String(), reportedPath);
   return 0;
+}
+
+}  // namespace
+
+int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
+                                VKFilePath *destination, VKUniStr1024 *reportedPath,
+                                uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
+                                bool extractedFlag, bool formatKept, bool placeholderOnFailure,
+                                VKImageFileSession *session, const VKImageSource *source) {
+  if (data == nullptr) return kStatusNoInput;
+  VKImageInput input(data, source);
+  return extractImage(name, link, &input, destination, reportedPath, targetFormat, reserved,
+                      namedFolderMode, extractedFlag, formatKept, placeholderOnFailure, session);
+}
+
+int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
+                                VKFilePath *destination, VKUniStr1024 *reportedPath,
+                                uint32_t targetFormat, bool namedFolderMode, bool extractedFlag,
+                                bool formatKept, bool placeholderOnFailure,
+                                VKImageFileSession *session) {
+  if (input == nullptr || input->empty()) return kStatusNoInput;
+  return extractImage(name, link, input, destination, reportedPath, targetFormat, 0,
+                      namedFolderMode, extractedFlag, formatKept, placeholderOnFailure, session);
 }

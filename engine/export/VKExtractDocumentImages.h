@@ -17,6 +17,7 @@
 class VKData;
 class VKFilePath;
 class VKImageFileSession;
+class VKImageInput;
 class VKLinkFileInfo;
 class VKString;
 struct VKImageSource;
@@ -73,6 +74,14 @@ int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *da
                                 bool extractedFlag, bool formatKept, bool placeholderOnFailure,
                                 VKImageFileSession *session = nullptr,
                                 const VKImageSource *source = nullptr);
+
+// The same for a picture whose bytes input reads where they are needed: with
+// a session whose file was made ahead, only their first few.
+int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
+                                VKFilePath *destination, VKUniStr1024 *reportedPath,
+                                uint32_t targetFormat, bool namedFolderMode, bool extractedFlag,
+                                bool formatKept, bool placeholderOnFailure,
+                                VKImageFileSession *session);
 
 // The format extraction writes data in when targetFormat is asked for (after
 // a kept format or an embedded link made it 0): PDF data stays PDF, SVG is

@@ -24,6 +24,37 @@ VKRef<VKData> VKImageSource::load() const {
   return VKLoadSpilledBytes(spilled);
 }
 
+namespace {
+constexpr int64_t kImageHeadBytes = 16;
+}  // namespace
+
+VKImageInput::VKImageInput(VKData *data, const VKImageSource *source) : data_(data), source_(source) {
+  if (data_ != nullptr) {
+    length_ = data_->bytes() != nullptr ? data_->length() : 0;
+    return;
+  }
+  if (source_ == nullptr) return;
+  if (source_->data) {
+    data_ = source_->data.get();
+    length_ = data_->bytes() != nullptr ? data_->length() : 0;
+    return;
+  }
+  const VKSpilledBytes &spilled = source_->spilled;
+  if (spilled.empty()) return;
+  head_ = VKRef<VKData>::adopt(
+      spilled.file->load(spilled.offset, std::min(spilled.length, kImageHeadBytes)));
+  if (head_) length_ = spilled.length;
+}
+
+VKData *VKImageInput::whole() {
+  if (data_ != nullptr) return data_;
+  if (!loaded_ && source_ != nullptr && length_ > 0) {
+    loaded_ = source_->load();
+    if (loaded_ && loaded_->length() != length_) loaded_ = VKRef<VKData>();
+  }
+  return loaded_.get();
+}
+
 VKScratchImageFile::VKScratchImageFile(VKScratchImageFile &&other) noexcept
     : path_(std::move(other.path_)), size_(other.size_) {
   other.path_.clear();
@@ -152,51 +183,79 @@ VKEncodedImage VKImageEncodingPool::run(size_t index, bool onWorker) {
   // pointers, and a scratch file's bytes are read into an object of this
   // thread's own.
   const VKImageSource &source = plan_[index].source;
+  VKEncodedImage result;
+  // A file made while the document was read needs neither its input read
+  // again nor encoding; it is keyed by the same hash as the rest.
+  std::optional<VKImageFileAhead::File> early;
+  if (hash_ == VKImageBytesHash) early = VKTakeImageFileAhead(source, plan_[index].targetFormat, 0);
   VKData *input = source.data.get();
   VKRef<VKData> loaded;
-  if (input == nullptr && !source.spilled.empty()) {
-    loaded = VKRef<VKData>::adopt(
-        source.spilled.file.get()->load(source.spilled.offset, source.spilled.length));
-    input = loaded.get();
-  }
-  VKEncodedImage result;
-  if (input != nullptr) {
+  if (early) {
+    result.targetFormat = early->targetFormat;
+    result.length = early->length;
+    result.hash = early->hash;
+  } else {
+    if (input == nullptr && !source.spilled.empty()) {
+      loaded = VKRef<VKData>::adopt(
+          source.spilled.file.get()->load(source.spilled.offset, source.spilled.length));
+      input = loaded.get();
+    }
+    if (input == nullptr) return result;
     result.targetFormat = VKExtractionTarget(input, plan_[index].targetFormat);
     result.length = input->length();
-    if (VKImageFileIsEncoded(input, result.targetFormat)) {
-      result.hash = hash_(input);
-      const RepeatKey key{result.hash, result.length, result.targetFormat};
-      bool repeated = false;
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        auto [entry, added] = firstOfInput_.try_emplace(key, index);
-        if (!added) {
-          repeated = entry->second < index;
-          entry->second = std::min(entry->second, index);
-        }
-      }
-      if (!repeated) {
-        // Bytes read here are this thread's own and go once decoded.
-        result.file = loaded ? VKPrepareOwnedImageFileAs(std::move(loaded), result.targetFormat)
-                             : VKPrepareImageFileAs(input, result.targetFormat);
-        // Held until the writer takes it: no spare capacity.
-        result.file.bytes.shrink_to_fit();
-        result.prepared = result.file.status != kVKImageFileNeedsData;
-        // The worker writes the file too, so that the writer only names it;
-        // where it cannot, the bytes wait for the writer as they are.
-        const std::string &folder = plan_[index].scratchFolder;
-        if (onWorker && result.file.status == 0 && !folder.empty() && !result.file.bytes.empty()) {
-          if (std::optional<std::string> path = ardix::platform::WriteScratchFile(
-                  folder, result.file.bytes.data(), result.file.bytes.size())) {
-            result.scratch =
-                VKScratchImageFile(std::move(*path), static_cast<int64_t>(result.file.bytes.size()));
-            std::vector<uint8_t>().swap(result.file.bytes);
-          }
-        }
-      }
+    if (!VKImageFileIsEncoded(input, result.targetFormat)) return result;
+    result.hash = hash_(input);
+  }
+  const RepeatKey key{result.hash, result.length, result.targetFormat};
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto [entry, added] = firstOfInput_.try_emplace(key, index);
+    if (!added) {
+      const bool repeated = entry->second < index;
+      entry->second = std::min(entry->second, index);
+      if (repeated) return result;
+    }
+  }
+  if (early) {
+    result.file.status = 0;
+    result.file.bytes = std::move(early->bytes);
+  } else {
+    // Bytes read here are this thread's own and go once decoded.
+    result.file = loaded ? VKPrepareOwnedImageFileAs(std::move(loaded), result.targetFormat)
+                         : VKPrepareImageFileAs(input, result.targetFormat);
+  }
+  // Held until the writer takes it: no spare capacity.
+  result.file.bytes.shrink_to_fit();
+  result.prepared = result.file.status != kVKImageFileNeedsData;
+  // The worker writes the file too, so that the writer only names it;
+  // where it cannot, the bytes wait for the writer as they are.
+  const std::string &folder = plan_[index].scratchFolder;
+  if (onWorker && result.file.status == 0 && !folder.empty() && !result.file.bytes.empty()) {
+    if (std::optional<std::string> path = ardix::platform::WriteScratchFile(
+            folder, result.file.bytes.data(), result.file.bytes.size())) {
+      result.scratch =
+          VKScratchImageFile(std::move(*path), static_cast<int64_t>(result.file.bytes.size()));
+      std::vector<uint8_t>().swap(result.file.bytes);
     }
   }
   return result;
+}
+
+std::optional<VKImageFileAhead::File> VKTakeImageFileAhead(const VKImageSource &source,
+                                                           uint32_t requestedFormat,
+                                                           uint32_t targetFormat) {
+  if (!source.ahead || source.data || source.spilled.empty()) return std::nullopt;
+  VKImageFileAhead &slot = *source.ahead;
+  if (!slot.madeFrom(source.spilled.file.get(), source.spilled.offset, source.spilled.length) ||
+      (requestedFormat != 0 && slot.requestedFormat() != requestedFormat)) {
+    return std::nullopt;
+  }
+  std::optional<VKImageFileAhead::File> file = slot.take();
+  if (!file || file->length != source.spilled.length ||
+      (targetFormat != 0 && file->targetFormat != targetFormat)) {
+    return std::nullopt;
+  }
+  return file;
 }
 
 void VKImageEncodingPool::dropBefore(size_t index, std::vector<VKEncodedImage> *dropped) {

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/io/VKSpillFile.h"
 
 // Where a picture's bytes can be read (again): the model's own data, or the
@@ -28,10 +30,39 @@
 struct VKImageSource {
   VKRef<VKData> data;
   VKSpilledBytes spilled;
+  // The file a reader had made ahead from the spilled bytes, if any.
+  std::shared_ptr<VKImageFileAhead> ahead;
 
   bool empty() const { return !data && spilled.empty(); }
   // The bytes; null when they cannot be read.
   VKRef<VKData> load() const;
+};
+
+// A picture's bytes as an image file's writer needs them: the first few
+// (which name the format) and the length at once, all of them only where the
+// file is not made ahead or must be compared. Used on one thread.
+class VKImageInput {
+ public:
+  // data, when given, is the picture's bytes; else they come from source.
+  VKImageInput(VKData *data, const VKImageSource *source);
+  VKImageInput(const VKImageInput &) = delete;
+  VKImageInput &operator=(const VKImageInput &) = delete;
+
+  bool empty() const { return length_ <= 0 || head() == nullptr; }
+  int64_t length() const { return length_; }
+  // At least the first 16 bytes (all of them when fewer); null when none.
+  const VKData *head() const { return data_ != nullptr ? data_ : head_.get(); }
+  // All the bytes, read from the source on first use; null when they
+  // cannot be read.
+  VKData *whole();
+  const VKImageSource *source() const { return source_; }
+
+ private:
+  VKData *data_ = nullptr;
+  const VKImageSource *source_ = nullptr;
+  VKRef<VKData> head_;
+  VKRef<VKData> loaded_;
+  int64_t length_ = 0;
 };
 
 // A picture the writer will extract, with the target format it asks for.
@@ -86,6 +117,15 @@ struct VKEncodedImage {
 // The hash the pool and the image file session key inputs by.
 uint64_t VKImageBytesHash(const VKData *data);
 using VKImageHashFunction = uint64_t (*)(const VKData *data);
+
+// The file made ahead from source's very bytes, taken from its slot (waited
+// for while it is being made), when it was asked for in requestedFormat (the
+// format before VKExtractionTarget; 0 asks nothing of it) and is in
+// targetFormat (0: any); nothing otherwise, and then the caller makes the
+// file. Its hash is VKImageBytesHash's.
+std::optional<VKImageFileAhead::File> VKTakeImageFileAhead(const VKImageSource &source,
+                                                           uint32_t requestedFormat,
+                                                           uint32_t targetFormat);
 
 class VKImageEncodingPool {
  public:

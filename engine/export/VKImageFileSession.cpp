@@ -58,18 +58,43 @@ void VKImageFileSession::planImages(std::vector<VKPlannedImage> plan) {
 
 int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint32_t targetFormat,
                                            const VKImageSource *source) {
-  if (path == nullptr || !VKImageFileIsEncoded(data, targetFormat)) {
-    return VKWriteImageFileAs(path, data, targetFormat, 0);
+  VKImageInput input(data, source);
+  if (data == nullptr) return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
+  return writeImageFile(path, &input, targetFormat);
+}
+
+int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input,
+                                           uint32_t targetFormat) {
+  if (path == nullptr || input->empty() || !VKImageFileIsEncoded(input->head(), targetFormat)) {
+    return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
   }
+  const VKImageSource *source = input->source();
   // The planned result is taken first, so the workers' window moves on
   // whichever way this file is made.
   std::optional<VKEncodedImage> ahead;
   if (pool_ && source != nullptr) ahead = pool_->take(*source);
-  // source holds data's bytes, so a worker's hash of them is data's own.
+  // A file made while the document was read, where no plan took it.
+  if (!ahead && source != nullptr && hash_ == VKImageBytesHash) {
+    if (std::optional<VKImageFileAhead::File> early = VKTakeImageFileAhead(*source, 0, targetFormat)) {
+      VKEncodedImage made;
+      made.prepared = true;
+      made.targetFormat = early->targetFormat;
+      made.hash = early->hash;
+      made.length = early->length;
+      made.file.status = 0;
+      made.file.bytes = std::move(early->bytes);
+      ahead = std::move(made);
+    }
+  }
+  // source holds the input's bytes, so a worker's hash of them is the
+  // input's own; otherwise all of the bytes are read here.
   const bool hashedAhead = ahead && ahead->hash != 0 && ahead->targetFormat == targetFormat &&
-                           ahead->length == data->length();
-  const uint64_t inputHash = hashedAhead ? ahead->hash : hash_(data);
-  if (copyEarlierFile(path, data, inputHash, targetFormat)) {
+                           ahead->length == input->length();
+  if (!hashedAhead && input->whole() == nullptr) {
+    return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
+  }
+  const uint64_t inputHash = hashedAhead ? ahead->hash : hash_(input->whole());
+  if (copyEarlierFile(path, input, inputHash, targetFormat)) {
     ++copied_;
     return 0;
   }
@@ -82,44 +107,45 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint3
     const int64_t size = ahead->scratch.size();
     if (!ahead->scratch.placeAt(path->UTF8String())) {
       // The plain writer's fallbacks decide what a failed write leaves.
-      return VKWriteImageFileAs(path, data, targetFormat, 0);
+      return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
     }
     ahead.reset();
     ++encoded_;
     ++encodedAhead_;
-    remember(path, data, inputHash, targetFormat, source, size);
+    remember(path, input, inputHash, targetFormat, size);
     return 0;
   }
   if (hashedAhead && ahead->prepared) {
     prepared = std::move(ahead->file);
     madeAhead = true;
   } else {
-    prepared = VKPrepareImageFileAs(data, targetFormat);
+    prepared = VKPrepareImageFileAs(input->whole(), targetFormat);
   }
   ahead.reset();
   // A file that could not be made leaves no file, as with the plain writer.
   if (prepared.status != 0) return prepared.status;
   if (!writeWholeFile(path, prepared.bytes)) {
     // The plain writer's fallbacks decide what a failed write leaves.
-    return VKWriteImageFileAs(path, data, targetFormat, 0);
+    return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
   }
   ++encoded_;
   if (madeAhead) ++encodedAhead_;
-  remember(path, data, inputHash, targetFormat, source,
-           static_cast<int64_t>(prepared.bytes.size()));
+  remember(path, input, inputHash, targetFormat, static_cast<int64_t>(prepared.bytes.size()));
   return 0;
 }
 
-bool VKImageFileSession::copyEarlierFile(VKFilePath *path, const VKData *data, uint64_t hash,
+bool VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash,
                                          uint32_t targetFormat) {
   auto [first, last] = written_.equal_range(keyOf(hash, targetFormat));
   for (auto entry = first; entry != last; ++entry) {
     const WrittenFile &earlier = entry->second;
-    if (earlier.targetFormat != targetFormat || earlier.length != data->length()) continue;
+    if (earlier.targetFormat != targetFormat || earlier.length != input->length()) continue;
     // Equal hashes are only a hint: the whole input must match.
-    VKRef<VKData> input = earlier.source.load();
-    if (!input || input->length() != data->length() ||
-        std::memcmp(input->bytes(), data->bytes(), static_cast<size_t>(data->length())) != 0) {
+    const VKData *data = input->whole();
+    if (data == nullptr) return false;
+    VKRef<VKData> earlierInput = earlier.source.load();
+    if (!earlierInput || earlierInput->length() != data->length() ||
+        std::memcmp(earlierInput->bytes(), data->bytes(), static_cast<size_t>(data->length())) != 0) {
       continue;
     }
     const char *target = path->UTF8String();
@@ -137,17 +163,19 @@ bool VKImageFileSession::copyEarlierFile(VKFilePath *path, const VKData *data, u
   return false;
 }
 
-void VKImageFileSession::remember(const VKFilePath *path, VKData *data, uint64_t hash,
-                                  uint32_t targetFormat, const VKImageSource *source,
-                                  int64_t size) {
+void VKImageFileSession::remember(const VKFilePath *path, VKImageInput *input, uint64_t hash,
+                                  uint32_t targetFormat, int64_t size) {
   if (path->UTF8String() == nullptr) return;
   WrittenFile file;
+  const VKImageSource *source = input->source();
   if (source != nullptr && !source->empty()) {
     file.source = *source;
+    // Its file was taken; the slot has nothing more to give.
+    file.source.ahead.reset();
   } else {
-    file.source.data = VKRef<VKData>::retain(data);
+    file.source.data = VKRef<VKData>::retain(input->whole());
   }
-  file.length = data->length();
+  file.length = input->length();
   file.targetFormat = targetFormat;
   file.path = path->UTF8String();
   file.size = size;

@@ -41,6 +41,9 @@ class VKImageFileSession {
   // session keeps data itself while it may serve as an earlier input.
   int32_t writeImageFile(VKFilePath *path, VKData *data, uint32_t targetFormat,
                          const VKImageSource *source);
+  // The same for input, whose bytes are read only where no file made ahead
+  // serves (or an earlier file may be the same).
+  int32_t writeImageFile(VKFilePath *path, VKImageInput *input, uint32_t targetFormat);
 
   // Files made by encoding (of them, those the workers made ahead) and
   // files copied from an earlier one.
@@ -61,9 +64,9 @@ class VKImageFileSession {
     int64_t size = 0;
   };
 
-  bool copyEarlierFile(VKFilePath *path, const VKData *data, uint64_t hash, uint32_t targetFormat);
-  void remember(const VKFilePath *path, VKData *data, uint64_t hash, uint32_t targetFormat,
-                const VKImageSource *source, int64_t size);
+  bool copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash, uint32_t targetFormat);
+  void remember(const VKFilePath *path, VKImageInput *input, uint64_t hash, uint32_t targetFormat,
+                int64_t size);
 
   int32_t threads_ = 1;
   VKImageHashFunction hash_;

@@ -6,6 +6,8 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -219,6 +221,61 @@ constexpr size_t kBytesPerHelper = size_t{64} << 10;
 constexpr unsigned kMaxHelpers = 3;
 constexpr size_t kWindowPerThread = 4;
 
+// The helper threads, started once and shared by every image encoded: a
+// picture-heavy document would otherwise start and end threads by the
+// hundred. A task waits for a free helper; the image's own thread
+// compresses strips meanwhile, so none waits on a busy helper.
+class StripHelpers {
+ public:
+  static StripHelpers &shared() {
+    // Never destroyed: its threads wait for work for the process's life.
+    static StripHelpers *helpers = new StripHelpers(
+        std::min(std::max(1u, std::thread::hardware_concurrency()) - 1, kMaxHelpers));
+    return *helpers;
+  }
+
+  size_t count() const { return threads_; }
+
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      tasks_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  explicit StripHelpers(unsigned threads) {
+    for (unsigned index = 0; index < threads; ++index) {
+      // A thread the system refuses leaves the work to the others.
+      try {
+        std::thread([this] { work(); }).detach();
+        ++threads_;
+      } catch (const std::system_error &) {
+        break;
+      }
+    }
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (true) {
+      ready_.wait(guard, [this] { return !tasks_.empty(); });
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      guard.unlock();
+      task();
+      task = nullptr;
+      guard.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  size_t threads_ = 0;
+};
+
 class StripCompression {
  public:
   StripCompression(const BitmapImage &image, uint32_t rowsPerStrip, size_t strips, size_t helpers)
@@ -238,7 +295,7 @@ class StripCompression {
   }
 
   // Helper number helper (from 1): compresses strips until none is left or
-  // the writer stops.
+  // the writer stops. A helper that starts late finds nothing to do.
   void help(size_t helper) {
     std::unique_lock<std::mutex> guard(lock_);
     while (true) {
@@ -282,10 +339,13 @@ class StripCompression {
     return true;
   }
 
+  // Stops the helpers and waits until none still reads the image: after
+  // it, the image may go, while helpers yet to start only return.
   void stop() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     stopping_ = true;
     changed_.notify_all();
+    changed_.wait(guard, [this] { return compressing_ == 0; });
   }
 
  private:
@@ -298,6 +358,7 @@ class StripCompression {
       strip = std::move(free_.back());
       free_.pop_back();
     }
+    ++compressing_;
     guard.unlock();
     const auto first = static_cast<uint32_t>(index * rowsPerStrip_);
     const uint32_t rows = std::min(rowsPerStrip_, static_cast<uint32_t>(image_.height) - first);
@@ -310,6 +371,7 @@ class StripCompression {
       made = false;
     }
     guard.lock();
+    --compressing_;
     if (!made) failed_ = true;
     compressed_[index] = std::move(strip);
     ready_[index] = true;
@@ -327,6 +389,7 @@ class StripCompression {
   std::vector<std::vector<uint8_t>> free_;
   size_t next_ = 0;
   size_t written_ = 0;
+  size_t compressing_ = 0;
   bool stopping_ = false;
   bool failed_ = false;
 };
@@ -351,25 +414,20 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
   if (set) {
     const auto height = static_cast<uint32_t>(image.height);
     const size_t strips = (size_t{height} + rowsPerStrip - 1) / rowsPerStrip;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helperCount = std::min<size_t>(
-        {strips - 1, std::min(cores - 1, kMaxHelpers), rowBytes * height / kBytesPerHelper});
-    // Made before any helper starts: a refusal of memory fails the file.
-    std::optional<StripCompression> compression;
-    std::vector<std::thread> helpers;
+    StripHelpers &pool = StripHelpers::shared();
+    const size_t helperCount =
+        std::min<size_t>({strips - 1, pool.count(), rowBytes * height / kBytesPerHelper});
+    // Made before any helper is asked: a refusal of memory fails the file.
+    // The helpers share it, so that one that starts after the file is done
+    // still finds it.
+    std::shared_ptr<StripCompression> compression;
     try {
-      compression.emplace(image, rowsPerStrip, strips, helperCount);
-      helpers.reserve(helperCount);
-    } catch (const std::bad_alloc &) {
-      return false;
-    }
-    // A thread the system refuses leaves its strips to the others.
-    for (size_t index = 1; index <= helperCount; ++index) {
-      try {
-        helpers.emplace_back([&compression, index] { compression->help(index); });
-      } catch (const std::system_error &) {
-        break;
+      compression = std::make_shared<StripCompression>(image, rowsPerStrip, strips, helperCount);
+      for (size_t index = 1; index <= helperCount; ++index) {
+        pool.post([compression, index] { compression->help(index); });
       }
+    } catch (const std::bad_alloc &) {
+      if (!compression) return false;
     }
     set = compression->writeInOrder([&](size_t index, const std::vector<uint8_t> &strip) {
       const auto size = static_cast<tmsize_t>(strip.size());
@@ -377,7 +435,6 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
                                const_cast<uint8_t *>(strip.data()), size) == size;
     });
     compression->stop();
-    for (std::thread &helper : helpers) helper.join();
   }
   set = set && TIFFWriteDirectory(tiff.get());
   tiff.reset();

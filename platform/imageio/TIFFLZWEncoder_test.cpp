@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imageio/ImageCodecs.h"
@@ -94,6 +97,35 @@ TEST(TIFFLZWEncoder, WholeStripsGiveLibtiffsOwnFile) {
     ASSERT_EQ(byStrips.size(), byRows.size());
     EXPECT_TRUE(byStrips == byRows);
   }
+}
+
+// Images encoded on several threads at once share the strip helpers: each
+// file is still libtiff's own, and an image let go as soon as its file is
+// made is never read by a helper that starts late.
+TEST(TIFFLZWEncoder, ImagesEncodedAtOnceShareTheHelpers) {
+  constexpr int kThreads = 4;
+  constexpr int kImagesPerThread = 6;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([thread, &failures] {
+      for (int index = 0; index < kImagesPerThread; ++index) {
+        std::vector<uint8_t> byStrips;
+        std::vector<uint8_t> byRows;
+        {
+          const auto image = std::make_unique<BitmapImage>(
+              Paint(300 + thread * 37 + index, 120 + index * 11, Photo));
+          if (!EncodeTIFF(*image, true, std::nullopt, &byStrips) ||
+              !EncodeTIFFByRows(*image, true, std::nullopt, &byRows)) {
+            failures[thread] += "not encoded; ";
+          }
+        }
+        if (byStrips != byRows) failures[thread] += "differs at image " + std::to_string(index) + "; ";
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (const std::string &failure : failures) EXPECT_EQ(failure, "");
 }
 
 // Single-row images of every width up to past a full table: the last code

@@ -40,28 +40,91 @@ VKSpillFile *VKSpillFile::create() {
   return file;
 }
 
-VKSpillFile::~VKSpillFile() { close(descriptor_); }
+VKSpillFile::~VKSpillFile() {
+  // A block handed to another thread to fill is waited for: that thread
+  // holds no reference of its own.
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    filled_.wait(guard, [this] { return pending_.empty(); });
+  }
+  close(descriptor_);
+}
 
-int64_t VKSpillFile::store(const uint8_t *bytes, int64_t length) {
-  if (bytes == nullptr || length <= 0) return -1;
-  std::lock_guard<std::mutex> guard(lock_);
-  const int64_t offset = end_;
+bool VKSpillFile::write(int64_t offset, const uint8_t *bytes, int64_t length) const {
   int64_t written = 0;
   while (written < length) {
     const ssize_t step = pwrite(descriptor_, bytes + written, static_cast<size_t>(length - written),
                                 static_cast<off_t>(offset + written));
     if (step < 0 && errno == EINTR) continue;
-    // A failed or short block leaves end_ where it was: the next block
-    // writes over whatever part of this one reached the file.
-    if (step <= 0) return -1;
+    if (step <= 0) return false;
     written += step;
   }
+  return true;
+}
+
+int64_t VKSpillFile::store(const uint8_t *bytes, int64_t length) {
+  if (bytes == nullptr || length <= 0) return -1;
+  std::lock_guard<std::mutex> guard(lock_);
+  const int64_t offset = end_;
+  // A failed or short block leaves end_ where it was: the next block
+  // writes over whatever part of this one reached the file.
+  if (!write(offset, bytes, length)) return -1;
   end_ = offset + length;
   return offset;
 }
 
+int64_t VKSpillFile::reserve(int64_t length) {
+  if (length <= 0) return -1;
+  std::lock_guard<std::mutex> guard(lock_);
+  const int64_t offset = end_;
+  end_ = offset + length;
+  pending_.insert(offset);
+  return offset;
+}
+
+bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length) {
+  bool kept = bytes != nullptr && length > 0 && write(offset, bytes, length);
+  std::vector<uint8_t> copy;
+  if (!kept && bytes != nullptr && length > 0) {
+    try {
+      copy.assign(bytes, bytes + length);
+      kept = true;
+    } catch (const std::bad_alloc &) {
+      kept = false;
+    }
+  }
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!copy.empty()) kept_.emplace(offset, std::move(copy));
+  if (!kept) lost_.insert(offset);
+  pending_.erase(offset);
+  filled_.notify_all();
+  return kept;
+}
+
 VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
   if (offset < 0 || length <= 0) return nullptr;
+  const std::vector<uint8_t> *kept = nullptr;
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!pending_.empty()) {
+      filled_.wait(guard, [&] { return pending_.count(offset) == 0; });
+    }
+    if (!lost_.empty() && lost_.count(offset) != 0) return nullptr;
+    if (!kept_.empty()) {
+      auto found = kept_.find(offset);
+      // Kept blocks are never removed, so the pointer holds unlocked.
+      if (found != kept_.end()) kept = &found->second;
+    }
+  }
+  if (kept != nullptr) {
+    if (static_cast<int64_t>(kept->size()) != length) return nullptr;
+    auto *data = new (std::nothrow) VKData(kept->data(), length);
+    if (data != nullptr && data->bytes() == nullptr) {
+      data->release();
+      return nullptr;
+    }
+    return data;
+  }
   auto *data = new (std::nothrow) VKData(1, length, 0, 0, false);
   if (data == nullptr) return nullptr;
   if (data->bytes() == nullptr) {
@@ -94,6 +157,18 @@ bool VKSpillBytes(VKRef<VKSpillFile> *file, const VKData *data, VKSpilledBytes *
   spilled->file = *file;
   spilled->offset = offset;
   spilled->length = data->length();
+  return true;
+}
+
+bool VKReserveSpilledBytes(VKRef<VKSpillFile> *file, int64_t length, VKSpilledBytes *spilled) {
+  if (file == nullptr || spilled == nullptr || length <= 0) return false;
+  if (!*file) *file = VKRef<VKSpillFile>::adopt(VKSpillFile::create());
+  if (!*file) return false;
+  const int64_t offset = (*file)->reserve(length);
+  if (offset < 0) return false;
+  spilled->file = *file;
+  spilled->offset = offset;
+  spilled->length = length;
   return true;
 }
 

@@ -5,8 +5,12 @@
 // The file has no name (it is gone when the last reference to it goes) and
 // is readable only by this process's user.
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -20,16 +24,29 @@ class VKSpillFile : public VKObject {
   // Appends the bytes; their offset, or -1 when they could not be written
   // in full.
   int64_t store(const uint8_t *bytes, int64_t length);
-  // A new data object with the length bytes at offset; null when they
-  // cannot be read in full.
+  // Makes room for length bytes at the end, for fill to write later (on
+  // any thread); their offset, or -1 for no length.
+  int64_t reserve(int64_t length);
+  // Writes the bytes of a reserved block. Where the file refuses them they
+  // are kept in memory instead; false when they could be kept nowhere (the
+  // block then reads as missing).
+  bool fill(int64_t offset, const uint8_t *bytes, int64_t length);
+  // A new data object with the length bytes at offset, once a reserved
+  // block there is filled; null when they cannot be read in full.
   VKData *load(int64_t offset, int64_t length) const;
 
  private:
   explicit VKSpillFile(int descriptor) : descriptor_(descriptor) {}
+  bool write(int64_t offset, const uint8_t *bytes, int64_t length) const;
 
   int descriptor_;
   int64_t end_ = 0;
-  std::mutex lock_;
+  mutable std::mutex lock_;
+  mutable std::condition_variable filled_;
+  // Reserved blocks not yet filled, and filled ones the file refused.
+  std::unordered_set<int64_t> pending_;
+  std::unordered_map<int64_t, std::vector<uint8_t>> kept_;
+  std::unordered_set<int64_t> lost_;
 };
 
 // Bytes kept in a spill file: where, and how many.
@@ -45,6 +62,9 @@ struct VKSpilledBytes {
 // when they are there, and then spilled describes them. Nothing changes
 // when they cannot be written.
 bool VKSpillBytes(VKRef<VKSpillFile> *file, const VKData *data, VKSpilledBytes *spilled);
+// Makes room for length bytes in the file (making it when *file is empty),
+// for VKSpillFile::fill to write; true when spilled then describes them.
+bool VKReserveSpilledBytes(VKRef<VKSpillFile> *file, int64_t length, VKSpilledBytes *spilled);
 // The spilled bytes as a new data object; null when there are none or they
 // cannot be read.
 VKRef<VKData> VKLoadSpilledBytes(const VKSpilledBytes &spilled);

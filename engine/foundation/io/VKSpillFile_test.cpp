@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "testing/ScopedEnvironment.h"
@@ -51,6 +53,46 @@ TEST(VKSpillFile, RefusesWhatItCannotKeep) {
   ardix::testing::ScopedEnvironmentVariable tmpdir("TMPDIR", "/nonexistent/ardix-spill");
   EXPECT_FALSE(VKSpillBytes(&file, dataOf({1}).get(), &spilled));
   EXPECT_TRUE(spilled.empty());
+}
+
+TEST(VKSpillFile, ReservedBlocksAreReadOnceFilledFromAnotherThread) {
+  // A block reserved now and filled by another thread later: reads wait for
+  // it, blocks stored meanwhile go after it, and the file's end waits for
+  // the fill too.
+  std::vector<uint8_t> late(100000);
+  for (size_t index = 0; index < late.size(); ++index) late[index] = static_cast<uint8_t>(index * 13);
+  const std::vector<uint8_t> after = {9, 8, 7, 6};
+  VKRef<VKSpillFile> file;
+  VKSpilledBytes reserved;
+  VKSpilledBytes stored;
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, static_cast<int64_t>(late.size()), &reserved));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(after).get(), &stored));
+  EXPECT_EQ(stored.offset, reserved.offset + static_cast<int64_t>(late.size()));
+  EXPECT_TRUE(holds(VKLoadSpilledBytes(stored), after));
+  VKSpillFile *raw = file.get();
+  std::thread filler([raw, &late, &reserved] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(raw->fill(reserved.offset, late.data(), static_cast<int64_t>(late.size())));
+  });
+  EXPECT_TRUE(holds(VKLoadSpilledBytes(reserved), late));
+  filler.join();
+
+  // The last reference going waits for a block still being filled.
+  VKSpilledBytes second;
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, 3, &second));
+  const int64_t offset = second.offset;
+  std::thread lateFiller([raw, offset] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint8_t bytes[] = {1, 2, 3};
+    raw->fill(offset, bytes, 3);
+  });
+  second = VKSpilledBytes();
+  reserved = VKSpilledBytes();
+  stored = VKSpilledBytes();
+  file = VKRef<VKSpillFile>();
+  lateFiller.join();
+
+  EXPECT_FALSE(VKReserveSpilledBytes(&file, 0, &second));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -60,7 +62,7 @@ constexpr GradientAttribute kGradientAttributes[] = {
     {"GradientStrokeHiliteAngle", kGradientStrokeHiliteAngleID, false, false},
 };
 
-const GradientAttribute *gradientAttribute(const std::string &name) {
+const GradientAttribute *gradientAttribute(std::string_view name) {
   for (const GradientAttribute &attribute : kGradientAttributes) {
     if (name == attribute.name) return &attribute;
   }
@@ -127,10 +129,14 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   const bool gradientFill = (graphic.flags & kGraphicWithoutProfile) == 0 && !isMetafile(graphic.imageType);
   const bool gradientStroke = strokeWeight != -1;
 
-  std::set<std::string> written;
+  // Each name once, in the schema's order; names are compared as views, so
+  // a picture's attributes make no strings of their own.
+  std::vector<std::string_view> written;
   for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
-    if (entry == schema || !written.insert(entry->name).second) continue;
-    const std::string name = entry->name;
+    if (entry == schema) continue;
+    const std::string_view name = entry->name;
+    if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+    written.push_back(name);
     const char *attribute = entry->name;
     if (name == "Self") {
       writeObjectRefAttribute("Self", graphic.Self);

@@ -129,6 +129,7 @@ VKImageSource pictureSource(const VKPicBoxRec &graphic) {
     source.data = graphic.imageData;
   } else {
     source.spilled = graphic.spilledImageData;
+    source.ahead = graphic.imageFileAhead;
   }
   return source;
 }
@@ -208,10 +209,13 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     VKUniStr1024 written;
     VKUniStrClear(&written);
     const VKImageSource source = pictureSource(graphic);
+    // A picture whose file was made ahead is read only where that file
+    // does not serve; the others are read here, once.
+    VKImageInput input(source.ahead ? imageBytes.get() : pictureBytes(), &source);
     const int32_t status = VKExtractDocumentImages(
-        extractionName(graphic), link.get(), pictureBytes(), outputFolder.get(), &written,
-        linked ? link->record.fileType : 0, 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
-        documentType == kVKDocumentTypeQuarkXPress, imageFiles.get(), &source);
+        extractionName(graphic), link.get(), &input, outputFolder.get(), &written,
+        linked ? link->record.fileType : 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
+        documentType == kVKDocumentTypeQuarkXPress, imageFiles.get());
     extractionFailed = status != 0;
     const bool hasPath = hasText(graphic.file.location.get()) || written.count > 0;
     if (status == 0 && hasPath && (extraction % 2) == 1) {

@@ -6,11 +6,13 @@
 // those the picture box initialiser sets.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKFile.h"
@@ -98,6 +100,9 @@ struct VKPicBoxRec {
   // Or those bytes kept in a scratch file until they are written; read them
   // through VKPictureImageData.
   VKSpilledBytes spilledImageData;
+  // The image file being made from those bytes for the package writer,
+  // while the document is still read; empty when none was started.
+  std::shared_ptr<VKImageFileAhead> imageFileAhead;
   VKImageInfo imageInfo;
   VKRef<VKString> Space;  // colour space name
   int32_t values[5] = {};  // the fifth is not 0 for embedded content

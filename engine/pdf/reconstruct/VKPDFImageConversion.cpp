@@ -5,7 +5,11 @@
 // transparency and the image file that extraction made for it.
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
+#include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageEncodingAhead.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -213,18 +217,39 @@ void nameIfUnnamed(VKDocumentDataRec *rec, VKPicBoxRec &picture, int32_t pageNum
   picture.Name = VKRef<VKString>::adopt(new VKString(name));
 }
 
+// A picture's bytes on their way to the block kept for them in the scratch
+// file: written there when let go, unless handed to a worker that writes
+// them.
+struct PendingSpill {
+  VKRef<VKSpillFile> file;
+  int64_t offset = -1;
+  VKRef<VKData> data;
+
+  PendingSpill() = default;
+  PendingSpill(PendingSpill &&) = default;
+  PendingSpill &operator=(PendingSpill &&) = default;
+  ~PendingSpill() {
+    if (file && data) file->fill(offset, data->bytes(), data->length());
+  }
+};
+
 // The extraction's image data becomes the picture's, linked by the
-// extracted file's name.
-void takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRec &picture,
-                       VKPDFXObject &image, VKPageItem *frame) {
+// extracted file's name. Large images wait in the scratch file, so that a
+// long document's images do not all stay in memory until the package is
+// written; their bytes come back to be written there.
+PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec,
+                               VKPicBoxRec &picture, VKPDFXObject &image, VKPageItem *frame) {
   VKPDFImageOutput &output = image.output;
   picture.imageData = VKRef<VKData>::adopt(output.data);
   output.data = nullptr;
   output.dataOffset = 0;
-  // Large images wait in the scratch file, so that a long document's
-  // images do not all stay in memory until the package is written.
-  if (picture.imageData && picture.imageData->length() >= kSpilledImageBytes) {
-    VKSpillPictureImageData(&picture, &context->reconstruction->imageSpill);
+  PendingSpill spilled;
+  if (picture.imageData && picture.imageData->length() >= kSpilledImageBytes &&
+      VKReserveSpilledBytes(&context->reconstruction->imageSpill, picture.imageData->length(),
+                            &picture.spilledImageData)) {
+    spilled.file = picture.spilledImageData.file;
+    spilled.offset = picture.spilledImageData.offset;
+    spilled.data = std::move(picture.imageData);
   }
   frame->record.itemFlags |= kVKPageItemPictureContainer;
   if (fileExists(output.file)) {
@@ -253,6 +278,29 @@ void takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRe
   picture.imageInfo.pixelWidth = output.width;
   picture.imageInfo.pixelHeight = output.height;
   nameIfUnnamed(rec, picture, frame->record.pageNumber);
+  return spilled;
+}
+
+// Starts making the image file the package writer will extract the picture
+// into (in the format of its link, as the writer asks for it), so that
+// encoding runs while the rest of the document is read. The picture's
+// spilled bytes go to the worker, which writes them to the scratch file
+// too, when nothing else holds them; otherwise they are written here.
+void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpill spill) {
+  VKData *data = spill.data.get();
+  if (data == nullptr || data->retainCount() != 1 || !picture.link) return;
+  const VKSpilledBytes &spilled = picture.spilledImageData;
+  if (spilled.file.get() != spill.file.get() || spilled.offset != spill.offset) return;
+  const VKLinkFileInfoRec &link = picture.link->record;
+  if (link.linkKind == 0 || link.StoredState == kVKStoredStateEmbedded || link.fileType == 0) return;
+  if (!VKImageFileIsEncoded(data, VKExtractionTarget(data, link.fileType))) return;
+  std::shared_ptr<VKImageFileAheadStore> &store = context->reconstruction->imageFilesAhead;
+  if (!store) store = std::make_shared<VKImageFileAheadStore>(kVKImageFileAheadMemory);
+  auto slot = std::make_shared<VKImageFileAhead>(spilled.file.get(), spilled.offset, spilled.length,
+                                                 link.fileType, store);
+  picture.imageFileAhead = slot;
+  VKEncodeImageFileAhead(std::move(slot), std::move(spill.data), link.fileType, spill.file.get(),
+                         spill.offset);
 }
 
 }  // namespace
@@ -341,7 +389,8 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   if (!ownFile && linkedImage && (picture.flags & kPictureEmbedded) == 0) ownFile = true;
 
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) VKPDFExtractObjectImage(context, object, &output);
-  if (output.data != nullptr) takeExtractedData(context, dataRec, picture, *image, frame);
+  PendingSpill spilledData;
+  if (output.data != nullptr) spilledData = takeExtractedData(context, dataRec, picture, *image, frame);
   if (image->outputType == 0 && output.file.path.count > 0)
     image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
 
@@ -353,6 +402,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     VKPDFRememberExtractedImage(context, image->header.objectRef.number, &output.file, 0, frame,
                                 output.xResolution, output.yResolution);
   }
+  startImageFileAhead(context, picture, std::move(spilledData));
   return 0;
 }
 

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
+#include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -113,6 +115,8 @@ struct VKPDFReconstructionState {
   // Where extracted images wait, out of memory, until the package is
   // written; the pictures hold it too.
   VKRef<VKSpillFile> imageSpill;
+  // Where the image files made while reading wait for the writer.
+  std::shared_ptr<VKImageFileAheadStore> imageFilesAhead;
   // The distinct attribute dictionaries of the frames made so far, which
   // frames with equal attributes share.
   VKPageItemAttributeTable pageItemAttributes;

@@ -1,0 +1,148 @@
+#include "engine/export/VKImageEncodingAhead.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageEncodingPool.h"
+#include "engine/export/VKImageFileSession.h"
+
+namespace {
+
+// Input bytes handed over and not yet taken by a worker; a reader handing
+// over more waits for the workers.
+constexpr int64_t kWaitingInputLimit = int64_t{8} << 20;
+
+class EncodingAhead {
+ public:
+  static EncodingAhead &shared() {
+    // Never destroyed: its workers wait for work for the process's life,
+    // and no exit may find them joined half way.
+    static EncodingAhead *pool = new EncodingAhead(VKImageFileSession::defaultThreadCount());
+    return *pool;
+  }
+
+  void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
+           VKSpillFile *spill, int64_t spillOffset) {
+    const int64_t length = input->length();
+    std::unique_lock<std::mutex> guard(lock_);
+    if (workers_.empty()) {
+      // No thread could be started: the writer makes the file.
+      guard.unlock();
+      if (spill != nullptr) spill->fill(spillOffset, input->bytes(), length);
+      slot->begin();
+      slot->finish(std::nullopt);
+      return;
+    }
+    // One large input is let in alone; more wait for room.
+    changed_.wait(guard, [&] { return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit; });
+    waitingBytes_ += length;
+    jobs_.push_back({std::move(slot), std::move(input), format, length, spill, spillOffset});
+    changed_.notify_all();
+  }
+
+  void waitUntilIdle() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
+  }
+
+ private:
+  struct Job {
+    std::shared_ptr<VKImageFileAhead> slot;
+    VKRef<VKData> input;
+    uint32_t format = 0;
+    int64_t length = 0;
+    VKSpillFile *spill = nullptr;
+    int64_t spillOffset = -1;
+  };
+
+  explicit EncodingAhead(int32_t threads) {
+    for (int32_t index = 0; index < threads; ++index) {
+      try {
+        std::thread(&EncodingAhead::work, this).detach();
+        workers_.push_back(index);
+      } catch (const std::system_error &) {
+        break;
+      }
+    }
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (true) {
+      changed_.wait(guard, [this] { return !jobs_.empty(); });
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      waitingBytes_ -= job.length;
+      ++running_;
+      changed_.notify_all();
+      guard.unlock();
+      run(std::move(job));
+      guard.lock();
+      --running_;
+      changed_.notify_all();
+    }
+  }
+
+  // The worker holds the input's only reference, so letting it go here
+  // touches no count another thread uses.
+  static void run(Job job) {
+    if (job.spill != nullptr) job.spill->fill(job.spillOffset, job.input->bytes(), job.length);
+    if (!job.slot->begin()) return;
+    std::optional<VKImageFileAhead::File> file;
+    try {
+      VKData *input = job.input.get();
+      const uint32_t target = VKExtractionTarget(input, job.format);
+      if (VKImageFileIsEncoded(input, target)) {
+        VKImageFileAhead::File made;
+        made.targetFormat = target;
+        made.hash = VKImageBytesHash(input);
+        made.length = input->length();
+        // A repeated picture's file is the first one's, copied by the writer.
+        if (!job.slot->firstOfInput(made.hash, made.length, target)) {
+          job.input = VKRef<VKData>();
+          job.slot->finish(std::nullopt);
+          return;
+        }
+        VKPreparedImageFile prepared = VKPrepareOwnedImageFileAs(std::move(job.input), target);
+        if (prepared.status == 0) {
+          made.bytes = std::move(prepared.bytes);
+          file = std::move(made);
+        }
+      }
+    } catch (...) {
+      // Memory or a codec's refusal: the writer makes the file itself.
+      file.reset();
+    }
+    job.input = VKRef<VKData>();
+    job.slot->finish(std::move(file));
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  std::vector<int32_t> workers_;
+  int64_t waitingBytes_ = 0;
+  int32_t running_ = 0;
+};
+
+}  // namespace
+
+void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input,
+                            uint32_t requestedFormat, VKSpillFile *spill, int64_t spillOffset) {
+  if (!input || input->bytes() == nullptr || input->length() <= 0 || !slot) {
+    if (spill != nullptr) spill->fill(spillOffset, nullptr, 0);
+    if (slot) {
+      slot->begin();
+      slot->finish(std::nullopt);
+    }
+    return;
+  }
+  EncodingAhead::shared().add(std::move(slot), std::move(input), requestedFormat, spill, spillOffset);
+}
+
+void VKWaitForImageFilesAhead() { EncodingAhead::shared().waitUntilIdle(); }

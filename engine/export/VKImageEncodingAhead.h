@@ -1,0 +1,32 @@
+#pragma once
+
+// Encodes pictures' image files while their document is still being read,
+// on a few threads that live for the process: a reader hands over each
+// picture's bytes with the slot the writer will take the file from. The
+// reader waits while too many handed-over bytes wait for a worker, so the
+// memory held stays bounded whatever the number of pictures.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKImageFileAhead.h"
+#include "engine/foundation/io/VKSpillFile.h"
+
+// Bytes of finished files a document keeps in memory before its store puts
+// them in a scratch file.
+constexpr int64_t kVKImageFileAheadMemory = int64_t{4} << 20;
+
+// Starts making the file VKPrepareImageFileAs would make of input for the
+// requested format (after VKExtractionTarget), into slot. input must be the
+// caller's only reference: the worker decodes it and lets it go. A slot
+// whose file cannot be made ahead ends without one, and the writer makes it
+// as before. With a spill file, the worker first fills the block reserved
+// for input at spillOffset (always, even for a slot given up); the file
+// waits for that in its destructor.
+void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input,
+                            uint32_t requestedFormat, VKSpillFile *spill = nullptr,
+                            int64_t spillOffset = -1);
+
+// Waits until every file handed over so far has been made (tests use it).
+void VKWaitForImageFilesAhead();

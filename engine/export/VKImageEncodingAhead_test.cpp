@@ -1,0 +1,240 @@
+#include "engine/export/VKImageEncodingAhead.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageEncodingPool.h"
+#include "engine/export/VKImageFileSession.h"
+#include "engine/export/VKImageFileWriters.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKSpillFile.h"
+#include "platform/imageio/ImageCodecs.h"
+#include "testing/ScopedEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An uncompressed TIFF, as the PDF reader keeps its images.
+VKRef<VKData> TIFFData(int seed, int32_t width = 40, int32_t height = 30) {
+  ardix::platform::BitmapImage image;
+  EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t *pixel = image.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 7 + seed);
+      pixel[1] = static_cast<uint8_t>(y * 5 + seed * 3);
+      pixel[2] = static_cast<uint8_t>(x ^ y);
+      pixel[3] = 255;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodeTIFF(image, false, std::nullopt, &bytes));
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+std::vector<uint8_t> FileBytes(const fs::path &path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+VKRef<VKFilePath> PathOf(const fs::path &path) {
+  return VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
+}
+
+std::vector<uint8_t> Bytes(const char *text) { return {text, text + std::char_traits<char>::length(text)}; }
+
+class ImageFileAheadTest : public ::testing::Test {
+ protected:
+  // A picture whose bytes wait in the scratch file, as the reader leaves it.
+  VKImageSource spilledPicture(int seed) {
+    VKImageSource source;
+    VKRef<VKData> data = TIFFData(seed);
+    EXPECT_TRUE(VKSpillBytes(&spill_, data.get(), &source.spilled));
+    return source;
+  }
+
+  std::shared_ptr<VKImageFileAhead> slotFor(const VKImageSource &source, uint32_t requested) {
+    return std::make_shared<VKImageFileAhead>(source.spilled.file.get(), source.spilled.offset,
+                                              source.spilled.length, requested, store_);
+  }
+
+  // Ends a slot with a file of the given bytes, as an encoder would.
+  static void finishWith(VKImageFileAhead *slot, const VKImageSource &source, uint32_t format,
+                         std::vector<uint8_t> bytes, int64_t length = -1) {
+    VKRef<VKData> input = source.load();
+    VKImageFileAhead::File file;
+    file.targetFormat = format;
+    file.hash = VKImageBytesHash(input.get());
+    file.length = length >= 0 ? length : input->length();
+    file.bytes = std::move(bytes);
+    ASSERT_TRUE(slot->begin());
+    slot->finish(std::move(file));
+  }
+
+  // Writes the picture through a session (planned with threads > 1) and
+  // returns the file's bytes.
+  std::vector<uint8_t> write(const VKImageSource &source, int32_t threads, uint32_t target,
+                             const std::string &name) {
+    VKImageFileSession session(threads);
+    session.planImages({{source, target, folder_.path().string()}});
+    VKRef<VKData> data = source.load();
+    const fs::path path = folder_.path() / name;
+    EXPECT_EQ(session.writeImageFile(PathOf(path).get(), data.get(),
+                                     VKExtractionTarget(data.get(), target), &source),
+              0);
+    return FileBytes(path);
+  }
+
+  std::vector<uint8_t> plain(const VKImageSource &source, uint32_t target) {
+    VKRef<VKData> data = source.load();
+    const fs::path path = folder_.path() / "plain.tif";
+    EXPECT_EQ(VKWriteImageFileAs(PathOf(path).get(), data.get(), target, 0), 0);
+    return FileBytes(path);
+  }
+
+  ardix::testing::TemporaryDirectory folder_;
+  VKRef<VKSpillFile> spill_;
+  std::shared_ptr<VKImageFileAheadStore> store_ =
+      std::make_shared<VKImageFileAheadStore>(kVKImageFileAheadMemory);
+};
+
+TEST_F(ImageFileAheadTest, TheWriterTakesAFileMadeFromTheseBytesForThisTarget) {
+  // A slot ended with marked bytes shows whether the writer took it: the
+  // writer writes a file made ahead as it is, and makes its own otherwise.
+  struct Case {
+    const char *name;
+    int32_t threads;
+    uint32_t requested;  // the format the slot was made for
+    bool otherBytes;     // the slot was made from another picture's bytes
+    int64_t length;      // the input length the encoder saw (-1: the true one)
+    bool taken;
+  };
+  const Case cases[] = {
+      {"planned", 2, kVKImageTypeTIFF, false, -1, true},
+      {"unplanned", 1, kVKImageTypeTIFF, false, -1, true},
+      {"another target, planned", 2, kVKImageTypePNG, false, -1, false},
+      {"another target", 1, kVKImageTypePNG, false, -1, false},
+      {"other bytes, planned", 2, kVKImageTypeTIFF, true, -1, false},
+      {"other bytes", 1, kVKImageTypeTIFF, true, -1, false},
+      {"another input length", 1, kVKImageTypeTIFF, false, 5, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    const VKImageSource other = spilledPicture(7);
+    VKImageSource source = spilledPicture(3);
+    source.ahead = slotFor(test.otherBytes ? other : source, test.requested);
+    finishWith(source.ahead.get(), test.otherBytes ? other : source, test.requested,
+               Bytes("made ahead"), test.length);
+    const std::vector<uint8_t> expected =
+        test.taken ? Bytes("made ahead") : plain(source, kVKImageTypeTIFF);
+    fs::remove(folder_.path() / "plain.tif");
+    EXPECT_EQ(write(source, test.threads, kVKImageTypeTIFF, "a.tif"), expected);
+    // Only the picture's file is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+    fs::remove(folder_.path() / "a.tif");
+  }
+}
+
+TEST_F(ImageFileAheadTest, FilesMadeAheadAreThePlainWritersAndFailuresFallBack) {
+  // Encoded on the workers while the writer has not begun: the same bytes
+  // as the plain writer. An input that does not decode, or a slot given up
+  // before a worker reached it, leaves the file to the writer.
+  std::vector<VKImageSource> sources;
+  for (int seed = 0; seed < 6; ++seed) {
+    VKImageSource source = spilledPicture(seed);
+    source.ahead = slotFor(source, kVKImageTypeTIFF);
+    VKEncodeImageFileAhead(source.ahead, source.load(), kVKImageTypeTIFF);
+    sources.push_back(std::move(source));
+  }
+  VKImageSource broken;
+  VKRef<VKData> garbage = VKRef<VKData>::adopt(new VKData(std::vector<uint8_t>(64, 0x49).data(), 64));
+  ASSERT_TRUE(VKSpillBytes(&spill_, garbage.get(), &broken.spilled));
+  broken.ahead = slotFor(broken, kVKImageTypeTIFF);
+  VKEncodeImageFileAhead(broken.ahead, std::move(garbage), kVKImageTypeTIFF);
+  VKWaitForImageFilesAhead();
+  EXPECT_FALSE(broken.ahead->take().has_value());
+
+  for (size_t index = 0; index < sources.size(); ++index) {
+    SCOPED_TRACE(index);
+    const std::vector<uint8_t> expected = plain(sources[index], kVKImageTypeTIFF);
+    if (index % 2 == 0) {
+      std::optional<VKImageFileAhead::File> file = sources[index].ahead->take();
+      ASSERT_TRUE(file.has_value());
+      EXPECT_EQ(file->bytes, expected);
+      EXPECT_EQ(file->targetFormat, kVKImageTypeTIFF);
+      EXPECT_EQ(file->hash, VKImageBytesHash(sources[index].load().get()));
+      // Taken once only.
+      EXPECT_FALSE(sources[index].ahead->take().has_value());
+    } else {
+      EXPECT_EQ(write(sources[index], 2, kVKImageTypeTIFF, "b.tif"), expected);
+      fs::remove(folder_.path() / "b.tif");
+    }
+  }
+
+  // Given up before it began: the encoder leaves it.
+  VKImageSource late = spilledPicture(9);
+  late.ahead = slotFor(late, kVKImageTypeTIFF);
+  EXPECT_FALSE(late.ahead->take().has_value());
+  EXPECT_FALSE(late.ahead->begin());
+  VKEncodeImageFileAhead(late.ahead, late.load(), kVKImageTypeTIFF);
+  VKWaitForImageFilesAhead();
+  EXPECT_FALSE(late.ahead->take().has_value());
+  EXPECT_EQ(store_->bytesInMemory(), 0);
+}
+
+TEST_F(ImageFileAheadTest, ARepeatedPictureIsEncodedOnceAndCopiedByTheWriter) {
+  std::vector<VKImageSource> sources;
+  for (int seed : {5, 5, 6}) {
+    VKImageSource source = spilledPicture(seed);
+    source.ahead = slotFor(source, kVKImageTypeTIFF);
+    VKEncodeImageFileAhead(source.ahead, source.load(), kVKImageTypeTIFF);
+    sources.push_back(std::move(source));
+  }
+  VKWaitForImageFilesAhead();
+  VKImageFileSession session(2);
+  std::vector<VKPlannedImage> plan;
+  for (const VKImageSource &source : sources) plan.push_back({source, kVKImageTypeTIFF, ""});
+  session.planImages(std::move(plan));
+  for (size_t index = 0; index < sources.size(); ++index) {
+    SCOPED_TRACE(index);
+    VKRef<VKData> data = sources[index].load();
+    const fs::path path = folder_.path() / ("r" + std::to_string(index) + ".tif");
+    EXPECT_EQ(session.writeImageFile(PathOf(path).get(), data.get(), kVKImageTypeTIFF, &sources[index]), 0);
+    EXPECT_EQ(FileBytes(path), plain(sources[index], kVKImageTypeTIFF));
+  }
+  // Of the equal pair only one was made ahead; the other file is a copy.
+  EXPECT_EQ(session.encodedAheadCount(), 2);
+  EXPECT_EQ(session.copiedCount(), 1);
+}
+
+TEST(ImageFileAheadStoreTest, FilesPastTheMemoryBoundWaitInTheScratchFile) {
+  auto store = std::make_shared<VKImageFileAheadStore>(10);
+  std::vector<std::vector<uint8_t>> files = {Bytes("0123456"), Bytes("abcdef"), Bytes("xyz"),
+                                             Bytes("long enough to pass the bound")};
+  std::vector<VKImageFileAheadStore::Held> held(files.size());
+  for (size_t index = 0; index < files.size(); ++index) {
+    ASSERT_TRUE(store->keep(files[index], &held[index]));
+    EXPECT_LE(store->bytesInMemory(), 10);
+  }
+  EXPECT_EQ(store->bytesInMemory(), 10);  // "0123456" and "xyz"
+  EXPECT_GE(held[1].offset, 0);
+  EXPECT_GE(held[3].offset, 0);
+  for (size_t index : {3, 0, 1}) {
+    std::optional<std::vector<uint8_t>> back = store->give(&held[index]);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, files[index]);
+  }
+  EXPECT_EQ(store->bytesInMemory(), 3);
+  store->discard(&held[2]);
+  EXPECT_EQ(store->bytesInMemory(), 0);
+}
+
+}  // namespace
