@@ -609,11 +609,6 @@ class IDMLWriter : public VKObject {
   int32_t writeStoryContents(VKStory *story, const VKData *segments);
   int32_t writeParagraphStyleRange(VKStorySegment *segment);
   int32_t writeCharacterStyleRange(VKStorySegment *segment);
-  // Lets go of the unpacked segment list of a written story that keeps its
-  // list packed. The writer's only marks in it (ranges written empty) are
-  // made again whenever the story is written, so the packed list is kept as
-  // it is instead of being packed again.
-  static void releaseWrittenSegments(VKStory *story);
   // writeSchemaAttributes for a story range's run attributes; while the
   // stories are written, the bytes of each dictionary are made once per
   // schema, side and depth and written again for every range sharing it.

@@ -45,6 +45,7 @@ void IDMLOutput::open(VKRef<VKOutputStream> stream) {
   entryStream = std::move(stream);
   bufferFill = 0;
   writeStatus = 0;
+  recordingTarget = nullptr;
 }
 
 void IDMLOutput::release() { entryStream = VKRef<VKOutputStream>(); }

@@ -72,15 +72,33 @@ class IDMLOutput {
   // nothing.
   int32_t writeEscaped(VKString *value, uint32_t flags);
 
-  // While a recording is set, every byte written (as it reaches the buffer)
-  // is also appended to it; null stops recording. Gives the recording it
-  // replaces: a caller recording inside another restores that one after,
-  // and appends its own bytes to it.
-  std::string *record(std::string *recording) {
-    std::string *previous = recordingTarget;
-    recordingTarget = recording;
-    return previous;
-  }
+  // While a Recording lives, every byte written (as it reaches the buffer) is
+  // also appended to its string. Recordings nest: when one ends (destroyed or
+  // finished), the recording it replaced is set again and gets its bytes
+  // too, so an outer recording holds everything written inside it.
+  class Recording {
+   public:
+    Recording(IDMLOutput &output, std::string &bytes)
+        : output(output), bytes(bytes), previous(output.recordingTarget) {
+      output.recordingTarget = &bytes;
+    }
+    Recording(const Recording &) = delete;
+    Recording &operator=(const Recording &) = delete;
+    ~Recording() { finish(); }
+    // Ends the recording before the object goes; later calls do nothing.
+    void finish() {
+      if (finished) return;
+      finished = true;
+      output.recordingTarget = previous;
+      if (previous != nullptr) previous->append(bytes);
+    }
+
+   private:
+    IDMLOutput &output;
+    std::string &bytes;
+    std::string *previous;
+    bool finished = false;
+  };
 
  private:
   // Hands bytes to the stream and keeps the first failure.

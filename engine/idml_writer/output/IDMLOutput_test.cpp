@@ -152,4 +152,38 @@ TEST(IDMLOutput, NumbersAndEscapedText) {
   EXPECT_EQ(fixture.stream->captured.find('<', 6), std::string::npos);
 }
 
+// Bytes reach the recording as they reach the entry, control bytes turned
+// into spaces; an inner recording gives its bytes to the outer one when it
+// ends, and later writes go to the outer one again.
+TEST(IDMLOutput, RecordingsNest) {
+  OpenOutput fixture;
+  std::string outer;
+  std::string inner;
+  {
+    IDMLOutput::Recording recordOuter(fixture.output, outer);
+    fixture.output.writeString("a\x01");
+    {
+      IDMLOutput::Recording recordInner(fixture.output, inner);
+      fixture.output.writeString("<b/>");
+      recordInner.finish();
+      fixture.output.writeChar('c');
+    }
+  }
+  fixture.output.writeChar('d');
+  EXPECT_EQ(inner, "<b/>");
+  EXPECT_EQ(outer, "a <b/>c");
+  EXPECT_EQ(fixture.written(), "a <b/>cd");
+}
+
+// A recording still set when the next entry opens takes none of its bytes.
+TEST(IDMLOutput, OpeningTheNextEntryStopsRecording) {
+  OpenOutput fixture;
+  std::string recorded;
+  IDMLOutput::Recording recording(fixture.output, recorded);
+  fixture.output.writeString("first");
+  fixture.output.open(VKRef<VKOutputStream>::adopt(new CapturingOutputStream()));
+  fixture.output.writeString("second");
+  EXPECT_EQ(recorded, "first");
+}
+
 }  // namespace

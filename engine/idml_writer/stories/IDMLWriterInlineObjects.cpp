@@ -83,7 +83,7 @@ int32_t IDMLWriter::writeNote(VKStory *story, int32_t position) {
     VKStory *text = record.story.get();
     if (text != nullptr && text != story) {
       writeStoryContents(text, VKStorySegments(documentData, text));
-      releaseWrittenSegments(text);
+      VKReleaseOnDemandSegments(text);
     }
     indent(level);
     endElement("Note");
@@ -118,7 +118,7 @@ int32_t IDMLWriter::writeFootnote(VKStory *story, int32_t position) {
     depth = level + 1;
     writeStoryContents(own, VKStorySegments(documentData, own));
     // Kept packed again, as the main stories are once written.
-    releaseWrittenSegments(own);
+    VKReleaseOnDemandSegments(own);
     if (replaced) *first = kVKFootnoteMarker;
     indent(level);
     endElement("Footnote");

@@ -69,14 +69,9 @@ int32_t IDMLWriter::writeStories() {
                                &IDMLWriter::writeStoryInWriting);
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
-    releaseWrittenSegments(story);
+    VKReleaseOnDemandSegments(story);
   }
   return status;
-}
-
-void IDMLWriter::releaseWrittenSegments(VKStory *story) {
-  if (story == nullptr || !story->record.packedSegments) return;
-  story->record.segments = VKRef<VKData>();
 }
 
 int32_t IDMLWriter::writeStoryInWriting() { return writeStory(storyInWriting); }

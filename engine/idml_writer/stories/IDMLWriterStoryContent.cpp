@@ -97,8 +97,9 @@ double segmentLeading(const VKStorySegmentRun &run) {
   return run.leading;
 }
 
-// The UTF-8 bytes of a code unit of the basic plane at text; their count.
-size_t appendUTF8(char16_t code, char *text) {
+// The UTF-8 bytes (one to four) of a code point below U+110000 at text;
+// their count.
+size_t appendUTF8(uint32_t code, char *text) {
   if (code < 0x80) {
     text[0] = static_cast<char>(code);
     return 1;
@@ -108,31 +109,23 @@ size_t appendUTF8(char16_t code, char *text) {
     text[1] = static_cast<char>(0x80 | (code & 0x3F));
     return 2;
   }
-  text[0] = static_cast<char>(0xE0 | (code >> 12));
-  text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  text[2] = static_cast<char>(0x80 | (code & 0x3F));
-  return 3;
+  if (code < 0x10000) {
+    text[0] = static_cast<char>(0xE0 | (code >> 12));
+    text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  text[0] = static_cast<char>(0xF0 | (code >> 18));
+  text[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  text[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  text[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
 }
 
-// The UTF-8 bytes of a code point below U+110000.
+// The UTF-8 bytes of a code point below U+110000 as a string.
 std::string utf8(uint32_t code) {
-  std::string bytes;
-  if (code < 0x80) {
-    bytes += static_cast<char>(code);
-  } else if (code < 0x800) {
-    bytes += static_cast<char>(0xC0 | (code >> 6));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    bytes += static_cast<char>(0xE0 | (code >> 12));
-    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xF0 | (code >> 18));
-    bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return bytes;
+  char bytes[4];
+  return std::string(bytes, appendUTF8(code, bytes));
 }
 
 }  // namespace
@@ -262,10 +255,10 @@ int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
   }
   if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
   RangeAttributesBytes kept;
-  std::string *outer = output.record(&kept.bytes);
-  writeCharacterStyleRangeStart(segment);
-  output.record(outer);
-  if (outer != nullptr) outer->append(kept.bytes);
+  {
+    IDMLOutput::Recording recording(output, kept.bytes);
+    writeCharacterStyleRangeStart(segment);
+  }
   kept.depthAfter = depth;
   if (run.attributes != nullptr) {
     kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(run.attributes));
@@ -356,10 +349,10 @@ int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
   }
   if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
   RangeAttributesBytes kept;
-  std::string *outer = output.record(&kept.bytes);
-  writeSchemaAttributes(attributes, schema, properties);
-  output.record(outer);
-  if (outer != nullptr) outer->append(kept.bytes);
+  {
+    IDMLOutput::Recording recording(output, kept.bytes);
+    writeSchemaAttributes(attributes, schema, properties);
+  }
   kept.depthAfter = depth;
   kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
   rangeBytesSize += kept.bytes.size() + sizeof(kept);

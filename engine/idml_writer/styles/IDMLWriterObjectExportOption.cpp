@@ -54,10 +54,10 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options
     const int64_t key = (static_cast<int64_t>(targetVersion) << 32) | static_cast<uint32_t>(depth);
     auto [found, added] = defaultExportOptionBytes.try_emplace(key);
     if (added) {
-      std::string *outer = output.record(&found->second.first);
-      writeObjectExportOptionElement(nullptr);
-      output.record(outer);
-      if (outer != nullptr) outer->append(found->second.first);
+      {
+        IDMLOutput::Recording recording(output, found->second.first);
+        writeObjectExportOptionElement(nullptr);
+      }
       found->second.second = depth;
     } else {
       output.writeRecorded(found->second.first);

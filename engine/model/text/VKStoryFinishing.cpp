@@ -304,11 +304,10 @@ VKRef<VKData> VKReadStorySegments(const VKStoryRec &record) {
 }
 
 void VKReleaseOnDemandSegments(VKStory *story) {
-  if (story == nullptr || !story->record.packedSegments || !story->record.segments) return;
-  // Packed again as it stands now: what its readers marked in it is kept.
-  VKRef<VKData> packed = VKRef<VKData>::adopt(VKPackSegmentList(story->record.segments.get()));
-  if (!packed) return;
-  story->record.packedSegments = packed;
+  if (story == nullptr || !story->record.packedSegments) return;
+  // The packed form still holds the list as finishing built it. Packing
+  // again is not needed: the writer, the reader that marks the list (ranges
+  // written empty), makes its marks again whenever it writes the story.
   story->record.segments = VKRef<VKData>();
 }
 

@@ -26,9 +26,9 @@ VKData *VKStorySegments(VKDocumentDataRec *rec, VKStory *story);
 // not kept; null when the story has none.
 VKRef<VKData> VKReadStorySegments(const VKStoryRec &record);
 
-// Packs again a main segment list unpacked from its packed form, with what
-// its readers changed in it (the next VKStorySegments unpacks it); a list
-// kept whole stays.
+// Drops a main segment list unpacked from its packed form, with what its
+// readers changed in it: the next VKStorySegments unpacks the list as
+// finishing built it. A list kept whole stays.
 void VKReleaseOnDemandSegments(VKStory *story);
 
 // A new segment list of the story's text from start to end (the caller owns

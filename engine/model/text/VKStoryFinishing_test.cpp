@@ -308,17 +308,17 @@ TEST(StoryFinishing, ListKeptPackedUntilReadGivesTheRecordsFinishingMade) {
   // A change the story was not refinished for does not reach the list.
   story->record.characterRuns->removeObjectAtIndex(1);
   expectSameSegments(VKStorySegments(&document.rec, story.get()), want);
-  // Released after writing and read again: the same records, with what the
-  // writer marked in them.
+  // Released after writing and read again: the records finishing built,
+  // without what the writer marked in them, and the packed form unchanged.
   auto *marked = const_cast<VKStorySegment *>(segmentsOf(story->record.segments.get()));
   marked[1].flags |= kVKSegmentWrittenEmpty;
+  const VKData *packed = story->record.packedSegments.get();
   VKReleaseOnDemandSegments(story.get());
   EXPECT_FALSE(story->record.segments);
+  EXPECT_EQ(story->record.packedSegments.get(), packed);
   const VKData *again = VKStorySegments(&document.rec, story.get());
   ASSERT_NE(again, nullptr);
-  EXPECT_TRUE(segmentsOf(again)[1].flags & kVKSegmentWrittenEmpty);
-  marked = const_cast<VKStorySegment *>(segmentsOf(again));
-  marked[1].flags &= static_cast<uint16_t>(~kVKSegmentWrittenEmpty);
+  EXPECT_FALSE(segmentsOf(again)[1].flags & kVKSegmentWrittenEmpty);
   expectSameSegments(again, want);
 
   // Refinishing builds from the story as it is now.
