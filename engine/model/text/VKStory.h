@@ -93,6 +93,7 @@ struct VKStoryRec {
   VKRef<VKArray> characterRuns;  // VKAttributesRuns, in text order
   VKRef<VKData> segments;        // built by story finishing
   VKRef<VKData> packedSegments;  // the main list packed while it waits to be read
+  VKRef<VKData> segmentsAsUnpacked;  // a copy of the main list as last unpacked, until it is let go
   VKRef<VKData> buffer2;
   uint32_t storyFlags = 0;  // VKStoryFlag bits
   VKStoryPreferenceRec storyPreference;

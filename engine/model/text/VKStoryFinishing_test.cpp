@@ -329,6 +329,27 @@ TEST(StoryFinishing, ListKeptPackedUntilReadGivesTheRecordsFinishingMade) {
   EXPECT_NE(rebuilt->count(), want->count());
 }
 
+// A list let go as it was unpacked keeps its packed form; one changed after
+// that is packed again with the change.
+TEST(StoryFinishing, UnchangedListKeepsItsPackedForm) {
+  Document document;
+  document.rec.storySegmentsOnDemand = true;
+  VKRef<VKStory> story = makeStory({u"One", u"Two", u"Three", u"Four", u"Five", u"Six", u"Seven"});
+  VKFinishStory(&document.rec, story.get());
+  const VKData *packed = story->record.packedSegments.get();
+  ASSERT_NE(packed, nullptr);
+  ASSERT_NE(VKStorySegments(&document.rec, story.get()), nullptr);
+  VKReleaseOnDemandSegments(story.get());
+  EXPECT_FALSE(story->record.segments);
+  EXPECT_EQ(story->record.packedSegments.get(), packed);
+
+  auto *marked = const_cast<VKStorySegment *>(segmentsOf(VKStorySegments(&document.rec, story.get())));
+  marked[2].flags |= kVKSegmentWrittenEmpty;
+  VKReleaseOnDemandSegments(story.get());
+  EXPECT_FALSE(story->record.segments);
+  EXPECT_TRUE(segmentsOf(VKStorySegments(&document.rec, story.get()))[2].flags & kVKSegmentWrittenEmpty);
+}
+
 TEST(StoryFinishing, ListsOfOtherReadersStayWhole) {
   Document document;
   VKRef<VKStory> story = makeStory({u"One", u"Two", u"Three", u"Four", u"Five", u"Six", u"Seven"});
