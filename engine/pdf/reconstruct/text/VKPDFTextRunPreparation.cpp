@@ -127,8 +127,9 @@ class MeasuredWidths {
                       text.font.flags & kVKPDFRunFontSubstitute};
     if (stamp == stamp_) return;
     stamp_ = stamp;
-    entries_.fill(Entry{});
+    forget();
   }
+  void forget() { entries_.fill(Entry{}); }
   // The width of the glyph, measured when it is not kept.
   template <typename Measure>
   double width(char16_t unit, uint16_t code, Measure measure) {
@@ -405,6 +406,8 @@ void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &pr
     run.nextOffset = {next.x - text.origin.x, next.y - text.origin.y};
   }
   text.offsetValue = 0;
+  // Widths are kept only while runs name the same font resource.
+  if (!sameFont(prepared, text)) measured.forget();
   takeFont(context, text, prepared);
   markTextState(text);
   VKPDFResolveObjectColors(context, &text.textPaint);
