@@ -277,11 +277,16 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
   record.storyFlags |= kVKStoryFinished;
   if (!record.segments && !record.packedSegments) {
     record.segments = VKRef<VKData>::adopt(VKBuildSegmentList(rec, story, record.textStart, record.textLength));
-    if (rec != nullptr && rec->storySegmentsOnDemand) {
-      // The list is kept exactly as built, only packed: unpacking gives the
-      // writer the same records finishing made now.
-      record.packedSegments = VKRef<VKData>::adopt(VKPackSegmentList(record.segments.get()));
-      if (record.packedSegments) record.segments = VKRef<VKData>();
+    if (rec != nullptr && rec->storySegmentsOnDemand && record.segments) {
+      const int64_t length = record.segments->length();
+      if (length <= rec->wholeStorySegmentBytes) {
+        rec->wholeStorySegmentBytes -= length;
+      } else {
+        // The list is kept exactly as built, only packed: unpacking gives
+        // the writer the same records finishing made now.
+        record.packedSegments = VKRef<VKData>::adopt(VKPackSegmentList(record.segments.get()));
+        if (record.packedSegments) record.segments = VKRef<VKData>();
+      }
     }
   }
   if (!(record.storyFlags & kVKStoryTableCellsFinished)) {
