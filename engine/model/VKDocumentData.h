@@ -218,6 +218,10 @@ struct VKDocumentDataRec {
   // a story then keeps its main segment list packed until it is read, so a
   // long document does not hold every list whole at once.
   bool storySegmentsOnDemand = false;
+  // With storySegmentsOnDemand: the bytes of main segment lists finishing
+  // may still keep whole (packing costs time a short document need not
+  // spend); lists finished once they are used up are packed.
+  int64_t wholeStorySegmentBytes = 0;
 
   VKObject *displayList = nullptr;
   VKBinaryDict *graphicDefaults = nullptr;  // the PageItemDefault attributes

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/model/VKAttribute.h"
@@ -287,11 +289,14 @@ VKBinaryDict *writeNamedValues(int32_t kind, const std::vector<NamedValue> &valu
   VKPrepareAttributeDictionary(&dictionary);
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
   if (list == nullptr) return dictionary;
+  // The first value given under each name, found by name for each of the
+  // element's many entries.
+  std::unordered_map<std::string_view, const void *> byName;
+  byName.reserve(values.size());
+  for (const NamedValue &named : values) byName.emplace(named.name, named.value);
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
-    const auto found = std::find_if(values.begin(), values.end(), [entry](const NamedValue &named) {
-      return named.name == entry->name;
-    });
-    if (found != values.end()) VKSetAttributeByName(dictionary, list, entry->name, found->value);
+    const auto found = byName.find(std::string_view(entry->name));
+    if (found != byName.end()) VKSetAttributeByName(dictionary, list, entry->name, found->second);
   }
   return dictionary;
 }

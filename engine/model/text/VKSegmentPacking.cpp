@@ -1,9 +1,12 @@
 #include "engine/model/text/VKSegmentPacking.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "groups are read with their first byte lowest");
 
 // How many records back a record may take its base from.
 constexpr int64_t kBaseReach = 4;
@@ -32,9 +35,50 @@ bool getCount(const uint8_t *bytes, int64_t length, int64_t *position, uint64_t 
   return false;
 }
 
-int64_t differingBytes(const uint8_t *record, const uint8_t *base, int64_t size) {
+// Records are compared eight bytes at a time, byte i of a group being its
+// bits 8i to 8i + 7; a group past the record's end is read as zeros on both
+// sides, so its extra bytes never differ.
+uint64_t loadGroup(const uint8_t *bytes, int64_t first, int64_t size) {
+  uint64_t group = 0;
+  if (first + 8 <= size) {
+    memcpy(&group, bytes + first, 8);
+  } else {
+    memcpy(&group, bytes + first, static_cast<size_t>(size - first));
+  }
+  return group;
+}
+
+// Bit 8i set for each byte i of x that is not zero.
+uint64_t nonZeroBytes(uint64_t x) {
+  constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7full;
+  return ((((x & kLowBits) + kLowBits) | x) & ~kLowBits) >> 7;
+}
+
+// How many bytes nonZeroBytes marked.
+int64_t markedCount(uint64_t marks) {
+  return static_cast<int64_t>((marks * 0x0101010101010101ull) >> 56);
+}
+
+// Bit i set for each byte i of a group that differs: the marks gathered
+// into the top byte by one multiplication (no two products meet there).
+uint8_t differingByteMask(uint64_t record, uint64_t base) {
+  return static_cast<uint8_t>((nonZeroBytes(record ^ base) * 0x0102040810204080ull) >> 56);
+}
+
+// How many bytes of record differ from base, counted up to limit: the
+// count stops once it reaches limit.
+inline int64_t differingBytes(const uint8_t *record, const uint8_t *base, int64_t size, int64_t limit) {
   int64_t count = 0;
-  for (int64_t index = 0; index < size; ++index) count += record[index] != base[index];
+  int64_t first = 0;
+  for (; first + 8 <= size; first += 8) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    memcpy(&a, record + first, 8);
+    memcpy(&b, base + first, 8);
+    count += markedCount(nonZeroBytes(a ^ b));
+    if (count >= limit) return count;
+  }
+  if (first < size) count += markedCount(nonZeroBytes(loadGroup(record, first, size) ^ loadGroup(base, first, size)));
   return count;
 }
 
@@ -55,33 +99,42 @@ VKData *VKPackSegmentList(const VKData *list) {
   std::vector<uint8_t> out;
   out.reserve(static_cast<size_t>(list->length() / 4));
   putCount(&out, static_cast<uint64_t>(count));
+  int64_t previousDistance = 0;
   for (int64_t index = 0; index < count; ++index) {
     const uint8_t *record = records + index * size;
-    int64_t bestDistance = 0;
-    int64_t bestCount = differingBytes(record, kZeroRecord, size);
-    for (int64_t distance = 1; distance <= kBaseReach && distance <= index && bestCount > 0; ++distance) {
-      const int64_t differing = differingBytes(record, record - distance * size, size);
-      if (differing < bestCount) {
+    const auto baseAt = [&](int64_t distance) { return distance == 0 ? kZeroRecord : record - distance * size; };
+    // The base is the first, in the order zero record, one back, ... four
+    // back, of those that differ from the record in the fewest bytes. The
+    // distance the record before took is tried first: its count bounds the
+    // counting of the others.
+    const int64_t reach = index < kBaseReach ? index : kBaseReach;
+    const int64_t firstTried = previousDistance <= reach ? previousDistance : 0;
+    int64_t bestDistance = firstTried;
+    int64_t bestCount = differingBytes(record, baseAt(firstTried), size, size);
+    for (int64_t distance = 0; distance <= reach; ++distance) {
+      if (bestCount == 0 && distance > bestDistance) break;
+      if (distance == firstTried) continue;
+      // One earlier in the order takes the place on a tie too.
+      const bool earlier = distance < bestDistance;
+      const int64_t differing = differingBytes(record, baseAt(distance), size, earlier ? bestCount + 1 : bestCount);
+      if (differing < bestCount || (earlier && differing == bestCount)) {
         bestCount = differing;
         bestDistance = distance;
       }
     }
-    const uint8_t *base = bestDistance == 0 ? kZeroRecord : record - bestDistance * size;
+    previousDistance = bestDistance;
+    const uint8_t *base = baseAt(bestDistance);
     out.push_back(static_cast<uint8_t>(bestDistance));
     const size_t groupMaskAt = out.size();
     out.resize(groupMaskAt + static_cast<size_t>(groupMaskSize), 0);
     for (int64_t group = 0; group < groups; ++group) {
       const int64_t first = group * 8;
-      const int64_t end = first + 8 < size ? first + 8 : size;
-      uint8_t byteMask = 0;
-      for (int64_t byte = first; byte < end; ++byte) {
-        if (record[byte] != base[byte]) byteMask |= static_cast<uint8_t>(1u << (byte - first));
-      }
+      const uint8_t byteMask = differingByteMask(loadGroup(record, first, size), loadGroup(base, first, size));
       if (byteMask == 0) continue;
       out[groupMaskAt + static_cast<size_t>(group / 8)] |= static_cast<uint8_t>(1u << (group % 8));
       out.push_back(byteMask);
-      for (int64_t byte = first; byte < end; ++byte) {
-        if (record[byte] != base[byte]) out.push_back(record[byte]);
+      for (int bit = 0; bit < 8; ++bit) {
+        if (byteMask & (1u << bit)) out.push_back(record[first + bit]);
       }
     }
     if (static_cast<int64_t>(out.size()) >= list->length()) return nullptr;

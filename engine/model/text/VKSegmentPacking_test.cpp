@@ -60,6 +60,37 @@ TEST(SegmentPacking, UnpackingGivesBackEveryByte) {
   }
 }
 
+// Record sizes that end inside an eight-byte group, records that change a
+// few bytes anywhere (the last byte too) and bases further back than the
+// record before.
+TEST(SegmentPacking, OddSizedRecordsComeBackWhole) {
+  for (int64_t size : {1, 7, 13, 83}) {
+    const int64_t count = 300;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size * count), 0);
+    uint32_t seed = 12345;
+    for (int64_t index = 0; index < count; ++index) {
+      uint8_t *record = bytes.data() + index * size;
+      if (index >= 3) memcpy(record, record - 3 * size, static_cast<size_t>(size));
+      for (int change = 0; change < 3; ++change) {
+        seed = seed * 1103515245u + 12345u;
+        record[(seed >> 8) % static_cast<uint32_t>(size)] = static_cast<uint8_t>(seed >> 24);
+      }
+      record[size - 1] = static_cast<uint8_t>(index % 4 == 0 ? 0x80 : record[size - 1]);
+    }
+    auto list = VKRef<VKData>::adopt(new VKData(size, 0, count, 8, false));
+    memcpy(list->appendElements(count, false), bytes.data(), bytes.size());
+    auto packed = VKRef<VKData>::adopt(VKPackSegmentList(list.get()));
+    if (!packed) {
+      EXPECT_LE(size, 7) << "only tiny records may fail to shrink";
+      continue;
+    }
+    auto unpacked = VKRef<VKData>::adopt(VKUnpackSegmentList(packed.get(), size, 64));
+    ASSERT_TRUE(unpacked) << size;
+    ASSERT_EQ(unpacked->count(), count);
+    EXPECT_EQ(memcmp(unpacked->bytes(), bytes.data(), bytes.size()), 0) << size;
+  }
+}
+
 TEST(SegmentPacking, ListsThatDoNotShrinkStayWhole) {
   EXPECT_EQ(VKPackSegmentList(nullptr), nullptr);
   VKRef<VKData> empty = listOf({});

@@ -1,6 +1,8 @@
 #include "engine/model/text/VKStoryFinishing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeListItem.h"
@@ -47,6 +49,8 @@ class SegmentListBuilder {
   RunSearch findRun(const VKArray *runs, int64_t *searchIndex, int32_t position, VKStorySegment *segment);
   bool hasRunOfFinalParagraph(const VKArray *runs, int32_t end) const;
   bool isEmptyRange(int32_t start, int32_t end) const;
+  // holdsPropertiesAttribute, asked once per dictionary: runs share theirs.
+  bool holdsProperties(const VKBinaryDict *attributes);
   void append(const VKStorySegment &segment, int32_t type) {
     segments_.push_back(segment);
     segments_.back().type = type;
@@ -61,7 +65,14 @@ class SegmentListBuilder {
   VKStorySegment character_{};
   int64_t paragraphSearch_ = 0;
   int64_t characterSearch_ = 0;
+  std::unordered_map<const VKBinaryDict *, bool> holdsProperties_;
 };
+
+bool SegmentListBuilder::holdsProperties(const VKBinaryDict *attributes) {
+  const auto [entry, added] = holdsProperties_.try_emplace(attributes, false);
+  if (added) entry->second = holdsPropertiesAttribute(attributes);
+  return entry->second;
+}
 
 SegmentListBuilder::RunSearch SegmentListBuilder::findRun(const VKArray *runs, int64_t *searchIndex,
                                                           int32_t position, VKStorySegment *segment) {
@@ -118,7 +129,7 @@ void SegmentListBuilder::build(int32_t start, int32_t end) {
     }
     const int32_t position = paragraph.run.start;
     if (findRun(story_.paragraphRuns.get(), &paragraphSearch_, position, &paragraph) == RunSearch::Gap) return;
-    paragraph.flags = holdsPropertiesAttribute(paragraph.run.attributes)
+    paragraph.flags = holdsProperties(paragraph.run.attributes)
                           ? (paragraph.flags | kVKSegmentHasProperties)
                           : (paragraph.flags & ~kVKSegmentHasProperties);
     paragraph.run.start = std::max(position, paragraph.run.start);
@@ -158,7 +169,7 @@ void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t
     const RunSearch search = findRun(story_.characterRuns.get(), &characterSearch_, position, &character_);
     if (search == RunSearch::Gap) return;
     if (search == RunSearch::Exhausted) character_.run.end = paragraph->run.end;
-    character_.flags = holdsPropertiesAttribute(character_.run.attributes)
+    character_.flags = holdsProperties(character_.run.attributes)
                            ? (character_.flags | kVKSegmentHasProperties)
                            : (character_.flags & ~kVKSegmentHasProperties);
     if (character_.flags & kVKSegmentFinalCharacterRange) paragraph->flags &= ~kVKSegmentEmpty;
@@ -233,6 +244,17 @@ VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start
   const auto textCount =
       static_cast<int32_t>(std::min<int64_t>(std::max(story->record.textLengthWithEnd, 0), text->count()));
   SegmentListBuilder builder(story, reinterpret_cast<const char16_t *>(text->bytes()), textCount);
+  {
+    // Room for the usual list: an open and a close per paragraph run, an
+    // open, a text and a close per character run, within what the range
+    // can hold.
+    const VKArray *paragraphs = story->record.paragraphRuns.get();
+    const VKArray *characters = story->record.characterRuns.get();
+    const int64_t usual = 2 * (paragraphs != nullptr ? paragraphs->count() : 0) +
+                          3 * (characters != nullptr ? characters->count() : 0) + 2;
+    const int64_t range = std::max<int64_t>(std::min<int64_t>(end, textCount) - std::max(start, 0), 0);
+    builder.segments().reserve(static_cast<size_t>(std::min(usual, 5 * range + 8)));
+  }
   builder.build(start, end);
   int32_t clampedStart = start;
   int32_t clampedEnd = end;
@@ -255,11 +277,16 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
   record.storyFlags |= kVKStoryFinished;
   if (!record.segments && !record.packedSegments) {
     record.segments = VKRef<VKData>::adopt(VKBuildSegmentList(rec, story, record.textStart, record.textLength));
-    if (rec != nullptr && rec->storySegmentsOnDemand) {
-      // The list is kept exactly as built, only packed: unpacking gives the
-      // writer the same records finishing made now.
-      record.packedSegments = VKRef<VKData>::adopt(VKPackSegmentList(record.segments.get()));
-      if (record.packedSegments) record.segments = VKRef<VKData>();
+    if (rec != nullptr && rec->storySegmentsOnDemand && record.segments) {
+      const int64_t length = record.segments->length();
+      if (length <= rec->wholeStorySegmentBytes) {
+        rec->wholeStorySegmentBytes -= length;
+      } else {
+        // The list is kept exactly as built, only packed: unpacking gives
+        // the writer the same records finishing made now.
+        record.packedSegments = VKRef<VKData>::adopt(VKPackSegmentList(record.segments.get()));
+        if (record.packedSegments) record.segments = VKRef<VKData>();
+      }
     }
   }
   if (!(record.storyFlags & kVKStoryTableCellsFinished)) {

@@ -329,6 +329,32 @@ TEST(StoryFinishing, ListKeptPackedUntilReadGivesTheRecordsFinishingMade) {
   EXPECT_NE(rebuilt->count(), want->count());
 }
 
+// Lists that fit in what the document may still keep whole stay whole;
+// the first one past it is packed, and reads back the same.
+TEST(StoryFinishing, ListsWithinTheWholeAllowanceStayWhole) {
+  const std::vector<std::u16string> paragraphs = {u"One", u"Two", u"Three", u"Four", u"Five"};
+  Document document;
+  document.rec.storySegmentsOnDemand = true;
+  VKRef<VKStory> first = makeStory(paragraphs);
+  VKFinishStory(&document.rec, first.get());
+  ASSERT_TRUE(first->record.packedSegments);
+  const VKRef<VKData> want = VKReadStorySegments(first->record);
+  ASSERT_TRUE(want);
+
+  document.rec.wholeStorySegmentBytes = want->length() + want->length() / 2;
+  VKRef<VKStory> second = makeStory(paragraphs);
+  VKFinishStory(&document.rec, second.get());
+  EXPECT_FALSE(second->record.packedSegments);
+  expectSameSegments(second->record.segments.get(), want.get());
+  EXPECT_EQ(document.rec.wholeStorySegmentBytes, want->length() / 2);
+
+  VKRef<VKStory> third = makeStory(paragraphs);
+  VKFinishStory(&document.rec, third.get());
+  EXPECT_TRUE(third->record.packedSegments);
+  EXPECT_FALSE(third->record.segments);
+  expectSameSegments(VKStorySegments(&document.rec, third.get()), want.get());
+}
+
 TEST(StoryFinishing, ListsOfOtherReadersStayWhole) {
   Document document;
   VKRef<VKStory> story = makeStory({u"One", u"Two", u"Three", u"Four", u"Five", u"Six", u"Seven"});

@@ -24,6 +24,8 @@ constexpr uint32_t kDocumentFlagBit26 = 0x04000000;
 constexpr uint32_t kRunMatchFlagsAll = (1u << 23) - 1;
 constexpr uint32_t kRunMatchFlagBit4 = 1u << 4;
 constexpr double kReconstructionValue = 200.0;
+// Segment lists a document keeps whole before it packs the rest.
+constexpr int64_t kWholeStorySegmentBytes = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -91,8 +93,10 @@ int32_t VKPDFDocument::read() {
   if (stepProgress()) return kVKPDFStatusCancelled;
   startReading(true);
   // Stories are written, not read, after the pages: their segment lists
-  // stay packed until the writer reaches them.
+  // stay packed until the writer reaches them, once the lists kept whole
+  // hold this many bytes.
   dataRec->storySegmentsOnDemand = true;
+  dataRec->wholeStorySegmentBytes = kWholeStorySegmentBytes;
   VKPDFSetUpDefaultFont(&context_);
   context_.reconstruction->reconstructionValue = kReconstructionValue;
 

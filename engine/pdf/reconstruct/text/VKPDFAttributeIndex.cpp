@@ -155,9 +155,12 @@ int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttri
   return indexesOf(context)->charEqual.first(
       context, list, list->count(), charValues(list), *record,
       [&](int32_t, const VKPDFCharAttributes &candidate) {
-        return VKPDFCharAttributesMatchA(context, &candidate, record) &&
-               VKPDFCharAttributesMatchB(context, &candidate, record) &&
-               VKPDFCharAttributesMatchC(context, &candidate, record);
+        // The bucket already holds the fields the first two tests compare
+        // exactly; the scales, which no bucket key holds, tell its records
+        // apart most often, so their test comes first.
+        return VKPDFCharAttributesMatchC(context, &candidate, record) &&
+               VKPDFCharAttributesMatchA(context, &candidate, record) &&
+               VKPDFCharAttributesMatchB(context, &candidate, record);
       });
 }
 

@@ -62,7 +62,9 @@ VKPDFCharAttributes randomChar(std::mt19937 *random) {
                                   std::numeric_limits<double>::quiet_NaN()});
   record.paint.fillTint = pick(random, {1, 0.75, 0.5, 0.74});
   record.baselineShift = pick(random, {0, 0.25, 0.3, -0.2});
-  record.horizontalScale = pick(random, {1, 1.005, 1.02, 0.98});
+  record.horizontalScale = pick(random, {1, 1.005, 1.01, 1.0101, 1.02, 0.98, 0.99, 0.9899, 1e300,
+                                         std::numeric_limits<double>::quiet_NaN()});
+  record.verticalScale = pick(random, {1, 1.01, 1.02});
   record.paint.fillColorId = static_cast<int32_t>((*random)() % 2);
   record.attributeFlags = static_cast<uint16_t>((*random)() % 2 == 0 ? 0 : kVKPDFAttrSuperscript);
   record.languageNumber = static_cast<int32_t>((*random)() % 2);

@@ -170,8 +170,11 @@ uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCha
   const uint32_t mask = criteria(context);
   uint64_t key = VKHashMix(0, mask);
   if ((mask & kCriteriaLanguageOrWord) != 0) key = VKHashMix(key, static_cast<uint32_t>(record.languageNumber));
-  if ((mask & kCriteriaFontName) != 0) key = mixName(key, fontOf(record).fontName);
-  if ((mask & kCriteriaSecondFontName) != 0) key = mixName(key, fontOf(record).secondName);
+  if ((mask & (kCriteriaFontName | kCriteriaSecondFontName)) != 0) {
+    const VKPDFRunFontTable::NameKeys names = context->reconstruction->runFonts.nameKeys(record.font);
+    if ((mask & kCriteriaFontName) != 0) key = VKHashMix(key, names.fontName);
+    if ((mask & kCriteriaSecondFontName) != 0) key = VKHashMix(key, names.secondName);
+  }
   if ((mask & kCriteriaFontSize) != 0) key = VKHashMix(key, keyOfReal(record.fontSize));
   if ((mask & kCriteriaFillColor) != 0) key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
   if ((mask & kCriteriaStrokeColor) != 0) key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));

@@ -30,7 +30,32 @@ uint64_t keyOf(const VKPDFRunFont &font) {
   return mixName(key, font.thirdName);
 }
 
+// The name as the attribute record comparisons read it: its first
+// kVKUniStr64MaxLength units at most.
+uint64_t unitsKey(const VKUniStr64 &name) {
+  const uint32_t count = std::min(name.count, kVKUniStr64MaxLength);
+  uint64_t key = VKHashMix(0, count);
+  for (uint32_t index = 0; index < count; ++index) key = VKHashMix(key, name.units[index]);
+  return key;
+}
+
+VKPDFRunFontTable::NameKeys nameKeysOf(const VKPDFRunFont &font) {
+  return VKPDFRunFontTable::NameKeys{unitsKey(font.fontName), unitsKey(font.secondName)};
+}
+
 }  // namespace
+
+VKPDFRunFontTable::NameKeys VKPDFRunFontTable::nameKeys(const VKPDFRunFont *font) const {
+  if (font != nullptr) {
+    if (font == lastKeyed_) return lastKeys_;
+    if (const auto found = nameKeys_.find(font); found != nameKeys_.end()) {
+      lastKeyed_ = font;
+      lastKeys_ = found->second;
+      return lastKeys_;
+    }
+  }
+  return nameKeysOf(VKPDFRunFontOrEmpty(font));
+}
 
 bool VKPDFRunFontsEqual(const VKPDFRunFont &a, const VKPDFRunFont &b) {
   return a.fontID == b.fontID && a.styleWord == b.styleWord && a.flags == b.flags &&
@@ -62,29 +87,38 @@ const VKPDFRunFont *VKPDFRunFontTable::intern(const VKPDFRunFont &font) {
     memcpy(to->units, from->units, storedUnits(*from) * sizeof(char16_t));
   }
   same.push_back(&copy);
+  nameKeys_.emplace(&copy, nameKeysOf(copy));
   return last_ = &copy;
 }
 
 void VKPDFRunFontTable::clear() {
   fonts_.clear();
   byKey_.clear();
+  nameKeys_.clear();
+  lastKeyed_ = nullptr;
   last_ = nullptr;
 }
 
 const VKUniStr32 *VKPDFLanguageTagTable::intern(const VKUniStr32 &tag) {
   constexpr uint32_t kCapacity = sizeof(VKUniStr32::units) / sizeof(char16_t);
   const uint32_t count = std::min(tag.count, kCapacity - 1);
+  // Consecutive runs mostly share their language.
+  if (last_ != nullptr && last_->count == count &&
+      memcmp(last_->units, tag.units, count * sizeof(char16_t)) == 0) {
+    return last_;
+  }
   std::u16string units(tag.units, count);
   const auto found = byUnits_.find(units);
-  if (found != byUnits_.end()) return found->second;
+  if (found != byUnits_.end()) return last_ = found->second;
   VKUniStr32 &copy = tags_.emplace_back();
   copy.count = count;
   memcpy(copy.units, tag.units, count * sizeof(char16_t));
   byUnits_.emplace(std::move(units), &copy);
-  return &copy;
+  return last_ = &copy;
 }
 
 void VKPDFLanguageTagTable::clear() {
   tags_.clear();
   byUnits_.clear();
+  last_ = nullptr;
 }

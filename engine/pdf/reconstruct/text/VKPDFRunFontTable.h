@@ -23,9 +23,22 @@ class VKPDFRunFontTable {
   // Forgets every copy; pointers handed out before no longer hold.
   void clear();
 
+  // Hashes of a font's family name and of its style name (a null font's
+  // names are empty), equal for equal names; kept with the table's copies,
+  // computed for any other font.
+  struct NameKeys {
+    uint64_t fontName = 0;
+    uint64_t secondName = 0;
+  };
+  NameKeys nameKeys(const VKPDFRunFont *font) const;
+
  private:
   std::deque<VKPDFRunFont> fonts_;
   std::unordered_map<uint64_t, std::vector<const VKPDFRunFont *>> byKey_;
+  std::unordered_map<const VKPDFRunFont *, NameKeys> nameKeys_;
+  // The font asked for last, one of the table's copies, and its keys.
+  mutable const VKPDFRunFont *lastKeyed_ = nullptr;
+  mutable NameKeys lastKeys_;
   // Consecutive runs mostly share their font: the last answer is tried first.
   const VKPDFRunFont *last_ = nullptr;
 };
@@ -41,6 +54,7 @@ class VKPDFLanguageTagTable {
  private:
   std::deque<VKUniStr32> tags_;
   std::unordered_map<std::u16string, const VKUniStr32 *> byUnits_;
+  const VKUniStr32 *last_ = nullptr;
 };
 
 // Two run fonts that every reader tells apart: the same id, style word,

@@ -84,4 +84,61 @@ TEST(VKPDFRunFontTable, ANullFontReadsAsEmpty) {
   EXPECT_EQ(&VKPDFRunFontOrEmpty(&font), &font);
 }
 
+// The keys stand in for names the record comparisons find equal: the same
+// for a copy and for any other font with those names, the same for names
+// that agree in the units the comparisons read, and apart for other names.
+TEST(VKPDFRunFontTable, NameKeysFollowTheNames) {
+  VKPDFRunFontTable table;
+  const VKPDFRunFont *held = table.intern(minion());
+  const VKPDFRunFont outside = minion();
+  const VKPDFRunFontTable::NameKeys keys = table.nameKeys(held);
+  EXPECT_EQ(table.nameKeys(&outside).fontName, keys.fontName);
+  EXPECT_EQ(table.nameKeys(&outside).secondName, keys.secondName);
+
+  VKPDFRunFont bold = minion();
+  setName(&bold.secondName, u"Bold");
+  const VKPDFRunFont *boldHeld = table.intern(bold);
+  EXPECT_EQ(table.nameKeys(boldHeld).fontName, keys.fontName);
+  EXPECT_NE(table.nameKeys(boldHeld).secondName, keys.secondName);
+  EXPECT_EQ(table.nameKeys(held).secondName, keys.secondName);  // asked again after another font
+
+  VKPDFRunFont longName = minion();
+  VKPDFRunFont longerName = minion();
+  for (VKPDFRunFont *font : {&longName, &longerName}) {
+    for (int index = 0; index < 66; ++index) font->fontName.units[index] = u'a';
+  }
+  longName.fontName.count = kVKUniStr64MaxLength;
+  longerName.fontName.count = 66;
+  longerName.fontName.units[65] = u'b';
+  EXPECT_EQ(table.nameKeys(&longName).fontName, table.nameKeys(table.intern(longerName)).fontName);
+
+  EXPECT_EQ(table.nameKeys(nullptr).fontName, table.nameKeys(&VKPDFRunFontOrEmpty(nullptr)).fontName);
+  EXPECT_NE(table.nameKeys(nullptr).fontName, keys.fontName);
+}
+
+TEST(VKPDFLanguageTagTable, EqualTagsShareOneCopy) {
+  const auto tagOf = [](const char16_t *text) {
+    VKUniStr32 tag{};
+    tag.count = static_cast<uint32_t>(std::char_traits<char16_t>::length(text));
+    memcpy(tag.units, text, tag.count * sizeof(char16_t));
+    return tag;
+  };
+  VKPDFLanguageTagTable table;
+  const VKUniStr32 english = tagOf(u"en-GB");
+  VKUniStr32 again = tagOf(u"en-GB");
+  again.units[20] = u'x';  // past the tag's length
+  const VKUniStr32 *held = table.intern(english);
+  EXPECT_EQ(table.intern(again), held);
+  const VKUniStr32 *french = table.intern(tagOf(u"fr"));
+  EXPECT_NE(french, held);
+  EXPECT_EQ(table.intern(tagOf(u"en")), table.intern(tagOf(u"en")));
+  EXPECT_NE(table.intern(tagOf(u"en")), held);
+  EXPECT_EQ(table.intern(english), held);
+  EXPECT_EQ(table.intern(tagOf(u"fr")), french);
+  EXPECT_EQ(table.count(), 3);
+  table.clear();
+  EXPECT_EQ(table.count(), 0);
+  EXPECT_EQ(table.intern(tagOf(u"fr"))->count, 2u);
+}
+
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/foundation/containers/VKData.h"
@@ -112,6 +114,54 @@ void markTextState(VKPDFTextRecord &text) {
   }
 }
 
+// The widths measured for the glyphs of runs drawn in one font, at one size
+// and in one style: a page repeats its glyphs, and each measuring asks the
+// font program (or the installed font) again. A width is kept by its unit
+// and code in a slot of their own; a later glyph that needs the slot takes
+// it.
+class MeasuredWidths {
+ public:
+  // Forgets every width unless the run is drawn as the runs measured so far.
+  void follow(const VKPDFFont *font, const VKPDFTextRecord &text) {
+    const Stamp stamp{font, text.state.fontSize, text.styleBits, text.font.fontID,
+                      text.font.flags & kVKPDFRunFontSubstitute};
+    if (stamp == stamp_) return;
+    stamp_ = stamp;
+    forget();
+  }
+  void forget() { entries_.fill(Entry{}); }
+  // The width of the glyph, measured when it is not kept.
+  template <typename Measure>
+  double width(char16_t unit, uint16_t code, Measure measure) {
+    const uint32_t key = (static_cast<uint32_t>(code) << 16) | unit;
+    Entry &entry = entries_[(key * 0x9E3779B1u) >> (32 - kSlotBits)];
+    if (!entry.used || entry.key != key) entry = Entry{key, true, measure()};
+    return entry.width;
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  struct Stamp {
+    const VKPDFFont *font = nullptr;
+    double fontSize = 0;
+    uint32_t styleBits = 0;
+    uint32_t fontID = 0;
+    uint32_t substitute = 0;
+    // The size compares by its bits, so that NaN keeps its widths too.
+    bool operator==(const Stamp &other) const {
+      return font == other.font && std::memcmp(&fontSize, &other.fontSize, sizeof fontSize) == 0 &&
+             styleBits == other.styleBits && fontID == other.fontID && substitute == other.substitute;
+    }
+  };
+  struct Entry {
+    uint32_t key = 0;
+    bool used = false;
+    double width = 0;
+  };
+  Stamp stamp_;
+  std::array<Entry, 1u << kSlotBits> entries_{};
+};
+
 // One run being prepared.
 struct Run {
   VKPDFContext *context;
@@ -129,6 +179,7 @@ struct Run {
   VKData *characters;
   double effectiveSum;
   double naturalSum;
+  MeasuredWidths &measured;
 };
 
 char16_t replacementChar(const VKPDFContext *context) {
@@ -216,7 +267,8 @@ void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance
   if (std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
   character->adjustment = adjustment;
   character->advance += adjustment * run.horizontalScale;
-  const double measured = VKPDFMeasureGlyphWidth(run.context, &run.text, unit, glyph.code);
+  const double measured = run.measured.width(
+      unit, glyph.code, [&] { return VKPDFMeasureGlyphWidth(run.context, &run.text, unit, glyph.code); });
   character->measuredWidth = measured;
   // Nothing measured: no evidence of drift.
   if (measured == 0) return;
@@ -338,13 +390,14 @@ void takeUprightSize(VKPDFTextRecord &text) {
   text.state.fontSize = VKRoundTo1Decimal(text.state.fontSize * across);
 }
 
-void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &prepared) {
+void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &prepared,
+                MeasuredWidths &measured) {
   VKPDFTextRecord &text = object->text;
   takeUprightSize(text);
   const int64_t glyphCount = text.glyphs->count();
   const auto *glyphs = reinterpret_cast<const VKPDFCharacterRecord *>(text.glyphs->bytes());
   Run run{context, object, text, prepared, nullptr, text.state.fontSize, text.horizontalScale,
-          0, 0, false, {0, 0}, glyphCount, nullptr, 0, 0};
+          0, 0, false, {0, 0}, glyphCount, nullptr, 0, 0, measured};
   if (run.horizontalScale == 0) run.horizontalScale = 1.0;
   // Step 3: where the next run starts.
   VKPoint next = text.origin;
@@ -353,11 +406,14 @@ void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &pr
     run.nextOffset = {next.x - text.origin.x, next.y - text.origin.y};
   }
   text.offsetValue = 0;
+  // Widths are kept only while runs name the same font resource.
+  if (!sameFont(prepared, text)) measured.forget();
   takeFont(context, text, prepared);
   markTextState(text);
   VKPDFResolveObjectColors(context, &text.textPaint);
   run.font = (text.state.textFlags & kVKPDFRunFontFound) != 0 ? VKPDFRunFontRecord(context, &text)
                                                                : nullptr;
+  if (run.font != nullptr) measured.follow(run.font, text);
   run.characterExtra = text.state.characterSpacing * run.size * run.horizontalScale;
   run.wordExtra = text.state.wordSpacing * run.size * run.horizontalScale;
   VKReleaseAndNull(&text.characters);
@@ -393,6 +449,8 @@ void VKPDFPrepareTextRuns(VKPDFContext *context, VKPDFPage *page) {
   VKPDFPageObject *objects = VKPDFPageObjects(page->objects);
   const int64_t count = VKPDFPageObjectCount(page->objects);
   PreparedFont prepared;
+  // Large: kept off the stack.
+  auto measured = std::make_unique<MeasuredWidths>();
   VKPDFRunContinuation continuation;
   for (int64_t index = 0; index < count; ++index) {
     VKPDFPageObject *object = &objects[index];
@@ -405,7 +463,7 @@ void VKPDFPrepareTextRuns(VKPDFContext *context, VKPDFPage *page) {
       VKPDFResolveObjectColors(context, &text.textPaint);
       continue;
     }
-    prepareRun(context, object, prepared);
+    prepareRun(context, object, prepared, *measured);
     VKPDFContinueRun(&continuation, object);
   }
 }
