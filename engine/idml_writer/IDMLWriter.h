@@ -780,6 +780,11 @@ class IDMLWriter : public VKObject {
   std::unordered_map<int64_t, std::pair<std::string, int32_t>> defaultExportOptionBytes;
   // Starts or ends keeping range bytes; both drop what was kept.
   void keepRangeBytes(bool keep);
+  // Writes the bytes kept under key, else what write() writes, kept under
+  // key (with attributes held, so their address names no other dictionary).
+  template <typename Key, typename Hash, typename Write>
+  int32_t writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
+                              const Key &key, const VKBinaryDict *attributes, Write write);
 
   // The reference text of every colour of the dictionary, by colour id;
   // made by prepareColorReferenceNames.

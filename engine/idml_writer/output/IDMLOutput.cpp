@@ -72,30 +72,26 @@ int32_t IDMLOutput::writeString(const char *text) {
 }
 
 int32_t IDMLOutput::writeCleaned(const uint8_t *bytes, size_t count) {
-  // writeChar's steps for each byte, a buffer's room at a time.
+  // writeChar's steps for each byte.
+  return writeInPieces(bytes, count, true);
+}
+
+int32_t IDMLOutput::writeClean(const uint8_t *bytes, size_t count) {
+  return writeInPieces(bytes, count, false);
+}
+
+int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean) {
+  // A buffer's room at a time.
   while (count > 0) {
     const size_t room = static_cast<size_t>(kIDMLOutputBufferSize - bufferFill);
     const size_t taken = count < room ? count : room;
     uint8_t *target = buffer + bufferFill;
-    copyCleaned(target, bytes, taken);
+    if (clean) {
+      copyCleaned(target, bytes, taken);
+    } else {
+      std::memcpy(target, bytes, taken);
+    }
     if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(target), taken);
-    bufferFill += static_cast<int32_t>(taken);
-    bytes += taken;
-    count -= taken;
-    if (bufferFill < kIDMLOutputBufferSize) break;
-    bufferFill = 0;
-    if (const int32_t status = writeToStream(buffer, kIDMLOutputBufferSize); status != 0)
-      return status;
-  }
-  return 0;
-}
-
-int32_t IDMLOutput::writeClean(const uint8_t *bytes, size_t count) {
-  while (count > 0) {
-    const size_t room = static_cast<size_t>(kIDMLOutputBufferSize - bufferFill);
-    const size_t taken = count < room ? count : room;
-    std::memcpy(buffer + bufferFill, bytes, taken);
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(bytes), taken);
     bufferFill += static_cast<int32_t>(taken);
     bytes += taken;
     count -= taken;

@@ -108,6 +108,9 @@ class IDMLOutput {
   int32_t writeCleaned(const uint8_t *bytes, size_t count);
   // writeCleaned for bytes that need no cleaning.
   int32_t writeClean(const uint8_t *bytes, size_t count);
+  // Copies the bytes into the buffer (cleaned or as they are), writing it
+  // out each time it fills.
+  int32_t writeInPieces(const uint8_t *bytes, size_t count, bool clean);
 
   VKRef<VKOutputStream> entryStream;  // null between entries
   std::string *recordingTarget = nullptr;  // borrowed while recording

@@ -248,23 +248,33 @@ int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
     std::memcpy(&key.leadingBits, &run.leading, sizeof key.leadingBits);
     std::memcpy(&key.pointSizeBits, &run.pointSize, sizeof key.pointSizeBits);
   }
-  if (auto found = characterRangeBytes.find(key); found != characterRangeBytes.end()) {
-    output.writeRecorded(found->second.bytes);
+  return writeKeptRangeBytes(characterRangeBytes, key, run.attributes,
+                             [&] { return writeCharacterStyleRangeStart(segment); });
+}
+
+template <typename Key, typename Hash, typename Write>
+int32_t IDMLWriter::writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
+                                        const Key &key, const VKBinaryDict *attributes,
+                                        Write write) {
+  if (auto found = kept.find(key); found != kept.end()) {
     depth = found->second.depthAfter;
-    return 0;
+    return output.writeRecorded(found->second.bytes);
   }
   if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
-  RangeAttributesBytes kept;
+  RangeAttributesBytes bytes;
+  int32_t status = 0;
   {
-    IDMLOutput::Recording recording(output, kept.bytes);
-    writeCharacterStyleRangeStart(segment);
+    IDMLOutput::Recording recording(output, bytes.bytes);
+    status = write();
   }
-  kept.depthAfter = depth;
-  if (run.attributes != nullptr) {
-    kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(run.attributes));
+  // The bytes of a write that failed are not given again.
+  if (status != 0) return status;
+  bytes.depthAfter = depth;
+  if (attributes != nullptr) {
+    bytes.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
   }
-  rangeBytesSize += kept.bytes.size() + sizeof(kept);
-  characterRangeBytes.emplace(key, std::move(kept));
+  rangeBytesSize += bytes.bytes.size() + sizeof(bytes);
+  kept.emplace(key, std::move(bytes));
   return 0;
 }
 
@@ -342,22 +352,9 @@ int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
     return writeSchemaAttributes(attributes, schema, properties);
   }
   const RangeAttributesKey key{attributes, schema, depth, properties};
-  if (auto found = rangeAttributeBytes.find(key); found != rangeAttributeBytes.end()) {
-    output.writeRecorded(found->second.bytes);
-    depth = found->second.depthAfter;
-    return 0;
-  }
-  if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
-  RangeAttributesBytes kept;
-  {
-    IDMLOutput::Recording recording(output, kept.bytes);
-    writeSchemaAttributes(attributes, schema, properties);
-  }
-  kept.depthAfter = depth;
-  kept.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
-  rangeBytesSize += kept.bytes.size() + sizeof(kept);
-  rangeAttributeBytes.emplace(key, std::move(kept));
-  return 0;
+  return writeKeptRangeBytes(rangeAttributeBytes, key, attributes, [&] {
+    return writeSchemaAttributes(attributes, schema, properties);
+  });
 }
 
 const std::string &IDMLWriter::appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
