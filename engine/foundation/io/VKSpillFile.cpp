@@ -117,7 +117,9 @@ VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
     }
   }
   if (kept != nullptr) {
-    if (static_cast<int64_t>(kept->size()) != length) return nullptr;
+    // Any leading part is served, as from the file: a reader may want only
+    // the first bytes to name the format.
+    if (length > static_cast<int64_t>(kept->size())) return nullptr;
     auto *data = new (std::nothrow) VKData(kept->data(), length);
     if (data != nullptr && data->bytes() == nullptr) {
       data->release();
