@@ -227,9 +227,22 @@ struct PendingSpill {
 
   PendingSpill() = default;
   PendingSpill(PendingSpill &&) = default;
-  PendingSpill &operator=(PendingSpill &&) = default;
-  ~PendingSpill() {
+  // Bytes still pending here are written before others take their place.
+  PendingSpill &operator=(PendingSpill &&other) noexcept {
+    if (this != &other) {
+      flush();
+      file = std::move(other.file);
+      offset = other.offset;
+      data = std::move(other.data);
+    }
+    return *this;
+  }
+  ~PendingSpill() { flush(); }
+
+  void flush() {
     if (file && data) file->fill(offset, data->bytes(), data->length());
+    file = VKRef<VKSpillFile>();
+    data = VKRef<VKData>();
   }
 };
 
