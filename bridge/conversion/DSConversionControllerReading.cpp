@@ -68,6 +68,9 @@ void DSConversionController::prepareVkDocument() {
     return;
   }
   reader->conversionDelegate = delegate;
+  // Only a package's pictures become image files: other roads spend no
+  // work on them while reading.
+  reader->imageFilesAhead = conversionType_ == ConversionTypeIDML;
   if (auto *illustrator = dynamic_cast<vkReader::IllustratorReader *>(reader.get())) {
     // The thumbnail file goes beside the package (a destination ending in
     // "idml" stands for its folder).

@@ -440,12 +440,11 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
 int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
                                 VKFilePath *destination, VKUniStr1024 *reportedPath,
                                 uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
-                                bool extractedFlag, bool formatKept, bool placeholderOnFailure,
-                                VKImageFileSession *session, const VKImageSource *source) {
+                                bool extractedFlag, bool formatKept, bool placeholderOnFailure) {
   if (data == nullptr) return kStatusNoInput;
-  VKImageInput input(data, source);
+  VKImageInput input(data, nullptr);
   return extractImage(name, link, &input, destination, reportedPath, targetFormat, reserved,
-                      namedFolderMode, extractedFlag, formatKept, placeholderOnFailure, session);
+                      namedFolderMode, extractedFlag, formatKept, placeholderOnFailure, nullptr);
 }
 
 int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKImageInput *input,

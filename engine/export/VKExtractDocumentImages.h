@@ -20,7 +20,6 @@ class VKImageFileSession;
 class VKImageInput;
 class VKLinkFileInfo;
 class VKString;
-struct VKImageSource;
 
 // Image type codes beside those of the image file writers.
 constexpr uint32_t kVKImageTypePDF = 0x50444620;     // 'PDF '
@@ -65,18 +64,16 @@ void VKResetExtractedImageCounter();
 // placeholderOnFailure a failed write is replaced by a grey TIFF of the
 // image's size. 0 written; -1 without data or destination or when no free
 // name is found; -3 when a folder cannot be made; -7 when the data cannot be
-// written (a partly written file is removed). With a session the file's
-// bytes come from the session's work (the same bytes, made once for equal
-// input); source tells the session where data can be read again.
+// written (a partly written file is removed).
 int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
                                 VKFilePath *destination, VKUniStr1024 *reportedPath,
                                 uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
-                                bool extractedFlag, bool formatKept, bool placeholderOnFailure,
-                                VKImageFileSession *session = nullptr,
-                                const VKImageSource *source = nullptr);
+                                bool extractedFlag, bool formatKept, bool placeholderOnFailure);
 
-// The same for a picture whose bytes input reads where they are needed: with
-// a session whose file was made ahead, only their first few.
+// The same for a picture whose bytes input reads where they are needed,
+// through the package writer's session: the file's bytes come from the
+// session's work (the same bytes, made once for equal input), and with a
+// file made ahead only the input's first few bytes are read.
 int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
                                 VKFilePath *destination, VKUniStr1024 *reportedPath,
                                 uint32_t targetFormat, bool namedFolderMode, bool extractedFlag,

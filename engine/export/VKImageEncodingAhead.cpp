@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -29,20 +30,26 @@ class EncodingAhead {
   void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
            VKSpillFile *spill, int64_t spillOffset) {
     const int64_t length = input->length();
+    Job job{std::move(slot), std::move(input), format, length, spill, spillOffset};
     std::unique_lock<std::mutex> guard(lock_);
-    if (workers_.empty()) {
-      // No thread could be started: the writer makes the file.
-      guard.unlock();
-      if (spill != nullptr) spill->fill(spillOffset, input->bytes(), length);
-      slot->begin();
-      slot->finish(std::nullopt);
-      return;
+    if (!workers_.empty()) {
+      // One large input is let in alone; more wait for room.
+      changed_.wait(guard, [&] { return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit; });
+      try {
+        // A failed push leaves the job as it was.
+        jobs_.push_back(std::move(job));
+        waitingBytes_ += length;
+        changed_.notify_all();
+        return;
+      } catch (const std::bad_alloc &) {
+      }
     }
-    // One large input is let in alone; more wait for room.
-    changed_.wait(guard, [&] { return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit; });
-    waitingBytes_ += length;
-    jobs_.push_back({std::move(slot), std::move(input), format, length, spill, spillOffset});
-    changed_.notify_all();
+    // No worker, or no room to queue: the block is written here and the
+    // writer makes the file.
+    guard.unlock();
+    if (job.spill != nullptr) job.spill->fill(job.spillOffset, job.input->bytes(), length);
+    job.slot->begin();
+    job.slot->finish(std::nullopt);
   }
 
   void waitUntilIdle() {
@@ -60,7 +67,9 @@ class EncodingAhead {
     int64_t spillOffset = -1;
   };
 
+  // One thread or fewer means none: the writer encodes every file itself.
   explicit EncodingAhead(int32_t threads) {
+    if (threads <= 1) return;
     for (int32_t index = 0; index < threads; ++index) {
       try {
         std::thread(&EncodingAhead::work, this).detach();
@@ -92,6 +101,8 @@ class EncodingAhead {
   // touches no count another thread uses.
   static void run(Job job) {
     if (job.spill != nullptr) job.spill->fill(job.spillOffset, job.input->bytes(), job.length);
+    // The picture is gone (its document was let go): nobody takes the file.
+    if (job.slot.use_count() == 1) return;
     if (!job.slot->begin()) return;
     std::optional<VKImageFileAhead::File> file;
     try {

@@ -22,6 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Writes data through the session as the package writer does, reading it
+// again from source where the session needs it.
+int32_t writeThrough(VKImageFileSession &session, VKFilePath *path, VKData *data, uint32_t format,
+                     const VKImageSource *source) {
+  VKImageInput input(data, source);
+  return session.writeImageFile(path, &input, format);
+}
+
 // An uncompressed TIFF, as the PDF reader keeps its images.
 VKRef<VKData> TIFFData(int seed, int32_t width = 40, int32_t height = 30) {
   ardix::platform::BitmapImage image;
@@ -87,7 +95,7 @@ class ImageFileAheadTest : public ::testing::Test {
     session.planImages({{source, target, folder_.path().string()}});
     VKRef<VKData> data = source.load();
     const fs::path path = folder_.path() / name;
-    EXPECT_EQ(session.writeImageFile(PathOf(path).get(), data.get(),
+    EXPECT_EQ(writeThrough(session, PathOf(path).get(), data.get(),
                                      VKExtractionTarget(data.get(), target), &source),
               0);
     return FileBytes(path);
@@ -207,7 +215,7 @@ TEST_F(ImageFileAheadTest, ARepeatedPictureIsEncodedOnceAndCopiedByTheWriter) {
     SCOPED_TRACE(index);
     VKRef<VKData> data = sources[index].load();
     const fs::path path = folder_.path() / ("r" + std::to_string(index) + ".tif");
-    EXPECT_EQ(session.writeImageFile(PathOf(path).get(), data.get(), kVKImageTypeTIFF, &sources[index]), 0);
+    EXPECT_EQ(writeThrough(session, PathOf(path).get(), data.get(), kVKImageTypeTIFF, &sources[index]), 0);
     EXPECT_EQ(FileBytes(path), plain(sources[index], kVKImageTypeTIFF));
   }
   // Of the equal pair only one was made ahead; the other file is a copy.

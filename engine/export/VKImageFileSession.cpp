@@ -56,13 +56,6 @@ void VKImageFileSession::planImages(std::vector<VKPlannedImage> plan) {
   pool_ = std::make_unique<VKImageEncodingPool>(std::move(plan), threads_, hash_);
 }
 
-int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint32_t targetFormat,
-                                           const VKImageSource *source) {
-  VKImageInput input(data, source);
-  if (data == nullptr) return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
-  return writeImageFile(path, &input, targetFormat);
-}
-
 int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input,
                                            uint32_t targetFormat) {
   if (path == nullptr || input->empty() || !VKImageFileIsEncoded(input->head(), targetFormat)) {

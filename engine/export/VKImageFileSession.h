@@ -36,13 +36,11 @@ class VKImageFileSession {
     if (pool_) pool_->waitUntilIdle();
   }
 
-  // Writes data to path exactly as VKWriteImageFileAs does (the same bytes
-  // and status). source says where data can be read again; without one the
-  // session keeps data itself while it may serve as an earlier input.
-  int32_t writeImageFile(VKFilePath *path, VKData *data, uint32_t targetFormat,
-                         const VKImageSource *source);
-  // The same for input, whose bytes are read only where no file made ahead
-  // serves (or an earlier file may be the same).
+  // Writes input to path exactly as VKWriteImageFileAs writes its bytes
+  // (the same bytes and status). They are read only where no file made
+  // ahead serves (or an earlier file may be the same); where the input has
+  // no source to read them again from, the session keeps them while they
+  // may serve as an earlier input.
   int32_t writeImageFile(VKFilePath *path, VKImageInput *input, uint32_t targetFormat);
 
   // Files made by encoding (of them, those the workers made ahead) and

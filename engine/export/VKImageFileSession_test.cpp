@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageEncodingPool.h"
 #include "engine/export/VKImageFileWriters.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -24,6 +25,14 @@ using ardix::platform::BitmapImage;
 using ardix::platform::ImageResolution;
 
 namespace {
+
+// Writes data through the session as the package writer does, reading it
+// again from source where the session needs it.
+int32_t writeThrough(VKImageFileSession &session, VKFilePath *path, VKData *data, uint32_t format,
+                     const VKImageSource *source) {
+  VKImageInput input(data, source);
+  return session.writeImageFile(path, &input, format);
+}
 
 // An image whose samples depend on seed, with a half-transparent corner.
 BitmapImage MakeImage(int32_t width, int32_t height, int seed) {
@@ -143,10 +152,10 @@ TEST_F(ImageFileSessionTest, EqualInputIsEncodedOnceAndCopied) {
   // Two objects with the same bytes, as two pictures of the same image.
   VKRef<VKData> first = TIFFData(9);
   VKRef<VKData> second = TIFFData(9);
-  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("a.tif")).get(), first.get(), kVKImageTypeTIFF,
+  ASSERT_EQ(writeThrough(session, PathOf(pathFor("a.tif")).get(), first.get(), kVKImageTypeTIFF,
                                    nullptr),
             0);
-  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("b.tif")).get(), second.get(), kVKImageTypeTIFF,
+  ASSERT_EQ(writeThrough(session, PathOf(pathFor("b.tif")).get(), second.get(), kVKImageTypeTIFF,
                                    nullptr),
             0);
   EXPECT_EQ(session.encodedCount(), 1);
@@ -156,7 +165,7 @@ TEST_F(ImageFileSessionTest, EqualInputIsEncodedOnceAndCopied) {
   EXPECT_EQ(FileBytes(pathFor("b.tif")), expected);
 
   // The same input for another target is another file.
-  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("c.png")).get(), second.get(), kVKImageTypePNG,
+  ASSERT_EQ(writeThrough(session, PathOf(pathFor("c.png")).get(), second.get(), kVKImageTypePNG,
                                    nullptr),
             0);
   EXPECT_EQ(session.encodedCount(), 2);
@@ -182,10 +191,10 @@ TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
     const fs::path first = pathFor(std::string(test.name) + "-1.tif");
     const fs::path second = pathFor(std::string(test.name) + "-2.tif");
     ASSERT_EQ(
-        session.writeImageFile(PathOf(first).get(), test.first.get(), kVKImageTypeTIFF, nullptr),
+        writeThrough(session, PathOf(first).get(), test.first.get(), kVKImageTypeTIFF, nullptr),
         0);
     ASSERT_EQ(
-        session.writeImageFile(PathOf(second).get(), test.second.get(), kVKImageTypeTIFF, nullptr),
+        writeThrough(session, PathOf(second).get(), test.second.get(), kVKImageTypeTIFF, nullptr),
         0);
     EXPECT_EQ(session.encodedCount(), 2);
     EXPECT_EQ(session.copiedCount(), 0);
@@ -198,7 +207,7 @@ TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
 TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
   VKImageFileSession session(1);
   VKRef<VKData> garbage = DataOf(std::vector<uint8_t>(64, 0x5A));
-  EXPECT_EQ(session.writeImageFile(PathOf(pathFor("bad.tif")).get(), garbage.get(),
+  EXPECT_EQ(writeThrough(session, PathOf(pathFor("bad.tif")).get(), garbage.get(),
                                    kVKImageTypeTIFF, nullptr),
             plain(garbage.get(), kVKImageTypeTIFF).first);
   EXPECT_FALSE(fs::exists(pathFor("bad.tif")));
@@ -208,12 +217,12 @@ TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
   const int32_t unwritable =
       VKWriteImageFileAs(PathOf(pathFor("missing/y.tif")).get(), image.get(), kVKImageTypeTIFF, 0);
   EXPECT_NE(unwritable, 0);
-  EXPECT_EQ(session.writeImageFile(PathOf(pathFor("missing/x.tif")).get(), image.get(),
+  EXPECT_EQ(writeThrough(session, PathOf(pathFor("missing/x.tif")).get(), image.get(),
                                    kVKImageTypeTIFF, nullptr),
             unwritable);
 
   VKRef<VKData> png = PNGData(3);
-  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("kept.png")).get(), png.get(), kVKImageTypePNG,
+  ASSERT_EQ(writeThrough(session, PathOf(pathFor("kept.png")).get(), png.get(), kVKImageTypePNG,
                                    nullptr),
             0);
   EXPECT_EQ(FileBytes(pathFor("kept.png")),
@@ -271,9 +280,10 @@ ExtractedFiles Extract(const std::vector<VKImageSource> &sources,
     if (extraction.name != nullptr) name = VKRef<VKString>::adopt(new VKString(extraction.name));
     VKUniStr1024 reported;
     VKUniStrClear(&reported);
-    files.statuses.push_back(VKExtractDocumentImages(
-        name.get(), nullptr, data.get(), destination.get(), &reported, kVKImageTypeTIFF, 0, true,
-        true, false, false, session.get(), &source));
+    VKImageInput input(data.get(), &source);
+    files.statuses.push_back(VKExtractDocumentImages(name.get(), nullptr, &input, destination.get(),
+                                                     &reported, kVKImageTypeTIFF, true, true, false,
+                                                     false, session.get()));
     char utf8[kVKCStringBufferSize];
     VKUniStrToUTF8(&reported, utf8);
     const fs::path path(utf8);
@@ -413,7 +423,7 @@ TEST(ImageEncodingPoolTest, AWorkersFileReachesItsNameOrTheWritersStatus) {
       for (size_t index = 0; index < inputs.size(); ++index) {
         const VKImageSource source{inputs[index], {}};
         const fs::path path = out / names[index];
-        EXPECT_EQ(session.writeImageFile(PathOf(path).get(), inputs[index].get(), kVKImageTypeTIFF,
+        EXPECT_EQ(writeThrough(session, PathOf(path).get(), inputs[index].get(), kVKImageTypeTIFF,
                                          &source),
                   index == 1 ? test.status : 0);
         if (index == 1 && test.status != 0) continue;

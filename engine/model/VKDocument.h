@@ -163,6 +163,9 @@ class VKDocument : public VKObject {
   // Used items to collect after reading (kVKReportUsageMask when asked).
   uint32_t usageCollectionMask = 0;
   bool checkUnknownGlyphs = true;
+  // Set before reading by a conversion that writes a package: a reader may
+  // then start making the package's image files while it reads.
+  bool imageFilesAhead = false;
   VKAppPreferences *preferences = nullptr;  // owned
   // The delegates of the bridge; borrowed for the time of a reading.
   DSDocumentViewDelegate *previewDelegate = nullptr;

@@ -418,13 +418,17 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
     const size_t helperCount =
         std::min<size_t>({strips - 1, pool.count(), rowBytes * height / kBytesPerHelper});
     // Made before any helper is asked: a refusal of memory fails the file.
-    // The helpers share it, so that one that starts after the file is done
-    // still finds it.
+    // Queued tasks hold it weakly, so that tasks still queued when the file
+    // is done keep none of its buffers; a helper that gets it while the
+    // file ends holds it until it has returned.
     std::shared_ptr<StripCompression> compression;
     try {
       compression = std::make_shared<StripCompression>(image, rowsPerStrip, strips, helperCount);
+      const std::weak_ptr<StripCompression> shared = compression;
       for (size_t index = 1; index <= helperCount; ++index) {
-        pool.post([compression, index] { compression->help(index); });
+        pool.post([shared, index] {
+          if (auto held = shared.lock()) held->help(index);
+        });
       }
     } catch (const std::bad_alloc &) {
       if (!compression) return false;

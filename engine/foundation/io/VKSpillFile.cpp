@@ -94,9 +94,20 @@ bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length) {
     }
   }
   std::lock_guard<std::mutex> guard(lock_);
-  if (!copy.empty()) kept_.emplace(offset, std::move(copy));
-  if (!kept) lost_.insert(offset);
+  // The block stops being waited for whatever happens below: this may run
+  // on a detached worker, where nothing may throw.
   pending_.erase(offset);
+  try {
+    if (!copy.empty()) kept_.emplace(offset, std::move(copy));
+  } catch (const std::bad_alloc &) {
+    kept = false;
+  }
+  if (!kept) {
+    try {
+      lost_.insert(offset);
+    } catch (const std::bad_alloc &) {
+    }
+  }
   filled_.notify_all();
   return kept;
 }
@@ -117,7 +128,9 @@ VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
     }
   }
   if (kept != nullptr) {
-    if (static_cast<int64_t>(kept->size()) != length) return nullptr;
+    // Any leading part is served, as from the file: a reader may want only
+    // the first bytes to name the format.
+    if (length > static_cast<int64_t>(kept->size())) return nullptr;
     auto *data = new (std::nothrow) VKData(kept->data(), length);
     if (data != nullptr && data->bytes() == nullptr) {
       data->release();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -53,6 +56,35 @@ TEST(VKSpillFile, RefusesWhatItCannotKeep) {
   ardix::testing::ScopedEnvironmentVariable tmpdir("TMPDIR", "/nonexistent/ardix-spill");
   EXPECT_FALSE(VKSpillBytes(&file, dataOf({1}).get(), &spilled));
   EXPECT_TRUE(spilled.empty());
+}
+
+TEST(VKSpillFile, BlockTheFileRefusesIsKeptAndReadInPart) {
+  // A file-size limit below the block's offset makes its write fail; the
+  // bytes are then kept in memory and any leading part of them is served.
+  std::vector<uint8_t> bytes(4096);
+  for (size_t index = 0; index < bytes.size(); ++index) bytes[index] = static_cast<uint8_t>(index * 7);
+  VKRef<VKSpillFile> file;
+  VKSpilledBytes gap;
+  VKSpilledBytes refused;
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, int64_t{1} << 20, &gap));
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, static_cast<int64_t>(bytes.size()), &refused));
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 64 * 1024;
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool kept = file->fill(refused.offset, bytes.data(), static_cast<int64_t>(bytes.size()));
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  file->fill(gap.offset, nullptr, 0);
+  EXPECT_TRUE(kept);
+
+  EXPECT_TRUE(holds(VKLoadSpilledBytes(refused), bytes));
+  VKRef<VKData> head = VKRef<VKData>::adopt(file->load(refused.offset, 16));
+  EXPECT_TRUE(holds(head, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16)));
+  EXPECT_EQ(file->load(refused.offset, static_cast<int64_t>(bytes.size()) + 1), nullptr);
+  EXPECT_FALSE(VKLoadSpilledBytes(gap));
 }
 
 TEST(VKSpillFile, ReservedBlocksAreReadOnceFilledFromAnotherThread) {

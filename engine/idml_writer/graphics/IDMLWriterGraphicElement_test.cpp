@@ -214,7 +214,11 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
                                                            static_cast<int64_t>(undecodable.size()))));
   VKRef<VKSpillFile> spill;
   VKPageItem *spilled = fixture.addPicture(kPNG, tall);
-  EXPECT_TRUE(VKSpillPictureImageData(&spilled->record.graphicContent->record, &spill));
+  // Its bytes wait in the scratch file, as the reader leaves a large picture's.
+  VKPicBoxRec &spilledPicture = spilled->record.graphicContent->record;
+  EXPECT_TRUE(VKReserveSpilledBytes(&spill, tall->length(), &spilledPicture.spilledImageData));
+  EXPECT_TRUE(spill->fill(spilledPicture.spilledImageData.offset, tall->bytes(), tall->length()));
+  spilledPicture.imageData = VKRef<VKData>();
   fixture.addPicture(kPNG, PNGBytes(2, 2));
 
   IDMLWriter *writer = fixture.subject.writer.get();

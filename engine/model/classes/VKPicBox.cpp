@@ -8,12 +8,3 @@ VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture) {
 bool VKPictureHasImageData(const VKPicBoxRec &picture) {
   return (picture.imageData && picture.imageData->length() > 0) || !picture.spilledImageData.empty();
 }
-
-bool VKSpillPictureImageData(VKPicBoxRec *picture, VKRef<VKSpillFile> *file) {
-  if (picture == nullptr || !picture->imageData) return false;
-  VKSpilledBytes spilled;
-  if (!VKSpillBytes(file, picture->imageData.get(), &spilled)) return false;
-  picture->spilledImageData = spilled;
-  picture->imageData = VKRef<VKData>();
-  return true;
-}

@@ -184,6 +184,3 @@ class VKPicBox : public VKModelObject<VKPicBoxRec> {
 VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture);
 // True when the picture has image bytes, held or kept in a scratch file.
 bool VKPictureHasImageData(const VKPicBoxRec &picture);
-// Moves the bytes the picture holds into the scratch file (made on first
-// use); false, with the bytes still held, when they cannot be written.
-bool VKSpillPictureImageData(VKPicBoxRec *picture, VKRef<VKSpillFile> *file);

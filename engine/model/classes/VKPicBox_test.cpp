@@ -16,9 +16,12 @@ TEST(VKPicBox, ImageBytesReadTheSameWhereverTheyWait) {
   EXPECT_TRUE(VKPictureHasImageData(picture));
   EXPECT_EQ(VKPictureImageData(picture).get(), held);
 
+  // The bytes move to a block of the scratch file, as the reader leaves a
+  // large picture's.
   VKRef<VKSpillFile> file;
-  ASSERT_TRUE(VKSpillPictureImageData(&picture, &file));
-  EXPECT_FALSE(picture.imageData);
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, held->length(), &picture.spilledImageData));
+  ASSERT_TRUE(file->fill(picture.spilledImageData.offset, held->bytes(), held->length()));
+  picture.imageData = VKRef<VKData>();
   EXPECT_TRUE(VKPictureHasImageData(picture));
   // A copy of the record reads the same bytes.
   VKPicBoxRec copy = picture;
@@ -28,8 +31,6 @@ TEST(VKPicBox, ImageBytesReadTheSameWhereverTheyWait) {
     ASSERT_EQ(read->length(), static_cast<int64_t>(sizeof bytes));
     EXPECT_EQ(memcmp(read->bytes(), bytes, sizeof bytes), 0);
   }
-  // Nothing held: nothing to move.
-  EXPECT_FALSE(VKSpillPictureImageData(&picture, &file));
 }
 
 }  // namespace

@@ -227,9 +227,22 @@ struct PendingSpill {
 
   PendingSpill() = default;
   PendingSpill(PendingSpill &&) = default;
-  PendingSpill &operator=(PendingSpill &&) = default;
-  ~PendingSpill() {
+  // Bytes still pending here are written before others take their place.
+  PendingSpill &operator=(PendingSpill &&other) noexcept {
+    if (this != &other) {
+      flush();
+      file = std::move(other.file);
+      offset = other.offset;
+      data = std::move(other.data);
+    }
+    return *this;
+  }
+  ~PendingSpill() { flush(); }
+
+  void flush() {
     if (file && data) file->fill(offset, data->bytes(), data->length());
+    file = VKRef<VKSpillFile>();
+    data = VKRef<VKData>();
   }
 };
 
@@ -281,12 +294,13 @@ PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec,
   return spilled;
 }
 
-// Starts making the image file the package writer will extract the picture
-// into (in the format of its link, as the writer asks for it), so that
+// Where the document is read for a package, starts making the image file
+// the package writer will extract the picture into (in the format of its link, as the writer asks for it), so that
 // encoding runs while the rest of the document is read. The picture's
 // spilled bytes go to the worker, which writes them to the scratch file
 // too, when nothing else holds them; otherwise they are written here.
 void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpill spill) {
+  if (context->owner == nullptr || !context->owner->imageFilesAhead) return;
   VKData *data = spill.data.get();
   if (data == nullptr || data->retainCount() != 1 || !picture.link) return;
   const VKSpilledBytes &spilled = picture.spilledImageData;

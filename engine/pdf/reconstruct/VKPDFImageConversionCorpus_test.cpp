@@ -161,4 +161,34 @@ TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
   EXPECT_GT(comparedFrames, 0);
 }
 
+// Image files are made while reading only for a reader asked to: other
+// roads (JSON, text, views) spend nothing on them.
+TEST(VKPDFImageConversionCorpus, ImageFilesAreMadeAheadOnlyWhenAsked) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  int32_t started = 0;
+  for (const char *name : kFiles) {
+    const std::filesystem::path pdf = ardix::testing::corpusFile(name);
+    if (!std::filesystem::exists(pdf)) continue;
+    for (const bool ahead : {false, true}) {
+      OpenedDocument opened(fileBytes(pdf));
+      vkReader::VKPDFDocument *reader = opened.document;
+      reader->imageFilesAhead = ahead;
+      reader->context()->firstPage = 1;
+      reader->context()->lastPage = kPagesPerFile;
+      reader->prepareToRead();
+      ASSERT_EQ(reader->read(), 0) << name;
+      for (const VKSpread *spread : ardix::testing::documentSpreads(reader->dataRec)) {
+        for (const VKPicBoxRec *picture : spreadPictures(spread)) {
+          if (!ahead) {
+            EXPECT_FALSE(picture->imageFileAhead) << name;
+          } else if (picture->imageFileAhead) {
+            ++started;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(started, 0);
+}
+
 }  // namespace
