@@ -34,7 +34,9 @@ class EncodingAhead {
     std::unique_lock<std::mutex> guard(lock_);
     if (!workers_.empty()) {
       // One large input is let in alone; more wait for room.
-      changed_.wait(guard, [&] { return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit; });
+      changed_.wait(guard, [&] {
+        return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit;
+      });
       try {
         // A failed push leaves the job as it was.
         jobs_.push_back(std::move(job));
@@ -153,7 +155,8 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
     }
     return;
   }
-  EncodingAhead::shared().add(std::move(slot), std::move(input), requestedFormat, spill, spillOffset);
+  EncodingAhead::shared().add(std::move(slot), std::move(input), requestedFormat, spill,
+                              spillOffset);
 }
 
 void VKWaitForImageFilesAhead() { EncodingAhead::shared().waitUntilIdle(); }

@@ -57,7 +57,9 @@ VKRef<VKFilePath> PathOf(const fs::path &path) {
   return VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
 }
 
-std::vector<uint8_t> Bytes(const char *text) { return {text, text + std::char_traits<char>::length(text)}; }
+std::vector<uint8_t> Bytes(const char *text) {
+  return {text, text + std::char_traits<char>::length(text)};
+}
 
 class ImageFileAheadTest : public ::testing::Test {
  protected:
@@ -96,7 +98,7 @@ class ImageFileAheadTest : public ::testing::Test {
     VKRef<VKData> data = source.load();
     const fs::path path = folder_.path() / name;
     EXPECT_EQ(writeThrough(session, PathOf(path).get(), data.get(),
-                                     VKExtractionTarget(data.get(), target), &source),
+                           VKExtractionTarget(data.get(), target), &source),
               0);
     return FileBytes(path);
   }
@@ -163,7 +165,8 @@ TEST_F(ImageFileAheadTest, FilesMadeAheadAreThePlainWritersAndFailuresFallBack) 
     sources.push_back(std::move(source));
   }
   VKImageSource broken;
-  VKRef<VKData> garbage = VKRef<VKData>::adopt(new VKData(std::vector<uint8_t>(64, 0x49).data(), 64));
+  VKRef<VKData> garbage =
+      VKRef<VKData>::adopt(new VKData(std::vector<uint8_t>(64, 0x49).data(), 64));
   ASSERT_TRUE(VKSpillBytes(&spill_, garbage.get(), &broken.spilled));
   broken.ahead = slotFor(broken, kVKImageTypeTIFF);
   VKEncodeImageFileAhead(broken.ahead, std::move(garbage), kVKImageTypeTIFF);
@@ -215,7 +218,9 @@ TEST_F(ImageFileAheadTest, ARepeatedPictureIsEncodedOnceAndCopiedByTheWriter) {
     SCOPED_TRACE(index);
     VKRef<VKData> data = sources[index].load();
     const fs::path path = folder_.path() / ("r" + std::to_string(index) + ".tif");
-    EXPECT_EQ(writeThrough(session, PathOf(path).get(), data.get(), kVKImageTypeTIFF, &sources[index]), 0);
+    EXPECT_EQ(
+        writeThrough(session, PathOf(path).get(), data.get(), kVKImageTypeTIFF, &sources[index]),
+        0);
     EXPECT_EQ(FileBytes(path), plain(sources[index], kVKImageTypeTIFF));
   }
   // Of the equal pair only one was made ahead; the other file is a copy.

@@ -28,7 +28,8 @@ namespace {
 constexpr int64_t kImageHeadBytes = 16;
 }  // namespace
 
-VKImageInput::VKImageInput(VKData *data, const VKImageSource *source) : data_(data), source_(source) {
+VKImageInput::VKImageInput(VKData *data, const VKImageSource *source)
+    : data_(data), source_(source) {
   if (data_ != nullptr) {
     length_ = data_->bytes() != nullptr ? data_->length() : 0;
     return;

@@ -68,7 +68,8 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
   if (pool_ && source != nullptr) ahead = pool_->take(*source);
   // A file made while the document was read, where no plan took it.
   if (!ahead && source != nullptr && hash_ == VKImageBytesHash) {
-    if (std::optional<VKImageFileAhead::File> early = VKTakeImageFileAhead(*source, 0, targetFormat)) {
+    if (std::optional<VKImageFileAhead::File> early =
+            VKTakeImageFileAhead(*source, 0, targetFormat)) {
       VKEncodedImage made;
       made.prepared = true;
       made.targetFormat = early->targetFormat;
@@ -138,7 +139,8 @@ bool VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input, 
     if (data == nullptr) return false;
     VKRef<VKData> earlierInput = earlier.source.load();
     if (!earlierInput || earlierInput->length() != data->length() ||
-        std::memcmp(earlierInput->bytes(), data->bytes(), static_cast<size_t>(data->length())) != 0) {
+        std::memcmp(earlierInput->bytes(), data->bytes(), static_cast<size_t>(data->length())) !=
+            0) {
       continue;
     }
     const char *target = path->UTF8String();

@@ -152,11 +152,11 @@ TEST_F(ImageFileSessionTest, EqualInputIsEncodedOnceAndCopied) {
   // Two objects with the same bytes, as two pictures of the same image.
   VKRef<VKData> first = TIFFData(9);
   VKRef<VKData> second = TIFFData(9);
-  ASSERT_EQ(writeThrough(session, PathOf(pathFor("a.tif")).get(), first.get(), kVKImageTypeTIFF,
-                                   nullptr),
-            0);
+  ASSERT_EQ(
+      writeThrough(session, PathOf(pathFor("a.tif")).get(), first.get(), kVKImageTypeTIFF, nullptr),
+      0);
   ASSERT_EQ(writeThrough(session, PathOf(pathFor("b.tif")).get(), second.get(), kVKImageTypeTIFF,
-                                   nullptr),
+                         nullptr),
             0);
   EXPECT_EQ(session.encodedCount(), 1);
   EXPECT_EQ(session.copiedCount(), 1);
@@ -165,9 +165,9 @@ TEST_F(ImageFileSessionTest, EqualInputIsEncodedOnceAndCopied) {
   EXPECT_EQ(FileBytes(pathFor("b.tif")), expected);
 
   // The same input for another target is another file.
-  ASSERT_EQ(writeThrough(session, PathOf(pathFor("c.png")).get(), second.get(), kVKImageTypePNG,
-                                   nullptr),
-            0);
+  ASSERT_EQ(
+      writeThrough(session, PathOf(pathFor("c.png")).get(), second.get(), kVKImageTypePNG, nullptr),
+      0);
   EXPECT_EQ(session.encodedCount(), 2);
   EXPECT_EQ(FileBytes(pathFor("c.png")), plain(second.get(), kVKImageTypePNG).second);
 }
@@ -191,8 +191,7 @@ TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
     const fs::path first = pathFor(std::string(test.name) + "-1.tif");
     const fs::path second = pathFor(std::string(test.name) + "-2.tif");
     ASSERT_EQ(
-        writeThrough(session, PathOf(first).get(), test.first.get(), kVKImageTypeTIFF, nullptr),
-        0);
+        writeThrough(session, PathOf(first).get(), test.first.get(), kVKImageTypeTIFF, nullptr), 0);
     ASSERT_EQ(
         writeThrough(session, PathOf(second).get(), test.second.get(), kVKImageTypeTIFF, nullptr),
         0);
@@ -207,8 +206,8 @@ TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
 TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
   VKImageFileSession session(1);
   VKRef<VKData> garbage = DataOf(std::vector<uint8_t>(64, 0x5A));
-  EXPECT_EQ(writeThrough(session, PathOf(pathFor("bad.tif")).get(), garbage.get(),
-                                   kVKImageTypeTIFF, nullptr),
+  EXPECT_EQ(writeThrough(session, PathOf(pathFor("bad.tif")).get(), garbage.get(), kVKImageTypeTIFF,
+                         nullptr),
             plain(garbage.get(), kVKImageTypeTIFF).first);
   EXPECT_FALSE(fs::exists(pathFor("bad.tif")));
 
@@ -218,13 +217,13 @@ TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
       VKWriteImageFileAs(PathOf(pathFor("missing/y.tif")).get(), image.get(), kVKImageTypeTIFF, 0);
   EXPECT_NE(unwritable, 0);
   EXPECT_EQ(writeThrough(session, PathOf(pathFor("missing/x.tif")).get(), image.get(),
-                                   kVKImageTypeTIFF, nullptr),
+                         kVKImageTypeTIFF, nullptr),
             unwritable);
 
   VKRef<VKData> png = PNGData(3);
-  ASSERT_EQ(writeThrough(session, PathOf(pathFor("kept.png")).get(), png.get(), kVKImageTypePNG,
-                                   nullptr),
-            0);
+  ASSERT_EQ(
+      writeThrough(session, PathOf(pathFor("kept.png")).get(), png.get(), kVKImageTypePNG, nullptr),
+      0);
   EXPECT_EQ(FileBytes(pathFor("kept.png")),
             std::vector<uint8_t>(png->bytes(), png->bytes() + png->length()));
   EXPECT_EQ(session.encodedCount(), 0);
@@ -424,7 +423,7 @@ TEST(ImageEncodingPoolTest, AWorkersFileReachesItsNameOrTheWritersStatus) {
         const VKImageSource source{inputs[index], {}};
         const fs::path path = out / names[index];
         EXPECT_EQ(writeThrough(session, PathOf(path).get(), inputs[index].get(), kVKImageTypeTIFF,
-                                         &source),
+                               &source),
                   index == 1 ? test.status : 0);
         if (index == 1 && test.status != 0) continue;
         EXPECT_EQ(FileBytes(path), plain(inputs[index].get())) << names[index];

@@ -120,7 +120,8 @@ TEST(TIFFLZWEncoder, ImagesEncodedAtOnceShareTheHelpers) {
             failures[thread] += "not encoded; ";
           }
         }
-        if (byStrips != byRows) failures[thread] += "differs at image " + std::to_string(index) + "; ";
+        if (byStrips != byRows)
+          failures[thread] += "differs at image " + std::to_string(index) + "; ";
       }
     });
   }

@@ -374,7 +374,8 @@ void VKMarkBlendModesUsage(VKDocumentDataRec *document, VKPageItem *item) {
   VKResolveItemTransparency(document, &item->record, &settings);
   VKTransparencySettings pictureSettings;
   const VKPicBox *picture = item->record.graphicContent.get();
-  if (picture != nullptr) VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
+  if (picture != nullptr)
+    VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
   markBlendModes(item, settings, picture != nullptr ? &pictureSettings : nullptr);
 }
 
@@ -387,7 +388,8 @@ void VKMarkTransparencyUsage(VKDocumentDataRec *document, VKPageItem *item) {
   markEffectColors(document, item, settings);
   VKTransparencySettings pictureSettings;
   const VKPicBox *picture = item->record.graphicContent.get();
-  if (picture != nullptr) VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
+  if (picture != nullptr)
+    VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
   if (picture != nullptr && VKItemHoldsPlacedPicture(&item->record)) {
     markEffectColors(document, item, pictureSettings);
   }

@@ -170,7 +170,8 @@ void applyUsageValues(const UsageValue *values, size_t count, VKParaAttribs *par
     const uint8_t index = value->slot.index;
     switch (value->slot.kind) {
       case UsageSlot::kParaInt:
-        if (para != nullptr) para->*kParaIntFields[index].field = static_cast<int32_t>(value->number);
+        if (para != nullptr)
+          para->*kParaIntFields[index].field = static_cast<int32_t>(value->number);
         break;
       case UsageSlot::kParaDouble:
         if (para != nullptr) para->*kParaDoubleFields[index].field = value->number;
@@ -197,8 +198,8 @@ void applyUsageValues(const UsageValue *values, size_t count, VKParaAttribs *par
 // changes no dictionary, so each is read once.
 class UsageReadings {
  public:
-  void apply(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,
-             VKParaAttribs *para, VKCharAttribs *character) {
+  void apply(const VKDocumentDataRec *document, const VKBinaryDict *dictionary, VKParaAttribs *para,
+             VKCharAttribs *character) {
     if (dictionary == nullptr) {
       VKReadUsageTextAttributes(document, nullptr, para, character);
       return;

@@ -90,8 +90,8 @@ TEST_F(TextUsage, SharedRunDictionariesGiveEachRunTheirValues) {
   VKUsageTestSetString(own, kFontStyle, "Regular");
   VKUsageTestSetNumber(own, kFillColor, 201, false);
   model_.addRun(story_, 3, 40, 20, 30);
-  static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(2))->record.attributes =
-      VKRef<VKBinaryDict>::retain(shared);
+  static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(2))
+      ->record.attributes = VKRef<VKBinaryDict>::retain(shared);
   frameOf(story_, 500, 0);
 
   VKCollectUsedFonts(model_.document(), 0);

@@ -62,7 +62,8 @@ TEST(VKSpillFile, BlockTheFileRefusesIsKeptAndReadInPart) {
   // A file-size limit below the block's offset makes its write fail; the
   // bytes are then kept in memory and any leading part of them is served.
   std::vector<uint8_t> bytes(4096);
-  for (size_t index = 0; index < bytes.size(); ++index) bytes[index] = static_cast<uint8_t>(index * 7);
+  for (size_t index = 0; index < bytes.size(); ++index)
+    bytes[index] = static_cast<uint8_t>(index * 7);
   VKRef<VKSpillFile> file;
   VKSpilledBytes gap;
   VKSpilledBytes refused;
@@ -92,7 +93,8 @@ TEST(VKSpillFile, ReservedBlocksAreReadOnceFilledFromAnotherThread) {
   // it, blocks stored meanwhile go after it, and the file's end waits for
   // the fill too.
   std::vector<uint8_t> late(100000);
-  for (size_t index = 0; index < late.size(); ++index) late[index] = static_cast<uint8_t>(index * 13);
+  for (size_t index = 0; index < late.size(); ++index)
+    late[index] = static_cast<uint8_t>(index * 13);
   const std::vector<uint8_t> after = {9, 8, 7, 6};
   VKRef<VKSpillFile> file;
   VKSpilledBytes reserved;

@@ -25,8 +25,8 @@ constexpr uint32_t kPictureWithoutContour = 1u << 18;
 size_t pointText(const VKPoint &point, char *text) {
   size_t length = static_cast<size_t>(VKFormatIDMLNumberInto(kVKIDMLNumberDigits, point.x, text));
   text[length++] = ' ';
-  return length + static_cast<size_t>(
-                      VKFormatIDMLNumberInto(kVKIDMLNumberDigits, point.y, text + length));
+  return length +
+         static_cast<size_t>(VKFormatIDMLNumberInto(kVKIDMLNumberDigits, point.y, text + length));
 }
 
 bool sameBits(const VKPoint &a, const VKPoint &b) {

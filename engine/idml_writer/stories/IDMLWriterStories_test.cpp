@@ -17,17 +17,17 @@
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
-#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
-#include "engine/model/classes/VKLinkFileInfo.h"
-#include "engine/model/classes/VKPageItem.h"
-#include "engine/model/classes/VKPageItemParts.h"
-#include "engine/model/defaults/VKDefaultStyles.h"
-#include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/model/classes/VKSection.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKSection.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
@@ -141,8 +141,8 @@ TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
   int32_t start = 0;
   for (size_t index = 0; index < std::size(ends); ++index) {
     addRun(&story->record.characterRuns, start, ends[index], 0);
-    auto *run = static_cast<VKAttributesRun *>(story->record.characterRuns->objectAtIndex(
-        static_cast<int64_t>(index)));
+    auto *run = static_cast<VKAttributesRun *>(
+        story->record.characterRuns->objectAtIndex(static_cast<int64_t>(index)));
     run->record.attributes = shared[index % 2];
     // The last two share a dictionary but not their leading.
     if (index >= 4) {

@@ -8,11 +8,11 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySegment.h"
@@ -234,16 +234,17 @@ int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
   // Ranges of equal attributes, style, leading and depth start with equal
   // bytes: those of the first are written for the others.
   const VKStorySegmentRun &run = segment->run;
-  const int32_t leadingFlags = run.lastValue & (kVKLeadingSet | kVKLeadingAddedToPointSize |
-                                                kVKLeadingProportional);
-  CharacterRangeKey key{run.attributes,
-                        VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
-                        run.appliedStyle,
-                        depth,
-                        static_cast<uint32_t>(segment->flags & (kVKSegmentEmpty | kVKSegmentHasProperties)),
-                        leadingFlags,
-                        0,
-                        0};
+  const int32_t leadingFlags =
+      run.lastValue & (kVKLeadingSet | kVKLeadingAddedToPointSize | kVKLeadingProportional);
+  CharacterRangeKey key{
+      run.attributes,
+      VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
+      run.appliedStyle,
+      depth,
+      static_cast<uint32_t>(segment->flags & (kVKSegmentEmpty | kVKSegmentHasProperties)),
+      leadingFlags,
+      0,
+      0};
   if (leadingFlags & kVKLeadingSet) {
     std::memcpy(&key.leadingBits, &run.leading, sizeof key.leadingBits);
     std::memcpy(&key.pointSizeBits, &run.pointSize, sizeof key.pointSizeBits);
@@ -352,9 +353,8 @@ int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
     return writeSchemaAttributes(attributes, schema, properties);
   }
   const RangeAttributesKey key{attributes, schema, depth, properties};
-  return writeKeptRangeBytes(rangeAttributeBytes, key, attributes, [&] {
-    return writeSchemaAttributes(attributes, schema, properties);
-  });
+  return writeKeptRangeBytes(rangeAttributeBytes, key, attributes,
+                             [&] { return writeSchemaAttributes(attributes, schema, properties); });
 }
 
 const std::string &IDMLWriter::appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,

@@ -6,7 +6,8 @@
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "groups are read with their first byte lowest");
+static_assert(std::endian::native == std::endian::little,
+              "groups are read with their first byte lowest");
 
 // How many records back a record may take its base from.
 constexpr int64_t kBaseReach = 4;
@@ -67,7 +68,8 @@ uint8_t differingByteMask(uint64_t record, uint64_t base) {
 
 // How many bytes of record differ from base, counted up to limit: the
 // count stops once it reaches limit.
-inline int64_t differingBytes(const uint8_t *record, const uint8_t *base, int64_t size, int64_t limit) {
+inline int64_t differingBytes(const uint8_t *record, const uint8_t *base, int64_t size,
+                              int64_t limit) {
   int64_t count = 0;
   int64_t first = 0;
   for (; first + 8 <= size; first += 8) {
@@ -78,7 +80,9 @@ inline int64_t differingBytes(const uint8_t *record, const uint8_t *base, int64_
     count += markedCount(nonZeroBytes(a ^ b));
     if (count >= limit) return count;
   }
-  if (first < size) count += markedCount(nonZeroBytes(loadGroup(record, first, size) ^ loadGroup(base, first, size)));
+  if (first < size)
+    count +=
+        markedCount(nonZeroBytes(loadGroup(record, first, size) ^ loadGroup(base, first, size)));
   return count;
 }
 
@@ -102,7 +106,9 @@ VKData *VKPackSegmentList(const VKData *list) {
   int64_t previousDistance = 0;
   for (int64_t index = 0; index < count; ++index) {
     const uint8_t *record = records + index * size;
-    const auto baseAt = [&](int64_t distance) { return distance == 0 ? kZeroRecord : record - distance * size; };
+    const auto baseAt = [&](int64_t distance) {
+      return distance == 0 ? kZeroRecord : record - distance * size;
+    };
     // The base is the first, in the order zero record, one back, ... four
     // back, of those that differ from the record in the fewest bytes. The
     // distance the record before took is tried first: its count bounds the
@@ -116,7 +122,8 @@ VKData *VKPackSegmentList(const VKData *list) {
       if (distance == firstTried) continue;
       // One earlier in the order takes the place on a tie too.
       const bool earlier = distance < bestDistance;
-      const int64_t differing = differingBytes(record, baseAt(distance), size, earlier ? bestCount + 1 : bestCount);
+      const int64_t differing =
+          differingBytes(record, baseAt(distance), size, earlier ? bestCount + 1 : bestCount);
       if (differing < bestCount || (earlier && differing == bestCount)) {
         bestCount = differing;
         bestDistance = distance;
@@ -129,7 +136,8 @@ VKData *VKPackSegmentList(const VKData *list) {
     out.resize(groupMaskAt + static_cast<size_t>(groupMaskSize), 0);
     for (int64_t group = 0; group < groups; ++group) {
       const int64_t first = group * 8;
-      const uint8_t byteMask = differingByteMask(loadGroup(record, first, size), loadGroup(base, first, size));
+      const uint8_t byteMask =
+          differingByteMask(loadGroup(record, first, size), loadGroup(base, first, size));
       if (byteMask == 0) continue;
       out[groupMaskAt + static_cast<size_t>(group / 8)] |= static_cast<uint8_t>(1u << (group % 8));
       out.push_back(byteMask);

@@ -252,7 +252,8 @@ VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start
     const VKArray *characters = story->record.characterRuns.get();
     const int64_t usual = 2 * (paragraphs != nullptr ? paragraphs->count() : 0) +
                           3 * (characters != nullptr ? characters->count() : 0) + 2;
-    const int64_t range = std::max<int64_t>(std::min<int64_t>(end, textCount) - std::max(start, 0), 0);
+    const int64_t range =
+        std::max<int64_t>(std::min<int64_t>(end, textCount) - std::max(start, 0), 0);
     builder.segments().reserve(static_cast<size_t>(std::min(usual, 5 * range + 8)));
   }
   builder.build(start, end);

@@ -11,12 +11,12 @@
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/export/VKImageEncodingAhead.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/strings/VKCString.h"
-#include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/strings/VKFourCharCode.h"
+#include "engine/foundation/containers/VKValueType.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
-#include "engine/foundation/containers/VKValueType.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKFileTypes.h"
@@ -28,20 +28,20 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
-#include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
-#include "engine/pdf/reconstruct/VKPDFPlacedArt.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/VKPDFPlacedArt.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace vkReader {
 
@@ -250,8 +250,8 @@ struct PendingSpill {
 // extracted file's name. Large images wait in the scratch file, so that a
 // long document's images do not all stay in memory until the package is
 // written; their bytes come back to be written there.
-PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec,
-                               VKPicBoxRec &picture, VKPDFXObject &image, VKPageItem *frame) {
+PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRec &picture,
+                               VKPDFXObject &image, VKPageItem *frame) {
   VKPDFImageOutput &output = image.output;
   picture.imageData = VKRef<VKData>::adopt(output.data);
   output.data = nullptr;
@@ -295,10 +295,10 @@ PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec,
 }
 
 // Where the document is read for a package, starts making the image file
-// the package writer will extract the picture into (in the format of its link, as the writer asks for it), so that
-// encoding runs while the rest of the document is read. The picture's
-// spilled bytes go to the worker, which writes them to the scratch file
-// too, when nothing else holds them; otherwise they are written here.
+// the package writer will extract the picture into (in the format of its link, as the writer asks
+// for it), so that encoding runs while the rest of the document is read. The picture's spilled
+// bytes go to the worker, which writes them to the scratch file too, when nothing else holds them;
+// otherwise they are written here.
 void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpill spill) {
   if (context->owner == nullptr || !context->owner->imageFilesAhead) return;
   VKData *data = spill.data.get();
@@ -306,7 +306,8 @@ void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpi
   const VKSpilledBytes &spilled = picture.spilledImageData;
   if (spilled.file.get() != spill.file.get() || spilled.offset != spill.offset) return;
   const VKLinkFileInfoRec &link = picture.link->record;
-  if (link.linkKind == 0 || link.StoredState == kVKStoredStateEmbedded || link.fileType == 0) return;
+  if (link.linkKind == 0 || link.StoredState == kVKStoredStateEmbedded || link.fileType == 0)
+    return;
   if (!VKImageFileIsEncoded(data, VKExtractionTarget(data, link.fileType))) return;
   std::shared_ptr<VKImageFileAheadStore> &store = context->reconstruction->imageFilesAhead;
   if (!store) store = std::make_shared<VKImageFileAheadStore>(kVKImageFileAheadMemory);
@@ -404,7 +405,8 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
 
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) VKPDFExtractObjectImage(context, object, &output);
   PendingSpill spilledData;
-  if (output.data != nullptr) spilledData = takeExtractedData(context, dataRec, picture, *image, frame);
+  if (output.data != nullptr)
+    spilledData = takeExtractedData(context, dataRec, picture, *image, frame);
   if (image->outputType == 0 && output.file.path.count > 0)
     image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
 

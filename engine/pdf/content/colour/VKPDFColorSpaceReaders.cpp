@@ -3,11 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorNames.h"
@@ -17,15 +18,14 @@
 #include "engine/pdf/content/colour/VKPDFICCProfileTags.h"
 #include "engine/pdf/content/colour/VKPDFKnownICCProfiles.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
-#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/security/VKPDFStringDecryption.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/security/VKPDFStringDecryption.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
 
 namespace {
 
@@ -658,7 +658,8 @@ void acceptProfile(VKPDFContext *context, VKPDFColorSpace *space) {
   }
 }
 
-void giveKnownProfile(VKPDFContext *context, const VKPDFKnownICCProfile &known, VKPDFColorSpace *space) {
+void giveKnownProfile(VKPDFContext *context, const VKPDFKnownICCProfile &known,
+                      VKPDFColorSpace *space) {
   for (int32_t count : known.componentCounts) applyComponentCount(space, count);
   if (known.data == VKPDFKnownICCProfile::Data::kNone) return;
   VKReleaseAndNull(&space->iccProfile);
@@ -707,13 +708,16 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
   // reads an /Alternate space is not kept. Inside a watched reading (a
   // profile's alternate space) every profile is read.
   VKPDFKnownICCProfiles *known = ref != nullptr && ref->number > 0 && context->content != nullptr &&
-                                         context->referenceWatch == nullptr && VKPDFReadStopped(context) == 0
+                                         context->referenceWatch == nullptr &&
+                                         VKPDFReadStopped(context) == 0
                                      ? &context->content->iccProfiles
                                      : nullptr;
-  const uint64_t key = ref != nullptr ? VKPDFKnownICCProfiles::key(ref->number, ref->generation) : 0;
+  const uint64_t key =
+      ref != nullptr ? VKPDFKnownICCProfiles::key(ref->number, ref->generation) : 0;
   if (known != nullptr) {
     const auto found = known->byObject.find(key);
-    if (found != known->byObject.end() && VKPDFReferencesFollowAgain(context, found->second.references)) {
+    if (found != known->byObject.end() &&
+        VKPDFReferencesFollowAgain(context, found->second.references)) {
       // As a fresh read leaves it: the profile's object is the current one
       // (strings read next are decrypted with its key).
       context->currentObject = *ref;
@@ -817,7 +821,8 @@ void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
     std::vector<uint16_t> bytes(static_cast<size_t>(components));
     for (int32_t entry = 0; entry <= highest; ++entry) {
       int32_t read = 0;
-      for (uint8_t byte = 0; read < components && VKPDFTakeDataByte(reading, &byte); ++read) bytes[read] = byte;
+      for (uint8_t byte = 0; read < components && VKPDFTakeDataByte(reading, &byte); ++read)
+        bytes[read] = byte;
       if (read < components) {
         if (entry > 0) space->function.size = entry - 1;
         break;

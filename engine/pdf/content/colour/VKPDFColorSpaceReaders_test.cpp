@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFFunctionReaders.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 
 namespace {
@@ -210,7 +210,8 @@ std::string describedProfile(const std::string &text) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
     return bytes;
   };
-  const std::string tag = "desc" + u32(0) + u32(static_cast<uint32_t>(text.size() + 1)) + text + '\0';
+  const std::string tag =
+      "desc" + u32(0) + u32(static_cast<uint32_t>(text.size() + 1)) + text + '\0';
   std::string bytes(128, '\0');
   bytes.replace(36, 4, "acsp");
   bytes += u32(1) + "desc" + u32(144) + u32(static_cast<uint32_t>(tag.size())) + tag;
@@ -220,7 +221,8 @@ std::string describedProfile(const std::string &text) {
 
 std::string profileBytes(const VKPDFColorSpace &space) {
   if (space.iccProfile == nullptr) return {};
-  return std::string(reinterpret_cast<const char *>(space.iccProfile->bytes()), static_cast<size_t>(space.iccProfile->length()));
+  return std::string(reinterpret_cast<const char *>(space.iccProfile->bytes()),
+                     static_cast<size_t>(space.iccProfile->length()));
 }
 
 TEST(VKPDFColorSpaceReaders, ReadsEachProfileStreamOnce) {
@@ -247,7 +249,8 @@ TEST(VKPDFColorSpaceReaders, ReadsEachProfileStreamOnce) {
     EXPECT_EQ(again.iccComponents, 1) << number;
     EXPECT_EQ(again.iccDescribed, 1) << number;
     EXPECT_EQ(std::u16string(again.iccDescription.units, again.iccDescription.count),
-              std::u16string(first.iccDescription.units, first.iccDescription.count)) << number;
+              std::u16string(first.iccDescription.units, first.iccDescription.count))
+        << number;
   }
   EXPECT_EQ(reading.object(12).family, kVKPDFFamilyIndexed);
   // A kept profile leaves the profile's object current, as a read does

@@ -96,7 +96,9 @@ class SampleReader {
     return true;
   }
   // A sample as a 16-bit value.
-  uint16_t scaled(uint64_t sample) const { return static_cast<uint16_t>(sample * 65535 / maximum_); }
+  uint16_t scaled(uint64_t sample) const {
+    return static_cast<uint16_t>(sample * 65535 / maximum_);
+  }
 
  private:
   VKPDFContext *context_;
@@ -204,7 +206,9 @@ void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
   auto converted = [&](const uint64_t *bits, uint16_t *sample) {
     for (int32_t output = 0; output < outputs; ++output) {
       const uint16_t value = reader.scaled(bits[output]);
-      sample[output] = model == kVKPDFModelLab ? value : clamped16(std::clamp<double>(value, low[output], high[output]));
+      sample[output] = model == kVKPDFModelLab
+                           ? value
+                           : clamped16(std::clamp<double>(value, low[output], high[output]));
     }
   };
   uint64_t bits[4] = {};
@@ -213,7 +217,8 @@ void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
   int32_t completeCount = 0;
   for (int32_t index = 0; index < count; ++index) {
     bool complete = true;
-    for (int32_t output = 0; output < outputs && complete; ++output) complete = reader.readBits(&bits[output]);
+    for (int32_t output = 0; output < outputs && complete; ++output)
+      complete = reader.readBits(&bits[output]);
     if (!complete) {
       if (index > 0) function.size = index - 1;
       break;

@@ -35,7 +35,8 @@ struct VKPDFKnownICCProfiles {
   int64_t bytes = 0;
 
   static uint64_t key(int32_t number, int32_t generation) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32 | static_cast<uint32_t>(generation);
+    return static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32 |
+           static_cast<uint32_t>(generation);
   }
   void clear() {
     byObject.clear();

@@ -112,8 +112,8 @@ constexpr int32_t kVKPDFSavedPartCount = 2;
 
 // The kept copies of one part. All but the newest are held by saved states.
 struct VKPDFSavedPart {
-  uint64_t current = 0;  // the serial of the part as the state holds it
-  uint64_t given = 0;    // the last serial given
+  uint64_t current = 0;              // the serial of the part as the state holds it
+  uint64_t given = 0;                // the last serial given
   std::vector<uint64_t> serials;     // of each kept copy, oldest first
   std::vector<unsigned char> bytes;  // the kept copies
   std::vector<int64_t> ofState;      // the copy of each saved state

@@ -65,7 +65,8 @@ void copyGraphicsState(VKPDFGraphicsState *to, const VKPDFGraphicsState *from) {
   size_t start = kPaintEnd;
   for (VKUniStr1024 VKPDFProperties::*member : kPropertyStrings) {
     const VKUniStr1024 &text = from->properties.*member;
-    const size_t offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(&text) - source);
+    const size_t offset =
+        static_cast<size_t>(reinterpret_cast<const unsigned char *>(&text) - source);
     constexpr size_t kCapacity = sizeof text.units / sizeof text.units[0];
     const size_t units = text.count < kCapacity ? text.count + 1 : kCapacity;
     const size_t end = offset + offsetof(VKUniStr1024, units) + units * sizeof(char16_t);

@@ -335,11 +335,9 @@ struct OperatorIndex {
   }
 
   const OperatorEntry *find(uint32_t key) const {
-    const auto found = std::lower_bound(
-        entries.begin(), entries.end(), key,
-        [](const std::pair<uint32_t, OperatorEntry> &entry, uint32_t wanted) {
-          return entry.first < wanted;
-        });
+    const auto found = std::lower_bound(entries.begin(), entries.end(), key,
+                                        [](const std::pair<uint32_t, OperatorEntry> &entry,
+                                           uint32_t wanted) { return entry.first < wanted; });
     return found != entries.end() && found->first == key ? &found->second : nullptr;
   }
 };

@@ -129,9 +129,10 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
       static_cast<VKPDFCharacterRecord *>(object.characters->appendElements(text->count, true));
   VKPDFCharacterRecord *last = nullptr;
   for (uint32_t index = 0; index < text->count; ++index) {
-    auto *record = block != nullptr ? block + index
-                                    : static_cast<VKPDFCharacterRecord *>(
-                                          object.characters->appendElements(1, true));
+    auto *record =
+        block != nullptr
+            ? block + index
+            : static_cast<VKPDFCharacterRecord *>(object.characters->appendElements(1, true));
     if (record == nullptr) break;
     const uint16_t code = text->units[index];
     record->code = code;

@@ -195,8 +195,7 @@ bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_
   thread_local std::vector<RecentName> recent;
   if (recent.empty()) recent.resize(size_t{1} << kRecentSlotBits);
   const auto address = reinterpret_cast<uintptr_t>(glyphName);
-  RecentName &entry =
-      recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentSlotBits)];
+  RecentName &entry = recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentSlotBits)];
   if (entry.address == glyphName && entry.builtInEncoding == builtInEncoding &&
       entry.dingbatsKind == dingbatsKind && sameText(glyphName, entry.name) &&
       (builtInEncoding == 0 || sameText(family, entry.family))) {

@@ -97,7 +97,8 @@ TEST(VKPDFFlateFilter, StreamsReadInTurnOrNestedInflateIndependently) {
     damaged[index] = static_cast<char>(index * 7);
   }
   ChunkedSource damagedSource(damaged, 4096);
-  EXPECT_EQ(ReadAll(VKPDFFlateFilterCreate(&damagedSource, false, true).get(), 4096).result, kVKPDFDecoderError);
+  EXPECT_EQ(ReadAll(VKPDFFlateFilterCreate(&damagedSource, false, true).get(), 4096).result,
+            kVKPDFDecoderError);
   for (bool raw : {false, true, false}) {
     ChunkedSource outerSource(Deflate(text, raw), 1000);
     auto outer = VKPDFFlateFilterCreate(&outerSource, false, !raw);

@@ -9,8 +9,8 @@
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
 bool VKPDFStreamIsEncrypted(const VKPDFContext *context, const VKPDFStream *stream) {
-  return (context->documentFlags & kVKPDFDocumentUnlocked) != 0 && context->encryption.embeddedFilesOnly == 0 &&
-         stream->decryptionNumber != 0 &&
+  return (context->documentFlags & kVKPDFDocumentUnlocked) != 0 &&
+         context->encryption.embeddedFilesOnly == 0 && stream->decryptionNumber != 0 &&
          (stream->flags & (kVKPDFStreamInlineImage | kVKPDFStreamFileView)) == 0;
 }
 

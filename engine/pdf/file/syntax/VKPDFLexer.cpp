@@ -527,7 +527,8 @@ void VKPDFNextToken(VKPDFContext *context) {
   // the window directly where no refill can come between.
   if (!currentStreamEnded(context)) {
     const int64_t last = context->windowCount - 1;
-    while (context->windowPosition < last && isWhiteSpace(context->window[context->windowPosition], true))
+    while (context->windowPosition < last &&
+           isWhiteSpace(context->window[context->windowPosition], true))
       ++context->windowPosition;
   }
   while (!inputExhausted(context) && isWhiteSpace(context->window[context->windowPosition], true))

@@ -100,10 +100,11 @@ TEST(VKPDFLexer, TokensAndLineEndsDoNotDependOnTheWindowEnd) {
       EXPECT_TRUE(seen == first) << lead;
     }
   }
-  const std::vector<std::string> expected = {"12", "Td", "-3.5", "Tj", "/NAx", "ab", "q", "/F1",
-                                             "[", "/Q", "]", "%c", "ET"};
+  const std::vector<std::string> expected = {"12",  "Td", "-3.5", "Tj", "/NAx", "ab", "q",
+                                             "/F1", "[",  "/Q",   "]",  "%c",   "ET"};
   ASSERT_EQ(first.size(), expected.size());
-  for (size_t index = 0; index < expected.size(); ++index) EXPECT_EQ(first[index].token, expected[index]);
+  for (size_t index = 0; index < expected.size(); ++index)
+    EXPECT_EQ(first[index].token, expected[index]);
   EXPECT_TRUE(first[1].endedLine);
   EXPECT_EQ(first[1].next, '-');
   EXPECT_TRUE(first[2].endedLine);
@@ -204,7 +205,8 @@ TEST(VKPDFLexer, ServesNoStaleBytesAfterAShortRead) {
 // refills, and stop at the end of the input without taking anything.
 TEST(VKPDFLexer, TakesDataBytesAcrossRefillsUpToTheEnd) {
   std::string text;
-  for (int index = 0; index < 3 * 4096 + 17; ++index) text.push_back(static_cast<char>(index * 31 % 256));
+  for (int index = 0; index < 3 * 4096 + 17; ++index)
+    text.push_back(static_cast<char>(index * 31 % 256));
   MemoryContext input(text);
   std::string taken;
   uint8_t byte = 0;

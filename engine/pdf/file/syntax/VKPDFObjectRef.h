@@ -46,9 +46,9 @@ void VKPDFPopReference(VKPDFContext *context, VKPDFObjectRef *ref);
 // of them is on the reference stack and the stack has room for as many
 // nested entries as the read reached.
 struct VKPDFReferenceWatch {
-  int64_t startDepth = 0;  // entries on the stack when the watch began
-  int64_t deepest = 0;     // the most entries while it was on
-  int32_t unfollowed = 0;  // pushes that answered 0
+  int64_t startDepth = 0;                             // entries on the stack when the watch began
+  int64_t deepest = 0;                                // the most entries while it was on
+  int32_t unfollowed = 0;                             // pushes that answered 0
   std::vector<std::pair<int32_t, int32_t>> followed;  // number, generation
 };
 

@@ -306,7 +306,8 @@ TEST(VKPDFStreamStack, KeptContentIsServedAgainWithoutDecoding) {
 TEST(VKPDFStreamStack, UnfilteredContentIsNotKept) {
   const HexContent content;
   const auto length = static_cast<int64_t>(content.plain.size());
-  MemoryPDF pdf({"<< /Length " + std::to_string(length) + " >>\nstream\n" + content.plain + "\nendstream"});
+  MemoryPDF pdf(
+      {"<< /Length " + std::to_string(length) + " >>\nstream\n" + content.plain + "\nendstream"});
   ASSERT_EQ(pdf.openResult, 0);
   const int64_t offset = pdf.offsetAfter("stream\n");
   std::vector<std::string> readings[2];

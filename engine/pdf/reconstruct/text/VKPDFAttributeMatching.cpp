@@ -171,7 +171,8 @@ uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCha
   uint64_t key = VKHashMix(0, mask);
   if ((mask & kCriteriaLanguageOrWord) != 0) key = VKHashMix(key, static_cast<uint32_t>(record.languageNumber));
   if ((mask & (kCriteriaFontName | kCriteriaSecondFontName)) != 0) {
-    const VKPDFRunFontTable::NameKeys names = context->reconstruction->runFonts.nameKeys(record.font);
+    const VKPDFRunFontTable::NameKeys names =
+        context->reconstruction->runFonts.nameKeys(record.font);
     if ((mask & kCriteriaFontName) != 0) key = VKHashMix(key, names.fontName);
     if ((mask & kCriteriaSecondFontName) != 0) key = VKHashMix(key, names.secondName);
   }

@@ -112,7 +112,8 @@ TEST(VKPDFRunFontTable, NameKeysFollowTheNames) {
   longerName.fontName.units[65] = u'b';
   EXPECT_EQ(table.nameKeys(&longName).fontName, table.nameKeys(table.intern(longerName)).fontName);
 
-  EXPECT_EQ(table.nameKeys(nullptr).fontName, table.nameKeys(&VKPDFRunFontOrEmpty(nullptr)).fontName);
+  EXPECT_EQ(table.nameKeys(nullptr).fontName,
+            table.nameKeys(&VKPDFRunFontOrEmpty(nullptr)).fontName);
   EXPECT_NE(table.nameKeys(nullptr).fontName, keys.fontName);
 }
 

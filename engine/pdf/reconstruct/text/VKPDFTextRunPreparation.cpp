@@ -150,7 +150,8 @@ class MeasuredWidths {
     // The size compares by its bits, so that NaN keeps its widths too.
     bool operator==(const Stamp &other) const {
       return font == other.font && std::memcmp(&fontSize, &other.fontSize, sizeof fontSize) == 0 &&
-             styleBits == other.styleBits && fontID == other.fontID && substitute == other.substitute;
+             styleBits == other.styleBits && fontID == other.fontID &&
+             substitute == other.substitute;
     }
   };
   struct Entry {
@@ -267,8 +268,9 @@ void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance
   if (std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
   character->adjustment = adjustment;
   character->advance += adjustment * run.horizontalScale;
-  const double measured = run.measured.width(
-      unit, glyph.code, [&] { return VKPDFMeasureGlyphWidth(run.context, &run.text, unit, glyph.code); });
+  const double measured = run.measured.width(unit, glyph.code, [&] {
+    return VKPDFMeasureGlyphWidth(run.context, &run.text, unit, glyph.code);
+  });
   character->measuredWidth = measured;
   // Nothing measured: no evidence of drift.
   if (measured == 0) return;
@@ -396,8 +398,22 @@ void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &pr
   takeUprightSize(text);
   const int64_t glyphCount = text.glyphs->count();
   const auto *glyphs = reinterpret_cast<const VKPDFCharacterRecord *>(text.glyphs->bytes());
-  Run run{context, object, text, prepared, nullptr, text.state.fontSize, text.horizontalScale,
-          0, 0, false, {0, 0}, glyphCount, nullptr, 0, 0, measured};
+  Run run{context,
+          object,
+          text,
+          prepared,
+          nullptr,
+          text.state.fontSize,
+          text.horizontalScale,
+          0,
+          0,
+          false,
+          {0, 0},
+          glyphCount,
+          nullptr,
+          0,
+          0,
+          measured};
   if (run.horizontalScale == 0) run.horizontalScale = 1.0;
   // Step 3: where the next run starts.
   VKPoint next = text.origin;
