@@ -147,13 +147,6 @@ uint64_t keyOfReal(double value) {
   return bits;
 }
 
-uint64_t mixName(uint64_t key, const VKUniStr64 &name) {
-  const uint32_t count = std::min<uint32_t>(name.count, kVKUniStr64MaxLength);
-  key = VKHashMix(key, count);
-  for (uint32_t index = 0; index < count; ++index) key = VKHashMix(key, name.units[index]);
-  return key;
-}
-
 // The cell of a value compared within tolerance: cells twice the tolerance
 // wide, so that values within it lie in the same or a neighbouring cell.
 // Cells are bounded so that their neighbours stay representable.
@@ -204,8 +197,8 @@ bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
   uint64_t key = VKHashMix(0, static_cast<uint32_t>(record.languageNumber));
-  key = mixName(key, fontOf(record).fontName);
-  key = mixName(key, fontOf(record).secondName);
+  key = VKPDFMixComparedName(key, fontOf(record).fontName);
+  key = VKPDFMixComparedName(key, fontOf(record).secondName);
   key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
   key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
   key = VKHashMix(key, record.renderMode);

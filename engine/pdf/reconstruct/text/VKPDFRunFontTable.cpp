@@ -30,20 +30,19 @@ uint64_t keyOf(const VKPDFRunFont &font) {
   return mixName(key, font.thirdName);
 }
 
-// The name as the attribute record comparisons read it: its first
-// kVKUniStr64MaxLength units at most.
-uint64_t unitsKey(const VKUniStr64 &name) {
-  const uint32_t count = std::min(name.count, kVKUniStr64MaxLength);
-  uint64_t key = VKHashMix(0, count);
-  for (uint32_t index = 0; index < count; ++index) key = VKHashMix(key, name.units[index]);
-  return key;
-}
-
 VKPDFRunFontTable::NameKeys nameKeysOf(const VKPDFRunFont &font) {
-  return VKPDFRunFontTable::NameKeys{unitsKey(font.fontName), unitsKey(font.secondName)};
+  return VKPDFRunFontTable::NameKeys{VKPDFMixComparedName(0, font.fontName),
+                                     VKPDFMixComparedName(0, font.secondName)};
 }
 
 }  // namespace
+
+uint64_t VKPDFMixComparedName(uint64_t key, const VKUniStr64 &name) {
+  const uint32_t count = std::min(name.count, kVKUniStr64MaxLength);
+  key = VKHashMix(key, count);
+  for (uint32_t index = 0; index < count; ++index) key = VKHashMix(key, name.units[index]);
+  return key;
+}
 
 VKPDFRunFontTable::NameKeys VKPDFRunFontTable::nameKeys(const VKPDFRunFont *font) const {
   if (font != nullptr) {

@@ -13,6 +13,10 @@
 
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
 
+// Mixes a name into key as the attribute records' comparisons read it: its
+// first kVKUniStr64MaxLength units at most.
+uint64_t VKPDFMixComparedName(uint64_t key, const VKUniStr64 &name);
+
 class VKPDFRunFontTable {
  public:
   // The table's copy of a font equal to font (the same font id, style word,
