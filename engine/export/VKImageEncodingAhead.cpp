@@ -4,13 +4,12 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/export/VKImageEncodingPool.h"
 #include "engine/export/VKImageFileSession.h"
+#include "platform/dispatch/DetachedThreads.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ class EncodingAhead {
     const int64_t length = input->length();
     Job job{std::move(slot), std::move(input), format, length, spill, spillOffset};
     std::unique_lock<std::mutex> guard(lock_);
-    if (!workers_.empty()) {
+    if (workers_ > 0) {
       // One large input is let in alone; more wait for room.
       changed_.wait(guard, [&] {
         return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit;
@@ -72,14 +71,7 @@ class EncodingAhead {
   // One thread or fewer means none: the writer encodes every file itself.
   explicit EncodingAhead(int32_t threads) {
     if (threads <= 1) return;
-    for (int32_t index = 0; index < threads; ++index) {
-      try {
-        std::thread(&EncodingAhead::work, this).detach();
-        workers_.push_back(index);
-      } catch (const std::system_error &) {
-        break;
-      }
-    }
+    workers_ = ardix::platform::StartDetachedThreads(threads, [this] { work(); });
   }
 
   void work() {
@@ -138,7 +130,7 @@ class EncodingAhead {
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
-  std::vector<int32_t> workers_;
+  int32_t workers_ = 0;  // threads started
   int64_t waitingBytes_ = 0;
   int32_t running_ = 0;
 };

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
+#include "platform/dispatch/DetachedThreads.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/TIFFLZWEncoder.h"
 
@@ -246,15 +246,8 @@ class StripHelpers {
 
  private:
   explicit StripHelpers(unsigned threads) {
-    for (unsigned index = 0; index < threads; ++index) {
-      // A thread the system refuses leaves the work to the others.
-      try {
-        std::thread([this] { work(); }).detach();
-        ++threads_;
-      } catch (const std::system_error &) {
-        break;
-      }
-    }
+    threads_ = static_cast<size_t>(
+        StartDetachedThreads(static_cast<int32_t>(threads), [this] { work(); }));
   }
 
   void work() {
