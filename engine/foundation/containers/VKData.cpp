@@ -32,9 +32,9 @@ VKData::VKData(int64_t elementSize, int64_t count, int64_t extraCapacity, int64_
   if (capacity < 1) capacity = 1;
   size_t size = 0;
   if (!byteSizeOf(capacity, elementSize_, &size)) return;
-  bytes_ = static_cast<uint8_t *>(std::malloc(size));
+  // calloc leaves pages fresh from the system untouched until used.
+  bytes_ = static_cast<uint8_t *>(zeroFill ? std::calloc(1, size) : std::malloc(size));
   if (bytes_ == nullptr) return;
-  if (zeroFill) std::memset(bytes_, 0, size);
   count_ = count;
   capacity_ = capacity;
 }
