@@ -105,6 +105,7 @@ int main(int argc, char **argv) {
     // ends after its conversions, so nothing is held for long.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    AppDelegate::setProcessEndsAfterStart(true);
     std::signal(SIGINT, requestCancel);
     std::signal(SIGTERM, requestCancel);
   }

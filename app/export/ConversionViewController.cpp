@@ -24,11 +24,26 @@
 #include "app/values/MainQueue.h"
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "engine/export/VKImageEncodingAhead.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReleaseEveryDocument = true;
+#else
+constexpr bool kReleaseEveryDocument = false;
+#endif
+
+// Keeps a finished conversion, and so its document, reachable until the
+// process ends, once the pictures still being encoded ahead for it are done.
+void leaveToExit(VKRef<DSConversionController> conversion) {
+  VKWaitForImageFilesAhead();
+  static auto *left = new std::vector<VKRef<DSConversionController>>();
+  left->push_back(std::move(conversion));
+}
 
 // Progress is shown in steps of this many percent on the terminal, so a
 // long reading does not flood it.
@@ -268,6 +283,10 @@ void ConversionViewController::runQueue() {
   // released only here, after its run returned.
   while (current_) {
     current_->prepareConversion();
+    if (leaveLastDocumentToExit_ && !kReleaseEveryDocument && queue_.empty()) {
+      leaveToExit(std::move(current_));
+      break;
+    }
     current_->dispose();
     current_ = VKRef<DSConversionController>();
     if (queue_.empty()) break;

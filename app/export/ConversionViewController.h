@@ -75,6 +75,11 @@ class ConversionViewController : public DSConversionDelegate,
   // be null) is read whenever the work asks whether to stop.
   ConversionViewController(std::ostream &out, const std::atomic<bool> *cancelRequest);
   ~ConversionViewController() override;
+  // The terminal road, for the last document before the process ends: its
+  // model is left for the system to reclaim at exit instead of being
+  // released object by object (its files are all written and closed by
+  // then). Builds with the address sanitizer release it as usual.
+  void leaveLastDocumentToExit() { leaveLastDocumentToExit_ = true; }
 
   // The terminal road: converts source and every conversion queued
   // meanwhile; returns when all ended.
@@ -157,6 +162,7 @@ class ConversionViewController : public DSConversionDelegate,
 
   std::deque<VKRef<DSConversionController>> queue_;
   VKRef<DSConversionController> current_;
+  bool leaveLastDocumentToExit_ = false;
   ConversionType conversionType_ = ConversionTypeIDML;
   uint32_t handOffType_ = 0;
   int64_t successCount_ = 0;

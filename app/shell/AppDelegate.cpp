@@ -37,6 +37,8 @@ namespace {
 
 constexpr const char *kConvertArgument = "-convertToIDML";
 
+bool processEndsAfterStart = false;
+
 int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::ostream &errors,
                  const std::atomic<bool> *cancelRequest) {
   const std::string productName = AppIdentity::productName();
@@ -64,6 +66,8 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
       // folders are written as file URIs, which need one.
       const std::string source = FileValidator::absolutePath(file);
       ConversionViewController window(out, cancelRequest);
+      if (processEndsAfterStart && &argument == &paths.back() && &file == &files.back())
+        window.leaveLastDocumentToExit();
       window.presentConversion(source, std::nullopt, ConversionTypeIDML, DSConversionOptions());
       finished += window.successCount();
       failed += window.failedCount();
@@ -212,6 +216,8 @@ int AppDelegate::start(const std::string &programPath, const std::vector<std::st
   delegate.applicationDidFinishLaunching();
   return delegate.handleCommandLine(options);
 }
+
+void AppDelegate::setProcessEndsAfterStart(bool ends) { processEndsAfterStart = ends; }
 
 AppDelegate &AppDelegate::shared() {
   static AppDelegate delegate;

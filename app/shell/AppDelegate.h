@@ -60,6 +60,11 @@ class AppDelegate : public URLSchemeTarget {
   static int run(const std::vector<std::string> &arguments, std::ostream &out,
                  std::ostream &errors, const std::atomic<bool> *cancelRequest);
 
+  // Set by the program's entry when the process ends as soon as start
+  // returns: the terminal road then leaves its last document's model for
+  // the system to reclaim.
+  static void setProcessEndsAfterStart(bool ends);
+
   static AppDelegate &shared();
   // How to start the program.
   static void printUsage(std::ostream &out);
