@@ -296,11 +296,10 @@ void VKZipArchive::submitBatch() {
 void VKZipArchive::writePending(bool all) {
   while (!pending_.empty()) {
     PendingEntry &front = pending_.front();
-    // The batch counts as one entry: its bytes are few.
-    const auto compressing =
-        static_cast<int64_t>(pending_.size() - batch_.size()) + (batch_.empty() ? 0 : 1);
-    const bool mustWait =
-        all || compressing > compressionThreads_ || pendingBytes_ > kMostPendingBytes;
+    // Only the bytes kept bound the entries waiting: the pool queues any
+    // number of jobs, and entries are written in their order whichever
+    // finishes first, so the caller goes on making entries meanwhile.
+    const bool mustWait = all || pendingBytes_ > kMostPendingBytes;
     if (!mustWait &&
         front.compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       return;

@@ -89,7 +89,7 @@ class VKZipArchive : public VKObject {
     int64_t keptBytes;
   };
   // Writes the entries at the front whose compression is done; waits for
-  // them while more are pending than the limits allow, or for all.
+  // them while the entries waiting keep more bytes than allowed, or for all.
   void writePending(bool all);
   int compressionThreads_ = 0;
   std::deque<PendingEntry> pending_;
