@@ -140,7 +140,7 @@ VKImageEncodingPool::~VKImageEncodingPool() {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  mayStartChanged_.notify_all();
   for (std::thread &worker : workers_) worker.join();
 }
 
@@ -152,7 +152,7 @@ bool VKImageEncodingPool::mayStart() const {
 void VKImageEncodingPool::work() {
   std::unique_lock<std::mutex> guard(lock_);
   while (true) {
-    changed_.wait(guard, [this] { return stopping_ || mayStart(); });
+    mayStartChanged_.wait(guard, [this] { return stopping_ || mayStart(); });
     if (stopping_) return;
     const size_t index = nextToStart_++;
     if (states_[index] != JobState::kWaiting) continue;
@@ -174,7 +174,7 @@ void VKImageEncodingPool::work() {
       results_[index] = std::move(result);
       states_[index] = JobState::kDone;
     }
-    changed_.notify_all();
+    jobEnded_.notify_all();
   }
 }
 
@@ -291,21 +291,23 @@ std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &sou
 
     states_[index] = JobState::kDropped;
     nextToStart_ = std::max(nextToStart_, index + 1);
+    const bool startable = mayStart();
     guard.unlock();
-    changed_.notify_all();
+    if (startable) mayStartChanged_.notify_all();
     return run(index, false);
   }
-  changed_.wait(guard, [&] { return states_[index] == JobState::kDone; });
+  jobEnded_.wait(guard, [&] { return states_[index] == JobState::kDone; });
   std::optional<VKEncodedImage> result = std::move(results_[index]);
   results_[index].reset();
   states_[index] = JobState::kDropped;
   if (result) heldBytes_ -= static_cast<int64_t>(result->file.bytes.size());
+  const bool startable = mayStart();
   guard.unlock();
-  changed_.notify_all();
+  if (startable) mayStartChanged_.notify_all();
   return result;
 }
 
 void VKImageEncodingPool::waitUntilIdle() {
   std::unique_lock<std::mutex> guard(lock_);
-  changed_.wait(guard, [this] { return workers_.empty() || (running_ == 0 && !mayStart()); });
+  jobEnded_.wait(guard, [this] { return workers_.empty() || (running_ == 0 && !mayStart()); });
 }

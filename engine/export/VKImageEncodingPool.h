@@ -194,6 +194,10 @@ class VKImageEncodingPool {
   int32_t running_ = 0;
   bool stopping_ = false;
   std::mutex lock_;
-  std::condition_variable changed_;
+  // Workers wait for a picture they may start; the writer (and
+  // waitUntilIdle) for a picture finished. Apart, so that neither side is
+  // woken for the other's news.
+  std::condition_variable mayStartChanged_;
+  std::condition_variable jobEnded_;
   std::vector<std::thread> workers_;
 };
