@@ -30,6 +30,8 @@ constexpr int32_t kCMYKMode = 4;
 constexpr int32_t kPaletteMode = 255;
 // Colourants of a DeviceN pixel whose converted colours are remembered.
 constexpr int32_t kMaxCachedColorants = 8;
+// The first PNG predictor; each of its rows starts with a filter-type byte.
+constexpr int32_t kFirstPNGPredictor = 10;
 
 uint8_t to8(uint16_t value) { return static_cast<uint8_t>(value / 257); }
 
@@ -719,7 +721,7 @@ bool hasSampleBuffer(const VKPDFXObject *xobject) {
 // Bytes of decoded data the rows take at most.
 int64_t decodedBytesRead(const VKPDFImageRowLayout &layout, int32_t rows) {
   int64_t perRow = layout.rowBytes;
-  if (layout.predictor >= 10) {
+  if (layout.predictor >= kFirstPNGPredictor) {
     perRow = int64_t{layout.predictorRowBytes} + 1;
   } else if (layout.predictor != 0) {
     perRow = layout.predictorRowBytes;
