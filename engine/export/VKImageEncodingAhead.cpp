@@ -27,9 +27,10 @@ class EncodingAhead {
   }
 
   void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
-           VKSpillFile *spill, int64_t spillOffset) {
-    const int64_t length = input->length();
-    Job job{std::move(slot), std::move(input), format, length, spill, spillOffset};
+           VKSpillFile *spill, int64_t spillOffset, std::unique_ptr<VKImageBytesFill> fill) {
+    // Bytes a fill still holds (its undecoded input) wait with the picture's.
+    const int64_t length = input->length() + (fill ? fill->heldBytes() : 0);
+    Job job{std::move(slot), std::move(input), format, length, spill, spillOffset, std::move(fill)};
     std::unique_lock<std::mutex> guard(lock_);
     if (workers_ > 0) {
       // One large input is let in alone; more wait for room.
@@ -48,7 +49,9 @@ class EncodingAhead {
     // No worker, or no room to queue: the block is written here and the
     // writer makes the file.
     guard.unlock();
-    if (job.spill != nullptr) job.spill->fill(job.spillOffset, job.input->bytes(), length);
+    if (job.fill) job.fill->run();
+    if (job.spill != nullptr)
+      job.spill->fill(job.spillOffset, job.input->bytes(), job.input->length());
     job.slot->begin();
     job.slot->finish(std::nullopt);
   }
@@ -66,6 +69,7 @@ class EncodingAhead {
     int64_t length = 0;
     VKSpillFile *spill = nullptr;
     int64_t spillOffset = -1;
+    std::unique_ptr<VKImageBytesFill> fill;
   };
 
   // One thread or fewer means none: the writer encodes every file itself.
@@ -94,7 +98,12 @@ class EncodingAhead {
   // The worker holds the input's only reference, so letting it go here
   // touches no count another thread uses.
   static void run(Job job) {
-    if (job.spill != nullptr) job.spill->fill(job.spillOffset, job.input->bytes(), job.length);
+    if (job.fill) {
+      job.fill->run();
+      job.fill.reset();
+    }
+    if (job.spill != nullptr)
+      job.spill->fill(job.spillOffset, job.input->bytes(), job.input->length());
     // The picture is gone (its document was let go): nobody takes the file.
     if (job.slot.use_count() == 1) return;
     if (!job.slot->begin()) return;
@@ -138,8 +147,10 @@ class EncodingAhead {
 }  // namespace
 
 void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input,
-                            uint32_t requestedFormat, VKSpillFile *spill, int64_t spillOffset) {
+                            uint32_t requestedFormat, VKSpillFile *spill, int64_t spillOffset,
+                            std::unique_ptr<VKImageBytesFill> fill) {
   if (!input || input->bytes() == nullptr || input->length() <= 0 || !slot) {
+    if (fill) fill->run();
     if (spill != nullptr) spill->fill(spillOffset, nullptr, 0);
     if (slot) {
       slot->begin();
@@ -148,7 +159,7 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
     return;
   }
   EncodingAhead::shared().add(std::move(slot), std::move(input), requestedFormat, spill,
-                              spillOffset);
+                              spillOffset, std::move(fill));
 }
 
 void VKWaitForImageFilesAhead() { EncodingAhead::shared().waitUntilIdle(); }

@@ -23,10 +23,12 @@ constexpr int64_t kVKImageFileAheadMemory = int64_t{4} << 20;
 // whose file cannot be made ahead ends without one, and the writer makes it
 // as before. With a spill file, the worker first fills the block reserved
 // for input at spillOffset (always, even for a slot given up); the file
-// waits for that in its destructor.
+// waits for that in its destructor. With a fill, the input's bytes are
+// completed by it before anything else reads them, wherever the input goes.
 void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input,
                             uint32_t requestedFormat, VKSpillFile *spill = nullptr,
-                            int64_t spillOffset = -1);
+                            int64_t spillOffset = -1,
+                            std::unique_ptr<VKImageBytesFill> fill = nullptr);
 
 // Waits until every file handed over so far has been made (tests use it).
 void VKWaitForImageFilesAhead();

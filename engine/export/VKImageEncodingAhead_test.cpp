@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/export/VKExtractDocumentImages.h"
@@ -226,6 +231,115 @@ TEST_F(ImageFileAheadTest, ARepeatedPictureIsEncodedOnceAndCopiedByTheWriter) {
   // Of the equal pair only one was made ahead; the other file is a copy.
   EXPECT_EQ(session.encodedAheadCount(), 2);
   EXPECT_EQ(session.copiedCount(), 1);
+}
+
+// Completes a picture's bytes when run, as the reader's deferred image rows
+// do: copies the true bytes over the area left unfilled.
+class CopyFill : public VKImageBytesFill {
+ public:
+  CopyFill(uint8_t *area, std::vector<uint8_t> bytes, int64_t held = 0)
+      : area_(area), bytes_(std::move(bytes)), held_(held) {}
+  void run() override {
+    if (area_ != nullptr) memcpy(area_, bytes_.data(), bytes_.size());
+    area_ = nullptr;
+  }
+  int64_t heldBytes() const override { return held_; }
+
+ private:
+  uint8_t *area_;
+  std::vector<uint8_t> bytes_;
+  int64_t held_;
+};
+
+// The picture's bytes with everything past its first 16 cleared (the TIFF
+// area a deferred conversion leaves), and the fill that restores them.
+std::pair<VKRef<VKData>, std::unique_ptr<VKImageBytesFill>> Unfilled(const VKData *whole) {
+  auto data = VKRef<VKData>::adopt(new VKData(whole->bytes(), whole->length()));
+  std::vector<uint8_t> rest(whole->bytes() + 16, whole->bytes() + whole->length());
+  memset(data->bytes() + 16, 0, rest.size());
+  auto fill = std::make_unique<CopyFill>(data->bytes() + 16, std::move(rest));
+  return {std::move(data), std::move(fill)};
+}
+
+TEST_F(ImageFileAheadTest, BytesAreCompletedBeforeTheirBlockIsWrittenAndEncoded) {
+  // The worker runs the fill first: the scratch block and the file made
+  // ahead are those of the complete bytes.
+  VKRef<VKData> whole = TIFFData(4);
+  VKImageSource source;
+  ASSERT_TRUE(VKReserveSpilledBytes(&spill_, whole->length(), &source.spilled));
+  source.ahead = slotFor(source, kVKImageTypeTIFF);
+  auto [data, fill] = Unfilled(whole.get());
+  VKEncodeImageFileAhead(source.ahead, std::move(data), kVKImageTypeTIFF, source.spilled.file.get(),
+                         source.spilled.offset, std::move(fill));
+  VKWaitForImageFilesAhead();
+  VKRef<VKData> spilled = source.load();
+  ASSERT_TRUE(spilled);
+  EXPECT_EQ(std::vector<uint8_t>(spilled->bytes(), spilled->bytes() + spilled->length()),
+            std::vector<uint8_t>(whole->bytes(), whole->bytes() + whole->length()));
+  std::optional<VKImageFileAhead::File> file = source.ahead->take();
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
+}
+
+// Runs until released; tells when it has begun.
+class BlockingFill : public VKImageBytesFill {
+ public:
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int32_t begun = 0;
+    bool open = false;
+  };
+  explicit BlockingFill(Gate *gate) : gate_(gate) {}
+  void run() override {
+    std::unique_lock<std::mutex> guard(gate_->lock);
+    ++gate_->begun;
+    gate_->changed.notify_all();
+    gate_->changed.wait(guard, [this] { return gate_->open; });
+  }
+  int64_t heldBytes() const override { return 0; }
+
+ private:
+  Gate *gate_;
+};
+
+TEST(ImageFileAheadBoundTest, BytesAFillHoldsCountAgainstTheWaitingBound) {
+  const int32_t workers = VKImageFileSession::defaultThreadCount();
+  if (workers <= 1) GTEST_SKIP() << "no encoding workers";
+  auto input = [] { return VKRef<VKData>::adopt(new VKData(Bytes("input").data(), 5)); };
+  auto slot = [] {
+    return std::make_shared<VKImageFileAhead>(nullptr, 0, 5, kVKImageTypeTIFF, nullptr);
+  };
+  // Every worker busy: what follows waits in the queue.
+  BlockingFill::Gate gate;
+  for (int32_t index = 0; index < workers; ++index) {
+    VKEncodeImageFileAhead(slot(), input(), kVKImageTypeTIFF, nullptr, -1,
+                           std::make_unique<BlockingFill>(&gate));
+  }
+  {
+    std::unique_lock<std::mutex> guard(gate.lock);
+    gate.changed.wait(guard, [&] { return gate.begun == workers; });
+  }
+  // Five input bytes, but a fill holding the whole bound: let in alone.
+  VKEncodeImageFileAhead(
+      slot(), input(), kVKImageTypeTIFF, nullptr, -1,
+      std::make_unique<CopyFill>(nullptr, std::vector<uint8_t>(), int64_t{8} << 20));
+  // The next hand-over waits until the workers take it.
+  std::atomic<bool> added{false};
+  std::thread next([&] {
+    VKEncodeImageFileAhead(slot(), input(), kVKImageTypeTIFF);
+    added = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(added.load());
+  {
+    std::lock_guard<std::mutex> guard(gate.lock);
+    gate.open = true;
+  }
+  gate.changed.notify_all();
+  next.join();
+  EXPECT_TRUE(added.load());
+  VKWaitForImageFilesAhead();
 }
 
 TEST(ImageFileAheadStoreTest, FilesPastTheMemoryBoundWaitInTheScratchFile) {

@@ -18,6 +18,21 @@
 
 class VKSpillFile;
 
+// Work that completes a picture's bytes (rows decoded into an area kept for
+// them) and must run before anything reads those bytes: on the encoder's
+// thread ahead of its encoding, or on the reader's thread where the bytes
+// are not handed over. It holds no engine object, so it may run and be let
+// go on any thread.
+class VKImageBytesFill {
+ public:
+  virtual ~VKImageBytesFill() = default;
+  // Completes the bytes; only the first call does anything.
+  virtual void run() = 0;
+  // Bytes it holds while waiting to run (its input), counted with the
+  // picture's own against the encoders' bound on waiting input.
+  virtual int64_t heldBytes() const = 0;
+};
+
 // Where one document's finished files wait: in memory up to a bound shared
 // by all of them, past it in a scratch file, so that the memory held does
 // not grow with the number of pictures. Safe on several threads at once.

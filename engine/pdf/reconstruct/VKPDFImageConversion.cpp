@@ -219,11 +219,12 @@ void nameIfUnnamed(VKDocumentDataRec *rec, VKPicBoxRec &picture, int32_t pageNum
 
 // A picture's bytes on their way to the block kept for them in the scratch
 // file: written there when let go, unless handed to a worker that writes
-// them.
+// them. Rows still to be decoded into them are decoded first.
 struct PendingSpill {
   VKRef<VKSpillFile> file;
   int64_t offset = -1;
   VKRef<VKData> data;
+  std::unique_ptr<VKImageBytesFill> rows;
 
   PendingSpill() = default;
   PendingSpill(PendingSpill &&) = default;
@@ -234,12 +235,15 @@ struct PendingSpill {
       file = std::move(other.file);
       offset = other.offset;
       data = std::move(other.data);
+      rows = std::move(other.rows);
     }
     return *this;
   }
   ~PendingSpill() { flush(); }
 
   void flush() {
+    if (rows) rows->run();
+    rows.reset();
     if (file && data) file->fill(offset, data->bytes(), data->length());
     file = VKRef<VKSpillFile>();
     data = VKRef<VKData>();
@@ -249,9 +253,12 @@ struct PendingSpill {
 // The extraction's image data becomes the picture's, linked by the
 // extracted file's name. Large images wait in the scratch file, so that a
 // long document's images do not all stay in memory until the package is
-// written; their bytes come back to be written there.
+// written; their bytes come back to be written there, with the rows still
+// to be decoded into them. The rows of bytes kept in memory are decoded
+// here.
 PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRec &picture,
-                               VKPDFXObject &image, VKPageItem *frame) {
+                               VKPDFXObject &image, VKPageItem *frame,
+                               std::unique_ptr<VKImageBytesFill> rows) {
   VKPDFImageOutput &output = image.output;
   picture.imageData = VKRef<VKData>::adopt(output.data);
   output.data = nullptr;
@@ -263,7 +270,9 @@ PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VK
     spilled.file = picture.spilledImageData.file;
     spilled.offset = picture.spilledImageData.offset;
     spilled.data = std::move(picture.imageData);
+    spilled.rows = std::move(rows);
   }
+  if (rows) rows->run();
   frame->record.itemFlags |= kVKPageItemPictureContainer;
   if (fileExists(output.file)) {
     picture.flags |= kPictureFileFound;
@@ -315,7 +324,7 @@ void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpi
                                                  link.fileType, store);
   picture.imageFileAhead = slot;
   VKEncodeImageFileAhead(std::move(slot), std::move(spill.data), link.fileType, spill.file.get(),
-                         spill.offset);
+                         spill.offset, std::move(spill.rows));
 }
 
 }  // namespace
@@ -403,10 +412,15 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   bool ownFile = VKPDFLocateImageFile(context, &image->linkedFile) != 0;
   if (!ownFile && linkedImage && (picture.flags & kPictureEmbedded) == 0) ownFile = true;
 
-  if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) VKPDFExtractObjectImage(context, object, &output);
+  // Read for a package, an image's rows may be decoded on the encoders'
+  // threads, ahead of its encoding.
+  std::unique_ptr<VKImageBytesFill> rows;
+  const bool ahead = context->owner != nullptr && context->owner->imageFilesAhead;
+  if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0)
+    VKPDFExtractObjectImage(context, object, &output, ahead ? &rows : nullptr);
   PendingSpill spilledData;
   if (output.data != nullptr)
-    spilledData = takeExtractedData(context, dataRec, picture, *image, frame);
+    spilledData = takeExtractedData(context, dataRec, picture, *image, frame, std::move(rows));
   if (image->outputType == 0 && output.file.path.count > 0)
     image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
 

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/io/VKSpillFile.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -189,6 +190,46 @@ TEST(VKPDFImageConversionCorpus, ImageFilesAreMadeAheadOnlyWhenAsked) {
     }
   }
   EXPECT_GT(started, 0);
+}
+
+// Read for a package, images' rows are decoded on the encoders' threads
+// (or, for pictures kept in memory or not handed over, on the reader's
+// before anything reads them): each picture holds the bytes it holds when
+// everything is read on the reader's thread.
+TEST(VKPDFImageConversionCorpus, PicturesReadAheadHoldTheSameBytes) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  int32_t compared = 0;
+  for (const char *name : kFiles) {
+    const std::filesystem::path pdf = ardix::testing::corpusFile(name);
+    if (!std::filesystem::exists(pdf)) continue;
+    std::vector<std::string> pictures[2];
+    for (const bool ahead : {false, true}) {
+      OpenedDocument opened(fileBytes(pdf));
+      vkReader::VKPDFDocument *reader = opened.document;
+      reader->imageFilesAhead = ahead;
+      reader->context()->firstPage = 1;
+      reader->context()->lastPage = kPagesPerFile;
+      reader->prepareToRead();
+      ASSERT_EQ(reader->read(), 0) << name;
+      for (const VKSpread *spread : ardix::testing::documentSpreads(reader->dataRec)) {
+        for (const VKPicBoxRec *picture : spreadPictures(spread)) {
+          VKRef<VKData> bytes = picture->imageData;
+          if (!bytes && !picture->spilledImageData.empty())
+            bytes = VKLoadSpilledBytes(picture->spilledImageData);
+          pictures[ahead].emplace_back(
+              bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
+                                  static_cast<size_t>(bytes->length()))
+                    : std::string());
+        }
+      }
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size()) << name;
+    for (size_t index = 0; index < pictures[0].size(); ++index) {
+      EXPECT_TRUE(pictures[0][index] == pictures[1][index]) << name << " picture " << index;
+    }
+    compared += static_cast<int32_t>(pictures[0].size());
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace

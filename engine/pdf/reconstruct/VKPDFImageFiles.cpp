@@ -1,8 +1,9 @@
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
-#include "engine/foundation/geometry/VKRect.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"
@@ -10,7 +11,8 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
-                             VKPDFImageOutput *extraction) {
+                             VKPDFImageOutput *extraction,
+                             std::unique_ptr<VKImageBytesFill> *deferredRows) {
   if (context == nullptr || object == nullptr || object->image == nullptr) return;
   VKPDFXObject &image = *object->image;
   VKPDFImageOutput &output = extraction != nullptr ? *extraction : image.output;
@@ -22,7 +24,7 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
   if (VKPDFFindCachedImageFile(context, image.header.objectRef.number, &output.file,
                                  output.xResolution, output.yResolution) == 1)
     return;
-  const int32_t status = VKPDFExtractImage(context, object);
+  const int32_t status = VKPDFExtractImage(context, object, deferredRows);
   if (status != 0 && status != kVKPDFStatusCancelled) VKPDFMakeImagePlaceholder(context, object);
 }
 

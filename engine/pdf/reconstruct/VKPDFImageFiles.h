@@ -5,7 +5,9 @@
 // file that moved with its document.
 
 #include <cstdint>
+#include <memory>
 
+class VKImageBytesFill;
 struct VKFileRef;
 struct VKPDFContext;
 struct VKPDFImageOutput;
@@ -15,8 +17,11 @@ struct VKPDFPageObject;
 // record: a placeholder when the image stands for an external file, the
 // file made before for the same image at the same resolution, or a fresh
 // extraction (a placeholder when that fails other than by cancelling).
+// With deferredRows, a fresh extraction may leave its rows to a job given
+// there (VKPDFExtractImage).
 void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
-                             VKPDFImageOutput *extraction);
+                             VKPDFImageOutput *extraction,
+                             std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr);
 // 1 when the file exists; a missing file found beside the document (or in
 // the folder above it or a folder within it) rewrites the path and gives 1;
 // else 0. Only absolute paths are looked for where they point.

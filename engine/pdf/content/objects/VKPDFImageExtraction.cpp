@@ -1,6 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +162,7 @@ class ImageSource {
     }
     if (xobject->streamOffset <= 0 || xobject->streamLength <= 0) return;
     VKPDFXObjectPrepareStream(xobject, &stream_);
+    preparedParameters_ = stream_.parameters;
     if (VKPDFOpenStream(context, &stream_, xobject->streamLength, xobject->streamOffset, 1) != 0) {
       return;
     }
@@ -181,6 +183,10 @@ class ImageSource {
 
   bool ready() const { return ready_; }
   bool wholeImageDecoded() const { return wholeImageDecoded_; }
+  // The open stream the samples are read from, null when they are in
+  // memory; and its parameters as they were before it was opened.
+  const VKPDFStream *openStream() const { return open_ ? &stream_ : nullptr; }
+  const VKPDFDecodeParameters &preparedParameters() const { return preparedParameters_; }
   void close() {
     if (!open_) return;
     VKPDFCloseStream(context_, &stream_);
@@ -190,6 +196,7 @@ class ImageSource {
  private:
   VKPDFContext *context_;
   VKPDFStream stream_;
+  VKPDFDecodeParameters preparedParameters_;
   bool open_ = false;
   bool ready_ = false;
   bool wholeImageDecoded_ = false;
@@ -507,7 +514,8 @@ int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object
   return 1;
 }
 
-int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object) {
+int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object,
+                                VKPDFImageRowsDeferral *deferral) {
   VKPDFXObject *xobject = object->image;
   VKPDFImageOutput &output = xobject->output;
   VKPDFResetImageWindow(context, xobject);
@@ -562,7 +570,7 @@ int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object) 
     VKTIFFReserveImageData(&state);
     output.dataOffset = state.imageOffset;
     const VKPDFImageSink sink = {&state, putIntoTIFF, takeTIFFArea};
-    result = VKPDFWriteImageSamples(context, xobject, &sink);
+    result = VKPDFWriteImageSamples(context, xobject, &sink, deferral);
   }
   VKReleaseAndNull(&output.data);
   if (result == 0 || result == kVKPDFStatusCancelled) output.data = state.output.detach();
@@ -572,7 +580,8 @@ int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object) 
   return result;
 }
 
-int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object) {
+int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
+                          std::unique_ptr<VKImageBytesFill> *deferredRows) {
   VKPDFXObject *xobject = object->image;
   if (xobject == nullptr) return 0;
   VKPDFImageOutput &output = xobject->output;
@@ -601,7 +610,14 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object) {
   {
     ImageSource source(context, xobject);
     if (source.ready()) {
-      result = VKPDFConvertImageToTIFF(context, object);
+      VKPDFImageRowsDeferral deferral;
+      deferral.stream = source.openStream();
+      deferral.parameters = source.preparedParameters();
+      const bool defer = deferredRows != nullptr && deferral.stream != nullptr;
+      result = VKPDFConvertImageToTIFF(context, object, defer ? &deferral : nullptr);
+      // Rows are left to a job only when the file is kept (0 or a cancel).
+      assert(!deferral.job || output.data != nullptr);
+      if (deferral.job) *deferredRows = std::move(deferral.job);
     }
     source.close();
     if (source.wholeImageDecoded()) releaseDecodedSamples(xobject);

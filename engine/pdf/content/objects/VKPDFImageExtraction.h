@@ -6,8 +6,11 @@
 // generated name, or replaced by a placeholder picture of the same size.
 
 #include <cstdint>
+#include <memory>
 
+class VKImageBytesFill;
 struct VKPDFContext;
+struct VKPDFImageRowsDeferral;
 struct VKPDFPageObject;
 
 // Page-object flag of an image whose file has an alpha sample.
@@ -18,11 +21,17 @@ constexpr int32_t kVKPDFImageFileNameBytes = 1024;
 
 // Fills the output record of the page object's XObject copy: the TIFF file's
 // bytes, its name, pixel size and resolution. 0; -2 when reading was
-// cancelled.
-int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object);
+// cancelled. With deferredRows, the rows of an image whose stream can be
+// decoded away from the context are left to a job given there: the file's
+// image area holds them only once that job has run, which must happen
+// before anything reads the file's bytes.
+int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
+                          std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr);
 // The decoding and TIFF assembly step of VKPDFExtractImage; the image's
-// stream must be open unless it has samples in memory. 0 or -2.
-int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object);
+// stream must be open unless it has samples in memory. 0 or -2. With a
+// deferral, the rows may be left to its job (VKPDFWriteImageSamples).
+int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object,
+                                VKPDFImageRowsDeferral *deferral = nullptr);
 // Names the image and replaces its file data by a placeholder picture of its
 // size in points. Always 1.
 int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object);

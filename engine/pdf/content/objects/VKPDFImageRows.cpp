@@ -37,10 +37,6 @@ int32_t predictorOf(const VKPDFXObject *xobject) {
   return (xobject->output.flags >> kVKPDFImageOutputPredictorShift) & kFieldMask4;
 }
 
-int32_t filterTypeOf(const VKPDFXObject *xobject) {
-  return (xobject->output.flags >> kVKPDFImageOutputFilterTypeShift) & kFieldMask3;
-}
-
 bool validBits(int32_t bits) {
   return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
 }
@@ -93,13 +89,9 @@ int32_t paeth(int32_t left, int32_t above, int32_t upperLeft) {
   return toAbove <= toUpperLeft ? above : upperLeft;
 }
 
-// Undoes the PNG filter of the row just read, against the previous row.
-void undoPNGFilter(VKPDFImageOutput *output) {
-  uint8_t *row = output->row->bytes();
-  const uint8_t *above = output->previousRow->bytes();
-  const int32_t distance = output->bytesPerPixel;
-  const int32_t count = output->predictorRowBytes;
-  const int32_t type = (output->flags >> kVKPDFImageOutputFilterTypeShift) & kFieldMask3;
+// Undoes the PNG filter type of the row just read, against the row above.
+void undoPNGFilter(uint8_t *row, const uint8_t *above, int32_t distance, int32_t count,
+                   int32_t type) {
   for (int32_t index = 0; index < count; ++index) {
     const int32_t left = index >= distance ? row[index - distance] : 0;
     const int32_t upperLeft = index >= distance ? above[index - distance] : 0;
@@ -140,21 +132,28 @@ void setSampleAt(uint8_t *row, int64_t index, int32_t bits, uint32_t value) {
 
 // Undoes TIFF predictor 2: each sample is the difference to the sample of
 // the same component one pixel to the left.
-void undoTIFFPredictor(const VKPDFXObject *xobject) {
-  const VKPDFImageOutput &output = xobject->output;
-  const int32_t bits = xobject->streamParameters.bitsPerComponent > 0
-                           ? xobject->streamParameters.bitsPerComponent
-                           : xobject->bitsPerComponent;
+void undoTIFFPredictor(const VKPDFImageRowLayout &layout, uint8_t *row) {
+  const int32_t bits = layout.predictorBits;
   if (!validBits(bits)) return;
-  uint8_t *row = output.row->bytes();
-  const int64_t colors = output.predictorColors;
-  const int64_t samples = int64_t{output.width} * colors;
+  const int64_t colors = layout.predictorColors;
+  const int64_t samples = int64_t{layout.width} * colors;
   const uint32_t modulus = bits == 16 ? 0xFFFF : (1u << bits) - 1;
   for (int64_t index = colors; index < samples; ++index) {
     const uint32_t value =
         VKPDFImageSampleAt(row, index, bits) + VKPDFImageSampleAt(row, index - colors, bits);
     setSampleAt(row, index, bits, value & modulus);
   }
+}
+
+// The image's own samples, read through the context.
+struct ContextRowSource {
+  VKPDFContext *context;
+  VKPDFXObject *xobject;
+};
+
+void readFromContext(void *source, uint8_t *destination, int64_t count) {
+  auto *rows = static_cast<ContextRowSource *>(source);
+  readBytes(rows->context, rows->xobject, destination, count);
 }
 
 }  // namespace
@@ -259,26 +258,67 @@ void VKPDFStartPredictorRow(VKPDFContext *context, VKPDFXObject *xobject) {
   output.predictorCount = 0;
 }
 
+VKPDFImageRowLayout VKPDFImageRowLayoutOf(const VKPDFXObject *xobject) {
+  const VKPDFImageOutput &output = xobject->output;
+  VKPDFImageRowLayout layout;
+  layout.width = output.width;
+  layout.rowBytes = output.rowBytes;
+  layout.predictor = predictorOf(xobject);
+  layout.predictorBits = xobject->streamParameters.bitsPerComponent > 0
+                             ? xobject->streamParameters.bitsPerComponent
+                             : xobject->bitsPerComponent;
+  layout.predictorColors = output.predictorColors;
+  layout.predictorRowBytes = output.predictorRowBytes;
+  layout.bytesPerPixel = output.bytesPerPixel;
+  return layout;
+}
+
+int64_t VKPDFImageRowBufferBytes(const VKPDFImageRowLayout &layout) {
+  return layout.predictor != 0 ? std::max(layout.rowBytes, layout.predictorRowBytes)
+                               : layout.rowBytes;
+}
+
+int32_t VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
+                            VKPDFImageByteReader read, void *source) {
+  if (row == nullptr) return kFilterNone;
+  if (previous != nullptr) {
+    memcpy(previous, row, static_cast<size_t>(VKPDFImageRowBufferBytes(layout)));
+  }
+  if (layout.predictor >= kFirstPNGPredictor) {
+    uint8_t type = 0;
+    read(source, &type, 1);
+    // An unknown filter type leaves the row as it is.
+    const int32_t filterType = type > kFilterPaeth ? kFilterNone : type;
+    read(source, row, layout.predictorRowBytes);
+    if (filterType != kFilterNone && previous != nullptr) {
+      undoPNGFilter(row, previous, layout.bytesPerPixel, layout.predictorRowBytes, filterType);
+    }
+    return filterType;
+  }
+  if (layout.predictor == kTIFFPredictor) {
+    read(source, row, layout.predictorRowBytes);
+    undoTIFFPredictor(layout, row);
+    return kFilterNone;
+  }
+  read(source, row, layout.rowBytes);
+  return kFilterNone;
+}
+
 void VKPDFReadImageRow(VKPDFContext *context, VKPDFXObject *xobject) {
   VKPDFImageOutput &output = xobject->output;
   if (output.row == nullptr) return;
-  const int32_t predictor = predictorOf(xobject);
-  if (output.previousRow != nullptr) {
-    memcpy(output.previousRow->bytes(), output.row->bytes(), output.row->length());
-  }
-  if (predictor >= kFirstPNGPredictor) {
-    VKPDFStartPredictorRow(context, xobject);
-    readBytes(context, xobject, output.row->bytes(), output.predictorRowBytes);
+  const VKPDFImageRowLayout layout = VKPDFImageRowLayoutOf(xobject);
+  ContextRowSource source{context, xobject};
+  const int32_t type =
+      VKPDFReadLaidOutRow(layout, output.row->bytes(),
+                          output.previousRow != nullptr ? output.previousRow->bytes() : nullptr,
+                          readFromContext, &source);
+  if (layout.predictor >= kFirstPNGPredictor) {
+    output.flags =
+        static_cast<uint16_t>((output.flags & ~(kFieldMask3 << kVKPDFImageOutputFilterTypeShift)) |
+                              (type << kVKPDFImageOutputFilterTypeShift));
     output.predictorCount = output.predictorRowBytes;
-    if (filterTypeOf(xobject) != kFilterNone) undoPNGFilter(&output);
-    return;
   }
-  if (predictor == kTIFFPredictor) {
-    readBytes(context, xobject, output.row->bytes(), output.predictorRowBytes);
-    undoTIFFPredictor(xobject);
-    return;
-  }
-  readBytes(context, xobject, output.row->bytes(), output.rowBytes);
 }
 
 void VKPDFEndImageRows(VKPDFXObject *xobject) {

@@ -32,6 +32,30 @@ int32_t VKPDFStartImageRows(VKPDFContext *context, VKPDFXObject *xobject);
 void VKPDFReadImageRow(VKPDFContext *context, VKPDFXObject *xobject);
 // Releases the row buffers.
 void VKPDFEndImageRows(VKPDFXObject *xobject);
+
+// What reading rows needs of an image once VKPDFStartImageRows has set
+// them up, copied so that rows can be read away from the image's record.
+struct VKPDFImageRowLayout {
+  int32_t width = 0;
+  int32_t rowBytes = 0;
+  // 0, 2 (TIFF) or a PNG predictor (10 and up).
+  int32_t predictor = 0;
+  int32_t predictorBits = 8;
+  int32_t predictorColors = 1;
+  int32_t predictorRowBytes = 0;
+  int32_t bytesPerPixel = 1;
+};
+// The layout VKPDFStartImageRows set up for the image.
+VKPDFImageRowLayout VKPDFImageRowLayoutOf(const VKPDFXObject *xobject);
+// Bytes of each of the two row buffers a layout reads into.
+int64_t VKPDFImageRowBufferBytes(const VKPDFImageRowLayout &layout);
+// Where a row's bytes come from: fills count bytes, 0 past the data's end.
+using VKPDFImageByteReader = void (*)(void *source, uint8_t *destination, int64_t count);
+// Reads the next row of the layout into row (previous takes the row before
+// it, for the predictors) and undoes its predictor. The PNG filter type of
+// the row, 0 for none.
+int32_t VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
+                            VKPDFImageByteReader read, void *source);
 // Starts a PNG predictor row: reads its filter-type byte into the output's
 // flags and clears the count of bytes produced.
 void VKPDFStartPredictorRow(VKPDFContext *context, VKPDFXObject *xobject);

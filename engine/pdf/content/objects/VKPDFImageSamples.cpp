@@ -1,8 +1,12 @@
 #include "engine/pdf/content/objects/VKPDFImageSamples.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
@@ -11,7 +15,9 @@
 #include "engine/pdf/content/objects/VKPDFImageRows.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 
 namespace {
 
@@ -24,6 +30,8 @@ constexpr int32_t kCMYKMode = 4;
 constexpr int32_t kPaletteMode = 255;
 // Colourants of a DeviceN pixel whose converted colours are remembered.
 constexpr int32_t kMaxCachedColorants = 8;
+// The first PNG predictor; each of its rows starts with a filter-type byte.
+constexpr int32_t kFirstPNGPredictor = 10;
 
 uint8_t to8(uint16_t value) { return static_cast<uint8_t>(value / 257); }
 
@@ -33,19 +41,94 @@ struct Pixel {
   uint8_t alpha = kOpaque;
 };
 
+// What converting rows reads of the image and its output, copied from their
+// records. The lookup and the indexed inks point into the records' data,
+// or into copies a deferred conversion owns.
+struct PixelSettings {
+  int32_t kind = 0;
+  uint32_t objectFlags = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 8;
+  int32_t components = 1;
+  uint16_t paletteGrays[2] = {};
+  // The Lab space's ranges and white point.
+  int32_t rangeCount = 0;
+  double range[2][2] = {};
+  double whitePoint[3] = {};
+  // The output's mode, window and colours.
+  int32_t colorMode = 0;
+  int32_t bitsPerSample = 0;
+  uint16_t outputFlags = 0;
+  int32_t windowLeft = 0;
+  int32_t windowRight = 0;
+  int32_t rowBytes = 0;
+  uint16_t separationColor[4] = {};
+  uint16_t stencilColor[3] = {};
+  VKPDFStencilShade stencilShade;
+  int32_t lookupBase = 0;
+  const uint16_t *lookup = nullptr;
+  int64_t lookupCount = 0;  // values
+  // An indexed space's ink samples (their count) and the highest index of
+  // its function.
+  const VKPDFSample *inks = nullptr;
+  int64_t inkCount = 0;
+  int64_t inkSize = 0;
+  // A DeviceN space converted through its tint transform, and the context
+  // its colours are computed in; only read on the reader's thread.
+  VKPDFContext *context = nullptr;
+  VKPDFColorSpace *tintSpace = nullptr;
+};
+
+PixelSettings settingsOf(VKPDFContext *context, VKPDFXObject *xobject) {
+  const VKPDFImageOutput &output = xobject->output;
+  const VKPDFColorSpace &space = xobject->colorSpace;
+  PixelSettings settings;
+  settings.kind = xobject->imageKind;
+  settings.objectFlags = xobject->flags;
+  settings.width = xobject->width;
+  settings.height = xobject->height;
+  settings.bits = xobject->bitsPerComponent;
+  settings.components = std::max(1, VKPDFImageSourceComponents(xobject));
+  std::copy_n(xobject->paletteGrays, 2, settings.paletteGrays);
+  settings.rangeCount = space.rangeCount;
+  for (int32_t axis = 0; axis < 2; ++axis) std::copy_n(space.range[axis], 2, settings.range[axis]);
+  std::copy_n(space.whitePoint, 3, settings.whitePoint);
+  settings.colorMode = output.colorMode;
+  settings.bitsPerSample = output.bitsPerSample;
+  settings.outputFlags = output.flags;
+  settings.windowLeft = output.windowLeft;
+  settings.windowRight = output.windowRight;
+  settings.rowBytes = output.rowBytes;
+  std::copy_n(output.separationColor, 4, settings.separationColor);
+  std::copy_n(output.stencilColor, 3, settings.stencilColor);
+  settings.stencilShade = output.stencilShade;
+  settings.lookupBase = output.lookupBase;
+  if (output.lookup != nullptr) {
+    settings.lookup = reinterpret_cast<const uint16_t *>(output.lookup->bytes());
+    settings.lookupCount = output.lookup->length() / static_cast<int64_t>(sizeof(uint16_t));
+  }
+  if (const VKData *samples = space.function.samples; samples != nullptr && samples->count() > 0) {
+    settings.inks = reinterpret_cast<const VKPDFSample *>(samples->bytes());
+    settings.inkCount = samples->count();
+  }
+  settings.inkSize = space.function.size;
+  settings.context = context;
+  settings.tintSpace = &xobject->colorSpace;
+  return settings;
+}
+
 // Reads the pixels of one row and converts them for the output.
 class PixelConverter {
  public:
-  PixelConverter(VKPDFContext *context, VKPDFXObject *xobject)
-      : context_(context), xobject_(xobject), output_(xobject->output) {
-    bits_ = xobject->bitsPerComponent;
-    components_ = std::max(1, VKPDFImageSourceComponents(xobject));
+  explicit PixelConverter(const PixelSettings &settings) : settings_(settings) {
+    bits_ = settings.bits;
+    components_ = settings.components;
     maximum_ = bits_ == 16 ? 0xFFFF : (1u << bits_) - 1;
-    rowSamples_ = int64_t{std::max(0, output_.rowBytes)} * 8 / bits_;
-    invert_ = (xobject->flags & kVKPDFXObjectInverted) != 0;
-    mask_ = (xobject->flags & kVKPDFXObjectImageMask) != 0;
-    if (output_.lookup != nullptr)
-      lookup_ = reinterpret_cast<const uint16_t *>(output_.lookup->bytes());
+    rowSamples_ = int64_t{std::max(0, settings.rowBytes)} * 8 / bits_;
+    invert_ = (settings.objectFlags & kVKPDFXObjectInverted) != 0;
+    mask_ = (settings.objectFlags & kVKPDFXObjectImageMask) != 0;
+    lookup_ = settings.lookup;
   }
 
   // The row's bytes and its number in the image (0 the top row).
@@ -76,7 +159,7 @@ class PixelConverter {
   bool inked(int64_t x) const { return value8(x * components_) < 128; }
 
   uint8_t gray(int64_t x) const {
-    if (xobject_->imageKind == kVKPDFImageBitmap || xobject_->imageKind == kVKPDFImageGray) {
+    if (settings_.kind == kVKPDFImageBitmap || settings_.kind == kVKPDFImageGray) {
       return value8(x * components_);
     }
     const Pixel color = rgb(x);
@@ -87,25 +170,25 @@ class PixelConverter {
   Pixel rgb(int64_t x) const {
     Pixel pixel;
     const int64_t first = x * components_;
-    const int32_t kind = xobject_->imageKind;
-    if ((xobject_->flags & kVKPDFXObjectPaletteMask) != 0 && bits_ == 1) {
+    const int32_t kind = settings_.kind;
+    if ((settings_.objectFlags & kVKPDFXObjectPaletteMask) != 0 && bits_ == 1) {
       // A two-colour image drawn through its mask: its gray levels for the
       // mask's 1 and 0 bits.
       const bool set = raw(first) != 0;
-      const uint8_t level = static_cast<uint8_t>(xobject_->paletteGrays[set ? 0 : 1] & 0xFF);
+      const uint8_t level = static_cast<uint8_t>(settings_.paletteGrays[set ? 0 : 1] & 0xFF);
       std::fill_n(pixel.components, 3, level);
       pixel.alpha = set ? kOpaque : kTransparent;
     } else if (separation()) {
       const double tint = 1 - value8(first) / 255.0;
       for (int32_t index = 0; index < 3; ++index) {
-        pixel.components[index] =
-            static_cast<uint8_t>(255 - std::lround((255 - output_.separationColor[index]) * tint));
+        pixel.components[index] = static_cast<uint8_t>(
+            255 - std::lround((255 - settings_.separationColor[index]) * tint));
       }
-    } else if (kind == kVKPDFImageBitmap && mask_ && output_.stencilShade.set) {
+    } else if (kind == kVKPDFImageBitmap && mask_ && settings_.stencilShade.set) {
       shaded(x, &pixel);
     } else if (kind == kVKPDFImageBitmap) {
       const bool ink = inked(x);
-      const uint16_t *color = output_.stencilColor;
+      const uint16_t *color = settings_.stencilColor;
       for (int32_t index = 0; index < 3; ++index) {
         pixel.components[index] = ink ? static_cast<uint8_t>(color[index]) : 255;
       }
@@ -140,14 +223,14 @@ class PixelConverter {
   Pixel cmyk(int64_t x) const {
     Pixel pixel;
     const int64_t first = x * components_;
-    const int32_t kind = xobject_->imageKind;
-    if ((xobject_->flags & kVKPDFXObjectTintTransformed) != 0) {
+    const int32_t kind = settings_.kind;
+    if ((settings_.objectFlags & kVKPDFXObjectTintTransformed) != 0) {
       pixel = tintTransformed(first);
     } else if (separation()) {
       const double tint = 1 - value8(first) / 255.0;
       for (int32_t index = 0; index < 4; ++index) {
         pixel.components[index] =
-            static_cast<uint8_t>(std::lround(output_.separationColor[index] * tint));
+            static_cast<uint8_t>(std::lround(settings_.separationColor[index] * tint));
       }
     } else if (kind == kVKPDFImageBitmap) {
       if (inked(x)) pixel.components[3] = 255;
@@ -171,19 +254,19 @@ class PixelConverter {
 
   uint8_t paletteIndex(int64_t x) const {
     const int64_t first = x * components_;
-    const int32_t kind = xobject_->imageKind;
+    const int32_t kind = settings_.kind;
     if (kind == kVKPDFImageIndexed)
       return static_cast<uint8_t>(std::min<uint32_t>(value(first), 255));
     if (kind == kVKPDFImageBitmap) {
       // Masks and spot-painted bitmaps map ink to entry 1; other bitmaps
       // have black at 0 and white at 1.
-      if (mask_ || (xobject_->flags & kVKPDFXObjectSpotPainted) != 0) return inked(x) ? 1 : 0;
+      if (mask_ || (settings_.objectFlags & kVKPDFXObjectSpotPainted) != 0) return inked(x) ? 1 : 0;
       return inked(x) ? 0 : 1;
     }
     return gray(x);
   }
 
-  bool separation() const { return (output_.flags & kVKPDFImageOutputSeparation) != 0; }
+  bool separation() const { return (settings_.outputFlags & kVKPDFImageOutputSeparation) != 0; }
   bool mask() const { return mask_; }
 
   // Writes the RGB pixels of columns left ... right - 1 (each followed by an
@@ -192,7 +275,7 @@ class PixelConverter {
   // other image. These are most images, and skipping the per-pixel choice
   // of rgb makes their rows several times faster.
   bool directRGB(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) {
-    const int32_t kind = xobject_->imageKind;
+    const int32_t kind = settings_.kind;
     if (bits_ != 8 || invert_ || separation() ||
         (kind != kVKPDFImageGray && kind != kVKPDFImageRGB && kind != kVKPDFImageIndexed)) {
       return false;
@@ -250,7 +333,7 @@ class PixelConverter {
   // its alpha byte when alpha is set) as gray gives them, for 8-bit gray
   // samples read as stored; false, writing nothing, for every other image.
   bool directGray(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) const {
-    if (bits_ != 8 || invert_ || xobject_->imageKind != kVKPDFImageGray) return false;
+    if (bits_ != 8 || invert_ || settings_.kind != kVKPDFImageGray) return false;
     const size_t pixelBytes = alpha ? 2 : 1;
     if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
     // The columns whose sample lies in the row are read without testing it
@@ -276,15 +359,15 @@ class PixelConverter {
   // A stencil pixel painted with a shading: the shading's colour at the
   // pixel's centre where the mask paints, transparent elsewhere.
   void shaded(int64_t x, Pixel *pixel) const {
-    const VKPDFStencilShade &shade = output_.stencilShade;
+    const VKPDFStencilShade &shade = settings_.stencilShade;
     const bool ink = inked(x);
     pixel->alpha = ink ? kOpaque : kTransparent;
     if (!ink) {
       std::fill_n(pixel->components, 3, 255);
       return;
     }
-    const double width = std::max(1, xobject_->width);
-    const double height = std::max(1, xobject_->height);
+    const double width = std::max(1, settings_.width);
+    const double height = std::max(1, settings_.height);
     const double u = (static_cast<double>(x) + 0.5) / width;
     const double v = 1 - (static_cast<double>(y_) + 0.5) / height;
     const double t = std::clamp(shade.t0 + u * shade.tu + v * shade.tv, 0.0, 1.0);
@@ -293,7 +376,7 @@ class PixelConverter {
   }
 
   void labToRGB(int64_t first, uint16_t rgb16[3]) const {
-    const VKPDFColorSpace &space = xobject_->colorSpace;
+    const PixelSettings &space = settings_;
     double lab[3] = {value8(first) / 255.0 * 100, 0, 0};
     for (int32_t axis = 0; axis < 2; ++axis) {
       // The a and b ranges of the space; [-128 127] when none is given.
@@ -311,14 +394,11 @@ class PixelConverter {
   Pixel indexedInks(int64_t first) const {
     Pixel pixel;
     const uint32_t index = std::min<uint32_t>(value(first), kVKPDFImageLookupEntries - 1);
-    const VKPDFColorSpace &space = xobject_->colorSpace;
-    const int32_t base = output_.lookupBase;
-    const VKData *samples = space.function.samples;
-    if (samples != nullptr && samples->count() > 0 &&
+    const int32_t base = settings_.lookupBase;
+    if (settings_.inks != nullptr && settings_.inkCount > 0 &&
         (base == kVKPDFModelCMYK || base == kVKPDFModelDeviceN)) {
-      const int64_t highest = std::min<int64_t>(space.function.size, samples->count() - 1);
-      const auto *entries = reinterpret_cast<const VKPDFSample *>(samples->bytes());
-      const VKPDFSample &entry = entries[std::min<int64_t>(index, highest)];
+      const int64_t highest = std::min<int64_t>(settings_.inkSize, settings_.inkCount - 1);
+      const VKPDFSample &entry = settings_.inks[std::min<int64_t>(index, highest)];
       for (int32_t slot = 0; slot < 4; ++slot) pixel.components[slot] = to8(entry.slots[slot]);
       return pixel;
     }
@@ -333,7 +413,7 @@ class PixelConverter {
   // A DeviceN pixel through the space's tint transform; colours already
   // computed for the same samples are reused.
   Pixel tintTransformed(int64_t first) const {
-    VKPDFColorSpace &space = xobject_->colorSpace;
+    VKPDFColorSpace &space = *settings_.tintSpace;
     const int32_t count = std::max(1, space.colorantCount);
     uint64_t key = 0;
     for (int32_t index = 0; index < count && index < kMaxCachedColorants; ++index) {
@@ -350,7 +430,7 @@ class PixelConverter {
       VKPDFEvaluateCalculatorFunction(&space, operands.data(), count, inks);
     } else {
       VKPDFColorEntry color = space.color;
-      VKPDFComputeMultiInkColor(context_, &space, &color, operands.data(), count, 0);
+      VKPDFComputeMultiInkColor(settings_.context, &space, &color, operands.data(), count, 0);
       for (int32_t index = 0; index < 4; ++index) {
         inks[index] = color.cmyk[index];
         if (space.colorantCount == 1 && color.tint != 1) {
@@ -364,9 +444,7 @@ class PixelConverter {
     return pixel;
   }
 
-  VKPDFContext *context_;
-  VKPDFXObject *xobject_;
-  const VKPDFImageOutput &output_;
+  const PixelSettings &settings_;
   const uint8_t *row_ = nullptr;
   int64_t y_ = 0;
   const uint16_t *lookup_ = nullptr;
@@ -436,10 +514,9 @@ void putBit(uint8_t *bytes, int64_t pixel, bool set) {
 }
 
 // Converts the current row into the size bytes at out.
-void convertRow(PixelConverter *converter, const VKPDFImageOutput &output, uint8_t *out,
-                size_t size) {
+void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t *out, size_t size) {
   // The direct conversions write every byte of the row or none.
-  const bool alpha = (output.flags & kVKPDFImageOutputAlpha) != 0;
+  const bool alpha = (output.outputFlags & kVKPDFImageOutputAlpha) != 0;
   if (output.colorMode == kRGBMode &&
       converter->directRGB(output.windowLeft, output.windowRight, alpha, out, size)) {
     return;
@@ -507,8 +584,231 @@ int64_t VKPDFImageOutputRowBytes(const VKPDFImageOutput *output) {
   }
 }
 
+namespace {
+
+// The raw bytes of a stream, handed out as its file source would.
+class MemorySource : public VKPDFByteSource {
+ public:
+  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  int64_t read(uint8_t *buffer, int64_t capacity) override {
+    const int64_t left = static_cast<int64_t>(bytes_.size()) - position_;
+    if (left <= 0 || capacity <= 0) return kVKPDFEndOfData;
+    const int64_t count = std::min({capacity, left, kVKPDFBlockSize});
+    memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(count));
+    position_ += count;
+    return count;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int64_t position_ = 0;
+};
+
+// The decoded bytes of a chain, block by block as the lexer window takes
+// them; 0 once the data has ended.
+struct ChainReader {
+  VKPDFStream *stream;
+  uint8_t *window;
+  int64_t position = kVKPDFBlockSize;
+  bool ended = false;
+};
+
+void readFromChain(void *source, uint8_t *destination, int64_t count) {
+  auto *reader = static_cast<ChainReader *>(source);
+  while (count > 0) {
+    if (reader->position >= kVKPDFBlockSize &&
+        (reader->ended || VKPDFReadFilteredBlock(reader->stream) != 0)) {
+      reader->ended = true;
+      memset(destination, 0, static_cast<size_t>(count));
+      return;
+    }
+    const int64_t taken = std::min(count, kVKPDFBlockSize - reader->position);
+    memcpy(destination, reader->window + reader->position, static_cast<size_t>(taken));
+    reader->position += taken;
+    destination += taken;
+    count -= taken;
+  }
+}
+
+// An image's rows, decoded from its stream's raw bytes and converted into
+// the file's image area when run: the same rows VKPDFWriteImageSamples
+// converts through the context. It owns copies of all it reads.
+class DeferredRows final : public VKImageBytesFill {
+ public:
+  DeferredRows(const PixelSettings &settings, const VKPDFImageRowLayout &layout,
+               const VKPDFDecodeParameters &parameters, const VKPDFStream &open,
+               std::vector<uint8_t> raw, int32_t top, int32_t bottom, uint8_t *area,
+               int64_t rowBytes)
+      : settings_(settings),
+        layout_(layout),
+        parameters_(parameters),
+        decodedLimit_(open.decodedLimit),
+        imageSampleLimit_(open.imageSampleLimit),
+        raw_(std::move(raw)),
+        top_(top),
+        bottom_(bottom),
+        area_(area),
+        rowBytes_(rowBytes) {
+    if (settings.lookup != nullptr) {
+      lookup_.assign(settings.lookup, settings.lookup + settings.lookupCount);
+      settings_.lookup = lookup_.data();
+    }
+    if (settings.inks != nullptr) {
+      inks_.assign(settings.inks, settings.inks + settings.inkCount);
+      settings_.inks = inks_.data();
+    }
+    // Tint transforms need the context: such images are not deferred.
+    settings_.context = nullptr;
+    settings_.tintSpace = nullptr;
+  }
+  ~DeferredRows() override { assert(ran_ && "image rows let go before they were decoded"); }
+
+  int64_t heldBytes() const override { return static_cast<int64_t>(raw_.size()); }
+
+  void run() override {
+    if (ran_) return;
+    ran_ = true;
+    VKPDFStream stream;
+    stream.parameters = parameters_;
+    stream.decodedLimit = decodedLimit_;
+    stream.imageSampleLimit = imageSampleLimit_;
+    // No context: whatever the decoders report was reported when the
+    // stream was opened for the image.
+    uint8_t window[kVKPDFBlockSize + 2];
+    ChainReader reader{&stream, window};
+    const auto length = static_cast<int64_t>(raw_.size());
+    VKPDFOpenFilterChain(&stream, std::make_unique<MemorySource>(std::move(raw_)), window,
+                         kVKPDFBlockSize, &reader.position, length);
+    raw_ = std::vector<uint8_t>();
+    const auto bufferBytes = static_cast<size_t>(VKPDFImageRowBufferBytes(layout_));
+    std::vector<uint8_t> row(bufferBytes);
+    std::vector<uint8_t> previous(layout_.predictor != 0 ? bufferBytes : 0);
+    PixelConverter converter(settings_);
+    const int64_t rowBytes = rowBytes_;
+    uint8_t *out = area_;
+    for (int32_t y = 0; y < bottom_; ++y) {
+      VKPDFReadLaidOutRow(layout_, row.data(), previous.empty() ? nullptr : previous.data(),
+                          readFromChain, &reader);
+      if (y < top_) continue;
+      converter.setRow(row.data(), y);
+      convertRow(&converter, settings_, out, static_cast<size_t>(rowBytes));
+      out += rowBytes;
+    }
+    VKPDFFreeFilterChain(&stream);
+  }
+
+ private:
+  PixelSettings settings_;
+  VKPDFImageRowLayout layout_;
+  VKPDFDecodeParameters parameters_;
+  int64_t decodedLimit_;
+  int64_t imageSampleLimit_;
+  std::vector<uint8_t> raw_;
+  int32_t top_;
+  int32_t bottom_;
+  uint8_t *area_;
+  int64_t rowBytes_;
+  std::vector<uint16_t> lookup_;
+  std::vector<VKPDFSample> inks_;
+  bool ran_ = false;
+};
+
+bool hasSampleBuffer(const VKPDFXObject *xobject) {
+  return xobject->inlineSamples != nullptr || xobject->decodedSamples != nullptr ||
+         xobject->jpxSamples != nullptr || xobject->jbig2Samples != nullptr;
+}
+
+// Bytes of decoded data the rows take at most.
+int64_t decodedBytesRead(const VKPDFImageRowLayout &layout, int32_t rows) {
+  int64_t perRow = layout.rowBytes;
+  if (layout.predictor >= kFirstPNGPredictor) {
+    perRow = int64_t{layout.predictorRowBytes} + 1;
+  } else if (layout.predictor != 0) {
+    perRow = layout.predictorRowBytes;
+  }
+  return perRow * rows;
+}
+
+// True when the rows can be read away from the context with the same
+// result and the same effect on it: samples from an ordinary stream, read
+// within its decoded-size limit, without a tint transform or a soft mask,
+// and nothing that stops reading (an error, a cancel) already set.
+bool canDefer(const VKPDFContext *context, const VKPDFXObject *xobject,
+              const VKPDFImageRowsDeferral &deferral, const VKPDFImageRowLayout &layout) {
+  const VKPDFStream *stream = deferral.stream;
+  // The stream is the one read, and not the page's content, whose end the
+  // context's callback continues into the next content stream.
+  if (stream == nullptr || stream->top == nullptr || context->currentStream != stream ||
+      stream == &context->contentStream) {
+    return false;
+  }
+  if ((stream->flags & (kVKPDFStreamInlineImage | kVKPDFStreamFileView | kVKPDFStreamObjectStream |
+                        kVKPDFStreamLimitReached)) != 0 ||
+      stream->reuseKept || stream->keepDecoded || stream->recorder != nullptr) {
+    return false;
+  }
+  for (uint8_t kind : stream->parameters.filterKinds) {
+    if (kind == kVKPDFFilterJPX || kind == kVKPDFFilterJBIG2) return false;
+  }
+  if (hasSampleBuffer(xobject) || context->errorCode != 0 || context->cancelFlag != 0) {
+    return false;
+  }
+  if ((xobject->flags & kVKPDFXObjectTintTransformed) != 0 ||
+      VKPDFXObjectSoftMask(xobject) != nullptr) {
+    return false;
+  }
+  const VKPDFImageOutput &output = xobject->output;
+  const int64_t read = decodedBytesRead(layout, output.windowBottom);
+  // Reading runs at most a block past the rows: the limit is never met.
+  return read >= 0 && stream->decodedLimit - read > 2 * kVKPDFBlockSize + 1;
+}
+
+// The bytes the open stream's source reads: its decrypted copy or its
+// bytes in the file, up to its length. The reading position is the
+// stream's, restored when it is closed.
+std::vector<uint8_t> rawBytesOf(VKPDFContext *context, const VKPDFStream &stream) {
+  std::vector<uint8_t> raw;
+  const int64_t length = stream.delivered + stream.remaining;
+  if (const VKData *copy = stream.decryptedCopy.get()) {
+    const int64_t count = std::clamp<int64_t>(std::min(length, copy->length()), 0, INT64_MAX);
+    raw.assign(copy->bytes(), copy->bytes() + count);
+    return raw;
+  }
+  const int64_t count =
+      std::clamp<int64_t>(std::min(length, context->fileLength - stream.offset), 0, INT64_MAX);
+  raw.resize(static_cast<size_t>(count));
+  VKPDFFileSeek(context, stream.offset);
+  int64_t taken = count;
+  if (count > 0) VKPDFReadBytes(context, &taken, raw.data());
+  raw.resize(static_cast<size_t>(std::clamp<int64_t>(taken, 0, count)));
+  return raw;
+}
+
+// Leaves the rows of the image, set up for reading, to a job when they can
+// be; false, with nothing changed, when they cannot.
+bool deferRows(VKPDFContext *context, VKPDFXObject *xobject, const VKPDFImageSink *sink,
+               VKPDFImageRowsDeferral *deferral) {
+  const VKPDFImageOutput &output = xobject->output;
+  const VKPDFImageRowLayout layout = VKPDFImageRowLayoutOf(xobject);
+  const int64_t rowBytes = VKPDFImageOutputRowBytes(&output);
+  const int64_t rows = int64_t{output.windowBottom} - output.windowTop;
+  if (sink == nullptr || sink->takeArea == nullptr || rowBytes <= 0 || rows <= 0 ||
+      !canDefer(context, xobject, *deferral, layout)) {
+    return false;
+  }
+  uint8_t *area = sink->takeArea(sink->target, rowBytes * rows);
+  if (area == nullptr) return false;
+  deferral->job =
+      std::make_unique<DeferredRows>(settingsOf(context, xobject), layout, deferral->parameters,
+                                     *deferral->stream, rawBytesOf(context, *deferral->stream),
+                                     output.windowTop, output.windowBottom, area, rowBytes);
+  return true;
+}
+
+}  // namespace
+
 int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
-                               const VKPDFImageSink *sink) {
+                               const VKPDFImageSink *sink, VKPDFImageRowsDeferral *deferral) {
   VKPDFImageOutput &output = xobject->output;
   output.windowLeft = std::clamp(output.windowLeft, 0, std::max(0, output.width));
   output.windowRight = std::clamp(output.windowRight, output.windowLeft, std::max(0, output.width));
@@ -518,7 +818,19 @@ int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
   setUpSeparationColor(xobject);
   const int32_t status = VKPDFStartImageRows(context, xobject);
   if (status != 0) return status;
-  PixelConverter converter(context, xobject);
+  if (deferral != nullptr && deferRows(context, xobject, sink, deferral)) {
+    VKPDFEndImageRows(xobject);
+    // The job reads the rows; the progress checks of their reading stay
+    // here, and a cancel ends the image as it would between rows (the job
+    // still fills the whole area).
+    for (int32_t y = 0; y < output.windowBottom; ++y) {
+      VKPDFAtEnd(context);
+      if (context->cancelFlag != 0) break;
+    }
+    return context->cancelFlag != 0 ? kVKPDFStatusCancelled : 0;
+  }
+  const PixelSettings settings = settingsOf(context, xobject);
+  PixelConverter converter(settings);
   std::vector<uint8_t> bytes(static_cast<size_t>(VKPDFImageOutputRowBytes(&output)));
   for (int32_t y = 0; y < output.windowBottom; ++y) {
     VKPDFAtEnd(context);
@@ -533,10 +845,10 @@ int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
                         ? sink->takeArea(sink->target, size)
                         : nullptr;
     if (area != nullptr) {
-      convertRow(&converter, output, area, bytes.size());
+      convertRow(&converter, settings, area, bytes.size());
       continue;
     }
-    convertRow(&converter, output, bytes.data(), bytes.size());
+    convertRow(&converter, settings, bytes.data(), bytes.size());
     if (sink != nullptr && sink->putBytes != nullptr) sink->putBytes(sink->target, bytes.data(), size);
   }
   VKPDFEndImageRows(xobject);

@@ -7,6 +7,10 @@
 // one-ink images painted in their ink.
 
 #include <cstdint>
+#include <memory>
+
+#include "engine/foundation/images/VKImageFileAhead.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
 
 struct VKPDFContext;
 struct VKPDFImageOutput;
@@ -25,9 +29,24 @@ struct VKPDFImageSink {
 // and alpha flag (bitmap and 1-bit gray rows carry no alpha).
 int64_t VKPDFImageOutputRowBytes(const VKPDFImageOutput *output);
 
+// An image's open stream, whose rows may be left to a job that decodes them
+// from the stream's raw bytes on another thread.
+struct VKPDFImageRowsDeferral {
+  // The stream, open for the image, and its parameters as they were before
+  // it was opened (its decoders set some).
+  const VKPDFStream *stream = nullptr;
+  VKPDFDecodeParameters parameters;
+  // Set when the rows were left to it: until it has run, the sink's area
+  // holds no rows, and nothing may read it.
+  std::unique_ptr<VKImageBytesFill> job;
+};
+
 // Converts the rows of the output's window, the stream open or a sample
 // buffer present, and hands each to the sink. 0; -2 when reading was
 // cancelled; kVKStatusMemoryFull when the rows cannot be read (invalid or
-// too large sizes).
+// too large sizes). With a deferral, rows that can be read away from the
+// context with the same result are left to its job, in an area the sink
+// gives for all of them.
 int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
-                               const VKPDFImageSink *sink);
+                               const VKPDFImageSink *sink,
+                               VKPDFImageRowsDeferral *deferral = nullptr);
