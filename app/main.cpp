@@ -6,7 +6,6 @@
 // C++ ones.
 
 #include <dlfcn.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -99,12 +98,6 @@ int main(int argc, char **argv) {
       std::find(arguments.begin(), arguments.end(), "-convertToIDML") != arguments.end() &&
       std::find(arguments.begin(), arguments.end(), "--gui") == arguments.end();
   if (terminalRoad) {
-    // A conversion frees and makes again many large buffers (image rows,
-    // sample tables): keeping freed memory for reuse spares the page faults
-    // of memory handed back to the system and asked for again. The process
-    // ends after its conversions, so nothing is held for long.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     AppDelegate::setProcessEndsAfterStart(true);
     std::signal(SIGINT, requestCancel);
     std::signal(SIGTERM, requestCancel);
