@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,17 @@ bool EncodeJPEG(const BitmapImage &image, int quality,
 bool EncodeGIF(const BitmapImage &image, std::vector<uint8_t> *output);
 bool EncodeTIFF(const BitmapImage &image, bool lzw,
                 const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
+// Rows of straight RGBA pixels made when asked: fill writes row y, width x 4
+// bytes, to destination, and may be called from several threads at once.
+struct RGBARows {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::function<void(int32_t y, uint8_t *destination)> fill;
+};
+// EncodeTIFF of the image the rows make, without the image held whole.
+bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
+                    const std::optional<ImageResolution> &resolution,
+                    std::vector<uint8_t> *output);
 // The same file through libtiff's own compression, row by row (EncodeTIFF
 // compresses whole strips itself and must give the same bytes).
 bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,

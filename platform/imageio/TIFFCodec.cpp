@@ -158,14 +158,15 @@ namespace {
 
 // Opens a file in output and sets the fields of an RGBA image with
 // unassociated alpha in strips of libtiff's default size.
-std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, const BitmapImage &image, bool lzw,
+std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, int32_t width, int32_t height,
+                                            bool lzw,
                                             const std::optional<ImageResolution> &resolution) {
   auto tiff = OpenMemoryFile(file, "w");
   if (!tiff) return nullptr;
   uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
   bool set =
-      TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width)) &&
-      TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height)) &&
+      TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+      TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
       TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8) &&
       TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 4) &&
       TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, extra) &&
@@ -185,27 +186,72 @@ std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, const BitmapImage 
 
 }  // namespace
 
-bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
-                      const std::optional<ImageResolution> &resolution,
-                      std::vector<uint8_t> *output) {
+namespace {
+
+// The rows a file is written from: an image's own, or rows made when asked
+// into a buffer of the asking thread's.
+class RowSource {
+ public:
+  explicit RowSource(const BitmapImage &image)
+      : image_(&image), width_(image.width), height_(image.height) {}
+  explicit RowSource(const RGBARows &rows) : rows_(&rows), width_(rows.width), height_(rows.height) {}
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  size_t rowBytes() const { return static_cast<size_t>(std::max(width_, 0)) * 4; }
+  // False for an image without rows, or with fewer pixels than its size
+  // says: nothing to write.
+  bool complete() const {
+    if (width_ <= 0 || height_ <= 0) return false;
+    if (rows_ != nullptr) return static_cast<bool>(rows_->fill);
+    return image_->pixels.size() / rowBytes() >= static_cast<size_t>(height_);
+  }
+  // count rows from first, one after another; made in *buffer (sized for
+  // them beforehand, so that no helper thread allocates) unless the image
+  // holds them.
+  const uint8_t *rows(uint32_t first, uint32_t count, std::vector<uint8_t> *buffer) const {
+    if (image_ != nullptr) return image_->row(static_cast<int32_t>(first));
+    buffer->resize(rowBytes() * count);
+    for (uint32_t index = 0; index < count; ++index) {
+      rows_->fill(static_cast<int32_t>(first + index), buffer->data() + rowBytes() * index);
+    }
+    return buffer->data();
+  }
+
+ private:
+  const BitmapImage *image_ = nullptr;
+  const RGBARows *rows_ = nullptr;
+  int32_t width_;
+  int32_t height_;
+};
+
+bool WriteTIFFByRows(const RowSource &source, bool lzw,
+                     const std::optional<ImageResolution> &resolution,
+                     std::vector<uint8_t> *output) {
   output->clear();
-  // An image without rows, or with fewer pixels than its size says, has
-  // nothing to write.
-  const size_t rowBytes = static_cast<size_t>(std::max(image.width, 0)) * 4;
-  if (image.width <= 0 || image.height <= 0 || image.pixels.size() / rowBytes < static_cast<size_t>(image.height))
-    return false;
+  if (!source.complete()) return false;
   MemoryFile file{nullptr, output, 0, 0};
-  auto tiff = StartTIFF(&file, image, lzw, resolution);
+  auto tiff = StartTIFF(&file, source.width(), source.height(), lzw, resolution);
   bool set = tiff != nullptr;
-  std::vector<uint8_t> row(rowBytes);
-  for (int32_t y = 0; set && y < image.height; ++y) {
-    std::memcpy(row.data(), image.row(y), row.size());
+  // libtiff may change the row it is given: a copy of the image's own.
+  std::vector<uint8_t> row(source.rowBytes());
+  std::vector<uint8_t> made;
+  for (int32_t y = 0; set && y < source.height(); ++y) {
+    std::memcpy(row.data(), source.rows(static_cast<uint32_t>(y), 1, &made), row.size());
     set = TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0) == 1;
   }
   set = set && TIFFWriteDirectory(tiff.get());
   tiff.reset();
   output->resize(file.length);
   return set;
+}
+
+}  // namespace
+
+bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
+                      const std::optional<ImageResolution> &resolution,
+                      std::vector<uint8_t> *output) {
+  return WriteTIFFByRows(RowSource(image), lzw, resolution, output);
 }
 
 namespace {
@@ -271,17 +317,19 @@ class StripHelpers {
 
 class StripCompression {
  public:
-  StripCompression(const BitmapImage &image, uint32_t rowsPerStrip, size_t strips, size_t helpers)
-      : image_(image),
+  StripCompression(const RowSource &source, uint32_t rowsPerStrip, size_t strips, size_t helpers)
+      : source_(source),
         rowsPerStrip_(rowsPerStrip),
         window_((helpers + 1) * kWindowPerThread),
         compressed_(strips),
         ready_(strips, false) {
+    const size_t stripBytes = source.rowBytes() * rowsPerStrip;
     for (size_t index = 0; index <= helpers; ++index) {
       encoders_.push_back(std::make_unique<TIFFLZWEncoder>());
+      // Rows made for a strip go here, one buffer per encoder.
+      rowBuffers_.emplace_back().reserve(stripBytes);
     }
     // The window's strips and the one being written.
-    const size_t stripBytes = static_cast<size_t>(image.width) * 4 * rowsPerStrip;
     for (size_t index = 0; index <= window_; ++index) {
       free_.emplace_back().reserve(TIFFLZWEncoder::maxStripSize(stripBytes));
     }
@@ -294,7 +342,7 @@ class StripCompression {
     while (true) {
       changed_.wait(guard, [this] { return stopping_ || mayStart(); });
       if (stopping_ || next_ >= compressed_.size()) return;
-      compressOne(encoders_[helper].get(), guard);
+      compressOne(helper, guard);
     }
   }
 
@@ -306,7 +354,7 @@ class StripCompression {
     for (size_t index = 0; index < compressed_.size(); ++index) {
       while (!ready_[index]) {
         if (mayStart()) {
-          compressOne(encoders_[0].get(), guard);
+          compressOne(0, guard);
         } else {
           changed_.wait(guard);
         }
@@ -344,7 +392,7 @@ class StripCompression {
  private:
   bool mayStart() const { return next_ < compressed_.size() && next_ < written_ + window_; }
 
-  void compressOne(TIFFLZWEncoder *encoder, std::unique_lock<std::mutex> &guard) {
+  void compressOne(size_t encoder, std::unique_lock<std::mutex> &guard) {
     const size_t index = next_++;
     std::vector<uint8_t> strip;
     if (!free_.empty()) {
@@ -354,12 +402,12 @@ class StripCompression {
     ++compressing_;
     guard.unlock();
     const auto first = static_cast<uint32_t>(index * rowsPerStrip_);
-    const uint32_t rows = std::min(rowsPerStrip_, static_cast<uint32_t>(image_.height) - first);
+    const uint32_t rows = std::min(rowsPerStrip_, static_cast<uint32_t>(source_.height()) - first);
     bool made = true;
     // Memory refused on one thread fails the file; no thread may end by it.
     try {
-      encoder->encodeStrip(image_.row(static_cast<int32_t>(first)),
-                           static_cast<size_t>(image_.width) * 4 * rows, &strip);
+      encoders_[encoder]->encodeStrip(source_.rows(first, rows, &rowBuffers_[encoder]),
+                                      source_.rowBytes() * rows, &strip);
     } catch (const std::bad_alloc &) {
       made = false;
     }
@@ -371,10 +419,11 @@ class StripCompression {
     changed_.notify_all();
   }
 
-  const BitmapImage &image_;
+  const RowSource &source_;
   const uint32_t rowsPerStrip_;
   const size_t window_;
   std::vector<std::unique_ptr<TIFFLZWEncoder>> encoders_;
+  std::vector<std::vector<uint8_t>> rowBuffers_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<std::vector<uint8_t>> compressed_;
@@ -389,23 +438,22 @@ class StripCompression {
 
 }  // namespace
 
-bool EncodeTIFF(const BitmapImage &image, bool lzw,
-                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
-  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  if (!lzw || image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() / rowBytes < static_cast<size_t>(image.height)) {
-    return EncodeTIFFByRows(image, lzw, resolution, output);
-  }
+namespace {
+
+bool WriteTIFF(const RowSource &source, bool lzw, const std::optional<ImageResolution> &resolution,
+               std::vector<uint8_t> *output) {
+  const size_t rowBytes = source.rowBytes();
+  if (!lzw || !source.complete()) return WriteTIFFByRows(source, lzw, resolution, output);
   // Whole strips compressed here and written as they are: the same file as
   // libtiff's row by row compression, in a fraction of its time.
   output->clear();
   MemoryFile file{nullptr, output, 0, 0};
-  auto tiff = StartTIFF(&file, image, lzw, resolution);
+  auto tiff = StartTIFF(&file, source.width(), source.height(), lzw, resolution);
   uint32_t rowsPerStrip = 0;
   bool set = tiff != nullptr &&
              TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
   if (set) {
-    const auto height = static_cast<uint32_t>(image.height);
+    const auto height = static_cast<uint32_t>(source.height());
     const size_t strips = (size_t{height} + rowsPerStrip - 1) / rowsPerStrip;
     StripHelpers &pool = StripHelpers::shared();
     const size_t helperCount =
@@ -416,7 +464,7 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
     // file ends holds it until it has returned.
     std::shared_ptr<StripCompression> compression;
     try {
-      compression = std::make_shared<StripCompression>(image, rowsPerStrip, strips, helperCount);
+      compression = std::make_shared<StripCompression>(source, rowsPerStrip, strips, helperCount);
       const std::weak_ptr<StripCompression> shared = compression;
       for (size_t index = 1; index <= helperCount; ++index) {
         pool.post([shared, index] {
@@ -437,6 +485,19 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
   tiff.reset();
   output->resize(file.length);
   return set;
+}
+
+}  // namespace
+
+bool EncodeTIFF(const BitmapImage &image, bool lzw,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  return WriteTIFF(RowSource(image), lzw, resolution, output);
+}
+
+bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
+                    const std::optional<ImageResolution> &resolution,
+                    std::vector<uint8_t> *output) {
+  return WriteTIFF(RowSource(rows), lzw, resolution, output);
 }
 
 }  // namespace ardix::platform

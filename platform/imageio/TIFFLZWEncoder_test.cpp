@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,19 @@ TEST(TIFFLZWEncoder, WholeStripsGiveLibtiffsOwnFile) {
     ASSERT_TRUE(EncodeTIFFByRows(image, true, resolution, &byRows));
     ASSERT_EQ(byStrips.size(), byRows.size());
     EXPECT_TRUE(byStrips == byRows);
+    // Rows made when asked (on the helpers too) give the same file, and so
+    // does the uncompressed file through them.
+    const RGBARows rows{image.width, image.height, [&image](int32_t y, uint8_t *destination) {
+                          std::memcpy(destination, image.row(y), image.width * size_t{4});
+                        }};
+    std::vector<uint8_t> byMadeRows;
+    ASSERT_TRUE(EncodeTIFFRows(rows, true, resolution, &byMadeRows));
+    EXPECT_TRUE(byMadeRows == byStrips);
+    std::vector<uint8_t> plain;
+    std::vector<uint8_t> plainByMadeRows;
+    ASSERT_TRUE(EncodeTIFF(image, false, resolution, &plain));
+    ASSERT_TRUE(EncodeTIFFRows(rows, false, resolution, &plainByMadeRows));
+    EXPECT_TRUE(plain == plainByMadeRows);
   }
 }
 
