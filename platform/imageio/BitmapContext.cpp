@@ -2,7 +2,12 @@
 
 #include <cairo.h>
 
+#include <new>
+#include <optional>
+
 #include "platform/imageio/CairoImageSurface.h"
+#include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/PlainTIFF.h"
 
 namespace ardix::platform {
 
@@ -11,6 +16,9 @@ struct BitmapContext::Handle {
   cairo_t *cairo = nullptr;
   int32_t width = 0;
   int32_t height = 0;
+  // Pixels of the image files drawn, reused from one file to the next.
+  std::unique_ptr<uint32_t[]> filePixels;
+  size_t filePixelCount = 0;
 
   ~Handle() {
     if (cairo) cairo_destroy(cairo);
@@ -20,6 +28,21 @@ struct BitmapContext::Handle {
   // Page rectangle to cairo's top-left origin.
   void rectangle(double x, double y, double rectangleWidth, double rectangleHeight) {
     cairo_rectangle(cairo, x, height - y - rectangleHeight, rectangleWidth, rectangleHeight);
+  }
+
+  // Draws a premultiplied surface of the image's size scaled into the
+  // rectangle.
+  void drawSurface(cairo_surface_t *source, int32_t imageWidth, int32_t imageHeight, double x,
+                   double y, double rectangleWidth, double rectangleHeight) {
+    cairo_save(cairo);
+    cairo_translate(cairo, x, height - y - rectangleHeight);
+    cairo_scale(cairo, rectangleWidth / imageWidth, rectangleHeight / imageHeight);
+    cairo_set_source_surface(cairo, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cairo, 0, 0, imageWidth, imageHeight);
+    cairo_fill(cairo);
+    cairo_restore(cairo);
   }
 
   void selectFont(const std::string &family, double size) {
@@ -64,16 +87,40 @@ void BitmapContext::drawImage(const BitmapImage &image, double x, double y, doub
                               double height) {
   CairoImageSurface source(image);
   if (!source.surface() || width <= 0 || height <= 0) return;
-  cairo_t *cairo = handle_->cairo;
-  cairo_save(cairo);
-  cairo_translate(cairo, x, handle_->height - y - height);
-  cairo_scale(cairo, width / image.width, height / image.height);
-  cairo_set_source_surface(cairo, source.surface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
-  cairo_rectangle(cairo, 0, 0, image.width, image.height);
-  cairo_fill(cairo);
-  cairo_restore(cairo);
+  handle_->drawSurface(source.surface(), image.width, image.height, x, y, width, height);
+}
+
+bool BitmapContext::drawImageFile(const uint8_t *bytes, size_t length, double x, double y,
+                                  double width, double height) {
+  PlainTIFF tiff;
+  if (!ReadPlainTIFF(bytes, length, &tiff)) {
+    std::optional<BitmapImage> image = DecodeImage(bytes, length);
+    if (!image) return false;
+    drawImage(*image, x, y, width, height);
+    return true;
+  }
+  if (width <= 0 || height <= 0) return true;
+  // The same premultiplied pixels CairoImageSurface makes of the decoded
+  // image, so the same drawing.
+  const size_t count = static_cast<size_t>(tiff.width) * static_cast<size_t>(tiff.height);
+  if (handle_->filePixelCount < count) {
+    handle_->filePixels.reset();
+    handle_->filePixels.reset(new (std::nothrow) uint32_t[count]);
+    handle_->filePixelCount = handle_->filePixels ? count : 0;
+    if (!handle_->filePixels) return false;
+  }
+  uint32_t *pixels = handle_->filePixels.get();
+  for (int32_t row = 0; row < tiff.height; ++row)
+    PlainTIFFRowPremultiplied(tiff, row, pixels + static_cast<size_t>(row) * tiff.width);
+  cairo_surface_t *source = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char *>(pixels), CAIRO_FORMAT_ARGB32, tiff.width, tiff.height,
+      tiff.width * 4);
+  if (cairo_surface_status(source) == CAIRO_STATUS_SUCCESS)
+    handle_->drawSurface(source, tiff.width, tiff.height, x, y, width, height);
+  // Nothing may keep the pixels once drawn: the buffer is reused.
+  cairo_surface_finish(source);
+  cairo_surface_destroy(source);
+  return true;
 }
 
 TextAdvance BitmapContext::measureText(const std::string &text, const std::string &family,

@@ -37,6 +37,12 @@ class BitmapContext {
                   RGBColor color);
   // Draws the image scaled into the rectangle, over what is there.
   void drawImage(const BitmapImage &image, double x, double y, double width, double height);
+  // Draws the image in an image file as drawImage draws it decoded with
+  // DecodeImage; plain uncompressed TIFF files are read straight into a
+  // surface kept for the next one. False, with nothing drawn, when the
+  // bytes do not decode.
+  bool drawImageFile(const uint8_t *bytes, size_t length, double x, double y, double width,
+                     double height);
   // How far one line of UTF-8 text moves the text position, in the font
   // family (or the closest installed one) at size.
   TextAdvance measureText(const std::string &text, const std::string &family, double size);

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "platform/imageio/BitmapContext.h"
-#include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
 
 namespace {
@@ -40,9 +38,8 @@ void drawTile(ardix::platform::BitmapContext *bitmap, const VKPDFPageObject &til
               double y, double width, double height) {
   const VKData *data = tile.image->output.data;
   if (data == nullptr || data->count() <= 0) return;
-  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
-      static_cast<const uint8_t *>(data->bytes()), static_cast<size_t>(data->count()));
-  if (image) bitmap->drawImage(*image, x, y, width, height);
+  bitmap->drawImageFile(static_cast<const uint8_t *>(data->bytes()),
+                        static_cast<size_t>(data->count()), x, y, width, height);
 }
 
 }  // namespace
