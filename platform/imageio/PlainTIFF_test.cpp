@@ -196,5 +196,55 @@ TEST(PlainTIFF, DrawingAFileMatchesDrawingItsDecodedImage) {
   EXPECT_FALSE(context->drawImageFile(junk, sizeof junk, 0, 0, 4, 4));
 }
 
+// Files drawn together, at once where they may be, give the canvas that
+// drawing their decoded images one over the other gives: tiles that meet,
+// overlap by a column, leave gaps or run off the canvas, and layouts left
+// to one-by-one drawing (alpha, fractional rectangles, compressed files).
+TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
+  const std::vector<uint8_t> rgb = MakeFile({"RGB", PHOTOMETRIC_RGB, 3});
+  const std::vector<uint8_t> grey = MakeFile({"grey", PHOTOMETRIC_MINISBLACK, 1, 0, true, 9});
+  const std::vector<uint8_t> cmyk = MakeFile({"CMYK", PHOTOMETRIC_SEPARATED, 4});
+  const std::vector<uint8_t> alpha =
+      MakeFile({"RGB, alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA});
+  const std::vector<uint8_t> lzw =
+      MakeFile({"LZW", PHOTOMETRIC_RGB, 3, 0, false, 0, 8, COMPRESSION_LZW});
+  struct Tile {
+    const std::vector<uint8_t> *file;
+    double x, y, width, height;
+  };
+  struct Layout {
+    const char *what;
+    std::vector<Tile> tiles;
+  } layouts[] = {
+      {"side by side, one column shared", {{&rgb, 0, 0, 245, 198}, {&grey, 244, 0, 245, 198}}},
+      {"stacked", {{&rgb, 0, 100, 300, 100}, {&cmyk, 0, 0, 300, 100}}},
+      {"three with a gap and a shared row",
+       {{&rgb, 0, 0, 100, 200}, {&cmyk, 120, 0, 100, 200}, {&grey, 0, 199, 300, 1}}},
+      {"running off the canvas", {{&grey, -10, -5, 200, 120}, {&rgb, 150, 100, 200, 150}}},
+      {"the same file twice, smaller than its pixels",
+       {{&cmyk, 0, 0, 13, 7}, {&cmyk, 13, 0, 17, 7}}},
+      {"a tile with alpha", {{&rgb, 0, 0, 150, 200}, {&alpha, 150, 0, 150, 200}}},
+      {"a fractional rectangle", {{&rgb, 0, 0, 150.5, 200}, {&grey, 150, 0, 150, 200}}},
+      {"a compressed file", {{&rgb, 0, 0, 150, 200}, {&lzw, 149, 0, 150, 200}}},
+  };
+  for (const Layout &layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    auto together = BitmapContext::Create(300, 210);
+    auto inTurn = BitmapContext::Create(300, 210);
+    together->fillRect(0, 0, 300, 210, RGBColor{1, 1, 1});
+    inTurn->fillRect(0, 0, 300, 210, RGBColor{1, 1, 1});
+    std::vector<ImageFileDrawing> drawings;
+    for (const Tile &tile : layout.tiles) {
+      drawings.push_back(
+          {tile.file->data(), tile.file->size(), tile.x, tile.y, tile.width, tile.height});
+      std::optional<BitmapImage> decoded = DecodeImage(tile.file->data(), tile.file->size());
+      ASSERT_TRUE(decoded);
+      inTurn->drawImage(*decoded, tile.x, tile.y, tile.width, tile.height);
+    }
+    together->drawImageFiles(drawings);
+    EXPECT_EQ(together->image().pixels, inTurn->image().pixels);
+  }
+}
+
 }  // namespace
 }  // namespace ardix::platform
