@@ -145,8 +145,11 @@ class FileDrawings {
     PlainTIFF tiff;
     PixelBox box;
     // Pixels of a whole canvas; only the box and its ring are ever set or
-    // read, so that untouched memory stays untouched.
+    // read, so that untouched memory stays untouched. It and the file's
+    // premultiplied pixels are allocated by the calling thread: helpers
+    // that allocate little make no memory pools of their own.
     std::unique_ptr<uint8_t[]> canvas;
+    std::unique_ptr<uint32_t[]> pixels;
     bool drawn = false;
   };
 
@@ -183,41 +186,24 @@ class FileDrawings {
   }
 
  private:
-  // Memory refused on a helper thread leaves the file undrawn (and the
-  // files are then drawn one by one); no thread may end by it.
+  // A file cairo fails to draw leaves the files to be drawn one by one.
   void draw(File *file) {
-    try {
-      drawAlone(file);
-    } catch (const std::bad_alloc &) {
-      file->drawn = false;
-    }
-  }
-
-  void drawAlone(File *file) {
     const size_t stride = static_cast<size_t>(width_) * 4;
-    std::unique_ptr<uint8_t[]> canvas(new (std::nothrow)
-                                          uint8_t[stride * static_cast<size_t>(height_)]);
-    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow)
-                                           uint32_t[static_cast<size_t>(file->tiff.width) *
-                                                    static_cast<size_t>(file->tiff.height)]);
-    if (!canvas || !pixels) return;
-    ClearAround(canvas.get(), width_, height_, file->box);
+    ClearAround(file->canvas.get(), width_, height_, file->box);
     cairo_surface_t *surface = cairo_image_surface_create_for_data(
-        canvas.get(), CAIRO_FORMAT_ARGB32, width_, height_, static_cast<int>(stride));
+        file->canvas.get(), CAIRO_FORMAT_ARGB32, width_, height_, static_cast<int>(stride));
     cairo_t *cairo = cairo_create(surface);
     bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
     if (drawn) {
       cairo_set_antialias(cairo, CAIRO_ANTIALIAS_DEFAULT);
       const ImageFileDrawing &d = file->drawing;
-      DrawPlainTIFF(cairo, height_, file->tiff, pixels.get(), d.x, d.y, d.width, d.height);
+      DrawPlainTIFF(cairo, height_, file->tiff, file->pixels.get(), d.x, d.y, d.width, d.height);
       drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
     }
     cairo_destroy(cairo);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
-    if (!drawn) return;
-    file->canvas = std::move(canvas);
-    file->drawn = true;
+    file->drawn = drawn;
   }
 
   std::vector<File> files_;
@@ -369,6 +355,8 @@ void BitmapContext::drawImageFiles(const std::vector<ImageFileDrawing> &files) {
     return oneByOne();
   DrawingHelpers &helpers = DrawingHelpers::shared();
   if (helpers.count() == 0) return oneByOne();
+  const size_t canvasBytes =
+      static_cast<size_t>(handle_->width) * static_cast<size_t>(handle_->height) * 4;
   std::vector<FileDrawings::File> plain(files.size());
   for (size_t index = 0; index < files.size(); ++index) {
     const ImageFileDrawing &file = files[index];
@@ -379,6 +367,10 @@ void BitmapContext::drawImageFiles(const std::vector<ImageFileDrawing> &files) {
       return oneByOne();
     plain[index].drawing = file;
     plain[index].box = BoxOf(file, handle_->width, handle_->height);
+    plain[index].canvas.reset(new (std::nothrow) uint8_t[canvasBytes]);
+    plain[index].pixels.reset(new (
+        std::nothrow) uint32_t[static_cast<size_t>(tiff.width) * static_cast<size_t>(tiff.height)]);
+    if (!plain[index].canvas || !plain[index].pixels) return oneByOne();
   }
 
   // Made before any helper is asked; queued tasks hold the drawings
