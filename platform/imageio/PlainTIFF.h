@@ -5,9 +5,9 @@
 // after another, top-left orientation, grey (min-is-black or
 // min-is-white), RGB with or without an associated or unassociated alpha
 // sample, CMYK or an 8-bit palette. The pixels come out exactly as
-// DecodeImage gives them through libtiff's RGBA reading (or premultiplied
-// from those, as CairoImageSurface makes them), with no libtiff set-up and
-// no intermediate image.
+// libtiff's RGBA reading gives them to DecodeImage (or premultiplied from
+// those, as CairoImageSurface makes them), in a fraction of its time and
+// with no intermediate image.
 
 #include <cstddef>
 #include <cstdint>

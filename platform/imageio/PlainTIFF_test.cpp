@@ -1,5 +1,5 @@
-// Plain TIFF files read without libtiff give the pixels DecodeImage gives
-// through libtiff, straight and premultiplied; other files are left to it.
+// Plain TIFF files read without libtiff give the pixels libtiff's RGBA
+// reading gives, straight and premultiplied; other files are left to it.
 
 #include "platform/imageio/PlainTIFF.h"
 
@@ -17,6 +17,7 @@
 
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/CairoImageSurface.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
 
@@ -88,6 +89,12 @@ std::vector<uint8_t> MakeFile(const FileSpec &spec) {
   return bytes;
 }
 
+std::optional<BitmapImage> ThroughLibtiff(const std::vector<uint8_t> &bytes) {
+  BitmapImage image;
+  if (!DecodeTIFFThroughLibtiff(bytes.data(), bytes.size(), &image)) return std::nullopt;
+  return image;
+}
+
 TEST(PlainTIFF, ReadsTheLayoutsAsLibtiffDoes) {
   const FileSpec specs[] = {
       {"grey", PHOTOMETRIC_MINISBLACK, 1},
@@ -104,8 +111,13 @@ TEST(PlainTIFF, ReadsTheLayoutsAsLibtiffDoes) {
   for (const FileSpec &spec : specs) {
     SCOPED_TRACE(spec.name);
     const std::vector<uint8_t> bytes = MakeFile(spec);
-    std::optional<BitmapImage> decoded = DecodeImage(bytes.data(), bytes.size());
+    std::optional<BitmapImage> decoded = ThroughLibtiff(bytes);
     ASSERT_TRUE(decoded);
+    // DecodeImage reads these files itself.
+    std::optional<BitmapImage> direct = DecodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->pixels, decoded->pixels);
+    EXPECT_EQ(direct->horizontalResolution, decoded->horizontalResolution);
     PlainTIFF tiff;
     ASSERT_TRUE(ReadPlainTIFF(bytes.data(), bytes.size(), &tiff));
     ASSERT_EQ(tiff.width, decoded->width);
@@ -179,7 +191,7 @@ TEST(PlainTIFF, DrawingAFileMatchesDrawingItsDecodedImage) {
     double x, y, width, height;
   } rectangles[] = {{0, 0, 256, 256}, {3, 5, 123, 97}, {0.5, 10.25, 200, 300}, {-20, 7, 90, 60}};
   for (const std::vector<uint8_t> &bytes : files) {
-    std::optional<BitmapImage> decoded = DecodeImage(bytes.data(), bytes.size());
+    std::optional<BitmapImage> decoded = ThroughLibtiff(bytes);
     ASSERT_TRUE(decoded);
     auto byFile = BitmapContext::Create(300, 320);
     auto byImage = BitmapContext::Create(300, 320);
@@ -237,7 +249,7 @@ TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
     for (const Tile &tile : layout.tiles) {
       drawings.push_back(
           {tile.file->data(), tile.file->size(), tile.x, tile.y, tile.width, tile.height});
-      std::optional<BitmapImage> decoded = DecodeImage(tile.file->data(), tile.file->size());
+      std::optional<BitmapImage> decoded = ThroughLibtiff(*tile.file);
       ASSERT_TRUE(decoded);
       inTurn->drawImage(*decoded, tile.x, tile.y, tile.width, tile.height);
     }

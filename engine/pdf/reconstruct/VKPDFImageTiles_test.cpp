@@ -15,6 +15,7 @@
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageTiles.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/PlainTIFF.h"
@@ -201,13 +202,12 @@ TEST(VKPDFCombineImageTiles, ExtractedTileFilesReadStraightAsLibtiffReadsThem) {
     ardix::platform::PlainTIFF tiff;
     ASSERT_EQ(ardix::platform::ReadPlainTIFF(bytes, length, &tiff), test.plain);
     if (!test.plain) continue;
-    std::optional<ardix::platform::BitmapImage> decoded =
-        ardix::platform::DecodeImage(bytes, length);
-    ASSERT_TRUE(decoded);
+    ardix::platform::BitmapImage decoded;
+    ASSERT_TRUE(ardix::platform::DecodeTIFFThroughLibtiff(bytes, length, &decoded));
     std::vector<uint8_t> row(static_cast<size_t>(tiff.width) * 4);
     for (int32_t y = 0; y < tiff.height; ++y) {
       ardix::platform::PlainTIFFRowRGBA(tiff, y, row.data());
-      ASSERT_TRUE(std::equal(row.begin(), row.end(), decoded->row(y))) << "row " << y;
+      ASSERT_TRUE(std::equal(row.begin(), row.end(), decoded.row(y))) << "row " << y;
     }
   }
 }
