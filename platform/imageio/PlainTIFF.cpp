@@ -283,38 +283,50 @@ void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination) {
   const int32_t step = tiff.samplesPerPixel;
   const uint8_t *source =
       tiff.samples + static_cast<size_t>(y) * static_cast<size_t>(tiff.width) * step;
-  for (int32_t x = 0; x < tiff.width; ++x, source += step, destination += 4) {
-    switch (tiff.kind) {
-      case PlainTIFF::Kind::Gray:
-        destination[0] = destination[1] = destination[2] = source[0];
+  const int32_t width = tiff.width;
+  // Each kind has its own loop: this runs for every pixel of every file.
+  switch (tiff.kind) {
+    case PlainTIFF::Kind::Gray:
+      for (int32_t x = 0; x < width; ++x, destination += 4) {
+        destination[0] = destination[1] = destination[2] = source[x];
         destination[3] = 255;
-        break;
-      case PlainTIFF::Kind::InvertedGray:
-        destination[0] = destination[1] = destination[2] = static_cast<uint8_t>(255 - source[0]);
+      }
+      return;
+    case PlainTIFF::Kind::InvertedGray:
+      for (int32_t x = 0; x < width; ++x, destination += 4) {
+        destination[0] = destination[1] = destination[2] = static_cast<uint8_t>(255 - source[x]);
         destination[3] = 255;
-        break;
-      case PlainTIFF::Kind::RGB:
-        if (tiff.alpha != PlainTIFF::Alpha::None) {
-          AlphaPixel(tiff, source, destination);
-        } else {
-          std::memcpy(destination, source, 3);
-          destination[3] = 255;
-        }
-        break;
-      case PlainTIFF::Kind::CMYK:
-        for (int c = 0; c < 3; ++c) destination[c] = CMYKToRGB(source[c], source[3]);
-        destination[3] = 255;
-        break;
-      case PlainTIFF::Kind::Palette: {
-        const uint32_t colour = tiff.palette[source[0]];
+      }
+      return;
+    case PlainTIFF::Kind::Palette:
+      for (int32_t x = 0; x < width; ++x, destination += 4) {
+        const uint32_t colour = tiff.palette[source[x]];
         destination[0] = static_cast<uint8_t>(colour);
         destination[1] = static_cast<uint8_t>(colour >> 8);
         destination[2] = static_cast<uint8_t>(colour >> 16);
         destination[3] = 255;
-        break;
       }
-    }
+      return;
+    case PlainTIFF::Kind::CMYK:
+      for (int32_t x = 0; x < width; ++x, source += 4, destination += 4) {
+        for (int c = 0; c < 3; ++c) destination[c] = CMYKToRGB(source[c], source[3]);
+        destination[3] = 255;
+      }
+      return;
+    case PlainTIFF::Kind::RGB:
+      break;
   }
+  if (tiff.alpha == PlainTIFF::Alpha::None) {
+    for (int32_t x = 0; x < width; ++x, source += 3, destination += 4) {
+      destination[0] = source[0];
+      destination[1] = source[1];
+      destination[2] = source[2];
+      destination[3] = 255;
+    }
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x, source += 4, destination += 4)
+    AlphaPixel(tiff, source, destination);
 }
 
 void PlainTIFFRowPremultiplied(const PlainTIFF &tiff, int32_t y, uint32_t *destination) {
