@@ -4,9 +4,11 @@
 // coordinates are those of a page: origin at the bottom left, y upwards, one
 // unit per pixel. Colours are opaque RGB components from 0 to 1.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/imageio/BitmapImage.h"
 
@@ -16,6 +18,16 @@ struct RGBColor {
   double red = 0;
   double green = 0;
   double blue = 0;
+};
+
+// An image file and the rectangle it is drawn into.
+struct ImageFileDrawing {
+  const uint8_t *bytes = nullptr;
+  size_t length = 0;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
 };
 
 struct TextAdvance {
@@ -37,6 +49,17 @@ class BitmapContext {
                   RGBColor color);
   // Draws the image scaled into the rectangle, over what is there.
   void drawImage(const BitmapImage &image, double x, double y, double width, double height);
+  // Draws the image in an image file as drawImage draws it decoded with
+  // DecodeImage; plain uncompressed TIFF files are read straight into a
+  // surface kept for the next one. False, with nothing drawn, when the
+  // bytes do not decode.
+  bool drawImageFile(const uint8_t *bytes, size_t length, double x, double y, double width,
+                     double height);
+  // Draws the files one over the other in order, as drawImageFile draws
+  // each. Opaque plain TIFF files in rectangles of whole pixels are drawn
+  // at once on helper threads, each alone, and their pixels put in place
+  // in order: a later file covers an earlier one where they overlap.
+  void drawImageFiles(const std::vector<ImageFileDrawing> &files);
   // How far one line of UTF-8 text moves the text position, in the font
   // family (or the closest installed one) at size.
   TextAdvance measureText(const std::string &text, const std::string &family, double size);

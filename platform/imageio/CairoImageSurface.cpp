@@ -21,6 +21,12 @@ CairoImageSurface::CairoImageSurface(const BitmapImage &image) {
     auto *destination = reinterpret_cast<uint32_t *>(data + static_cast<int64_t>(y) * stride);
     for (int32_t x = 0; x < image.width; ++x, source += 4) {
       uint32_t alpha = source[3];
+      // Opaque samples premultiply to themselves.
+      if (alpha == 255) {
+        destination[x] =
+            0xFF000000u | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 | source[2];
+        continue;
+      }
       auto premultiply = [alpha](uint32_t sample) { return (sample * alpha + 127) / 255; };
       destination[x] = (alpha << 24) | (premultiply(source[0]) << 16) |
                        (premultiply(source[1]) << 8) | premultiply(source[2]);
@@ -48,6 +54,14 @@ BitmapImage CairoImageSurface::ToImage(cairo_surface_t *surface) {
     for (int32_t x = 0; x < width; ++x, destination += 4) {
       uint32_t pixel = source[x];
       uint32_t alpha = pixel >> 24;
+      // Opaque samples are already straight.
+      if (alpha == 255) {
+        destination[0] = static_cast<uint8_t>(pixel >> 16);
+        destination[1] = static_cast<uint8_t>(pixel >> 8);
+        destination[2] = static_cast<uint8_t>(pixel);
+        destination[3] = 255;
+        continue;
+      }
       for (int c = 0; c < 3; ++c) {
         uint32_t sample = (pixel >> (16 - 8 * c)) & 0xFF;
         destination[c] =

@@ -24,6 +24,9 @@ bool DecodePNG(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeGIF(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image);
+// The same image through libtiff's RGBA reading alone (DecodeTIFF reads
+// plain uncompressed files itself and must give the same pixels).
+bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeBMP(const uint8_t *bytes, size_t length, BitmapImage *image);
 
 bool EncodePNG(const BitmapImage &image, const std::optional<ImageResolution> &resolution,

@@ -16,6 +16,7 @@
 
 #include "platform/dispatch/DetachedThreads.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/PlainTIFF.h"
 #include "platform/imageio/TIFFLZWEncoder.h"
 
 namespace ardix::platform {
@@ -101,7 +102,13 @@ double ResolutionInInches(TIFF *tiff, ttag_t tag) {
 
 }  // namespace
 
-bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
+namespace {
+
+// Decodes through libtiff's RGBA reading, or with plainAllowed reads the
+// samples of a plain file straight (the same pixels, see PlainTIFF.h);
+// libtiff opens the file either way, so that the same files open and the
+// resolution comes from the same fields.
+bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, bool plainAllowed) {
   MemoryFile file{bytes, nullptr, length, 0};
   auto tiff = OpenMemoryFile(&file, "rm");
   if (!tiff) return false;
@@ -111,6 +118,14 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
       !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
       !AllocateImage(image, width, height)) {
     return false;
+  }
+  PlainTIFF plain;
+  if (plainAllowed && ReadPlainTIFF(bytes, length, &plain) &&
+      plain.width == static_cast<int32_t>(width) && plain.height == static_cast<int32_t>(height)) {
+    for (int32_t y = 0; y < plain.height; ++y) PlainTIFFRowRGBA(plain, y, image->row(y));
+    image->horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
+    image->verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
+    return true;
   }
   // libtiff fills the image's own pixels with its packed words (one word per
   // pixel, the size of an RGBA pixel), which are then turned into samples
@@ -152,6 +167,16 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   image->horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
   image->verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
   return true;
+}
+
+}  // namespace
+
+bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
+  return DecodeTIFFFile(bytes, length, image, true);
+}
+
+bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *image) {
+  return DecodeTIFFFile(bytes, length, image, false);
 }
 
 namespace {

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "platform/imageio/BitmapContext.h"
-#include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
 
 namespace {
@@ -34,15 +32,15 @@ int32_t objectNumber(const VKPDFPageObject &object) {
   return object.image != nullptr ? object.image->header.objectRef.number : 0;
 }
 
-// Draws a tile's extracted image into the rectangle; a tile without data,
-// or with data that does not decode, leaves its area white.
-void drawTile(ardix::platform::BitmapContext *bitmap, const VKPDFPageObject &tile, double x,
-              double y, double width, double height) {
+// A tile's extracted image drawn into the rectangle; a tile without data
+// (nothing to draw), or with data that does not decode, leaves its area
+// white.
+void addTile(std::vector<ardix::platform::ImageFileDrawing> *drawings, const VKPDFPageObject &tile,
+             double x, double y, double width, double height) {
   const VKData *data = tile.image->output.data;
   if (data == nullptr || data->count() <= 0) return;
-  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
-      static_cast<const uint8_t *>(data->bytes()), static_cast<size_t>(data->count()));
-  if (image) bitmap->drawImage(*image, x, y, width, height);
+  drawings->push_back({static_cast<const uint8_t *>(data->bytes()),
+                       static_cast<size_t>(data->count()), x, y, width, height});
 }
 
 }  // namespace
@@ -74,17 +72,19 @@ int32_t VKPDFCombineImageTiles(VKPDFContext *, VKPDFPageObject *first,
       ardix::platform::BitmapContext::Create(width, height);
   if (!bitmap) return 0;
   bitmap->fillRect(0, 0, width, height, ardix::platform::RGBColor{1, 1, 1});
+  std::vector<ardix::platform::ImageFileDrawing> drawings;
   for (VKPDFPageObject *object = first; isTile(*object) || object == first; ++object) {
     if (oneImage) {
-      drawTile(bitmap.get(), *object, 0, 0, width, height);
+      addTile(&drawings, *object, 0, 0, width, height);
       break;
     }
     const double x = std::trunc(object->bounds.left - left);
     const double xEnd = std::round(object->bounds.right - left);
     const double yTop = height - std::trunc(object->bounds.top - top);
     const double yBottom = height - std::round(object->bounds.bottom - top);
-    drawTile(bitmap.get(), *object, x, yBottom, xEnd - x, yTop - yBottom);
+    addTile(&drawings, *object, x, yBottom, xEnd - x, yTop - yBottom);
   }
+  bitmap->drawImageFiles(drawings);
 
   ardix::platform::ImageEncodeOptions options;
   options.format = ardix::platform::ImageFileFormat::TIFF;

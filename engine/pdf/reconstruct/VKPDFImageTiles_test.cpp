@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFCombineImageTiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageTiles.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/PlainTIFF.h"
 
 namespace {
 
@@ -159,6 +163,53 @@ TEST(VKPDFCombineImageTiles, OneImageDrawnTwiceFillsWithTheFirstAndOneTileIsNoth
   EXPECT_EQ(pixelAt(*image, 150, 50)[1], 255);
   EXPECT_EQ(pixelAt(*image, 150, 50)[0], 0);
   VKReleaseAndNull(&extraction.data);
+}
+
+// The files image extraction writes (big-endian, one strip after the value
+// blocks) are read straight, with the pixels libtiff gives, in every colour
+// mode but one bit per pixel, which stays with libtiff.
+TEST(VKPDFCombineImageTiles, ExtractedTileFilesReadStraightAsLibtiffReadsThem) {
+  struct Case {
+    const char *what;
+    int32_t mode;
+    int32_t extraSamples;
+    int32_t bits;
+    bool plain;
+  } cases[] = {
+      {"grey", kVKTIFFModeGray, 0, 8, true},          {"RGB", kVKTIFFModeRGB, 0, 8, true},
+      {"RGB with alpha", kVKTIFFModeRGB, 1, 8, true}, {"CMYK", kVKTIFFModeCMYK, 0, 8, true},
+      {"palette", kVKTIFFModeIndexed, 0, 8, true},    {"bitmap", kVKTIFFModeBitmap, 0, 1, false},
+      {"16-bit grey", kVKTIFFModeGray, 0, 16, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    VKTIFFWriterState state;
+    state.width = 61;
+    state.height = 67;
+    state.colorMode = test.mode;
+    state.bitsPerSample = test.bits;
+    state.extraSamples = test.extraSamples;
+    for (int index = 0; index < 768; ++index)
+      state.palette[index] = static_cast<uint16_t>((index * 7919) & 0xFFFF);
+    VKTIFFSetUpDirectory(&state, 0);
+    VKTIFFWriteHeader(&state);
+    VKTIFFReserveImageData(&state);
+    for (uint32_t index = 0; state.remaining > 0; ++index)
+      VKTIFFPutByte(&state, static_cast<uint8_t>(index * 13 + index / 61));
+    ASSERT_TRUE(state.output);
+    const auto *bytes = static_cast<const uint8_t *>(state.output->bytes());
+    const auto length = static_cast<size_t>(state.output->count());
+    ardix::platform::PlainTIFF tiff;
+    ASSERT_EQ(ardix::platform::ReadPlainTIFF(bytes, length, &tiff), test.plain);
+    if (!test.plain) continue;
+    ardix::platform::BitmapImage decoded;
+    ASSERT_TRUE(ardix::platform::DecodeTIFFThroughLibtiff(bytes, length, &decoded));
+    std::vector<uint8_t> row(static_cast<size_t>(tiff.width) * 4);
+    for (int32_t y = 0; y < tiff.height; ++y) {
+      ardix::platform::PlainTIFFRowRGBA(tiff, y, row.data());
+      ASSERT_TRUE(std::equal(row.begin(), row.end(), decoded.row(y))) << "row " << y;
+    }
+  }
 }
 
 TEST(VKPDFLocateImageFile, FindsAMovedFileBesideTheDocument) {

@@ -1,0 +1,380 @@
+#include "platform/imageio/PlainTIFF.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/imageio/BitmapImage.h"
+
+namespace ardix::platform {
+
+namespace {
+
+enum Tag : uint16_t {
+  kImageWidth = 256,
+  kImageLength = 257,
+  kBitsPerSample = 258,
+  kCompression = 259,
+  kPhotometric = 262,
+  kStripOffsets = 273,
+  kOrientation = 274,
+  kSamplesPerPixel = 277,
+  kRowsPerStrip = 278,
+  kStripByteCounts = 279,
+  kPlanarConfiguration = 284,
+  kTransferFunction = 301,
+  kColorMap = 320,
+  kInkSet = 332,
+  kExtraSamples = 338,
+  kSampleFormat = 339,
+  kIndexed = 346,
+};
+
+enum Type : uint16_t { kByte = 1, kShort = 3, kLong = 4 };
+
+// Reads the fields of a classic TIFF directory, every offset and count
+// checked against the file's length.
+class Reader {
+ public:
+  Reader(const uint8_t *bytes, size_t length, bool bigEndian)
+      : bytes_(bytes), length_(length), bigEndian_(bigEndian) {}
+
+  bool has(uint64_t offset, uint64_t count) const {
+    return offset <= length_ && count <= length_ - offset;
+  }
+  uint16_t u16(size_t at) const {
+    return bigEndian_ ? static_cast<uint16_t>(bytes_[at] << 8 | bytes_[at + 1])
+                      : static_cast<uint16_t>(bytes_[at + 1] << 8 | bytes_[at]);
+  }
+  uint32_t u32(size_t at) const {
+    return bigEndian_ ? uint32_t{u16(at)} << 16 | u16(at + 2)
+                      : uint32_t{u16(at + 2)} << 16 | u16(at);
+  }
+
+  // The values of the entry at `at` (SHORT or LONG, or BYTE when allowed),
+  // inline or at their offset; false when they do not lie within the file.
+  bool values(size_t at, std::vector<uint32_t> *out, uint32_t most) const {
+    const uint16_t type = u16(at + 2);
+    const uint32_t count = u32(at + 4);
+    const uint32_t size = type == kShort ? 2 : type == kLong ? 4 : 0;
+    if (size == 0 || count == 0 || count > most) return false;
+    const uint64_t total = uint64_t{count} * size;
+    const uint64_t start = total <= 4 ? at + 8 : u32(at + 8);
+    if (!has(start, total)) return false;
+    out->resize(count);
+    for (uint32_t index = 0; index < count; ++index) {
+      const size_t place = static_cast<size_t>(start + uint64_t{index} * size);
+      (*out)[index] = size == 2 ? u16(place) : u32(place);
+    }
+    return true;
+  }
+
+ private:
+  const uint8_t *bytes_;
+  size_t length_;
+  bool bigEndian_;
+};
+
+constexpr uint32_t kMostStrips = 1u << 20;
+
+uint8_t Straighten(uint32_t sample, uint32_t alpha) {
+  return alpha == 0
+             ? 0
+             : static_cast<uint8_t>(std::min<uint32_t>(255, (sample * 255 + alpha / 2) / alpha));
+}
+
+uint32_t Premultiply(uint32_t sample, uint32_t alpha) { return (sample * alpha + 127) / 255; }
+
+// One pixel of an image with alpha as DecodeImage gives it: libtiff
+// premultiplies unassociated samples, and the decoder straightens them.
+void AlphaPixel(const PlainTIFF &tiff, const uint8_t *source, uint8_t *pixel) {
+  const uint32_t alpha = source[3];
+  for (int c = 0; c < 3; ++c) {
+    uint32_t sample = source[c];
+    if (tiff.alpha == PlainTIFF::Alpha::Unassociated) sample = Premultiply(sample, alpha);
+    pixel[c] = alpha == 255 ? static_cast<uint8_t>(sample) : Straighten(sample, alpha);
+  }
+  pixel[3] = static_cast<uint8_t>(alpha);
+}
+
+uint8_t CMYKToRGB(uint32_t ink, uint32_t black) {
+  return static_cast<uint8_t>((255 - black) * (255 - ink) / 255);
+}
+
+}  // namespace
+
+bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
+  if (bytes == nullptr || length < 8) return false;
+  bool bigEndian = false;
+  if (std::memcmp(bytes, "MM\0*", 4) == 0) {
+    bigEndian = true;
+  } else if (std::memcmp(bytes, "II*\0", 4) != 0) {
+    return false;
+  }
+  const Reader file(bytes, length, bigEndian);
+  const uint32_t directory = file.u32(4);
+  if (!file.has(directory, 2)) return false;
+  const uint16_t entries = file.u16(directory);
+  if (!file.has(uint64_t{directory} + 2, uint64_t{entries} * 12)) return false;
+
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t samplesPerPixel = 1;
+  uint32_t rowsPerStrip = UINT32_MAX;
+  int photometric = -1;
+  std::vector<uint32_t> bits;
+  std::vector<uint32_t> offsets;
+  std::vector<uint32_t> counts;
+  std::vector<uint32_t> colorMap;
+  std::vector<uint32_t> extra;
+  std::vector<uint32_t> value;
+  uint32_t seen = 0;
+  for (uint16_t index = 0; index < entries; ++index) {
+    const size_t at = directory + 2 + size_t{index} * 12;
+    const uint16_t tag = file.u16(at);
+    // Each tag that matters once at most: libtiff's choice between
+    // repeated fields is not worth following.
+    const auto once = [&seen](int bit) {
+      const bool first = (seen & (1u << bit)) == 0;
+      seen |= 1u << bit;
+      return first;
+    };
+    // A single SHORT or LONG field.
+    const auto single = [&](uint32_t *out) {
+      if (!file.values(at, &value, 1)) return false;
+      *out = value[0];
+      return true;
+    };
+    uint32_t number = 0;
+    bool ok = true;
+    switch (tag) {
+      case kImageWidth:
+        ok = once(0) && single(&width);
+        break;
+      case kImageLength:
+        ok = once(1) && single(&height);
+        break;
+      case kBitsPerSample:
+        ok = once(2) && file.values(at, &bits, 8);
+        break;
+      case kCompression:
+        ok = once(3) && single(&number) && number == 1;
+        break;
+      case kPhotometric:
+        ok = once(4) && single(&number);
+        photometric = static_cast<int>(number);
+        break;
+      case kStripOffsets:
+        ok = once(5) && file.values(at, &offsets, kMostStrips);
+        break;
+      case kOrientation:
+        ok = once(6) && single(&number) && number == 1;
+        break;
+      case kSamplesPerPixel:
+        ok = once(7) && single(&samplesPerPixel);
+        break;
+      case kRowsPerStrip:
+        ok = once(8) && single(&rowsPerStrip) && rowsPerStrip > 0;
+        break;
+      case kStripByteCounts:
+        ok = once(9) && file.values(at, &counts, kMostStrips);
+        break;
+      case kPlanarConfiguration:
+        ok = once(10) && single(&number) && number == 1;
+        break;
+      case kColorMap:
+        ok = once(11) && file.values(at, &colorMap, 768);
+        break;
+      case kInkSet:
+        ok = once(12) && single(&number) && number == 1;
+        break;
+      case kExtraSamples:
+        ok = once(13) && file.values(at, &extra, 1);
+        break;
+      case kSampleFormat:
+        ok = once(14) && file.values(at, &value, 8) &&
+             std::all_of(value.begin(), value.end(), [](uint32_t format) { return format == 1; });
+        break;
+      case kTransferFunction:
+      case kIndexed:
+        ok = false;
+        break;
+      default:
+        break;
+    }
+    if (!ok) return false;
+  }
+
+  // The kind of image and the samples it takes.
+  uint32_t base = 0;
+  switch (photometric) {
+    case 0:
+      tiff->kind = PlainTIFF::Kind::InvertedGray;
+      base = 1;
+      break;
+    case 1:
+      tiff->kind = PlainTIFF::Kind::Gray;
+      base = 1;
+      break;
+    case 2:
+      tiff->kind = PlainTIFF::Kind::RGB;
+      base = 3;
+      break;
+    case 3:
+      tiff->kind = PlainTIFF::Kind::Palette;
+      base = 1;
+      break;
+    case 5:
+      tiff->kind = PlainTIFF::Kind::CMYK;
+      base = 4;
+      break;
+    default:
+      return false;
+  }
+  tiff->alpha = PlainTIFF::Alpha::None;
+  if (!extra.empty()) {
+    // Only RGB with one alpha sample that says which alpha it is.
+    if (tiff->kind != PlainTIFF::Kind::RGB || (extra[0] != 1 && extra[0] != 2)) return false;
+    tiff->alpha = extra[0] == 1 ? PlainTIFF::Alpha::Associated : PlainTIFF::Alpha::Unassociated;
+    ++base;
+  }
+  if (samplesPerPixel != base || bits.empty() ||
+      (bits.size() != 1 && bits.size() != samplesPerPixel) ||
+      !std::all_of(bits.begin(), bits.end(), [](uint32_t sampleBits) { return sampleBits == 8; }))
+    return false;
+  if (tiff->kind == PlainTIFF::Kind::Palette) {
+    if (colorMap.size() != 768) return false;
+    // libtiff takes a map whose values all fit 8 bits as an 8-bit map, and
+    // keeps the high byte of a 16-bit one.
+    const bool wide =
+        std::any_of(colorMap.begin(), colorMap.end(), [](uint32_t entry) { return entry >= 256; });
+    for (int entry = 0; entry < 256; ++entry) {
+      uint32_t packed = 0;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t component = colorMap[static_cast<size_t>(c * 256 + entry)];
+        packed |= (wide ? component >> 8 : component) << (8 * c);
+      }
+      tiff->palette[entry] = packed;
+    }
+  }
+  if (!ImageSizeFits(width, height, 4)) return false;
+
+  // The strips must follow one another, each exactly its rows' bytes.
+  const uint64_t rowBytes = uint64_t{width} * samplesPerPixel;
+  const uint64_t stripRows = std::min<uint64_t>(rowsPerStrip, height);
+  const uint64_t strips = (height + stripRows - 1) / stripRows;
+  if (offsets.size() != strips || counts.size() != strips) return false;
+  uint64_t next = offsets[0];
+  for (uint64_t strip = 0; strip < strips; ++strip) {
+    const uint64_t rows = std::min<uint64_t>(stripRows, height - strip * stripRows);
+    if (offsets[strip] != next || counts[strip] != rows * rowBytes) return false;
+    next += rows * rowBytes;
+  }
+  if (!file.has(offsets[0], rowBytes * height)) return false;
+
+  tiff->width = static_cast<int32_t>(width);
+  tiff->height = static_cast<int32_t>(height);
+  tiff->samplesPerPixel = static_cast<int32_t>(samplesPerPixel);
+  tiff->samples = bytes + offsets[0];
+  return true;
+}
+
+void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination) {
+  const int32_t step = tiff.samplesPerPixel;
+  const uint8_t *source =
+      tiff.samples + static_cast<size_t>(y) * static_cast<size_t>(tiff.width) * step;
+  const int32_t width = tiff.width;
+  // Each kind has its own loop: this runs for every pixel of every file.
+  switch (tiff.kind) {
+    case PlainTIFF::Kind::Gray:
+      for (int32_t x = 0; x < width; ++x, destination += 4) {
+        destination[0] = destination[1] = destination[2] = source[x];
+        destination[3] = 255;
+      }
+      return;
+    case PlainTIFF::Kind::InvertedGray:
+      for (int32_t x = 0; x < width; ++x, destination += 4) {
+        destination[0] = destination[1] = destination[2] = static_cast<uint8_t>(255 - source[x]);
+        destination[3] = 255;
+      }
+      return;
+    case PlainTIFF::Kind::Palette:
+      for (int32_t x = 0; x < width; ++x, destination += 4) {
+        const uint32_t colour = tiff.palette[source[x]];
+        destination[0] = static_cast<uint8_t>(colour);
+        destination[1] = static_cast<uint8_t>(colour >> 8);
+        destination[2] = static_cast<uint8_t>(colour >> 16);
+        destination[3] = 255;
+      }
+      return;
+    case PlainTIFF::Kind::CMYK:
+      for (int32_t x = 0; x < width; ++x, source += 4, destination += 4) {
+        for (int c = 0; c < 3; ++c) destination[c] = CMYKToRGB(source[c], source[3]);
+        destination[3] = 255;
+      }
+      return;
+    case PlainTIFF::Kind::RGB:
+      break;
+  }
+  if (tiff.alpha == PlainTIFF::Alpha::None) {
+    for (int32_t x = 0; x < width; ++x, source += 3, destination += 4) {
+      destination[0] = source[0];
+      destination[1] = source[1];
+      destination[2] = source[2];
+      destination[3] = 255;
+    }
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x, source += 4, destination += 4)
+    AlphaPixel(tiff, source, destination);
+}
+
+void PlainTIFFRowPremultiplied(const PlainTIFF &tiff, int32_t y, uint32_t *destination) {
+  const int32_t step = tiff.samplesPerPixel;
+  const uint8_t *source =
+      tiff.samples + static_cast<size_t>(y) * static_cast<size_t>(tiff.width) * step;
+  constexpr uint32_t kOpaque = 0xFF000000u;
+  const auto pack = [](uint32_t red, uint32_t green, uint32_t blue) {
+    return kOpaque | red << 16 | green << 8 | blue;
+  };
+  // Opaque kinds give their colours unchanged; each has its own loop.
+  switch (tiff.kind) {
+    case PlainTIFF::Kind::Gray:
+      for (int32_t x = 0; x < tiff.width; ++x)
+        destination[x] = pack(source[x], source[x], source[x]);
+      return;
+    case PlainTIFF::Kind::InvertedGray:
+      for (int32_t x = 0; x < tiff.width; ++x) {
+        const uint32_t gray = 255u - source[x];
+        destination[x] = pack(gray, gray, gray);
+      }
+      return;
+    case PlainTIFF::Kind::Palette:
+      for (int32_t x = 0; x < tiff.width; ++x) {
+        const uint32_t colour = tiff.palette[source[x]];
+        destination[x] = pack(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16);
+      }
+      return;
+    case PlainTIFF::Kind::CMYK:
+      for (int32_t x = 0; x < tiff.width; ++x, source += 4)
+        destination[x] = pack(CMYKToRGB(source[0], source[3]), CMYKToRGB(source[1], source[3]),
+                              CMYKToRGB(source[2], source[3]));
+      return;
+    case PlainTIFF::Kind::RGB:
+      break;
+  }
+  if (tiff.alpha == PlainTIFF::Alpha::None) {
+    for (int32_t x = 0; x < tiff.width; ++x, source += 3)
+      destination[x] = pack(source[0], source[1], source[2]);
+    return;
+  }
+  for (int32_t x = 0; x < tiff.width; ++x, source += 4) {
+    uint8_t pixel[4];
+    AlphaPixel(tiff, source, pixel);
+    const uint32_t alpha = pixel[3];
+    destination[x] = alpha << 24 | Premultiply(pixel[0], alpha) << 16 |
+                     Premultiply(pixel[1], alpha) << 8 | Premultiply(pixel[2], alpha);
+  }
+}
+
+}  // namespace ardix::platform

@@ -1,0 +1,262 @@
+// Plain TIFF files read without libtiff give the pixels libtiff's RGBA
+// reading gives, straight and premultiplied; other files are left to it.
+
+#include "platform/imageio/PlainTIFF.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/imageio/BitmapContext.h"
+#include "platform/imageio/CairoImageSurface.h"
+#include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/ImageDestination.h"
+
+namespace ardix::platform {
+namespace {
+
+struct FileSpec {
+  const char *name;
+  uint16_t photometric;
+  uint16_t samples;
+  // 0 none, else the ExtraSamples value.
+  uint16_t extra = 0;
+  bool bigEndian = false;
+  uint32_t rowsPerStrip = 0;  // 0: one strip
+  uint16_t bits = 8;
+  uint16_t compression = COMPRESSION_NONE;
+  bool wideColorMap = true;
+};
+
+// A 256 x 256 image whose first sample runs through every value along a
+// row and whose last sample runs through every value down the columns, so
+// that every pair of colour and alpha (or colour and black) occurs.
+std::vector<uint8_t> MakeFile(const FileSpec &spec) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ardix-plain-" + std::to_string(::getpid()) + ".tif"))
+                               .string();
+  constexpr uint32_t kSide = 256;
+  TIFF *tiff = TIFFOpen(path.c_str(), spec.bigEndian ? "wb" : "wl");
+  EXPECT_NE(tiff, nullptr);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip != 0 ? spec.rowsPerStrip : kSide);
+  if (spec.extra != 0) {
+    uint16_t extra[] = {spec.extra};
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  std::vector<uint16_t> map(3 * 256);
+  if (spec.photometric == PHOTOMETRIC_PALETTE) {
+    for (uint32_t index = 0; index < 256; ++index) {
+      const uint32_t values[3] = {index, 255 - index, (index * 37) & 0xFF};
+      for (int c = 0; c < 3; ++c)
+        map[c * 256 + index] = static_cast<uint16_t>(
+            spec.wideColorMap ? values[c] * 257 - (index & 1) * 100 : values[c]);
+    }
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
+  }
+  const uint32_t rowBytes = kSide * spec.samples * spec.bits / 8;
+  std::vector<uint8_t> row(rowBytes);
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < rowBytes; ++x) {
+      const uint32_t sample = x % spec.samples;
+      const uint32_t pixel = x / spec.samples;
+      uint32_t value = (pixel * 7 + sample * 50 + y) & 0xFF;
+      if (sample == 0) value = pixel;
+      if (sample + 1 == spec.samples && spec.samples > 1) value = y;
+      row[x] = static_cast<uint8_t>(value);
+    }
+    EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+  }
+  TIFFClose(tiff);
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  std::remove(path.c_str());
+  return bytes;
+}
+
+std::optional<BitmapImage> ThroughLibtiff(const std::vector<uint8_t> &bytes) {
+  BitmapImage image;
+  if (!DecodeTIFFThroughLibtiff(bytes.data(), bytes.size(), &image)) return std::nullopt;
+  return image;
+}
+
+TEST(PlainTIFF, ReadsTheLayoutsAsLibtiffDoes) {
+  const FileSpec specs[] = {
+      {"grey", PHOTOMETRIC_MINISBLACK, 1},
+      {"grey, big-endian, strips of 10 rows", PHOTOMETRIC_MINISBLACK, 1, 0, true, 10},
+      {"inverted grey", PHOTOMETRIC_MINISWHITE, 1},
+      {"RGB", PHOTOMETRIC_RGB, 3},
+      {"RGB, big-endian, strips of 7 rows", PHOTOMETRIC_RGB, 3, 0, true, 7},
+      {"RGB, associated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA},
+      {"RGB, unassociated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA, true},
+      {"CMYK", PHOTOMETRIC_SEPARATED, 4},
+      {"palette, 16-bit map", PHOTOMETRIC_PALETTE, 1},
+      {"palette, 8-bit map", PHOTOMETRIC_PALETTE, 1, 0, false, 0, 8, COMPRESSION_NONE, false},
+  };
+  for (const FileSpec &spec : specs) {
+    SCOPED_TRACE(spec.name);
+    const std::vector<uint8_t> bytes = MakeFile(spec);
+    std::optional<BitmapImage> decoded = ThroughLibtiff(bytes);
+    ASSERT_TRUE(decoded);
+    // DecodeImage reads these files itself.
+    std::optional<BitmapImage> direct = DecodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->pixels, decoded->pixels);
+    EXPECT_EQ(direct->horizontalResolution, decoded->horizontalResolution);
+    PlainTIFF tiff;
+    ASSERT_TRUE(ReadPlainTIFF(bytes.data(), bytes.size(), &tiff));
+    ASSERT_EQ(tiff.width, decoded->width);
+    ASSERT_EQ(tiff.height, decoded->height);
+
+    CairoImageSurface surface(*decoded);
+    ASSERT_NE(surface.surface(), nullptr);
+    cairo_surface_flush(surface.surface());
+    const uint8_t *data = cairo_image_surface_get_data(surface.surface());
+    const int stride = cairo_image_surface_get_stride(surface.surface());
+    std::vector<uint8_t> straight(static_cast<size_t>(tiff.width) * 4);
+    std::vector<uint32_t> premultiplied(static_cast<size_t>(tiff.width));
+    int mismatches = 0;
+    for (int32_t y = 0; y < tiff.height && mismatches < 5; ++y) {
+      PlainTIFFRowRGBA(tiff, y, straight.data());
+      PlainTIFFRowPremultiplied(tiff, y, premultiplied.data());
+      const auto *cairoRow =
+          reinterpret_cast<const uint32_t *>(data + static_cast<size_t>(y) * stride);
+      for (int32_t x = 0; x < tiff.width && mismatches < 5; ++x) {
+        const uint8_t *expected = decoded->row(y) + x * 4;
+        const uint8_t *actual = straight.data() + x * 4;
+        if (std::equal(expected, expected + 4, actual) && cairoRow[x] == premultiplied[x]) continue;
+        ++mismatches;
+        ADD_FAILURE() << "pixel " << x << ", " << y << ": RGBA " << int{actual[0]} << " "
+                      << int{actual[1]} << " " << int{actual[2]} << " " << int{actual[3]} << " for "
+                      << int{expected[0]} << " " << int{expected[1]} << " " << int{expected[2]}
+                      << " " << int{expected[3]} << ", ARGB " << std::hex << premultiplied[x]
+                      << " for " << cairoRow[x];
+      }
+    }
+  }
+}
+
+TEST(PlainTIFF, OtherLayoutsAndDamagedFilesAreLeftToLibtiff) {
+  const FileSpec others[] = {
+      {"LZW", PHOTOMETRIC_RGB, 3, 0, false, 0, 8, COMPRESSION_LZW},
+      {"16-bit grey", PHOTOMETRIC_MINISBLACK, 1, 0, false, 0, 16},
+      {"grey with alpha", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_ASSOCALPHA},
+      {"RGB with an unspecified extra sample", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNSPECIFIED},
+      {"bilevel", PHOTOMETRIC_MINISWHITE, 1, 0, false, 0, 1},
+  };
+  for (const FileSpec &spec : others) {
+    SCOPED_TRACE(spec.name);
+    const std::vector<uint8_t> bytes = MakeFile(spec);
+    PlainTIFF tiff;
+    EXPECT_FALSE(ReadPlainTIFF(bytes.data(), bytes.size(), &tiff));
+  }
+  // A file cut short anywhere is read without going past its end (the
+  // sanitizers watch) and refused unless all its samples remain.
+  const std::vector<uint8_t> whole = MakeFile({"RGB", PHOTOMETRIC_RGB, 3, 0, true, 64});
+  int accepted = 0;
+  for (size_t length = 0; length < whole.size();
+       length += length < 512 || length + 600 > whole.size() ? 1 : 997) {
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    PlainTIFF tiff;
+    if (!ReadPlainTIFF(cut.data(), cut.size(), &tiff)) continue;
+    ++accepted;
+    EXPECT_LE(tiff.samples + size_t{256} * 256 * 3, cut.data() + cut.size()) << length;
+  }
+  EXPECT_LT(accepted, 600);
+}
+
+// The context draws a plain file exactly as it draws the decoded image,
+// scaled, shifted by fractions and at one pixel per sample, with alpha.
+TEST(PlainTIFF, DrawingAFileMatchesDrawingItsDecodedImage) {
+  const std::vector<uint8_t> files[] = {
+      MakeFile({"RGB", PHOTOMETRIC_RGB, 3}),
+      MakeFile({"RGB, unassociated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA}),
+  };
+  struct Rectangle {
+    double x, y, width, height;
+  } rectangles[] = {{0, 0, 256, 256}, {3, 5, 123, 97}, {0.5, 10.25, 200, 300}, {-20, 7, 90, 60}};
+  for (const std::vector<uint8_t> &bytes : files) {
+    std::optional<BitmapImage> decoded = ThroughLibtiff(bytes);
+    ASSERT_TRUE(decoded);
+    auto byFile = BitmapContext::Create(300, 320);
+    auto byImage = BitmapContext::Create(300, 320);
+    for (const Rectangle &r : rectangles) {
+      byFile->fillRect(0, 0, 300, 320, RGBColor{1, 1, 1});
+      byImage->fillRect(0, 0, 300, 320, RGBColor{1, 1, 1});
+      ASSERT_TRUE(byFile->drawImageFile(bytes.data(), bytes.size(), r.x, r.y, r.width, r.height));
+      byImage->drawImage(*decoded, r.x, r.y, r.width, r.height);
+      EXPECT_EQ(byFile->image().pixels, byImage->image().pixels) << r.x << " " << r.y;
+    }
+  }
+  auto context = BitmapContext::Create(4, 4);
+  const uint8_t junk[] = {'I', 'I', '*', 0, 1, 2};
+  EXPECT_FALSE(context->drawImageFile(junk, sizeof junk, 0, 0, 4, 4));
+}
+
+// Files drawn together, at once where they may be, give the canvas that
+// drawing their decoded images one over the other gives: tiles that meet,
+// overlap by a column, leave gaps or run off the canvas, and layouts left
+// to one-by-one drawing (alpha, fractional rectangles, compressed files).
+TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
+  const std::vector<uint8_t> rgb = MakeFile({"RGB", PHOTOMETRIC_RGB, 3});
+  const std::vector<uint8_t> grey = MakeFile({"grey", PHOTOMETRIC_MINISBLACK, 1, 0, true, 9});
+  const std::vector<uint8_t> cmyk = MakeFile({"CMYK", PHOTOMETRIC_SEPARATED, 4});
+  const std::vector<uint8_t> alpha =
+      MakeFile({"RGB, alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA});
+  const std::vector<uint8_t> lzw =
+      MakeFile({"LZW", PHOTOMETRIC_RGB, 3, 0, false, 0, 8, COMPRESSION_LZW});
+  struct Tile {
+    const std::vector<uint8_t> *file;
+    double x, y, width, height;
+  };
+  struct Layout {
+    const char *what;
+    std::vector<Tile> tiles;
+  } layouts[] = {
+      {"side by side, one column shared", {{&rgb, 0, 0, 245, 198}, {&grey, 244, 0, 245, 198}}},
+      {"stacked", {{&rgb, 0, 100, 300, 100}, {&cmyk, 0, 0, 300, 100}}},
+      {"three with a gap and a shared row",
+       {{&rgb, 0, 0, 100, 200}, {&cmyk, 120, 0, 100, 200}, {&grey, 0, 199, 300, 1}}},
+      {"running off the canvas", {{&grey, -10, -5, 200, 120}, {&rgb, 150, 100, 200, 150}}},
+      {"the same file twice, smaller than its pixels",
+       {{&cmyk, 0, 0, 13, 7}, {&cmyk, 13, 0, 17, 7}}},
+      {"a tile with alpha", {{&rgb, 0, 0, 150, 200}, {&alpha, 150, 0, 150, 200}}},
+      {"a fractional rectangle", {{&rgb, 0, 0, 150.5, 200}, {&grey, 150, 0, 150, 200}}},
+      {"a compressed file", {{&rgb, 0, 0, 150, 200}, {&lzw, 149, 0, 150, 200}}},
+  };
+  for (const Layout &layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    auto together = BitmapContext::Create(300, 210);
+    auto inTurn = BitmapContext::Create(300, 210);
+    together->fillRect(0, 0, 300, 210, RGBColor{1, 1, 1});
+    inTurn->fillRect(0, 0, 300, 210, RGBColor{1, 1, 1});
+    std::vector<ImageFileDrawing> drawings;
+    for (const Tile &tile : layout.tiles) {
+      drawings.push_back(
+          {tile.file->data(), tile.file->size(), tile.x, tile.y, tile.width, tile.height});
+      std::optional<BitmapImage> decoded = ThroughLibtiff(*tile.file);
+      ASSERT_TRUE(decoded);
+      inTurn->drawImage(*decoded, tile.x, tile.y, tile.width, tile.height);
+    }
+    together->drawImageFiles(drawings);
+    EXPECT_EQ(together->image().pixels, inTurn->image().pixels);
+  }
+}
+
+}  // namespace
+}  // namespace ardix::platform
