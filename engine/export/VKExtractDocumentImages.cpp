@@ -362,10 +362,20 @@ VKPreparedImageFile VKPrepareOwnedImageFileAs(VKRef<VKData> data, uint32_t targe
   if (targetFormat == kVKImageTypeTIFF && facts.read && facts.colorMode == kVKTIFFModeLab) {
     return VKPrepareImageFileAs(data.get(), targetFormat);
   }
+  VKPreparedImageFile prepared;
+  // A plain TIFF is encoded from its own rows: the input stays until the
+  // file is made, in place of a decoded image larger than it.
+  if (targetFormat == kVKImageTypeTIFF) {
+    if (std::optional<int32_t> status =
+            VKEncodePlainTIFFAsTIFF(data.get(), facts.known(), &prepared.bytes)) {
+      prepared.status = *status == 0 ? 0 : kVKImageFileNeedsData;
+      if (prepared.status != 0) prepared.bytes.clear();
+      return prepared;
+    }
+  }
   std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
       data->bytes(), static_cast<size_t>(data->length()));
   data = VKRef<VKData>();
-  VKPreparedImageFile prepared;
   prepared.status = kVKImageFileNeedsData;
   if (image && VKEncodeBitmapImage(*image, targetFormat,
                                    targetFormat == kVKImageTypeGIF ? nullptr : facts.known(),

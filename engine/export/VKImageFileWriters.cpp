@@ -7,6 +7,7 @@
 
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImagePDFWriter.h"
 
@@ -151,10 +152,28 @@ int32_t VKWriteImageDataFile(VKFilePath *destination, VKData *imageData, uint32_
   return VKWriteCGImageFile(destination, &*image, typeCode, resolution);
 }
 
+std::optional<int32_t> VKEncodePlainTIFFAsTIFF(const VKData *imageData,
+                                               const VKImageResolution *resolution,
+                                               std::vector<uint8_t> *encoded) {
+  if (encoded == nullptr || imageData == nullptr || imageData->length() <= 0) return std::nullopt;
+  const std::optional<ImageEncodeOptions> options = EncodeOptionsFor(kVKImageTypeTIFF, resolution);
+  if (!options) return std::nullopt;
+  encoded->clear();
+  const std::optional<bool> made = ardix::platform::EncodePlainTIFF(
+      imageData->bytes(), static_cast<size_t>(imageData->length()), options->lzwCompression,
+      options->resolution, encoded);
+  if (!made) return std::nullopt;
+  return *made ? kVKImageWritten : kVKImageNotFinalised;
+}
+
 int32_t VKEncodeImageData(const VKData *imageData, uint32_t typeCode,
                           const VKImageResolution *resolution, std::vector<uint8_t> *encoded) {
   if (encoded == nullptr) return kVKImageNoImage;
   encoded->clear();
+  if (typeCode == kVKImageTypeTIFF) {
+    if (std::optional<int32_t> status = VKEncodePlainTIFFAsTIFF(imageData, resolution, encoded))
+      return *status;
+  }
   std::optional<BitmapImage> image = DecodeData(imageData);
   if (!image) return kVKImageNoImage;
   return VKEncodeBitmapImage(*image, typeCode, resolution, encoded);

@@ -5,6 +5,7 @@
 // Nothing is kept between calls.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
@@ -62,6 +63,13 @@ int32_t VKWriteImageDataFile(VKFilePath *destination, VKData *imageData, uint32_
 // once for different data.
 int32_t VKEncodeImageData(const VKData *imageData, uint32_t typeCode,
                           const VKImageResolution *resolution, std::vector<uint8_t> *encoded);
+// VKEncodeImageData's TIFF of a plain TIFF (the uncompressed layouts image
+// extraction writes), its rows going straight from the file's samples to
+// the encoder without a decoded image; empty for any other data, which
+// VKEncodeImageData decodes as usual.
+std::optional<int32_t> VKEncodePlainTIFFAsTIFF(const VKData *imageData,
+                                               const VKImageResolution *resolution,
+                                               std::vector<uint8_t> *encoded);
 // The encoding half of it, for an image already decoded.
 int32_t VKEncodeBitmapImage(const ardix::platform::BitmapImage &image, uint32_t typeCode,
                             const VKImageResolution *resolution, std::vector<uint8_t> *encoded);

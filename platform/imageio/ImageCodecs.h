@@ -50,6 +50,13 @@ struct RGBARows {
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                     const std::optional<ImageResolution> &resolution,
                     std::vector<uint8_t> *output);
+// EncodeTIFF of the image DecodeTIFF gives for bytes, when they hold a plain
+// TIFF it reads without libtiff's RGBA reading (PlainTIFF.h): the rows go
+// from the file's samples to the encoder, no image held whole. Empty for
+// any other file.
+std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lzw,
+                                    const std::optional<ImageResolution> &resolution,
+                                    std::vector<uint8_t> *output);
 // The same file through libtiff's own compression, row by row (EncodeTIFF
 // compresses whole strips itself and must give the same bytes).
 bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,

@@ -258,5 +258,45 @@ TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
   }
 }
 
+// A plain file encoded as a TIFF from its own rows is the file its decoded
+// image encodes to; other files are left to decoding.
+TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
+  const FileSpec plain[] = {
+      {"grey, big-endian, strips of 10 rows", PHOTOMETRIC_MINISBLACK, 1, 0, true, 10},
+      {"inverted grey", PHOTOMETRIC_MINISWHITE, 1},
+      {"RGB", PHOTOMETRIC_RGB, 3},
+      {"RGB, associated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA},
+      {"RGB, unassociated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA, true},
+      {"CMYK", PHOTOMETRIC_SEPARATED, 4},
+      {"palette", PHOTOMETRIC_PALETTE, 1},
+  };
+  const std::optional<ImageResolution> resolutions[] = {std::nullopt, ImageResolution{300, 150}};
+  for (const FileSpec &spec : plain) {
+    SCOPED_TRACE(spec.name);
+    const std::vector<uint8_t> bytes = MakeFile(spec);
+    std::optional<BitmapImage> decoded = DecodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(decoded);
+    for (const bool lzw : {true, false}) {
+      for (const std::optional<ImageResolution> &resolution : resolutions) {
+        std::vector<uint8_t> fromImage;
+        std::vector<uint8_t> fromRows;
+        ASSERT_TRUE(EncodeTIFF(*decoded, lzw, resolution, &fromImage));
+        const std::optional<bool> made =
+            EncodePlainTIFF(bytes.data(), bytes.size(), lzw, resolution, &fromRows);
+        ASSERT_TRUE(made.has_value());
+        EXPECT_TRUE(*made);
+        EXPECT_TRUE(fromRows == fromImage) << "lzw " << lzw;
+      }
+    }
+  }
+  const std::vector<uint8_t> compressed =
+      MakeFile({"LZW", PHOTOMETRIC_RGB, 3, 0, false, 0, 8, COMPRESSION_LZW});
+  std::vector<uint8_t> file;
+  EXPECT_FALSE(
+      EncodePlainTIFF(compressed.data(), compressed.size(), true, std::nullopt, &file).has_value());
+  const std::vector<uint8_t> whole = MakeFile({"RGB", PHOTOMETRIC_RGB, 3});
+  EXPECT_FALSE(EncodePlainTIFF(whole.data(), whole.size() / 2, true, std::nullopt, &file).has_value());
+}
+
 }  // namespace
 }  // namespace ardix::platform

@@ -108,6 +108,14 @@ namespace {
 // samples of a plain file straight (the same pixels, see PlainTIFF.h);
 // libtiff opens the file either way, so that the same files open and the
 // resolution comes from the same fields.
+// A plain file of the size libtiff read: its pixels need not go through
+// libtiff's RGBA reading.
+bool ReadPlainOfSize(const uint8_t *bytes, size_t length, uint32_t width, uint32_t height,
+                     PlainTIFF *plain) {
+  return ReadPlainTIFF(bytes, length, plain) && plain->width == static_cast<int32_t>(width) &&
+         plain->height == static_cast<int32_t>(height);
+}
+
 bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, bool plainAllowed) {
   MemoryFile file{bytes, nullptr, length, 0};
   auto tiff = OpenMemoryFile(&file, "rm");
@@ -120,8 +128,7 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
     return false;
   }
   PlainTIFF plain;
-  if (plainAllowed && ReadPlainTIFF(bytes, length, &plain) &&
-      plain.width == static_cast<int32_t>(width) && plain.height == static_cast<int32_t>(height)) {
+  if (plainAllowed && ReadPlainOfSize(bytes, length, width, height, &plain)) {
     for (int32_t y = 0; y < plain.height; ++y) PlainTIFFRowRGBA(plain, y, image->row(y));
     image->horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
     image->verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
@@ -523,6 +530,28 @@ bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                     const std::optional<ImageResolution> &resolution,
                     std::vector<uint8_t> *output) {
   return WriteTIFF(RowSource(rows), lzw, resolution, output);
+}
+
+std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lzw,
+                                    const std::optional<ImageResolution> &resolution,
+                                    std::vector<uint8_t> *output) {
+  if (bytes == nullptr) return std::nullopt;
+  // Accepted as DecodeTIFF accepts it for its own plain reading.
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  uint32_t width = 0;
+  uint32_t height = 0;
+  PlainTIFF plain;
+  if (!tiff || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+      !ImageSizeFits(width, height, 4) || !ReadPlainOfSize(bytes, length, width, height, &plain)) {
+    return std::nullopt;
+  }
+  tiff.reset();
+  const RGBARows rows{plain.width, plain.height, [&plain](int32_t y, uint8_t *destination) {
+                        PlainTIFFRowRGBA(plain, y, destination);
+                      }};
+  return EncodeTIFFRows(rows, lzw, resolution, output);
 }
 
 }  // namespace ardix::platform
