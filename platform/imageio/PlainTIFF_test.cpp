@@ -24,7 +24,7 @@
 namespace ardix::platform {
 namespace {
 
-struct FileSpec {
+struct FileRecipe {
   const char *name;
   uint16_t photometric;
   uint16_t samples;
@@ -40,44 +40,44 @@ struct FileSpec {
 // A 256 x 256 image whose first sample runs through every value along a
 // row and whose last sample runs through every value down the columns, so
 // that every pair of colour and alpha (or colour and black) occurs.
-std::vector<uint8_t> MakeFile(const FileSpec &spec) {
+std::vector<uint8_t> MakeFile(const FileRecipe &recipe) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("ardix-plain-" + std::to_string(::getpid()) + ".tif"))
                                .string();
   constexpr uint32_t kSide = 256;
-  TIFF *tiff = TIFFOpen(path.c_str(), spec.bigEndian ? "wb" : "wl");
+  TIFF *tiff = TIFFOpen(path.c_str(), recipe.bigEndian ? "wb" : "wl");
   EXPECT_NE(tiff, nullptr);
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, recipe.bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, recipe.samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, recipe.photometric);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip != 0 ? spec.rowsPerStrip : kSide);
-  if (spec.extra != 0) {
-    uint16_t extra[] = {spec.extra};
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, recipe.compression);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, recipe.rowsPerStrip != 0 ? recipe.rowsPerStrip : kSide);
+  if (recipe.extra != 0) {
+    uint16_t extra[] = {recipe.extra};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
   std::vector<uint16_t> map(3 * 256);
-  if (spec.photometric == PHOTOMETRIC_PALETTE) {
+  if (recipe.photometric == PHOTOMETRIC_PALETTE) {
     for (uint32_t index = 0; index < 256; ++index) {
       const uint32_t values[3] = {index, 255 - index, (index * 37) & 0xFF};
       for (int c = 0; c < 3; ++c)
         map[c * 256 + index] = static_cast<uint16_t>(
-            spec.wideColorMap ? values[c] * 257 - (index & 1) * 100 : values[c]);
+            recipe.wideColorMap ? values[c] * 257 - (index & 1) * 100 : values[c]);
     }
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
   }
-  const uint32_t rowBytes = kSide * spec.samples * spec.bits / 8;
+  const uint32_t rowBytes = kSide * recipe.samples * recipe.bits / 8;
   std::vector<uint8_t> row(rowBytes);
   for (uint32_t y = 0; y < kSide; ++y) {
     for (uint32_t x = 0; x < rowBytes; ++x) {
-      const uint32_t sample = x % spec.samples;
-      const uint32_t pixel = x / spec.samples;
+      const uint32_t sample = x % recipe.samples;
+      const uint32_t pixel = x / recipe.samples;
       uint32_t value = (pixel * 7 + sample * 50 + y) & 0xFF;
       if (sample == 0) value = pixel;
-      if (sample + 1 == spec.samples && spec.samples > 1) value = y;
+      if (sample + 1 == recipe.samples && recipe.samples > 1) value = y;
       row[x] = static_cast<uint8_t>(value);
     }
     EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
@@ -96,7 +96,7 @@ std::optional<BitmapImage> ThroughLibtiff(const std::vector<uint8_t> &bytes) {
 }
 
 TEST(PlainTIFF, ReadsTheLayoutsAsLibtiffDoes) {
-  const FileSpec specs[] = {
+  const FileRecipe recipes[] = {
       {"grey", PHOTOMETRIC_MINISBLACK, 1},
       {"grey, big-endian, strips of 10 rows", PHOTOMETRIC_MINISBLACK, 1, 0, true, 10},
       {"inverted grey", PHOTOMETRIC_MINISWHITE, 1},
@@ -108,9 +108,9 @@ TEST(PlainTIFF, ReadsTheLayoutsAsLibtiffDoes) {
       {"palette, 16-bit map", PHOTOMETRIC_PALETTE, 1},
       {"palette, 8-bit map", PHOTOMETRIC_PALETTE, 1, 0, false, 0, 8, COMPRESSION_NONE, false},
   };
-  for (const FileSpec &spec : specs) {
-    SCOPED_TRACE(spec.name);
-    const std::vector<uint8_t> bytes = MakeFile(spec);
+  for (const FileRecipe &recipe : recipes) {
+    SCOPED_TRACE(recipe.name);
+    const std::vector<uint8_t> bytes = MakeFile(recipe);
     std::optional<BitmapImage> decoded = ThroughLibtiff(bytes);
     ASSERT_TRUE(decoded);
     // DecodeImage reads these files itself.
@@ -152,16 +152,16 @@ TEST(PlainTIFF, ReadsTheLayoutsAsLibtiffDoes) {
 }
 
 TEST(PlainTIFF, OtherLayoutsAndDamagedFilesAreLeftToLibtiff) {
-  const FileSpec others[] = {
+  const FileRecipe others[] = {
       {"LZW", PHOTOMETRIC_RGB, 3, 0, false, 0, 8, COMPRESSION_LZW},
       {"16-bit grey", PHOTOMETRIC_MINISBLACK, 1, 0, false, 0, 16},
       {"grey with alpha", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_ASSOCALPHA},
       {"RGB with an unspecified extra sample", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNSPECIFIED},
       {"bilevel", PHOTOMETRIC_MINISWHITE, 1, 0, false, 0, 1},
   };
-  for (const FileSpec &spec : others) {
-    SCOPED_TRACE(spec.name);
-    const std::vector<uint8_t> bytes = MakeFile(spec);
+  for (const FileRecipe &recipe : others) {
+    SCOPED_TRACE(recipe.name);
+    const std::vector<uint8_t> bytes = MakeFile(recipe);
     PlainTIFF tiff;
     EXPECT_FALSE(ReadPlainTIFF(bytes.data(), bytes.size(), &tiff));
   }
