@@ -261,7 +261,7 @@ TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
 // A plain file encoded as a TIFF from its own rows is the file its decoded
 // image encodes to; other files are left to decoding.
 TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
-  const FileSpec plain[] = {
+  const FileRecipe plain[] = {
       {"grey, big-endian, strips of 10 rows", PHOTOMETRIC_MINISBLACK, 1, 0, true, 10},
       {"inverted grey", PHOTOMETRIC_MINISWHITE, 1},
       {"RGB", PHOTOMETRIC_RGB, 3},
@@ -271,9 +271,9 @@ TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
       {"palette", PHOTOMETRIC_PALETTE, 1},
   };
   const std::optional<ImageResolution> resolutions[] = {std::nullopt, ImageResolution{300, 150}};
-  for (const FileSpec &spec : plain) {
-    SCOPED_TRACE(spec.name);
-    const std::vector<uint8_t> bytes = MakeFile(spec);
+  for (const FileRecipe &recipe : plain) {
+    SCOPED_TRACE(recipe.name);
+    const std::vector<uint8_t> bytes = MakeFile(recipe);
     std::optional<BitmapImage> decoded = DecodeImage(bytes.data(), bytes.size());
     ASSERT_TRUE(decoded);
     for (const bool lzw : {true, false}) {
