@@ -239,7 +239,7 @@ class CopyFill : public VKImageBytesFill {
  public:
   CopyFill(uint8_t *area, std::vector<uint8_t> bytes, int64_t held = 0)
       : area_(area), bytes_(std::move(bytes)), held_(held) {}
-  void run() override {
+  void run() noexcept override {
     if (area_ != nullptr) memcpy(area_, bytes_.data(), bytes_.size());
     area_ = nullptr;
   }
@@ -291,7 +291,7 @@ class BlockingFill : public VKImageBytesFill {
     bool open = false;
   };
   explicit BlockingFill(Gate *gate) : gate_(gate) {}
-  void run() override {
+  void run() noexcept override {
     std::unique_lock<std::mutex> guard(gate_->lock);
     ++gate_->begun;
     gate_->changed.notify_all();

@@ -26,8 +26,10 @@ class VKSpillFile;
 class VKImageBytesFill {
  public:
   virtual ~VKImageBytesFill() = default;
-  // Completes the bytes; only the first call does anything.
-  virtual void run() = 0;
+  // Completes the bytes; only the first call does anything. It never
+  // throws: it runs on detached workers and from destructors, and where it
+  // fails it still leaves the bytes defined.
+  virtual void run() noexcept = 0;
   // Bytes it holds while waiting to run (its input), counted with the
   // picture's own against the encoders' bound on waiting input.
   virtual int64_t heldBytes() const = 0;

@@ -146,17 +146,12 @@ uint8_t firstFilter(const VKPDFXObject *xobject) {
   return xobject->streamParameters.filterKinds[0];
 }
 
-bool hasSampleBuffer(const VKPDFXObject *xobject) {
-  return xobject->inlineSamples != nullptr || xobject->decodedSamples != nullptr ||
-         xobject->jpxSamples != nullptr || xobject->jbig2Samples != nullptr;
-}
-
 // The samples of an image ready to be read: its stream opened (unless it
 // holds its samples in memory) and JPX or JBIG2 data decoded whole.
 class ImageSource {
  public:
   ImageSource(VKPDFContext *context, VKPDFXObject *xobject) : context_(context) {
-    if (hasSampleBuffer(xobject)) {
+    if (VKPDFImageHasSampleBuffer(xobject)) {
       ready_ = true;
       return;
     }
@@ -173,7 +168,7 @@ class ImageSource {
       const bool decoded = filter == kVKPDFFilterJPX ? VKPDFDecodeJPXImage(context, xobject) != 0
                                                      : VKPDFDecodeJBIG2Image(context, xobject);
       close();
-      ready_ = decoded && hasSampleBuffer(xobject);
+      ready_ = decoded && VKPDFImageHasSampleBuffer(xobject);
       wholeImageDecoded_ = true;
       return;
     }

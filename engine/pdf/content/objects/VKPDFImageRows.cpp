@@ -158,6 +158,10 @@ void readFromContext(void *source, uint8_t *destination, int64_t count) {
 
 }  // namespace
 
+bool VKPDFImageHasSampleBuffer(const VKPDFXObject *xobject) {
+  return sampleBuffer(xobject) != nullptr;
+}
+
 void VKPDFResetImageWindow(VKPDFContext *, VKPDFXObject *xobject) {
   VKPDFImageOutput &output = xobject->output;
   output.width = xobject->width;
@@ -244,20 +248,6 @@ int32_t VKPDFStartImageRows(VKPDFContext *context, VKPDFXObject *xobject) {
   return 0;
 }
 
-void VKPDFStartPredictorRow(VKPDFContext *context, VKPDFXObject *xobject) {
-  VKPDFImageOutput &output = xobject->output;
-  int32_t type = kFilterUp;
-  if (predictorOf(xobject) != kTIFFPredictor) {
-    type = VKPDFNextImageByte(context, xobject);
-    // An unknown filter type leaves the row as it is.
-    if (type > kFilterPaeth) type = kFilterNone;
-  }
-  output.flags =
-      static_cast<uint16_t>((output.flags & ~(kFieldMask3 << kVKPDFImageOutputFilterTypeShift)) |
-                            (type << kVKPDFImageOutputFilterTypeShift));
-  output.predictorCount = 0;
-}
-
 VKPDFImageRowLayout VKPDFImageRowLayoutOf(const VKPDFXObject *xobject) {
   const VKPDFImageOutput &output = xobject->output;
   VKPDFImageRowLayout layout;
@@ -276,6 +266,18 @@ VKPDFImageRowLayout VKPDFImageRowLayoutOf(const VKPDFXObject *xobject) {
 int64_t VKPDFImageRowBufferBytes(const VKPDFImageRowLayout &layout) {
   return layout.predictor != 0 ? std::max(layout.rowBytes, layout.predictorRowBytes)
                                : layout.rowBytes;
+}
+
+int64_t VKPDFImageRowsSourceBytes(const VKPDFImageRowLayout &layout, int64_t rows) {
+  // As VKPDFReadLaidOutRow reads: a PNG row's filter-type byte and its
+  // predicted bytes, a TIFF-predicted row, or a plain row.
+  int64_t perRow = layout.rowBytes;
+  if (layout.predictor >= kFirstPNGPredictor) {
+    perRow = int64_t{layout.predictorRowBytes} + 1;
+  } else if (layout.predictor == kTIFFPredictor) {
+    perRow = layout.predictorRowBytes;
+  }
+  return perRow * rows;
 }
 
 int32_t VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,

@@ -10,6 +10,11 @@
 struct VKPDFContext;
 struct VKPDFXObject;
 
+// True when the record holds its samples in a buffer (inline samples,
+// samples decoded in advance, JPX or JBIG2 output) instead of reading them
+// from the open stream.
+bool VKPDFImageHasSampleBuffer(const VKPDFXObject *xobject);
+
 // The output takes the image's size; the window becomes the whole image.
 void VKPDFResetImageWindow(VKPDFContext *context, VKPDFXObject *xobject);
 
@@ -56,6 +61,5 @@ using VKPDFImageByteReader = void (*)(void *source, uint8_t *destination, int64_
 // the row, 0 for none.
 int32_t VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
                             VKPDFImageByteReader read, void *source);
-// Starts a PNG predictor row: reads its filter-type byte into the output's
-// flags and clears the count of bytes produced.
-void VKPDFStartPredictorRow(VKPDFContext *context, VKPDFXObject *xobject);
+// Bytes reading the first rows rows of a layout takes from its source.
+int64_t VKPDFImageRowsSourceBytes(const VKPDFImageRowLayout &layout, int64_t rows);

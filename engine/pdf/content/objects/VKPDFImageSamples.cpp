@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
+#include "engine/pdf/file/syntax/VKPDFKeptStreams.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFStreamSource.h"
 
 namespace {
 
@@ -30,8 +33,6 @@ constexpr int32_t kCMYKMode = 4;
 constexpr int32_t kPaletteMode = 255;
 // Colourants of a DeviceN pixel whose converted colours are remembered.
 constexpr int32_t kMaxCachedColorants = 8;
-// The first PNG predictor; each of its rows starts with a filter-type byte.
-constexpr int32_t kFirstPNGPredictor = 10;
 
 uint8_t to8(uint16_t value) { return static_cast<uint8_t>(value / 257); }
 
@@ -586,24 +587,6 @@ int64_t VKPDFImageOutputRowBytes(const VKPDFImageOutput *output) {
 
 namespace {
 
-// The raw bytes of a stream, handed out as its file source would.
-class MemorySource : public VKPDFByteSource {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  int64_t read(uint8_t *buffer, int64_t capacity) override {
-    const int64_t left = static_cast<int64_t>(bytes_.size()) - position_;
-    if (left <= 0 || capacity <= 0) return kVKPDFEndOfData;
-    const int64_t count = std::min({capacity, left, kVKPDFBlockSize});
-    memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(count));
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-  int64_t position_ = 0;
-};
-
 // The decoded bytes of a chain, block by block as the lexer window takes
 // them; 0 once the data has ended.
 struct ChainReader {
@@ -637,17 +620,16 @@ class DeferredRows final : public VKImageBytesFill {
  public:
   DeferredRows(const PixelSettings &settings, const VKPDFImageRowLayout &layout,
                const VKPDFDecodeParameters &parameters, const VKPDFStream &open,
-               std::vector<uint8_t> raw, int32_t top, int32_t bottom, uint8_t *area,
-               int64_t rowBytes)
+               std::vector<uint8_t> raw, int32_t top, int32_t bottom, int64_t rowBytes)
       : settings_(settings),
         layout_(layout),
         parameters_(parameters),
         decodedLimit_(open.decodedLimit),
         imageSampleLimit_(open.imageSampleLimit),
-        raw_(std::move(raw)),
+        rawLength_(static_cast<int64_t>(raw.size())),
+        raw_(std::make_shared<const std::vector<uint8_t>>(std::move(raw))),
         top_(top),
         bottom_(bottom),
-        area_(area),
         rowBytes_(rowBytes) {
     if (settings.lookup != nullptr) {
       lookup_.assign(settings.lookup, settings.lookup + settings.lookupCount);
@@ -661,13 +643,31 @@ class DeferredRows final : public VKImageBytesFill {
     settings_.context = nullptr;
     settings_.tintSpace = nullptr;
   }
-  ~DeferredRows() override { assert(ran_ && "image rows let go before they were decoded"); }
+  ~DeferredRows() override {
+    assert((ran_ || area_ == nullptr) && "image rows let go before they were decoded");
+  }
 
-  int64_t heldBytes() const override { return static_cast<int64_t>(raw_.size()); }
+  // The area the rows are converted into: rowBytes for each row of the
+  // window.
+  void setArea(uint8_t *area) { area_ = area; }
 
-  void run() override {
+  int64_t heldBytes() const override { return rawLength_; }
+
+  void run() noexcept override {
     if (ran_) return;
     ran_ = true;
+    try {
+      convertRows();
+    } catch (...) {
+      // Memory ran out: the rows read as a stream that delivers nothing,
+      // zeros, rather than whatever the area held.
+      if (area_ != nullptr) memset(area_, 0, static_cast<size_t>(rowBytes_ * (bottom_ - top_)));
+    }
+    raw_.reset();
+  }
+
+ private:
+  void convertRows() {
     VKPDFStream stream;
     stream.parameters = parameters_;
     stream.decodedLimit = decodedLimit_;
@@ -676,10 +676,11 @@ class DeferredRows final : public VKImageBytesFill {
     // stream was opened for the image.
     uint8_t window[kVKPDFBlockSize + 2];
     ChainReader reader{&stream, window};
-    const auto length = static_cast<int64_t>(raw_.size());
-    VKPDFOpenFilterChain(&stream, std::make_unique<MemorySource>(std::move(raw_)), window,
-                         kVKPDFBlockSize, &reader.position, length);
-    raw_ = std::vector<uint8_t>();
+    // Each read is capped at a block, as the stream's own source reads, so
+    // the decoders take the same chunks.
+    VKPDFOpenFilterChain(&stream, std::make_unique<VKPDFKeptBytesSource>(raw_, kVKPDFBlockSize),
+                         window, kVKPDFBlockSize, &reader.position, rawLength_);
+    raw_.reset();
     const auto bufferBytes = static_cast<size_t>(VKPDFImageRowBufferBytes(layout_));
     std::vector<uint8_t> row(bufferBytes);
     std::vector<uint8_t> previous(layout_.predictor != 0 ? bufferBytes : 0);
@@ -697,37 +698,28 @@ class DeferredRows final : public VKImageBytesFill {
     VKPDFFreeFilterChain(&stream);
   }
 
- private:
   PixelSettings settings_;
   VKPDFImageRowLayout layout_;
   VKPDFDecodeParameters parameters_;
   int64_t decodedLimit_;
   int64_t imageSampleLimit_;
-  std::vector<uint8_t> raw_;
+  int64_t rawLength_;
+  VKPDFKeptBytes raw_;
   int32_t top_;
   int32_t bottom_;
-  uint8_t *area_;
+  uint8_t *area_ = nullptr;
   int64_t rowBytes_;
   std::vector<uint16_t> lookup_;
   std::vector<VKPDFSample> inks_;
   bool ran_ = false;
 };
 
-bool hasSampleBuffer(const VKPDFXObject *xobject) {
-  return xobject->inlineSamples != nullptr || xobject->decodedSamples != nullptr ||
-         xobject->jpxSamples != nullptr || xobject->jbig2Samples != nullptr;
-}
-
-// Bytes of decoded data the rows take at most.
-int64_t decodedBytesRead(const VKPDFImageRowLayout &layout, int32_t rows) {
-  int64_t perRow = layout.rowBytes;
-  if (layout.predictor >= kFirstPNGPredictor) {
-    perRow = int64_t{layout.predictorRowBytes} + 1;
-  } else if (layout.predictor != 0) {
-    perRow = layout.predictorRowBytes;
-  }
-  return perRow * rows;
-}
+// Raw bytes a deferred image may hold beyond twice the decoded bytes its
+// rows read: room for headers and poorly compressing data. A stream whose
+// length runs far past that (a wrong length tolerated by the reader) is
+// read through the context, which stops where the rows end, rather than
+// copied whole.
+constexpr int64_t kRawBytesSlack = 16 * kVKPDFBlockSize;
 
 // True when the rows can be read away from the context with the same
 // result and the same effect on it: samples from an ordinary stream, read
@@ -750,38 +742,17 @@ bool canDefer(const VKPDFContext *context, const VKPDFXObject *xobject,
   for (uint8_t kind : stream->parameters.filterKinds) {
     if (kind == kVKPDFFilterJPX || kind == kVKPDFFilterJBIG2) return false;
   }
-  if (hasSampleBuffer(xobject) || context->errorCode != 0 || context->cancelFlag != 0) {
+  if (VKPDFImageHasSampleBuffer(xobject) || context->errorCode != 0 || context->cancelFlag != 0) {
     return false;
   }
   if ((xobject->flags & kVKPDFXObjectTintTransformed) != 0 ||
       VKPDFXObjectSoftMask(xobject) != nullptr) {
     return false;
   }
-  const VKPDFImageOutput &output = xobject->output;
-  const int64_t read = decodedBytesRead(layout, output.windowBottom);
+  const int64_t read = VKPDFImageRowsSourceBytes(layout, xobject->output.windowBottom);
   // Reading runs at most a block past the rows: the limit is never met.
-  return read >= 0 && stream->decodedLimit - read > 2 * kVKPDFBlockSize + 1;
-}
-
-// The bytes the open stream's source reads: its decrypted copy or its
-// bytes in the file, up to its length. The reading position is the
-// stream's, restored when it is closed.
-std::vector<uint8_t> rawBytesOf(VKPDFContext *context, const VKPDFStream &stream) {
-  std::vector<uint8_t> raw;
-  const int64_t length = stream.delivered + stream.remaining;
-  if (const VKData *copy = stream.decryptedCopy.get()) {
-    const int64_t count = std::clamp<int64_t>(std::min(length, copy->length()), 0, INT64_MAX);
-    raw.assign(copy->bytes(), copy->bytes() + count);
-    return raw;
-  }
-  const int64_t count =
-      std::clamp<int64_t>(std::min(length, context->fileLength - stream.offset), 0, INT64_MAX);
-  raw.resize(static_cast<size_t>(count));
-  VKPDFFileSeek(context, stream.offset);
-  int64_t taken = count;
-  if (count > 0) VKPDFReadBytes(context, &taken, raw.data());
-  raw.resize(static_cast<size_t>(std::clamp<int64_t>(taken, 0, count)));
-  return raw;
+  if (read < 0 || stream->decodedLimit - read <= 2 * kVKPDFBlockSize + 1) return false;
+  return VKPDFRawStreamLength(context, stream) <= 2 * read + kRawBytesSlack;
 }
 
 // Leaves the rows of the image, set up for reading, to a job when they can
@@ -796,12 +767,21 @@ bool deferRows(VKPDFContext *context, VKPDFXObject *xobject, const VKPDFImageSin
       !canDefer(context, xobject, *deferral, layout)) {
     return false;
   }
+  // The job and its raw bytes come first, while the rows can still be read
+  // through the context should memory run out.
+  std::unique_ptr<DeferredRows> job;
+  try {
+    job = std::make_unique<DeferredRows>(settingsOf(context, xobject), layout, deferral->parameters,
+                                         *deferral->stream,
+                                         VKPDFReadRawStreamBytes(context, deferral->stream),
+                                         output.windowTop, output.windowBottom, rowBytes);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   uint8_t *area = sink->takeArea(sink->target, rowBytes * rows);
   if (area == nullptr) return false;
-  deferral->job =
-      std::make_unique<DeferredRows>(settingsOf(context, xobject), layout, deferral->parameters,
-                                     *deferral->stream, rawBytesOf(context, *deferral->stream),
-                                     output.windowTop, output.windowBottom, area, rowBytes);
+  job->setArea(area);
+  deferral->job = std::move(job);
   return true;
 }
 

@@ -150,12 +150,18 @@ std::string Deflate(const std::string &data) {
   return packed;
 }
 
+// A file of one image object, followed by a stream of filler bytes when
+// filler is not empty.
 std::string ImageFile(const std::string &dictionary, const std::string &data,
-                      const std::string &length) {
+                      const std::string &length, const std::string &filler = "") {
   ardix::testing::PDFBuilder builder;
   builder.addObject(1, "<< /Type /Catalog >>");
   builder.addObject(5, "<< /Type /XObject /Subtype /Image " + dictionary + " /Length " + length +
                            " >>\nstream\n" + data + "\nendstream");
+  if (!filler.empty()) {
+    builder.addObject(6, "<< /Length " + std::to_string(filler.size()) + " >>\nstream\n" + filler +
+                             "\nendstream");
+  }
   builder.endRevision();
   return builder.text();
 }
@@ -212,18 +218,25 @@ TEST(VKPDFImageSamplesDeferred, TruncatedAndOverlongStreamsGiveTheSameFiles) {
       "/Width 64 /Height 48 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
       "/DecodeParms << /Predictor 15 /Columns 64 >>";
   const std::string half = packed.substr(0, packed.size() / 2);
+  const std::string filler(300 * 1000, 'x');
   const struct {
     const char *label;
     std::string file;
+    int deferred;
   } cases[] = {
-      {"whole", ImageFile(dictionary, packed, std::to_string(packed.size()))},
-      {"cut in half", ImageFile(dictionary, half, std::to_string(half.size()))},
+      {"whole", ImageFile(dictionary, packed, std::to_string(packed.size())), 1},
+      {"cut in half", ImageFile(dictionary, half, std::to_string(half.size())), 1},
       // The length runs past the end of the file: what follows the data is
       // read as data, up to the file's end.
-      {"length past the end", ImageFile(dictionary, half, "100000")},
+      {"length past the end", ImageFile(dictionary, half, "100000"), 1},
+      // The length runs far past the data, over a large object after it:
+      // the rows are read through the context instead of that many bytes
+      // being copied for them.
+      {"length far past the data", ImageFile(dictionary, packed, "250000", filler), 0},
   };
   for (const auto &testCase : cases) {
-    EXPECT_EQ(CompareDeferredExtraction(testCase.file, testCase.label), 1) << testCase.label;
+    EXPECT_EQ(CompareDeferredExtraction(testCase.file, testCase.label), testCase.deferred)
+        << testCase.label;
   }
 }
 

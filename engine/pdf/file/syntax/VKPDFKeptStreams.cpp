@@ -43,8 +43,11 @@ void VKPDFKeptStreams::drop(const VKPDFKeptStreamKey &key) {
 }
 
 int64_t VKPDFKeptBytesSource::read(uint8_t *buffer, int64_t capacity) {
-  if (bytes_ == nullptr || position_ >= bytes_->size() || capacity <= 0) return kVKPDFEndOfData;
-  const size_t count = std::min(bytes_->size() - position_, static_cast<size_t>(capacity));
+  if (bytes_ == nullptr || position_ >= bytes_->size() || capacity <= 0 || largestRead_ <= 0) {
+    return kVKPDFEndOfData;
+  }
+  const size_t count =
+      std::min(bytes_->size() - position_, static_cast<size_t>(std::min(capacity, largestRead_)));
   std::memcpy(buffer, bytes_->data() + position_, count);
   position_ += count;
   return static_cast<int64_t>(count);

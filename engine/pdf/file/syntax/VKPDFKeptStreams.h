@@ -62,12 +62,16 @@ class VKPDFKeptStreams {
 // Serves kept bytes in place of a stream's filter chain.
 class VKPDFKeptBytesSource final : public VKPDFByteSource {
  public:
-  explicit VKPDFKeptBytesSource(VKPDFKeptBytes bytes) : bytes_(std::move(bytes)) {}
+  // largestRead caps each read, so that decoders over the bytes see the
+  // chunks a stream's own source would hand them.
+  explicit VKPDFKeptBytesSource(VKPDFKeptBytes bytes, int64_t largestRead = INT64_MAX)
+      : bytes_(std::move(bytes)), largestRead_(largestRead) {}
   int64_t read(uint8_t *buffer, int64_t capacity) override;
 
  private:
   VKPDFKeptBytes bytes_;
   size_t position_ = 0;
+  int64_t largestRead_;
 };
 
 // Passes the stage below through, copying what it delivers, until the data

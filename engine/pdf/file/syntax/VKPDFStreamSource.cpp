@@ -43,6 +43,29 @@ int64_t VKPDFStreamSource::read(uint8_t *buffer, int64_t capacity) {
   return count;
 }
 
+int64_t VKPDFRawStreamLength(const VKPDFContext *context, const VKPDFStream *stream) {
+  const int64_t length = stream->delivered + stream->remaining;
+  const int64_t available = stream->decryptedCopy.get() != nullptr
+                                ? stream->decryptedCopy.get()->length()
+                                : context->fileLength - stream->offset;
+  return std::max<int64_t>(0, std::min(length, available));
+}
+
+std::vector<uint8_t> VKPDFReadRawStreamBytes(VKPDFContext *context, const VKPDFStream *stream) {
+  const int64_t count = VKPDFRawStreamLength(context, stream);
+  std::vector<uint8_t> raw(static_cast<size_t>(count));
+  if (count == 0) return raw;
+  if (const VKData *copy = stream->decryptedCopy.get()) {
+    VKCopyBytes(copy->bytes(), raw.data(), count);
+    return raw;
+  }
+  VKPDFFileSeek(context, stream->offset);
+  int64_t taken = count;
+  VKPDFReadBytes(context, &taken, raw.data());
+  raw.resize(static_cast<size_t>(std::clamp<int64_t>(taken, 0, count)));
+  return raw;
+}
+
 int64_t VKPDFInlineImageSource::read(uint8_t *buffer, int64_t capacity) {
   VKPDFStream *stream = stream_;
   int64_t count = 0;

@@ -5,6 +5,7 @@
 // comes through the lexer window up to its "EI".
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/pdf/file/codecs/VKPDFByteSource.h"
 
@@ -25,6 +26,15 @@ class VKPDFStreamSource final : public VKPDFByteSource {
   VKPDFContext *context_;
   VKPDFStream *stream_;
 };
+
+// Bytes a stream's source reads in all, from its first: its length, cut
+// where its decrypted copy or the file ends.
+int64_t VKPDFRawStreamLength(const VKPDFContext *context, const VKPDFStream *stream);
+// Those bytes, as VKPDFStreamSource delivers them (the decrypted copy or
+// the file), read at once. The file's position is left where the reading
+// ends; the stream's source positions it again for each read. Throws
+// std::bad_alloc when the bytes do not fit in memory.
+std::vector<uint8_t> VKPDFReadRawStreamBytes(VKPDFContext *context, const VKPDFStream *stream);
 
 class VKPDFInlineImageSource final : public VKPDFByteSource {
  public:
