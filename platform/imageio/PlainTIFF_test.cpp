@@ -321,7 +321,8 @@ TEST(PlainTIFF, DrawingAFileMatchesDrawingItsDecodedImage) {
 // Files drawn together, at once where they may be, give the canvas that
 // drawing their decoded images one over the other gives: tiles that meet,
 // overlap by a column, leave gaps or run off the canvas, and layouts left
-// to one-by-one drawing (alpha, fractional rectangles, compressed files).
+// to one-by-one drawing (alpha, fractional rectangles, compressed files,
+// boxes holding more than two canvases' pixels).
 TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
   const std::vector<uint8_t> rgb = MakeFile({"RGB", PHOTOMETRIC_RGB, 3});
   const std::vector<uint8_t> grey = MakeFile({"grey", PHOTOMETRIC_MINISBLACK, 1, 0, true, 9});
@@ -348,6 +349,16 @@ TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
       {"a tile with alpha", {{&rgb, 0, 0, 150, 200}, {&alpha, 150, 0, 150, 200}}},
       {"a fractional rectangle", {{&rgb, 0, 0, 150.5, 200}, {&grey, 150, 0, 150, 200}}},
       {"a compressed file", {{&rgb, 0, 0, 150, 200}, {&lzw, 149, 0, 150, 200}}},
+      {"more strips than threads, each canvas reused",
+       {{&rgb, 0, 175, 300, 35},
+        {&grey, 0, 140, 300, 35},
+        {&cmyk, 0, 105, 300, 35},
+        {&rgb, 0, 70, 300, 35},
+        {&grey, 0, 35, 300, 35},
+        {&cmyk, 0, 0, 300, 35},
+        {&rgb, 20, 20, 40, 40}}},
+      {"three over the whole canvas",
+       {{&rgb, 0, 0, 300, 210}, {&grey, 0, 0, 300, 210}, {&cmyk, 0, 0, 300, 210}}},
   };
   for (const Layout &layout : layouts) {
     SCOPED_TRACE(layout.what);
