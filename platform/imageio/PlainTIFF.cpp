@@ -81,7 +81,7 @@ class Reader {
     out->resize(count);
     for (uint32_t index = 0; index < count; ++index) {
       const size_t place = static_cast<size_t>(start + uint64_t{index} * size);
-  (*out)[index] = size == 2 ? u16(place) : u32(place);
+      (*out)[index] = size == 2 ? u16(place) : u32(place);
     }
     return true;
   }
@@ -133,7 +133,8 @@ void ForEachPixel(const PlainTIFF &tiff, int32_t y, Store store) {
       break;
   }
   if (tiff.alpha == PlainTIFF::Alpha::None) {
-    for (int32_t x = 0; x < width; ++x, source += 3) store(x, source[0], source[1], source[2], 255u);
+    for (int32_t x = 0; x < width; ++x, source += 3)
+      store(x, source[0], source[1], source[2], 255u);
     return;
   }
   const bool unassociated = tiff.alpha == PlainTIFF::Alpha::Unassociated;
@@ -352,29 +353,29 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
 }
 
 void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination) {
-  ForEachPixel(tiff, y,
-               [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue,
-                             uint32_t alpha) {
-                 uint8_t *pixel = destination + static_cast<size_t>(x) * 4;
-                 pixel[0] = static_cast<uint8_t>(red);
-                 pixel[1] = static_cast<uint8_t>(green);
-                 pixel[2] = static_cast<uint8_t>(blue);
-                 pixel[3] = static_cast<uint8_t>(alpha);
-               });
+  ForEachPixel(
+      tiff, y,
+      [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+        uint8_t *pixel = destination + static_cast<size_t>(x) * 4;
+        pixel[0] = static_cast<uint8_t>(red);
+        pixel[1] = static_cast<uint8_t>(green);
+        pixel[2] = static_cast<uint8_t>(blue);
+        pixel[3] = static_cast<uint8_t>(alpha);
+      });
 }
 
 void PlainTIFFRowPremultiplied(const PlainTIFF &tiff, int32_t y, uint32_t *destination) {
-  ForEachPixel(tiff, y,
-               [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue,
-                             uint32_t alpha) {
-                 // Opaque samples premultiply to themselves.
-                 if (alpha != 255) {
-                   red = PremultiplySample(red, alpha);
-                   green = PremultiplySample(green, alpha);
-                   blue = PremultiplySample(blue, alpha);
-                 }
-                 destination[x] = alpha << 24 | red << 16 | green << 8 | blue;
-               });
+  ForEachPixel(
+      tiff, y,
+      [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+        // Opaque samples premultiply to themselves.
+        if (alpha != 255) {
+          red = PremultiplySample(red, alpha);
+          green = PremultiplySample(green, alpha);
+          blue = PremultiplySample(blue, alpha);
+        }
+        destination[x] = alpha << 24 | red << 16 | green << 8 | blue;
+      });
 }
 
 }  // namespace ardix::platform

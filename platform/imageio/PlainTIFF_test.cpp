@@ -157,8 +157,8 @@ std::vector<uint8_t> WithLongColorMap(const std::vector<uint8_t> &bytes) {
   const auto map = static_cast<uint32_t>(out.size());
   ForEachEntry(bytes, [&](size_t at) {
     if ((bytes[at] | bytes[at + 1] << 8) != 320) return;
-    const uint32_t from = bytes[at + 8] | bytes[at + 9] << 8 | bytes[at + 10] << 16 |
-                          uint32_t{bytes[at + 11]} << 24;
+    const uint32_t from =
+        bytes[at + 8] | bytes[at + 9] << 8 | bytes[at + 10] << 16 | uint32_t{bytes[at + 11]} << 24;
     out.resize(map + 768 * 4);
     for (uint32_t index = 0; index < 768; ++index)
       Put32(&out, map + index * 4, bytes[from + index * 2] | bytes[from + index * 2 + 1] << 8);

@@ -229,7 +229,8 @@ bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
   // An image without rows, or with fewer pixels than its size says, has
   // nothing to write.
   const size_t rowBytes = static_cast<size_t>(std::max(image.width, 0)) * 4;
-  if (image.width <= 0 || image.height <= 0 || image.pixels.size() / rowBytes < static_cast<size_t>(image.height))
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() / rowBytes < static_cast<size_t>(image.height))
     return false;
   MemoryFile file{nullptr, output, 0, 0};
   auto tiff = StartTIFF(&file, image, lzw, resolution);
