@@ -6,12 +6,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
+#include <vector>
 
 #include "platform/dispatch/DetachedThreads.h"
 #include "platform/imageio/CairoImageSurface.h"
@@ -54,55 +52,6 @@ void DrawPlainTIFF(cairo_t *cairo, int32_t canvasHeight, const PlainTIFF &tiff, 
   cairo_surface_destroy(source);
 }
 
-// Helper threads that draw the files of one drawImageFiles call at once,
-// shared by every context: started on first use, kept for the process's
-// life. A call's own thread draws files too, so none waits on a busy
-// helper.
-class DrawingHelpers {
- public:
-  static constexpr unsigned kMaxHelpers = 3;
-
-  static DrawingHelpers &shared() {
-    static DrawingHelpers *helpers = new DrawingHelpers(
-        std::min(std::max(1u, std::thread::hardware_concurrency()) - 1, kMaxHelpers));
-    return *helpers;
-  }
-
-  size_t count() const { return threads_; }
-
-  void post(std::function<void()> task) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      tasks_.push_back(std::move(task));
-    }
-    ready_.notify_one();
-  }
-
- private:
-  explicit DrawingHelpers(unsigned threads) {
-    threads_ = static_cast<size_t>(
-        StartDetachedThreads(static_cast<int32_t>(threads), [this] { work(); }));
-  }
-
-  void work() {
-    std::unique_lock<std::mutex> guard(lock_);
-    while (true) {
-      ready_.wait(guard, [this] { return !tasks_.empty(); });
-      std::function<void()> task = std::move(tasks_.front());
-      tasks_.pop_front();
-      guard.unlock();
-      task();
-      task = nullptr;
-      guard.lock();
-    }
-  }
-
-  std::mutex lock_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
-  size_t threads_ = 0;
-};
-
 // A file's rectangle in device pixels, clipped to the canvas.
 struct PixelBox {
   int32_t left = 0;
@@ -133,91 +82,6 @@ void ClearAround(uint8_t *canvas, int32_t width, int32_t height, const PixelBox 
   }
 }
 
-// The files of one drawImageFiles call, each drawn alone onto a canvas of
-// its own (transparent, so that each pixel shows what the file put there)
-// by whichever thread takes it first. Helpers take the largest files
-// first and the calling thread the smallest, so that the caller, which
-// starts at once, does the least.
-class FileDrawings {
- public:
-  struct File {
-    ImageFileDrawing drawing;
-    PlainTIFF tiff;
-    PixelBox box;
-    // Pixels of a whole canvas; only the box and its ring are ever set or
-    // read, so that untouched memory stays untouched. It and the file's
-    // premultiplied pixels are allocated by the calling thread: helpers
-    // that allocate little make no memory pools of their own.
-    std::unique_ptr<uint8_t[]> canvas;
-    std::unique_ptr<uint32_t[]> pixels;
-    bool drawn = false;
-  };
-
-  FileDrawings(std::vector<File> files, int32_t width, int32_t height)
-      : files_(std::move(files)), width_(width), height_(height), last_(files_.size()) {
-    for (size_t index = 0; index < files_.size(); ++index) order_.push_back(index);
-    auto work = [this](size_t index) {
-      const File &file = files_[index];
-      return static_cast<double>(file.tiff.width) * file.tiff.height +
-             file.drawing.width * file.drawing.height;
-    };
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](size_t a, size_t b) { return work(a) > work(b); });
-  }
-
-  std::vector<File> &files() { return files_; }
-
-  // Draws files until none is left to take: the largest left on a helper,
-  // the smallest on the calling thread.
-  void drawAll(bool helper) {
-    std::unique_lock<std::mutex> guard(lock_);
-    while (first_ < last_) {
-      File &file = files_[helper ? order_[first_++] : order_[--last_]];
-      guard.unlock();
-      draw(&file);
-      guard.lock();
-      if (++finished_ == files_.size()) done_.notify_all();
-    }
-  }
-
-  void waitUntilDrawn() {
-    std::unique_lock<std::mutex> guard(lock_);
-    done_.wait(guard, [this] { return finished_ == files_.size(); });
-  }
-
- private:
-  // A file cairo fails to draw leaves the files to be drawn one by one.
-  void draw(File *file) {
-    const size_t stride = static_cast<size_t>(width_) * 4;
-    ClearAround(file->canvas.get(), width_, height_, file->box);
-    cairo_surface_t *surface = cairo_image_surface_create_for_data(
-        file->canvas.get(), CAIRO_FORMAT_ARGB32, width_, height_, static_cast<int>(stride));
-    cairo_t *cairo = cairo_create(surface);
-    bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
-    if (drawn) {
-      cairo_set_antialias(cairo, CAIRO_ANTIALIAS_DEFAULT);
-      const ImageFileDrawing &d = file->drawing;
-      DrawPlainTIFF(cairo, height_, file->tiff, file->pixels.get(), d.x, d.y, d.width, d.height);
-      drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
-    }
-    cairo_destroy(cairo);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    file->drawn = drawn;
-  }
-
-  std::vector<File> files_;
-  const int32_t width_;
-  const int32_t height_;
-  std::mutex lock_;
-  std::condition_variable done_;
-  // Files by falling size; those from first_ to last_ are still to draw.
-  std::vector<size_t> order_;
-  size_t first_ = 0;
-  size_t last_;
-  size_t finished_ = 0;
-};
-
 constexpr int64_t kMostCanvasBytesAtOnce = int64_t{32} << 20;
 
 bool Whole(double value) { return std::isfinite(value) && std::floor(value) == value; }
@@ -246,6 +110,165 @@ bool CoversItsBoxAlone(const uint8_t *canvas, int32_t width, int32_t height, con
   }
   return true;
 }
+
+size_t BoxBytes(const PixelBox &box) {
+  return static_cast<size_t>(box.right - box.left) * static_cast<size_t>(box.bottom - box.top) * 4;
+}
+
+// The files of one drawImageFiles call, each drawn alone (onto transparent
+// pixels, so that each pixel shows what the file put there) by whichever
+// thread takes it first, on that thread's canvas, and kept as the pixels
+// of its box. Helpers take the largest files first and the calling thread
+// the smallest, so that the caller, which starts at once, does the least.
+// Every buffer is allocated by the calling thread before any file is
+// drawn: helpers that allocate nothing make no memory pools of their own.
+class FileDrawings {
+ public:
+  // The drawings of files that may be drawn at once (opaque plain TIFF
+  // files in rectangles of whole pixels whose boxes together hold at most
+  // two canvases), with buffers for `threads` threads; null for any other
+  // files or when memory is short. May throw std::bad_alloc.
+  static std::shared_ptr<FileDrawings> Make(const std::vector<ImageFileDrawing> &files,
+                                            int32_t width, int32_t height, size_t threads) {
+    auto drawings = std::make_shared<FileDrawings>(width, height);
+    drawings->files_.resize(files.size());
+    const size_t canvasBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    size_t boxBytes = 0;
+    size_t mostPixels = 0;
+    for (size_t index = 0; index < files.size(); ++index) {
+      const ImageFileDrawing &drawing = files[index];
+      File &file = drawings->files_[index];
+      if (!Whole(drawing.x) || !Whole(drawing.y) || !(drawing.width >= 1) ||
+          !(drawing.height >= 1) || !Whole(drawing.width) || !Whole(drawing.height) ||
+          !ReadOpenedPlainTIFF(drawing.bytes, drawing.length, &file.tiff) ||
+          file.tiff.alpha != PlainTIFF::Alpha::None)
+        return nullptr;
+      file.drawing = drawing;
+      file.box = BoxOf(drawing, width, height);
+      boxBytes += BoxBytes(file.box);
+      if (boxBytes > 2 * canvasBytes) return nullptr;
+      mostPixels = std::max(
+          mostPixels, static_cast<size_t>(file.tiff.width) * static_cast<size_t>(file.tiff.height));
+    }
+    for (File &file : drawings->files_) {
+      file.pixels.reset(new (std::nothrow) uint8_t[std::max<size_t>(BoxBytes(file.box), 1)]);
+      if (!file.pixels) return nullptr;
+    }
+    drawings->threads_.resize(threads);
+    for (Thread &thread : drawings->threads_) {
+      thread.canvas.reset(new (std::nothrow) uint8_t[canvasBytes]);
+      thread.filePixels.reset(new (std::nothrow) uint32_t[mostPixels]);
+      if (!thread.canvas || !thread.filePixels) return nullptr;
+    }
+    drawings->order_.resize(files.size());
+    for (size_t index = 0; index < files.size(); ++index) drawings->order_[index] = index;
+    const auto work = [&drawings](size_t index) {
+      const File &file = drawings->files_[index];
+      return static_cast<double>(file.tiff.width) * file.tiff.height +
+             file.drawing.width * file.drawing.height;
+    };
+    std::stable_sort(drawings->order_.begin(), drawings->order_.end(),
+                     [&](size_t a, size_t b) { return work(a) > work(b); });
+    drawings->last_ = files.size();
+    return drawings;
+  }
+
+  FileDrawings(int32_t width, int32_t height) : width_(width), height_(height) {}
+
+  // Draws files on thread `thread`'s buffers until none is left to take:
+  // the largest left on a helper, the smallest on the calling thread (0).
+  void drawAll(size_t thread) {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (first_ < last_) {
+      File &file = files_[thread != 0 ? order_[first_++] : order_[--last_]];
+      guard.unlock();
+      draw(&file, &threads_[thread]);
+      guard.lock();
+      if (++finished_ == files_.size()) done_.notify_all();
+    }
+  }
+
+  // Waits until every file is drawn; true when each covered its box alone.
+  bool waitUntilDrawn() {
+    std::unique_lock<std::mutex> guard(lock_);
+    done_.wait(guard, [this] { return finished_ == files_.size(); });
+    return std::all_of(files_.begin(), files_.end(), [](const File &file) { return file.covers; });
+  }
+
+  // Puts the files' pixels in place in order, a later file over an earlier.
+  void copyInto(uint8_t *target, size_t stride) const {
+    for (const File &file : files_) {
+      const PixelBox &box = file.box;
+      const size_t offset = static_cast<size_t>(box.left) * 4;
+      const size_t bytes = static_cast<size_t>(box.right - box.left) * 4;
+      for (int32_t y = box.top; y < box.bottom; ++y) {
+        std::memcpy(target + static_cast<size_t>(y) * stride + offset,
+                    file.pixels.get() + static_cast<size_t>(y - box.top) * bytes, bytes);
+      }
+    }
+  }
+
+ private:
+  struct File {
+    ImageFileDrawing drawing;
+    PlainTIFF tiff;
+    PixelBox box;
+    // The box's pixels, row after row, once the file covered it.
+    std::unique_ptr<uint8_t[]> pixels;
+    bool covers = false;
+  };
+
+  struct Thread {
+    // Pixels of a whole canvas; only the boxes drawn and their rings are
+    // ever set or read, so that untouched memory stays untouched.
+    std::unique_ptr<uint8_t[]> canvas;
+    // Room for the premultiplied pixels of the largest file.
+    std::unique_ptr<uint32_t[]> filePixels;
+  };
+
+  // A file cairo fails to draw, or one that does not cover its box, leaves
+  // the files to be drawn one by one.
+  void draw(File *file, Thread *thread) {
+    const size_t stride = static_cast<size_t>(width_) * 4;
+    uint8_t *canvas = thread->canvas.get();
+    ClearAround(canvas, width_, height_, file->box);
+    cairo_surface_t *surface = cairo_image_surface_create_for_data(
+        canvas, CAIRO_FORMAT_ARGB32, width_, height_, static_cast<int>(stride));
+    cairo_t *cairo = cairo_create(surface);
+    bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    if (drawn) {
+      cairo_set_antialias(cairo, CAIRO_ANTIALIAS_DEFAULT);
+      const ImageFileDrawing &d = file->drawing;
+      DrawPlainTIFF(cairo, height_, file->tiff, thread->filePixels.get(), d.x, d.y, d.width,
+                    d.height);
+      drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    }
+    cairo_destroy(cairo);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    if (!drawn || !CoversItsBoxAlone(canvas, width_, height_, file->box)) return;
+    const PixelBox &box = file->box;
+    const size_t offset = static_cast<size_t>(box.left) * 4;
+    const size_t bytes = static_cast<size_t>(box.right - box.left) * 4;
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      std::memcpy(file->pixels.get() + static_cast<size_t>(y - box.top) * bytes,
+                  canvas + static_cast<size_t>(y) * stride + offset, bytes);
+    }
+    file->covers = true;
+  }
+
+  std::vector<File> files_;
+  std::vector<Thread> threads_;
+  const int32_t width_;
+  const int32_t height_;
+  std::mutex lock_;
+  std::condition_variable done_;
+  // Files by falling size; those from first_ to last_ are still to draw.
+  std::vector<size_t> order_;
+  size_t first_ = 0;
+  size_t last_ = 0;
+  size_t finished_ = 0;
+};
 
 }  // namespace
 
@@ -322,7 +345,7 @@ void BitmapContext::drawImage(const BitmapImage &image, double x, double y, doub
 bool BitmapContext::drawImageFile(const uint8_t *bytes, size_t length, double x, double y,
                                   double width, double height) {
   PlainTIFF tiff;
-  if (!ReadPlainTIFF(bytes, length, &tiff)) {
+  if (!ReadOpenedPlainTIFF(bytes, length, &tiff)) {
     std::optional<BitmapImage> image = DecodeImage(bytes, length);
     if (!image) return false;
     drawImage(*image, x, y, width, height);
@@ -348,69 +371,41 @@ void BitmapContext::drawImageFiles(const std::vector<ImageFileDrawing> &files) {
     for (const ImageFileDrawing &file : files)
       drawImageFile(file.bytes, file.length, file.x, file.y, file.width, file.height);
   };
-  // Each file drawn at once has a canvas of its own; very large canvases
-  // are drawn on one by one.
+  // Each thread drawing has a canvas of its own; very large canvases are
+  // drawn on one by one.
   if (files.size() < 2 ||
       static_cast<int64_t>(handle_->width) * handle_->height * 4 > kMostCanvasBytesAtOnce)
     return oneByOne();
-  DrawingHelpers &helpers = DrawingHelpers::shared();
+  HelperThreads &helpers = HelperThreads::shared();
   if (helpers.count() == 0) return oneByOne();
-  const size_t canvasBytes =
-      static_cast<size_t>(handle_->width) * static_cast<size_t>(handle_->height) * 4;
-  std::vector<FileDrawings::File> plain(files.size());
-  for (size_t index = 0; index < files.size(); ++index) {
-    const ImageFileDrawing &file = files[index];
-    PlainTIFF &tiff = plain[index].tiff;
-    if (!ReadPlainTIFF(file.bytes, file.length, &tiff) || tiff.alpha != PlainTIFF::Alpha::None ||
-        !Whole(file.x) || !Whole(file.y) || !(file.width >= 1) || !(file.height >= 1) ||
-        !Whole(file.width) || !Whole(file.height))
-      return oneByOne();
-    plain[index].drawing = file;
-    plain[index].box = BoxOf(file, handle_->width, handle_->height);
-    plain[index].canvas.reset(new (std::nothrow) uint8_t[canvasBytes]);
-    plain[index].pixels.reset(new (
-        std::nothrow) uint32_t[static_cast<size_t>(tiff.width) * static_cast<size_t>(tiff.height)]);
-    if (!plain[index].canvas || !plain[index].pixels) return oneByOne();
-  }
+  const size_t asked = std::min(helpers.count(), files.size() - 1);
 
   // Made before any helper is asked; queued tasks hold the drawings
   // weakly, so that tasks still queued when the call ends keep nothing.
   std::shared_ptr<FileDrawings> drawings;
   try {
-    drawings = std::make_shared<FileDrawings>(std::move(plain), handle_->width, handle_->height);
+    drawings = FileDrawings::Make(files, handle_->width, handle_->height, asked + 1);
+  } catch (const std::bad_alloc &) {
+    drawings = nullptr;
+  }
+  if (!drawings) return oneByOne();
+  try {
     const std::weak_ptr<FileDrawings> shared = drawings;
-    const size_t asked = std::min(helpers.count(), files.size() - 1);
-    for (size_t index = 0; index < asked; ++index) {
-      helpers.post([shared] {
-        if (auto held = shared.lock()) held->drawAll(true);
+    for (size_t thread = 1; thread <= asked; ++thread) {
+      helpers.post([shared, thread] {
+        if (auto held = shared.lock()) held->drawAll(thread);
       });
     }
   } catch (const std::bad_alloc &) {
-    if (!drawings) return oneByOne();
+    // The calling thread draws whatever no helper takes.
   }
-  drawings->drawAll(false);
-  drawings->waitUntilDrawn();
-
+  drawings->drawAll(0);
   // Every file must have covered its box alone; otherwise they are drawn
   // one over the other here.
-  for (const FileDrawings::File &file : drawings->files()) {
-    if (!file.drawn ||
-        !CoversItsBoxAlone(file.canvas.get(), handle_->width, handle_->height, file.box))
-      return oneByOne();
-  }
+  if (!drawings->waitUntilDrawn()) return oneByOne();
   cairo_surface_flush(handle_->surface);
-  uint8_t *target = cairo_image_surface_get_data(handle_->surface);
-  const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(handle_->surface));
-  const size_t canvasStride = static_cast<size_t>(handle_->width) * 4;
-  for (const FileDrawings::File &file : drawings->files()) {
-    const PixelBox &box = file.box;
-    const size_t offset = static_cast<size_t>(box.left) * 4;
-    const size_t bytes = static_cast<size_t>(box.right - box.left) * 4;
-    for (int32_t y = box.top; y < box.bottom; ++y) {
-      std::memcpy(target + static_cast<size_t>(y) * stride + offset,
-                  file.canvas.get() + static_cast<size_t>(y) * canvasStride + offset, bytes);
-    }
-  }
+  drawings->copyInto(cairo_image_surface_get_data(handle_->surface),
+                     static_cast<size_t>(cairo_image_surface_get_stride(handle_->surface)));
   cairo_surface_mark_dirty(handle_->surface);
 }
 

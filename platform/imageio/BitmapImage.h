@@ -35,4 +35,18 @@ bool ImageSizeFits(int64_t width, int64_t height, int64_t bytesPerPixel);
 // nothing changed) when the size does not fit.
 bool AllocateImage(BitmapImage *image, int64_t width, int64_t height);
 
+// A straight sample times alpha, rounded to the nearest: how cairo's
+// surfaces and libtiff's unassociated alpha take it.
+inline uint32_t PremultiplySample(uint32_t sample, uint32_t alpha) {
+  return (sample * alpha + 127) / 255;
+}
+
+// A premultiplied sample made straight again, rounded to the nearest and at
+// most 255; 0 where alpha is 0.
+inline uint8_t StraightenSample(uint32_t sample, uint32_t alpha) {
+  if (alpha == 0) return 0;
+  const uint32_t straight = (sample * 255 + alpha / 2) / alpha;
+  return static_cast<uint8_t>(straight < 255 ? straight : 255);
+}
+
 }  // namespace ardix::platform

@@ -27,9 +27,9 @@ CairoImageSurface::CairoImageSurface(const BitmapImage &image) {
             0xFF000000u | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 | source[2];
         continue;
       }
-      auto premultiply = [alpha](uint32_t sample) { return (sample * alpha + 127) / 255; };
-      destination[x] = (alpha << 24) | (premultiply(source[0]) << 16) |
-                       (premultiply(source[1]) << 8) | premultiply(source[2]);
+      destination[x] = (alpha << 24) | (PremultiplySample(source[0], alpha) << 16) |
+                       (PremultiplySample(source[1], alpha) << 8) |
+                       PremultiplySample(source[2], alpha);
     }
   }
   cairo_surface_mark_dirty(surface_);
@@ -63,11 +63,7 @@ BitmapImage CairoImageSurface::ToImage(cairo_surface_t *surface) {
         continue;
       }
       for (int c = 0; c < 3; ++c) {
-        uint32_t sample = (pixel >> (16 - 8 * c)) & 0xFF;
-        destination[c] =
-            alpha == 0
-                ? 0
-                : static_cast<uint8_t>(std::min<uint32_t>(255, (sample * 255 + alpha / 2) / alpha));
+        destination[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
       }
       destination[3] = static_cast<uint8_t>(alpha);
     }

@@ -24,8 +24,8 @@ bool DecodePNG(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeGIF(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image);
-// The same image through libtiff's RGBA reading alone (DecodeTIFF reads
-// plain uncompressed files itself and must give the same pixels).
+// For tests only: the same image through libtiff's RGBA reading alone, the
+// reference for the plain uncompressed files DecodeTIFF reads itself.
 bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeBMP(const uint8_t *bytes, size_t length, BitmapImage *image);
 

@@ -11,26 +11,43 @@ namespace ardix::platform {
 namespace {
 
 enum Tag : uint16_t {
+  kNewSubfileType = 254,
   kImageWidth = 256,
   kImageLength = 257,
   kBitsPerSample = 258,
   kCompression = 259,
   kPhotometric = 262,
+  kFillOrder = 266,
+  kDocumentName = 269,
+  kImageDescription = 270,
+  kMake = 271,
+  kModel = 272,
   kStripOffsets = 273,
   kOrientation = 274,
   kSamplesPerPixel = 277,
   kRowsPerStrip = 278,
   kStripByteCounts = 279,
+  kXResolution = 282,
+  kYResolution = 283,
   kPlanarConfiguration = 284,
-  kTransferFunction = 301,
+  kPageName = 285,
+  kResolutionUnit = 296,
+  kPageNumber = 297,
+  kSoftware = 305,
+  kDateTime = 306,
+  kArtist = 315,
+  kHostComputer = 316,
   kColorMap = 320,
   kInkSet = 332,
   kExtraSamples = 338,
   kSampleFormat = 339,
-  kIndexed = 346,
+  kXMP = 700,
+  kCopyright = 0x8298,
+  kPhotoshop = 0x8649,
+  kICCProfile = 0x8773,
 };
 
-enum Type : uint16_t { kByte = 1, kShort = 3, kLong = 4 };
+enum Type : uint16_t { kShort = 3, kLong = 4 };
 
 // Reads the fields of a classic TIFF directory, every offset and count
 // checked against the file's length.
@@ -51,12 +68,12 @@ class Reader {
                       : uint32_t{u16(at + 2)} << 16 | u16(at);
   }
 
-  // The values of the entry at `at` (SHORT or LONG, or BYTE when allowed),
-  // inline or at their offset; false when they do not lie within the file.
-  bool values(size_t at, std::vector<uint32_t> *out, uint32_t most) const {
+  // The values of the entry at `at` (SHORT, or LONG when allowLong), inline
+  // or at their offset; false when they do not lie within the file.
+  bool values(size_t at, std::vector<uint32_t> *out, uint32_t most, bool allowLong = true) const {
     const uint16_t type = u16(at + 2);
     const uint32_t count = u32(at + 4);
-    const uint32_t size = type == kShort ? 2 : type == kLong ? 4 : 0;
+    const uint32_t size = type == kShort ? 2 : type == kLong && allowLong ? 4 : 0;
     if (size == 0 || count == 0 || count > most) return false;
     const uint64_t total = uint64_t{count} * size;
     const uint64_t start = total <= 4 ? at + 8 : u32(at + 8);
@@ -77,28 +94,59 @@ class Reader {
 
 constexpr uint32_t kMostStrips = 1u << 20;
 
-uint8_t Straighten(uint32_t sample, uint32_t alpha) {
-  return alpha == 0
-             ? 0
-             : static_cast<uint8_t>(std::min<uint32_t>(255, (sample * 255 + alpha / 2) / alpha));
-}
-
-uint32_t Premultiply(uint32_t sample, uint32_t alpha) { return (sample * alpha + 127) / 255; }
-
-// One pixel of an image with alpha as DecodeImage gives it: libtiff
-// premultiplies unassociated samples, and the decoder straightens them.
-void AlphaPixel(const PlainTIFF &tiff, const uint8_t *source, uint8_t *pixel) {
-  const uint32_t alpha = source[3];
-  for (int c = 0; c < 3; ++c) {
-    uint32_t sample = source[c];
-    if (tiff.alpha == PlainTIFF::Alpha::Unassociated) sample = Premultiply(sample, alpha);
-    pixel[c] = alpha == 255 ? static_cast<uint8_t>(sample) : Straighten(sample, alpha);
-  }
-  pixel[3] = static_cast<uint8_t>(alpha);
-}
-
 uint8_t CMYKToRGB(uint32_t ink, uint32_t black) {
   return static_cast<uint8_t>((255 - black) * (255 - ink) / 255);
+}
+
+// Hands store(x, red, green, blue, alpha) the straight samples of each
+// pixel of row y as DecodeImage gives them: libtiff premultiplies
+// unassociated alpha, and the decoder straightens every alpha back. One
+// loop per kind of image, with the stores inlined: this runs for every
+// pixel of every file.
+template <typename Store>
+void ForEachPixel(const PlainTIFF &tiff, int32_t y, Store store) {
+  const int32_t width = tiff.width;
+  const uint8_t *source = tiff.samples + static_cast<size_t>(y) * static_cast<size_t>(width) *
+                                             static_cast<size_t>(tiff.samplesPerPixel);
+  switch (tiff.kind) {
+    case PlainTIFF::Kind::Gray:
+      for (int32_t x = 0; x < width; ++x) store(x, source[x], source[x], source[x], 255u);
+      return;
+    case PlainTIFF::Kind::InvertedGray:
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t gray = 255u - source[x];
+        store(x, gray, gray, gray, 255u);
+      }
+      return;
+    case PlainTIFF::Kind::Palette:
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t colour = tiff.palette[source[x]];
+        store(x, colour & 0xFF, colour >> 8 & 0xFF, colour >> 16, 255u);
+      }
+      return;
+    case PlainTIFF::Kind::CMYK:
+      for (int32_t x = 0; x < width; ++x, source += 4)
+        store(x, CMYKToRGB(source[0], source[3]), CMYKToRGB(source[1], source[3]),
+              CMYKToRGB(source[2], source[3]), 255u);
+      return;
+    case PlainTIFF::Kind::RGB:
+      break;
+  }
+  if (tiff.alpha == PlainTIFF::Alpha::None) {
+    for (int32_t x = 0; x < width; ++x, source += 3)
+      store(x, source[0], source[1], source[2], 255u);
+    return;
+  }
+  const bool unassociated = tiff.alpha == PlainTIFF::Alpha::Unassociated;
+  for (int32_t x = 0; x < width; ++x, source += 4) {
+    const uint32_t alpha = source[3];
+    uint32_t samples[3];
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t sample = unassociated ? PremultiplySample(source[c], alpha) : source[c];
+      samples[c] = alpha == 255 ? sample : StraightenSample(sample, alpha);
+    }
+    store(x, samples[0], samples[1], samples[2], alpha);
+  }
 }
 
 }  // namespace
@@ -155,7 +203,8 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
         ok = once(1) && single(&height);
         break;
       case kBitsPerSample:
-        ok = once(2) && file.values(at, &bits, 8);
+        // libtiff takes BitsPerSample and ColorMap as SHORT only.
+        ok = once(2) && file.values(at, &bits, 8, false);
         break;
       case kCompression:
         ok = once(3) && single(&number) && number == 1;
@@ -183,7 +232,7 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
         ok = once(10) && single(&number) && number == 1;
         break;
       case kColorMap:
-        ok = once(11) && file.values(at, &colorMap, 768);
+        ok = once(11) && file.values(at, &colorMap, 768, false);
         break;
       case kInkSet:
         ok = once(12) && single(&number) && number == 1;
@@ -195,11 +244,35 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
         ok = once(14) && file.values(at, &value, 8) &&
              std::all_of(value.begin(), value.end(), [](uint32_t format) { return format == 1; });
         break;
-      case kTransferFunction:
-      case kIndexed:
-        ok = false;
+      case kFillOrder:
+        // libtiff reverses the bits of each byte of other fill orders.
+        ok = once(15) && single(&number) && number == 1;
         break;
+      // Fields that leave libtiff's RGBA reading as it is.
+      case kNewSubfileType:
+      case kDocumentName:
+      case kImageDescription:
+      case kMake:
+      case kModel:
+      case kXResolution:
+      case kYResolution:
+      case kPageName:
+      case kResolutionUnit:
+      case kPageNumber:
+      case kSoftware:
+      case kDateTime:
+      case kArtist:
+      case kHostComputer:
+      case kXMP:
+      case kCopyright:
+      case kPhotoshop:
+      case kICCProfile:
+        break;
+      // Any other field (tiles, transfer functions, predictors, sample
+      // ranges, private fields) may change what libtiff reads: the file is
+      // left to it.
       default:
+        ok = false;
         break;
     }
     if (!ok) return false;
@@ -280,101 +353,29 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
 }
 
 void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination) {
-  const int32_t step = tiff.samplesPerPixel;
-  const uint8_t *source =
-      tiff.samples + static_cast<size_t>(y) * static_cast<size_t>(tiff.width) * step;
-  const int32_t width = tiff.width;
-  // Each kind has its own loop: this runs for every pixel of every file.
-  switch (tiff.kind) {
-    case PlainTIFF::Kind::Gray:
-      for (int32_t x = 0; x < width; ++x, destination += 4) {
-        destination[0] = destination[1] = destination[2] = source[x];
-        destination[3] = 255;
-      }
-      return;
-    case PlainTIFF::Kind::InvertedGray:
-      for (int32_t x = 0; x < width; ++x, destination += 4) {
-        destination[0] = destination[1] = destination[2] = static_cast<uint8_t>(255 - source[x]);
-        destination[3] = 255;
-      }
-      return;
-    case PlainTIFF::Kind::Palette:
-      for (int32_t x = 0; x < width; ++x, destination += 4) {
-        const uint32_t colour = tiff.palette[source[x]];
-        destination[0] = static_cast<uint8_t>(colour);
-        destination[1] = static_cast<uint8_t>(colour >> 8);
-        destination[2] = static_cast<uint8_t>(colour >> 16);
-        destination[3] = 255;
-      }
-      return;
-    case PlainTIFF::Kind::CMYK:
-      for (int32_t x = 0; x < width; ++x, source += 4, destination += 4) {
-        for (int c = 0; c < 3; ++c) destination[c] = CMYKToRGB(source[c], source[3]);
-        destination[3] = 255;
-      }
-      return;
-    case PlainTIFF::Kind::RGB:
-      break;
-  }
-  if (tiff.alpha == PlainTIFF::Alpha::None) {
-    for (int32_t x = 0; x < width; ++x, source += 3, destination += 4) {
-      destination[0] = source[0];
-      destination[1] = source[1];
-      destination[2] = source[2];
-      destination[3] = 255;
-    }
-    return;
-  }
-  for (int32_t x = 0; x < width; ++x, source += 4, destination += 4)
-    AlphaPixel(tiff, source, destination);
+  ForEachPixel(
+      tiff, y,
+      [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+        uint8_t *pixel = destination + static_cast<size_t>(x) * 4;
+        pixel[0] = static_cast<uint8_t>(red);
+        pixel[1] = static_cast<uint8_t>(green);
+        pixel[2] = static_cast<uint8_t>(blue);
+        pixel[3] = static_cast<uint8_t>(alpha);
+      });
 }
 
 void PlainTIFFRowPremultiplied(const PlainTIFF &tiff, int32_t y, uint32_t *destination) {
-  const int32_t step = tiff.samplesPerPixel;
-  const uint8_t *source =
-      tiff.samples + static_cast<size_t>(y) * static_cast<size_t>(tiff.width) * step;
-  constexpr uint32_t kOpaque = 0xFF000000u;
-  const auto pack = [](uint32_t red, uint32_t green, uint32_t blue) {
-    return kOpaque | red << 16 | green << 8 | blue;
-  };
-  // Opaque kinds give their colours unchanged; each has its own loop.
-  switch (tiff.kind) {
-    case PlainTIFF::Kind::Gray:
-      for (int32_t x = 0; x < tiff.width; ++x)
-        destination[x] = pack(source[x], source[x], source[x]);
-      return;
-    case PlainTIFF::Kind::InvertedGray:
-      for (int32_t x = 0; x < tiff.width; ++x) {
-        const uint32_t gray = 255u - source[x];
-        destination[x] = pack(gray, gray, gray);
-      }
-      return;
-    case PlainTIFF::Kind::Palette:
-      for (int32_t x = 0; x < tiff.width; ++x) {
-        const uint32_t colour = tiff.palette[source[x]];
-        destination[x] = pack(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16);
-      }
-      return;
-    case PlainTIFF::Kind::CMYK:
-      for (int32_t x = 0; x < tiff.width; ++x, source += 4)
-        destination[x] = pack(CMYKToRGB(source[0], source[3]), CMYKToRGB(source[1], source[3]),
-                              CMYKToRGB(source[2], source[3]));
-      return;
-    case PlainTIFF::Kind::RGB:
-      break;
-  }
-  if (tiff.alpha == PlainTIFF::Alpha::None) {
-    for (int32_t x = 0; x < tiff.width; ++x, source += 3)
-      destination[x] = pack(source[0], source[1], source[2]);
-    return;
-  }
-  for (int32_t x = 0; x < tiff.width; ++x, source += 4) {
-    uint8_t pixel[4];
-    AlphaPixel(tiff, source, pixel);
-    const uint32_t alpha = pixel[3];
-    destination[x] = alpha << 24 | Premultiply(pixel[0], alpha) << 16 |
-                     Premultiply(pixel[1], alpha) << 8 | Premultiply(pixel[2], alpha);
-  }
+  ForEachPixel(
+      tiff, y,
+      [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+        // Opaque samples premultiply to themselves.
+        if (alpha != 255) {
+          red = PremultiplySample(red, alpha);
+          green = PremultiplySample(green, alpha);
+          blue = PremultiplySample(blue, alpha);
+        }
+        destination[x] = alpha << 24 | red << 16 | green << 8 | blue;
+      });
 }
 
 }  // namespace ardix::platform

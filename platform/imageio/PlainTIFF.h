@@ -35,6 +35,11 @@ struct PlainTIFF {
 // other file (it may still be one DecodeImage reads).
 bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff);
 
+// ReadPlainTIFF for a file that libtiff also opens, with the same size:
+// exactly the files whose pixels DecodeImage reads straight, so the test
+// every reader of a PlainTIFF in its place asks.
+bool ReadOpenedPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff);
+
 // Row y as straight RGBA bytes, as DecodeImage gives them.
 void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination);
 // Row y as cairo's premultiplied native-endian ARGB32 words.

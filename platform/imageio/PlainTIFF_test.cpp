@@ -7,6 +7,8 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,84 @@ std::vector<uint8_t> MakeFile(const FileRecipe &recipe) {
   return bytes;
 }
 
+// Calls each(offset) for every entry of a little-endian file's
+// directory.
+template <typename Each>
+void ForEachEntry(const std::vector<uint8_t> &bytes, Each each) {
+  auto u32 = [&](size_t at) {
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
+  };
+  const uint32_t directory = u32(4);
+  const uint32_t entries = bytes[directory] | bytes[directory + 1] << 8;
+  for (uint32_t index = 0; index < entries; ++index) each(directory + 2 + index * 12);
+}
+
+void Put16(std::vector<uint8_t> *bytes, size_t at, uint32_t value) {
+  (*bytes)[at] = static_cast<uint8_t>(value);
+  (*bytes)[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(std::vector<uint8_t> *bytes, size_t at, uint32_t value) {
+  Put16(bytes, at, value & 0xFFFF);
+  Put16(bytes, at + 2, value >> 16);
+}
+
+// A little-endian file with one more field of a single inline value (or a
+// field's type and value replaced), the directory rewritten at the end.
+std::vector<uint8_t> WithField(const std::vector<uint8_t> &bytes, uint16_t tag, uint16_t type,
+                               uint32_t count, uint32_t value) {
+  std::vector<std::array<uint8_t, 12>> entries;
+  ForEachEntry(bytes, [&](size_t at) {
+    std::array<uint8_t, 12> entry;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 12, entry.begin());
+    if ((entry[0] | entry[1] << 8) != tag) entries.push_back(entry);
+  });
+  std::array<uint8_t, 12> added = {};
+  std::vector<uint8_t> scratch(12);
+  Put16(&scratch, 0, tag);
+  Put16(&scratch, 2, type);
+  Put32(&scratch, 4, count);
+  if (type == 3) {
+    Put16(&scratch, 8, value);
+  } else {
+    Put32(&scratch, 8, value);
+  }
+  std::copy(scratch.begin(), scratch.end(), added.begin());
+  entries.push_back(added);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto &a, const auto &b) { return (a[0] | a[1] << 8) < (b[0] | b[1] << 8); });
+  std::vector<uint8_t> out = bytes;
+  while (out.size() % 2 != 0) out.push_back(0);
+  const auto directory = static_cast<uint32_t>(out.size());
+  Put32(&out, 4, directory);
+  out.resize(out.size() + 2 + entries.size() * 12 + 4);
+  Put16(&out, directory, static_cast<uint32_t>(entries.size()));
+  for (size_t index = 0; index < entries.size(); ++index)
+    std::copy(entries[index].begin(), entries[index].end(),
+              out.begin() + static_cast<std::ptrdiff_t>(directory + 2 + index * 12));
+  return out;
+}
+
+// A palette file whose colour map holds the same values as LONG, one of
+// them above 16 bits.
+std::vector<uint8_t> WithLongColorMap(const std::vector<uint8_t> &bytes) {
+  std::vector<uint8_t> out = bytes;
+  const auto map = static_cast<uint32_t>(out.size());
+  ForEachEntry(bytes, [&](size_t at) {
+    if ((bytes[at] | bytes[at + 1] << 8) != 320) return;
+    const uint32_t from =
+        bytes[at + 8] | bytes[at + 9] << 8 | bytes[at + 10] << 16 | uint32_t{bytes[at + 11]} << 24;
+    out.resize(map + 768 * 4);
+    for (uint32_t index = 0; index < 768; ++index)
+      Put32(&out, map + index * 4, bytes[from + index * 2] | bytes[from + index * 2 + 1] << 8);
+    Put32(&out, map, 0x12345);
+    Put16(&out, at + 2, 4);
+    Put32(&out, at + 8, map);
+  });
+  return out;
+}
+
 std::optional<BitmapImage> ThroughLibtiff(const std::vector<uint8_t> &bytes) {
   BitmapImage image;
   if (!DecodeTIFFThroughLibtiff(bytes.data(), bytes.size(), &image)) return std::nullopt;
@@ -165,6 +245,36 @@ TEST(PlainTIFF, OtherLayoutsAndDamagedFilesAreLeftToLibtiff) {
     PlainTIFF tiff;
     EXPECT_FALSE(ReadPlainTIFF(bytes.data(), bytes.size(), &tiff));
   }
+  // Fields that change what libtiff reads, and field types it does not
+  // take, added to a plain file's directory.
+  struct Field {
+    const char *what;
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    uint32_t value;
+  } fields[] = {
+      {"bits in reverse order", 266, 3, 1, 2},
+      {"tile width and length beside the strips", 322, 3, 1, 16},
+      {"bits per sample as LONG", 258, 4, 1, 8},
+      {"an unknown private field", 0x9C40, 3, 1, 0},
+  };
+  const std::vector<uint8_t> plain = MakeFile({"RGB", PHOTOMETRIC_RGB, 3});
+  for (const Field &field : fields) {
+    SCOPED_TRACE(field.what);
+    std::vector<uint8_t> bytes = WithField(plain, field.tag, field.type, field.count, field.value);
+    if (field.tag == 322) bytes = WithField(bytes, 323, 3, 1, 16);
+    PlainTIFF tiff;
+    EXPECT_FALSE(ReadPlainTIFF(bytes.data(), bytes.size(), &tiff));
+  }
+  // libtiff drops a colour map of LONG values, whose entries could exceed
+  // 16 bits.
+  std::vector<uint8_t> palette = MakeFile({"palette", PHOTOMETRIC_PALETTE, 1});
+  PlainTIFF tiff;
+  ASSERT_TRUE(ReadPlainTIFF(palette.data(), palette.size(), &tiff));
+  palette = WithLongColorMap(palette);
+  EXPECT_FALSE(ReadPlainTIFF(palette.data(), palette.size(), &tiff));
+
   // A file cut short anywhere is read without going past its end (the
   // sanitizers watch) and refused unless all its samples remain.
   const std::vector<uint8_t> whole = MakeFile({"RGB", PHOTOMETRIC_RGB, 3, 0, true, 64});
@@ -211,7 +321,8 @@ TEST(PlainTIFF, DrawingAFileMatchesDrawingItsDecodedImage) {
 // Files drawn together, at once where they may be, give the canvas that
 // drawing their decoded images one over the other gives: tiles that meet,
 // overlap by a column, leave gaps or run off the canvas, and layouts left
-// to one-by-one drawing (alpha, fractional rectangles, compressed files).
+// to one-by-one drawing (alpha, fractional rectangles, compressed files,
+// boxes holding more than two canvases' pixels).
 TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
   const std::vector<uint8_t> rgb = MakeFile({"RGB", PHOTOMETRIC_RGB, 3});
   const std::vector<uint8_t> grey = MakeFile({"grey", PHOTOMETRIC_MINISBLACK, 1, 0, true, 9});
@@ -238,6 +349,16 @@ TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
       {"a tile with alpha", {{&rgb, 0, 0, 150, 200}, {&alpha, 150, 0, 150, 200}}},
       {"a fractional rectangle", {{&rgb, 0, 0, 150.5, 200}, {&grey, 150, 0, 150, 200}}},
       {"a compressed file", {{&rgb, 0, 0, 150, 200}, {&lzw, 149, 0, 150, 200}}},
+      {"more strips than threads, each canvas reused",
+       {{&rgb, 0, 175, 300, 35},
+        {&grey, 0, 140, 300, 35},
+        {&cmyk, 0, 105, 300, 35},
+        {&rgb, 0, 70, 300, 35},
+        {&grey, 0, 35, 300, 35},
+        {&cmyk, 0, 0, 300, 35},
+        {&rgb, 20, 20, 40, 40}}},
+      {"three over the whole canvas",
+       {{&rgb, 0, 0, 300, 210}, {&grey, 0, 0, 300, 210}, {&cmyk, 0, 0, 300, 210}}},
   };
   for (const Layout &layout : layouts) {
     SCOPED_TRACE(layout.what);

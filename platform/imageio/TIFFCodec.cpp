@@ -104,17 +104,21 @@ double ResolutionInInches(TIFF *tiff, ttag_t tag) {
 
 namespace {
 
+// ReadPlainTIFF for a file libtiff opened as tiff, of the size libtiff
+// gives it.
+bool ReadPlainOfSize(TIFF *tiff, const uint8_t *bytes, size_t length, PlainTIFF *plain) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  return TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) &&
+         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) && ReadPlainTIFF(bytes, length, plain) &&
+         plain->width == static_cast<int32_t>(width) &&
+         plain->height == static_cast<int32_t>(height);
+}
+
 // Decodes through libtiff's RGBA reading, or with plainAllowed reads the
 // samples of a plain file straight (the same pixels, see PlainTIFF.h);
 // libtiff opens the file either way, so that the same files open and the
 // resolution comes from the same fields.
-// A plain file of the size libtiff read: its pixels need not go through
-// libtiff's RGBA reading.
-bool ReadPlainOfSize(const uint8_t *bytes, size_t length, uint32_t width, uint32_t height,
-                     PlainTIFF *plain) {
-  return ReadPlainTIFF(bytes, length, plain) && plain->width == static_cast<int32_t>(width) &&
-         plain->height == static_cast<int32_t>(height);
-}
 
 bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, bool plainAllowed) {
   MemoryFile file{bytes, nullptr, length, 0};
@@ -128,7 +132,7 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
     return false;
   }
   PlainTIFF plain;
-  if (plainAllowed && ReadPlainOfSize(bytes, length, width, height, &plain)) {
+  if (plainAllowed && ReadPlainOfSize(tiff.get(), bytes, length, &plain)) {
     for (int32_t y = 0; y < plain.height; ++y) PlainTIFFRowRGBA(plain, y, image->row(y));
     image->horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
     image->verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
@@ -164,11 +168,7 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
       pixel[3] = alpha;
       continue;
     }
-    for (int c = 0; c < 3; ++c) {
-      pixel[c] = alpha == 0
-                     ? 0
-                     : static_cast<uint8_t>(std::min(255, (samples[c] * 255 + alpha / 2) / alpha));
-    }
+    for (int c = 0; c < 3; ++c) pixel[c] = StraightenSample(samples[c], alpha);
     pixel[3] = alpha;
   }
   image->horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
@@ -180,6 +180,12 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
 
 bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return DecodeTIFFFile(bytes, length, image, true);
+}
+
+bool ReadOpenedPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto opened = OpenMemoryFile(&file, "rm");
+  return opened && ReadPlainOfSize(opened.get(), bytes, length, tiff);
 }
 
 bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *image) {
@@ -290,62 +296,13 @@ namespace {
 
 // Strips are compressed independently, so a large image's strips are
 // shared with a few helper threads (one per this many input bytes, at most
-// kMaxHelpers). Strips are handed out in order and written in order; at
+// the shared helpers). Strips are handed out in order and written in order; at
 // most kWindowPerThread strips per thread are compressed ahead of the one
 // written next, so the memory held stays a few strips. The encoders and
 // strip buffers are made by the calling thread and reused: helpers
 // allocate nothing, so the allocator makes no memory pools for them.
 constexpr size_t kBytesPerHelper = size_t{64} << 10;
-constexpr unsigned kMaxHelpers = 3;
 constexpr size_t kWindowPerThread = 4;
-
-// The helper threads, started once and shared by every image encoded: a
-// picture-heavy document would otherwise start and end threads by the
-// hundred. A task waits for a free helper; the image's own thread
-// compresses strips meanwhile, so none waits on a busy helper.
-class StripHelpers {
- public:
-  static StripHelpers &shared() {
-    // Never destroyed: its threads wait for work for the process's life.
-    static StripHelpers *helpers = new StripHelpers(
-        std::min(std::max(1u, std::thread::hardware_concurrency()) - 1, kMaxHelpers));
-    return *helpers;
-  }
-
-  size_t count() const { return threads_; }
-
-  void post(std::function<void()> task) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      tasks_.push_back(std::move(task));
-    }
-    ready_.notify_one();
-  }
-
- private:
-  explicit StripHelpers(unsigned threads) {
-    threads_ = static_cast<size_t>(
-        StartDetachedThreads(static_cast<int32_t>(threads), [this] { work(); }));
-  }
-
-  void work() {
-    std::unique_lock<std::mutex> guard(lock_);
-    while (true) {
-      ready_.wait(guard, [this] { return !tasks_.empty(); });
-      std::function<void()> task = std::move(tasks_.front());
-      tasks_.pop_front();
-      guard.unlock();
-      task();
-      task = nullptr;
-      guard.lock();
-    }
-  }
-
-  std::mutex lock_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
-  size_t threads_ = 0;
-};
 
 class StripCompression {
  public:
@@ -487,7 +444,9 @@ bool WriteTIFF(const RowSource &source, bool lzw, const std::optional<ImageResol
   if (set) {
     const auto height = static_cast<uint32_t>(source.height());
     const size_t strips = (size_t{height} + rowsPerStrip - 1) / rowsPerStrip;
-    StripHelpers &pool = StripHelpers::shared();
+    // Shared helpers: a picture-heavy document would otherwise start and
+    // end threads by the hundred.
+    HelperThreads &pool = HelperThreads::shared();
     const size_t helperCount =
         std::min<size_t>({strips - 1, pool.count(), rowBytes * height / kBytesPerHelper});
     // Made before any helper is asked: a refusal of memory fails the file.
@@ -535,19 +494,13 @@ bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
 std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lzw,
                                     const std::optional<ImageResolution> &resolution,
                                     std::vector<uint8_t> *output) {
-  if (bytes == nullptr) return std::nullopt;
-  // Accepted as DecodeTIFF accepts it for its own plain reading.
-  MemoryFile file{bytes, nullptr, length, 0};
-  auto tiff = OpenMemoryFile(&file, "rm");
-  uint32_t width = 0;
-  uint32_t height = 0;
+  // Accepted as DecodeTIFF accepts it for its own plain reading, within the
+  // size it decodes.
   PlainTIFF plain;
-  if (!tiff || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
-      !ImageSizeFits(width, height, 4) || !ReadPlainOfSize(bytes, length, width, height, &plain)) {
+  if (bytes == nullptr || !ReadOpenedPlainTIFF(bytes, length, &plain) ||
+      !ImageSizeFits(plain.width, plain.height, 4)) {
     return std::nullopt;
   }
-  tiff.reset();
   const RGBARows rows{plain.width, plain.height, [&plain](int32_t y, uint8_t *destination) {
                         PlainTIFFRowRGBA(plain, y, destination);
                       }};
