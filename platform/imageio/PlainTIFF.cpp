@@ -1,5 +1,7 @@
 #include "platform/imageio/PlainTIFF.h"
 
+#include <tiff.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -9,45 +11,6 @@
 namespace ardix::platform {
 
 namespace {
-
-enum Tag : uint16_t {
-  kNewSubfileType = 254,
-  kImageWidth = 256,
-  kImageLength = 257,
-  kBitsPerSample = 258,
-  kCompression = 259,
-  kPhotometric = 262,
-  kFillOrder = 266,
-  kDocumentName = 269,
-  kImageDescription = 270,
-  kMake = 271,
-  kModel = 272,
-  kStripOffsets = 273,
-  kOrientation = 274,
-  kSamplesPerPixel = 277,
-  kRowsPerStrip = 278,
-  kStripByteCounts = 279,
-  kXResolution = 282,
-  kYResolution = 283,
-  kPlanarConfiguration = 284,
-  kPageName = 285,
-  kResolutionUnit = 296,
-  kPageNumber = 297,
-  kSoftware = 305,
-  kDateTime = 306,
-  kArtist = 315,
-  kHostComputer = 316,
-  kColorMap = 320,
-  kInkSet = 332,
-  kExtraSamples = 338,
-  kSampleFormat = 339,
-  kXMP = 700,
-  kCopyright = 0x8298,
-  kPhotoshop = 0x8649,
-  kICCProfile = 0x8773,
-};
-
-enum Type : uint16_t { kShort = 3, kLong = 4 };
 
 // Reads the fields of a classic TIFF directory, every offset and count
 // checked against the file's length.
@@ -73,7 +36,7 @@ class Reader {
   bool values(size_t at, std::vector<uint32_t> *out, uint32_t most, bool allowLong = true) const {
     const uint16_t type = u16(at + 2);
     const uint32_t count = u32(at + 4);
-    const uint32_t size = type == kShort ? 2 : type == kLong && allowLong ? 4 : 0;
+    const uint32_t size = type == TIFF_SHORT ? 2 : type == TIFF_LONG && allowLong ? 4 : 0;
     if (size == 0 || count == 0 || count > most) return false;
     const uint64_t total = uint64_t{count} * size;
     const uint64_t start = total <= 4 ? at + 8 : u32(at + 8);
@@ -196,77 +159,77 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
     uint32_t number = 0;
     bool ok = true;
     switch (tag) {
-      case kImageWidth:
+      case TIFFTAG_IMAGEWIDTH:
         ok = once(0) && single(&width);
         break;
-      case kImageLength:
+      case TIFFTAG_IMAGELENGTH:
         ok = once(1) && single(&height);
         break;
-      case kBitsPerSample:
+      case TIFFTAG_BITSPERSAMPLE:
         // libtiff takes BitsPerSample and ColorMap as SHORT only.
         ok = once(2) && file.values(at, &bits, 8, false);
         break;
-      case kCompression:
+      case TIFFTAG_COMPRESSION:
         ok = once(3) && single(&number) && number == 1;
         break;
-      case kPhotometric:
+      case TIFFTAG_PHOTOMETRIC:
         ok = once(4) && single(&number);
         photometric = static_cast<int>(number);
         break;
-      case kStripOffsets:
+      case TIFFTAG_STRIPOFFSETS:
         ok = once(5) && file.values(at, &offsets, kMostStrips);
         break;
-      case kOrientation:
+      case TIFFTAG_ORIENTATION:
         ok = once(6) && single(&number) && number == 1;
         break;
-      case kSamplesPerPixel:
+      case TIFFTAG_SAMPLESPERPIXEL:
         ok = once(7) && single(&samplesPerPixel);
         break;
-      case kRowsPerStrip:
+      case TIFFTAG_ROWSPERSTRIP:
         ok = once(8) && single(&rowsPerStrip) && rowsPerStrip > 0;
         break;
-      case kStripByteCounts:
+      case TIFFTAG_STRIPBYTECOUNTS:
         ok = once(9) && file.values(at, &counts, kMostStrips);
         break;
-      case kPlanarConfiguration:
+      case TIFFTAG_PLANARCONFIG:
         ok = once(10) && single(&number) && number == 1;
         break;
-      case kColorMap:
+      case TIFFTAG_COLORMAP:
         ok = once(11) && file.values(at, &colorMap, 768, false);
         break;
-      case kInkSet:
+      case TIFFTAG_INKSET:
         ok = once(12) && single(&number) && number == 1;
         break;
-      case kExtraSamples:
+      case TIFFTAG_EXTRASAMPLES:
         ok = once(13) && file.values(at, &extra, 1);
         break;
-      case kSampleFormat:
+      case TIFFTAG_SAMPLEFORMAT:
         ok = once(14) && file.values(at, &value, 8) &&
              std::all_of(value.begin(), value.end(), [](uint32_t format) { return format == 1; });
         break;
-      case kFillOrder:
+      case TIFFTAG_FILLORDER:
         // libtiff reverses the bits of each byte of other fill orders.
         ok = once(15) && single(&number) && number == 1;
         break;
       // Fields that leave libtiff's RGBA reading as it is.
-      case kNewSubfileType:
-      case kDocumentName:
-      case kImageDescription:
-      case kMake:
-      case kModel:
-      case kXResolution:
-      case kYResolution:
-      case kPageName:
-      case kResolutionUnit:
-      case kPageNumber:
-      case kSoftware:
-      case kDateTime:
-      case kArtist:
-      case kHostComputer:
-      case kXMP:
-      case kCopyright:
-      case kPhotoshop:
-      case kICCProfile:
+      case TIFFTAG_SUBFILETYPE:
+      case TIFFTAG_DOCUMENTNAME:
+      case TIFFTAG_IMAGEDESCRIPTION:
+      case TIFFTAG_MAKE:
+      case TIFFTAG_MODEL:
+      case TIFFTAG_XRESOLUTION:
+      case TIFFTAG_YRESOLUTION:
+      case TIFFTAG_PAGENAME:
+      case TIFFTAG_RESOLUTIONUNIT:
+      case TIFFTAG_PAGENUMBER:
+      case TIFFTAG_SOFTWARE:
+      case TIFFTAG_DATETIME:
+      case TIFFTAG_ARTIST:
+      case TIFFTAG_HOSTCOMPUTER:
+      case TIFFTAG_XMLPACKET:
+      case TIFFTAG_COPYRIGHT:
+      case TIFFTAG_PHOTOSHOP:
+      case TIFFTAG_ICCPROFILE:
         break;
       // Any other field (tiles, transfer functions, predictors, sample
       // ranges, private fields) may change what libtiff reads: the file is
