@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -162,6 +163,22 @@ TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
   EXPECT_GT(comparedFrames, 0);
 }
 
+// Reads the file's first pages, with image files made ahead or not, and
+// visits every picture of its spreads.
+void forEachPicture(const std::filesystem::path &pdf, bool ahead,
+                    const std::function<void(const VKPicBoxRec *)> &visit) {
+  OpenedDocument opened(fileBytes(pdf));
+  vkReader::VKPDFDocument *reader = opened.document;
+  reader->imageFilesAhead = ahead;
+  reader->context()->firstPage = 1;
+  reader->context()->lastPage = kPagesPerFile;
+  reader->prepareToRead();
+  ASSERT_EQ(reader->read(), 0) << pdf;
+  for (const VKSpread *spread : ardix::testing::documentSpreads(reader->dataRec)) {
+    for (const VKPicBoxRec *picture : spreadPictures(spread)) visit(picture);
+  }
+}
+
 // Image files are made while reading only for a reader asked to: other
 // roads (JSON, text, views) spend nothing on them.
 TEST(VKPDFImageConversionCorpus, ImageFilesAreMadeAheadOnlyWhenAsked) {
@@ -171,22 +188,13 @@ TEST(VKPDFImageConversionCorpus, ImageFilesAreMadeAheadOnlyWhenAsked) {
     const std::filesystem::path pdf = ardix::testing::corpusFile(name);
     if (!std::filesystem::exists(pdf)) continue;
     for (const bool ahead : {false, true}) {
-      OpenedDocument opened(fileBytes(pdf));
-      vkReader::VKPDFDocument *reader = opened.document;
-      reader->imageFilesAhead = ahead;
-      reader->context()->firstPage = 1;
-      reader->context()->lastPage = kPagesPerFile;
-      reader->prepareToRead();
-      ASSERT_EQ(reader->read(), 0) << name;
-      for (const VKSpread *spread : ardix::testing::documentSpreads(reader->dataRec)) {
-        for (const VKPicBoxRec *picture : spreadPictures(spread)) {
-          if (!ahead) {
-            EXPECT_FALSE(picture->imageFileAhead) << name;
-          } else if (picture->imageFileAhead) {
-            ++started;
-          }
+      forEachPicture(pdf, ahead, [&](const VKPicBoxRec *picture) {
+        if (!ahead) {
+          EXPECT_FALSE(picture->imageFileAhead) << name;
+        } else if (picture->imageFileAhead) {
+          ++started;
         }
-      }
+      });
     }
   }
   EXPECT_GT(started, 0);
@@ -204,24 +212,15 @@ TEST(VKPDFImageConversionCorpus, PicturesReadAheadHoldTheSameBytes) {
     if (!std::filesystem::exists(pdf)) continue;
     std::vector<std::string> pictures[2];
     for (const bool ahead : {false, true}) {
-      OpenedDocument opened(fileBytes(pdf));
-      vkReader::VKPDFDocument *reader = opened.document;
-      reader->imageFilesAhead = ahead;
-      reader->context()->firstPage = 1;
-      reader->context()->lastPage = kPagesPerFile;
-      reader->prepareToRead();
-      ASSERT_EQ(reader->read(), 0) << name;
-      for (const VKSpread *spread : ardix::testing::documentSpreads(reader->dataRec)) {
-        for (const VKPicBoxRec *picture : spreadPictures(spread)) {
-          VKRef<VKData> bytes = picture->imageData;
-          if (!bytes && !picture->spilledImageData.empty())
-            bytes = VKLoadSpilledBytes(picture->spilledImageData);
-          pictures[ahead].emplace_back(
-              bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
-                                  static_cast<size_t>(bytes->length()))
-                    : std::string());
-        }
-      }
+      forEachPicture(pdf, ahead, [&](const VKPicBoxRec *picture) {
+        VKRef<VKData> bytes = picture->imageData;
+        if (!bytes && !picture->spilledImageData.empty())
+          bytes = VKLoadSpilledBytes(picture->spilledImageData);
+        pictures[ahead].emplace_back(
+            bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
+                                static_cast<size_t>(bytes->length()))
+                  : std::string());
+      });
     }
     ASSERT_EQ(pictures[0].size(), pictures[1].size()) << name;
     for (size_t index = 0; index < pictures[0].size(); ++index) {
