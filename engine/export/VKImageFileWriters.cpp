@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "platform/imageio/BitmapContext.h"
-#include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImagePDFWriter.h"
 
@@ -159,9 +159,9 @@ std::optional<int32_t> VKEncodePlainTIFFAsTIFF(const VKData *imageData,
   const std::optional<ImageEncodeOptions> options = EncodeOptionsFor(kVKImageTypeTIFF, resolution);
   if (!options) return std::nullopt;
   encoded->clear();
-  const std::optional<bool> made = ardix::platform::EncodePlainTIFF(
-      imageData->bytes(), static_cast<size_t>(imageData->length()), options->lzwCompression,
-      options->resolution, encoded);
+  const std::optional<bool> made =
+      ardix::platform::EncodePlainTIFF(imageData->bytes(), static_cast<size_t>(imageData->length()),
+                                       options->lzwCompression, options->resolution, encoded);
   if (!made) return std::nullopt;
   return *made ? kVKImageWritten : kVKImageNotFinalised;
 }

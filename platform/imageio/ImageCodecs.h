@@ -48,8 +48,7 @@ struct RGBARows {
 };
 // EncodeTIFF of the image the rows make, without the image held whole.
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
-                    const std::optional<ImageResolution> &resolution,
-                    std::vector<uint8_t> *output);
+                    const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
 // EncodeTIFF of the image DecodeTIFF gives for bytes, when they hold a plain
 // TIFF it reads without libtiff's RGBA reading (PlainTIFF.h): the rows go
 // from the file's samples to the encoder, no image held whole. Empty for

@@ -416,7 +416,8 @@ TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
   EXPECT_FALSE(
       EncodePlainTIFF(compressed.data(), compressed.size(), true, std::nullopt, &file).has_value());
   const std::vector<uint8_t> whole = MakeFile({"RGB", PHOTOMETRIC_RGB, 3});
-  EXPECT_FALSE(EncodePlainTIFF(whole.data(), whole.size() / 2, true, std::nullopt, &file).has_value());
+  EXPECT_FALSE(
+      EncodePlainTIFF(whole.data(), whole.size() / 2, true, std::nullopt, &file).has_value());
 }
 
 }  // namespace

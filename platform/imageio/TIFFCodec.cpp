@@ -232,7 +232,8 @@ class RowSource {
  public:
   explicit RowSource(const BitmapImage &image)
       : image_(&image), width_(image.width), height_(image.height) {}
-  explicit RowSource(const RGBARows &rows) : rows_(&rows), width_(rows.width), height_(rows.height) {}
+  explicit RowSource(const RGBARows &rows)
+      : rows_(&rows), width_(rows.width), height_(rows.height) {}
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
