@@ -13,9 +13,10 @@
 namespace {
 
 // Each worker holds an image's samples and its file while it encodes (each
-// adds about 6 MB to a picture-heavy document's peak); two already give
-// most of the gain, past them the writer, not the encoding, sets the pace.
-constexpr int32_t kMaxThreads = 2;
+// adds about 4 MB to a picture-heavy document's peak). A PDF's images are
+// decoded and encoded on these threads while the document is read, and with
+// two of them the reader waits for them; a fourth gains nothing more.
+constexpr int32_t kMaxThreads = 3;
 constexpr long kMaxThreadSetting = 64;
 
 // Writes the bytes as the image file writers do (created or replaced).

@@ -364,7 +364,7 @@ TEST(ImageFileSessionThreadsTest, TheSettingChoosesTheThreads) {
     ardix::testing::ScopedEnvironmentVariable setting("ARDIX_IMAGE_THREADS", ignored);
     const int32_t threads = VKImageFileSession::defaultThreadCount();
     EXPECT_GE(threads, 1);
-    EXPECT_LE(threads, 2);
+    EXPECT_LE(threads, 3);
   }
 }
 
