@@ -155,6 +155,8 @@ void VKImageEncodingPool::work() {
     mayStartChanged_.wait(guard, [this] { return stopping_ || mayStart(); });
     if (stopping_) return;
     const size_t index = nextToStart_++;
+    // One worker is woken per change: it passes on what it leaves startable.
+    if (mayStart()) mayStartChanged_.notify_one();
     if (states_[index] != JobState::kWaiting) continue;
     states_[index] = JobState::kRunning;
     ++running_;
@@ -293,7 +295,7 @@ std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &sou
     nextToStart_ = std::max(nextToStart_, index + 1);
     const bool startable = mayStart();
     guard.unlock();
-    if (startable) mayStartChanged_.notify_all();
+    if (startable) mayStartChanged_.notify_one();
     return run(index, false);
   }
   jobEnded_.wait(guard, [&] { return states_[index] == JobState::kDone; });
@@ -303,7 +305,7 @@ std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &sou
   if (result) heldBytes_ -= static_cast<int64_t>(result->file.bytes.size());
   const bool startable = mayStart();
   guard.unlock();
-  if (startable) mayStartChanged_.notify_all();
+  if (startable) mayStartChanged_.notify_one();
   return result;
 }
 
