@@ -104,15 +104,19 @@ double ResolutionInInches(TIFF *tiff, ttag_t tag) {
 
 namespace {
 
-// ReadPlainTIFF for a file libtiff opened as tiff, of the size libtiff
-// gives it.
-bool ReadPlainOfSize(TIFF *tiff, const uint8_t *bytes, size_t length, PlainTIFF *plain) {
+// True when libtiff, which opened the file as tiff, gives it plain's size.
+bool SizedAsPlain(TIFF *tiff, const PlainTIFF &plain) {
   uint32_t width = 0;
   uint32_t height = 0;
   return TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) &&
-         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) && ReadPlainTIFF(bytes, length, plain) &&
-         plain->width == static_cast<int32_t>(width) &&
-         plain->height == static_cast<int32_t>(height);
+         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
+         plain.width == static_cast<int32_t>(width) && plain.height == static_cast<int32_t>(height);
+}
+
+// ReadPlainTIFF for a file libtiff opened as tiff, of the size libtiff
+// gives it.
+bool ReadPlainOfSize(TIFF *tiff, const uint8_t *bytes, size_t length, PlainTIFF *plain) {
+  return ReadPlainTIFF(bytes, length, plain) && SizedAsPlain(tiff, *plain);
 }
 
 // Decodes through libtiff's RGBA reading, or with plainAllowed reads the
@@ -183,9 +187,12 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
 }
 
 bool ReadOpenedPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
+  // The plain reader refuses most other files at once: libtiff opens only
+  // what it accepted.
+  if (!ReadPlainTIFF(bytes, length, tiff)) return false;
   MemoryFile file{bytes, nullptr, length, 0};
   auto opened = OpenMemoryFile(&file, "rm");
-  return opened && ReadPlainOfSize(opened.get(), bytes, length, tiff);
+  return opened && SizedAsPlain(opened.get(), *tiff);
 }
 
 bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *image) {
