@@ -1,5 +1,6 @@
 #include "engine/export/VKImageEncodingAhead.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -28,8 +29,10 @@ class EncodingAhead {
 
   void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
            VKSpillFile *spill, int64_t spillOffset, std::unique_ptr<VKImageBytesFill> fill) {
-    // Bytes a fill still holds (its undecoded input) wait with the picture's.
-    const int64_t length = input->length() + (fill ? fill->heldBytes() : 0);
+    // Bytes a fill still holds (its undecoded input) wait with the picture's;
+    // the area it has still to write takes no memory until it runs.
+    int64_t length = input->length();
+    if (fill) length = std::max<int64_t>(0, length - fill->pendingBytes()) + fill->heldBytes();
     Job job{std::move(slot), std::move(input), format, length, spill, spillOffset, std::move(fill)};
     std::unique_lock<std::mutex> guard(lock_);
     if (workers_ > 0) {

@@ -237,18 +237,21 @@ TEST_F(ImageFileAheadTest, ARepeatedPictureIsEncodedOnceAndCopiedByTheWriter) {
 // do: copies the true bytes over the area left unfilled.
 class CopyFill : public VKImageBytesFill {
  public:
-  CopyFill(uint8_t *area, std::vector<uint8_t> bytes, int64_t held = 0)
-      : area_(area), bytes_(std::move(bytes)), held_(held) {}
+  CopyFill(uint8_t *area, std::vector<uint8_t> bytes, int64_t held = 0, int64_t pending = 0)
+      : area_(area), bytes_(std::move(bytes)), held_(held), pending_(pending) {}
   void run() noexcept override {
     if (area_ != nullptr) memcpy(area_, bytes_.data(), bytes_.size());
     area_ = nullptr;
+    pending_ = 0;
   }
   int64_t heldBytes() const override { return held_; }
+  int64_t pendingBytes() const override { return pending_; }
 
  private:
   uint8_t *area_;
   std::vector<uint8_t> bytes_;
   int64_t held_;
+  int64_t pending_;
 };
 
 // The picture's bytes with everything past its first 16 cleared (the TIFF
@@ -339,6 +342,45 @@ TEST(ImageFileAheadBoundTest, BytesAFillHoldsCountAgainstTheWaitingBound) {
   gate.changed.notify_all();
   next.join();
   EXPECT_TRUE(added.load());
+  VKWaitForImageFilesAhead();
+}
+
+TEST(ImageFileAheadBoundTest, AnAreaAFillHasStillToWriteTakesNoRoom) {
+  const int32_t workers = VKImageFileSession::defaultThreadCount();
+  if (workers <= 1) GTEST_SKIP() << "no encoding workers";
+  auto slot = [] {
+    return std::make_shared<VKImageFileAhead>(nullptr, 0, 5, kVKImageTypeTIFF, nullptr);
+  };
+  BlockingFill::Gate gate;
+  for (int32_t index = 0; index < workers; ++index) {
+    VKEncodeImageFileAhead(slot(), VKRef<VKData>::adopt(new VKData(Bytes("input").data(), 5)),
+                           kVKImageTypeTIFF, nullptr, -1, std::make_unique<BlockingFill>(&gate));
+  }
+  {
+    std::unique_lock<std::mutex> guard(gate.lock);
+    gate.changed.wait(guard, [&] { return gate.begun == workers; });
+  }
+  // Two pictures each as large as the bound, whose areas their fills have
+  // still to write: both wait in the queue at once, the second not held up.
+  const int64_t bound = int64_t{8} << 20;
+  std::atomic<int32_t> added{0};
+  std::thread handing([&] {
+    for (int32_t index = 0; index < 2; ++index) {
+      VKEncodeImageFileAhead(slot(), VKRef<VKData>::adopt(new VKData(1, bound, 0, 1, false)),
+                             kVKImageTypeTIFF, nullptr, -1,
+                             std::make_unique<CopyFill>(nullptr, std::vector<uint8_t>(), 0, bound));
+      ++added;
+    }
+  });
+  for (int32_t wait = 0; wait < 100 && added.load() < 2; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(added.load(), 2);
+  {
+    std::lock_guard<std::mutex> guard(gate.lock);
+    gate.open = true;
+  }
+  gate.changed.notify_all();
+  handing.join();
   VKWaitForImageFilesAhead();
 }
 

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKBytes.h"
+#include "engine/foundation/containers/VKDataBlocks.h"
 
 namespace {
 
 constexpr int64_t kDefaultGrowStep = 64;
+
+constexpr size_t kMappedBytes = kVKDataMappedBlockSize;
 
 // elements x elementSize in bytes, or false when it does not fit.
 bool byteSizeOf(int64_t elements, int64_t elementSize, size_t *size) {
@@ -32,8 +35,9 @@ VKData::VKData(int64_t elementSize, int64_t count, int64_t extraCapacity, int64_
   if (capacity < 1) capacity = 1;
   size_t size = 0;
   if (!byteSizeOf(capacity, elementSize_, &size)) return;
-  // calloc leaves pages fresh from the system untouched until used.
-  bytes_ = static_cast<uint8_t *>(zeroFill ? std::calloc(1, size) : std::malloc(size));
+  // Zero-filled blocks come fresh from the system where they can, untouched
+  // until used.
+  bytes_ = static_cast<uint8_t *>(VKAllocateDataBlock(size, zeroFill, kMappedBytes));
   if (bytes_ == nullptr) return;
   count_ = count;
   capacity_ = capacity;
@@ -43,7 +47,9 @@ VKData::VKData(const void *bytes, int64_t length) : VKData(1, length, 0, kDefaul
   if (bytes_ != nullptr && count_ > 0) VKCopyBytes(bytes, bytes_, count_);
 }
 
-VKData::~VKData() { std::free(bytes_); }
+VKData::~VKData() {
+  VKFreeDataBlock(bytes_, static_cast<size_t>(capacity_ * elementSize_), kMappedBytes);
+}
 
 int VKData::setCount(int64_t count) {
   if (count < 0) return kVKStatusMemoryFull;
@@ -57,7 +63,8 @@ int VKData::setCount(int64_t count) {
       !byteSizeOf(capacity, elementSize_, &size)) {
     return kVKStatusMemoryFull;
   }
-  auto *grown = static_cast<uint8_t *>(std::realloc(bytes_, size));
+  auto *grown = static_cast<uint8_t *>(
+      VKResizeDataBlock(bytes_, static_cast<size_t>(capacity_ * elementSize_), size, kMappedBytes));
   if (grown == nullptr) return kVKStatusMemoryFull;
   bytes_ = grown;
   capacity_ = capacity;
@@ -70,7 +77,8 @@ void VKData::shrinkToFit() {
   if (bytes_ == nullptr || capacity >= capacity_) return;
   size_t size = 0;
   if (!byteSizeOf(capacity, elementSize_, &size)) return;
-  auto *shrunk = static_cast<uint8_t *>(std::realloc(bytes_, size));
+  auto *shrunk = static_cast<uint8_t *>(
+      VKResizeDataBlock(bytes_, static_cast<size_t>(capacity_ * elementSize_), size, kMappedBytes));
   if (shrunk == nullptr) return;
   bytes_ = shrunk;
   capacity_ = capacity;

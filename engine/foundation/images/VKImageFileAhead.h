@@ -33,6 +33,9 @@ class VKImageBytesFill {
   // Bytes it holds while waiting to run (its input), counted with the
   // picture's own against the encoders' bound on waiting input.
   virtual int64_t heldBytes() const = 0;
+  // Bytes of the picture it has still to write: an area reserved but not
+  // yet touched, which takes no memory until the fill runs.
+  virtual int64_t pendingBytes() const { return 0; }
 };
 
 // Where one document's finished files wait: in memory up to a bound shared

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/foundation/containers/VKDataBlocks.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/content/objects/VKPDFImageRows.h"
@@ -652,6 +653,13 @@ class DeferredRows final : public VKImageBytesFill {
   void setArea(uint8_t *area) { area_ = area; }
 
   int64_t heldBytes() const override { return rawLength_; }
+  // An area of a mapped block is untouched until the rows are decoded into
+  // it; a smaller one may be memory the allocator had in use already.
+  int64_t pendingBytes() const override {
+    const int64_t area = rowBytes_ * (bottom_ - top_);
+    if (ran_ || area_ == nullptr || static_cast<uint64_t>(area) < kVKDataMappedBlockSize) return 0;
+    return area;
+  }
 
   void run() noexcept override {
     if (ran_) return;

@@ -1,0 +1,49 @@
+#include "engine/foundation/containers/VKDataBlocks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+size_t pageRounded(size_t size) {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
+}
+
+}  // namespace
+
+void *VKAllocateDataBlock(size_t size, bool zeroFill, size_t mappedFrom) {
+  if (size >= mappedFrom) {
+    void *block = mmap(nullptr, pageRounded(size), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+  }
+  return zeroFill ? std::calloc(1, size) : std::malloc(size);
+}
+
+void VKFreeDataBlock(void *block, size_t size, size_t mappedFrom) {
+  if (block == nullptr) return;
+  if (size >= mappedFrom) {
+    munmap(block, pageRounded(size));
+  } else {
+    std::free(block);
+  }
+}
+
+void *VKResizeDataBlock(void *block, size_t oldSize, size_t size, size_t mappedFrom) {
+  const bool wasMapped = block != nullptr && oldSize >= mappedFrom;
+  const bool mapped = size >= mappedFrom;
+  if (!wasMapped && !mapped) return std::realloc(block, size);
+  if (wasMapped && mapped) {
+    void *moved = mremap(block, pageRounded(oldSize), pageRounded(size), MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+  }
+  void *fresh = VKAllocateDataBlock(size, false, mappedFrom);
+  if (fresh == nullptr) return nullptr;
+  if (block != nullptr) std::memcpy(fresh, block, oldSize < size ? oldSize : size);
+  VKFreeDataBlock(block, oldSize, mappedFrom);
+  return fresh;
+}

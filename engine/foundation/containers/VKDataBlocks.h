@@ -1,0 +1,34 @@
+#pragma once
+
+// The storage of VKData's bytes. Blocks of mappedFrom bytes or more are
+// mapped from the system on their own, so that a large buffer costs memory
+// only for the pages written into it and gives them back whole when it goes,
+// whichever thread lets it go: the allocator would keep them, and a block
+// reserved ahead of its use (an image area a worker fills later) would hold
+// pages others could have reused. Smaller blocks come from the allocator.
+
+#include <cstddef>
+#include <cstdint>
+
+// The size from which VKData maps its blocks: 1 MiB, or never in
+// address-sanitised builds, whose allocator checks every access.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr size_t kVKDataMappedBlockSize = SIZE_MAX;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr size_t kVKDataMappedBlockSize = SIZE_MAX;
+#else
+inline constexpr size_t kVKDataMappedBlockSize = size_t{1} << 20;
+#endif
+#else
+inline constexpr size_t kVKDataMappedBlockSize = size_t{1} << 20;
+#endif
+
+// A block of size bytes (zero-filled when asked; a mapped block always is),
+// or null.
+void *VKAllocateDataBlock(size_t size, bool zeroFill, size_t mappedFrom);
+// Lets go of a block of size bytes made here with the same mappedFrom.
+void VKFreeDataBlock(void *block, size_t size, size_t mappedFrom);
+// The block of oldSize bytes resized to size, its first min(oldSize, size)
+// bytes kept; null, with the old block untouched, when there is no memory.
+void *VKResizeDataBlock(void *block, size_t oldSize, size_t size, size_t mappedFrom);

@@ -1,0 +1,79 @@
+#include "engine/foundation/containers/VKDataBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMappedFrom = 8192;
+
+void fill(void *block, size_t size, uint8_t seed) {
+  auto *bytes = static_cast<uint8_t *>(block);
+  for (size_t index = 0; index < size; ++index) bytes[index] = static_cast<uint8_t>(seed + index);
+}
+
+bool holds(const void *block, size_t size, uint8_t seed) {
+  const auto *bytes = static_cast<const uint8_t *>(block);
+  for (size_t index = 0; index < size; ++index) {
+    if (bytes[index] != static_cast<uint8_t>(seed + index)) return false;
+  }
+  return true;
+}
+
+// Every change of size keeps the bytes both sizes hold, whether the block
+// stays with the allocator, stays mapped or moves between the two.
+TEST(VKDataBlocks, ResizingKeepsTheBytesAcrossTheMappedSize) {
+  struct Step {
+    const char *name;
+    size_t from;
+    size_t to;
+  };
+  const Step steps[] = {
+      {"allocator to allocator", 100, 4000},
+      {"allocator to mapped", 4000, kMappedFrom},
+      {"mapped to larger mapped", kMappedFrom + 1, 5 * kMappedFrom + 3},
+      {"mapped to smaller mapped", 5 * kMappedFrom, kMappedFrom + 7},
+      {"mapped to allocator", 3 * kMappedFrom, kMappedFrom - 1},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    void *block = VKAllocateDataBlock(step.from, false, kMappedFrom);
+    ASSERT_NE(block, nullptr);
+    fill(block, step.from, 7);
+    void *resized = VKResizeDataBlock(block, step.from, step.to, kMappedFrom);
+    ASSERT_NE(resized, nullptr);
+    const size_t kept = step.from < step.to ? step.from : step.to;
+    EXPECT_TRUE(holds(resized, kept, 7));
+    // The whole new size is usable.
+    fill(resized, step.to, 3);
+    EXPECT_TRUE(holds(resized, step.to, 3));
+    VKFreeDataBlock(resized, step.to, kMappedFrom);
+  }
+}
+
+TEST(VKDataBlocks, ZeroFilledBlocksReadZeroOnBothSides) {
+  for (const size_t size : {size_t{64}, kMappedFrom, 3 * kMappedFrom + 5}) {
+    void *block = VKAllocateDataBlock(size, true, kMappedFrom);
+    ASSERT_NE(block, nullptr);
+    const std::vector<uint8_t> zeros(size, 0);
+    EXPECT_EQ(std::memcmp(block, zeros.data(), size), 0) << size;
+    VKFreeDataBlock(block, size, kMappedFrom);
+  }
+  VKFreeDataBlock(nullptr, kMappedFrom, kMappedFrom);
+}
+
+TEST(VKDataBlocks, ABlockTooLargeForTheSystemIsRefused) {
+  EXPECT_EQ(VKAllocateDataBlock(SIZE_MAX / 2, false, kMappedFrom), nullptr);
+  void *block = VKAllocateDataBlock(kMappedFrom, false, kMappedFrom);
+  ASSERT_NE(block, nullptr);
+  fill(block, kMappedFrom, 9);
+  EXPECT_EQ(VKResizeDataBlock(block, kMappedFrom, SIZE_MAX / 2, kMappedFrom), nullptr);
+  // A refused resize leaves the block as it was.
+  EXPECT_TRUE(holds(block, kMappedFrom, 9));
+  VKFreeDataBlock(block, kMappedFrom, kMappedFrom);
+}
+
+}  // namespace
