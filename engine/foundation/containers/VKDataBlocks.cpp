@@ -38,6 +38,8 @@ void *VKResizeDataBlock(void *block, size_t oldSize, size_t size, size_t mappedF
   const bool mapped = size >= mappedFrom;
   if (!wasMapped && !mapped) return std::realloc(block, size);
   if (wasMapped && mapped) {
+    // Growth within the last page asks the system for nothing.
+    if (pageRounded(oldSize) == pageRounded(size)) return block;
     void *moved = mremap(block, pageRounded(oldSize), pageRounded(size), MREMAP_MAYMOVE);
     return moved == MAP_FAILED ? nullptr : moved;
   }

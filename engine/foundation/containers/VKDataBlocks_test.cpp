@@ -35,6 +35,7 @@ TEST(VKDataBlocks, ResizingKeepsTheBytesAcrossTheMappedSize) {
       {"allocator to allocator", 100, 4000},
       {"allocator to mapped", 4000, kMappedFrom},
       {"mapped to larger mapped", kMappedFrom + 1, 5 * kMappedFrom + 3},
+      {"mapped, within its last page", kMappedFrom + 1, kMappedFrom + 100},
       {"mapped to smaller mapped", 5 * kMappedFrom, kMappedFrom + 7},
       {"mapped to allocator", 3 * kMappedFrom, kMappedFrom - 1},
   };
