@@ -428,4 +428,8 @@ void BitmapContext::drawText(const std::string &text, const std::string &family,
 
 BitmapImage BitmapContext::image() const { return CairoImageSurface::ToImage(handle_->surface); }
 
+void BitmapContext::copyImageRows(uint8_t *destination) const {
+  CairoImageSurface::CopyRows(handle_->surface, destination);
+}
+
 }  // namespace ardix::platform

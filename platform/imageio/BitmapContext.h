@@ -69,6 +69,9 @@ class BitmapContext {
 
   // The pixels as straight RGBA rows from the top.
   BitmapImage image() const;
+  // The pixels image() gives, written to destination (width x height x 4
+  // bytes) without an image of their own.
+  void copyImageRows(uint8_t *destination) const;
 
  private:
   struct Handle;

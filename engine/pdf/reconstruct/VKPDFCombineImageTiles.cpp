@@ -15,7 +15,6 @@
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDestination.h"
-#include "platform/imageio/PlainTIFF.h"
 
 namespace {
 
@@ -105,13 +104,13 @@ std::optional<Combination> combinationOf(VKPDFPageObject *first) {
   return combination;
 }
 
-// The tiles drawn over white, as straight RGBA rows from the top; nothing
-// when the bitmap cannot be made. tileData gives each tile's file bytes.
-std::optional<ardix::platform::BitmapImage> drawTiles(const Combination &combination,
-                                                      const std::vector<const VKData *> &tileData) {
+// The tiles drawn over white; null when the bitmap cannot be made.
+// tileData gives each tile's file bytes.
+std::unique_ptr<ardix::platform::BitmapContext> drawTiles(
+    const Combination &combination, const std::vector<const VKData *> &tileData) {
   std::unique_ptr<ardix::platform::BitmapContext> bitmap =
       ardix::platform::BitmapContext::Create(combination.width, combination.height);
-  if (!bitmap) return std::nullopt;
+  if (!bitmap) return nullptr;
   bitmap->fillRect(0, 0, combination.width, combination.height, ardix::platform::RGBColor{1, 1, 1});
   std::vector<ardix::platform::ImageFileDrawing> files;
   files.reserve(combination.drawings.size());
@@ -122,7 +121,7 @@ std::optional<ardix::platform::BitmapImage> drawTiles(const Combination &combina
                      drawing.height});
   }
   bitmap->drawImageFiles(files);
-  return bitmap->image();
+  return bitmap;
 }
 
 void setCombinedOutput(VKPDFImageOutput *extraction, VKData *data, const Combination &combination) {
@@ -175,9 +174,9 @@ class CombinedTiles final : public VKImageBytesFill {
       std::vector<const VKData *> data;
       data.reserve(tileData_.size());
       for (const VKRef<VKData> &tile : tileData_) data.push_back(tile.get());
-      std::optional<ardix::platform::BitmapImage> image = drawTiles(combination_, data);
-      if (image && image->pixels.size() == bytes) {
-        std::memcpy(area_, image->pixels.data(), bytes);
+      std::unique_ptr<ardix::platform::BitmapContext> bitmap = drawTiles(combination_, data);
+      if (bitmap) {
+        bitmap->copyImageRows(area_);
       } else {
         std::memset(area_, kWhite, bytes);
       }
@@ -200,21 +199,25 @@ class CombinedTiles final : public VKImageBytesFill {
 };
 
 // An uncompressed file of the combined image, laid out as EncodeImage lays
-// it out, with its pixels still to be drawn: the offset of its image area,
-// which holds width x height x 4 bytes.
+// it out, with its pixels still to be drawn at areaOffset (width x height x
+// 4 bytes).
 VKData *emptyCombinedFile(const Combination &combination, size_t *areaOffset) {
-  const ardix::platform::RGBARows rows{combination.width, combination.height,
-                                       [](int32_t, uint8_t *) {}};
-  std::vector<uint8_t> file;
-  if (!ardix::platform::EncodeTIFFRows(rows, false, kCombinedResolution, &file)) return nullptr;
-  ardix::platform::PlainTIFF plain;
-  if (!ardix::platform::ReadPlainTIFF(file.data(), file.size(), &plain) ||
-      plain.width != combination.width || plain.height != combination.height ||
-      plain.samplesPerPixel != 4 || plain.kind != ardix::platform::PlainTIFF::Kind::RGB) {
+  ardix::platform::TIFFLayout layout;
+  if (!ardix::platform::UncompressedTIFFLayout(combination.width, combination.height,
+                                               kCombinedResolution, &layout))
+    return nullptr;
+  auto *file = new VKData(1, static_cast<int64_t>(layout.length), 0, 0, false);
+  if (file->bytes() == nullptr) {
+    file->release();
     return nullptr;
   }
-  *areaOffset = static_cast<size_t>(plain.samples - file.data());
-  return new VKData(file.data(), static_cast<int64_t>(file.size()));
+  const size_t pixels =
+      static_cast<size_t>(combination.width) * static_cast<size_t>(combination.height) * 4;
+  std::memcpy(file->bytes(), layout.before.data(), layout.before.size());
+  std::memcpy(file->bytes() + layout.pixelOffset + pixels, layout.after.data(),
+              layout.after.size());
+  *areaOffset = layout.pixelOffset;
+  return file;
 }
 
 }  // namespace
@@ -226,15 +229,16 @@ int32_t VKPDFCombineImageTiles(VKPDFContext *, VKPDFPageObject *first,
   if (!combination) return 0;
   std::vector<const VKData *> data;
   for (const VKPDFPageObject *tile : combination->tiles) data.push_back(tile->image->output.data);
-  const std::optional<ardix::platform::BitmapImage> image = drawTiles(*combination, data);
-  if (!image) return 0;
+  const std::unique_ptr<ardix::platform::BitmapContext> bitmap = drawTiles(*combination, data);
+  if (!bitmap) return 0;
 
   ardix::platform::ImageEncodeOptions options;
   options.format = ardix::platform::ImageFileFormat::TIFF;
   options.lzwCompression = true;
   options.resolution = kCombinedResolution;
   std::vector<uint8_t> encoded;
-  if (!ardix::platform::EncodeImage(*image, options, &encoded) || encoded.empty()) return 0;
+  if (!ardix::platform::EncodeImage(bitmap->image(), options, &encoded) || encoded.empty())
+    return 0;
   setCombinedOutput(extraction, new VKData(encoded.data(), static_cast<int64_t>(encoded.size())),
                     *combination);
   return combination->count;
