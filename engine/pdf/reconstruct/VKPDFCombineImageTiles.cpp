@@ -104,13 +104,10 @@ std::optional<Combination> combinationOf(VKPDFPageObject *first) {
   return combination;
 }
 
-// The tiles drawn over white; null when the bitmap cannot be made.
-// tileData gives each tile's file bytes.
-std::unique_ptr<ardix::platform::BitmapContext> drawTiles(
-    const Combination &combination, const std::vector<const VKData *> &tileData) {
-  std::unique_ptr<ardix::platform::BitmapContext> bitmap =
-      ardix::platform::BitmapContext::Create(combination.width, combination.height);
-  if (!bitmap) return nullptr;
+// The tiles drawn over white into the bitmap. tileData gives each tile's
+// file bytes.
+void drawTiles(ardix::platform::BitmapContext *bitmap, const Combination &combination,
+               const std::vector<const VKData *> &tileData) {
   bitmap->fillRect(0, 0, combination.width, combination.height, ardix::platform::RGBColor{1, 1, 1});
   std::vector<ardix::platform::ImageFileDrawing> files;
   files.reserve(combination.drawings.size());
@@ -121,7 +118,6 @@ std::unique_ptr<ardix::platform::BitmapContext> drawTiles(
                      drawing.height});
   }
   bitmap->drawImageFiles(files);
-  return bitmap;
 }
 
 void setCombinedOutput(VKPDFImageOutput *extraction, VKData *data, const Combination &combination) {
@@ -174,8 +170,13 @@ class CombinedTiles final : public VKImageBytesFill {
       std::vector<const VKData *> data;
       data.reserve(tileData_.size());
       for (const VKRef<VKData> &tile : tileData_) data.push_back(tile.get());
-      std::unique_ptr<ardix::platform::BitmapContext> bitmap = drawTiles(combination_, data);
+      // Drawn in the area itself, whose pixels then become the file's.
+      std::unique_ptr<ardix::platform::BitmapContext> bitmap =
+          ardix::platform::BitmapContext::CreateIn(combination_.width, combination_.height, area_);
       if (bitmap) {
+        drawTiles(bitmap.get(), combination_, data);
+        tileRows_.clear();
+        tileData_.clear();
         bitmap->copyImageRows(area_);
       } else {
         std::memset(area_, kWhite, bytes);
@@ -229,8 +230,10 @@ int32_t VKPDFCombineImageTiles(VKPDFContext *, VKPDFPageObject *first,
   if (!combination) return 0;
   std::vector<const VKData *> data;
   for (const VKPDFPageObject *tile : combination->tiles) data.push_back(tile->image->output.data);
-  const std::unique_ptr<ardix::platform::BitmapContext> bitmap = drawTiles(*combination, data);
+  const std::unique_ptr<ardix::platform::BitmapContext> bitmap =
+      ardix::platform::BitmapContext::Create(combination->width, combination->height);
   if (!bitmap) return 0;
+  drawTiles(bitmap.get(), *combination, data);
 
   ardix::platform::ImageEncodeOptions options;
   options.format = ardix::platform::ImageFileFormat::TIFF;
