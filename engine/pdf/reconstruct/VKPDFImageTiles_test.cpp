@@ -12,11 +12,16 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/foundation/io/VKSpillFile.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFCombineImageTiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageTiles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
@@ -53,6 +58,66 @@ TEST(VKPDFImageTiles, StackedStripsBecomeOneImage) {
   EXPECT_EQ(output.xResolution, 72);
   ASSERT_NE(output.data, nullptr);
   EXPECT_FALSE(marked(after));
+}
+
+// The pixels of an image merged from three strips, read for a package or
+// not, with the image on the page (a picture takes its bytes) or off it (no
+// picture is made and the image keeps them).
+std::vector<uint8_t> mergedPixels(bool ahead, bool onPage) {
+  ConverterDocument fixture;
+  fixture.document()->imageFilesAhead = ahead;
+  const double left = onPage ? 0 : 5000;
+  ObjectList list;
+  VKPDFPageObject &first = addImage(list, VKRect{0, left, 200, left + 300}, 300, 200, 11);
+  addImage(list, VKRect{200, left, 400, left + 300}, 300, 200, 12);
+  addImage(list, VKRect{400, left, 600, left + 300}, 300, 200, 13);
+  list.end();
+  VKPDFReconstructionState &state = *fixture.context().reconstruction;
+  EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &first, nullptr, &state.mergedTileRows), 2);
+  EXPECT_EQ(static_cast<bool>(state.mergedTileRows), ahead);
+  fixture.document()->convertImageObject(&first);
+  EXPECT_FALSE(state.mergedTileRows);
+  VKRef<VKData> bytes;
+  if (!onPage) {
+    EXPECT_EQ(first.modelObject, nullptr);
+    bytes = VKRef<VKData>::retain(first.image->output.data);
+  } else {
+    auto *frame = static_cast<VKPageItem *>(first.modelObject);
+    if (frame == nullptr || !frame->record.graphicContent) {
+      ADD_FAILURE() << "no picture";
+      return {};
+    }
+    const VKPicBoxRec &picture = frame->record.graphicContent->record;
+    bytes = picture.imageData;
+    if (!bytes && !picture.spilledImageData.empty())
+      bytes = VKLoadSpilledBytes(picture.spilledImageData);
+  }
+  if (!bytes) {
+    ADD_FAILURE() << "no image bytes";
+    return {};
+  }
+  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
+      static_cast<const uint8_t *>(bytes->bytes()), static_cast<size_t>(bytes->count()));
+  if (!image) {
+    ADD_FAILURE() << "the image does not decode";
+    return {};
+  }
+  EXPECT_EQ(image->width, 300);
+  EXPECT_EQ(image->height, 600);
+  return image->pixels;
+}
+
+// Read for a package, the merge leaves the drawing to a job that goes with
+// the picture's bytes to the image encoders, or runs where the bytes stay
+// (here, an image off the page makes no picture): the image is the one the
+// merge draws at once either way.
+TEST(VKPDFImageTiles, DrawingLeftToAJobGivesTheSamePixels) {
+  for (const bool onPage : {true, false}) {
+    SCOPED_TRACE(onPage ? "on the page" : "off the page");
+    const std::vector<uint8_t> now = mergedPixels(false, onPage);
+    ASSERT_FALSE(now.empty());
+    EXPECT_TRUE(mergedPixels(true, onPage) == now);
+  }
 }
 
 TEST(VKPDFImageTiles, GapsOverlapsAndSmallStripsEndTheRun) {
