@@ -309,11 +309,25 @@ BitmapContext::BitmapContext(std::unique_ptr<Handle> handle) : handle_(std::move
 BitmapContext::~BitmapContext() = default;
 
 std::unique_ptr<BitmapContext> BitmapContext::Create(int32_t width, int32_t height) {
+  return CreateIn(width, height, nullptr);
+}
+
+std::unique_ptr<BitmapContext> BitmapContext::CreateIn(int32_t width, int32_t height,
+                                                       uint8_t *pixels) {
   if (!ImageSizeFits(width, height, 4)) return nullptr;
   auto handle = std::make_unique<Handle>();
   handle->width = width;
   handle->height = height;
-  handle->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (pixels != nullptr) {
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4) return nullptr;
+    // Cleared as a surface of its own starts.
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    std::memset(pixels, 0, bytes);
+    handle->surface =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  } else {
+    handle->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
   if (cairo_surface_status(handle->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
   handle->cairo = cairo_create(handle->surface);
   if (cairo_status(handle->cairo) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -427,5 +441,9 @@ void BitmapContext::drawText(const std::string &text, const std::string &family,
 }
 
 BitmapImage BitmapContext::image() const { return CairoImageSurface::ToImage(handle_->surface); }
+
+void BitmapContext::copyImageRows(uint8_t *destination) const {
+  CairoImageSurface::CopyRows(handle_->surface, destination);
+}
 
 }  // namespace ardix::platform

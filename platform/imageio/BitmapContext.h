@@ -40,6 +40,10 @@ class BitmapContext {
   // Transparent black pixels; null when the size does not fit
   // kMaxImageBytes or the surface cannot be made.
   static std::unique_ptr<BitmapContext> Create(int32_t width, int32_t height);
+  // Create drawing in pixels, width x height x 4 bytes that outlive the
+  // context, rather than in memory of its own; null as for Create, or when
+  // the rows of 4-byte pixels are not a stride cairo draws in.
+  static std::unique_ptr<BitmapContext> CreateIn(int32_t width, int32_t height, uint8_t *pixels);
   ~BitmapContext();
   BitmapContext(const BitmapContext &) = delete;
   BitmapContext &operator=(const BitmapContext &) = delete;
@@ -69,6 +73,11 @@ class BitmapContext {
 
   // The pixels as straight RGBA rows from the top.
   BitmapImage image() const;
+  // The pixels image() gives, written to destination (width x height x 4
+  // bytes) without an image of their own. destination may be the pixels a
+  // context made by CreateIn draws in: they are then turned in place, and
+  // nothing may be drawn afterwards.
+  void copyImageRows(uint8_t *destination) const;
 
  private:
   struct Handle;

@@ -41,16 +41,23 @@ CairoImageSurface::~CairoImageSurface() {
 
 BitmapImage CairoImageSurface::ToImage(cairo_surface_t *surface) {
   BitmapImage image;
+  if (!AllocateImage(&image, cairo_image_surface_get_width(surface),
+                     cairo_image_surface_get_height(surface)))
+    return image;
+  CopyRows(surface, image.pixels.data());
+  return image;
+}
+
+void CairoImageSurface::CopyRows(cairo_surface_t *surface, uint8_t *rows) {
   cairo_surface_flush(surface);
   int32_t width = cairo_image_surface_get_width(surface);
   int32_t height = cairo_image_surface_get_height(surface);
-  if (!AllocateImage(&image, width, height)) return image;
   const uint8_t *data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
   for (int32_t y = 0; y < height; ++y) {
     const auto *source =
         reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
-    uint8_t *destination = image.row(y);
+    uint8_t *destination = rows + static_cast<int64_t>(y) * width * 4;
     for (int32_t x = 0; x < width; ++x, destination += 4) {
       uint32_t pixel = source[x];
       uint32_t alpha = pixel >> 24;
@@ -68,7 +75,6 @@ BitmapImage CairoImageSurface::ToImage(cairo_surface_t *surface) {
       destination[3] = static_cast<uint8_t>(alpha);
     }
   }
-  return image;
 }
 
 }  // namespace ardix::platform

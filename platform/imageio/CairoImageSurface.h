@@ -21,6 +21,9 @@ class CairoImageSurface {
   cairo_surface_t *surface() const { return surface_; }
 
   static BitmapImage ToImage(cairo_surface_t *surface);
+  // The pixels ToImage gives, written to destination: width x height x 4
+  // bytes.
+  static void CopyRows(cairo_surface_t *surface, uint8_t *destination);
 
  private:
   cairo_surface_t *surface_ = nullptr;

@@ -49,6 +49,20 @@ struct RGBARows {
 // EncodeTIFF of the image the rows make, without the image held whole.
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                     const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
+// The file EncodeTIFF writes uncompressed for an image of width x height,
+// without its pixels: length bytes, of which the pixels' width x height x 4
+// (straight RGBA rows from the top, as the image holds them) start at
+// pixelOffset, after the bytes before and followed by the bytes after.
+struct TIFFLayout {
+  size_t length = 0;
+  size_t pixelOffset = 0;
+  std::vector<uint8_t> before;
+  std::vector<uint8_t> after;
+};
+// False when the size does not fit kMaxImageBytes or the file cannot be
+// laid out so.
+bool UncompressedTIFFLayout(int32_t width, int32_t height,
+                            const std::optional<ImageResolution> &resolution, TIFFLayout *layout);
 // EncodeTIFF of the image DecodeTIFF gives for bytes, when they hold a plain
 // TIFF it reads without libtiff's RGBA reading (PlainTIFF.h): the rows go
 // from the file's samples to the encoder, no image held whole. Empty for

@@ -161,5 +161,29 @@ TEST(BitmapContext, DrawsInPageCoordinates) {
   EXPECT_FALSE(BitmapContext::Create(100000, 100000));
 }
 
+// Drawn in memory of the caller's, whatever it held, the pixels are those
+// of a context of its own, and turn into image()'s in place.
+TEST(BitmapContext, DrawsInTheCallersPixels) {
+  auto draw = [](BitmapContext *context) {
+    context->fillRect(0, 0, 23, 11, {1, 1, 1});
+    context->fillRect(2.5, 1, 9, 4.25, {0.2, 0.6, 1});
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(
+        EncodeImage(MakeTestImage(7, 5, true), ImageEncodeOptions{ImageFileFormat::TIFF}, &file));
+    context->drawImageFile(file.data(), file.size(), 12, 3, 9.5, 6);
+  };
+  auto own = BitmapContext::Create(23, 11);
+  ASSERT_TRUE(own);
+  draw(own.get());
+  const BitmapImage expected = own->image();
+  std::vector<uint8_t> pixels(23 * 11 * 4, 0x5A);
+  auto context = BitmapContext::CreateIn(23, 11, pixels.data());
+  ASSERT_TRUE(context);
+  draw(context.get());
+  context->copyImageRows(pixels.data());
+  EXPECT_TRUE(pixels == expected.pixels);
+  EXPECT_FALSE(BitmapContext::CreateIn(0, 11, pixels.data()));
+}
+
 }  // namespace
 }  // namespace ardix::platform

@@ -30,13 +30,74 @@ struct MemoryFile {
   std::vector<uint8_t> *output = nullptr;
   size_t length = 0;
   size_t position = 0;
+  // A written file may leave out a stretch of itself: bytes written there
+  // are dropped (and read back as zeros), those after it are kept holeLength
+  // bytes earlier in output.
+  size_t holeBegin = 0;
+  size_t holeLength = 0;
 
   const uint8_t *data() const { return output ? output->data() : input; }
 };
 
+// The stretch of [position, end) that is all kept or all left out, from
+// position; whether it is left out.
+size_t PieceEnd(const MemoryFile &file, size_t position, size_t end, bool *inHole) {
+  const size_t holeEnd = file.holeBegin + file.holeLength;
+  *inHole = position >= file.holeBegin && position < holeEnd;
+  if (*inHole) return std::min(end, holeEnd);
+  return position < file.holeBegin ? std::min(end, file.holeBegin) : end;
+}
+
+size_t KeptAt(const MemoryFile &file, size_t position) {
+  return position < file.holeBegin ? position : position - file.holeLength;
+}
+
+tmsize_t ReadWithHole(MemoryFile *file, uint8_t *destination, size_t count) {
+  const size_t end = std::min(file->length, file->position + count);
+  const size_t start = file->position;
+  for (size_t at = start; at < end;) {
+    bool inHole = false;
+    const size_t pieceEnd = PieceEnd(*file, at, end, &inHole);
+    if (inHole) {
+      std::memset(destination + (at - start), 0, pieceEnd - at);
+    } else {
+      std::memcpy(destination + (at - start), file->output->data() + KeptAt(*file, at),
+                  pieceEnd - at);
+    }
+    at = pieceEnd;
+  }
+  file->position = end;
+  return static_cast<tmsize_t>(end - start);
+}
+
+tmsize_t WriteWithHole(MemoryFile *file, const uint8_t *bytes, size_t count) {
+  const size_t start = file->position;
+  const size_t end = start + count;
+  for (size_t at = start; at < end;) {
+    bool inHole = false;
+    const size_t pieceEnd = PieceEnd(*file, at, end, &inHole);
+    if (!inHole) {
+      const size_t kept = KeptAt(*file, at);
+      try {
+        if (kept + (pieceEnd - at) > file->output->size())
+          file->output->resize(kept + (pieceEnd - at));
+      } catch (const std::bad_alloc &) {
+        return 0;
+      }
+      std::memcpy(file->output->data() + kept, bytes + (at - start), pieceEnd - at);
+    }
+    at = pieceEnd;
+  }
+  file->position = end;
+  file->length = std::max(file->length, end);
+  return static_cast<tmsize_t>(count);
+}
+
 tmsize_t ReadFile(thandle_t handle, void *destination, tmsize_t count) {
   auto *file = static_cast<MemoryFile *>(handle);
   if (count < 0 || file->position >= file->length) return 0;
+  if (file->holeLength > 0 && file->output != nullptr)
+    return ReadWithHole(file, static_cast<uint8_t *>(destination), static_cast<size_t>(count));
   size_t taken = std::min(file->length - file->position, static_cast<size_t>(count));
   std::memcpy(destination, file->data() + file->position, taken);
   file->position += taken;
@@ -46,6 +107,8 @@ tmsize_t ReadFile(thandle_t handle, void *destination, tmsize_t count) {
 tmsize_t WriteFile(thandle_t handle, void *bytes, tmsize_t count) {
   auto *file = static_cast<MemoryFile *>(handle);
   if (file->output == nullptr || count < 0) return 0;
+  if (file->holeLength > 0)
+    return WriteWithHole(file, static_cast<const uint8_t *>(bytes), static_cast<size_t>(count));
   size_t end = file->position + static_cast<size_t>(count);
   // Memory refused here fails the write (libtiff then fails the file)
   // instead of unwinding through libtiff.
@@ -491,6 +554,48 @@ bool WriteTIFF(const RowSource &source, bool lzw, const std::optional<ImageResol
 bool EncodeTIFF(const BitmapImage &image, bool lzw,
                 const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
   return WriteTIFF(RowSource(image), lzw, resolution, output);
+}
+
+bool UncompressedTIFFLayout(int32_t width, int32_t height,
+                            const std::optional<ImageResolution> &resolution, TIFFLayout *layout) {
+  if (layout == nullptr || !ImageSizeFits(width, height, 4)) return false;
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  const size_t pixelBytes = rowBytes * static_cast<size_t>(height);
+  // The pixels follow the 8-byte header: they are left out of the file
+  // written here, whose strips are all written at once.
+  constexpr size_t kHeaderBytes = 8;
+  std::vector<uint8_t> kept;
+  MemoryFile file{nullptr, &kept, 0, 0};
+  file.holeBegin = kHeaderBytes;
+  file.holeLength = pixelBytes;
+  auto tiff = StartTIFF(&file, width, height, false, resolution);
+  uint32_t rowsPerStrip = 0;
+  bool set = tiff != nullptr &&
+             TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
+  if (!set) return false;
+  const auto rows = static_cast<uint32_t>(height);
+  const uint32_t strips = (rows + rowsPerStrip - 1) / rowsPerStrip;
+  // What a strip holds is dropped: any bytes of its size will do.
+  std::vector<uint8_t> strip(rowBytes * std::min(rowsPerStrip, rows));
+  for (uint32_t index = 0; set && index < strips; ++index) {
+    const uint32_t count = std::min(rowsPerStrip, rows - index * rowsPerStrip);
+    const auto size = static_cast<tmsize_t>(rowBytes * count);
+    set = TIFFWriteRawStrip(tiff.get(), index, strip.data(), size) == size;
+  }
+  // The strips lie one after another from the header on.
+  uint64_t *offsets = nullptr;
+  set = set && TIFFGetField(tiff.get(), TIFFTAG_STRIPOFFSETS, &offsets) == 1 && offsets != nullptr;
+  for (uint32_t index = 0; set && index < strips; ++index)
+    set = offsets[index] == kHeaderBytes + size_t{index} * rowsPerStrip * rowBytes;
+  set = set && TIFFWriteDirectory(tiff.get());
+  tiff.reset();
+  if (!set || file.length < kHeaderBytes + pixelBytes || kept.size() != file.length - pixelBytes)
+    return false;
+  layout->length = file.length;
+  layout->pixelOffset = kHeaderBytes;
+  layout->before.assign(kept.begin(), kept.begin() + kHeaderBytes);
+  layout->after.assign(kept.begin() + kHeaderBytes, kept.end());
+  return true;
 }
 
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,37 @@ TEST(TIFFLZWEncoder, ShortOrEmptyImagesGiveNoFile) {
       EXPECT_FALSE(EncodeTIFFByRows(*image, lzw, std::nullopt, &file));
     }
   }
+}
+
+// The layout of an uncompressed file, with the pixels put in place, is the
+// file EncodeTIFF writes: one strip or many, with or without a resolution.
+TEST(TIFFLZWEncoder, UncompressedLayoutAroundThePixelsIsEncodeTIFFsFile) {
+  struct Size {
+    int32_t width;
+    int32_t height;
+  } sizes[] = {{1, 1}, {1, 9000}, {37, 1}, {612, 792}, {3000, 700}};
+  for (const Size &size : sizes) {
+    for (const bool withResolution : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+      const std::optional<ImageResolution> resolution =
+          withResolution ? std::optional<ImageResolution>(ImageResolution{72, 72}) : std::nullopt;
+      const BitmapImage image = Paint(size.width, size.height, Noisy);
+      std::vector<uint8_t> encoded;
+      ASSERT_TRUE(EncodeTIFF(image, false, resolution, &encoded));
+      TIFFLayout layout;
+      ASSERT_TRUE(UncompressedTIFFLayout(size.width, size.height, resolution, &layout));
+      ASSERT_EQ(layout.length, encoded.size());
+      std::vector<uint8_t> file(layout.before);
+      file.insert(file.end(), image.pixels.begin(), image.pixels.end());
+      file.insert(file.end(), layout.after.begin(), layout.after.end());
+      EXPECT_EQ(layout.pixelOffset, layout.before.size());
+      EXPECT_TRUE(file == encoded);
+    }
+  }
+  TIFFLayout layout;
+  EXPECT_FALSE(UncompressedTIFFLayout(0, 5, std::nullopt, &layout));
+  EXPECT_FALSE(UncompressedTIFFLayout(5, -1, std::nullopt, &layout));
+  EXPECT_FALSE(UncompressedTIFFLayout(1 << 20, 1 << 20, std::nullopt, &layout));
 }
 
 }  // namespace ardix::platform

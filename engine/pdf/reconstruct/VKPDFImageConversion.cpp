@@ -327,12 +327,23 @@ void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpi
                          spill.offset, std::move(spill.rows));
 }
 
+// Rows still to be decoded into an image's bytes, decoded when they leave
+// scope unless handed on with those bytes.
+struct RowsUnlessHanded {
+  std::unique_ptr<VKImageBytesFill> rows;
+  ~RowsUnlessHanded() {
+    if (rows) rows->run();
+  }
+};
+
 }  // namespace
 
 int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   if (object == nullptr || dataRec == nullptr) return 0;
   VKPDFContext *context = &context_;
   VKPDFReconstructionState &state = *context->reconstruction;
+  // The drawing of an image merged from tiles, which is this object.
+  RowsUnlessHanded merged{std::move(state.mergedTileRows)};
   const double width = VKSnapNearZero(object->bounds.right - object->bounds.left);
   const double height = VKSnapNearZero(object->bounds.bottom - object->bounds.top);
   if ((width < 1 && height < 1) || VKPDFIsObjectOffPage(context, object)) return 0;
@@ -416,8 +427,11 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   // threads, ahead of its encoding.
   std::unique_ptr<VKImageBytesFill> rows;
   const bool ahead = context->owner != nullptr && context->owner->imageFilesAhead;
-  if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0)
+  if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) {
     VKPDFExtractObjectImage(context, object, &output, ahead ? &rows : nullptr);
+  } else {
+    rows = std::move(merged.rows);
+  }
   PendingSpill spilledData;
   if (output.data != nullptr)
     spilledData = takeExtractedData(context, dataRec, picture, *image, frame, std::move(rows));

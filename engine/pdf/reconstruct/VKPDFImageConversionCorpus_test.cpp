@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -32,6 +34,11 @@ using ardix::testing::OpenedDocument;
 
 constexpr int32_t kPagesPerFile = 3;
 constexpr auto kTimeBudget = std::chrono::seconds(25);
+// A file whose pages draw pictures cut into strips, and pages of it with
+// several such pictures.
+constexpr const char *kStripsFile = "pdf/pdfplumber-chelsea_pdta.pdf";
+constexpr int32_t kStripsFirstPage = 1;
+constexpr int32_t kStripsLastPage = 65;
 
 // Files whose images all lie on their pages and are not cut into tiles.
 const char *const kFiles[] = {
@@ -166,12 +173,13 @@ TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
 // Reads the file's first pages, with image files made ahead or not, and
 // visits every picture of its spreads.
 void forEachPicture(const std::filesystem::path &pdf, bool ahead,
-                    const std::function<void(const VKPicBoxRec *)> &visit) {
+                    const std::function<void(const VKPicBoxRec *)> &visit, int32_t firstPage = 1,
+                    int32_t lastPage = kPagesPerFile) {
   OpenedDocument opened(fileBytes(pdf));
   vkReader::VKPDFDocument *reader = opened.document;
   reader->imageFilesAhead = ahead;
-  reader->context()->firstPage = 1;
-  reader->context()->lastPage = kPagesPerFile;
+  reader->context()->firstPage = firstPage;
+  reader->context()->lastPage = lastPage;
   reader->prepareToRead();
   ASSERT_EQ(reader->read(), 0) << pdf;
   for (const VKSpread *spread : ardix::testing::documentSpreads(reader->dataRec)) {
@@ -229,6 +237,53 @@ TEST(VKPDFImageConversionCorpus, PicturesReadAheadHoldTheSameBytes) {
     compared += static_cast<int32_t>(pictures[0].size());
   }
   EXPECT_GT(compared, 0);
+}
+
+// Read for a package, images merged from strips are drawn on the encoders'
+// threads (or, for pictures not handed over, on the reader's before
+// anything reads them), into an uncompressed file rather than the LZW one
+// the reader draws otherwise: each holds the same pixels.
+TEST(VKPDFImageConversionCorpus, MergedStripsReadAheadHoldTheSamePixels) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  const std::filesystem::path pdf = ardix::testing::corpusFile(kStripsFile);
+  if (!std::filesystem::exists(pdf)) GTEST_SKIP() << pdf << " is missing";
+  std::vector<std::string> pictures[2];
+  for (const bool ahead : {false, true}) {
+    forEachPicture(
+        pdf, ahead,
+        [&](const VKPicBoxRec *picture) {
+          VKRef<VKData> bytes = picture->imageData;
+          if (!bytes && !picture->spilledImageData.empty())
+            bytes = VKLoadSpilledBytes(picture->spilledImageData);
+          pictures[ahead].emplace_back(
+              bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
+                                  static_cast<size_t>(bytes->length()))
+                    : std::string());
+        },
+        kStripsFirstPage, kStripsLastPage);
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  int32_t merged = 0;
+  for (size_t index = 0; index < pictures[0].size(); ++index) {
+    const std::string &now = pictures[0][index];
+    const std::string &later = pictures[1][index];
+    if (now == later) continue;
+    SCOPED_TRACE("picture " + std::to_string(index));
+    auto decode = [](const std::string &file) {
+      return ardix::platform::DecodeImage(reinterpret_cast<const uint8_t *>(file.data()),
+                                          file.size());
+    };
+    const std::optional<ardix::platform::BitmapImage> drawn = decode(now);
+    const std::optional<ardix::platform::BitmapImage> drawnLater = decode(later);
+    ASSERT_TRUE(drawn && drawnLater);
+    EXPECT_EQ(drawn->width, drawnLater->width);
+    EXPECT_EQ(drawn->height, drawnLater->height);
+    EXPECT_EQ(drawn->horizontalResolution, drawnLater->horizontalResolution);
+    EXPECT_EQ(drawn->verticalResolution, drawnLater->verticalResolution);
+    EXPECT_TRUE(drawn->pixels == drawnLater->pixels);
+    ++merged;
+  }
+  EXPECT_GT(merged, 0);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "engine/pdf/reconstruct/VKPDFImageTiles.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/images/VKImageFileAhead.h"
+#include "engine/model/VKDocument.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -104,7 +109,8 @@ void becomePlainImage(VKPDFPageObject *object, const VKRect &bounds) {
 }  // namespace
 
 int32_t VKPDFMergeImageTiles(VKPDFContext *context, VKPDFPageObject *object,
-                             VKPDFImageOutput *extraction) {
+                             VKPDFImageOutput *extraction,
+                             std::unique_ptr<VKImageBytesFill> *deferredDrawing) {
   if (context == nullptr || object == nullptr || object->image == nullptr ||
       (context->readingMode & kNoMergeModes) != 0)
     return 0;
@@ -132,6 +138,11 @@ int32_t VKPDFMergeImageTiles(VKPDFContext *context, VKPDFPageObject *object,
   }
 
   setTileMark(object, true);
+  // Read for a package, the tiles' rows and the combined image are made
+  // on the image encoders' threads, ahead of the image's encoding.
+  const bool later = deferredDrawing != nullptr && extraction == nullptr &&
+                     context->owner != nullptr && context->owner->imageFilesAhead;
+  std::vector<std::unique_ptr<VKImageBytesFill>> tileRows;
   VKRect merged = boundsOf(*object);
   for (VKPDFPageObject *tile = object; hasTileMark(*tile); ++tile) {
     VKArray *heldPaths = nullptr;
@@ -139,7 +150,9 @@ int32_t VKPDFMergeImageTiles(VKPDFContext *context, VKPDFPageObject *object,
       heldPaths = tile->clipPaths;
       tile->clipPaths = nullptr;
     }
-    VKPDFExtractObjectImage(context, tile, &tile->image->output);
+    std::unique_ptr<VKImageBytesFill> rows;
+    VKPDFExtractObjectImage(context, tile, &tile->image->output, later ? &rows : nullptr);
+    if (rows) tileRows.push_back(std::move(rows));
     if (sameImage) tile->clipPaths = heldPaths;
     const VKRect bounds = boundsOf(*tile);
     if (bounds.bottom > merged.bottom) merged.bottom = bounds.bottom + kUnionRounding;
@@ -147,7 +160,13 @@ int32_t VKPDFMergeImageTiles(VKPDFContext *context, VKPDFPageObject *object,
   }
 
   VKPDFImageOutput &target = extraction != nullptr ? *extraction : object->image->output;
-  const int32_t combined = VKPDFCombineImageTiles(context, object, &target);
+  int32_t combined = 0;
+  if (later)
+    combined = VKPDFCombineImageTilesLater(context, object, &target, &tileRows, deferredDrawing);
+  // Rows not taken by a job are decoded before the tiles' files are read.
+  for (std::unique_ptr<VKImageBytesFill> &rows : tileRows) rows->run();
+  tileRows.clear();
+  if (combined == 0) combined = VKPDFCombineImageTiles(context, object, &target);
   if (combined == 0) {
     clearMarks(object, next);
     return 0;

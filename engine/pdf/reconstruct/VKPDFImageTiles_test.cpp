@@ -5,16 +5,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/foundation/io/VKSpillFile.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFCombineImageTiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageTiles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
@@ -51,6 +58,66 @@ TEST(VKPDFImageTiles, StackedStripsBecomeOneImage) {
   EXPECT_EQ(output.xResolution, 72);
   ASSERT_NE(output.data, nullptr);
   EXPECT_FALSE(marked(after));
+}
+
+// The pixels of an image merged from three strips, read for a package or
+// not, with the image on the page (a picture takes its bytes) or off it (no
+// picture is made and the image keeps them).
+std::vector<uint8_t> mergedPixels(bool ahead, bool onPage) {
+  ConverterDocument fixture;
+  fixture.document()->imageFilesAhead = ahead;
+  const double left = onPage ? 0 : 5000;
+  ObjectList list;
+  VKPDFPageObject &first = addImage(list, VKRect{0, left, 200, left + 300}, 300, 200, 11);
+  addImage(list, VKRect{200, left, 400, left + 300}, 300, 200, 12);
+  addImage(list, VKRect{400, left, 600, left + 300}, 300, 200, 13);
+  list.end();
+  VKPDFReconstructionState &state = *fixture.context().reconstruction;
+  EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &first, nullptr, &state.mergedTileRows), 2);
+  EXPECT_EQ(static_cast<bool>(state.mergedTileRows), ahead);
+  fixture.document()->convertImageObject(&first);
+  EXPECT_FALSE(state.mergedTileRows);
+  VKRef<VKData> bytes;
+  if (!onPage) {
+    EXPECT_EQ(first.modelObject, nullptr);
+    bytes = VKRef<VKData>::retain(first.image->output.data);
+  } else {
+    auto *frame = static_cast<VKPageItem *>(first.modelObject);
+    if (frame == nullptr || !frame->record.graphicContent) {
+      ADD_FAILURE() << "no picture";
+      return {};
+    }
+    const VKPicBoxRec &picture = frame->record.graphicContent->record;
+    bytes = picture.imageData;
+    if (!bytes && !picture.spilledImageData.empty())
+      bytes = VKLoadSpilledBytes(picture.spilledImageData);
+  }
+  if (!bytes) {
+    ADD_FAILURE() << "no image bytes";
+    return {};
+  }
+  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
+      static_cast<const uint8_t *>(bytes->bytes()), static_cast<size_t>(bytes->count()));
+  if (!image) {
+    ADD_FAILURE() << "the image does not decode";
+    return {};
+  }
+  EXPECT_EQ(image->width, 300);
+  EXPECT_EQ(image->height, 600);
+  return image->pixels;
+}
+
+// Read for a package, the merge leaves the drawing to a job that goes with
+// the picture's bytes to the image encoders, or runs where the bytes stay
+// (here, an image off the page makes no picture): the image is the one the
+// merge draws at once either way.
+TEST(VKPDFImageTiles, DrawingLeftToAJobGivesTheSamePixels) {
+  for (const bool onPage : {true, false}) {
+    SCOPED_TRACE(onPage ? "on the page" : "off the page");
+    const std::vector<uint8_t> now = mergedPixels(false, onPage);
+    ASSERT_FALSE(now.empty());
+    EXPECT_TRUE(mergedPixels(true, onPage) == now);
+  }
 }
 
 TEST(VKPDFImageTiles, GapsOverlapsAndSmallStripsEndTheRun) {
@@ -163,6 +230,106 @@ TEST(VKPDFCombineImageTiles, OneImageDrawnTwiceFillsWithTheFirstAndOneTileIsNoth
   EXPECT_EQ(pixelAt(*image, 150, 50)[1], 255);
   EXPECT_EQ(pixelAt(*image, 150, 50)[0], 0);
   VKReleaseAndNull(&extraction.data);
+}
+
+// Fills a plain TIFF's pixels with one colour when run: the rows of a tile
+// decoded later.
+class PaintTile final : public VKImageBytesFill {
+ public:
+  PaintTile(VKData *file, uint8_t red, uint8_t green, uint8_t blue, bool *ran)
+      : file_(file), colour_{red, green, blue}, ran_(ran) {}
+  void run() noexcept override {
+    if (*ran_) return;
+    *ran_ = true;
+    ardix::platform::PlainTIFF tiff;
+    if (!ardix::platform::ReadPlainTIFF(file_->bytes(), static_cast<size_t>(file_->count()), &tiff))
+      return;
+    auto *pixel = const_cast<uint8_t *>(tiff.samples);
+    for (int32_t index = 0; index < tiff.width * tiff.height;
+         ++index, pixel += tiff.samplesPerPixel)
+      std::copy(colour_, colour_ + 3, pixel);
+  }
+  int64_t heldBytes() const override { return 0; }
+
+ private:
+  VKData *file_;
+  uint8_t colour_[3];
+  bool *ran_;
+};
+
+// Left to a job, the combined image gets its size at once and, once the job
+// has run (the tiles' own rows first), the very file the drawing on the
+// spot encodes uncompressed; the job takes the tiles' data, and only data
+// nothing else holds.
+TEST(VKPDFCombineImageTiles, CombinationLeftToAJobMakesTheSameImage) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &red = addImage(list, VKRect{100, 100, 150, 200}, 100, 50, 11);
+  VKPDFPageObject &blue = addImage(list, VKRect{100, 200, 150, 280}, 80, 50, 12);
+  VKPDFPageObject &green = addImage(list, VKRect{100, 280, 150, 301}, 21, 50, 13);
+  list.end();
+  for (VKPDFPageObject *tile : {&red, &blue, &green})
+    VKPDFXObjectSetFlag(tile->image, kVKPDFXObjectImageStrip, true);
+  auto tiles = [&] {
+    VKReleaseAndNull(&red.image->output.data);
+    VKReleaseAndNull(&blue.image->output.data);
+    red.image->output.data = solidTIFF(4, 2, 255, 0, 0);
+    blue.image->output.data = solidTIFF(4, 2, 0, 0, 0);
+    // The green tile has nothing to draw: its area stays white.
+  };
+  tiles();
+  bool painted = false;
+  PaintTile(blue.image->output.data, 0, 0, 255, &painted).run();
+  VKPDFImageOutput now = {};
+  ASSERT_EQ(VKPDFCombineImageTiles(&fixture.context(), &red, &now), 3);
+  std::optional<ardix::platform::BitmapImage> drawn = ardix::platform::DecodeImage(
+      static_cast<const uint8_t *>(now.data->bytes()), static_cast<size_t>(now.data->count()));
+  ASSERT_TRUE(drawn);
+  std::vector<uint8_t> expected;
+  ASSERT_TRUE(ardix::platform::EncodeTIFF(*drawn, false, ardix::platform::ImageResolution{72, 72},
+                                          &expected));
+
+  // A tile whose data is held elsewhere keeps the drawing on the spot.
+  tiles();
+  painted = false;
+  std::vector<std::unique_ptr<VKImageBytesFill>> rows;
+  rows.push_back(std::make_unique<PaintTile>(blue.image->output.data, 0, 0, 255, &painted));
+  VKData *held = blue.image->output.data;
+  held->retain();
+  VKPDFImageOutput later = {};
+  std::unique_ptr<VKImageBytesFill> job;
+  EXPECT_EQ(VKPDFCombineImageTilesLater(&fixture.context(), &red, &later, &rows, &job), 0);
+  EXPECT_FALSE(job);
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_EQ(later.data, nullptr);
+  EXPECT_EQ(blue.image->output.data, held);
+  held->release();
+
+  const int64_t tileBytes = red.image->output.data->length() + held->length();
+  ASSERT_EQ(VKPDFCombineImageTilesLater(&fixture.context(), &red, &later, &rows, &job), 3);
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_FALSE(painted);
+  EXPECT_EQ(red.image->output.data, nullptr);
+  EXPECT_EQ(blue.image->output.data, nullptr);
+  EXPECT_EQ(job->heldBytes(), tileBytes);
+  EXPECT_EQ(later.width, now.width);
+  EXPECT_EQ(later.height, now.height);
+  EXPECT_EQ(later.xResolution, now.xResolution);
+  EXPECT_EQ(later.yResolution, now.yResolution);
+  EXPECT_EQ(later.colorMode, now.colorMode);
+  ASSERT_NE(later.data, nullptr);
+  ASSERT_EQ(static_cast<size_t>(later.data->count()), expected.size());
+  job->run();
+  EXPECT_TRUE(painted);
+  job.reset();
+  const auto *bytes = static_cast<const uint8_t *>(later.data->bytes());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
+  EXPECT_EQ(pixelAt(*drawn, 140, 25)[2], 255);
+  EXPECT_EQ(pixelAt(*drawn, 190, 25)[0], 255);
+  EXPECT_EQ(pixelAt(*drawn, 190, 25)[2], 255);
+  VKReleaseAndNull(&now.data);
+  VKReleaseAndNull(&later.data);
 }
 
 // The files image extraction writes (big-endian, one strip after the value

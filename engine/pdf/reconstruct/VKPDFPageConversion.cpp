@@ -116,7 +116,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
             consumed = convertPathObject(object);
             break;
           case kVKPDFObjectImage:
-            consumed = VKPDFMergeImageTiles(context, object, nullptr);
+            consumed = VKPDFMergeImageTiles(context, object, nullptr, &state.mergedTileRows);
             consumed += convertImageObject(VKPDFPageObjects(page->objects) + index);
             break;
           case kVKPDFObjectMerged:

@@ -117,6 +117,9 @@ struct VKPDFReconstructionState {
   VKRef<VKSpillFile> imageSpill;
   // Where the image files made while reading wait for the writer.
   std::shared_ptr<VKImageFileAheadStore> imageFilesAhead;
+  // The job that draws the image just merged from tiles, left by the merge
+  // to that image's conversion, which hands it on with the image's bytes.
+  std::unique_ptr<VKImageBytesFill> mergedTileRows;
   // The distinct attribute dictionaries of the frames made so far, which
   // frames with equal attributes share.
   VKPageItemAttributeTable pageItemAttributes;
