@@ -17,6 +17,9 @@ namespace {
 // Input bytes handed over and not yet taken by a worker; a reader handing
 // over more waits for the workers.
 constexpr int64_t kWaitingInputLimit = int64_t{8} << 20;
+// Image areas reserved and not yet written take no memory while they wait,
+// but they do take address space the system may refuse: bounded too.
+constexpr int64_t kWaitingAreaLimit = int64_t{256} << 20;
 
 class EncodingAhead {
  public:
@@ -31,19 +34,23 @@ class EncodingAhead {
            VKSpillFile *spill, int64_t spillOffset, std::unique_ptr<VKImageBytesFill> fill) {
     // Bytes a fill still holds (its undecoded input) wait with the picture's;
     // the area it has still to write takes no memory until it runs.
-    int64_t length = input->length();
-    if (fill) length = std::max<int64_t>(0, length - fill->pendingBytes()) + fill->heldBytes();
-    Job job{std::move(slot), std::move(input), format, length, spill, spillOffset, std::move(fill)};
+    const int64_t area =
+        fill ? std::clamp<int64_t>(fill->pendingBytes(), 0, input->length()) : int64_t{0};
+    const int64_t length = input->length() - area + (fill ? fill->heldBytes() : 0);
+    Job job{std::move(slot), std::move(input), format,         length, area,
+            spill,           spillOffset,      std::move(fill)};
     std::unique_lock<std::mutex> guard(lock_);
     if (workers_ > 0) {
       // One large input is let in alone; more wait for room.
       changed_.wait(guard, [&] {
-        return waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit;
+        return (waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit) &&
+               (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit);
       });
       try {
         // A failed push leaves the job as it was.
         jobs_.push_back(std::move(job));
         waitingBytes_ += length;
+        waitingArea_ += area;
         changed_.notify_all();
         return;
       } catch (const std::bad_alloc &) {
@@ -69,7 +76,8 @@ class EncodingAhead {
     std::shared_ptr<VKImageFileAhead> slot;
     VKRef<VKData> input;
     uint32_t format = 0;
-    int64_t length = 0;
+    int64_t length = 0;  // counted against the waiting bound
+    int64_t area = 0;    // reserved and not yet written
     VKSpillFile *spill = nullptr;
     int64_t spillOffset = -1;
     std::unique_ptr<VKImageBytesFill> fill;
@@ -88,6 +96,7 @@ class EncodingAhead {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       waitingBytes_ -= job.length;
+      waitingArea_ -= job.area;
       ++running_;
       changed_.notify_all();
       guard.unlock();
@@ -144,6 +153,7 @@ class EncodingAhead {
   std::deque<Job> jobs_;
   int32_t workers_ = 0;  // threads started
   int64_t waitingBytes_ = 0;
+  int64_t waitingArea_ = 0;
   int32_t running_ = 0;
 };
 

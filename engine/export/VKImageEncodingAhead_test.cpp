@@ -375,12 +375,26 @@ TEST(ImageFileAheadBoundTest, AnAreaAFillHasStillToWriteTakesNoRoom) {
   for (int32_t wait = 0; wait < 100 && added.load() < 2; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(added.load(), 2);
+  // Such areas are bounded all the same (256 MiB): a third, of 250 MiB,
+  // waits for the workers.
+  std::atomic<bool> third{false};
+  std::thread large([&] {
+    const int64_t area = int64_t{250} << 20;
+    VKEncodeImageFileAhead(slot(), VKRef<VKData>::adopt(new VKData(1, area, 0, 1, false)),
+                           kVKImageTypeTIFF, nullptr, -1,
+                           std::make_unique<CopyFill>(nullptr, std::vector<uint8_t>(), 0, area));
+    third = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(third.load());
   {
     std::lock_guard<std::mutex> guard(gate.lock);
     gate.open = true;
   }
   gate.changed.notify_all();
   handing.join();
+  large.join();
+  EXPECT_TRUE(third.load());
   VKWaitForImageFilesAhead();
 }
 

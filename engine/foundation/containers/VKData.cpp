@@ -12,8 +12,6 @@ namespace {
 
 constexpr int64_t kDefaultGrowStep = 64;
 
-constexpr size_t kMappedBytes = kVKDataMappedBlockSize;
-
 // elements x elementSize in bytes, or false when it does not fit.
 bool byteSizeOf(int64_t elements, int64_t elementSize, size_t *size) {
   int64_t bytes = 0;
@@ -37,7 +35,7 @@ VKData::VKData(int64_t elementSize, int64_t count, int64_t extraCapacity, int64_
   if (!byteSizeOf(capacity, elementSize_, &size)) return;
   // Zero-filled blocks come fresh from the system where they can, untouched
   // until used.
-  bytes_ = static_cast<uint8_t *>(VKAllocateDataBlock(size, zeroFill, kMappedBytes));
+  bytes_ = static_cast<uint8_t *>(VKAllocateDataBlock(size, zeroFill));
   if (bytes_ == nullptr) return;
   count_ = count;
   capacity_ = capacity;
@@ -47,9 +45,7 @@ VKData::VKData(const void *bytes, int64_t length) : VKData(1, length, 0, kDefaul
   if (bytes_ != nullptr && count_ > 0) VKCopyBytes(bytes, bytes_, count_);
 }
 
-VKData::~VKData() {
-  VKFreeDataBlock(bytes_, static_cast<size_t>(capacity_ * elementSize_), kMappedBytes);
-}
+VKData::~VKData() { VKFreeDataBlock(bytes_, static_cast<size_t>(allocatedLength())); }
 
 int VKData::setCount(int64_t count) {
   if (count < 0) return kVKStatusMemoryFull;
@@ -64,7 +60,7 @@ int VKData::setCount(int64_t count) {
     return kVKStatusMemoryFull;
   }
   auto *grown = static_cast<uint8_t *>(
-      VKResizeDataBlock(bytes_, static_cast<size_t>(capacity_ * elementSize_), size, kMappedBytes));
+      VKResizeDataBlock(bytes_, static_cast<size_t>(allocatedLength()), size));
   if (grown == nullptr) return kVKStatusMemoryFull;
   bytes_ = grown;
   capacity_ = capacity;
@@ -78,7 +74,7 @@ void VKData::shrinkToFit() {
   size_t size = 0;
   if (!byteSizeOf(capacity, elementSize_, &size)) return;
   auto *shrunk = static_cast<uint8_t *>(
-      VKResizeDataBlock(bytes_, static_cast<size_t>(capacity_ * elementSize_), size, kMappedBytes));
+      VKResizeDataBlock(bytes_, static_cast<size_t>(allocatedLength()), size));
   if (shrunk == nullptr) return;
   bytes_ = shrunk;
   capacity_ = capacity;

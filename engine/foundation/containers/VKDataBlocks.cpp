@@ -1,5 +1,6 @@
 #include "engine/foundation/containers/VKDataBlocks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,15 +9,25 @@
 
 namespace {
 
-size_t pageRounded(size_t size) {
+size_t pageSize() {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// size rounded up to whole pages; 0 (no mapping) past what can be rounded.
+size_t pageRounded(size_t size) {
+  const size_t page = pageSize();
+  if (size > SIZE_MAX - page) return 0;
   return (size + page - 1) / page * page;
 }
 
 }  // namespace
 
-void *VKAllocateDataBlock(size_t size, bool zeroFill, size_t mappedFrom) {
+namespace vk_data_blocks_detail {
+
+void *allocate(size_t size, bool zeroFill, size_t mappedFrom) {
   if (size >= mappedFrom) {
+    if (pageRounded(size) == 0) return nullptr;
     void *block = mmap(nullptr, pageRounded(size), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return block == MAP_FAILED ? nullptr : block;
@@ -24,7 +35,7 @@ void *VKAllocateDataBlock(size_t size, bool zeroFill, size_t mappedFrom) {
   return zeroFill ? std::calloc(1, size) : std::malloc(size);
 }
 
-void VKFreeDataBlock(void *block, size_t size, size_t mappedFrom) {
+void release(void *block, size_t size, size_t mappedFrom) {
   if (block == nullptr) return;
   if (size >= mappedFrom) {
     munmap(block, pageRounded(size));
@@ -33,19 +44,34 @@ void VKFreeDataBlock(void *block, size_t size, size_t mappedFrom) {
   }
 }
 
-void *VKResizeDataBlock(void *block, size_t oldSize, size_t size, size_t mappedFrom) {
+void *resize(void *block, size_t oldSize, size_t size, size_t mappedFrom) {
   const bool wasMapped = block != nullptr && oldSize >= mappedFrom;
   const bool mapped = size >= mappedFrom;
   if (!wasMapped && !mapped) return std::realloc(block, size);
   if (wasMapped && mapped) {
+    if (pageRounded(size) == 0) return nullptr;
     // Growth within the last page asks the system for nothing.
     if (pageRounded(oldSize) == pageRounded(size)) return block;
     void *moved = mremap(block, pageRounded(oldSize), pageRounded(size), MREMAP_MAYMOVE);
     return moved == MAP_FAILED ? nullptr : moved;
   }
-  void *fresh = VKAllocateDataBlock(size, false, mappedFrom);
+  void *fresh = allocate(size, false, mappedFrom);
   if (fresh == nullptr) return nullptr;
   if (block != nullptr) std::memcpy(fresh, block, oldSize < size ? oldSize : size);
-  VKFreeDataBlock(block, oldSize, mappedFrom);
+  release(block, oldSize, mappedFrom);
   return fresh;
+}
+
+}  // namespace vk_data_blocks_detail
+
+void *VKAllocateDataBlock(size_t size, bool zeroFill) {
+  return vk_data_blocks_detail::allocate(size, zeroFill, kVKDataMappedBlockSize);
+}
+
+void VKFreeDataBlock(void *block, size_t size) {
+  vk_data_blocks_detail::release(block, size, kVKDataMappedBlockSize);
+}
+
+void *VKResizeDataBlock(void *block, size_t oldSize, size_t size) {
+  return vk_data_blocks_detail::resize(block, oldSize, size, kVKDataMappedBlockSize);
 }

@@ -8,6 +8,10 @@
 
 namespace {
 
+using vk_data_blocks_detail::allocate;
+using vk_data_blocks_detail::release;
+using vk_data_blocks_detail::resize;
+
 constexpr size_t kMappedFrom = 8192;
 
 void fill(void *block, size_t size, uint8_t seed) {
@@ -41,40 +45,40 @@ TEST(VKDataBlocks, ResizingKeepsTheBytesAcrossTheMappedSize) {
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(step.name);
-    void *block = VKAllocateDataBlock(step.from, false, kMappedFrom);
+    void *block = allocate(step.from, false, kMappedFrom);
     ASSERT_NE(block, nullptr);
     fill(block, step.from, 7);
-    void *resized = VKResizeDataBlock(block, step.from, step.to, kMappedFrom);
+    void *resized = resize(block, step.from, step.to, kMappedFrom);
     ASSERT_NE(resized, nullptr);
     const size_t kept = step.from < step.to ? step.from : step.to;
     EXPECT_TRUE(holds(resized, kept, 7));
     // The whole new size is usable.
     fill(resized, step.to, 3);
     EXPECT_TRUE(holds(resized, step.to, 3));
-    VKFreeDataBlock(resized, step.to, kMappedFrom);
+    release(resized, step.to, kMappedFrom);
   }
 }
 
 TEST(VKDataBlocks, ZeroFilledBlocksReadZeroOnBothSides) {
   for (const size_t size : {size_t{64}, kMappedFrom, 3 * kMappedFrom + 5}) {
-    void *block = VKAllocateDataBlock(size, true, kMappedFrom);
+    void *block = allocate(size, true, kMappedFrom);
     ASSERT_NE(block, nullptr);
     const std::vector<uint8_t> zeros(size, 0);
     EXPECT_EQ(std::memcmp(block, zeros.data(), size), 0) << size;
-    VKFreeDataBlock(block, size, kMappedFrom);
+    release(block, size, kMappedFrom);
   }
-  VKFreeDataBlock(nullptr, kMappedFrom, kMappedFrom);
+  release(nullptr, kMappedFrom, kMappedFrom);
 }
 
 TEST(VKDataBlocks, ABlockTooLargeForTheSystemIsRefused) {
-  EXPECT_EQ(VKAllocateDataBlock(SIZE_MAX / 2, false, kMappedFrom), nullptr);
-  void *block = VKAllocateDataBlock(kMappedFrom, false, kMappedFrom);
+  EXPECT_EQ(allocate(SIZE_MAX / 2, false, kMappedFrom), nullptr);
+  void *block = allocate(kMappedFrom, false, kMappedFrom);
   ASSERT_NE(block, nullptr);
   fill(block, kMappedFrom, 9);
-  EXPECT_EQ(VKResizeDataBlock(block, kMappedFrom, SIZE_MAX / 2, kMappedFrom), nullptr);
+  EXPECT_EQ(resize(block, kMappedFrom, SIZE_MAX / 2, kMappedFrom), nullptr);
   // A refused resize leaves the block as it was.
   EXPECT_TRUE(holds(block, kMappedFrom, 9));
-  VKFreeDataBlock(block, kMappedFrom, kMappedFrom);
+  release(block, kMappedFrom, kMappedFrom);
 }
 
 }  // namespace

@@ -631,7 +631,8 @@ class DeferredRows final : public VKImageBytesFill {
         raw_(std::make_shared<const std::vector<uint8_t>>(std::move(raw))),
         top_(top),
         bottom_(bottom),
-        rowBytes_(rowBytes) {
+        rowBytes_(rowBytes),
+        areaBytes_(rowBytes * (bottom - top)) {
     if (settings.lookup != nullptr) {
       lookup_.assign(settings.lookup, settings.lookup + settings.lookupCount);
       settings_.lookup = lookup_.data();
@@ -656,9 +657,10 @@ class DeferredRows final : public VKImageBytesFill {
   // An area of a mapped block is untouched until the rows are decoded into
   // it; a smaller one may be memory the allocator had in use already.
   int64_t pendingBytes() const override {
-    const int64_t area = rowBytes_ * (bottom_ - top_);
-    if (ran_ || area_ == nullptr || static_cast<uint64_t>(area) < kVKDataMappedBlockSize) return 0;
-    return area;
+    if (ran_ || area_ == nullptr || static_cast<uint64_t>(areaBytes_) < kVKDataMappedBlockSize) {
+      return 0;
+    }
+    return areaBytes_;
   }
 
   void run() noexcept override {
@@ -669,7 +671,7 @@ class DeferredRows final : public VKImageBytesFill {
     } catch (...) {
       // Memory ran out: the rows read as a stream that delivers nothing,
       // zeros, rather than whatever the area held.
-      if (area_ != nullptr) memset(area_, 0, static_cast<size_t>(rowBytes_ * (bottom_ - top_)));
+      if (area_ != nullptr) memset(area_, 0, static_cast<size_t>(areaBytes_));
     }
     raw_.reset();
   }
@@ -717,6 +719,7 @@ class DeferredRows final : public VKImageBytesFill {
   int32_t bottom_;
   uint8_t *area_ = nullptr;
   int64_t rowBytes_;
+  int64_t areaBytes_;  // the rows of the window
   std::vector<uint16_t> lookup_;
   std::vector<VKPDFSample> inks_;
   bool ran_ = false;
