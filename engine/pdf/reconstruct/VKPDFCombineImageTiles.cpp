@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDataBlocks.h"
 #include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
@@ -158,12 +159,16 @@ class CombinedTiles final : public VKImageBytesFill {
   }
 
   int64_t heldBytes() const override { return held_; }
+  // The area of a mapped file is untouched until the tiles are drawn.
+  int64_t pendingBytes() const override {
+    const size_t bytes = areaBytes();
+    return ran_ || bytes < kVKDataMappedBlockSize ? 0 : static_cast<int64_t>(bytes);
+  }
 
   void run() noexcept override {
     if (ran_) return;
     ran_ = true;
-    const size_t bytes =
-        static_cast<size_t>(combination_.width) * static_cast<size_t>(combination_.height) * 4;
+    const size_t bytes = areaBytes();
     try {
       for (std::unique_ptr<VKImageBytesFill> &rows : tileRows_)
         if (rows) rows->run();
@@ -191,6 +196,10 @@ class CombinedTiles final : public VKImageBytesFill {
   }
 
  private:
+  size_t areaBytes() const {
+    return static_cast<size_t>(combination_.width) * static_cast<size_t>(combination_.height) * 4;
+  }
+
   Combination combination_;
   std::vector<VKRef<VKData>> tileData_;
   std::vector<std::unique_ptr<VKImageBytesFill>> tileRows_;
