@@ -152,11 +152,9 @@ class CombinedTiles final : public VKImageBytesFill {
     for (const std::unique_ptr<VKImageBytesFill> &rows : tileRows_)
       if (rows) held_ += rows->heldBytes();
   }
-  ~CombinedTiles() override {
-    // Tiles' rows are never let go unrun, whoever holds their bytes.
-    for (std::unique_ptr<VKImageBytesFill> &rows : tileRows_)
-      if (rows) rows->run();
-  }
+  // A job let go unrun still draws: the area is never left undefined, and
+  // the tiles' rows never let go undecoded.
+  ~CombinedTiles() override { run(); }
 
   int64_t heldBytes() const override { return held_; }
   // The area of a mapped file is untouched until the tiles are drawn.
@@ -264,6 +262,9 @@ int32_t VKPDFCombineImageTilesLater(VKPDFContext *, VKPDFPageObject *first,
   std::optional<Combination> combination = combinationOf(first);
   if (!combination || !ardix::platform::ImageSizeFits(combination->width, combination->height, 4))
     return 0;
+  // Rows to be decoded into a tile the job does not hold would be written
+  // after that tile's data is gone: such a merge is made at once.
+  if (tileRows->size() > combination->tiles.size()) return 0;
   // The job may let the tiles' data go on another thread: only data
   // nothing else holds is taken.
   for (const VKPDFPageObject *tile : combination->tiles) {

@@ -150,8 +150,11 @@ int32_t VKPDFMergeImageTiles(VKPDFContext *context, VKPDFPageObject *object,
       heldPaths = tile->clipPaths;
       tile->clipPaths = nullptr;
     }
+    // Strips of one image are drawn from the first one's data alone (the
+    // others' goes with the merge): only its rows may wait for the job.
     std::unique_ptr<VKImageBytesFill> rows;
-    VKPDFExtractObjectImage(context, tile, &tile->image->output, later ? &rows : nullptr);
+    const bool rowsLater = later && (!sameImage || tile == object);
+    VKPDFExtractObjectImage(context, tile, &tile->image->output, rowsLater ? &rows : nullptr);
     if (rows) tileRows.push_back(std::move(rows));
     if (sameImage) tile->clipPaths = heldPaths;
     const VKRect bounds = boundsOf(*tile);

@@ -63,14 +63,14 @@ TEST(VKPDFImageTiles, StackedStripsBecomeOneImage) {
 // The pixels of an image merged from three strips, read for a package or
 // not, with the image on the page (a picture takes its bytes) or off it (no
 // picture is made and the image keeps them).
-std::vector<uint8_t> mergedPixels(bool ahead, bool onPage) {
+std::vector<uint8_t> mergedPixels(bool ahead, bool onPage, bool oneImage = false) {
   ConverterDocument fixture;
   fixture.document()->imageFilesAhead = ahead;
   const double left = onPage ? 0 : 5000;
   ObjectList list;
   VKPDFPageObject &first = addImage(list, VKRect{0, left, 200, left + 300}, 300, 200, 11);
-  addImage(list, VKRect{200, left, 400, left + 300}, 300, 200, 12);
-  addImage(list, VKRect{400, left, 600, left + 300}, 300, 200, 13);
+  addImage(list, VKRect{200, left, 400, left + 300}, 300, 200, oneImage ? 11 : 12);
+  addImage(list, VKRect{400, left, 600, left + 300}, 300, 200, oneImage ? 11 : 13);
   list.end();
   VKPDFReconstructionState &state = *fixture.context().reconstruction;
   EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &first, nullptr, &state.mergedTileRows), 2);
@@ -112,11 +112,14 @@ std::vector<uint8_t> mergedPixels(bool ahead, bool onPage) {
 // (here, an image off the page makes no picture): the image is the one the
 // merge draws at once either way.
 TEST(VKPDFImageTiles, DrawingLeftToAJobGivesTheSamePixels) {
-  for (const bool onPage : {true, false}) {
-    SCOPED_TRACE(onPage ? "on the page" : "off the page");
-    const std::vector<uint8_t> now = mergedPixels(false, onPage);
-    ASSERT_FALSE(now.empty());
-    EXPECT_TRUE(mergedPixels(true, onPage) == now);
+  for (const bool oneImage : {false, true}) {
+    for (const bool onPage : {true, false}) {
+      SCOPED_TRACE(std::string(onPage ? "on the page" : "off the page") +
+                   (oneImage ? ", strips of one image" : ""));
+      const std::vector<uint8_t> now = mergedPixels(false, onPage, oneImage);
+      ASSERT_FALSE(now.empty());
+      EXPECT_TRUE(mergedPixels(true, onPage, oneImage) == now);
+    }
   }
 }
 
