@@ -1,6 +1,8 @@
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "engine/foundation/containers/VKData.h"
@@ -235,7 +237,10 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
     return 0;
   record->placement = object.placement;
   if (VKRectIsEmpty(&record->bounds)) record->bounds = object.placement.frame;
-  auto *holder = new VKData(sizeof(VKPDFXObject), 1, 0, 1, true);
+  // The record is copied whole, padding included, so its block needs no
+  // clearing first.
+  static_assert(std::is_trivially_copyable_v<VKPDFXObject>);
+  auto *holder = new VKData(sizeof(VKPDFXObject), 1, 0, 1, false);
   if (holder->bytes() == nullptr) {
     holder->release();
     VKReleaseAndNull(&page->reading->paths);
@@ -244,7 +249,7 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
     return -1;
   }
   auto *copy = reinterpret_cast<VKPDFXObject *>(holder->bytes());
-  *copy = image;
+  std::memcpy(static_cast<void *>(copy), &image, sizeof image);
   VKPDFSetStencilShade(context, page, copy);
   record->imageHolder = holder;
   record->image = copy;

@@ -27,7 +27,10 @@ constexpr double kFarthestStepBack = 36;
 
 bool ensureCharacterList(VKPDFContext *context, VKPDFTextLine *line) {
   if (line->characters != nullptr) return true;
-  auto *list = new VKData(sizeof(VKPDFTextChar), 0, kLineCharExtraCapacity, kLineCharGrowStep, true);
+  // Every character is written whole as it is appended: the room is not
+  // cleared first.
+  auto *list =
+      new VKData(sizeof(VKPDFTextChar), 0, kLineCharExtraCapacity, kLineCharGrowStep, false);
   if (list->bytes() == nullptr) {
     list->release();
     context->pageErrorCode = kVKStatusMemoryFull;
