@@ -1,7 +1,10 @@
 #include "engine/foundation/zip/VKZipEntry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include <zlib.h>
 
@@ -138,20 +141,74 @@ int VKZipEntry::keepData(const void *bytes, int64_t length) {
       total >= kFieldLimit) {
     return kVKZipStatusTooLarge;
   }
-  const auto *first = static_cast<const uint8_t *>(bytes);
-  try {
-    keptData_.insert(keptData_.end(), first, first + length);
-  } catch (const std::bad_alloc &) {
+  if (!keptData_.append(static_cast<const uint8_t *>(bytes), static_cast<size_t>(length))) {
     return kVKStatusMemoryFull;
   }
   uncompressedSize_ = total;
   return 0;
 }
 
+uint8_t *VKZipEntry::keptRoom(int64_t least, int64_t *available) {
+  if (available != nullptr) *available = 0;
+  if (!kept_ || outputStream_ == nullptr || least <= 0) return nullptr;
+  if (!keptData_.reserveMore(static_cast<size_t>(least))) return nullptr;
+  if (available != nullptr) *available = static_cast<int64_t>(keptData_.room());
+  return keptData_.data() + keptData_.size();
+}
+
+int VKZipEntry::commitKeptRoom(int64_t count) {
+  if (count <= 0) return 0;
+  if (!kept_ || outputStream_ == nullptr || static_cast<uint64_t>(count) > keptData_.room()) {
+    return -1;
+  }
+  uint64_t total = 0;
+  if (__builtin_add_overflow(uncompressedSize_, static_cast<uint64_t>(count), &total) ||
+      total >= kFieldLimit) {
+    return kVKZipStatusTooLarge;
+  }
+  keptData_.grow(static_cast<size_t>(count));
+  uncompressedSize_ = total;
+  return 0;
+}
+
+bool VKZipEntry::KeptBytes::reserveMore(size_t count) {
+  if (count <= capacity_ - size_) return true;
+  size_t needed = 0;
+  if (__builtin_add_overflow(size_, count, &needed)) return false;
+  // Doubling, as a vector grows: each byte is moved a bounded number of times.
+  const size_t capacity = std::max(needed, capacity_ > SIZE_MAX / 2 ? needed : capacity_ * 2);
+  void *grown = std::realloc(data_, capacity);
+  if (grown == nullptr) return false;
+  data_ = static_cast<uint8_t *>(grown);
+  capacity_ = capacity;
+  return true;
+}
+
+bool VKZipEntry::KeptBytes::append(const uint8_t *bytes, size_t count) {
+  if (count == 0) return true;
+  if (!reserveMore(count)) return false;
+  std::memcpy(data_ + size_, bytes, count);
+  size_ += count;
+  return true;
+}
+
+void VKZipEntry::KeptBytes::clear() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+}
+
+void VKZipEntry::KeptBytes::swap(KeptBytes &other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+}
+
 int VKZipEntry::streamKeptData() {
   if (!kept_) return 0;
   kept_ = false;
-  std::vector<uint8_t> kept;
+  KeptBytes kept;
   kept.swap(keptData_);
   uncompressedSize_ = 0;
   return writeData(kept.data(), static_cast<int64_t>(kept.size()));
@@ -169,7 +226,7 @@ int VKZipEntry::compressKept() {
   int status = deflateInto(Z_NO_FLUSH);
   if (status == 0) status = finish();
   endCompressor();
-  std::vector<uint8_t>().swap(keptData_);
+  keptData_.clear();
   return status;
 }
 
@@ -272,16 +329,16 @@ int VKZipEntry::writeKept() {
     if (status == 0) status = writeKeptBlocks();
     if (status == 0) status = patchLocalHeader();
     std::vector<DeflatedBlock>().swap(keptBlocks_);
-    std::vector<uint8_t>().swap(keptData_);
+    keptData_.clear();
     return status;
   }
-  const std::vector<uint8_t> &bytes = method_ == kVKZipMethodDeflated ? keptCompressed_ : keptData_;
-  if (status == 0 && !bytes.empty()) {
-    status = outputStream_->write(bytes.data(), static_cast<int64_t>(bytes.size()));
-  }
-  if (status == 0 && method_ != kVKZipMethodDeflated) compressedSize_ = bytes.size();
+  const bool deflated = method_ == kVKZipMethodDeflated;
+  const uint8_t *bytes = deflated ? keptCompressed_.data() : keptData_.data();
+  const size_t length = deflated ? keptCompressed_.size() : keptData_.size();
+  if (status == 0 && length > 0) status = outputStream_->write(bytes, static_cast<int64_t>(length));
+  if (status == 0 && !deflated) compressedSize_ = length;
   if (status == 0) status = patchLocalHeader();
-  std::vector<uint8_t>().swap(keptData_);
+  keptData_.clear();
   std::vector<uint8_t>().swap(keptCompressed_);
   return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -75,12 +76,20 @@ class VKZipEntry : public VKObject {
   int64_t splitKeptData();
   int compressKeptBlock(int64_t index);
   // Frees the kept data once every block is deflated.
-  void releaseSplitData() { std::vector<uint8_t>().swap(keptData_); }
+  void releaseSplitData() { keptData_.clear(); }
   // Ends keeping: writes the local header and streams the kept bytes, and
   // the ones that follow, as an entry not kept would.
   int streamKeptData();
   int writeKept();
   int64_t keptLength() const { return static_cast<int64_t>(keptData_.size()); }
+  // Room for at least least bytes after the kept data, for a writer to fill
+  // in place of handing over a copy; *available tells how many there are.
+  // Null for an entry not kept, or when the room cannot be had. The room is
+  // valid until the entry's data next changes.
+  uint8_t *keptRoom(int64_t least, int64_t *available);
+  // Adds the first count bytes of the room to the kept data, as keepData
+  // adds a copy.
+  int commitKeptRoom(int64_t count);
 
   bool isLocalHeaderWritten() const { return localHeaderWritten_; }
   // Set once an archive has taken the entry into its list.
@@ -111,7 +120,33 @@ class VKZipEntry : public VKObject {
   bool localHeaderWritten_ = false;
   bool inArchive_ = false;
   bool kept_ = false;
-  std::vector<uint8_t> keptData_;
+  // The bytes of a kept entry, grown in place: malloc'd so that realloc can
+  // move a large block's pages instead of copying them.
+  class KeptBytes {
+   public:
+    KeptBytes() = default;
+    KeptBytes(const KeptBytes &) = delete;
+    KeptBytes &operator=(const KeptBytes &) = delete;
+    ~KeptBytes() { std::free(data_); }
+    const uint8_t *data() const { return data_; }
+    uint8_t *data() { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Makes room for at least count more bytes; false when it cannot.
+    bool reserveMore(size_t count);
+    size_t room() const { return capacity_ - size_; }
+    // After reserveMore: count bytes written past the end become data.
+    void grow(size_t count) { size_ += count; }
+    bool append(const uint8_t *bytes, size_t count);
+    void clear();
+    void swap(KeptBytes &other) noexcept;
+
+   private:
+    uint8_t *data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+  KeptBytes keptData_;
   std::vector<uint8_t> keptCompressed_;
   struct DeflatedBlock {
     std::vector<uint8_t> compressed;
