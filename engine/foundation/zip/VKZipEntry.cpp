@@ -51,7 +51,9 @@ void VKZipEntry::setMethod(uint16_t method) {
   if (method == kVKZipMethodStored || method == kVKZipMethodDeflated) method_ = method;
 }
 
-int VKZipEntry::writeLocalHeader() {
+int VKZipEntry::writeLocalHeader() { return writeLocalHeaderWith(false); }
+
+int VKZipEntry::writeLocalHeaderWith(bool finalValues) {
   if (localHeaderWritten_) return kVKZipStatusHeaderWritten;
   localHeaderWritten_ = true;
   if (outputStream_ == nullptr) return -1;
@@ -59,7 +61,7 @@ int VKZipEntry::writeLocalHeader() {
   if (int status = outputStream_->getPosition(&position); status != 0) return status;
   if (static_cast<uint64_t>(position) >= kFieldLimit) return kVKZipStatusTooLarge;
   localHeaderOffset_ = static_cast<uint64_t>(position);
-  return writeHeaderFields(false);
+  return writeHeaderFields(false, finalValues);
 }
 
 int VKZipEntry::writeCentralHeader() {
@@ -67,12 +69,12 @@ int VKZipEntry::writeCentralHeader() {
   int64_t position = 0;
   if (int status = outputStream_->getPosition(&position); status != 0) return status;
   centralHeaderOffset_ = static_cast<uint64_t>(position);
-  return writeHeaderFields(true);
+  return writeHeaderFields(true, true);
 }
 
-// The local header (with CRC-32 and sizes 0) or the central header (with the
-// final values), each followed by the name.
-int VKZipEntry::writeHeaderFields(bool central) {
+// The local header (with CRC-32 and sizes 0 unless finalValues) or the
+// central header (with the final values), each followed by the name.
+int VKZipEntry::writeHeaderFields(bool central, bool finalValues) {
   const int64_t nameLength = name_ ? name_->length() : 0;
   if (static_cast<uint64_t>(nameLength) >= kNameLengthLimit) return kVKZipStatusTooLarge;
   VKOutputStream &stream = *outputStream_;
@@ -83,11 +85,11 @@ int VKZipEntry::writeHeaderFields(bool central) {
   if (status == 0) status = stream.writeUInt16LE(method_);
   if (status == 0) status = stream.writeUInt16LE(0);  // modification time
   if (status == 0) status = stream.writeUInt16LE(0);  // modification date
-  if (status == 0) status = stream.writeUInt32LE(central ? crc_ : 0);
+  if (status == 0) status = stream.writeUInt32LE(finalValues ? crc_ : 0);
   if (status == 0)
-    status = stream.writeUInt32LE(central ? static_cast<uint32_t>(compressedSize_) : 0);
+    status = stream.writeUInt32LE(finalValues ? static_cast<uint32_t>(compressedSize_) : 0);
   if (status == 0)
-    status = stream.writeUInt32LE(central ? static_cast<uint32_t>(uncompressedSize_) : 0);
+    status = stream.writeUInt32LE(finalValues ? static_cast<uint32_t>(uncompressedSize_) : 0);
   if (status == 0) status = stream.writeUInt16LE(static_cast<uint16_t>(nameLength));
   if (status == 0) status = stream.writeUInt16LE(0);  // extra field length
   if (central) {
@@ -304,30 +306,32 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   return status;
 }
 
-int VKZipEntry::writeKeptBlocks() {
+bool VKZipEntry::sumKeptBlocks() {
   uint64_t compressed = 0;
   uint32_t crc = 0;
   for (const DeflatedBlock &block : keptBlocks_) {
     compressed += block.compressed.size();
     crc = static_cast<uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.length)));
   }
-  if (compressed >= kFieldLimit) return kVKZipStatusTooLarge;
-  for (const DeflatedBlock &block : keptBlocks_) {
-    const int status = outputStream_->write(block.compressed.data(),
-                                            static_cast<int64_t>(block.compressed.size()));
-    if (status != 0) return status;
-  }
+  if (compressed >= kFieldLimit) return false;
   compressedSize_ = compressed;
   crc_ = crc;
-  return 0;
+  return true;
 }
 
 int VKZipEntry::writeKept() {
   if (outputStream_ == nullptr) return -1;
-  int status = writeLocalHeader();
+  // Everything the header holds is known by now: it is written with its
+  // final values, which is what patching it after the data would give.
   if (!keptBlocks_.empty()) {
-    if (status == 0) status = writeKeptBlocks();
-    if (status == 0) status = patchLocalHeader();
+    const bool fits = sumKeptBlocks();
+    int status = writeLocalHeaderWith(fits);
+    if (status == 0 && !fits) status = kVKZipStatusTooLarge;
+    for (const DeflatedBlock &block : keptBlocks_) {
+      if (status != 0) break;
+      status = outputStream_->write(block.compressed.data(),
+                                    static_cast<int64_t>(block.compressed.size()));
+    }
     std::vector<DeflatedBlock>().swap(keptBlocks_);
     keptData_.clear();
     return status;
@@ -335,9 +339,9 @@ int VKZipEntry::writeKept() {
   const bool deflated = method_ == kVKZipMethodDeflated;
   const uint8_t *bytes = deflated ? keptCompressed_.data() : keptData_.data();
   const size_t length = deflated ? keptCompressed_.size() : keptData_.size();
+  if (!deflated) compressedSize_ = length;
+  int status = writeLocalHeaderWith(true);
   if (status == 0 && length > 0) status = outputStream_->write(bytes, static_cast<int64_t>(length));
-  if (status == 0 && !deflated) compressedSize_ = length;
-  if (status == 0) status = patchLocalHeader();
   keptData_.clear();
   std::vector<uint8_t>().swap(keptCompressed_);
   return status;

@@ -105,12 +105,14 @@ class VKZipEntry : public VKObject {
   ~VKZipEntry() override;
 
  private:
-  int writeHeaderFields(bool central);
+  // The local header, with the final CRC-32 and sizes when asked.
+  int writeLocalHeaderWith(bool finalValues);
+  int writeHeaderFields(bool central, bool finalValues);
   uint16_t versionNeeded() const;
   int keepData(const void *bytes, int64_t length);
-  // Writes the blocks of a split entry in order and sets its CRC-32 and
-  // compressed size from them.
-  int writeKeptBlocks();
+  // Sets a split entry's CRC-32 and compressed size from its blocks; false
+  // (nothing set) when the size does not fit its field.
+  bool sumKeptBlocks();
   int startCompressor();
   // Runs deflate with the flush mode until it has nothing more to give.
   int deflateInto(int flush);

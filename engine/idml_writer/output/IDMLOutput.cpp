@@ -21,35 +21,66 @@ uint8_t cleanByte(uint8_t byte) {
   return byte;
 }
 
-// Copies count bytes with control bytes cleaned. Sixteen bytes at a time
-// are cleaned at once (where the processor has SSE2, as every x86-64 has);
-// elsewhere, and for the last few bytes, eight bytes at a time are copied
-// as they are unless one of them is below 32, and only those eight are
-// looked at one by one.
-void copyCleaned(uint8_t *target, const uint8_t *source, size_t count) {
-  size_t index = 0;
 #if defined(__SSE2__)
-  const __m128i topBits = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i space = _mm_set1_epi8(' ');
-  for (; index + 16 <= count; index += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + index));
-    // Below 32 (none of the top three bits set) and not one of the three.
-    const __m128i below32 = _mm_cmpeq_epi8(_mm_and_si128(bytes, topBits), zero);
-    const __m128i kept = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
-        _mm_cmpeq_epi8(bytes, carriageReturn));
-    const __m128i control = _mm_andnot_si128(kept, below32);
-    const __m128i cleaned =
-        _mm_or_si128(_mm_andnot_si128(control, bytes), _mm_and_si128(control, space));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(target + index), cleaned);
-  }
+// The sixteen bytes with every control byte but tab, line feed and carriage
+// return made a space.
+inline __m128i cleanVector(__m128i bytes) {
+  // Below 32: none of the top three bits set.
+  const __m128i below32 =
+      _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xE0))),
+                     _mm_setzero_si128());
+  const __m128i kept = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  const __m128i control = _mm_andnot_si128(kept, below32);
+  return _mm_or_si128(_mm_andnot_si128(control, bytes),
+                      _mm_and_si128(control, _mm_set1_epi8(' ')));
+}
 #endif
+
+// Copies count bytes with control bytes cleaned. With SSE2 (as every x86-64
+// has), sixteen bytes are cleaned at once, and the last piece, or a short
+// text, as pieces of 16, 8 or 4 bytes that may overlap the bytes before
+// (cleaning a byte twice gives the same byte); elsewhere, eight bytes at a
+// time are copied as they are unless one of them is below 32, and only
+// those eight are looked at one by one.
+void copyCleaned(uint8_t *target, const uint8_t *source, size_t count) {
+#if defined(__SSE2__)
+  if (count >= 16) {
+    size_t index = 0;
+    for (; index + 16 <= count; index += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + index));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(target + index), cleanVector(bytes));
+    }
+    if (index < count) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + count - 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(target + count - 16), cleanVector(bytes));
+    }
+    return;
+  }
+  if (count >= 8) {
+    for (const size_t at : {size_t{0}, count - 8}) {
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(source + at));
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(target + at), cleanVector(bytes));
+    }
+    return;
+  }
+  if (count >= 4) {
+    for (const size_t at : {size_t{0}, count - 4}) {
+      int32_t word = 0;
+      std::memcpy(&word, source + at, sizeof word);
+      word = _mm_cvtsi128_si32(cleanVector(_mm_cvtsi32_si128(word)));
+      std::memcpy(target + at, &word, sizeof word);
+    }
+    return;
+  }
+  for (size_t index = 0; index < count; ++index) target[index] = cleanByte(source[index]);
+#else
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t index = 0;
   for (; index + 8 <= count; index += 8) {
     uint64_t word = 0;
     std::memcpy(&word, source + index, sizeof word);
@@ -59,6 +90,7 @@ void copyCleaned(uint8_t *target, const uint8_t *source, size_t count) {
     for (size_t byte = index; byte < index + 8; ++byte) target[byte] = cleanByte(target[byte]);
   }
   for (; index < count; ++index) target[index] = cleanByte(source[index]);
+#endif
 }
 
 }  // namespace

@@ -60,6 +60,25 @@ TEST(IDMLOutput, ControlBytesBecomeSpacesAtAnyPosition) {
   }
 }
 
+// Texts of every short length, cleaned in pieces that may overlap: a
+// control byte at each position is replaced, tab, line feed and carriage
+// return around it are kept.
+TEST(IDMLOutput, ShortTextsAreCleanedAtEveryLength) {
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t position = 0; position < length; ++position) {
+      std::string text(length, 'a');
+      text[(position + 1) % length] = '\t';
+      text[(position + 2) % length] = '\n';
+      std::string expected = text;
+      text[position] = '\x1f';
+      expected[position] = ' ';
+      OpenOutput fixture;
+      fixture.output.writeText(text.data(), text.size());
+      EXPECT_EQ(fixture.written(), expected) << "length " << length << " at " << position;
+    }
+  }
+}
+
 TEST(IDMLOutput, HandsOverFullBlocks) {
   OpenOutput fixture;
   std::string block(kIDMLOutputBufferSize, 'x');
