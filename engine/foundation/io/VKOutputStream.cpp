@@ -52,7 +52,7 @@ int VKOutputStream::close() {
   return finishWith(flushed && closed ? 0 : -1);
 }
 
-uint8_t *VKOutputStream::borrowRoom(int64_t, int64_t *available) {
+uint8_t *VKOutputStream::borrowRoom(int64_t *available) {
   if (available != nullptr) *available = 0;
   return nullptr;
 }

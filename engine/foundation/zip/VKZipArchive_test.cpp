@@ -335,17 +335,19 @@ TEST_F(VKZipArchiveTest, FillingLentRoomKeepsTheBytes) {
       for (size_t piece = 1; offset < data.size(); piece = piece * 3 % 100003 + 1) {
         const size_t count = std::min(piece, data.size() - offset);
         int64_t available = 0;
-        uint8_t *room = lent ? stream->borrowRoom(static_cast<int64_t>(count), &available)
-                             : nullptr;
+        uint8_t *room = lent ? stream->borrowRoom(&available) : nullptr;
         if (room != nullptr) {
-          ASSERT_GE(available, static_cast<int64_t>(count));
-          std::memcpy(room, data.data() + offset, count);
-          ASSERT_EQ(stream->commitRoom(static_cast<int64_t>(count)), 0);
+          // The room may be shorter than the piece: the rest follows.
+          ASSERT_GT(available, 0);
+          const size_t filled = std::min(count, static_cast<size_t>(available));
+          std::memcpy(room, data.data() + offset, filled);
+          ASSERT_EQ(stream->commitRoom(static_cast<int64_t>(filled)), 0);
+          offset += filled;
         } else {
           roomsRefused += lent ? 1 : 0;
           ASSERT_EQ(stream->write(data.data() + offset, static_cast<int64_t>(count)), 0);
+          offset += count;
         }
-        offset += count;
       }
       EXPECT_EQ(stream->length(), static_cast<int64_t>(data.size()));
     }
@@ -363,7 +365,7 @@ TEST_F(VKZipArchiveTest, FillingLentRoomKeepsTheBytes) {
   VKRef<VKZipOutputStream> stream = VKRef<VKZipOutputStream>::adopt(
       new VKZipOutputStream(streaming.get(), "a", kVKZipMethodDeflated));
   int64_t available = -1;
-  EXPECT_EQ(stream->borrowRoom(16, &available), nullptr);
+  EXPECT_EQ(stream->borrowRoom(&available), nullptr);
   EXPECT_EQ(available, 0);
   stream = VKRef<VKZipOutputStream>();
 
@@ -371,13 +373,13 @@ TEST_F(VKZipArchiveTest, FillingLentRoomKeepsTheBytes) {
   kept->setCompressionThreads(4);
   stream = VKRef<VKZipOutputStream>::adopt(
       new VKZipOutputStream(kept.get(), "b", kVKZipMethodStored));
-  uint8_t *room = stream->borrowRoom(16, &available);
+  uint8_t *room = stream->borrowRoom(&available);
   ASSERT_NE(room, nullptr);
   std::memcpy(room, "abc", 3);
   EXPECT_NE(stream->commitRoom(available + 1), 0);
   EXPECT_EQ(stream->commitRoom(3), 0);
   kept->closeCurrentEntry();
-  EXPECT_EQ(stream->borrowRoom(16, &available), nullptr);
+  EXPECT_EQ(stream->borrowRoom(&available), nullptr);
   EXPECT_NE(stream->commitRoom(1), 0);
   stream = VKRef<VKZipOutputStream>();
   EXPECT_NE(kept->close(), 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -33,6 +34,10 @@ constexpr uint64_t kFieldLimit = uint64_t{1} << 32;
 constexpr uint64_t kNameLengthLimit = uint64_t{1} << 16;
 // The window that a block of a split entry is primed with.
 constexpr int64_t kDeflateWindowBytes = int64_t{32} << 10;
+// The pieces a kept entry's bytes are held in: the first, doubling up to
+// the last size.
+constexpr size_t kFirstKeptPieceBytes = size_t{4} << 10;
+constexpr size_t kKeptPieceBytes = size_t{128} << 10;
 // Room added when a block's deflated bytes outgrow the first estimate.
 constexpr size_t kBlockOutputGrowth = size_t{64} << 10;
 
@@ -150,17 +155,20 @@ int VKZipEntry::keepData(const void *bytes, int64_t length) {
   return 0;
 }
 
-uint8_t *VKZipEntry::keptRoom(int64_t least, int64_t *available) {
+uint8_t *VKZipEntry::keptRoom(int64_t *available) {
   if (available != nullptr) *available = 0;
-  if (!kept_ || outputStream_ == nullptr || least <= 0) return nullptr;
-  if (!keptData_.reserveMore(static_cast<size_t>(least))) return nullptr;
-  if (available != nullptr) *available = static_cast<int64_t>(keptData_.room());
-  return keptData_.data() + keptData_.size();
+  if (!kept_ || outputStream_ == nullptr) return nullptr;
+  size_t room = 0;
+  uint8_t *bytes = keptData_.room(&room);
+  if (bytes != nullptr && available != nullptr) *available = static_cast<int64_t>(room);
+  return bytes;
 }
 
 int VKZipEntry::commitKeptRoom(int64_t count) {
   if (count <= 0) return 0;
-  if (!kept_ || outputStream_ == nullptr || static_cast<uint64_t>(count) > keptData_.room()) {
+  size_t room = 0;
+  if (!kept_ || outputStream_ == nullptr || keptData_.room(&room) == nullptr ||
+      static_cast<uint64_t>(count) > room) {
     return -1;
   }
   uint64_t total = 0;
@@ -173,38 +181,78 @@ int VKZipEntry::commitKeptRoom(int64_t count) {
   return 0;
 }
 
-bool VKZipEntry::KeptBytes::reserveMore(size_t count) {
-  if (count <= capacity_ - size_) return true;
-  size_t needed = 0;
-  if (__builtin_add_overflow(size_, count, &needed)) return false;
-  // Doubling, as a vector grows: each byte is moved a bounded number of times.
-  const size_t capacity = std::max(needed, capacity_ > SIZE_MAX / 2 ? needed : capacity_ * 2);
-  void *grown = std::realloc(data_, capacity);
-  if (grown == nullptr) return false;
-  data_ = static_cast<uint8_t *>(grown);
-  capacity_ = capacity;
-  return true;
+uint8_t *VKZipEntry::KeptBytes::room(size_t *available) {
+  *available = 0;
+  if (!pieces_.empty() && pieces_.back().size < pieces_.back().capacity) {
+    Piece &last = pieces_.back();
+    *available = last.capacity - last.size;
+    return last.data + last.size;
+  }
+  const size_t capacity = pieces_.empty() ? kFirstKeptPieceBytes
+                                          : std::min(pieces_.back().capacity * 2, kKeptPieceBytes);
+  try {
+    pieces_.reserve(pieces_.size() + 1);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  auto *data = static_cast<uint8_t *>(std::malloc(capacity));
+  if (data == nullptr) return nullptr;
+  pieces_.push_back(Piece{data, 0, capacity});
+  *available = capacity;
+  return data;
+}
+
+void VKZipEntry::KeptBytes::grow(size_t count) {
+  pieces_.back().size += count;
+  size_ += count;
 }
 
 bool VKZipEntry::KeptBytes::append(const uint8_t *bytes, size_t count) {
-  if (count == 0) return true;
-  if (!reserveMore(count)) return false;
-  std::memcpy(data_ + size_, bytes, count);
-  size_ += count;
+  while (count > 0) {
+    size_t available = 0;
+    uint8_t *target = room(&available);
+    if (target == nullptr) return false;
+    const size_t taken = std::min(available, count);
+    std::memcpy(target, bytes, taken);
+    grow(taken);
+    bytes += taken;
+    count -= taken;
+  }
   return true;
 }
 
+const uint8_t *VKZipEntry::KeptBytes::contiguous(size_t offset, size_t length,
+                                                  std::vector<uint8_t> *scratch) const {
+  size_t start = 0;
+  for (const Piece &piece : pieces_) {
+    if (offset < start + piece.size) {
+      if (offset + length <= start + piece.size) return piece.data + (offset - start);
+      break;
+    }
+    start += piece.size;
+  }
+  try {
+    scratch->resize(length);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  size_t copied = 0;
+  visit(offset, length, [&](const uint8_t *bytes, size_t count) {
+    std::memcpy(scratch->data() + copied, bytes, count);
+    copied += count;
+  });
+  return scratch->data();
+}
+
 void VKZipEntry::KeptBytes::clear() {
-  std::free(data_);
-  data_ = nullptr;
+  for (const Piece &piece : pieces_) std::free(piece.data);
+  std::vector<Piece>().swap(pieces_);
   size_ = 0;
-  capacity_ = 0;
 }
 
 void VKZipEntry::KeptBytes::swap(KeptBytes &other) noexcept {
-  std::swap(data_, other.data_);
+  pieces_.swap(other.pieces_);
   std::swap(size_, other.size_);
-  std::swap(capacity_, other.capacity_);
 }
 
 int VKZipEntry::streamKeptData() {
@@ -213,19 +261,31 @@ int VKZipEntry::streamKeptData() {
   KeptBytes kept;
   kept.swap(keptData_);
   uncompressedSize_ = 0;
-  return writeData(kept.data(), static_cast<int64_t>(kept.size()));
+  int status = 0;
+  kept.visit(0, kept.size(), [&](const uint8_t *bytes, size_t count) {
+    if (status == 0) status = writeData(bytes, static_cast<int64_t>(count));
+  });
+  return status;
 }
 
 int VKZipEntry::compressKept() {
-  crc_ = static_cast<uint32_t>(crc32_z(0, keptData_.data(), keptData_.size()));
+  uint32_t crc = 0;
+  keptData_.visit(0, keptData_.size(), [&](const uint8_t *bytes, size_t count) {
+    crc = static_cast<uint32_t>(crc32_z(crc, bytes, count));
+  });
+  crc_ = crc;
   if (method_ != kVKZipMethodDeflated) return 0;
   if (keptData_.empty()) return finish();
   if (int status = startCompressor(); status != 0) return status;
-  // All the data in one call and then the finish: deflate's output does not
-  // depend on how its input was divided between calls.
-  compressor_->next_in = keptData_.data();
-  compressor_->avail_in = static_cast<uInt>(keptData_.size());
-  int status = deflateInto(Z_NO_FLUSH);
+  // The pieces one after the other and then the finish: deflate's output
+  // does not depend on how its input was divided between calls.
+  int status = 0;
+  keptData_.visit(0, keptData_.size(), [&](const uint8_t *bytes, size_t count) {
+    if (status != 0) return;
+    compressor_->next_in = const_cast<Bytef *>(bytes);
+    compressor_->avail_in = static_cast<uInt>(count);
+    status = deflateInto(Z_NO_FLUSH);
+  });
   if (status == 0) status = finish();
   endCompressor();
   keptData_.clear();
@@ -253,7 +313,14 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   DeflatedBlock &block = keptBlocks_[static_cast<size_t>(index)];
   const int64_t start = index * kVKZipDeflateBlockBytes;
   const bool last = static_cast<uint64_t>(index) + 1 == keptBlocks_.size();
-  const uint8_t *data = keptData_.data() + start;
+  // The block with the window before it, in one run.
+  const int64_t window = std::min(start, kDeflateWindowBytes);
+  std::vector<uint8_t> scratch;
+  const uint8_t *windowStart =
+      keptData_.contiguous(static_cast<size_t>(start - window),
+                           static_cast<size_t>(window + block.length), &scratch);
+  if (windowStart == nullptr) return kVKStatusMemoryFull;
+  const uint8_t *data = windowStart + window;
   block.crc = static_cast<uint32_t>(crc32_z(0, data, static_cast<size_t>(block.length)));
 
   z_stream stream{};
@@ -262,10 +329,7 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   if (status != Z_OK) return status;
   // The window the whole stream would have had here, so that matches may
   // reach back into the block before.
-  if (start > 0) {
-    const int64_t window = std::min(start, kDeflateWindowBytes);
-    status = deflateSetDictionary(&stream, data - window, static_cast<uInt>(window));
-  }
+  if (window > 0) status = deflateSetDictionary(&stream, windowStart, static_cast<uInt>(window));
   try {
     if (status == Z_OK) {
       block.compressed.resize(deflateBound(&stream, static_cast<uLong>(block.length)) + 16);
@@ -337,11 +401,18 @@ int VKZipEntry::writeKept() {
     return status;
   }
   const bool deflated = method_ == kVKZipMethodDeflated;
-  const uint8_t *bytes = deflated ? keptCompressed_.data() : keptData_.data();
-  const size_t length = deflated ? keptCompressed_.size() : keptData_.size();
-  if (!deflated) compressedSize_ = length;
+  if (!deflated) compressedSize_ = keptData_.size();
   int status = writeLocalHeaderWith(true);
-  if (status == 0 && length > 0) status = outputStream_->write(bytes, static_cast<int64_t>(length));
+  if (deflated) {
+    if (status == 0 && !keptCompressed_.empty()) {
+      status = outputStream_->write(keptCompressed_.data(),
+                                    static_cast<int64_t>(keptCompressed_.size()));
+    }
+  } else {
+    keptData_.visit(0, keptData_.size(), [&](const uint8_t *bytes, size_t count) {
+      if (status == 0) status = outputStream_->write(bytes, static_cast<int64_t>(count));
+    });
+  }
   keptData_.clear();
   std::vector<uint8_t>().swap(keptCompressed_);
   return status;

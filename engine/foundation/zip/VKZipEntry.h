@@ -1,7 +1,7 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -82,11 +82,11 @@ class VKZipEntry : public VKObject {
   int streamKeptData();
   int writeKept();
   int64_t keptLength() const { return static_cast<int64_t>(keptData_.size()); }
-  // Room for at least least bytes after the kept data, for a writer to fill
-  // in place of handing over a copy; *available tells how many there are.
-  // Null for an entry not kept, or when the room cannot be had. The room is
-  // valid until the entry's data next changes.
-  uint8_t *keptRoom(int64_t least, int64_t *available);
+  // Room after the kept data (at least one byte), for a writer to fill in
+  // place of handing over a copy; *available tells how many bytes. Null for
+  // an entry not kept, or when the room cannot be had. The room is valid
+  // until the entry's data next changes.
+  uint8_t *keptRoom(int64_t *available);
   // Adds the first count bytes of the room to the kept data, as keepData
   // adds a copy.
   int commitKeptRoom(int64_t count);
@@ -122,31 +122,52 @@ class VKZipEntry : public VKObject {
   bool localHeaderWritten_ = false;
   bool inArchive_ = false;
   bool kept_ = false;
-  // The bytes of a kept entry, grown in place: malloc'd so that realloc can
-  // move a large block's pages instead of copying them.
+  // The bytes of a kept entry, in pieces that are never moved once made, so
+  // that growing copies nothing: pieces of 4 KiB doubling up to 128 KiB,
+  // each full before the next begins.
   class KeptBytes {
    public:
     KeptBytes() = default;
     KeptBytes(const KeptBytes &) = delete;
     KeptBytes &operator=(const KeptBytes &) = delete;
-    ~KeptBytes() { std::free(data_); }
-    const uint8_t *data() const { return data_; }
-    uint8_t *data() { return data_; }
+    ~KeptBytes() { clear(); }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    // Makes room for at least count more bytes; false when it cannot.
-    bool reserveMore(size_t count);
-    size_t room() const { return capacity_ - size_; }
-    // After reserveMore: count bytes written past the end become data.
-    void grow(size_t count) { size_ += count; }
+    // The room after the data: at least one byte, null when no memory.
+    uint8_t *room(size_t *available);
+    // count bytes written into the room become data.
+    void grow(size_t count);
     bool append(const uint8_t *bytes, size_t count);
+    // Calls visit(bytes, count) for the pieces of the data from offset on,
+    // length bytes in all, in order.
+    template <typename Visit>
+    void visit(size_t offset, size_t length, Visit visit) const {
+      for (const Piece &piece : pieces_) {
+        if (length == 0) return;
+        if (offset >= piece.size) {
+          offset -= piece.size;
+          continue;
+        }
+        const size_t count = std::min(piece.size - offset, length);
+        visit(static_cast<const uint8_t *>(piece.data) + offset, count);
+        offset = 0;
+        length -= count;
+      }
+    }
+    // The length bytes from offset on in one run: in place when one piece
+    // holds them, else copied into scratch; null when there is no room.
+    const uint8_t *contiguous(size_t offset, size_t length, std::vector<uint8_t> *scratch) const;
     void clear();
     void swap(KeptBytes &other) noexcept;
 
    private:
-    uint8_t *data_ = nullptr;
+    struct Piece {
+      uint8_t *data;
+      size_t size;
+      size_t capacity;
+    };
+    std::vector<Piece> pieces_;
     size_t size_ = 0;
-    size_t capacity_ = 0;
   };
   KeptBytes keptData_;
   std::vector<uint8_t> keptCompressed_;

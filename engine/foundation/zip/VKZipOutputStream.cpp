@@ -30,10 +30,10 @@ int VKZipOutputStream::write(const void *bytes, int64_t n) {
   return result;
 }
 
-uint8_t *VKZipOutputStream::borrowRoom(int64_t least, int64_t *available) {
+uint8_t *VKZipOutputStream::borrowRoom(int64_t *available) {
   if (available != nullptr) *available = 0;
   if (openStatus_ != 0 || !isEntryOpen()) return nullptr;
-  return entry_->keptRoom(least, available);
+  return entry_->keptRoom(available);
 }
 
 int VKZipOutputStream::commitRoom(int64_t count) {

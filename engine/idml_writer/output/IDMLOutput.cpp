@@ -117,9 +117,9 @@ int32_t IDMLOutput::writeToStream(const uint8_t *bytes, int64_t count) {
 
 void IDMLOutput::takeBuffer() {
   int64_t available = 0;
-  uint8_t *room = entryStream->borrowRoom(kIDMLOutputBufferSize, &available);
+  uint8_t *room = entryStream->borrowRoom(&available);
   bufferFill = 0;
-  if (room != nullptr && available >= kIDMLOutputBufferSize) {
+  if (room != nullptr && available > 0) {
     buffer = room;
     bufferSize = static_cast<int32_t>(std::min<int64_t>(available, kIDMLMostLentRoom));
     bufferLent = true;

@@ -215,9 +215,9 @@ class LendingOutputStream : public CapturingOutputStream {
     if (lent) writtenWhileLent = true;
     return CapturingOutputStream::write(bytes, n);
   }
-  uint8_t *borrowRoom(int64_t least, int64_t *available) override {
+  uint8_t *borrowRoom(int64_t *available) override {
     *available = 0;
-    if (roomSize < least) return nullptr;
+    if (roomSize <= 0) return nullptr;
     lent = true;
     room.assign(static_cast<size_t>(roomSize), '\xEE');
     *available = roomSize;
@@ -287,7 +287,7 @@ TEST(IDMLOutput, FillsLentRoomInPlace) {
   const std::string copied = writeMixture(0, &commits);
   EXPECT_EQ(commits, 0);
   ASSERT_GT(copied.size(), size_t{200} * 1000);
-  for (const int64_t roomSize : {int64_t{kIDMLOutputBufferSize}, int64_t{kIDMLOutputBufferSize} + 1,
+  for (const int64_t roomSize : {int64_t{1}, int64_t{7}, int64_t{kIDMLOutputBufferSize} + 1,
                                  int64_t{65536}, int64_t{kIDMLMostLentRoom} * 2}) {
     SCOPED_TRACE(roomSize);
     EXPECT_EQ(writeMixture(roomSize, &commits), copied);
