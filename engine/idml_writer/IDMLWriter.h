@@ -790,6 +790,12 @@ class IDMLWriter : public VKObject {
   // made by prepareColorReferenceNames.
   std::unordered_map<int32_t, std::string> colorReferenceNames;
   bool colorReferenceNamesReady = false;
+  // The last link time formatted (a file time, or 0 for now) by the second
+  // it names: links mostly share a second, and formatting a date is costly.
+  const std::string &linkTimeText(uint64_t fileTime);
+  int64_t linkTimeSeconds = 0;
+  bool linkTimeKept = false;
+  std::string linkTime;
 
  protected:
   ~IDMLWriter() override;
