@@ -778,6 +778,9 @@ class IDMLWriter : public VKObject {
   // The ObjectExportOption bytes of items without options, by target
   // version (high half) and depth, with the depth they leave.
   std::unordered_map<int64_t, std::pair<std::string, int32_t>> defaultExportOptionBytes;
+  // The TextWrapPreference start (with its offsets, without a contour path)
+  // by everything its bytes depend on: the depth and the wrap's values.
+  std::unordered_map<std::string, std::string> textWrapStartBytes;
   // Starts or ends keeping range bytes; both drop what was kept.
   void keepRangeBytes(bool keep);
   // Writes the bytes kept under key, else what write() writes, kept under

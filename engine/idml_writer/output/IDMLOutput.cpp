@@ -24,7 +24,7 @@ uint8_t cleanByte(uint8_t byte) {
 #if defined(__SSE2__)
 // The sixteen bytes with every control byte but tab, line feed and carriage
 // return made a space.
-inline __m128i cleanVector(__m128i bytes) {
+[[gnu::always_inline]] inline __m128i cleanVector(__m128i bytes) {
   // Below 32: none of the top three bits set.
   const __m128i below32 =
       _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xE0))),
@@ -45,7 +45,8 @@ inline __m128i cleanVector(__m128i bytes) {
 // (cleaning a byte twice gives the same byte); elsewhere, eight bytes at a
 // time are copied as they are unless one of them is below 32, and only
 // those eight are looked at one by one.
-void copyCleaned(uint8_t *target, const uint8_t *source, size_t count) {
+[[gnu::always_inline]] inline void copyCleaned(uint8_t *target, const uint8_t *source,
+                                               size_t count) {
 #if defined(__SSE2__)
   if (count >= 16) {
     size_t index = 0;
@@ -166,6 +167,18 @@ int32_t IDMLOutput::writeClean(const uint8_t *bytes, size_t count) {
 }
 
 int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean) {
+  // Most writes are short and fit the buffer: copied at once.
+  if (buffer != nullptr && recordingTarget == nullptr &&
+      count < static_cast<size_t>(bufferSize - bufferFill)) {
+    uint8_t *target = buffer + bufferFill;
+    if (clean) {
+      copyCleaned(target, bytes, count);
+    } else {
+      std::memcpy(target, bytes, count);
+    }
+    bufferFill += static_cast<int32_t>(count);
+    return 0;
+  }
   // A buffer's room at a time.
   while (count > 0) {
     if (buffer == nullptr) takeBuffer();
