@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -781,6 +782,9 @@ class IDMLWriter : public VKObject {
   // The TextWrapPreference start (with its offsets, without a contour path)
   // by everything its bytes depend on: the depth and the wrap's values.
   std::unordered_map<std::string, std::string> textWrapStartBytes;
+  // The attribute names of a graphic element's schema, each once, in order.
+  std::unordered_map<const VKIDMLSchemaEntry *, std::vector<std::string_view>>
+      graphicAttributeNames;
   // Starts or ends keeping range bytes; both drop what was kept.
   void keepRangeBytes(bool keep);
   // Writes the bytes kept under key, else what write() writes, kept under
