@@ -190,14 +190,14 @@ uint8_t *VKZipEntry::KeptBytes::room(size_t *available) {
   }
   const size_t capacity = pieces_.empty() ? kFirstKeptPieceBytes
                                           : std::min(pieces_.back().capacity * 2, kKeptPieceBytes);
-  try {
-    pieces_.reserve(pieces_.size() + 1);
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
   auto *data = static_cast<uint8_t *>(std::malloc(capacity));
   if (data == nullptr) return nullptr;
-  pieces_.push_back(Piece{data, 0, capacity});
+  try {
+    pieces_.push_back(Piece{data, 0, capacity});
+  } catch (const std::bad_alloc &) {
+    std::free(data);
+    return nullptr;
+  }
   *available = capacity;
   return data;
 }
