@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -778,6 +779,12 @@ class IDMLWriter : public VKObject {
   // The ObjectExportOption bytes of items without options, by target
   // version (high half) and depth, with the depth they leave.
   std::unordered_map<int64_t, std::pair<std::string, int32_t>> defaultExportOptionBytes;
+  // The TextWrapPreference start (with its offsets, without a contour path)
+  // by everything its bytes depend on: the depth and the wrap's values.
+  std::unordered_map<std::string, std::string> textWrapStartBytes;
+  // The attribute names of a graphic element's schema, each once, in order.
+  std::unordered_map<const VKIDMLSchemaEntry *, std::vector<std::string_view>>
+      graphicAttributeNames;
   // Starts or ends keeping range bytes; both drop what was kept.
   void keepRangeBytes(bool keep);
   // Writes the bytes kept under key, else what write() writes, kept under
@@ -790,6 +797,12 @@ class IDMLWriter : public VKObject {
   // made by prepareColorReferenceNames.
   std::unordered_map<int32_t, std::string> colorReferenceNames;
   bool colorReferenceNamesReady = false;
+  // The last link time formatted (a file time, or 0 for now) by the second
+  // it names: links mostly share a second, and formatting a date is costly.
+  const std::string &linkTimeText(uint64_t fileTime);
+  int64_t linkTimeSeconds = 0;
+  bool linkTimeKept = false;
+  std::string linkTime;
 
  protected:
   ~IDMLWriter() override;

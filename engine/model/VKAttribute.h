@@ -6,6 +6,7 @@
 // creator releases its own reference after storing one.
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "engine/foundation/containers/VKObject.h"
 
@@ -42,7 +43,8 @@ struct VKAttributeValue {
   VKAttributeWord second;  // the y of a point, otherwise 0
 };
 
-class VKAttribute : public VKObject {
+// Final: VKAttributeCast relies on there being no subclass.
+class VKAttribute final : public VKObject {
  public:
   // Every byte of the value part starts at 0.
   VKAttribute();
@@ -53,3 +55,15 @@ class VKAttribute : public VKObject {
   // Releases the string or object of types 32 and 64.
   ~VKAttribute() override;
 };
+
+// The object as an attribute, or null: what dynamic_cast gives, found by
+// comparing the exact type alone (the class has no subclass), far cheaper
+// for the dictionaries read once per attribute of every item.
+inline const VKAttribute *VKAttributeCast(const VKObject *object) {
+  return object != nullptr && typeid(*object) == typeid(VKAttribute)
+             ? static_cast<const VKAttribute *>(object)
+             : nullptr;
+}
+inline VKAttribute *VKAttributeCast(VKObject *object) {
+  return const_cast<VKAttribute *>(VKAttributeCast(static_cast<const VKObject *>(object)));
+}

@@ -302,7 +302,7 @@ void storeValue(VKAttributeValue *attribute, int32_t valueType, const void *valu
 
 VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attributeId, double *number) {
   if (dictionary == nullptr) return nullptr;
-  auto *attribute = dynamic_cast<VKAttribute *>(dictionary->objectForKey(attributeId));
+  VKAttribute *attribute = VKAttributeCast(dictionary->objectForKey(attributeId));
   if (attribute == nullptr) return nullptr;
   VKAttributeValue *found = &attribute->attributeValue;
   if (number != nullptr) {

@@ -52,6 +52,13 @@ int VKOutputStream::close() {
   return finishWith(flushed && closed ? 0 : -1);
 }
 
+uint8_t *VKOutputStream::borrowRoom(int64_t *available) {
+  if (available != nullptr) *available = 0;
+  return nullptr;
+}
+
+int VKOutputStream::commitRoom(int64_t) { return -1; }
+
 int VKOutputStream::writeUInt16LE(uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
   return write(bytes, 2);

@@ -37,6 +37,15 @@ class VKOutputStream : public VKObject {
   // completed or there is none. Later operations find no file.
   virtual int close();
 
+  // A stream that keeps its bytes in memory may lend room at their end, so
+  // that a writer fills it in place instead of handing over a copy: at least
+  // one writable byte, *available telling how many. commitRoom(count) then
+  // adds the first count of them as write would add a copy; nothing else
+  // may be written to the stream in between. This stream lends none: null,
+  // and commitRoom gives -1.
+  virtual uint8_t *borrowRoom(int64_t *available);
+  virtual int commitRoom(int64_t count);
+
   int writeUInt16LE(uint16_t value);
   // The first failing half's status.
   int writeUInt32LE(uint32_t value);

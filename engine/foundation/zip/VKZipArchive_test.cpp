@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/io/VKFilePath.h"
@@ -307,6 +309,80 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
   EXPECT_EQ(writeEntry(archive.get(), "next", kVKZipMethodDeflated, data, 4096), 0);
   EXPECT_NE(archive->close(), 0);
   EXPECT_EQ(archive->keptEntryFailure(), streamingStatus);
+}
+
+// Entries filled in the room their kept data lends give the archive that
+// writing copies gives: across the block threshold, and past the kept limit,
+// after which the entry is streamed and lends no room. Room is refused where
+// no entry is kept, and a commit beyond the room lent fails.
+TEST_F(VKZipArchiveTest, FillingLentRoomKeepsTheBytes) {
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"small.xml", sampleData(3000)},
+      {"blocked.xml", sampleData(static_cast<size_t>(kVKZipBlockedEntryBytes) * 2 + 4321)},
+      {"streamed.xml", std::string((17 << 20) + 5, 'y') + sampleData(70000)},
+      {"last.xml", sampleData(90000)},
+  };
+  std::string written[2];
+  for (const bool lent : {false, true}) {
+    VKRef<VKZipArchive> archive = newArchive(lent ? "lent.zip" : "copied.zip");
+    archive->setCompressionThreads(4);
+    int roomsRefused = 0;
+    for (const auto &[name, data] : entries) {
+      VKRef<VKZipOutputStream> stream = VKRef<VKZipOutputStream>::adopt(
+          new VKZipOutputStream(archive.get(), name.c_str(), kVKZipMethodDeflated));
+      ASSERT_EQ(stream->status(), 0);
+      size_t offset = 0;
+      for (size_t piece = 1; offset < data.size(); piece = piece * 3 % 100003 + 1) {
+        const size_t count = std::min(piece, data.size() - offset);
+        int64_t available = 0;
+        uint8_t *room = lent ? stream->borrowRoom(&available) : nullptr;
+        if (room != nullptr) {
+          // The room may be shorter than the piece: the rest follows.
+          ASSERT_GT(available, 0);
+          const size_t filled = std::min(count, static_cast<size_t>(available));
+          std::memcpy(room, data.data() + offset, filled);
+          ASSERT_EQ(stream->commitRoom(static_cast<int64_t>(filled)), 0);
+          offset += filled;
+        } else {
+          roomsRefused += lent ? 1 : 0;
+          ASSERT_EQ(stream->write(data.data() + offset, static_cast<int64_t>(count)), 0);
+          offset += count;
+        }
+      }
+      EXPECT_EQ(stream->length(), static_cast<int64_t>(data.size()));
+    }
+    // Only the streamed entry, once past the kept limit, refuses room.
+    if (lent) {
+      EXPECT_GT(roomsRefused, 0);
+    }
+    ASSERT_EQ(archive->close(), 0);
+    written[lent ? 1 : 0] = contentsOf(file_);
+  }
+  ASSERT_FALSE(written[0].empty());
+  EXPECT_TRUE(written[0] == written[1]) << "the archives differ";
+
+  VKRef<VKZipArchive> streaming = newArchive("streaming.zip");
+  VKRef<VKZipOutputStream> stream = VKRef<VKZipOutputStream>::adopt(
+      new VKZipOutputStream(streaming.get(), "a", kVKZipMethodDeflated));
+  int64_t available = -1;
+  EXPECT_EQ(stream->borrowRoom(&available), nullptr);
+  EXPECT_EQ(available, 0);
+  stream = VKRef<VKZipOutputStream>();
+
+  VKRef<VKZipArchive> kept = newArchive("kept.zip");
+  kept->setCompressionThreads(4);
+  stream = VKRef<VKZipOutputStream>::adopt(
+      new VKZipOutputStream(kept.get(), "b", kVKZipMethodStored));
+  uint8_t *room = stream->borrowRoom(&available);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "abc", 3);
+  EXPECT_NE(stream->commitRoom(available + 1), 0);
+  EXPECT_EQ(stream->commitRoom(3), 0);
+  kept->closeCurrentEntry();
+  EXPECT_EQ(stream->borrowRoom(&available), nullptr);
+  EXPECT_NE(stream->commitRoom(1), 0);
+  stream = VKRef<VKZipOutputStream>();
+  EXPECT_NE(kept->close(), 0);
 }
 
 // Kept entries past the threshold are deflated in blocks on several threads:

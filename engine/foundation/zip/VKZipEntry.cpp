@@ -1,7 +1,11 @@
 #include "engine/foundation/zip/VKZipEntry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include <zlib.h>
 
@@ -30,6 +34,10 @@ constexpr uint64_t kFieldLimit = uint64_t{1} << 32;
 constexpr uint64_t kNameLengthLimit = uint64_t{1} << 16;
 // The window that a block of a split entry is primed with.
 constexpr int64_t kDeflateWindowBytes = int64_t{32} << 10;
+// The pieces a kept entry's bytes are held in: the first, doubling up to
+// the last size.
+constexpr size_t kFirstKeptPieceBytes = size_t{4} << 10;
+constexpr size_t kKeptPieceBytes = size_t{128} << 10;
 // Room added when a block's deflated bytes outgrow the first estimate.
 constexpr size_t kBlockOutputGrowth = size_t{64} << 10;
 
@@ -48,7 +56,9 @@ void VKZipEntry::setMethod(uint16_t method) {
   if (method == kVKZipMethodStored || method == kVKZipMethodDeflated) method_ = method;
 }
 
-int VKZipEntry::writeLocalHeader() {
+int VKZipEntry::writeLocalHeader() { return writeLocalHeaderWith(false); }
+
+int VKZipEntry::writeLocalHeaderWith(bool finalValues) {
   if (localHeaderWritten_) return kVKZipStatusHeaderWritten;
   localHeaderWritten_ = true;
   if (outputStream_ == nullptr) return -1;
@@ -56,7 +66,7 @@ int VKZipEntry::writeLocalHeader() {
   if (int status = outputStream_->getPosition(&position); status != 0) return status;
   if (static_cast<uint64_t>(position) >= kFieldLimit) return kVKZipStatusTooLarge;
   localHeaderOffset_ = static_cast<uint64_t>(position);
-  return writeHeaderFields(false);
+  return writeHeaderFields(false, finalValues);
 }
 
 int VKZipEntry::writeCentralHeader() {
@@ -64,12 +74,12 @@ int VKZipEntry::writeCentralHeader() {
   int64_t position = 0;
   if (int status = outputStream_->getPosition(&position); status != 0) return status;
   centralHeaderOffset_ = static_cast<uint64_t>(position);
-  return writeHeaderFields(true);
+  return writeHeaderFields(true, true);
 }
 
-// The local header (with CRC-32 and sizes 0) or the central header (with the
-// final values), each followed by the name.
-int VKZipEntry::writeHeaderFields(bool central) {
+// The local header (with CRC-32 and sizes 0 unless finalValues) or the
+// central header (with the final values), each followed by the name.
+int VKZipEntry::writeHeaderFields(bool central, bool finalValues) {
   const int64_t nameLength = name_ ? name_->length() : 0;
   if (static_cast<uint64_t>(nameLength) >= kNameLengthLimit) return kVKZipStatusTooLarge;
   VKOutputStream &stream = *outputStream_;
@@ -80,11 +90,11 @@ int VKZipEntry::writeHeaderFields(bool central) {
   if (status == 0) status = stream.writeUInt16LE(method_);
   if (status == 0) status = stream.writeUInt16LE(0);  // modification time
   if (status == 0) status = stream.writeUInt16LE(0);  // modification date
-  if (status == 0) status = stream.writeUInt32LE(central ? crc_ : 0);
+  if (status == 0) status = stream.writeUInt32LE(finalValues ? crc_ : 0);
   if (status == 0)
-    status = stream.writeUInt32LE(central ? static_cast<uint32_t>(compressedSize_) : 0);
+    status = stream.writeUInt32LE(finalValues ? static_cast<uint32_t>(compressedSize_) : 0);
   if (status == 0)
-    status = stream.writeUInt32LE(central ? static_cast<uint32_t>(uncompressedSize_) : 0);
+    status = stream.writeUInt32LE(finalValues ? static_cast<uint32_t>(uncompressedSize_) : 0);
   if (status == 0) status = stream.writeUInt16LE(static_cast<uint16_t>(nameLength));
   if (status == 0) status = stream.writeUInt16LE(0);  // extra field length
   if (central) {
@@ -138,38 +148,147 @@ int VKZipEntry::keepData(const void *bytes, int64_t length) {
       total >= kFieldLimit) {
     return kVKZipStatusTooLarge;
   }
-  const auto *first = static_cast<const uint8_t *>(bytes);
-  try {
-    keptData_.insert(keptData_.end(), first, first + length);
-  } catch (const std::bad_alloc &) {
+  if (!keptData_.append(static_cast<const uint8_t *>(bytes), static_cast<size_t>(length))) {
     return kVKStatusMemoryFull;
   }
   uncompressedSize_ = total;
   return 0;
 }
 
+uint8_t *VKZipEntry::keptRoom(int64_t *available) {
+  if (available != nullptr) *available = 0;
+  if (!kept_ || outputStream_ == nullptr) return nullptr;
+  size_t room = 0;
+  uint8_t *bytes = keptData_.room(&room);
+  if (bytes != nullptr && available != nullptr) *available = static_cast<int64_t>(room);
+  return bytes;
+}
+
+int VKZipEntry::commitKeptRoom(int64_t count) {
+  if (count <= 0) return 0;
+  size_t room = 0;
+  if (!kept_ || outputStream_ == nullptr || keptData_.room(&room) == nullptr ||
+      static_cast<uint64_t>(count) > room) {
+    return -1;
+  }
+  uint64_t total = 0;
+  if (__builtin_add_overflow(uncompressedSize_, static_cast<uint64_t>(count), &total) ||
+      total >= kFieldLimit) {
+    return kVKZipStatusTooLarge;
+  }
+  keptData_.grow(static_cast<size_t>(count));
+  uncompressedSize_ = total;
+  return 0;
+}
+
+uint8_t *VKZipEntry::KeptBytes::room(size_t *available) {
+  *available = 0;
+  if (!pieces_.empty() && pieces_.back().size < pieces_.back().capacity) {
+    Piece &last = pieces_.back();
+    *available = last.capacity - last.size;
+    return last.data + last.size;
+  }
+  const size_t capacity = pieces_.empty() ? kFirstKeptPieceBytes
+                                          : std::min(pieces_.back().capacity * 2, kKeptPieceBytes);
+  auto *data = static_cast<uint8_t *>(std::malloc(capacity));
+  if (data == nullptr) return nullptr;
+  try {
+    pieces_.push_back(Piece{data, 0, capacity});
+  } catch (const std::bad_alloc &) {
+    std::free(data);
+    return nullptr;
+  }
+  *available = capacity;
+  return data;
+}
+
+void VKZipEntry::KeptBytes::grow(size_t count) {
+  pieces_.back().size += count;
+  size_ += count;
+}
+
+bool VKZipEntry::KeptBytes::append(const uint8_t *bytes, size_t count) {
+  while (count > 0) {
+    size_t available = 0;
+    uint8_t *target = room(&available);
+    if (target == nullptr) return false;
+    const size_t taken = std::min(available, count);
+    std::memcpy(target, bytes, taken);
+    grow(taken);
+    bytes += taken;
+    count -= taken;
+  }
+  return true;
+}
+
+const uint8_t *VKZipEntry::KeptBytes::contiguous(size_t offset, size_t length,
+                                                  std::vector<uint8_t> *scratch) const {
+  size_t start = 0;
+  for (const Piece &piece : pieces_) {
+    if (offset < start + piece.size) {
+      if (offset + length <= start + piece.size) return piece.data + (offset - start);
+      break;
+    }
+    start += piece.size;
+  }
+  try {
+    scratch->resize(length);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  size_t copied = 0;
+  visit(offset, length, [&](const uint8_t *bytes, size_t count) {
+    std::memcpy(scratch->data() + copied, bytes, count);
+    copied += count;
+  });
+  return scratch->data();
+}
+
+void VKZipEntry::KeptBytes::clear() {
+  for (const Piece &piece : pieces_) std::free(piece.data);
+  std::vector<Piece>().swap(pieces_);
+  size_ = 0;
+}
+
+void VKZipEntry::KeptBytes::swap(KeptBytes &other) noexcept {
+  pieces_.swap(other.pieces_);
+  std::swap(size_, other.size_);
+}
+
 int VKZipEntry::streamKeptData() {
   if (!kept_) return 0;
   kept_ = false;
-  std::vector<uint8_t> kept;
+  KeptBytes kept;
   kept.swap(keptData_);
   uncompressedSize_ = 0;
-  return writeData(kept.data(), static_cast<int64_t>(kept.size()));
+  int status = 0;
+  kept.visit(0, kept.size(), [&](const uint8_t *bytes, size_t count) {
+    if (status == 0) status = writeData(bytes, static_cast<int64_t>(count));
+  });
+  return status;
 }
 
 int VKZipEntry::compressKept() {
-  crc_ = static_cast<uint32_t>(crc32_z(0, keptData_.data(), keptData_.size()));
+  uint32_t crc = 0;
+  keptData_.visit(0, keptData_.size(), [&](const uint8_t *bytes, size_t count) {
+    crc = static_cast<uint32_t>(crc32_z(crc, bytes, count));
+  });
+  crc_ = crc;
   if (method_ != kVKZipMethodDeflated) return 0;
   if (keptData_.empty()) return finish();
   if (int status = startCompressor(); status != 0) return status;
-  // All the data in one call and then the finish: deflate's output does not
-  // depend on how its input was divided between calls.
-  compressor_->next_in = keptData_.data();
-  compressor_->avail_in = static_cast<uInt>(keptData_.size());
-  int status = deflateInto(Z_NO_FLUSH);
+  // The pieces one after the other and then the finish: deflate's output
+  // does not depend on how its input was divided between calls.
+  int status = 0;
+  keptData_.visit(0, keptData_.size(), [&](const uint8_t *bytes, size_t count) {
+    if (status != 0) return;
+    compressor_->next_in = const_cast<Bytef *>(bytes);
+    compressor_->avail_in = static_cast<uInt>(count);
+    status = deflateInto(Z_NO_FLUSH);
+  });
   if (status == 0) status = finish();
   endCompressor();
-  std::vector<uint8_t>().swap(keptData_);
+  keptData_.clear();
   return status;
 }
 
@@ -194,7 +313,14 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   DeflatedBlock &block = keptBlocks_[static_cast<size_t>(index)];
   const int64_t start = index * kVKZipDeflateBlockBytes;
   const bool last = static_cast<uint64_t>(index) + 1 == keptBlocks_.size();
-  const uint8_t *data = keptData_.data() + start;
+  // The block with the window before it, in one run.
+  const int64_t window = std::min(start, kDeflateWindowBytes);
+  std::vector<uint8_t> scratch;
+  const uint8_t *windowStart =
+      keptData_.contiguous(static_cast<size_t>(start - window),
+                           static_cast<size_t>(window + block.length), &scratch);
+  if (windowStart == nullptr) return kVKStatusMemoryFull;
+  const uint8_t *data = windowStart + window;
   block.crc = static_cast<uint32_t>(crc32_z(0, data, static_cast<size_t>(block.length)));
 
   z_stream stream{};
@@ -203,10 +329,7 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   if (status != Z_OK) return status;
   // The window the whole stream would have had here, so that matches may
   // reach back into the block before.
-  if (start > 0) {
-    const int64_t window = std::min(start, kDeflateWindowBytes);
-    status = deflateSetDictionary(&stream, data - window, static_cast<uInt>(window));
-  }
+  if (window > 0) status = deflateSetDictionary(&stream, windowStart, static_cast<uInt>(window));
   try {
     if (status == Z_OK) {
       block.compressed.resize(deflateBound(&stream, static_cast<uLong>(block.length)) + 16);
@@ -247,41 +370,50 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   return status;
 }
 
-int VKZipEntry::writeKeptBlocks() {
+bool VKZipEntry::sumKeptBlocks() {
   uint64_t compressed = 0;
   uint32_t crc = 0;
   for (const DeflatedBlock &block : keptBlocks_) {
     compressed += block.compressed.size();
     crc = static_cast<uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.length)));
   }
-  if (compressed >= kFieldLimit) return kVKZipStatusTooLarge;
-  for (const DeflatedBlock &block : keptBlocks_) {
-    const int status = outputStream_->write(block.compressed.data(),
-                                            static_cast<int64_t>(block.compressed.size()));
-    if (status != 0) return status;
-  }
+  if (compressed >= kFieldLimit) return false;
   compressedSize_ = compressed;
   crc_ = crc;
-  return 0;
+  return true;
 }
 
 int VKZipEntry::writeKept() {
   if (outputStream_ == nullptr) return -1;
-  int status = writeLocalHeader();
+  // Everything the header holds is known by now: it is written with its
+  // final values, which is what patching it after the data would give.
   if (!keptBlocks_.empty()) {
-    if (status == 0) status = writeKeptBlocks();
-    if (status == 0) status = patchLocalHeader();
+    const bool fits = sumKeptBlocks();
+    int status = writeLocalHeaderWith(fits);
+    if (status == 0 && !fits) status = kVKZipStatusTooLarge;
+    for (const DeflatedBlock &block : keptBlocks_) {
+      if (status != 0) break;
+      status = outputStream_->write(block.compressed.data(),
+                                    static_cast<int64_t>(block.compressed.size()));
+    }
     std::vector<DeflatedBlock>().swap(keptBlocks_);
-    std::vector<uint8_t>().swap(keptData_);
+    keptData_.clear();
     return status;
   }
-  const std::vector<uint8_t> &bytes = method_ == kVKZipMethodDeflated ? keptCompressed_ : keptData_;
-  if (status == 0 && !bytes.empty()) {
-    status = outputStream_->write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  const bool deflated = method_ == kVKZipMethodDeflated;
+  if (!deflated) compressedSize_ = keptData_.size();
+  int status = writeLocalHeaderWith(true);
+  if (deflated) {
+    if (status == 0 && !keptCompressed_.empty()) {
+      status = outputStream_->write(keptCompressed_.data(),
+                                    static_cast<int64_t>(keptCompressed_.size()));
+    }
+  } else {
+    keptData_.visit(0, keptData_.size(), [&](const uint8_t *bytes, size_t count) {
+      if (status == 0) status = outputStream_->write(bytes, static_cast<int64_t>(count));
+    });
   }
-  if (status == 0 && method_ != kVKZipMethodDeflated) compressedSize_ = bytes.size();
-  if (status == 0) status = patchLocalHeader();
-  std::vector<uint8_t>().swap(keptData_);
+  keptData_.clear();
   std::vector<uint8_t>().swap(keptCompressed_);
   return status;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,12 +76,20 @@ class VKZipEntry : public VKObject {
   int64_t splitKeptData();
   int compressKeptBlock(int64_t index);
   // Frees the kept data once every block is deflated.
-  void releaseSplitData() { std::vector<uint8_t>().swap(keptData_); }
+  void releaseSplitData() { keptData_.clear(); }
   // Ends keeping: writes the local header and streams the kept bytes, and
   // the ones that follow, as an entry not kept would.
   int streamKeptData();
   int writeKept();
   int64_t keptLength() const { return static_cast<int64_t>(keptData_.size()); }
+  // Room after the kept data (at least one byte), for a writer to fill in
+  // place of handing over a copy; *available tells how many bytes. Null for
+  // an entry not kept, or when the room cannot be had. The room is valid
+  // until the entry's data next changes.
+  uint8_t *keptRoom(int64_t *available);
+  // Adds the first count bytes of the room to the kept data, as keepData
+  // adds a copy.
+  int commitKeptRoom(int64_t count);
 
   bool isLocalHeaderWritten() const { return localHeaderWritten_; }
   // Set once an archive has taken the entry into its list.
@@ -96,12 +105,14 @@ class VKZipEntry : public VKObject {
   ~VKZipEntry() override;
 
  private:
-  int writeHeaderFields(bool central);
+  // The local header, with the final CRC-32 and sizes when asked.
+  int writeLocalHeaderWith(bool finalValues);
+  int writeHeaderFields(bool central, bool finalValues);
   uint16_t versionNeeded() const;
   int keepData(const void *bytes, int64_t length);
-  // Writes the blocks of a split entry in order and sets its CRC-32 and
-  // compressed size from them.
-  int writeKeptBlocks();
+  // Sets a split entry's CRC-32 and compressed size from its blocks; false
+  // (nothing set) when the size does not fit its field.
+  bool sumKeptBlocks();
   int startCompressor();
   // Runs deflate with the flush mode until it has nothing more to give.
   int deflateInto(int flush);
@@ -111,7 +122,54 @@ class VKZipEntry : public VKObject {
   bool localHeaderWritten_ = false;
   bool inArchive_ = false;
   bool kept_ = false;
-  std::vector<uint8_t> keptData_;
+  // The bytes of a kept entry, in pieces that are never moved once made, so
+  // that growing copies nothing: pieces of 4 KiB doubling up to 128 KiB,
+  // each full before the next begins.
+  class KeptBytes {
+   public:
+    KeptBytes() = default;
+    KeptBytes(const KeptBytes &) = delete;
+    KeptBytes &operator=(const KeptBytes &) = delete;
+    ~KeptBytes() { clear(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // The room after the data: at least one byte, null when no memory.
+    uint8_t *room(size_t *available);
+    // count bytes written into the room become data.
+    void grow(size_t count);
+    bool append(const uint8_t *bytes, size_t count);
+    // Calls visit(bytes, count) for the pieces of the data from offset on,
+    // length bytes in all, in order.
+    template <typename Visit>
+    void visit(size_t offset, size_t length, Visit visit) const {
+      for (const Piece &piece : pieces_) {
+        if (length == 0) return;
+        if (offset >= piece.size) {
+          offset -= piece.size;
+          continue;
+        }
+        const size_t count = std::min(piece.size - offset, length);
+        visit(static_cast<const uint8_t *>(piece.data) + offset, count);
+        offset = 0;
+        length -= count;
+      }
+    }
+    // The length bytes from offset on in one run: in place when one piece
+    // holds them, else copied into scratch; null when there is no room.
+    const uint8_t *contiguous(size_t offset, size_t length, std::vector<uint8_t> *scratch) const;
+    void clear();
+    void swap(KeptBytes &other) noexcept;
+
+   private:
+    struct Piece {
+      uint8_t *data;
+      size_t size;
+      size_t capacity;
+    };
+    std::vector<Piece> pieces_;
+    size_t size_ = 0;
+  };
+  KeptBytes keptData_;
   std::vector<uint8_t> keptCompressed_;
   struct DeflatedBlock {
     std::vector<uint8_t> compressed;

@@ -30,6 +30,22 @@ int VKZipOutputStream::write(const void *bytes, int64_t n) {
   return result;
 }
 
+uint8_t *VKZipOutputStream::borrowRoom(int64_t *available) {
+  if (available != nullptr) *available = 0;
+  if (openStatus_ != 0 || !isEntryOpen()) return nullptr;
+  return entry_->keptRoom(available);
+}
+
+int VKZipOutputStream::commitRoom(int64_t count) {
+  if (count > 0) byteCount_ += static_cast<uint64_t>(count);
+  if (openStatus_ != 0) return openStatus_;
+  if (!isEntryOpen()) return -1;
+  int result = entry_->commitKeptRoom(count);
+  archive_->recordFailure(result);
+  if (result == 0) result = archive_->limitKeptEntry();
+  return result;
+}
+
 int VKZipOutputStream::getPosition(int64_t *position) {
   if (position != nullptr) *position = static_cast<int64_t>(byteCount_);
   return 0;

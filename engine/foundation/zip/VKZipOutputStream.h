@@ -23,6 +23,10 @@ class VKZipOutputStream : public VKOutputStream {
   // result. A stream whose entry did not open, or whose entry the archive
   // has already finished, writes nothing and gives its failure.
   int write(const void *bytes, int64_t n) override;
+  // Lends the room of a kept entry (see VKZipEntry::keptRoom); committing
+  // it counts and fails as write does.
+  uint8_t *borrowRoom(int64_t *available) override;
+  int commitRoom(int64_t count) override;
   int getPosition(int64_t *position) override;
   int seek(int64_t offset) override;
   int64_t length() override;

@@ -129,15 +129,22 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   const bool gradientFill = (graphic.flags & kGraphicWithoutProfile) == 0 && !isMetafile(graphic.imageType);
   const bool gradientStroke = strokeWeight != -1;
 
-  // Each name once, in the schema's order; names are compared as views, so
-  // a picture's attributes make no strings of their own.
-  std::vector<std::string_view> written;
-  for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
-    if (entry == schema) continue;
-    const std::string_view name = entry->name;
-    if (std::find(written.begin(), written.end(), name) != written.end()) continue;
-    written.push_back(name);
-    const char *attribute = entry->name;
+  // Each name once, in the schema's order (worked out once for each
+  // schema); names are compared as views, so a picture's attributes make no
+  // strings of their own.
+  auto [names, added] = graphicAttributeNames.try_emplace(schema);
+  if (added) {
+    std::vector<std::string_view> &written = names->second;
+    for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
+      if (entry == schema) continue;
+      const std::string_view name = entry->name;
+      if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+      written.push_back(name);
+    }
+  }
+  for (const std::string_view name : names->second) {
+    // A view of the schema's zero-terminated name.
+    const char *attribute = name.data();
     if (name == "Self") {
       writeObjectRefAttribute("Self", graphic.Self);
     } else if (name == "FillColor") {

@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
@@ -353,6 +354,27 @@ TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
       ASSERT_NE(rendition, std::string::npos);
       EXPECT_EQ(part.find('"', part.find('"', before) + 1) + 1, rendition) << part;
     }
+  }
+}
+
+// Each link's dates are those of its own file time, whatever the links
+// written before it: in the same second, a later one, an earlier one.
+TEST(LinkTest, DatesFollowEachLinksFileTime) {
+  WriterWithStream subject;
+  const uint64_t second = kVKFileTimeTicksPerSecond;
+  const uint64_t base = (uint64_t{1700000000} + kVKSecondsFrom1601To1970) * second;
+  for (const uint64_t fileTime : {base, base + second / 2, base + second, base + 3 * second / 2,
+                                  base - 1, base + 86400 * second, base}) {
+    SCOPED_TRACE(fileTime);
+    auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    link->record.times[kVKLinkModificationTime] = static_cast<int64_t>(fileTime);
+    const size_t start = subject.output().size();
+    subject.writer->writeLink(link.get(), nullptr, nullptr, nullptr);
+    const std::string part = subject.output().substr(start);
+    VKRef<VKString> expected = VKRef<VKString>::adopt(VKFormatFileTime(fileTime, nullptr));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(attributeOf(part, "LinkImportModificationTime"), expected->cString());
+    EXPECT_EQ(attributeOf(part, "LinkImportTime").size(), std::string(expected->cString()).size());
   }
 }
 

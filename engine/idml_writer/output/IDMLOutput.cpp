@@ -1,8 +1,13 @@
 #include "engine/idml_writer/output/IDMLOutput.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -16,39 +21,94 @@ uint8_t cleanByte(uint8_t byte) {
   return byte;
 }
 
-// Copies count bytes with control bytes cleaned. Most text has none but tab,
-// line feed and carriage return: eight bytes at a time are copied as they
-// are unless one of them is below 32, and only those eight are looked at
-// one by one.
-void copyCleaned(uint8_t *target, const uint8_t *source, size_t count) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighBits = 0x8080808080808080ull;
-  if (count < 8) {
-    for (size_t index = 0; index < count; ++index) target[index] = cleanByte(source[index]);
+#if defined(__SSE2__)
+// The sixteen bytes with every control byte but tab, line feed and carriage
+// return made a space.
+[[gnu::always_inline]] inline __m128i cleanVector(__m128i bytes) {
+  // Below 32: none of the top three bits set.
+  const __m128i below32 =
+      _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xE0))),
+                     _mm_setzero_si128());
+  const __m128i kept = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  const __m128i control = _mm_andnot_si128(kept, below32);
+  return _mm_or_si128(_mm_andnot_si128(control, bytes),
+                      _mm_and_si128(control, _mm_set1_epi8(' ')));
+}
+#endif
+
+// Copies count bytes with control bytes cleaned. With SSE2 (as every x86-64
+// has), sixteen bytes are cleaned at once, and the last piece, or a short
+// text, as pieces of 16, 8 or 4 bytes that may overlap the bytes before
+// (cleaning a byte twice gives the same byte); elsewhere, eight bytes at a
+// time are copied as they are unless one of them is below 32, and only
+// those eight are looked at one by one.
+[[gnu::always_inline]] inline void copyCleaned(uint8_t *target, const uint8_t *source,
+                                               size_t count) {
+#if defined(__SSE2__)
+  if (count >= 16) {
+    size_t index = 0;
+    for (; index + 16 <= count; index += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + index));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(target + index), cleanVector(bytes));
+    }
+    if (index < count) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + count - 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(target + count - 16), cleanVector(bytes));
+    }
     return;
   }
-  std::memcpy(target, source, count);
+  if (count >= 8) {
+    for (const size_t at : {size_t{0}, count - 8}) {
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(source + at));
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(target + at), cleanVector(bytes));
+    }
+    return;
+  }
+  if (count >= 4) {
+    for (const size_t at : {size_t{0}, count - 4}) {
+      int32_t word = 0;
+      std::memcpy(&word, source + at, sizeof word);
+      word = _mm_cvtsi128_si32(cleanVector(_mm_cvtsi32_si128(word)));
+      std::memcpy(target + at, &word, sizeof word);
+    }
+    return;
+  }
+  for (size_t index = 0; index < count; ++index) target[index] = cleanByte(source[index]);
+#else
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
   size_t index = 0;
   for (; index + 8 <= count; index += 8) {
     uint64_t word = 0;
-    std::memcpy(&word, target + index, sizeof word);
+    std::memcpy(&word, source + index, sizeof word);
+    std::memcpy(target + index, &word, sizeof word);
     // Non-zero exactly when some byte of the word is below 32.
     if (((word - kOnes * 32) & ~word & kHighBits) == 0) continue;
     for (size_t byte = index; byte < index + 8; ++byte) target[byte] = cleanByte(target[byte]);
   }
-  for (; index < count; ++index) target[index] = cleanByte(target[index]);
+  for (; index < count; ++index) target[index] = cleanByte(source[index]);
+#endif
 }
 
 }  // namespace
 
 void IDMLOutput::open(VKRef<VKOutputStream> stream) {
   entryStream = std::move(stream);
+  buffer = nullptr;
   bufferFill = 0;
   writeStatus = 0;
   recordingTarget = nullptr;
 }
 
-void IDMLOutput::release() { entryStream = VKRef<VKOutputStream>(); }
+void IDMLOutput::release() {
+  entryStream = VKRef<VKOutputStream>();
+  buffer = nullptr;
+  bufferFill = 0;
+}
 
 int32_t IDMLOutput::writeToStream(const uint8_t *bytes, int64_t count) {
   int32_t status = entryStream->write(bytes, count);
@@ -56,13 +116,39 @@ int32_t IDMLOutput::writeToStream(const uint8_t *bytes, int64_t count) {
   return status;
 }
 
+void IDMLOutput::takeBuffer() {
+  int64_t available = 0;
+  uint8_t *room = entryStream->borrowRoom(&available);
+  bufferFill = 0;
+  if (room != nullptr && available > 0) {
+    buffer = room;
+    bufferSize = static_cast<int32_t>(std::min<int64_t>(available, kIDMLMostLentRoom));
+    bufferLent = true;
+  } else {
+    buffer = ownBuffer;
+    bufferSize = kIDMLOutputBufferSize;
+    bufferLent = false;
+  }
+}
+
+int32_t IDMLOutput::handOver(int32_t count) {
+  uint8_t *bytes = buffer;
+  const bool lent = bufferLent;
+  buffer = nullptr;
+  bufferFill = 0;
+  if (count <= 0) return 0;
+  const int32_t status = lent ? entryStream->commitRoom(count) : entryStream->write(bytes, count);
+  if (status != 0 && writeStatus == 0) writeStatus = status;
+  return status;
+}
+
 int32_t IDMLOutput::writeChar(uint8_t byte) {
   if (!entryStream) return kIDMLStatusCannotCreate;
+  if (buffer == nullptr) takeBuffer();
   buffer[bufferFill++] = cleanByte(byte);
   if (recordingTarget) recordingTarget->push_back(static_cast<char>(buffer[bufferFill - 1]));
-  if (bufferFill < kIDMLOutputBufferSize) return 0;
-  bufferFill = 0;
-  return writeToStream(buffer, kIDMLOutputBufferSize);
+  if (bufferFill < bufferSize) return 0;
+  return handOver(bufferFill);
 }
 
 int32_t IDMLOutput::writeString(const char *text) {
@@ -81,9 +167,22 @@ int32_t IDMLOutput::writeClean(const uint8_t *bytes, size_t count) {
 }
 
 int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean) {
+  // Most writes are short and fit the buffer: copied at once.
+  if (buffer != nullptr && recordingTarget == nullptr &&
+      count < static_cast<size_t>(bufferSize - bufferFill)) {
+    uint8_t *target = buffer + bufferFill;
+    if (clean) {
+      copyCleaned(target, bytes, count);
+    } else {
+      std::memcpy(target, bytes, count);
+    }
+    bufferFill += static_cast<int32_t>(count);
+    return 0;
+  }
   // A buffer's room at a time.
   while (count > 0) {
-    const size_t room = static_cast<size_t>(kIDMLOutputBufferSize - bufferFill);
+    if (buffer == nullptr) takeBuffer();
+    const size_t room = static_cast<size_t>(bufferSize - bufferFill);
     const size_t taken = count < room ? count : room;
     uint8_t *target = buffer + bufferFill;
     if (clean) {
@@ -95,10 +194,8 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
     bufferFill += static_cast<int32_t>(taken);
     bytes += taken;
     count -= taken;
-    if (bufferFill < kIDMLOutputBufferSize) break;
-    bufferFill = 0;
-    if (const int32_t status = writeToStream(buffer, kIDMLOutputBufferSize); status != 0)
-      return status;
+    if (bufferFill < bufferSize) break;
+    if (const int32_t status = handOver(bufferFill); status != 0) return status;
   }
   return 0;
 }
@@ -137,11 +234,9 @@ int32_t IDMLOutput::writeBlock(const void *bytes, int64_t count) {
 
 int32_t IDMLOutput::flush() {
   if (!entryStream) return kIDMLStatusCannotCreate;
-  if (bufferFill > 0) {
-    int32_t fill = bufferFill;
-    bufferFill = 0;
-    writeToStream(buffer, fill);
-  }
+  // Lent room is let go of even when empty: the stream may be written
+  // directly after a flush.
+  if (buffer != nullptr) handOver(bufferFill);
   return writeStatus;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The byte level of the IDML writer: the output of the open package entry,
-// kept in a buffer of kIDMLOutputBufferSize bytes and handed to the entry's
-// stream whenever the buffer is full and on flush.
+// kept in a buffer and handed to the entry's stream whenever the buffer is
+// full and on flush. The buffer is room the stream lends at the end of the
+// bytes it keeps (VKOutputStream::borrowRoom), filled in place, or else one
+// of kIDMLOutputBufferSize bytes whose contents are written to the stream.
 //
 // Nothing here escapes except writeEscaped: a value handed to the other
 // writes must already be XML text (VKEscapeIDMLString, VKEscapeIDMLName).
@@ -26,6 +28,8 @@ class VKString;
 constexpr int32_t kIDMLStatusCannotCreate = -7;
 
 constexpr int kIDMLOutputBufferSize = 4096;
+// The most of a stream's lent room that is filled before it is handed over.
+constexpr int kIDMLMostLentRoom = 256 * 1024;
 
 class IDMLOutput {
  public:
@@ -111,11 +115,20 @@ class IDMLOutput {
   // Copies the bytes into the buffer (cleaned or as they are), writing it
   // out each time it fills.
   int32_t writeInPieces(const uint8_t *bytes, size_t count, bool clean);
+  // The buffer to fill: the stream's lent room when it lends some, else
+  // ownBuffer.
+  void takeBuffer();
+  // Hands the buffer's first count bytes to the stream and lets go of it.
+  int32_t handOver(int32_t count);
 
   VKRef<VKOutputStream> entryStream;  // null between entries
   std::string *recordingTarget = nullptr;  // borrowed while recording
+  // Null until the first byte after open or a flush needs it.
+  uint8_t *buffer = nullptr;
+  int32_t bufferSize = 0;
+  bool bufferLent = false;
   int32_t bufferFill = 0;
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;
-  uint8_t buffer[kIDMLOutputBufferSize] = {};
+  uint8_t ownBuffer[kIDMLOutputBufferSize] = {};
 };

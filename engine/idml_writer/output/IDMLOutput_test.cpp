@@ -60,6 +60,25 @@ TEST(IDMLOutput, ControlBytesBecomeSpacesAtAnyPosition) {
   }
 }
 
+// Texts of every short length, cleaned in pieces that may overlap: a
+// control byte at each position is replaced, tab, line feed and carriage
+// return around it are kept.
+TEST(IDMLOutput, ShortTextsAreCleanedAtEveryLength) {
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t position = 0; position < length; ++position) {
+      std::string text(length, 'a');
+      text[(position + 1) % length] = '\t';
+      text[(position + 2) % length] = '\n';
+      std::string expected = text;
+      text[position] = '\x1f';
+      expected[position] = ' ';
+      OpenOutput fixture;
+      fixture.output.writeText(text.data(), text.size());
+      EXPECT_EQ(fixture.written(), expected) << "length " << length << " at " << position;
+    }
+  }
+}
+
 TEST(IDMLOutput, HandsOverFullBlocks) {
   OpenOutput fixture;
   std::string block(kIDMLOutputBufferSize, 'x');
@@ -184,6 +203,114 @@ TEST(IDMLOutput, OpeningTheNextEntryStopsRecording) {
   fixture.output.open(VKRef<VKOutputStream>::adopt(new CapturingOutputStream()));
   fixture.output.writeString("second");
   EXPECT_EQ(recorded, "first");
+}
+
+// A stream that lends room of roomSize bytes at the end of what it keeps,
+// as a ZIP entry kept in memory does; it notes any write while room is lent.
+class LendingOutputStream : public CapturingOutputStream {
+ public:
+  explicit LendingOutputStream(int64_t roomSize) : roomSize(roomSize) {}
+
+  int write(const void *bytes, int64_t n) override {
+    if (lent) writtenWhileLent = true;
+    return CapturingOutputStream::write(bytes, n);
+  }
+  uint8_t *borrowRoom(int64_t *available) override {
+    *available = 0;
+    if (roomSize <= 0) return nullptr;
+    lent = true;
+    room.assign(static_cast<size_t>(roomSize), '\xEE');
+    *available = roomSize;
+    return reinterpret_cast<uint8_t *>(room.data());
+  }
+  int commitRoom(int64_t count) override {
+    if (!lent || count > roomSize) return -1;
+    lent = false;
+    ++commitCount;
+    if (failingCommit == commitCount) return kFailure;
+    captured.append(room, 0, static_cast<size_t>(count));
+    return 0;
+  }
+
+  int64_t roomSize;
+  std::string room;
+  bool lent = false;
+  bool writtenWhileLent = false;
+  int commitCount = 0;
+  int failingCommit = 0;  // the number of the commit that fails; 0 for none
+
+ protected:
+  ~LendingOutputStream() override = default;
+};
+
+// Everything the writes below give, through a stream that lends room of
+// that size (0: none).
+std::string writeMixture(int64_t roomSize, int *commits) {
+  VKRef<LendingOutputStream> stream =
+      VKRef<LendingOutputStream>::adopt(new LendingOutputStream(roomSize));
+  IDMLOutput output;
+  output.open(VKRef<VKOutputStream>::retain(stream.get()));
+  std::string recorded;
+  std::string expectedRecording;
+  for (int round = 0; round < 200; ++round) {
+    output.writeString("<Item Self=\"u");
+    output.writeNumber(round * 1.25);
+    const std::string name = "\" Name=\"a\x01"
+                             "b\">";
+    output.writeText(name.data(), name.size());
+    output.writeChar('\x02');
+    if (round % 37 == 5) {
+      const std::string block(static_cast<size_t>(round) * 97, 'b');
+      output.writeBlock(block.data(), static_cast<int64_t>(block.size()));
+    }
+    if (round == 150) {
+      IDMLOutput::Recording recording(output, recorded);
+      output.writeString(std::string(kIDMLOutputBufferSize + 3, 'r'));
+      expectedRecording = std::string(kIDMLOutputBufferSize + 3, 'r');
+    }
+    output.writeString(std::string(static_cast<size_t>(round) * 31, 'x'));
+    if (round % 50 == 49) output.flush();
+  }
+  EXPECT_EQ(output.flush(), 0);
+  EXPECT_FALSE(stream->writtenWhileLent);
+  EXPECT_FALSE(stream->lent);
+  EXPECT_EQ(recorded, expectedRecording);
+  *commits = stream->commitCount;
+  return stream->captured;
+}
+
+// Writes that fill lent room in place give the bytes of writes through the
+// output's own buffer, across room boundaries, flushes, blocks and
+// recordings; no byte reaches the stream's write while room is lent.
+TEST(IDMLOutput, FillsLentRoomInPlace) {
+  int commits = 0;
+  const std::string copied = writeMixture(0, &commits);
+  EXPECT_EQ(commits, 0);
+  ASSERT_GT(copied.size(), size_t{200} * 1000);
+  for (const int64_t roomSize : {int64_t{1}, int64_t{7}, int64_t{kIDMLOutputBufferSize} + 1,
+                                 int64_t{65536}, int64_t{kIDMLMostLentRoom} * 2}) {
+    SCOPED_TRACE(roomSize);
+    EXPECT_EQ(writeMixture(roomSize, &commits), copied);
+    EXPECT_GT(commits, 0);
+  }
+}
+
+// A failing hand-over of lent room sticks as a failing write does; later
+// room is still filled.
+TEST(IDMLOutput, AFailingCommitSticks) {
+  VKRef<LendingOutputStream> stream =
+      VKRef<LendingOutputStream>::adopt(new LendingOutputStream(kIDMLOutputBufferSize));
+  stream->failingCommit = 1;
+  IDMLOutput output;
+  output.open(VKRef<VKOutputStream>::retain(stream.get()));
+  const std::string block(kIDMLOutputBufferSize, 'x');
+  EXPECT_EQ(output.writeString(block), CapturingOutputStream::kFailure);
+  EXPECT_EQ(output.status(), CapturingOutputStream::kFailure);
+  output.writeString(block);
+  output.writeString("tail");
+  EXPECT_EQ(output.flush(), CapturingOutputStream::kFailure);
+  EXPECT_EQ(stream->captured, block + "tail");
+  EXPECT_EQ(stream->commitCount, 3);
 }
 
 }  // namespace

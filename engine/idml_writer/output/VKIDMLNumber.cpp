@@ -91,11 +91,19 @@ int32_t formatFixedExactly(int32_t precision, double value, char *text) {
     if (decimalExponent >= precision) return 0;
   }
 
+  // Trailing fraction zeros are divided away before printing (most values
+  // have few digits, and printing the zeros would cost more than this): the
+  // largest of 8, 4, 2 and 1 zeros at a time, never into the whole part.
+  int32_t strippable = decimalExponent >= 0 ? precision - 1 - decimalExponent : precision - 1;
+  for (int32_t step = 8; step > 0; step /= 2) {
+    if (step <= strippable && digits % kIntegerPowersOfTen[step] == 0) {
+      digits /= kIntegerPowersOfTen[step];
+      strippable -= step;
+    }
+  }
   char printed[24];
   const auto result = std::to_chars(printed, printed + sizeof printed, digits);
-  const auto count = static_cast<int32_t>(result.ptr - printed);
-  int32_t used = count;
-  while (used > 0 && printed[used - 1] == '0' && used > decimalExponent + 1) --used;
+  const auto used = static_cast<int32_t>(result.ptr - printed);
   char *cursor = text;
   if (value < 0) *cursor++ = '-';
   if (decimalExponent < 0) {

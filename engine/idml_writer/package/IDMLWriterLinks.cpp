@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/foundation/io/VKFileTime.h"
+#include "platform/Calendar.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -41,14 +42,29 @@ std::string storedText(const VKString *text) {
   return value;
 }
 
-std::string formattedTime(uint64_t fileTime) {
-  VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTime(fileTime, nullptr));
-  return text ? std::string(text->cString()) : std::string();
-}
 
 bool nonEmpty(const VKString *text) { return text != nullptr && text->length() > 0; }
 
 }  // namespace
+
+const std::string &IDMLWriter::linkTimeText(uint64_t fileTime) {
+  // The second VKFormatFileTime formats, worked out the way it does; "now"
+  // is formatted as the file time of the second read here.
+  const int64_t seconds =
+      fileTime == 0
+          ? ardix::platform::CurrentSecondsSince1970()
+          : static_cast<int64_t>(fileTime / kVKFileTimeTicksPerSecond) - kVKSecondsFrom1601To1970;
+  if (linkTimeKept && seconds == linkTimeSeconds) return linkTime;
+  const uint64_t formatted =
+      fileTime != 0 ? fileTime
+                    : static_cast<uint64_t>(seconds + kVKSecondsFrom1601To1970) *
+                          kVKFileTimeTicksPerSecond;
+  VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTime(formatted, nullptr));
+  linkTime = text ? std::string(text->cString()) : std::string();
+  linkTimeSeconds = seconds;
+  linkTimeKept = true;
+  return linkTime;
+}
 
 int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
                               VKString *replacementPath) {
@@ -107,14 +123,14 @@ int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VK
 
   std::string modification = storedText(record.LinkImportModificationTime.get());
   if (modification.empty()) {
-    modification = formattedTime(static_cast<uint64_t>(record.times[kVKLinkModificationTime]));
+    modification = linkTimeText(static_cast<uint64_t>(record.times[kVKLinkModificationTime]));
   }
   writeAttribute("LinkImportModificationTime", modification);
   std::string importTime = storedText(record.LinkImportTime.get());
-  writeAttribute("LinkImportTime", importTime.empty() ? formattedTime(0) : importTime);
+  writeAttribute("LinkImportTime", importTime.empty() ? linkTimeText(0) : importTime);
   if (record.LinkClassID == kExportedLinkClassID) {
     const std::string exportTime = storedText(record.LinkExportTime.get());
-    writeAttribute("LinkExportTime", exportTime.empty() ? formattedTime(0) : exportTime);
+    writeAttribute("LinkExportTime", exportTime.empty() ? linkTimeText(0) : exportTime);
   }
   const std::string size = storedText(record.LinkResourceSize.get());
   if (!size.empty()) writeAttribute("LinkResourceSize", size);

@@ -415,22 +415,28 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
   };
   // A colour with its tint and overprint (part 0, 1, 2): the tint is -1
   // without a colour, the overprint only for a colour that is not None.
-  auto colorPart = [&](int part, const std::string &prefix, int32_t colorID, int32_t tintID,
+  struct ColorNames {
+    const char *color;
+    const char *tint;
+    const char *overprint;
+  };
+  static constexpr ColorNames kFillNames{"FillColor", "FillTint", "OverprintFill"};
+  static constexpr ColorNames kStrokeNames{"StrokeColor", "StrokeTint", "OverprintStroke"};
+  static constexpr ColorNames kGapNames{"GapColor", "GapTint", "OverprintGap"};
+  auto colorPart = [&](int part, const ColorNames &names, int32_t colorID, int32_t tintID,
                        int32_t overprintID) {
     double color = 0;
     const bool hasColor = valueOf(colorID, &color);
     const auto swatch = static_cast<int32_t>(color);
     if (part == 0) {
-      if (hasColor) writeAttribute((prefix + "Color").c_str(), colorReferenceName(swatch));
+      if (hasColor) writeAttribute(names.color, colorReferenceName(swatch));
     } else if (part == 1) {
       double tint = -1;
       if (!hasColor || !valueOf(tintID, &tint)) tint = -1;
-      writeNumberAttribute((prefix + "Tint").c_str(), tint);
+      writeNumberAttribute(names.tint, tint);
     } else if (hasColor && (documentData == nullptr || swatch != documentData->noneSwatchID)) {
       double overprint = 0;
-      if (valueOf(overprintID, &overprint)) {
-        writeBoolAttribute(("Overprint" + prefix).c_str(), overprint != 0);
-      }
+      if (valueOf(overprintID, &overprint)) writeBoolAttribute(names.overprint, overprint != 0);
     }
   };
   const VKStoryRec *story = record.storyLink.story;
@@ -491,20 +497,20 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
       case kFillColor:
       case kFillTint:
       case kOverprintFill:
-        colorPart(attribute - kFillColor, "Fill", kFillColorID, kFillTintID, kOverprintFillID);
+        colorPart(attribute - kFillColor, kFillNames, kFillColorID, kFillTintID, kOverprintFillID);
         break;
       case kStrokeColor:
       case kStrokeTint:
-        colorPart(attribute - kStrokeColor, "Stroke", kStrokeColorID, kStrokeTintID,
+        colorPart(attribute - kStrokeColor, kStrokeNames, kStrokeColorID, kStrokeTintID,
                   kOverprintStrokeID);
         break;
       case kOverprintStroke:
-        colorPart(2, "Stroke", kStrokeColorID, kStrokeTintID, kOverprintStrokeID);
+        colorPart(2, kStrokeNames, kStrokeColorID, kStrokeTintID, kOverprintStrokeID);
         break;
       case kGapColor:
       case kGapTint:
       case kOverprintGap:
-        colorPart(attribute - kGapColor, "Gap", kGapColorID, kGapTintID, kOverprintGapID);
+        colorPart(attribute - kGapColor, kGapNames, kGapColorID, kGapTintID, kOverprintGapID);
         break;
       case kCornerRadius:
         writeCornerRadiusAttribute("CornerRadius", attributes, kCornerRadiusID,

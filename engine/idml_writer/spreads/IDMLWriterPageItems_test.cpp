@@ -250,6 +250,38 @@ TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
   EXPECT_NE(settings.find("ContourType=\"PhotoshopPath\""), std::string::npos);
 }
 
+// Text wraps written one after another by one writer (whose repeated ones
+// reuse the bytes of the first) give what a fresh writer gives for each.
+TEST(PageItemsTest, RepeatedTextWrapsKeepTheirOwnValues) {
+  struct Case {
+    int32_t depth;
+    uint32_t flags;
+    int32_t mode;
+    double top;
+  };
+  const Case cases[] = {{2, 0, 0, 0},  {2, 0, 0, 0},  {3, 0, 0, 0},  {2, 1, 0, 0},
+                        {2, 2, 0, 0},  {2, 0, 12, 0}, {2, 0, 0, 6.5}, {2, 0, 0, -0.0},
+                        {3, 0, 0, 0},  {2, 0, 0, 6.5}};
+  WriterWithStream shared;
+  for (const Case &test : cases) {
+    SCOPED_TRACE(testing::Message() << test.depth << " " << test.flags << " " << test.mode << " "
+                                    << test.top);
+    VKTextWrapRec wrap;
+    wrap.flags = test.flags;
+    wrap.TextWrapMode = test.mode;
+    wrap.TextWrapOffset.top = test.top;
+    VKContourRec contour;
+    WriterWithStream fresh;
+    fresh.writer->depth = test.depth;
+    fresh.writer->writeTextWrapSettings(&wrap, &contour);
+    shared.writer->depth = test.depth;
+    shared.writer->writeTextWrapSettings(&wrap, &contour);
+    EXPECT_EQ(shared.output(), fresh.output());
+    EXPECT_EQ(shared.writer->depth, fresh.writer->depth);
+    shared.stream->captured.clear();
+  }
+}
+
 TEST(PageItemsTest, ItemsWithoutWrapTakeTheirObjectStylesWrapAndContour) {
   ItemFixture fixture;
   auto *group = static_cast<VKStylesGroup *>(fixture.subject.record()->objectStyleGroup);

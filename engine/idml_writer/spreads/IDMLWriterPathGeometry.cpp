@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
@@ -91,7 +92,7 @@ bool isLine(int32_t shapeCode) { return shapeCode >= 1 && shapeCode <= 4; }
 
 // The TextWrapPreference start tag and its Properties with the offsets and,
 // when given, the contour path; the depth is one level deeper afterwards.
-void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
+void writeTextWrapStartElement(IDMLWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
   const int32_t level = writer->depth;
   writer->indent(level);
   writer->beginElement("TextWrapPreference");
@@ -117,6 +118,37 @@ void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool with
   }
   writer->indent(level + 1);
   writer->endProperties();
+  writer->depth = level + 1;
+}
+
+// writeTextWrapStartElement; without a contour path, most items write the
+// same bytes, which are made once for each depth and set of values.
+void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
+  if ((withPath && wrap->wrapPath) || !writer->output.isOpen()) {
+    writeTextWrapStartElement(writer, wrap, withPath);
+    return;
+  }
+  const int32_t level = writer->depth;
+  const uint32_t flags =
+      wrap->flags & (kVKTextWrapInverse | kVKTextWrapApplyToMasterPageOnly);
+  const double offsets[4] = {wrap->TextWrapOffset.top, wrap->TextWrapOffset.left,
+                             wrap->TextWrapOffset.bottom, wrap->TextWrapOffset.right};
+  char key[3 * sizeof(int32_t) + sizeof flags + sizeof offsets];
+  char *cursor = key;
+  for (const int32_t value : {level, wrap->TextWrapSide, wrap->TextWrapMode}) {
+    std::memcpy(cursor, &value, sizeof value);
+    cursor += sizeof value;
+  }
+  std::memcpy(cursor, &flags, sizeof flags);
+  cursor += sizeof flags;
+  std::memcpy(cursor, offsets, sizeof offsets);
+  auto [found, added] = writer->textWrapStartBytes.try_emplace(std::string(key, sizeof key));
+  if (added) {
+    IDMLOutput::Recording recording(writer->output, found->second);
+    writeTextWrapStartElement(writer, wrap, false);
+    return;
+  }
+  writer->output.writeRecorded(found->second);
   writer->depth = level + 1;
 }
 

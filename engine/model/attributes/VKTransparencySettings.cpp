@@ -1,5 +1,7 @@
 #include "engine/model/attributes/VKTransparencySettings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -152,16 +154,27 @@ const FieldRow kFieldRows[] = {
 // Looked up in an index of the table made on first use (the first row and
 // group naming an id keep it): every attribute of every item is looked up.
 bool findField(int32_t attributeId, const FieldRow **row, int32_t *group) {
-  static const std::unordered_map<int32_t, std::pair<const FieldRow *, int32_t>> index = [] {
-    std::unordered_map<int32_t, std::pair<const FieldRow *, int32_t>> made;
+  struct FieldIndex {
+    std::unordered_map<int32_t, std::pair<const FieldRow *, int32_t>> rows;
+    // The range of the ids, which most other attributes of an item lie
+    // outside of.
+    int32_t lowest = INT32_MAX;
+    int32_t highest = INT32_MIN;
+  };
+  static const FieldIndex index = [] {
+    FieldIndex made;
     for (const FieldRow &candidate : kFieldRows) {
-      for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target)
-        made.emplace(candidate.ids[target], std::make_pair(&candidate, target));
+      for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target) {
+        made.rows.emplace(candidate.ids[target], std::make_pair(&candidate, target));
+        made.lowest = std::min(made.lowest, candidate.ids[target]);
+        made.highest = std::max(made.highest, candidate.ids[target]);
+      }
     }
     return made;
   }();
-  const auto found = index.find(attributeId);
-  if (found == index.end()) return false;
+  if (attributeId < index.lowest || attributeId > index.highest) return false;
+  const auto found = index.rows.find(attributeId);
+  if (found == index.rows.end()) return false;
   *row = found->second.first;
   *group = found->second.second;
   return true;
@@ -216,7 +229,7 @@ void VKReadTransparencyAttributes(const VKBinaryDict *dictionary, VKTransparency
   if (dictionary == nullptr || settings == nullptr) return;
   const int64_t count = dictionary->count();
   for (int64_t index = 0; index < count; ++index) {
-    const auto *attribute = dynamic_cast<const VKAttribute *>(dictionary->objectAtIndex(index));
+    const VKAttribute *attribute = VKAttributeCast(dictionary->objectAtIndex(index));
     if (attribute == nullptr) continue;
     const FieldRow *row = nullptr;
     int32_t group = 0;
