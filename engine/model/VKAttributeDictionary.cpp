@@ -337,7 +337,7 @@ void copyAttributes(const VKBinaryDict *source, VKBinaryDict **target, bool with
   const int64_t count = source->count();
   if (*target == nullptr) *target = new VKBinaryDict(count + kNewDictionaryExtraCapacity, kNewDictionaryGrowStep);
   for (int64_t index = 0; index < count; ++index) {
-    const auto *original = dynamic_cast<const VKAttribute *>(source->objectAtIndex(index));
+    const auto *original = VKAttributeCast(source->objectAtIndex(index));
     if (original == nullptr) continue;
     const VKAttributeValue &from = original->attributeValue;
     auto *copy = new VKAttribute();

@@ -186,7 +186,7 @@ VKBinaryDict *VKWritePageItemAttributes(const VKPageItemRec *item) {
 namespace {
 
 const VKAttribute *attributeOf(const VKBinaryDictEntry &entry) {
-  return entry.object != nullptr ? dynamic_cast<const VKAttribute *>(entry.object) : nullptr;
+  return VKAttributeCast(entry.object);
 }
 
 bool sameBytes(const VKData *first, const VKData *second) {
