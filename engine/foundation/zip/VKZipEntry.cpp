@@ -34,8 +34,9 @@ constexpr uint64_t kFieldLimit = uint64_t{1} << 32;
 constexpr uint64_t kNameLengthLimit = uint64_t{1} << 16;
 // The window that a block of a split entry is primed with.
 constexpr int64_t kDeflateWindowBytes = int64_t{32} << 10;
-// The pieces a kept entry's bytes are held in: the first, doubling up to
-// the last size.
+// The pieces a kept entry's bytes are held in: two of the first size, then
+// doubling up to the last size, so that from the second deflate block on
+// every block lies in one piece and the window before it in the one before.
 constexpr size_t kFirstKeptPieceBytes = size_t{4} << 10;
 constexpr size_t kKeptPieceBytes = size_t{128} << 10;
 // Room added when a block's deflated bytes outgrow the first estimate.
@@ -188,8 +189,9 @@ uint8_t *VKZipEntry::KeptBytes::room(size_t *available) {
     *available = last.capacity - last.size;
     return last.data + last.size;
   }
-  const size_t capacity = pieces_.empty() ? kFirstKeptPieceBytes
-                                          : std::min(pieces_.back().capacity * 2, kKeptPieceBytes);
+  const size_t capacity = pieces_.size() < 2
+                              ? kFirstKeptPieceBytes
+                              : std::min(pieces_.back().capacity * 2, kKeptPieceBytes);
   auto *data = static_cast<uint8_t *>(std::malloc(capacity));
   if (data == nullptr) return nullptr;
   try {
@@ -223,6 +225,8 @@ bool VKZipEntry::KeptBytes::append(const uint8_t *bytes, size_t count) {
 
 const uint8_t *VKZipEntry::KeptBytes::contiguous(size_t offset, size_t length,
                                                   std::vector<uint8_t> *scratch) const {
+  static const uint8_t kNothing = 0;
+  if (length == 0) return &kNothing;
   size_t start = 0;
   for (const Piece &piece : pieces_) {
     if (offset < start + piece.size) {
@@ -313,14 +317,18 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   DeflatedBlock &block = keptBlocks_[static_cast<size_t>(index)];
   const int64_t start = index * kVKZipDeflateBlockBytes;
   const bool last = static_cast<uint64_t>(index) + 1 == keptBlocks_.size();
-  // The block with the window before it, in one run.
+  // The block and the window before it, each in one run (in place where
+  // a piece holds it whole).
   const int64_t window = std::min(start, kDeflateWindowBytes);
-  std::vector<uint8_t> scratch;
+  std::vector<uint8_t> windowScratch;
+  std::vector<uint8_t> dataScratch;
   const uint8_t *windowStart =
-      keptData_.contiguous(static_cast<size_t>(start - window),
-                           static_cast<size_t>(window + block.length), &scratch);
-  if (windowStart == nullptr) return kVKStatusMemoryFull;
-  const uint8_t *data = windowStart + window;
+      window > 0 ? keptData_.contiguous(static_cast<size_t>(start - window),
+                                        static_cast<size_t>(window), &windowScratch)
+                 : nullptr;
+  const uint8_t *data = keptData_.contiguous(static_cast<size_t>(start),
+                                             static_cast<size_t>(block.length), &dataScratch);
+  if ((window > 0 && windowStart == nullptr) || data == nullptr) return kVKStatusMemoryFull;
   block.crc = static_cast<uint32_t>(crc32_z(0, data, static_cast<size_t>(block.length)));
 
   z_stream stream{};

@@ -133,9 +133,11 @@ void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool with
       wrap->flags & (kVKTextWrapInverse | kVKTextWrapApplyToMasterPageOnly);
   const double offsets[4] = {wrap->TextWrapOffset.top, wrap->TextWrapOffset.left,
                              wrap->TextWrapOffset.bottom, wrap->TextWrapOffset.right};
-  char key[3 * sizeof(int32_t) + sizeof flags + sizeof offsets];
+  // The target version decides the blank before a self-closing tag.
+  char key[4 * sizeof(int32_t) + sizeof flags + sizeof offsets];
   char *cursor = key;
-  for (const int32_t value : {level, wrap->TextWrapSide, wrap->TextWrapMode}) {
+  for (const int32_t value :
+       {level, wrap->TextWrapSide, wrap->TextWrapMode, writer->targetVersion}) {
     std::memcpy(cursor, &value, sizeof value);
     cursor += sizeof value;
   }
