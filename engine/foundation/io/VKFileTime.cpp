@@ -37,11 +37,17 @@ uint64_t VKFileTimeFromISO8601(const char *text, bool withZone) {
   return seconds ? VKFileTimeFromUnixSeconds(*seconds) : 0;
 }
 
+int64_t VKFileTimeSeconds(uint64_t fileTime) {
+  return fileTime == 0 ? ardix::platform::CurrentSecondsSince1970()
+                       : static_cast<int64_t>(fileTime / kVKFileTimeTicksPerSecond) -
+                             kVKSecondsFrom1601To1970;
+}
+
 VKString *VKFormatFileTime(uint64_t fileTime, const char *format) {
-  const int64_t seconds =
-      fileTime == 0
-          ? ardix::platform::CurrentSecondsSince1970()
-          : static_cast<int64_t>(fileTime / kVKFileTimeTicksPerSecond) - kVKSecondsFrom1601To1970;
+  return VKFormatFileTimeSeconds(VKFileTimeSeconds(fileTime), format);
+}
+
+VKString *VKFormatFileTimeSeconds(int64_t seconds, const char *format) {
   // The default form is read by programs (it goes into IDML), so it keeps
   // ASCII digits and the Gregorian calendar whatever the user's locale; a
   // caller's own format follows the user's locale.

@@ -29,3 +29,7 @@ uint64_t VKFileTimeFromISO8601(const char *text, bool withZone);
 // "yyyy'-'MM'-'dd'T'HH':'mm':'ss" with ASCII digits in the Gregorian
 // calendar. File time 0 formats the present moment.
 VKString *VKFormatFileTime(uint64_t fileTime, const char *format);
+// The seconds since 1970 that VKFormatFileTime formats for the file time (0
+// is now), and those seconds formatted as it formats them.
+int64_t VKFileTimeSeconds(uint64_t fileTime);
+VKString *VKFormatFileTimeSeconds(int64_t seconds, const char *format);

@@ -1,10 +1,8 @@
 #include <string>
 
 #include "engine/foundation/io/VKFileTime.h"
-#include "platform/Calendar.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/model/VKDocument.h"
@@ -15,6 +13,7 @@
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKQRCode.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
@@ -48,18 +47,10 @@ bool nonEmpty(const VKString *text) { return text != nullptr && text->length() >
 }  // namespace
 
 const std::string &IDMLWriter::linkTimeText(uint64_t fileTime) {
-  // The second VKFormatFileTime formats, worked out the way it does; "now"
-  // is formatted as the file time of the second read here.
-  const int64_t seconds =
-      fileTime == 0
-          ? ardix::platform::CurrentSecondsSince1970()
-          : static_cast<int64_t>(fileTime / kVKFileTimeTicksPerSecond) - kVKSecondsFrom1601To1970;
+  // One text for each second the link times name.
+  const int64_t seconds = VKFileTimeSeconds(fileTime);
   if (linkTimeKept && seconds == linkTimeSeconds) return linkTime;
-  const uint64_t formatted =
-      fileTime != 0 ? fileTime
-                    : static_cast<uint64_t>(seconds + kVKSecondsFrom1601To1970) *
-                          kVKFileTimeTicksPerSecond;
-  VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTime(formatted, nullptr));
+  VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTimeSeconds(seconds, nullptr));
   linkTime = text ? std::string(text->cString()) : std::string();
   linkTimeSeconds = seconds;
   linkTimeKept = true;
