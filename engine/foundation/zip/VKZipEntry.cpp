@@ -32,6 +32,11 @@ constexpr int kMemoryLevel = 8;
 // Sizes and offsets must stay below this: their fields are 32 bits wide.
 constexpr uint64_t kFieldLimit = uint64_t{1} << 32;
 constexpr uint64_t kNameLengthLimit = uint64_t{1} << 16;
+
+// The entry's size with count more bytes; false past what its fields hold.
+bool grownSize(uint64_t size, uint64_t count, uint64_t *total) {
+  return !__builtin_add_overflow(size, count, total) && *total < kFieldLimit;
+}
 // The window that a block of a split entry is primed with.
 constexpr int64_t kDeflateWindowBytes = int64_t{32} << 10;
 // The pieces a kept entry's bytes are held in: two of the first size, then
@@ -121,8 +126,7 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
     if (int status = writeLocalHeader(); status != 0) return status;
   }
   uint64_t total = 0;
-  if (__builtin_add_overflow(uncompressedSize_, static_cast<uint64_t>(length), &total) ||
-      total >= kFieldLimit) {
+  if (!grownSize(uncompressedSize_, static_cast<uint64_t>(length), &total)) {
     return kVKZipStatusTooLarge;
   }
   if (method_ == kVKZipMethodDeflated && !compressor_) {
@@ -145,8 +149,7 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
 
 int VKZipEntry::keepData(const void *bytes, int64_t length) {
   uint64_t total = 0;
-  if (__builtin_add_overflow(uncompressedSize_, static_cast<uint64_t>(length), &total) ||
-      total >= kFieldLimit) {
+  if (!grownSize(uncompressedSize_, static_cast<uint64_t>(length), &total)) {
     return kVKZipStatusTooLarge;
   }
   if (!keptData_.append(static_cast<const uint8_t *>(bytes), static_cast<size_t>(length))) {
@@ -173,8 +176,7 @@ int VKZipEntry::commitKeptRoom(int64_t count) {
     return -1;
   }
   uint64_t total = 0;
-  if (__builtin_add_overflow(uncompressedSize_, static_cast<uint64_t>(count), &total) ||
-      total >= kFieldLimit) {
+  if (!grownSize(uncompressedSize_, static_cast<uint64_t>(count), &total)) {
     return kVKZipStatusTooLarge;
   }
   keptData_.grow(static_cast<size_t>(count));
