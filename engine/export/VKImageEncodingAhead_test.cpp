@@ -306,23 +306,35 @@ class BlockingFill : public VKImageBytesFill {
   Gate *gate_;
 };
 
+VKRef<VKData> input() { return VKRef<VKData>::adopt(new VKData(Bytes("input").data(), 5)); }
+
+std::shared_ptr<VKImageFileAhead> slot() {
+  return std::make_shared<VKImageFileAhead>(nullptr, 0, 5, kVKImageTypeTIFF, nullptr);
+}
+
+// Every worker busy until the gate opens: what follows waits in the queue.
+void occupyWorkers(BlockingFill::Gate *gate, int32_t workers) {
+  for (int32_t index = 0; index < workers; ++index) {
+    VKEncodeImageFileAhead(slot(), input(), kVKImageTypeTIFF, nullptr, -1,
+                           std::make_unique<BlockingFill>(gate));
+  }
+  std::unique_lock<std::mutex> guard(gate->lock);
+  gate->changed.wait(guard, [&] { return gate->begun == workers; });
+}
+
+void openGate(BlockingFill::Gate *gate) {
+  {
+    std::lock_guard<std::mutex> guard(gate->lock);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
+}
+
 TEST(ImageFileAheadBoundTest, BytesAFillHoldsCountAgainstTheWaitingBound) {
   const int32_t workers = VKImageFileSession::defaultThreadCount();
   if (workers <= 1) GTEST_SKIP() << "no encoding workers";
-  auto input = [] { return VKRef<VKData>::adopt(new VKData(Bytes("input").data(), 5)); };
-  auto slot = [] {
-    return std::make_shared<VKImageFileAhead>(nullptr, 0, 5, kVKImageTypeTIFF, nullptr);
-  };
-  // Every worker busy: what follows waits in the queue.
   BlockingFill::Gate gate;
-  for (int32_t index = 0; index < workers; ++index) {
-    VKEncodeImageFileAhead(slot(), input(), kVKImageTypeTIFF, nullptr, -1,
-                           std::make_unique<BlockingFill>(&gate));
-  }
-  {
-    std::unique_lock<std::mutex> guard(gate.lock);
-    gate.changed.wait(guard, [&] { return gate.begun == workers; });
-  }
+  occupyWorkers(&gate, workers);
   // Five input bytes, but a fill holding the whole bound: let in alone.
   VKEncodeImageFileAhead(
       slot(), input(), kVKImageTypeTIFF, nullptr, -1,
@@ -335,11 +347,7 @@ TEST(ImageFileAheadBoundTest, BytesAFillHoldsCountAgainstTheWaitingBound) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(added.load());
-  {
-    std::lock_guard<std::mutex> guard(gate.lock);
-    gate.open = true;
-  }
-  gate.changed.notify_all();
+  openGate(&gate);
   next.join();
   EXPECT_TRUE(added.load());
   VKWaitForImageFilesAhead();
@@ -348,18 +356,8 @@ TEST(ImageFileAheadBoundTest, BytesAFillHoldsCountAgainstTheWaitingBound) {
 TEST(ImageFileAheadBoundTest, AnAreaAFillHasStillToWriteTakesNoRoom) {
   const int32_t workers = VKImageFileSession::defaultThreadCount();
   if (workers <= 1) GTEST_SKIP() << "no encoding workers";
-  auto slot = [] {
-    return std::make_shared<VKImageFileAhead>(nullptr, 0, 5, kVKImageTypeTIFF, nullptr);
-  };
   BlockingFill::Gate gate;
-  for (int32_t index = 0; index < workers; ++index) {
-    VKEncodeImageFileAhead(slot(), VKRef<VKData>::adopt(new VKData(Bytes("input").data(), 5)),
-                           kVKImageTypeTIFF, nullptr, -1, std::make_unique<BlockingFill>(&gate));
-  }
-  {
-    std::unique_lock<std::mutex> guard(gate.lock);
-    gate.changed.wait(guard, [&] { return gate.begun == workers; });
-  }
+  occupyWorkers(&gate, workers);
   // Two pictures each as large as the bound, whose areas their fills have
   // still to write: both wait in the queue at once, the second not held up.
   const int64_t bound = int64_t{8} << 20;
@@ -387,11 +385,7 @@ TEST(ImageFileAheadBoundTest, AnAreaAFillHasStillToWriteTakesNoRoom) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(third.load());
-  {
-    std::lock_guard<std::mutex> guard(gate.lock);
-    gate.open = true;
-  }
-  gate.changed.notify_all();
+  openGate(&gate);
   handing.join();
   large.join();
   EXPECT_TRUE(third.load());

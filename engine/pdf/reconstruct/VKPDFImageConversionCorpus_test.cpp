@@ -208,6 +208,16 @@ TEST(VKPDFImageConversionCorpus, ImageFilesAreMadeAheadOnlyWhenAsked) {
   EXPECT_GT(started, 0);
 }
 
+// A picture's bytes, from memory or from the scratch file; empty for none.
+std::string pictureBytes(const VKPicBoxRec *picture) {
+  VKRef<VKData> bytes = picture->imageData;
+  if (!bytes && !picture->spilledImageData.empty())
+    bytes = VKLoadSpilledBytes(picture->spilledImageData);
+  return bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
+                             static_cast<size_t>(bytes->length()))
+               : std::string();
+}
+
 // Read for a package, images' rows are decoded on the encoders' threads
 // (or, for pictures kept in memory or not handed over, on the reader's
 // before anything reads them): each picture holds the bytes it holds when
@@ -221,13 +231,7 @@ TEST(VKPDFImageConversionCorpus, PicturesReadAheadHoldTheSameBytes) {
     std::vector<std::string> pictures[2];
     for (const bool ahead : {false, true}) {
       forEachPicture(pdf, ahead, [&](const VKPicBoxRec *picture) {
-        VKRef<VKData> bytes = picture->imageData;
-        if (!bytes && !picture->spilledImageData.empty())
-          bytes = VKLoadSpilledBytes(picture->spilledImageData);
-        pictures[ahead].emplace_back(
-            bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
-                                static_cast<size_t>(bytes->length()))
-                  : std::string());
+        pictures[ahead].push_back(pictureBytes(picture));
       });
     }
     ASSERT_EQ(pictures[0].size(), pictures[1].size()) << name;
@@ -251,15 +255,7 @@ TEST(VKPDFImageConversionCorpus, MergedStripsReadAheadHoldTheSamePixels) {
   for (const bool ahead : {false, true}) {
     forEachPicture(
         pdf, ahead,
-        [&](const VKPicBoxRec *picture) {
-          VKRef<VKData> bytes = picture->imageData;
-          if (!bytes && !picture->spilledImageData.empty())
-            bytes = VKLoadSpilledBytes(picture->spilledImageData);
-          pictures[ahead].emplace_back(
-              bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
-                                  static_cast<size_t>(bytes->length()))
-                    : std::string());
-        },
+        [&](const VKPicBoxRec *picture) { pictures[ahead].push_back(pictureBytes(picture)); },
         kStripsFirstPage, kStripsLastPage);
   }
   ASSERT_EQ(pictures[0].size(), pictures[1].size());
