@@ -25,22 +25,22 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/export/VKImageEncodingAhead.h"
+#include "platform/Sanitizers.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReleaseEveryDocument = true;
-#else
-constexpr bool kReleaseEveryDocument = false;
-#endif
+// Address-sanitised runs let every document go, so that leaks show.
+constexpr bool kReleaseEveryDocument = ardix::platform::kAddressSanitized;
 
 // Keeps a finished conversion, and so its document, reachable until the
 // process ends, once the pictures still being encoded ahead for it are done.
 void leaveToExit(VKRef<DSConversionController> conversion) {
   VKWaitForImageFilesAhead();
+  // Its window goes before the process ends.
+  conversion->setConversionDelegate(nullptr);
   static auto *left = new std::vector<VKRef<DSConversionController>>();
   left->push_back(std::move(conversion));
 }

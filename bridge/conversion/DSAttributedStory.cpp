@@ -207,7 +207,7 @@ void DSConversionController::modifyAttributedStory(AttributedString *story, cons
   if (range.location > story->length()) return;
   range.length = std::min(range.length, story->length() - range.location);
   for (int64_t index = 0; index < attributes->count(); ++index) {
-    const auto *attribute = dynamic_cast<const VKAttribute *>(attributes->objectAtIndex(index));
+    const auto *attribute = VKAttributeCast(attributes->objectAtIndex(index));
     if (attribute == nullptr) continue;
     applyAttribute(story, attributes, attribute->attributeValue, range, data, defaultFont);
   }

@@ -776,12 +776,44 @@ class IDMLWriter : public VKObject {
       rangeAttributeBytes;
   std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
   std::string rangeStyleScratch;
+  // Bytes written once and written again as they are, with the depth they
+  // leave.
+  using RecordedBytes = std::pair<std::string, int32_t>;
   // The ObjectExportOption bytes of items without options, by target
-  // version (high half) and depth, with the depth they leave.
-  std::unordered_map<int64_t, std::pair<std::string, int32_t>> defaultExportOptionBytes;
+  // version (high half) and depth.
+  std::unordered_map<int64_t, RecordedBytes> defaultExportOptionBytes;
   // The TextWrapPreference start (with its offsets, without a contour path)
-  // by everything its bytes depend on: the depth and the wrap's values.
-  std::unordered_map<std::string, std::string> textWrapStartBytes;
+  // by everything its bytes depend on: the depth, the target version and
+  // the wrap's values (the offsets by their bits).
+  struct TextWrapStartKey {
+    int32_t depth;
+    int32_t targetVersion;
+    int32_t side;
+    int32_t mode;
+    uint32_t flags;
+    uint64_t offsets[4];
+    bool operator==(const TextWrapStartKey &) const = default;
+  };
+  struct TextWrapStartKeyHash {
+    size_t operator()(const TextWrapStartKey &key) const;
+  };
+  std::unordered_map<TextWrapStartKey, RecordedBytes, TextWrapStartKeyHash> textWrapStartBytes;
+  // Writes the bytes kept under key, else what write() writes, kept under
+  // key with the depth it leaves.
+  template <typename Map, typename Write>
+  void writeRecordedOnce(Map &kept, const typename Map::key_type &key, Write write) {
+    auto [found, added] = kept.try_emplace(key);
+    if (added) {
+      {
+        IDMLOutput::Recording recording(output, found->second.first);
+        write();
+      }
+      found->second.second = depth;
+    } else {
+      output.writeRecorded(found->second.first);
+      depth = found->second.second;
+    }
+  }
   // The attribute names of a graphic element's schema, each once, in order.
   std::unordered_map<const VKIDMLSchemaEntry *, std::vector<std::string_view>>
       graphicAttributeNames;

@@ -150,6 +150,10 @@ class FileDrawings {
       mostPixels = std::max(
           mostPixels, static_cast<size_t>(file.tiff.width) * static_cast<size_t>(file.tiff.height));
     }
+    // Each thread decodes into room for the largest file, whose size the
+    // file alone gives: past the canvases' own bound the files are drawn
+    // one by one instead.
+    if (mostPixels * 4 * threads > static_cast<size_t>(2 * kMostCanvasBytesAtOnce)) return nullptr;
     for (File &file : drawings->files_) {
       file.pixels.reset(new (std::nothrow) uint8_t[std::max<size_t>(BoxBytes(file.box), 1)]);
       if (!file.pixels) return nullptr;
@@ -320,9 +324,6 @@ std::unique_ptr<BitmapContext> BitmapContext::CreateIn(int32_t width, int32_t he
   handle->height = height;
   if (pixels != nullptr) {
     if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4) return nullptr;
-    // Cleared as a surface of its own starts.
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    std::memset(pixels, 0, bytes);
     handle->surface =
         cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, width * 4);
   } else {

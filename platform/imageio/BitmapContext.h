@@ -41,8 +41,10 @@ class BitmapContext {
   // kMaxImageBytes or the surface cannot be made.
   static std::unique_ptr<BitmapContext> Create(int32_t width, int32_t height);
   // Create drawing in pixels, width x height x 4 bytes that outlive the
-  // context, rather than in memory of its own; null as for Create, or when
-  // the rows of 4-byte pixels are not a stride cairo draws in.
+  // context, rather than in memory of its own. The pixels are drawn over as
+  // they are: a caller that does not cover them all clears them first.
+  // Null as for Create, or when the rows of 4-byte pixels are not a stride
+  // cairo draws in.
   static std::unique_ptr<BitmapContext> CreateIn(int32_t width, int32_t height, uint8_t *pixels);
   ~BitmapContext();
   BitmapContext(const BitmapContext &) = delete;

@@ -161,8 +161,9 @@ TEST(BitmapContext, DrawsInPageCoordinates) {
   EXPECT_FALSE(BitmapContext::Create(100000, 100000));
 }
 
-// Drawn in memory of the caller's, whatever it held, the pixels are those
-// of a context of its own, and turn into image()'s in place.
+// Drawn in memory of the caller's, covered whole whatever it held, the
+// pixels are those of a context of its own, and turn into image()'s in
+// place.
 TEST(BitmapContext, DrawsInTheCallersPixels) {
   auto draw = [](BitmapContext *context) {
     context->fillRect(0, 0, 23, 11, {1, 1, 1});

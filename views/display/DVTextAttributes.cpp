@@ -221,7 +221,7 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
   int32_t fillID = 0;
 
   for (int64_t index = 0; index < attributes->count(); ++index) {
-    const auto *attribute = dynamic_cast<const VKAttribute *>(attributes->objectAtIndex(index));
+    const auto *attribute = VKAttributeCast(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
     const VKAttributeValue &value = attribute->attributeValue;
     const int32_t id = static_cast<int32_t>(attributes->keyAtIndex(index));

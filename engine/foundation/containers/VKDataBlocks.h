@@ -10,19 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Sanitizers.h"
+
 // The size from which VKData maps its blocks: 1 MiB, or never in
 // address-sanitised builds, whose allocator checks every access.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr size_t kVKDataMappedBlockSize = SIZE_MAX;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr size_t kVKDataMappedBlockSize = SIZE_MAX;
-#else
-inline constexpr size_t kVKDataMappedBlockSize = size_t{1} << 20;
-#endif
-#else
-inline constexpr size_t kVKDataMappedBlockSize = size_t{1} << 20;
-#endif
+inline constexpr size_t kVKDataMappedBlockSize =
+    ardix::platform::kAddressSanitized ? SIZE_MAX : size_t{1} << 20;
 
 // A block of size bytes (zero-filled when asked; a mapped block always is),
 // or null.

@@ -21,13 +21,7 @@ VKZipOutputStream::~VKZipOutputStream() {
 }
 
 int VKZipOutputStream::write(const void *bytes, int64_t n) {
-  if (n > 0) byteCount_ += static_cast<uint64_t>(n);
-  if (openStatus_ != 0) return openStatus_;
-  if (!isEntryOpen()) return -1;
-  int result = entry_->writeData(bytes, n);
-  archive_->recordFailure(result);
-  if (result == 0) result = archive_->limitKeptEntry();
-  return result;
+  return addToEntry(n, [&] { return entry_->writeData(bytes, n); });
 }
 
 uint8_t *VKZipOutputStream::borrowRoom(int64_t *available) {
@@ -37,13 +31,7 @@ uint8_t *VKZipOutputStream::borrowRoom(int64_t *available) {
 }
 
 int VKZipOutputStream::commitRoom(int64_t count) {
-  if (count > 0) byteCount_ += static_cast<uint64_t>(count);
-  if (openStatus_ != 0) return openStatus_;
-  if (!isEntryOpen()) return -1;
-  int result = entry_->commitKeptRoom(count);
-  archive_->recordFailure(result);
-  if (result == 0) result = archive_->limitKeptEntry();
-  return result;
+  return addToEntry(count, [&] { return entry_->commitKeptRoom(count); });
 }
 
 int VKZipOutputStream::getPosition(int64_t *position) {

@@ -39,6 +39,18 @@ class VKZipOutputStream : public VKOutputStream {
   bool isEntryOpen() const {
     return entry_ != nullptr && archive_ && archive_->currentEntry() == entry_;
   }
+  // Counts count bytes written, then adds them to the open entry through
+  // add, with the archive told of a failure and of the entry's size.
+  template <typename Add>
+  int addToEntry(int64_t count, Add add) {
+    if (count > 0) byteCount_ += static_cast<uint64_t>(count);
+    if (openStatus_ != 0) return openStatus_;
+    if (!isEntryOpen()) return -1;
+    int result = add();
+    archive_->recordFailure(result);
+    if (result == 0) result = archive_->limitKeptEntry();
+    return result;
+  }
 
   // Retained, so that the entry can be finished whenever the stream goes.
   VKRef<VKZipArchive> archive_;

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -5,6 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -128,31 +130,33 @@ void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool with
     writeTextWrapStartElement(writer, wrap, withPath);
     return;
   }
-  const int32_t level = writer->depth;
-  const uint32_t flags =
-      wrap->flags & (kVKTextWrapInverse | kVKTextWrapApplyToMasterPageOnly);
-  const double offsets[4] = {wrap->TextWrapOffset.top, wrap->TextWrapOffset.left,
-                             wrap->TextWrapOffset.bottom, wrap->TextWrapOffset.right};
-  // The target version decides the blank before a self-closing tag.
-  char key[4 * sizeof(int32_t) + sizeof flags + sizeof offsets];
-  char *cursor = key;
-  for (const int32_t value :
-       {level, wrap->TextWrapSide, wrap->TextWrapMode, writer->targetVersion}) {
-    std::memcpy(cursor, &value, sizeof value);
-    cursor += sizeof value;
-  }
-  std::memcpy(cursor, &flags, sizeof flags);
-  cursor += sizeof flags;
-  std::memcpy(cursor, offsets, sizeof offsets);
-  auto [found, added] = writer->textWrapStartBytes.try_emplace(std::string(key, sizeof key));
-  if (added) {
-    IDMLOutput::Recording recording(writer->output, found->second);
-    writeTextWrapStartElement(writer, wrap, false);
-    return;
-  }
-  writer->output.writeRecorded(found->second);
-  writer->depth = level + 1;
+  const IDMLWriter::TextWrapStartKey key{
+      writer->depth,
+      writer->targetVersion,
+      wrap->TextWrapSide,
+      wrap->TextWrapMode,
+      wrap->flags & (kVKTextWrapInverse | kVKTextWrapApplyToMasterPageOnly),
+      {std::bit_cast<uint64_t>(wrap->TextWrapOffset.top),
+       std::bit_cast<uint64_t>(wrap->TextWrapOffset.left),
+       std::bit_cast<uint64_t>(wrap->TextWrapOffset.bottom),
+       std::bit_cast<uint64_t>(wrap->TextWrapOffset.right)}};
+  writer->writeRecordedOnce(writer->textWrapStartBytes, key,
+                            [&] { writeTextWrapStartElement(writer, wrap, false); });
 }
+
+}  // namespace
+
+size_t IDMLWriter::TextWrapStartKeyHash::operator()(const TextWrapStartKey &key) const {
+  uint64_t hash = VKHashMix(0, static_cast<uint32_t>(key.depth));
+  hash = VKHashMix(hash, static_cast<uint32_t>(key.targetVersion));
+  hash = VKHashMix(hash, static_cast<uint32_t>(key.side));
+  hash = VKHashMix(hash, static_cast<uint32_t>(key.mode));
+  hash = VKHashMix(hash, key.flags);
+  for (const uint64_t offset : key.offsets) hash = VKHashMix(hash, offset);
+  return static_cast<size_t>(hash);
+}
+
+namespace {
 
 void writeContourOption(IDMLWriter *writer, const VKContourRec *contour) {
   writer->indent(writer->depth);

@@ -52,17 +52,8 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options
   // alone: most items have none, and take the bytes made for the first.
   if (options == nullptr && output.isOpen()) {
     const int64_t key = (static_cast<int64_t>(targetVersion) << 32) | static_cast<uint32_t>(depth);
-    auto [found, added] = defaultExportOptionBytes.try_emplace(key);
-    if (added) {
-      {
-        IDMLOutput::Recording recording(output, found->second.first);
-        writeObjectExportOptionElement(nullptr);
-      }
-      found->second.second = depth;
-    } else {
-      output.writeRecorded(found->second.first);
-      depth = found->second.second;
-    }
+    writeRecordedOnce(defaultExportOptionBytes, key,
+                      [this] { writeObjectExportOptionElement(nullptr); });
     return 0;
   }
   return writeObjectExportOptionElement(options);

@@ -352,7 +352,7 @@ void VKReadCellAttributes(const VKBinaryDict *dictionary, VKCellAttributes *reco
   if (dictionary == nullptr || record == nullptr) return;
   const int64_t count = dictionary->count();
   for (int64_t index = 0; index < count; ++index) {
-    const auto *attribute = dynamic_cast<const VKAttribute *>(dictionary->objectAtIndex(index));
+    const auto *attribute = VKAttributeCast(dictionary->objectAtIndex(index));
     if (attribute == nullptr) continue;
     const VKAttributeValue &value = attribute->attributeValue;
     // Texts and objects carry a pointer, never a number.

@@ -161,7 +161,7 @@ bool lowestBit(const VKAttribute *attribute) {
 // Takes the string of an attribute out of the dictionary.
 VKRef<VKString> takeString(VKBinaryDict *attributes, int32_t key) {
   if (attributes == nullptr || key == 0) return {};
-  auto *attribute = dynamic_cast<VKAttribute *>(attributes->objectForKey(key));
+  auto *attribute = VKAttributeCast(attributes->objectForKey(key));
   if (attribute == nullptr || attribute->attributeValue.type != kVKAttributeTypeString) return {};
   auto *string = static_cast<VKString *>(attribute->attributeValue.value.object);
   attribute->attributeValue.value.object = nullptr;
@@ -241,7 +241,8 @@ void IDMLReader::resolveStyleReferences() {
       if (style == nullptr) continue;
       VKStyleRec &record = style->record;
       if (!record.basedOnReference && basedOnEntry != nullptr && basedOnEntry->key != 0) {
-        auto *attribute = dynamic_cast<VKAttribute *>(attributeForKey(record.attributes.get(), basedOnEntry->key));
+        auto *attribute =
+            VKAttributeCast(attributeForKey(record.attributes.get(), basedOnEntry->key));
         if (attribute != nullptr && attribute->attributeValue.type == kVKAttributeTypeString &&
             attribute->attributeValue.value.object != nullptr) {
           record.basedOnReference =
@@ -492,7 +493,7 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
     if (bit >= 0) {
       attributeGiven[bit] = true;
       if (entry != nullptr && entry->key != 0) {
-        attributeBits[bit] = lowestBit(dynamic_cast<VKAttribute *>(attributes->objectForKey(entry->key)));
+        attributeBits[bit] = lowestBit(VKAttributeCast(attributes->objectForKey(entry->key)));
       } else {
         attributeBits[bit] = tokenIsTrue() || (tokenAsInt() & 1) != 0;
       }

@@ -17,8 +17,7 @@ constexpr uint16_t kVKPDFImageOutputSeparation = 1u << 0;
 constexpr uint16_t kVKPDFImageOutputAlpha = 1u << 2;
 constexpr uint16_t kVKPDFImageOutputSoftMask = 1u << 3;
 constexpr uint16_t kVKPDFImageOutputJoinedStrips = 1u << 5;
-constexpr int32_t kVKPDFImageOutputPredictorShift = 6;    // bits 6 ... 9
-constexpr int32_t kVKPDFImageOutputFilterTypeShift = 10;  // bits 10 ... 12
+constexpr int32_t kVKPDFImageOutputPredictorShift = 6;  // bits 6 ... 9
 
 // Entries of each of the lookup's three colour tables.
 constexpr int32_t kVKPDFImageLookupEntries = 256;
@@ -69,7 +68,6 @@ struct VKPDFImageOutput {
   // byte, and of one source row.
   int32_t bytesPerPixel = 0;
   int32_t predictorRowBytes = 0;
-  int32_t predictorCount = 0;
   int32_t rowBytes = 0;
   // The current and the previous source row, rowBytes each (the previous
   // one only with a predictor); owned while the rows are read.

@@ -18,7 +18,6 @@ constexpr int32_t kFilterUp = 2;
 constexpr int32_t kFilterAverage = 3;
 constexpr int32_t kFilterPaeth = 4;
 constexpr uint16_t kFieldMask4 = 0x0F;
-constexpr uint16_t kFieldMask3 = 0x07;
 
 constexpr int32_t kTIFFPredictor = 2;
 constexpr int32_t kFirstPNGPredictor = 10;
@@ -234,8 +233,6 @@ int32_t VKPDFStartImageRows(VKPDFContext *context, VKPDFXObject *xobject) {
     if (predictorRowBytes < 0) return kVKStatusMemoryFull;
     output.predictorRowBytes = static_cast<int32_t>(predictorRowBytes);
     output.bytesPerPixel = std::max(1, (predictorBits * output.predictorColors + 7) / 8);
-    output.predictorCount = 0;
-    output.flags &= static_cast<uint16_t>(~(kFieldMask3 << kVKPDFImageOutputFilterTypeShift));
     bufferBytes = std::max(rowBytes, predictorRowBytes);
   }
   output.row = new VKData(1, bufferBytes, 0, 0, true);
@@ -280,9 +277,9 @@ int64_t VKPDFImageRowsSourceBytes(const VKPDFImageRowLayout &layout, int64_t row
   return perRow * rows;
 }
 
-int32_t VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
-                            VKPDFImageByteReader read, void *source) {
-  if (row == nullptr) return kFilterNone;
+void VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
+                         VKPDFImageByteReader read, void *source) {
+  if (row == nullptr) return;
   if (previous != nullptr) {
     memcpy(previous, row, static_cast<size_t>(VKPDFImageRowBufferBytes(layout)));
   }
@@ -295,15 +292,14 @@ int32_t VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uin
     if (filterType != kFilterNone && previous != nullptr) {
       undoPNGFilter(row, previous, layout.bytesPerPixel, layout.predictorRowBytes, filterType);
     }
-    return filterType;
+    return;
   }
   if (layout.predictor == kTIFFPredictor) {
     read(source, row, layout.predictorRowBytes);
     undoTIFFPredictor(layout, row);
-    return kFilterNone;
+    return;
   }
   read(source, row, layout.rowBytes);
-  return kFilterNone;
 }
 
 void VKPDFReadImageRow(VKPDFContext *context, VKPDFXObject *xobject) {
@@ -311,16 +307,9 @@ void VKPDFReadImageRow(VKPDFContext *context, VKPDFXObject *xobject) {
   if (output.row == nullptr) return;
   const VKPDFImageRowLayout layout = VKPDFImageRowLayoutOf(xobject);
   ContextRowSource source{context, xobject};
-  const int32_t type =
-      VKPDFReadLaidOutRow(layout, output.row->bytes(),
-                          output.previousRow != nullptr ? output.previousRow->bytes() : nullptr,
-                          readFromContext, &source);
-  if (layout.predictor >= kFirstPNGPredictor) {
-    output.flags =
-        static_cast<uint16_t>((output.flags & ~(kFieldMask3 << kVKPDFImageOutputFilterTypeShift)) |
-                              (type << kVKPDFImageOutputFilterTypeShift));
-    output.predictorCount = output.predictorRowBytes;
-  }
+  VKPDFReadLaidOutRow(layout, output.row->bytes(),
+                      output.previousRow != nullptr ? output.previousRow->bytes() : nullptr,
+                      readFromContext, &source);
 }
 
 void VKPDFEndImageRows(VKPDFXObject *xobject) {

@@ -57,9 +57,8 @@ int64_t VKPDFImageRowBufferBytes(const VKPDFImageRowLayout &layout);
 // Where a row's bytes come from: fills count bytes, 0 past the data's end.
 using VKPDFImageByteReader = void (*)(void *source, uint8_t *destination, int64_t count);
 // Reads the next row of the layout into row (previous takes the row before
-// it, for the predictors) and undoes its predictor. The PNG filter type of
-// the row, 0 for none.
-int32_t VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
-                            VKPDFImageByteReader read, void *source);
+// it, for the predictors) and undoes its predictor.
+void VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
+                         VKPDFImageByteReader read, void *source);
 // Bytes reading the first rows rows of a layout takes from its source.
 int64_t VKPDFImageRowsSourceBytes(const VKPDFImageRowLayout &layout, int64_t rows);

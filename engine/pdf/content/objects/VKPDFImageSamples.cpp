@@ -1,7 +1,6 @@
 #include "engine/pdf/content/objects/VKPDFImageSamples.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -645,9 +644,9 @@ class DeferredRows final : public VKImageBytesFill {
     settings_.context = nullptr;
     settings_.tintSpace = nullptr;
   }
-  ~DeferredRows() override {
-    assert((ran_ || area_ == nullptr) && "image rows let go before they were decoded");
-  }
+  // Rows let go undecoded are decoded first: the area is never left with
+  // whatever memory it was given.
+  ~DeferredRows() override { run(); }
 
   // The area the rows are converted into: rowBytes for each row of the
   // window.
@@ -688,6 +687,8 @@ class DeferredRows final : public VKImageBytesFill {
     ChainReader reader{&stream, window};
     // Each read is capped at a block, as the stream's own source reads, so
     // the decoders take the same chunks.
+    // A decoder that cannot be made leaves the chain as far as it got, as
+    // it left the reader's own: the rows read the same either way.
     VKPDFOpenFilterChain(&stream, std::make_unique<VKPDFKeptBytesSource>(raw_, kVKPDFBlockSize),
                          window, kVKPDFBlockSize, &reader.position, rawLength_);
     raw_.reset();
