@@ -1,19 +1,27 @@
-# ardix_library(<name> DIR <folder> [LINK <targets...>] [EXCLUDE <files...>])
+# ardix_library(<name> DIR <folder> [LINK <targets...>] [EXCLUDE <files...>]
+#               [SHARDS <count>])
 #
 # Makes one static library from the *.cpp files under the folder, subfolders
 # included (tests and the EXCLUDE files, relative to the folder, left out), and,
 # when the folder has *_test.cpp files, one GoogleTest executable for them.
-# Sources are globbed so that adding a file needs no edit here.
+# Sources are globbed so that adding a file needs no edit here. A test program
+# that runs long is split into SHARDS test entries (GoogleTest's own sharding:
+# each entry runs every SHARDS-th test), so that the entries spread over the
+# test jobs.
 
 set(ARDIX_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Shared sample documents")
 set(ARDIX_IDML_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/idml-reference" CACHE PATH "IDML specification and schemas")
+
+option(ARDIX_UNITY_TESTS "Compile each test program's sources in batches" ON)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(ARDIX_UNITY_BATCH_SIZE 16 CACHE STRING "Test sources compiled together in one batch")
 
 function(ardix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
 function(ardix_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;SHARDS" "LINK;EXCLUDE" ${ARGN})
   set(folder "${CMAKE_SOURCE_DIR}/${ARG_DIR}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
@@ -39,9 +47,60 @@ function(ardix_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ardix_testing GTest::gtest_main)
     ardix_warnings(${name}_tests)
-    # One test entry per program: a process per test case would spend most of
-    # the run starting sanitizer runtimes.
-    add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1
+    ardix_test_compile(${name}_tests)
+    if(NOT ARG_SHARDS)
+      set(ARG_SHARDS 1)
+    endif()
+    ardix_add_gtest(${name} ${name}_tests ${ARG_SHARDS})
+  endif()
+endfunction()
+
+# ardix_test_compile(<target>): how a test program is compiled. Its sources
+# are compiled in batches (a unity build), since most of a test file's compile
+# time goes to the framework's and the standard library's inline code, which
+# a batch compiles once; the test framework and the standard headers every
+# test includes are precompiled once per program.
+function(ardix_test_compile target)
+  if(ARDIX_UNITY_TESTS)
+    # Files that define the same file-scope name go into different batches
+    # (cmake/unity_groups.py), worked out again whenever a test source changes.
+    get_target_property(sources ${target} SOURCES)
+    list(TRANSFORM sources PREPEND "${CMAKE_SOURCE_DIR}/" REGEX "^[^/]")
+    set(groups "${CMAKE_BINARY_DIR}/unity_groups/${target}.cmake")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/unity_groups")
+    execute_process(COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
+      ${ARDIX_UNITY_BATCH_SIZE} "${groups}" ${sources} COMMAND_ERROR_IS_FATAL ANY)
+    include("${groups}")
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      ${sources} "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
+  # The sanitizers stay on for the tests' own code, but it is not optimised:
+  # the work a test calls runs in the optimised libraries, and unoptimised
+  # test code compiles in half the time.
+  if(ARDIX_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <functional> <map>
+    <memory> <set> <string> <string_view> <unordered_map> <utility> <vector>)
+endfunction()
+
+# ardix_add_gtest(<name> <program> <shards>): the program's test entries. One
+# entry runs many tests: a process per test case would spend most of the run
+# starting sanitizer runtimes.
+function(ardix_add_gtest name program shards)
+  if(shards GREATER 1)
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      add_test(NAME ${name}_${number}_of_${shards} COMMAND ${program} --gtest_brief=1
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}")
+      set_tests_properties(${name}_${number}_of_${shards} PROPERTIES TIMEOUT 900
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${program} --gtest_brief=1
       WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}")
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()

@@ -4,8 +4,9 @@
 # desktop), `belvo` asked to export a PDF hands it to ardix by URL, ardix
 # converts it without a window and reports back, and belvo ends with the
 # package at the destination. Without an edition that opens PDF, the
-# hand-off ends at once with -20. Runs itself under dbus-run-session (the
-# reports reach the running belvo over the session bus); exits 77 (skipped)
+# hand-off ends at once with -20. Runs itself in a private session
+# (scripts/private-session.sh: the reports reach the running belvo over its
+# session bus); exits 77 (skipped)
 # without dbus-run-session, update-desktop-database or the corpus.
 #
 # Usage: scripts/check-handoff.sh BUILD_TREE CORPUS_FOLDER
@@ -35,7 +36,8 @@ if [[ -z "${ARDIX_HANDOFF_INNER:-}" ]]; then
   env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
     XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" ARDIX_UI_LOG="$work/ui.log" \
     XDG_DATA_DIRS="$work/prefix/share:/usr/share" PATH="$work/prefix/bin:$PATH" \
-    ARDIX_HANDOFF_INNER="$work" dbus-run-session -- bash "$0" "$tree" "$corpus" || status=$?
+    ARDIX_HANDOFF_INNER="$work" bash "$root/scripts/private-session.sh" -- \
+    bash "$0" "$tree" "$corpus" || status=$?
   exit "$status"
 fi
 

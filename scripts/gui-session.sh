@@ -32,8 +32,9 @@ guiAgreementAccepted() {
 }
 
 # guiRunInner MARKER SCREEN SCRIPT ARGS...: runs SCRIPT again on a virtual
-# screen of SCREEN (WxHxDEPTH) with its own session bus and the fresh home,
-# MARKER naming the variable that holds $work; exits with its status.
+# screen of SCREEN (WxHxDEPTH) in a controlled session (private-session.sh:
+# its own bus, no desktop services) with the fresh home, MARKER naming the
+# variable that holds $work; exits with its status.
 guiRunInner() {
   local marker="$1" screen="$2"
   shift 2
@@ -41,7 +42,8 @@ guiRunInner() {
   env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" "$marker=$work" \
     GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 $screen" bash "$@" || status=$?
+    bash "$(dirname "${BASH_SOURCE[0]}")/private-session.sh" -- \
+    xvfb-run -a -s "-screen 0 $screen" bash "$@" || status=$?
   exit "$status"
 }
 

@@ -6,15 +6,51 @@
 # that no model code is declared outside its header; after the configure
 # step, that the libraries form no cycle; last, the include layering.
 # CMAKE_BUILD_PARALLEL_LEVEL and ARDIX_TEST_JOBS limit the build and test
-# jobs on a shared machine.
+# jobs on a shared machine. Each phase's time is printed as it ends, and
+# all of them together at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/check-dictionary-loops.sh
-bash scripts/check-generated.sh
-bash scripts/check-model-codes.sh
-cmake --preset asan >/dev/null
-bash scripts/check-library-cycles.sh
-cmake --build --preset asan
-ctest --preset asan -j "${ARDIX_TEST_JOBS:-$(nproc)}"
-bash scripts/check-layers.sh
+
+phases=()
+phaseStart=$SECONDS
+# phase NAME COMMAND...: runs COMMAND and records how long it took.
+phase() {
+  local name="$1"
+  shift
+  local start=$SECONDS
+  "$@"
+  local took=$((SECONDS - start))
+  phases+=("$(printf '%-10s %4d:%02d' "$name" $((took / 60)) $((took % 60)))")
+  printf 'phase %s: %d:%02d\n' "$name" $((took / 60)) $((took % 60))
+}
+# The summary is printed however the run ends, so a failing run shows where
+# its time went too.
+summary() {
+  local status=$?
+  local total=$((SECONDS - phaseStart))
+  echo "--- time per phase"
+  local line
+  for line in "${phases[@]}"; do
+    echo "$line"
+  done
+  printf '%-10s %4d:%02d\n' total $((total / 60)) $((total % 60))
+  return "$status"
+}
+trap summary EXIT
+
+checks() {
+  bash scripts/check-dictionary-loops.sh
+  bash scripts/check-generated.sh
+  bash scripts/check-model-codes.sh
+}
+configure() {
+  cmake --preset asan >/dev/null
+  bash scripts/check-library-cycles.sh
+}
+
+phase install bash scripts/install-deps.sh
+phase checks checks
+phase configure configure
+phase build cmake --build --preset asan
+phase tests ctest --preset asan -j "${ARDIX_TEST_JOBS:-$(nproc)}"
+phase layers bash scripts/check-layers.sh

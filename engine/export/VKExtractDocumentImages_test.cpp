@@ -18,13 +18,16 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "testing/EngineData.h"
 
 namespace fs = std::filesystem;
+using ardix::testing::FileBytes;
+using ardix::testing::DataOf;
 using ardix::platform::BitmapImage;
 
 namespace {
 
-BitmapImage MakeImage(int32_t width, int32_t height) {
+BitmapImage GradientImage(int32_t width, int32_t height) {
   BitmapImage image;
   EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
   for (int32_t y = 0; y < height; ++y) {
@@ -39,32 +42,23 @@ BitmapImage MakeImage(int32_t width, int32_t height) {
   return image;
 }
 
-VKRef<VKData> DataOf(const std::vector<uint8_t> &bytes) {
-  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
-}
-
-VKRef<VKData> PNGData(int32_t width, int32_t height) {
+VKRef<VKData> GradientPNG(int32_t width, int32_t height) {
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ardix::platform::EncodePNG(MakeImage(width, height), std::nullopt, &bytes));
+  EXPECT_TRUE(ardix::platform::EncodePNG(GradientImage(width, height), std::nullopt, &bytes));
   return DataOf(bytes);
 }
 
-VKRef<VKData> TIFFData(int32_t width, int32_t height) {
+VKRef<VKData> GradientTIFF(int32_t width, int32_t height) {
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ardix::platform::EncodeTIFF(MakeImage(width, height), false,
+  EXPECT_TRUE(ardix::platform::EncodeTIFF(GradientImage(width, height), false,
                                           ardix::platform::ImageResolution{150, 150}, &bytes));
   return DataOf(bytes);
 }
 
-VKRef<VKData> JPEGData(int32_t width, int32_t height) {
+VKRef<VKData> GradientJPEG(int32_t width, int32_t height) {
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ardix::platform::EncodeJPEG(MakeImage(width, height), 90, std::nullopt, &bytes));
+  EXPECT_TRUE(ardix::platform::EncodeJPEG(GradientImage(width, height), 90, std::nullopt, &bytes));
   return DataOf(bytes);
-}
-
-std::vector<uint8_t> FileBytes(const fs::path &path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 std::vector<uint8_t> BytesOf(const VKData *data) {
@@ -138,14 +132,14 @@ TEST(RecognizeImageDataTest, FirstBytesGiveFormatAndExtension) {
 }
 
 TEST_F(ExtractDocumentImagesTest, UnnamedImagesAreNumberedInTheExtractedImagesFolder) {
-  VKRef<VKData> jpeg = JPEGData(4, 3);
+  VKRef<VKData> jpeg = GradientJPEG(4, 3);
   EXPECT_EQ(extract(nullptr, jpeg.get(), 0), extracted("Image01.jpg"));
   EXPECT_EQ(extract("", jpeg.get(), 0), extracted("Image02.jpg"));
   EXPECT_EQ(FileBytes(extracted("Image01.jpg")), BytesOf(jpeg.get()));
 }
 
 TEST_F(ExtractDocumentImagesTest, NamesKeepTheirLastComponentAndGetTheFormatsExtension) {
-  VKRef<VKData> png = PNGData(5, 4);
+  VKRef<VKData> png = GradientPNG(5, 4);
   struct Case {
     const char *name;
     const char *file;
@@ -168,7 +162,7 @@ TEST_F(ExtractDocumentImagesTest, NamesKeepTheirLastComponentAndGetTheFormatsExt
 }
 
 TEST_F(ExtractDocumentImagesTest, ConvertsToTheTargetFormatButKeepsPDFData) {
-  VKRef<VKData> png = PNGData(6, 2);
+  VKRef<VKData> png = GradientPNG(6, 2);
   const fs::path jpeg = extract("logo.png", png.get(), kVKImageTypeJPEG);
   ASSERT_EQ(jpeg, extracted("logo.jpg"));
   VKRef<VKData> written = DataOf(FileBytes(jpeg));
@@ -185,7 +179,7 @@ TEST_F(ExtractDocumentImagesTest, ConvertsToTheTargetFormatButKeepsPDFData) {
 }
 
 TEST_F(ExtractDocumentImagesTest, EmbeddedLinksKeepTheirFormatAndBecomeNormal) {
-  VKRef<VKData> png = PNGData(3, 3);
+  VKRef<VKData> png = GradientPNG(3, 3);
   VKRef<VKLinkFileInfo> link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   link->record.StoredState = kVKStoredStateEmbedded;
   EXPECT_EQ(extract("inside", png.get(), kVKImageTypeTIFF, link.get()), extracted("inside.png"));
@@ -193,8 +187,8 @@ TEST_F(ExtractDocumentImagesTest, EmbeddedLinksKeepTheirFormatAndBecomeNormal) {
 }
 
 TEST_F(ExtractDocumentImagesTest, ImagesSharingANameNeverOverwriteEachOther) {
-  VKRef<VKData> first = PNGData(3, 3);
-  VKRef<VKData> second = PNGData(7, 7);
+  VKRef<VKData> first = GradientPNG(3, 3);
+  VKRef<VKData> second = GradientPNG(7, 7);
   EXPECT_EQ(extract("/a/logo.png", first.get(), 0), extracted("logo.png"));
   EXPECT_EQ(extract("/b/logo.png", second.get(), 0), extracted("logo-2.png"));
   EXPECT_EQ(extract("logo", second.get(), 0), extracted("logo-3.png"));
@@ -203,7 +197,7 @@ TEST_F(ExtractDocumentImagesTest, ImagesSharingANameNeverOverwriteEachOther) {
 }
 
 TEST_F(ExtractDocumentImagesTest, TIFFTargetKeepsPixelSizeAndResolution) {
-  VKRef<VKData> tiff = TIFFData(9, 5);
+  VKRef<VKData> tiff = GradientTIFF(9, 5);
   const fs::path path = extract("scan", tiff.get(), kVKImageTypeTIFF);
   ASSERT_EQ(path, extracted("scan.tif"));
   VKRef<VKData> written = DataOf(FileBytes(path));
@@ -215,7 +209,7 @@ TEST_F(ExtractDocumentImagesTest, TIFFTargetKeepsPixelSizeAndResolution) {
 }
 
 TEST_F(ExtractDocumentImagesTest, EPSTargetWritesAnEPSFileOfTheImage) {
-  VKRef<VKData> tiff = TIFFData(4, 4);
+  VKRef<VKData> tiff = GradientTIFF(4, 4);
   const fs::path path = extract("art.tif", tiff.get(), kVKImageTypeEPS);
   ASSERT_EQ(path, extracted("art.eps"));
   const std::vector<uint8_t> bytes = FileBytes(path);
@@ -247,7 +241,7 @@ TEST_F(ExtractDocumentImagesTest, AFailedConversionLeavesNoFileOrAPlaceholderOfT
 }
 
 TEST_F(ExtractDocumentImagesTest, FoldersBesideADestinationFile) {
-  VKRef<VKData> png = PNGData(2, 2);
+  VKRef<VKData> png = GradientPNG(2, 2);
   VKRef<VKFilePath> destination = VKRef<VKFilePath>::adopt(
       new VKFilePath((folder_ / "out" / "book.idml").string(), false, false));
   VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("cover"));
@@ -266,7 +260,7 @@ TEST_F(ExtractDocumentImagesTest, FoldersBesideADestinationFile) {
 }
 
 TEST_F(ExtractDocumentImagesTest, MissingInputsAndUnmakeableFolders) {
-  VKRef<VKData> png = PNGData(2, 2);
+  VKRef<VKData> png = GradientPNG(2, 2);
   EXPECT_EQ(extract("x", nullptr, 0), fs::path());
   EXPECT_EQ(status_, -1);
   VKRef<VKData> empty = VKRef<VKData>::adopt(new VKData(nullptr, 0));
@@ -283,7 +277,7 @@ TEST_F(ExtractDocumentImagesTest, MissingInputsAndUnmakeableFolders) {
 }
 
 TEST_F(ExtractDocumentImagesTest, CloudAssetsTakeTheirNameFromTheImportStamp) {
-  VKRef<VKData> png = PNGData(2, 2);
+  VKRef<VKData> png = GradientPNG(2, 2);
   VKRef<VKLinkFileInfo> link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   link->record.LinkImportStamp = VKRef<VKString>::adopt(new VKString("lib;123;Brand Mark.ai;x"));
   EXPECT_EQ(extract("CCLibraries:cloud-asset:abc", png.get(), 0, link.get()),

@@ -21,22 +21,19 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKSpillFile.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "testing/EngineData.h"
+#include "testing/ImageSessionWrite.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
+using ardix::testing::writeThrough;
+using ardix::testing::FileBytes;
+using ardix::testing::PathOf;
 
 namespace {
 
-// Writes data through the session as the package writer does, reading it
-// again from source where the session needs it.
-int32_t writeThrough(VKImageFileSession &session, VKFilePath *path, VKData *data, uint32_t format,
-                     const VKImageSource *source) {
-  VKImageInput input(data, source);
-  return session.writeImageFile(path, &input, format);
-}
-
 // An uncompressed TIFF, as the PDF reader keeps its images.
-VKRef<VKData> TIFFData(int seed, int32_t width = 40, int32_t height = 30) {
+VKRef<VKData> SeededOpaqueTIFF(int seed, int32_t width = 40, int32_t height = 30) {
   ardix::platform::BitmapImage image;
   EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
   for (int32_t y = 0; y < height; ++y) {
@@ -53,15 +50,6 @@ VKRef<VKData> TIFFData(int seed, int32_t width = 40, int32_t height = 30) {
   return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
 }
 
-std::vector<uint8_t> FileBytes(const fs::path &path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-VKRef<VKFilePath> PathOf(const fs::path &path) {
-  return VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
-}
-
 std::vector<uint8_t> Bytes(const char *text) {
   return {text, text + std::char_traits<char>::length(text)};
 }
@@ -71,7 +59,7 @@ class ImageFileAheadTest : public ::testing::Test {
   // A picture whose bytes wait in the scratch file, as the reader leaves it.
   VKImageSource spilledPicture(int seed) {
     VKImageSource source;
-    VKRef<VKData> data = TIFFData(seed);
+    VKRef<VKData> data = SeededOpaqueTIFF(seed);
     EXPECT_TRUE(VKSpillBytes(&spill_, data.get(), &source.spilled));
     return source;
   }
@@ -267,7 +255,7 @@ std::pair<VKRef<VKData>, std::unique_ptr<VKImageBytesFill>> Unfilled(const VKDat
 TEST_F(ImageFileAheadTest, BytesAreCompletedBeforeTheirBlockIsWrittenAndEncoded) {
   // The worker runs the fill first: the scratch block and the file made
   // ahead are those of the complete bytes.
-  VKRef<VKData> whole = TIFFData(4);
+  VKRef<VKData> whole = SeededOpaqueTIFF(4);
   VKImageSource source;
   ASSERT_TRUE(VKReserveSpilledBytes(&spill_, whole->length(), &source.spilled));
   source.ahead = slotFor(source, kVKImageTypeTIFF);

@@ -18,24 +18,22 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "testing/EngineData.h"
+#include "testing/ImageSessionWrite.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
+using ardix::testing::writeThrough;
+using ardix::testing::FileBytes;
+using ardix::testing::DataOf;
+using ardix::testing::PathOf;
 using ardix::platform::BitmapImage;
 using ardix::platform::ImageResolution;
 
 namespace {
 
-// Writes data through the session as the package writer does, reading it
-// again from source where the session needs it.
-int32_t writeThrough(VKImageFileSession &session, VKFilePath *path, VKData *data, uint32_t format,
-                     const VKImageSource *source) {
-  VKImageInput input(data, source);
-  return session.writeImageFile(path, &input, format);
-}
-
 // An image whose samples depend on seed, with a half-transparent corner.
-BitmapImage MakeImage(int32_t width, int32_t height, int seed) {
+BitmapImage SeededImage(int32_t width, int32_t height, int seed) {
   BitmapImage image;
   EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
   for (int32_t y = 0; y < height; ++y) {
@@ -50,37 +48,24 @@ BitmapImage MakeImage(int32_t width, int32_t height, int seed) {
   return image;
 }
 
-VKRef<VKData> DataOf(const std::vector<uint8_t> &bytes) {
-  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
-}
-
 // An uncompressed TIFF, as the PDF reader keeps its images.
-VKRef<VKData> TIFFData(int seed, double resolution = 150, int32_t width = 24) {
+VKRef<VKData> SeededTIFF(int seed, double resolution = 150, int32_t width = 24) {
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ardix::platform::EncodeTIFF(MakeImage(width, 16, seed), false,
+  EXPECT_TRUE(ardix::platform::EncodeTIFF(SeededImage(width, 16, seed), false,
                                           ImageResolution{resolution, resolution}, &bytes));
   return DataOf(bytes);
 }
 
-VKRef<VKData> PNGData(int seed) {
+VKRef<VKData> SeededPNG(int seed) {
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ardix::platform::EncodePNG(MakeImage(20, 12, seed), std::nullopt, &bytes));
+  EXPECT_TRUE(ardix::platform::EncodePNG(SeededImage(20, 12, seed), std::nullopt, &bytes));
   return DataOf(bytes);
 }
 
-VKRef<VKData> JPEGData(int seed) {
+VKRef<VKData> SeededJPEG(int seed) {
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ardix::platform::EncodeJPEG(MakeImage(20, 12, seed), 90, std::nullopt, &bytes));
+  EXPECT_TRUE(ardix::platform::EncodeJPEG(SeededImage(20, 12, seed), 90, std::nullopt, &bytes));
   return DataOf(bytes);
-}
-
-std::vector<uint8_t> FileBytes(const fs::path &path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-VKRef<VKFilePath> PathOf(const fs::path &path) {
-  return VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
 }
 
 // Every input of one length collides: the session must compare bytes.
@@ -108,13 +93,13 @@ TEST_F(ImageFileSessionTest, APreparedFileHasThePlainWritersBytes) {
     uint32_t target;
   };
   const Case cases[] = {
-      {"TIFF to TIFF", TIFFData(1), kVKImageTypeTIFF},
-      {"PNG to TIFF", PNGData(2), kVKImageTypeTIFF},
-      {"JPEG to TIFF", JPEGData(3), kVKImageTypeTIFF},
-      {"TIFF to PNG", TIFFData(4, 300), kVKImageTypePNG},
-      {"TIFF to JPEG", TIFFData(5, 96), kVKImageTypeJPEG},
-      {"PNG to BMP", PNGData(6), kVKImageTypeBMP},
-      {"TIFF to GIF", TIFFData(7, 200), kVKImageTypeGIF},
+      {"TIFF to TIFF", SeededTIFF(1), kVKImageTypeTIFF},
+      {"PNG to TIFF", SeededPNG(2), kVKImageTypeTIFF},
+      {"JPEG to TIFF", SeededJPEG(3), kVKImageTypeTIFF},
+      {"TIFF to PNG", SeededTIFF(4, 300), kVKImageTypePNG},
+      {"TIFF to JPEG", SeededTIFF(5, 96), kVKImageTypeJPEG},
+      {"PNG to BMP", SeededPNG(6), kVKImageTypeBMP},
+      {"TIFF to GIF", SeededTIFF(7, 200), kVKImageTypeGIF},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
@@ -134,11 +119,11 @@ TEST_F(ImageFileSessionTest, APreparedFileHasThePlainWritersBytes) {
 TEST_F(ImageFileSessionTest, OnlyDecodingTargetsArePrepared) {
   // Bytes already in the target format are written as they are; PDF and
   // EPS files carry their file's name; garbage cannot be prepared.
-  EXPECT_FALSE(VKImageFileIsEncoded(JPEGData(1).get(), kVKImageTypeJPEG));
-  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), kVKImageTypePNG));
-  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), kVKImageTypePDF));
-  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), kVKImageTypeEPS));
-  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), 0));
+  EXPECT_FALSE(VKImageFileIsEncoded(SeededJPEG(1).get(), kVKImageTypeJPEG));
+  EXPECT_FALSE(VKImageFileIsEncoded(SeededPNG(1).get(), kVKImageTypePNG));
+  EXPECT_FALSE(VKImageFileIsEncoded(SeededPNG(1).get(), kVKImageTypePDF));
+  EXPECT_FALSE(VKImageFileIsEncoded(SeededPNG(1).get(), kVKImageTypeEPS));
+  EXPECT_FALSE(VKImageFileIsEncoded(SeededPNG(1).get(), 0));
   EXPECT_FALSE(VKImageFileIsEncoded(nullptr, kVKImageTypeTIFF));
 
   VKRef<VKData> garbage = DataOf(std::vector<uint8_t>(64, 0x5A));
@@ -150,8 +135,8 @@ TEST_F(ImageFileSessionTest, OnlyDecodingTargetsArePrepared) {
 TEST_F(ImageFileSessionTest, EqualInputIsEncodedOnceAndCopied) {
   VKImageFileSession session(1);
   // Two objects with the same bytes, as two pictures of the same image.
-  VKRef<VKData> first = TIFFData(9);
-  VKRef<VKData> second = TIFFData(9);
+  VKRef<VKData> first = SeededTIFF(9);
+  VKRef<VKData> second = SeededTIFF(9);
   ASSERT_EQ(
       writeThrough(session, PathOf(pathFor("a.tif")).get(), first.get(), kVKImageTypeTIFF, nullptr),
       0);
@@ -181,8 +166,8 @@ TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
   // The same samples at another resolution; other samples of the same
   // length under a hash that makes every such pair collide.
   const Case cases[] = {
-      {"resolution", TIFFData(4, 150), TIFFData(4, 300)},
-      {"samples", TIFFData(4), TIFFData(5)},
+      {"resolution", SeededTIFF(4, 150), SeededTIFF(4, 300)},
+      {"samples", SeededTIFF(4), SeededTIFF(5)},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
@@ -212,7 +197,7 @@ TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
   EXPECT_FALSE(fs::exists(pathFor("bad.tif")));
 
   // A folder that does not exist: nothing is written, as with the plain writer.
-  VKRef<VKData> image = TIFFData(2);
+  VKRef<VKData> image = SeededTIFF(2);
   const int32_t unwritable =
       VKWriteImageFileAs(PathOf(pathFor("missing/y.tif")).get(), image.get(), kVKImageTypeTIFF, 0);
   EXPECT_NE(unwritable, 0);
@@ -220,7 +205,7 @@ TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
                          kVKImageTypeTIFF, nullptr),
             unwritable);
 
-  VKRef<VKData> png = PNGData(3);
+  VKRef<VKData> png = SeededPNG(3);
   ASSERT_EQ(
       writeThrough(session, PathOf(pathFor("kept.png")).get(), png.get(), kVKImageTypePNG, nullptr),
       0);
@@ -299,12 +284,12 @@ TEST(ImageEncodingPoolTest, ThreadsWriteWhatOneThreadWrites) {
   // one that does not decode.
   VKRef<VKSpillFile> spill;
   std::vector<VKImageSource> sources(7);
-  sources[0].data = TIFFData(1);
-  sources[1].data = TIFFData(2, 300, 40);
-  sources[2].data = TIFFData(1);  // the bytes of picture 0
-  ASSERT_TRUE(VKSpillBytes(&spill, TIFFData(3).get(), &sources[3].spilled));
-  ASSERT_TRUE(VKSpillBytes(&spill, TIFFData(2, 300, 40).get(), &sources[4].spilled));
-  sources[5].data = PNGData(4);
+  sources[0].data = SeededTIFF(1);
+  sources[1].data = SeededTIFF(2, 300, 40);
+  sources[2].data = SeededTIFF(1);  // the bytes of picture 0
+  ASSERT_TRUE(VKSpillBytes(&spill, SeededTIFF(3).get(), &sources[3].spilled));
+  ASSERT_TRUE(VKSpillBytes(&spill, SeededTIFF(2, 300, 40).get(), &sources[4].spilled));
+  sources[5].data = SeededPNG(4);
   sources[6].data = DataOf(std::vector<uint8_t>(64, 0x5A));
 
   const std::vector<Extraction> extractions = {
@@ -341,8 +326,8 @@ TEST(ImageEncodingPoolTest, ThreadsWriteWhatOneThreadWrites) {
 TEST(ImageEncodingPoolTest, AnEndedPoolLeavesNothingRunning) {
   // Work planned and never asked for is dropped when the session ends.
   std::vector<VKPlannedImage> plan;
-  for (int seed = 0; seed < 12; ++seed) plan.push_back({{TIFFData(seed), {}}, kVKImageTypeTIFF});
-  VKImageSource unplanned{TIFFData(99), {}};
+  for (int seed = 0; seed < 12; ++seed) plan.push_back({{SeededTIFF(seed), {}}, kVKImageTypeTIFF});
+  VKImageSource unplanned{SeededTIFF(99), {}};
   {
     VKImageEncodingPool pool(plan, 3);
     EXPECT_FALSE(pool.take(unplanned).has_value());
@@ -379,7 +364,7 @@ TEST(ImageEncodingPoolTest, AWorkersFileReachesItsNameOrTheWritersStatus) {
   const fs::path scratch = folder.path() / "scratch";
   fs::create_directory(scratch);
   std::vector<VKRef<VKData>> inputs;
-  for (int seed = 0; seed < 4; ++seed) inputs.push_back(TIFFData(seed + 20, 150, 32 + seed));
+  for (int seed = 0; seed < 4; ++seed) inputs.push_back(SeededTIFF(seed + 20, 150, 32 + seed));
   const int32_t unwritable = VKWriteImageFileAs(PathOf(folder.path() / "missing/y.tif").get(),
                                                 inputs[0].get(), kVKImageTypeTIFF, 0);
   ASSERT_NE(unwritable, 0);

@@ -34,7 +34,7 @@ class ImageFileWritersTest : public ::testing::Test {
 
 // An opaque image of width x height with red rising to the right and one
 // half-transparent pixel at the top left.
-BitmapImage MakeImage(int32_t width, int32_t height) {
+BitmapImage RedRampImage(int32_t width, int32_t height) {
   BitmapImage image;
   EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
   for (int32_t y = 0; y < height; ++y) {
@@ -94,7 +94,7 @@ TEST_F(ImageFileWritersTest, WritesEveryTypeWithItsPropertiesAndPixels) {
       {"bmp", kVKImageTypeBMP, std::nullopt, "BMP3", "", nullptr, true},
       {"jpeg", kVKImageTypeJPEG, VKImageResolution{300, 300}, "JPEG", "300", nullptr, false},
   };
-  BitmapImage image = MakeImage(40, 30);
+  BitmapImage image = RedRampImage(40, 30);
   VKRef<VKData> png = Encode(image, ardix::platform::ImageFileFormat::PNG);
   for (const WriteCase &test : cases) {
     SCOPED_TRACE(test.name);
@@ -130,7 +130,7 @@ TEST_F(ImageFileWritersTest, WritesEveryTypeWithItsPropertiesAndPixels) {
 }
 
 TEST_F(ImageFileWritersTest, ReportsMissingImagesAndFailingDestinations) {
-  VKRef<VKData> png = Encode(MakeImage(8, 8), ardix::platform::ImageFileFormat::PNG);
+  VKRef<VKData> png = Encode(RedRampImage(8, 8), ardix::platform::ImageFileFormat::PNG);
   VKRef<VKData> garbage = VKRef<VKData>::adopt(new VKData("not an image", 12));
   VKRef<VKFilePath> writable = MakePath(pathOf("image.tif"));
   VKRef<VKFilePath> unwritable = MakePath(pathOf("missing-folder/image.tif"));
@@ -151,7 +151,7 @@ TEST_F(ImageFileWritersTest, ReportsMissingImagesAndFailingDestinations) {
 }
 
 TEST_F(ImageFileWritersTest, WrapsAnImageInAOnePagePDF) {
-  VKRef<VKData> jpeg = Encode(MakeImage(100, 50), ardix::platform::ImageFileFormat::JPEG);
+  VKRef<VKData> jpeg = Encode(RedRampImage(100, 50), ardix::platform::ImageFileFormat::JPEG);
   std::string path = pathOf("wrapped image.pdf");
   VKRef<VKFilePath> destination = MakePath(path);
   ASSERT_EQ(VKWriteImageAsPDF(destination.get(), jpeg.get()), kVKImageWritten);
@@ -166,7 +166,7 @@ TEST_F(ImageFileWritersTest, WrapsAnImageInAOnePagePDF) {
 
 TEST_F(ImageFileWritersTest, DecodesIntoAnRGBATIFFOfTheSizeInPointsOverWhite) {
   // 600 x 300 pixels at 300 dpi are 144 x 72 points.
-  BitmapImage image = MakeImage(600, 300);
+  BitmapImage image = RedRampImage(600, 300);
   image.pixels[3] = 0;  // one transparent pixel at the top left
   VKRef<VKData> png = Encode(image, ardix::platform::ImageFileFormat::PNG,
                              ardix::platform::ImageResolution{300, 300});
@@ -199,7 +199,7 @@ TEST_F(ImageFileWritersTest, DecodesIntoAnRGBATIFFOfTheSizeInPointsOverWhite) {
 }
 
 TEST_F(ImageFileWritersTest, TransparentAreasBecomeWhite) {
-  BitmapImage image = MakeImage(8, 8);
+  BitmapImage image = RedRampImage(8, 8);
   for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 0;
   VKRef<VKData> png = Encode(image, ardix::platform::ImageFileFormat::PNG);
   VKTIFFWriterState state;
@@ -265,13 +265,13 @@ TEST_F(ImageFileWritersTest, MakesGreyPlaceholdersWithTheLinkedFileName) {
 }
 
 TEST_F(ImageFileWritersTest, ConvertsToPNGOrJPEG) {
-  VKRef<VKData> tiff = Encode(MakeImage(16, 16), ardix::platform::ImageFileFormat::TIFF);
+  VKRef<VKData> tiff = Encode(RedRampImage(16, 16), ardix::platform::ImageFileFormat::TIFF);
   VKRef<VKData> png = VKRef<VKData>::adopt(VKConvertImageData(tiff.get(), kVKImageSignaturePNG));
   ASSERT_TRUE(png);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(png->bytes()), 4), "\x89PNG");
   std::optional<BitmapImage> decoded = DecodeData(png.get());
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->pixels, MakeImage(16, 16).pixels);
+  EXPECT_EQ(decoded->pixels, RedRampImage(16, 16).pixels);
   VKRef<VKData> jpeg = VKRef<VKData>::adopt(VKConvertImageData(tiff.get(), kVKImageSignatureJPEG));
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->bytes()[0], 0xFF);

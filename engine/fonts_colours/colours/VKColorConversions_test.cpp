@@ -11,16 +11,16 @@
 
 namespace {
 
-using Bytes = std::array<int, 3>;
+using RGB8 = std::array<int, 3>;
 
-Bytes gridCell(int cyan, int magenta, int yellow, int black) {
+RGB8 gridCell(int cyan, int magenta, int yellow, int black) {
   const uint8_t *cell =
       VKCMYKGrid[cyan * kVKCMYKGridCyanStride + magenta * kVKCMYKGridMagentaStride +
                  yellow * kVKCMYKGridYellowStride + black];
   return {cell[0], cell[1], cell[2]};
 }
 
-Bytes cmykToRGB8(double cyan, double magenta, double yellow, double black) {
+RGB8 cmykToRGB8(double cyan, double magenta, double yellow, double black) {
   uint8_t red = 0;
   uint8_t green = 0;
   uint8_t blue = 0;
@@ -45,7 +45,7 @@ std::array<uint16_t, 3> labToRGB16(double lightness, double a, double b) {
 TEST(VKCMYKGrid, SolidInksAndTheirPairsHaveTheirPrintedColours) {
   struct Case {
     int cyan, magenta, yellow, black;
-    Bytes rgb;
+    RGB8 rgb;
   };
   const Case cases[] = {
       {0, 0, 0, 0, {255, 255, 255}}, {7, 0, 0, 0, {0, 174, 239}},   {0, 15, 0, 0, {237, 0, 140}},
@@ -59,7 +59,7 @@ TEST(VKCMYKGrid, SolidInksAndTheirPairsHaveTheirPrintedColours) {
 }
 
 TEST(VKCMYKGrid, BlackStepsRunFromPaperToSolidBlack) {
-  const Bytes steps[8] = {{255, 255, 255}, {222, 223, 225}, {191, 192, 195}, {162, 164, 167},
+  const RGB8 steps[8] = {{255, 255, 255}, {222, 223, 225}, {191, 192, 195}, {162, 164, 167},
                           {133, 135, 138}, {106, 107, 110}, {73, 74, 75},    {34, 30, 31}};
   for (int black = 0; black < 8; ++black) EXPECT_EQ(gridCell(0, 0, 0, black), steps[black]);
 }
@@ -69,8 +69,8 @@ TEST(VKCMYKGrid, MoreInkNeverLightensAChannel) {
     for (int magenta = 0; magenta < kVKCMYKGridMagentaSteps; ++magenta) {
       for (int yellow = 0; yellow < kVKCMYKGridYellowSteps; ++yellow) {
         for (int black = 1; black < kVKCMYKGridBlackSteps; ++black) {
-          const Bytes lighter = gridCell(cyan, magenta, yellow, black - 1);
-          const Bytes darker = gridCell(cyan, magenta, yellow, black);
+          const RGB8 lighter = gridCell(cyan, magenta, yellow, black - 1);
+          const RGB8 darker = gridCell(cyan, magenta, yellow, black);
           for (int channel = 0; channel < 3; ++channel) {
             ASSERT_LE(darker[channel], lighter[channel]);
           }
@@ -84,13 +84,13 @@ TEST(VKCMYKToRGB8, InterpolatesBetweenCellsAndClampsItsInputs) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(gridCell(1, 0, 0, 0)[0], 215);
   EXPECT_EQ(cmykToRGB8(1.0 / 14.0, 0, 0, 0)[0], 235);
-  EXPECT_EQ(cmykToRGB8(0, 0, 0, 0), (Bytes{255, 255, 255}));
-  EXPECT_EQ(cmykToRGB8(-3, -0.1, -1e300, -0.0), (Bytes{255, 255, 255}));
-  EXPECT_EQ(cmykToRGB8(2, 1e300, 1.5, 7), (Bytes{0, 0, 0}));
+  EXPECT_EQ(cmykToRGB8(0, 0, 0, 0), (RGB8{255, 255, 255}));
+  EXPECT_EQ(cmykToRGB8(-3, -0.1, -1e300, -0.0), (RGB8{255, 255, 255}));
+  EXPECT_EQ(cmykToRGB8(2, 1e300, 1.5, 7), (RGB8{0, 0, 0}));
   EXPECT_EQ(cmykToRGB8(nan, 0, 0, 0), cmykToRGB8(0.5, 0, 0, 0));
   EXPECT_EQ(cmykToRGB8(nan, nan, nan, nan), cmykToRGB8(0.5, 0.5, 0.5, 0.5));
   // Exactly on a step: the cell itself.
-  EXPECT_EQ(cmykToRGB8(0, 0, 0, 3.0 / 7.0), (Bytes{162, 164, 167}));
+  EXPECT_EQ(cmykToRGB8(0, 0, 0, 3.0 / 7.0), (RGB8{162, 164, 167}));
 }
 
 TEST(VKCMYK16ToRGB16, ScalesGridBytesTo16Bits) {
