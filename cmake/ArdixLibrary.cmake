@@ -12,9 +12,10 @@
 set(ARDIX_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Shared sample documents")
 set(ARDIX_IDML_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/idml-reference" CACHE PATH "IDML specification and schemas")
 
-option(ARDIX_UNITY_TESTS "Compile each test program's sources in batches" ON)
+option(ARDIX_UNITY "Compile the sources of each library and test program in batches" ON)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ARDIX_UNITY_BATCH_SIZE 16 CACHE STRING "Test sources compiled together in one batch")
+set(ARDIX_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library sources compiled together in one batch")
 
 function(ardix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -37,6 +38,7 @@ function(ardix_library name)
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
     ardix_warnings(${name})
+    ardix_unity(${name} ${ARDIX_UNITY_LIBRARY_BATCH_SIZE})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
@@ -55,26 +57,34 @@ function(ardix_library name)
   endif()
 endfunction()
 
-# ardix_test_compile(<target>): how a test program is compiled. Its sources
-# are compiled in batches (a unity build), since most of a test file's compile
-# time goes to the framework's and the standard library's inline code, which
-# a batch compiles once; the test framework and the standard headers every
-# test includes are precompiled once per program.
-function(ardix_test_compile target)
-  if(ARDIX_UNITY_TESTS)
-    # Files that define the same file-scope name go into different batches
-    # (cmake/unity_groups.py), worked out again whenever a test source changes.
-    get_target_property(sources ${target} SOURCES)
-    list(TRANSFORM sources PREPEND "${CMAKE_SOURCE_DIR}/" REGEX "^[^/]")
-    set(groups "${CMAKE_BINARY_DIR}/unity_groups/${target}.cmake")
-    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/unity_groups")
-    execute_process(COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
-      ${ARDIX_UNITY_BATCH_SIZE} "${groups}" ${sources} COMMAND_ERROR_IS_FATAL ANY)
-    include("${groups}")
-    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-      ${sources} "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+# ardix_unity(<target> <batch size>): compiles the target's sources in
+# batches (a unity build). Most of a file's compile time goes to the inline
+# code of the headers it includes (the model, the standard library, the test
+# framework), which a batch compiles once. Files that define the same
+# file-scope name go into different batches (cmake/unity_groups.py), worked
+# out again whenever a source changes.
+function(ardix_unity target size)
+  if(NOT ARDIX_UNITY)
+    return()
   endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(TRANSFORM sources PREPEND "${CMAKE_SOURCE_DIR}/" REGEX "^[^/]")
+  set(groups "${CMAKE_BINARY_DIR}/unity_groups/${target}.cmake")
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/unity_groups")
+  execute_process(COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
+    ${size} "${groups}" ${sources} COMMAND_ERROR_IS_FATAL ANY)
+  include("${groups}")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${sources} "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# ardix_test_compile(<target>): how a test program is compiled: in batches,
+# with the test framework and the standard headers every test includes
+# precompiled once per program.
+function(ardix_test_compile target)
+  ardix_unity(${target} ${ARDIX_UNITY_BATCH_SIZE})
   # The sanitizers stay on for the tests' own code, but it is not optimised:
   # the work a test calls runs in the optimised libraries, and unoptimised
   # test code compiles in half the time.

@@ -21,7 +21,7 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_DOCUMENT_INNER:-}" ]]; then
-  guiRequire xvfb-run dbus-run-session xdotool import convert jq
+  guiRequire Xvfb dbus-run-session xdotool import convert jq
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77
@@ -43,6 +43,23 @@ guiInner "$root"
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
+# pageDrawn: a screenshot of the window as first.png, true once the page
+# centre differs from the window background (pages are drawn after the
+# window appears, later on a busy machine).
+pageDrawn() {
+  import -window "$window" "$work/first.png"
+  read -r width height < <(convert "$work/first.png" -format '%w %h\n' info:)
+  centre="$(pixel "$work/first.png" $((width / 2)) $((height / 2)))"
+  corner="$(pixel "$work/first.png" 2 $((height - 2)))"
+  background="$(pixel "$work/first.png" $((width - 4)) 4)"
+  [[ "$centre" != "$background" ]]
+}
+# changedFrom BEFORE AFTER: takes AFTER.png, true once it differs from
+# BEFORE.png.
+changedFrom() {
+  import -window "$window" "$work/$2.png"
+  ! cmp -s <(convert "$work/$1.png" rgb:-) <(convert "$work/$2.png" rgb:-)
+}
 
 title='pdfjs-tracemonkey.pdf - PDF'
 "$build/ardix" --gui "$work/docs/pdfjs-tracemonkey.pdf" >"$work/ardix.out" 2>&1 &
@@ -56,14 +73,10 @@ fi
 waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
   fail "the processing sheet did not go"
 if [[ -n "$window" ]]; then
+  waitFor 60 pageDrawn || fail "the page centre looks like the window background"
   sleep 1
-  import -window "$window" "$work/first.png"
-  read -r width height < <(convert "$work/first.png" -format '%w %h\n' info:)
-  centre="$(pixel "$work/first.png" $((width / 2)) $((height / 2)))"
-  corner="$(pixel "$work/first.png" 2 $((height - 2)))"
-  background="$(pixel "$work/first.png" $((width - 4)) 4)"
+  pageDrawn || true
   echo "window ${width}x${height}: centre $centre, corner $corner, top right $background"
-  [[ "$centre" != "$background" ]] || fail "the page centre looks like the window background"
 
 
   xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -78,11 +91,7 @@ if [[ -n "$window" ]]; then
   done
   xdotool mouseup 1
   xdotool keyup space
-  sleep 1
-  import -window "$window" "$work/second.png"
-  if cmp -s <(convert "$work/first.png" rgb:-) <(convert "$work/second.png" rgb:-); then
-    fail "a drag with the space bar held did not move the pages"
-  fi
+  waitFor 30 changedFrom first second || fail "a drag with the space bar held did not move the pages"
   # The strip holds one thumbnail per page; a click on the second shows
   # page 2.
   grep -q '"event":"thumbnailStrip","count":14' "$ARDIX_UI_LOG" ||
@@ -97,11 +106,7 @@ if [[ -n "$window" ]]; then
   gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
     --method org.gtk.Actions.Activate zoomactual '[]' '{}' >/dev/null ||
     fail "the zoomactual action could not be activated"
-  sleep 2
-  import -window "$window" "$work/fourth.png"
-  if cmp -s <(convert "$work/third.png" rgb:-) <(convert "$work/fourth.png" rgb:-); then
-    fail "the actual-size action did not change the pages"
-  fi
+  waitFor 30 changedFrom third fourth || fail "the actual-size action did not change the pages"
   state="$(gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
     --method org.gtk.Actions.Describe zoomactual 2>&1 || true)"
   [[ "$state" == *"[<true>]"* ]] || fail "the actual-size item is not checked: $state"

@@ -15,7 +15,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/gui-session.sh
 source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_NESTED_INNER:-}" ]]; then
-  guiRequire xvfb-run dbus-run-session xdotool jq
+  guiRequire Xvfb dbus-run-session xdotool jq
   guiPrepare
   guiRunInner ARDIX_GUI_NESTED_INNER 800x600x24 "$0" "$build"
 fi
@@ -25,10 +25,14 @@ guiInner "$root"
 
 # last FIELD: the field of the last position line.
 last() { grep '"event":"nestedScroll",' "$ARDIX_UI_LOG" | tail -1 | jq -r ".$1"; }
-# wheel BUTTON: one wheel step over the list.
+# wheel BUTTON: one wheel step over the list; waits for the position line it
+# brings (up to 10 s: a step the window keeps may bring none).
 wheel() {
+  local before
+  before="$(grep -c '"event":"nestedScroll",' "$ARDIX_UI_LOG" || true)"
   xdotool mousemove --window "$window" 200 120 click "$1"
-  sleep 1
+  waitFor 10 test "$(grep -c '"event":"nestedScroll",' "$ARDIX_UI_LOG")" -gt "$before" || true
+  sleep 0.3
 }
 
 # session ROWS: opens the test window with a list of ROWS rows.

@@ -1,7 +1,7 @@
 # Shared set-up of the scripts that drive the desktop application on a
 # virtual display. Sourced, not run. A script runs twice: the outer run
 # checks its tools, makes a fresh home with its own XDG folders and starts
-# itself again under dbus-run-session and xvfb-run; the inner run (its
+# itself again in a private session on a virtual screen; the inner run (its
 # marker variable set) does the checks with fail and waitFor below.
 
 # guiRequire TOOL...: exits 77 (skipped) when a tool is missing.
@@ -43,7 +43,7 @@ guiRunInner() {
     XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" "$marker=$work" \
     GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
     bash "$(dirname "${BASH_SOURCE[0]}")/private-session.sh" -- \
-    xvfb-run -a -s "-screen 0 $screen" bash "$@" || status=$?
+    bash "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh" "$screen" bash "$@" || status=$?
   exit "$status"
 }
 

@@ -14,8 +14,9 @@ double numericValue(const VKAttributeValue *value) {
     case kVKAttributeTypeInt16:
       return value->value.int16;
     case kVKAttributeTypeInt32:
-    case kVKAttributeTypeIntPair:
       return value->value.int32;
+    case kVKAttributeTypeIntPair:
+      return value->value.pair[0];
     case kVKAttributeTypeDouble:
     case kVKAttributeTypePoint:
       return value->value.real;

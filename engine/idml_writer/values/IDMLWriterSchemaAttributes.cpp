@@ -7,6 +7,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
@@ -32,26 +33,6 @@ bool isStringValue(const VKAttributeValue *value) {
 
 VKString *stringOf(const VKAttributeValue *value) {
   return static_cast<VKString *>(value->value.object);
-}
-
-// The value as a number, read by its storage type.
-double numericValue(const VKAttributeValue *value) {
-  switch (value->type) {
-    case kVKAttributeTypeBoolean:
-      return value->value.byte;
-    case kVKAttributeTypeInt16:
-      return value->value.int16;
-    case kVKAttributeTypeInt32:
-      return value->value.int32;
-    case kVKAttributeTypeIntPair:
-      return value->value.pair[0];
-    case kVKAttributeTypeDouble:
-      return value->value.real;
-    case kVKAttributeTypePoint:
-      return value->value.real;
-    default:
-      return 0;
-  }
 }
 
 bool isTextColorAttribute(int32_t id) {
@@ -183,7 +164,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
                                         const VKIDMLSchemaEntry *entry, int32_t valueType) {
   const int32_t id = value->attributeId;
   const int32_t table = entry->enumerationTable;
-  const double number = numericValue(value);
+  const double number = idmlStyleRows::numericValue(value);
   const int32_t code = static_cast<int32_t>(number);
   const int32_t extraWord = value->fontType;
   ValueText text;
