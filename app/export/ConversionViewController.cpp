@@ -55,6 +55,7 @@ constexpr double kRetryOpenDelaySeconds = 0.1;
 // Windows stay alive here until they close; main thread only.
 std::vector<std::shared_ptr<ConversionViewController>> gOpenWindows;
 std::atomic<int64_t> gOpenConversionWindowCount{0};
+std::atomic<int64_t> gUnfinishedWindowConversions{0};
 std::mutex gTerminateMutex;
 std::function<void()> gTerminate;
 
@@ -133,6 +134,10 @@ void ConversionViewController::closeAllWindows() {
 void ConversionViewController::setTerminate(std::function<void()> terminate) {
   std::lock_guard lock(gTerminateMutex);
   gTerminate = std::move(terminate);
+}
+
+int64_t ConversionViewController::unfinishedWindowConversionCount() {
+  return gUnfinishedWindowConversions.load();
 }
 
 int64_t ConversionViewController::openConversionWindowCount() {
@@ -493,6 +498,7 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
         "document_export_fail",
         {{"export_type", extensionOf(type)}, {"mode", "convert_only"}, {"error", title}});
     ++failedCount_;
+    ++gUnfinishedWindowConversions;
     setProgress(0);
     removeEmptyDestinationFolder();
     processNextConversion();
@@ -516,6 +522,7 @@ void ConversionViewController::conversionCanceled(ConversionType type) {
     }
     queue_.clear();
     canceled_ = true;
+    ++gUnfinishedWindowConversions;
     setProgress(0);
     setStatus("Conversion Canceled!");
     setButtonTitle("Close");

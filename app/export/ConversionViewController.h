@@ -62,6 +62,8 @@ class ConversionViewController : public DSConversionDelegate,
   static void closeAllWindows();
   // Windows whose conversions have not all ended.
   static int64_t openConversionWindowCount();
+  // Conversions in windows that failed or were cancelled, in this process.
+  static int64_t unfinishedWindowConversionCount();
 
   // The window: converts source to destination (beside the source when
   // none), opens the result with the worker, reports to the status URL.
