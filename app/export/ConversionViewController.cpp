@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/export/Interruption.h"
 #include "app/export/VelkConversionController.h"
 #include "app/open_in/OpenInWorker.h"
 #include "app/shell/Alerts.h"
@@ -266,6 +267,7 @@ void ConversionViewController::presentConversion(const std::string &source,
       return;
     }
     createdFolder_ = *folder;
+    Interruption::addPartialOutput(createdFolder_);
     const std::string extension = DSConversionController::fileExtensionForConversionType(type);
     exportedPath_ = type == ConversionTypePDF
                         ? *folder
@@ -364,6 +366,7 @@ void ConversionViewController::startConversion(const std::optional<std::string> 
       return;
     }
     createdFolder_ = *folder;
+    Interruption::addPartialOutput(createdFolder_);
     exportedPath_ = type == ConversionTypePDF
                         ? *folder
                         : (fs::path(*folder) / (fs::path(sourcePath_).stem().string() + "." +
@@ -468,6 +471,7 @@ void ConversionViewController::conversionFinished(const char *destinationPath,
                             {"mode", "convert_only"},
                             {"document_type", DocumentType::fileExtension(documentType).value_or("")}});
     ++successCount_;
+    keepDestinationFolder();
     setProgress(100);
     writtenPaths_.push_back(written);
     ui::log("conversionWindow", {{"window", view_->id()}, {"written", written}});
@@ -477,6 +481,7 @@ void ConversionViewController::conversionFinished(const char *destinationPath,
     return;
   }
   ++successCount_;
+  keepDestinationFolder();
   conversionProgressUpdate(100, nullptr);
   writtenPaths_.push_back(written);
   *out_ << "  Written: " << written << "\n";
@@ -501,6 +506,7 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
     ++gUnfinishedWindowConversions;
     setProgress(0);
     removeEmptyDestinationFolder();
+    keepDestinationFolder();
     processNextConversion();
     sendStatusUpdate("error", title);
     if (current_.get() == noted.get()) current_ = VKRef<DSConversionController>();
@@ -512,6 +518,7 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
   ++failedCount_;
   shownPercent_ = 0;
   removeEmptyDestinationFolder();
+  keepDestinationFolder();
   processNextConversion();
 }
 
@@ -555,6 +562,10 @@ bool ConversionViewController::queueAdditionalConversion(DSConversionController 
 
 void ConversionViewController::setLayoutName(const char *name) {
   if (name != nullptr) updateWindowTitle(name);
+}
+
+void ConversionViewController::keepDestinationFolder() {
+  if (!createdFolder_.empty()) Interruption::forgetPartialOutput(createdFolder_);
 }
 
 void ConversionViewController::removeEmptyDestinationFolder() {

@@ -140,6 +140,9 @@ class ConversionViewController : public DSConversionDelegate,
   void processNextConversion();
   void runQueue();
   void removeEmptyDestinationFolder();
+  // The conversion ended (finished or failed): its folder is no partial
+  // output to remove on an interruption.
+  void keepDestinationFolder();
   void closeAfterDelay();
   void close();
   void countOut();
@@ -172,7 +175,7 @@ class ConversionViewController : public DSConversionDelegate,
   bool canceled_ = false;
   std::string sourcePath_;
   std::string exportedPath_;
-  std::string createdFolder_;
+  std::string createdFolder_;  // made for this conversion's output
   std::string status_;
   std::string title_;
   std::string buttonTitle_;
