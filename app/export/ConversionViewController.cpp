@@ -515,6 +515,11 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
   std::cerr << "Conversion Finished With Error: " << VelkErrorTitle(status) << "\n";
   *out_ << "  Conversion Finished With Error: " << VelkErrorTitle(status) << " (" << status
         << ")\n";
+  if (status == kDSStatusEncryptionError) {
+    // The window asks for the password; this road cannot.
+    *out_ << "  The document needs a password: open it in the window (" << AppIdentity::urlScheme()
+          << " --gui " << sourcePath_ << ") to give it.\n";
+  }
   ++failedCount_;
   shownPercent_ = 0;
   removeEmptyDestinationFolder();

@@ -392,16 +392,22 @@ TEST(AppDelegateTest, ExitStatusOfTheConversionCommand) {
   EXPECT_FALSE(fs::exists(folder.path() / "damaged_idml"));
 }
 
-TEST(AppDelegateTest, APasswordProtectedPDFIsCancelledWithAMessage) {
+// The terminal has nobody to ask for the password: the conversion fails
+// and says where the password can be given.
+TEST(AppDelegateTest, APasswordProtectedPDFFailsSayingWhereToGiveThePassword) {
   const fs::path pdf =
       ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   TemporaryDirectory folder;
-  fs::copy_file(pdf, folder.path() / "locked.pdf");
+  const fs::path locked = folder.path() / "locked.pdf";
+  fs::copy_file(pdf, locked);
   std::string output;
-  EXPECT_EQ(runArdix({"-convertToIDML", (folder.path() / "locked.pdf").string()}, &output), 1);
-  EXPECT_NE(output.find("password"), std::string::npos) << output;
-  EXPECT_NE(output.find("Conversion Canceled!"), std::string::npos) << output;
+  EXPECT_EQ(runArdix({"-convertToIDML", locked.string()}, &output), 1);
+  EXPECT_NE(output.find("ENCRYPTION ERROR (-9)"), std::string::npos) << output;
+  EXPECT_NE(output.find("needs a password: open it in the window (ardix --gui " + locked.string()),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("Canceled"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(folder.path() / "locked_idml"));
 }
 
