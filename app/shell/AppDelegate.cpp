@@ -390,14 +390,15 @@ bool AppDelegate::convertAtOnce() {
   return convertArgument_ || ui::current().modifiers().shift;
 }
 
-void AppDelegate::convert(const std::string &path) {
+bool AppDelegate::convert(const std::string &path) {
   ui::log("convert", {{"path", path}});
   if (conversionStarter_) {
     conversionStarter_(path);
-    return;
+    return true;
   }
   ConversionViewController window(std::cout, nullptr);
   window.presentConversion(path, std::nullopt, ConversionTypeIDML, DSConversionOptions());
+  return window.failedCount() == 0 && !window.wasCanceled();
 }
 
 bool AppDelegate::openFile(const std::string &path) {
@@ -416,17 +417,18 @@ bool AppDelegate::openFile(const std::string &path) {
               [&confirmed](int64_t response) { confirmed = response == ui::kFirstButton; });
     if (!confirmed) return !files.empty();
   }
+  bool converted = true;
   for (const std::string &file : files) {
     const std::string source = FileValidator::expandTilde(file);
     if (atOnce) {
-      convert(source);
+      if (!convert(source)) converted = false;
       continue;
     }
     DocumentRegistry::openDocument(source, [this, file](const std::optional<std::string> &error) {
       if (error) handleFileOpenError(file, *error);
     });
   }
-  return !files.empty();
+  return !files.empty() && converted;
 }
 
 void AppDelegate::handleFileOpenError(const std::string &path, const std::string &error) {

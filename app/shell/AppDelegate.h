@@ -133,7 +133,9 @@ class AppDelegate : public URLSchemeTarget {
 
  private:
   bool convertAtOnce();
-  void convert(const std::string &path);
+  // Converts the file at once; false when that conversion failed or was
+  // cancelled (a conversion handed to a window counts as done).
+  bool convert(const std::string &path);
 
   std::map<std::string, std::string> layoutForFileURL_;
   MenuModel mainMenu_;
