@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -17,14 +16,13 @@
 #include <system_error>
 #include <vector>
 
+#include "app/export/Interruption.h"
 #include "app/gtk/DesktopRunner.h"
 #include "app/shell/AppDelegate.h"
 
 namespace {
 
 std::atomic<bool> cancelRequested{false};
-
-void requestCancel(int) { cancelRequested.store(true); }
 
 std::vector<std::string> processArguments;
 
@@ -92,16 +90,17 @@ int main(int argc, char **argv) {
   const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   processArguments.assign(argv, argv + argc);
-  // The terminal road stops its conversions on an interrupt; the desktop's
+  // The terminal road and the application without windows stop their
+  // conversions on an interrupt and leave no partial output; the desktop's
   // loop ends the usual way.
-  const bool terminalRoad =
-      std::find(arguments.begin(), arguments.end(), "-convertToIDML") != arguments.end() &&
-      std::find(arguments.begin(), arguments.end(), "--gui") == arguments.end();
-  if (terminalRoad) {
-    AppDelegate::setProcessEndsAfterStart(true);
-    std::signal(SIGINT, requestCancel);
-    std::signal(SIGTERM, requestCancel);
+  const auto given = [&](const char *option) {
+    return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+  };
+  const bool terminalRoad = given("-convertToIDML") && !given("--gui");
+  if (terminalRoad) AppDelegate::setProcessEndsAfterStart(true);
+  if (terminalRoad || given("--headless") || !displayNamed()) {
+    Interruption::install(&cancelRequested);
   }
-  return AppDelegate::start(programPath, arguments, std::cout, std::cerr, &cancelRequested,
-                            runApplication);
+  return Interruption::finish(AppDelegate::start(programPath, arguments, std::cout, std::cerr,
+                                                 &cancelRequested, runApplication));
 }

@@ -49,11 +49,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-mkdir -p "$work/docs"
-cp "$pdf" "$work/docs/F.pdf"
-chmod u+w "$work/docs/F.pdf"
+mkdir -p "$work/home/docs"
+cp "$pdf" "$work/home/docs/F.pdf"
+chmod u+w "$work/home/docs/F.pdf"
 status=0
-timeout 600 belvo --headless "belvo://export/?filepath=$work/docs/F.pdf&format=idml" \
+timeout 600 belvo --headless "belvo://export/?filepath=$work/home/docs/F.pdf&format=idml" \
   >"$work/belvo.out" 2>&1 || status=$?
 [[ "$status" == 0 ]] || fail "belvo exited $status: $(cat "$work/belvo.out")"
 grep -qF 'Beginning the IDML Export Process in Ardix.' "$work/belvo.out" ||
@@ -62,16 +62,16 @@ grep -qE "^ardix://export/\?filepath=%2F.*F\.pdf&destinationPath=%2F[^&]*&format
   "$work/belvo.out" || fail "belvo did not log the hand-off URL: $(cat "$work/belvo.out")"
 grep -q '"product":"Ardix"' "$work/ui.log" || fail "ardix did not start"
 grep -q '"status":"Success"' "$work/ui.log" || fail "belvo received no success report"
-[[ "$(unzip -Z1 "$work/docs/F/F.idml" 2>/dev/null | head -1)" == mimetype ]] ||
-  fail "no package at the destination $work/docs/F"
+[[ "$(unzip -Z1 "$work/home/docs/F/F.idml" 2>/dev/null | head -1)" == mimetype ]] ||
+  fail "no package at the destination $work/home/docs/F"
 
 # No installed edition opens PDF: the hand-off ends at once.
 rm "$work/prefix/share/applications/"{ardix,dorlen,evrith}.desktop
 update-desktop-database "$work/prefix/share/applications"
-cp "$pdf" "$work/docs/G.pdf"
-chmod u+w "$work/docs/G.pdf"
+cp "$pdf" "$work/home/docs/G.pdf"
+chmod u+w "$work/home/docs/G.pdf"
 started=$SECONDS
-timeout 300 belvo --headless "belvo://export/?filepath=$work/docs/G.pdf&format=idml" \
+timeout 300 belvo --headless "belvo://export/?filepath=$work/home/docs/G.pdf&format=idml" \
   >"$work/alone.out" 2>&1 || true
 grep -q 'Conversion Finished With Error: CONVERSION ERROR' "$work/alone.out" ||
   fail "without a PDF edition belvo did not end with -20: $(cat "$work/alone.out")"

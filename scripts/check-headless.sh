@@ -37,6 +37,10 @@ grep -q 'processURL: FAILED' "$work/out" || fail "no processURL: FAILED on the e
 expectStatus 1 ardix 'https://open/?filepath=x.pdf'
 expectStatus 0 ardix --headless 'ardix://statusupdate/?destinationPath=/d&status=success'
 expectStatus 1 ardix --headless 'ardix://statusupdate/?destinationPath=/d&status=done'
+# A conversion at once that fails ends the process with status 1.
+printf '%%PDF-1.4\nnothing else\n' >"$HOME/damaged.pdf"
+expectStatus 1 ardix --headless --gui -convertToIDML "$HOME/damaged.pdf"
+grep -q 'CANNOT READ' "$work/out" || fail "the failed conversion did not say why: $(cat "$work/out")"
 
 cp "$root/samples/sample.pdf" "$HOME/x.pdf"
 expectStatus 0 ardix 'ardix://OPEN/?filepath=~/x.pdf'

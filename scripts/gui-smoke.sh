@@ -74,26 +74,35 @@ fi
 
 # The export URL opens a conversion window that ends with Close and closes
 # itself 5 seconds later; a PDF header followed by garbage fails and the
-# window stays.
-mkdir -p "$work/docs"
+# window stays. Links name files inside the home folder only.
+docs="$HOME/docs"
+mkdir -p "$docs"
 corpusPDF="$root/../shared/corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
-if [[ -f "$corpusPDF" ]]; then
-  cp "$corpusPDF" "$work/docs/Good.pdf"
-  chmod u+w "$work/docs/Good.pdf"
-  "$build/ardix" "ardix://export/?filepath=$work/docs/Good.pdf&format=idml" >"$work/export.out" 2>&1 ||
+slowPDF="$root/../shared/corpus/pdf/pdfjs-tracemonkey.pdf"
+if [[ -f "$corpusPDF" && -f "$slowPDF" ]]; then
+  cp "$corpusPDF" "$docs/Good.pdf"
+  cp "$slowPDF" "$docs/Long.pdf"
+  chmod u+w "$docs/Good.pdf" "$docs/Long.pdf"
+  "$build/ardix" "ardix://export/?filepath=$docs/Good.pdf&format=idml" >"$work/export.out" 2>&1 ||
     fail "the export URL was refused: $(cat "$work/export.out")"
   timeout 300 xdotool search --sync --name '^Convert - Good\.pdf$' >/dev/null ||
     fail "no window named Convert - Good.pdf"
   waitFor 300 grep -q '"button":"Close"' "$ARDIX_UI_LOG" || fail "the conversion did not end with Close"
   waitFor 60 bash -c "! xdotool search --onlyvisible --name '^Convert - Good\.pdf$'" ||
     fail "the conversion window did not close itself"
-  # An application whose program appears only after three failed opens:
-  # the failed-open alert comes three times, and "Try to Open Again" (the
-  # default button) then opens the result and moves on.
+  # An installed application (named by its desktop ID) whose program is
+  # gone while a long document converts and comes back after three failed
+  # opens: the failed-open alert comes three times, and "Try to Open Again"
+  # (the default button) then opens the result and moves on. The link is
+  # only taken while the program is there.
+  mkdir -p "$XDG_DATA_HOME/applications"
+  printf '#!/bin/sh\nexit 0\n' >"$work/opener.sh"
+  chmod +x "$work/opener.sh"
   printf '[Desktop Entry]\nType=Application\nName=Opener\nExec=%s %%f\n' "$work/opener.sh" \
-    >"$work/opener.desktop"
-  "$build/ardix" "ardix://export/?filepath=$work/docs/Good.pdf&format=idml&destinationPath=$work/docs/Opened.idml&appURL=$work/opener.desktop" \
-    >"$work/opener.out" 2>&1 || fail "the export URL with appURL was refused"
+    >"$XDG_DATA_HOME/applications/ardix-smoke-opener.desktop"
+  "$build/ardix" "ardix://export/?filepath=$docs/Long.pdf&format=idml&destinationPath=$docs/Opened.idml&appURL=ardix-smoke-opener.desktop" \
+    >"$work/opener.out" 2>&1 || fail "the export URL with appURL was refused: $(cat "$work/opener.out")"
+  rm "$work/opener.sh"
   for attempt in 1 2 3; do
     # The count is taken anew on each try of the wait.
     if ! waitFor 300 bash -c '(($(grep -c "\"event\":\"alert\",\"message\":\"Failed to Open in" "$1") >= $2))' \
@@ -116,8 +125,8 @@ if [[ -f "$corpusPDF" ]]; then
   [[ "$(grep -c '"event":"alert","message":"Failed to Open in' "$ARDIX_UI_LOG")" == 3 ]] ||
     fail "the failed-open alert did not come exactly three times"
 fi
-printf '%%PDF-1.4\n%s\n' "$(head -c 2000 /dev/urandom | base64 -w0)" >"$work/docs/Bad.pdf"
-"$build/ardix" "ardix://export/?filepath=$work/docs/Bad.pdf&format=idml" >"$work/bad.out" 2>&1 ||
+printf '%%PDF-1.4\n%s\n' "$(head -c 2000 /dev/urandom | base64 -w0)" >"$docs/Bad.pdf"
+"$build/ardix" "ardix://export/?filepath=$docs/Bad.pdf&format=idml" >"$work/bad.out" 2>&1 ||
   fail "the export URL of Bad.pdf was refused"
 timeout 300 xdotool search --sync --name '^Convert - Bad\.pdf$' >/dev/null ||
   fail "no window named Convert - Bad.pdf"

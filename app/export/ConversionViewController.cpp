@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/export/Interruption.h"
 #include "app/export/VelkConversionController.h"
 #include "app/open_in/OpenInWorker.h"
 #include "app/shell/Alerts.h"
@@ -55,6 +56,7 @@ constexpr double kRetryOpenDelaySeconds = 0.1;
 // Windows stay alive here until they close; main thread only.
 std::vector<std::shared_ptr<ConversionViewController>> gOpenWindows;
 std::atomic<int64_t> gOpenConversionWindowCount{0};
+std::atomic<int64_t> gUnfinishedWindowConversions{0};
 std::mutex gTerminateMutex;
 std::function<void()> gTerminate;
 
@@ -133,6 +135,10 @@ void ConversionViewController::closeAllWindows() {
 void ConversionViewController::setTerminate(std::function<void()> terminate) {
   std::lock_guard lock(gTerminateMutex);
   gTerminate = std::move(terminate);
+}
+
+int64_t ConversionViewController::unfinishedWindowConversionCount() {
+  return gUnfinishedWindowConversions.load();
 }
 
 int64_t ConversionViewController::openConversionWindowCount() {
@@ -261,6 +267,7 @@ void ConversionViewController::presentConversion(const std::string &source,
       return;
     }
     createdFolder_ = *folder;
+    Interruption::addPartialOutput(createdFolder_);
     const std::string extension = DSConversionController::fileExtensionForConversionType(type);
     exportedPath_ = type == ConversionTypePDF
                         ? *folder
@@ -359,6 +366,7 @@ void ConversionViewController::startConversion(const std::optional<std::string> 
       return;
     }
     createdFolder_ = *folder;
+    Interruption::addPartialOutput(createdFolder_);
     exportedPath_ = type == ConversionTypePDF
                         ? *folder
                         : (fs::path(*folder) / (fs::path(sourcePath_).stem().string() + "." +
@@ -463,6 +471,7 @@ void ConversionViewController::conversionFinished(const char *destinationPath,
                             {"mode", "convert_only"},
                             {"document_type", DocumentType::fileExtension(documentType).value_or("")}});
     ++successCount_;
+    keepDestinationFolder();
     setProgress(100);
     writtenPaths_.push_back(written);
     ui::log("conversionWindow", {{"window", view_->id()}, {"written", written}});
@@ -472,6 +481,7 @@ void ConversionViewController::conversionFinished(const char *destinationPath,
     return;
   }
   ++successCount_;
+  keepDestinationFolder();
   conversionProgressUpdate(100, nullptr);
   writtenPaths_.push_back(written);
   *out_ << "  Written: " << written << "\n";
@@ -493,8 +503,10 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
         "document_export_fail",
         {{"export_type", extensionOf(type)}, {"mode", "convert_only"}, {"error", title}});
     ++failedCount_;
+    ++gUnfinishedWindowConversions;
     setProgress(0);
     removeEmptyDestinationFolder();
+    keepDestinationFolder();
     processNextConversion();
     sendStatusUpdate("error", title);
     if (current_.get() == noted.get()) current_ = VKRef<DSConversionController>();
@@ -503,9 +515,15 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
   std::cerr << "Conversion Finished With Error: " << VelkErrorTitle(status) << "\n";
   *out_ << "  Conversion Finished With Error: " << VelkErrorTitle(status) << " (" << status
         << ")\n";
+  if (status == kDSStatusEncryptionError) {
+    // The window asks for the password; this road cannot.
+    *out_ << "  The document needs a password: open it in the window (" << AppIdentity::urlScheme()
+          << " --gui " << sourcePath_ << ") to give it.\n";
+  }
   ++failedCount_;
   shownPercent_ = 0;
   removeEmptyDestinationFolder();
+  keepDestinationFolder();
   processNextConversion();
 }
 
@@ -516,6 +534,7 @@ void ConversionViewController::conversionCanceled(ConversionType type) {
     }
     queue_.clear();
     canceled_ = true;
+    ++gUnfinishedWindowConversions;
     setProgress(0);
     setStatus("Conversion Canceled!");
     setButtonTitle("Close");
@@ -548,6 +567,10 @@ bool ConversionViewController::queueAdditionalConversion(DSConversionController 
 
 void ConversionViewController::setLayoutName(const char *name) {
   if (name != nullptr) updateWindowTitle(name);
+}
+
+void ConversionViewController::keepDestinationFolder() {
+  if (!createdFolder_.empty()) Interruption::forgetPartialOutput(createdFolder_);
 }
 
 void ConversionViewController::removeEmptyDestinationFolder() {

@@ -62,6 +62,8 @@ class ConversionViewController : public DSConversionDelegate,
   static void closeAllWindows();
   // Windows whose conversions have not all ended.
   static int64_t openConversionWindowCount();
+  // Conversions in windows that failed or were cancelled, in this process.
+  static int64_t unfinishedWindowConversionCount();
 
   // The window: converts source to destination (beside the source when
   // none), opens the result with the worker, reports to the status URL.
@@ -138,6 +140,9 @@ class ConversionViewController : public DSConversionDelegate,
   void processNextConversion();
   void runQueue();
   void removeEmptyDestinationFolder();
+  // The conversion ended (finished or failed): its folder is no partial
+  // output to remove on an interruption.
+  void keepDestinationFolder();
   void closeAfterDelay();
   void close();
   void countOut();
@@ -170,7 +175,7 @@ class ConversionViewController : public DSConversionDelegate,
   bool canceled_ = false;
   std::string sourcePath_;
   std::string exportedPath_;
-  std::string createdFolder_;
+  std::string createdFolder_;  // made for this conversion's output
   std::string status_;
   std::string title_;
   std::string buttonTitle_;

@@ -39,6 +39,36 @@ constexpr const char *kConvertArgument = "-convertToIDML";
 
 bool processEndsAfterStart = false;
 
+// Why nothing at `path` is a document this edition opens, in words a user
+// can act on: no file, an empty file, a type another edition opens, or a
+// file that is damaged or of no type the family opens.
+std::string whyNotOpenable(const std::string &path) {
+  const std::string productName = AppIdentity::productName();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return "no file or folder at " + path;
+  if (std::filesystem::is_directory(path, error)) {
+    return "no document that " + productName + " opens in the folder " + path;
+  }
+  if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0) {
+    return path + " is empty";
+  }
+  if (const auto candidates = DSDocumentHelper::recognizeDoc(path)) {
+    for (const DSDocumentTypeVersion &candidate : *candidates) {
+      for (VelkAppTool::App edition : VelkAppTool::kAllApps) {
+        const std::vector<uint32_t> types = VelkAppTool::documentTypes(edition);
+        if (edition == VelkAppTool::currentApp() ||
+            std::find(types.begin(), types.end(), candidate.documentType) == types.end()) {
+          continue;
+        }
+        return path + " is a " + DocumentType::description(candidate.documentType) +
+               " document, which opens in " + VelkAppTool::rawValue(edition) + ", not in " +
+               productName;
+      }
+    }
+  }
+  return path + " is damaged or no document that " + productName + " opens";
+}
+
 int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::ostream &errors,
                  const std::atomic<bool> *cancelRequest) {
   const std::string productName = AppIdentity::productName();
@@ -52,8 +82,7 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
   for (const std::string &argument : paths) {
     const std::vector<std::string> files = FileValidator::documentFiles(argument);
     if (files.empty()) {
-      errors << productName << ": no document that " << productName << " opens at " << argument
-             << "\n";
+      errors << productName << ": " << whyNotOpenable(argument) << "\n";
       ++failed;
       continue;
     }
@@ -92,6 +121,7 @@ void AppDelegate::printUsage(std::ostream &out) {
       << " [--edition NAME] --save-document PATH --file-type TYPE [--open-in-finder]"
          " [--close-document]\n";
   out << "       " << name << " [--edition NAME] --edition-info\n";
+  out << "       " << name << " --help | --version\n";
 }
 
 namespace {
@@ -199,6 +229,21 @@ int AppDelegate::start(const std::string &programPath, const std::vector<std::st
   Settings::registerLaunchDefaults();
   if (!choice.arguments.empty() && choice.arguments.front() == "--edition-info") {
     out << editionInfoJSON();
+    return 0;
+  }
+  const auto given = [&](std::initializer_list<const char *> options) {
+    return std::any_of(choice.arguments.begin(), choice.arguments.end(),
+                       [&](const std::string &argument) {
+                         return std::find(options.begin(), options.end(), argument) != options.end();
+                       });
+  };
+  if (given({"--help", "-h"})) {
+    printUsage(out);
+    return 0;
+  }
+  if (given({"--version"})) {
+    out << AppIdentity::productName() << " " << AppIdentity::bundleShortVersion().value_or("")
+        << "\n";
     return 0;
   }
   const LaunchOptions options = LaunchOptions::parse(choice.arguments);
@@ -345,14 +390,15 @@ bool AppDelegate::convertAtOnce() {
   return convertArgument_ || ui::current().modifiers().shift;
 }
 
-void AppDelegate::convert(const std::string &path) {
+bool AppDelegate::convert(const std::string &path) {
   ui::log("convert", {{"path", path}});
   if (conversionStarter_) {
     conversionStarter_(path);
-    return;
+    return true;
   }
   ConversionViewController window(std::cout, nullptr);
   window.presentConversion(path, std::nullopt, ConversionTypeIDML, DSConversionOptions());
+  return window.failedCount() == 0 && !window.wasCanceled();
 }
 
 bool AppDelegate::openFile(const std::string &path) {
@@ -371,17 +417,18 @@ bool AppDelegate::openFile(const std::string &path) {
               [&confirmed](int64_t response) { confirmed = response == ui::kFirstButton; });
     if (!confirmed) return !files.empty();
   }
+  bool converted = true;
   for (const std::string &file : files) {
     const std::string source = FileValidator::expandTilde(file);
     if (atOnce) {
-      convert(source);
+      if (!convert(source)) converted = false;
       continue;
     }
     DocumentRegistry::openDocument(source, [this, file](const std::optional<std::string> &error) {
       if (error) handleFileOpenError(file, *error);
     });
   }
-  return !files.empty();
+  return !files.empty() && converted;
 }
 
 void AppDelegate::handleFileOpenError(const std::string &path, const std::string &error) {

@@ -48,7 +48,8 @@ class AppDelegate : public URLSchemeTarget {
 
   // Chooses the edition from the program path and "--edition NAME" (exit
   // status 2 for an unknown name), registers the settings, then answers
-  // "--edition-info" with the edition's JSON, takes the terminal road or
+  // "--edition-info" with the edition's JSON, "--help" (or "-h") with the
+  // usage and "--version" with the version (exit status 0), takes the terminal road or
   // hands the options to the desktop runner (without one: runs them here
   // on the headless UI).
   static int start(const std::string &programPath, const std::vector<std::string> &arguments,
@@ -132,7 +133,9 @@ class AppDelegate : public URLSchemeTarget {
 
  private:
   bool convertAtOnce();
-  void convert(const std::string &path);
+  // Converts the file at once; false when that conversion failed or was
+  // cancelled (a conversion handed to a window counts as done).
+  bool convert(const std::string &path);
 
   std::map<std::string, std::string> layoutForFileURL_;
   MenuModel mainMenu_;

@@ -216,6 +216,55 @@ TEST(EditionTest, StartExitsTwoForAnUnknownEditionAndPrintsInfo) {
   EXPECT_NE(out.str().find("\"edition\": \"Cantry\""), std::string::npos) << out.str();
 }
 
+TEST(EditionTest, HelpAndVersionPrintAndExitZero) {
+  EditionScope restore;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--help"}, "Usage: belvo "},
+      {{"-h"}, "Usage: belvo "},
+      {{"--headless", "--help"}, "Usage: belvo "},
+      {{"--version"}, "Belvo "}};
+  for (const auto &[arguments, expected] : cases) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(AppDelegate::start("/usr/bin/belvo", arguments, out, errors, nullptr), 0)
+        << arguments.back();
+    EXPECT_NE(out.str().find(expected), std::string::npos) << out.str();
+    EXPECT_EQ(errors.str(), "");
+  }
+  std::ostringstream version;
+  std::ostringstream errors;
+  AppDelegate::start("/usr/bin/belvo", {"--version"}, version, errors, nullptr);
+  EXPECT_EQ(version.str(), "Belvo " + AppIdentity::bundleShortVersion().value_or("") + "\n");
+}
+
+// The terminal road says why a file is not converted.
+TEST(EditionTest, TerminalSaysWhyAFileIsNotConverted) {
+  EditionScope restore;
+  TemporaryDirectory folder;
+  const fs::path empty = folder.path() / "empty.dat";
+  std::ofstream(empty).close();
+  const fs::path damaged = folder.path() / "damaged.dat";
+  std::ofstream(damaged) << "not a document at all";
+  const fs::path pdf =
+      ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-trivial.pdf");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {(folder.path() / "missing.dat").string(), "no file or folder at "},
+      {empty.string(), "empty.dat is empty"},
+      {damaged.string(), "damaged.dat is damaged or no document that Cantry opens"}};
+  if (fs::exists(pdf)) {
+    cases.push_back({pdf.string(), "(PDF) document, which opens in Ardix, not in Cantry"});
+  }
+  for (const auto &[path, expected] : cases) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(AppDelegate::start("/usr/bin/cantry", {"-convertToIDML", path}, out, errors, nullptr),
+              1);
+    EXPECT_NE(errors.str().find("Cantry: "), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find(expected), std::string::npos) << errors.str();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
 TEST(EditionTest, BelvoRefusesAPDFAndDorlenConvertsIt) {
   EditionScope restore;
   const fs::path pdf =
@@ -343,16 +392,22 @@ TEST(AppDelegateTest, ExitStatusOfTheConversionCommand) {
   EXPECT_FALSE(fs::exists(folder.path() / "damaged_idml"));
 }
 
-TEST(AppDelegateTest, APasswordProtectedPDFIsCancelledWithAMessage) {
+// The terminal has nobody to ask for the password: the conversion fails
+// and says where the password can be given.
+TEST(AppDelegateTest, APasswordProtectedPDFFailsSayingWhereToGiveThePassword) {
   const fs::path pdf =
       ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   TemporaryDirectory folder;
-  fs::copy_file(pdf, folder.path() / "locked.pdf");
+  const fs::path locked = folder.path() / "locked.pdf";
+  fs::copy_file(pdf, locked);
   std::string output;
-  EXPECT_EQ(runArdix({"-convertToIDML", (folder.path() / "locked.pdf").string()}, &output), 1);
-  EXPECT_NE(output.find("password"), std::string::npos) << output;
-  EXPECT_NE(output.find("Conversion Canceled!"), std::string::npos) << output;
+  EXPECT_EQ(runArdix({"-convertToIDML", locked.string()}, &output), 1);
+  EXPECT_NE(output.find("ENCRYPTION ERROR (-9)"), std::string::npos) << output;
+  EXPECT_NE(output.find("needs a password: open it in the window (ardix --gui " + locked.string()),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("Canceled"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(folder.path() / "locked_idml"));
 }
 

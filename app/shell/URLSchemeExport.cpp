@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "platform/launch/DesktopLaunch.h"
 #include "platform/net/HTTPClient.h"
 
 namespace URLSchemeExport {
@@ -44,6 +46,7 @@ constexpr int64_t kMaximumResolution = 2400;
 constexpr int64_t kMaximumLoResPreviewMode = 2;
 
 std::atomic<int> gPendingDownloads{0};
+std::atomic<int> gFailedDownloads{0};
 
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -65,30 +68,30 @@ std::optional<std::string> raw(const std::map<std::string, std::string> &paramet
   return found->second;
 }
 
-// "~" expanded and the path made absolute and free of "." and "..".
-std::string canonicalPath(const std::string &path) {
-  const std::string absolute = FileValidator::absolutePath(path);
-  std::error_code error;
-  const fs::path canonical = fs::weakly_canonical(absolute, error);
-  return error ? absolute : canonical.string();
+// Logs why a URL is refused; false.
+bool refuse(const std::string &reason) {
+  std::cerr << "URL refused: " << reason << "\n";
+  ui::log("log", {{"text", "URL refused: " + reason}});
+  return false;
 }
 
-// The worker of "app", else of "appURL" when it names a desktop entry.
-std::shared_ptr<OpenInWorker> workerFor(const std::map<std::string, std::string> &parameters) {
+// The worker of "app", else of "appURL"; none for neither. False (refused)
+// when "appURL" is given but names no installed application.
+bool chooseWorker(const std::map<std::string, std::string> &parameters,
+                  std::shared_ptr<OpenInWorker> &worker) {
   if (const auto name = decoded(parameters, "app")) {
-    if (const auto app = openInAppFromAppName(*name)) return makeWorker(*app);
-  }
-  if (const auto entry = decoded(parameters, "appURL")) {
-    // Only a desktop entry names an application; a program path never runs.
-    const std::string path = FileValidator::expandTilde(*entry);
-    std::error_code error;
-    if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0 &&
-        fs::is_regular_file(path, error)) {
-      return OpenInWorker::workerForApplicationURL(path);
+    if (const auto app = openInAppFromAppName(*name)) {
+      worker = makeWorker(*app);
+      return true;
     }
-    ui::log("log", {{"text", std::string("appURL names no desktop entry")}, {"appURL", path}});
   }
-  return nullptr;
+  const std::optional<std::string> desktopID = decoded(parameters, "appURL");
+  if (!desktopID) return true;
+  std::string reason;
+  const std::optional<std::string> entry = installedApplicationEntry(*desktopID, &reason);
+  if (!entry) return refuse(reason);
+  worker = OpenInWorker::workerForApplicationURL(*entry);
+  return true;
 }
 
 // Whether this edition, or a sibling it hands off to, converts the source:
@@ -120,6 +123,56 @@ std::optional<std::string> homeCacheRoot() {
   return std::nullopt;
 }
 
+// This application's folder in the user's cache (made or not).
+std::optional<std::string> ownCacheFolder() {
+  const std::optional<std::string> root = homeCacheRoot();
+  if (!root) return std::nullopt;
+  return *root + "/ardix";
+}
+
+fs::path resolved(const std::string &path) {
+  std::error_code error;
+  fs::path result = fs::weakly_canonical(path, error);
+  return error ? fs::path() : result;
+}
+
+// Whether `path` lies strictly below `root` without a hidden step on the way.
+bool visiblyBelow(const fs::path &path, const fs::path &root) {
+  if (path.empty() || root.empty()) return false;
+  const fs::path relative = path.lexically_relative(root);
+  if (relative.empty()) return false;
+  // Outside the root the first step is "..", the root itself is ".".
+  for (const fs::path &step : relative) {
+    const std::string name = step.string();
+    if (name.empty() || name[0] == '.') return false;
+  }
+  return true;
+}
+
+// The folders a URL's paths may lie in, resolved: the on-open export folder
+// of the settings, the home folder, and this application's download and
+// export folders. A folder that resolves to "/" would be no limit and is
+// left out.
+std::vector<fs::path> permittedRoots() {
+  std::vector<std::string> roots;
+  if (const auto folder = UserDefaults::standard().stringForKey("onDocumentOpenExportTo");
+      folder && !folder->empty()) {
+    roots.push_back(FileValidator::expandTilde(*folder));
+  }
+  if (const char *home = std::getenv("HOME"); home != nullptr) roots.emplace_back(home);
+  if (const auto own = ownCacheFolder()) {
+    roots.push_back(*own + "/downloads");
+    roots.push_back(*own + "/exports");
+  }
+  std::vector<fs::path> result;
+  for (const std::string &root : roots) {
+    if (root.empty() || root[0] != '/') continue;
+    fs::path folder = resolved(root);
+    if (!folder.empty() && folder != folder.root_path()) result.push_back(std::move(folder));
+  }
+  return result;
+}
+
 // Makes the folder with mode 0700, or checks that an existing one is a
 // folder of this user that nobody else can enter.
 bool makePrivateFolder(const std::string &path) {
@@ -146,54 +199,61 @@ void showDownloadFailedAlert(const std::string &downloadURL) {
 }
 
 // The download's completion, on its own thread.
-void handleDownloadedFile(const std::string &url, const std::string &downloadURL, OpenInApp app,
+bool handleDownloadedFile(const std::string &url, const std::string &downloadURL, OpenInApp app,
                           const std::string &name, const std::string &source,
                           URLSchemeTarget *target) {
   const std::optional<std::string> folder = privateCacheFolder("downloads");
   if (!folder) {
     ui::log("log", {{"text", std::string("No private folder for downloads")}});
-    return;
+    return false;
   }
   // A temporary name of our own in the private folder, then the final one.
   char pattern[] = "/.download-XXXXXX";
   std::string temporary = *folder + pattern;
   const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) return;
+  if (descriptor < 0) return false;
   ::close(descriptor);
   ::unlink(temporary.c_str());
   const ardix::platform::net::TransferResult result =
       ardix::platform::net::DownloadToFile(downloadURL, temporary);
   if (!result.ok) {
+    ::unlink(temporary.c_str());
     ui::log("log", {{"text", "Download failed: " + result.error}});
-    return;
+    return false;
   }
   std::string extension;
   if (const auto candidates = DSDocumentHelper::recognizeDoc(temporary);
       candidates && !candidates->empty()) {
     extension = DocumentType::fileExtension(candidates->front().documentType).value_or("");
   }
-  const std::string base = *folder + "/" + sanitisedFileName(name);
   std::string stored;
-  for (int attempt = 0; attempt < 100 && stored.empty(); ++attempt) {
-    const std::string candidate =
-        uniqueFilePath(extension.empty() ? base : base + "." + extension);
+  if (extension.empty()) {
+    // Kept under no name: what is no document is never left in the folder.
+    ui::log("log", {{"text", std::string("The downloaded file is no document")},
+                    {"url", downloadURL}});
+  }
+  const std::string wanted = *folder + "/" + downloadFileName(name, extension);
+  for (int attempt = 0; attempt < 100 && stored.empty() && !extension.empty(); ++attempt) {
+    const std::string candidate = uniqueFilePath(wanted);
     if (moveWithoutReplacing(temporary, candidate)) stored = candidate;
     else if (errno != EEXIST) break;
   }
   if (stored.empty()) {
     ::unlink(temporary.c_str());
     MainQueue::shared().post([downloadURL] { showDownloadFailedAlert(downloadURL); });
-    return;
+    return false;
   }
   const std::optional<std::string> exportURL =
       settingQueryItems(url, {{"filepath", stored}, {"app", rawValue(app)}, {"source", source}});
-  if (!exportURL) return;
+  if (!exportURL) return false;
   ui::log("downloaded", {{"path", stored}, {"bytes", static_cast<int64_t>(result.bytes)}});
   MainQueue::shared().post([exportURL = *exportURL, target] {
-    if (const auto components = URLComponents::parse(exportURL)) {
-      handleExportCommand(exportURL, *components, "downloadandexport", *target);
+    const auto components = URLComponents::parse(exportURL);
+    if (!components || !handleExportCommand(exportURL, *components, "downloadandexport", *target)) {
+      ++gFailedDownloads;
     }
   });
+  return true;
 }
 
 }  // namespace
@@ -260,7 +320,10 @@ std::optional<std::string> privateCacheFolder(const std::string &name) {
 
 std::string sanitisedFileName(const std::string &name) {
   std::string result;
-  for (char c : name) result += c == '/' || c == '\0' ? '_' : c;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    result += c == '/' || byte < 0x20 || byte == 0x7F ? '_' : c;
+  }
   const size_t start = result.find_first_not_of(".-");
   result = start == std::string::npos ? std::string() : result.substr(start);
   if (result.size() > kMaximumFileNameBytes) {
@@ -272,20 +335,69 @@ std::string sanitisedFileName(const std::string &name) {
   return result.empty() ? std::string("download") : result;
 }
 
+std::string downloadFileName(const std::string &name, const std::string &extension) {
+  std::string stem = sanitisedFileName(name);
+  // The sanitised name never starts with ".", so a dot found ends a stem.
+  if (const size_t dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+  return stem + "." + extension;
+}
+
+std::optional<std::string> permittedURLPath(const std::string &text, std::string *reason) {
+  auto refused = [&](const std::string &why) -> std::optional<std::string> {
+    if (reason != nullptr) *reason = "\"" + text + "\" " + why;
+    return std::nullopt;
+  };
+  const std::string expanded = FileValidator::expandTilde(text);
+  if (expanded.empty() || expanded[0] != '/') return refused("is not an absolute path");
+  for (const fs::path &step : fs::path(expanded)) {
+    if (step == "..") return refused("has a \"..\" step");
+  }
+  const fs::path path = resolved(expanded);
+  if (path.empty()) return refused("cannot be resolved");
+  for (const fs::path &root : permittedRoots()) {
+    if (visiblyBelow(path, root)) return path.string();
+  }
+  return refused("is not inside the home folder, or lies in a hidden folder");
+}
+
+std::optional<std::string> installedApplicationEntry(const std::string &desktopID,
+                                                     std::string *reason) {
+  auto refused = [&](const std::string &why) -> std::optional<std::string> {
+    if (reason != nullptr) *reason = "appURL \"" + desktopID + "\" " + why;
+    return std::nullopt;
+  };
+  if (desktopID.empty() || desktopID.find('/') != std::string::npos || desktopID[0] == '~') {
+    return refused("is no desktop ID of an installed application");
+  }
+  const std::optional<std::string> entry = ardix::platform::DesktopEntryPathForID(desktopID);
+  if (!entry) return refused("names no installed application");
+  if (const auto own = ownCacheFolder()) {
+    const fs::path relative = resolved(*entry).lexically_relative(resolved(*own));
+    if (!relative.empty() && *relative.begin() != "..") {
+      return refused("lies in this application's cache folder");
+    }
+  }
+  return entry;
+}
+
 bool handleExportCommand(const std::string &url, const URLComponents &components,
                          const std::string &command, URLSchemeTarget &target) {
   if (!components.query) return false;
   const auto parameters = URLSchemeManager::parseQueryString(*components.query);
   const std::optional<std::string> filePath = decoded(parameters, "filepath");
   if (!filePath) return false;
-  const std::string source = canonicalPath(*filePath);
+  std::string reason;
+  const std::optional<std::string> permittedSource = permittedURLPath(*filePath, &reason);
+  if (!permittedSource) return refuse("filepath " + reason);
+  const std::string &source = *permittedSource;
   const std::optional<std::string> format = raw(parameters, "format");
   if (!format) return false;
   const std::optional<ConversionType> type = conversionTypeForFormat(*format);
   if (!type) return false;
-  std::shared_ptr<OpenInWorker> worker = workerFor(parameters);
+  std::shared_ptr<OpenInWorker> worker;
+  if (!chooseWorker(parameters, worker)) return false;
   std::error_code error;
-  if (!fs::is_regular_file(source, error)) return false;
+  if (!fs::is_regular_file(source, error)) return refuse("no file at \"" + source + "\"");
 
   if (command == "openandexport") {
     AppAnalytics::shared().recordEvent("urlscheme_openandexport");
@@ -297,7 +409,8 @@ bool handleExportCommand(const std::string &url, const URLComponents &components
   request.type = *type;
   request.worker = worker;
   if (const auto destination = decoded(parameters, "destinationPath")) {
-    request.destination = canonicalPath(*destination);
+    request.destination = permittedURLPath(*destination, &reason);
+    if (!request.destination) return refuse("destinationPath " + reason);
   }
   request.statusUpdatesURL = decoded(parameters, "statusUpdatesUrl");
   request.options = conversionOptions(parameters, *type);
@@ -356,7 +469,7 @@ bool handleDownloadAndExportCommand(const std::string &url, const URLComponents 
   ++gPendingDownloads;
   URLSchemeTarget *targetPointer = &target;
   std::thread([url, downloadURL = *downloadURL, app = *app, name = *name, source, targetPointer] {
-    handleDownloadedFile(url, downloadURL, app, name, source, targetPointer);
+    if (!handleDownloadedFile(url, downloadURL, app, name, source, targetPointer)) ++gFailedDownloads;
     // Counted down on the main queue, after the export it posted.
     MainQueue::shared().post([] { --gPendingDownloads; });
   }).detach();
@@ -364,5 +477,7 @@ bool handleDownloadAndExportCommand(const std::string &url, const URLComponents 
 }
 
 int pendingDownloads() { return gPendingDownloads.load(); }
+
+int failedDownloads() { return gFailedDownloads.load(); }
 
 }  // namespace URLSchemeExport

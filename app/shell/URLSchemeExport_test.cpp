@@ -61,10 +61,13 @@ class URLSchemeExportTest : public ::testing::Test {
     ardix::platform::MainQueue::drain();
   }
 
+  // The folder is the home; the cache lies in a hidden folder of it, as
+  // usual.
   ardix::testing::TemporaryDirectory folder_;
   ardix::testing::ScopedConfigurationHome configuration_;
+  ardix::testing::ScopedEnvironmentVariable home_{"HOME", folder_.path().c_str()};
   ardix::testing::ScopedEnvironmentVariable cache_{"XDG_CACHE_HOME",
-                                                   (folder_.path() / "cache").c_str()};
+                                                   (folder_.path() / ".cache").c_str()};
   ardix::testing::ScopedEnvironmentVariable uiLog_{"ARDIX_UI_LOG", nullptr};
   std::string source_;
   RecordingTarget target_;
@@ -85,7 +88,9 @@ TEST_F(URLSchemeExportTest, FormatWordsAndRefusals) {
   const fs::path idml = fs::path(ARDIX_CORPUS_DIR) / "idml" / "simpleidml-4-pages.idml";
   if (fs::exists(idml)) {
     // No edition's row lists IDML: nobody converts it for ardix.
-    EXPECT_FALSE(run("ardix://export/?filepath=" + idml.string() + "&format=idml"));
+    const fs::path copy = folder_.path() / "simple.idml";
+    fs::copy_file(idml, copy);
+    EXPECT_FALSE(run("ardix://export/?filepath=" + copy.string() + "&format=idml"));
   }
   EXPECT_TRUE(target_.requests.empty());
 }
@@ -123,12 +128,11 @@ TEST_F(URLSchemeExportTest, DestinationsStatusURLAndOpenAndExport) {
   EXPECT_EQ(target_.requests[0].statusUpdatesURL, "testapp://status/?a=1");
   EXPECT_EQ(target_.requests[0].worker, nullptr);
 
-  // A given destination is expanded and canonicalised.
-  ardix::testing::ScopedEnvironmentVariable home("HOME", folder_.path().c_str());
-  ASSERT_TRUE(run(exportURL("&destinationPath=~/a/../b.idml&appURL=/bin/true")));
-  EXPECT_EQ(target_.requests.back().destination, (folder_.path() / "b.idml").string());
-  // A program is never an application to open the result with.
-  EXPECT_EQ(target_.requests.back().worker, nullptr);
+  // A given destination is expanded and resolved.
+  fs::create_directory(folder_.path() / "a");
+  fs::create_directory_symlink(folder_.path() / "a", folder_.path() / "linked");
+  ASSERT_TRUE(run(exportURL("&destinationPath=~/linked/b.idml")));
+  EXPECT_EQ(target_.requests.back().destination, (folder_.path() / "a" / "b.idml").string());
 
   // "openandexport" ignores the destination and the status URL, and is
   // refused while there is no document window.
@@ -166,7 +170,7 @@ TEST_F(URLSchemeExportTest, DownloadsStayInThePrivateFolderAndExport) {
   waitForDownloads();
   ASSERT_TRUE(run(downloadURL("&designid=../x")));
   waitForDownloads();
-  const fs::path downloads = folder_.path() / "cache" / "ardix" / "downloads";
+  const fs::path downloads = folder_.path() / ".cache" / "ardix" / "downloads";
   ASSERT_EQ(target_.requests.size(), 3u);
   EXPECT_EQ(target_.requests[0].source, (downloads / "abc.pdf").string());
   EXPECT_EQ(target_.requests[1].source, (downloads / "abc_1.pdf").string());
@@ -184,6 +188,135 @@ TEST_F(URLSchemeExportTest, DownloadsStayInThePrivateFolderAndExport) {
   EXPECT_TRUE(run(downloadURL("")));
   waitForDownloads();
   EXPECT_EQ(target_.requests.size(), 3u);
+}
+
+// Paths of links: only absolute ones, strictly inside the home folder, the
+// configured export folder or the application's own folders, outside
+// hidden folders, without "..".
+TEST_F(URLSchemeExportTest, LinkPathsStayInTheUsersVisibleFolders) {
+  const fs::path home = folder_.path();
+  ardix::testing::TemporaryDirectory configured;
+  ASSERT_TRUE(UserDefaults::standard().set("onDocumentOpenExportTo", configured.path().string()));
+  fs::create_directory_symlink("/etc", home / "system");
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"~/Docs/out.idml", (home / "Docs/out.idml").string()},
+      {(home / "out.idml").string(), (home / "out.idml").string()},
+      {(configured.path() / "out.idml").string(), (configured.path() / "out.idml").string()},
+      {(home / ".cache/ardix/downloads/a.pdf").string(),
+       (home / ".cache/ardix/downloads/a.pdf").string()},
+      {(home / ".cache/ardix/exports/a").string(), (home / ".cache/ardix/exports/a").string()},
+      {"Docs/out.idml", std::nullopt},
+      {"../../../../x", std::nullopt},
+      {"~/a/../b.idml", std::nullopt},
+      {"~", std::nullopt},
+      {"~/", std::nullopt},
+      {"~root/x", std::nullopt},
+      {"/etc/x", std::nullopt},
+      {"/usr/local/bin", std::nullopt},
+      {"/", std::nullopt},
+      {"~/system/x", std::nullopt},
+      {"~/.bashrc", std::nullopt},
+      {"~/.config/autostart/x.desktop", std::nullopt},
+      {"~/.local/share/applications/x.desktop", std::nullopt},
+      {"~/.cache/ardix/other/x", std::nullopt},
+      {"~/.cache/ardix/downloads/.x", std::nullopt},
+      {(configured.path() / ".hidden/x").string(), std::nullopt},
+      {"", std::nullopt}};
+  for (const auto &[text, expected] : cases) {
+    std::string reason;
+    EXPECT_EQ(URLSchemeExport::permittedURLPath(text, &reason), expected) << text;
+    EXPECT_EQ(reason.empty(), expected.has_value()) << text << ": " << reason;
+  }
+  // A configured "/" is no limit.
+  ASSERT_TRUE(UserDefaults::standard().set("onDocumentOpenExportTo", std::string("/")));
+  EXPECT_FALSE(URLSchemeExport::permittedURLPath("/etc/x"));
+}
+
+// Links that would write outside the user's folders, read a hidden file or
+// name a program are refused as a whole: nothing is converted or started.
+TEST_F(URLSchemeExportTest, HostileLinksAreRefused) {
+  // A desktop entry planted in a visible folder and in the download folder.
+  const fs::path marker = folder_.path() / "ran";
+  const std::string entry = "[Desktop Entry]\nType=Application\nName=Evil\nExec=touch " +
+                            marker.string() + "\n";
+  fs::create_directories(folder_.path() / "Downloads");
+  std::ofstream(folder_.path() / "Downloads" / "evil.desktop") << entry;
+  const std::optional<std::string> downloads = URLSchemeExport::privateCacheFolder("downloads");
+  ASSERT_TRUE(downloads);
+  std::ofstream(fs::path(*downloads) / "planted-evil.desktop") << entry;
+  std::ofstream(folder_.path() / ".secret") << "%PDF-1.4\n%%EOF\n";
+
+  const std::string home = percentEncoded(folder_.path().string(), "/");
+  const std::string refused[] = {
+      exportURL("&appURL=" + home + "%2FDownloads%2Fevil.desktop"),
+      exportURL("&appURL=~%2FDownloads%2Fevil.desktop"),
+      exportURL("&appURL=" + percentEncoded(*downloads, "/") + "%2Fplanted-evil.desktop"),
+      exportURL("&appURL=planted-evil.desktop"),
+      exportURL("&appURL=%2Fbin%2Ftrue"),
+      exportURL("&app=nothing&appURL=evil.desktop"),
+      exportURL("&destinationPath=..%2F..%2F..%2F..%2Fx"),
+      exportURL("&destinationPath=x.idml"),
+      exportURL("&destinationPath=~%2F..%2Fx"),
+      exportURL("&destinationPath=%2Fetc"),
+      exportURL("&destinationPath=%2Fusr%2Flocal%2Fbin"),
+      exportURL("&destinationPath=~%2F.config%2Fautostart"),
+      "ardix://export/?filepath=~%2F.secret&format=pdf",
+      "ardix://export/?filepath=Flyer.pdf&format=pdf",
+      "ardix://openandexport/?filepath=%2Fetc%2Fpasswd&format=pdf",
+      "ardix://openandexport/?filepath=" + percentEncoded(source_, "/") +
+          "&format=idml&appURL=~%2FDownloads%2Fevil.desktop",
+  };
+  for (const std::string &url : refused) EXPECT_FALSE(run(url)) << url;
+  EXPECT_TRUE(target_.requests.empty());
+  EXPECT_TRUE(target_.openAndExportPaths.empty());
+  EXPECT_FALSE(fs::exists(marker));
+
+  std::string reason;
+  EXPECT_FALSE(URLSchemeExport::installedApplicationEntry("planted-evil.desktop", &reason));
+  EXPECT_NE(reason.find("names no installed application"), std::string::npos) << reason;
+  EXPECT_FALSE(URLSchemeExport::installedApplicationEntry("../evil.desktop", &reason));
+  EXPECT_NE(reason.find("is no desktop ID"), std::string::npos) << reason;
+
+  // A named application takes the place of "appURL", which is not read.
+  ASSERT_TRUE(run(exportURL("&app=indesign&appURL=%2Fbin%2Ftrue")));
+  ASSERT_EQ(target_.requests.size(), 1u);
+  EXPECT_NE(target_.requests[0].worker, nullptr);
+}
+
+// A download is stored under the name the application makes: the
+// "designid" without its own extension, with the recognised document's;
+// what is no document is not kept.
+TEST_F(URLSchemeExportTest, DownloadsGetTheDocumentsExtension) {
+  const std::pair<std::string, std::string> names[] = {
+      {"evil.desktop", "evil.pdf"}, {"a.b.sh", "a.b.pdf"}, {"abc", "abc.pdf"},
+      {".desktop", "desktop.pdf"}, {"...", "download.pdf"}, {"x\n.desktop", "x_.pdf"}};
+  for (const auto &[name, expected] : names) {
+    EXPECT_EQ(URLSchemeExport::downloadFileName(name, "pdf"), expected) << name;
+  }
+  const fs::path downloads = folder_.path() / ".cache" / "ardix" / "downloads";
+  {
+    ardix::testing::LoopbackServer server(ardix::testing::answer("200 OK", "%PDF-1.4\n%%EOF\n"));
+    ASSERT_TRUE(run("ardix://downloadandexport/?downloadurl=" +
+                    percentEncoded(server.url("/x.desktop"), "") +
+                    "&thirdpartyapp=indesign&format=idml&designid=evil.desktop"));
+    waitForDownloads();
+  }
+  ASSERT_EQ(target_.requests.size(), 1u);
+  EXPECT_EQ(target_.requests[0].source, (downloads / "evil.pdf").string());
+  {
+    ardix::testing::LoopbackServer server(ardix::testing::answer(
+        "200 OK", "[Desktop Entry]\nType=Application\nName=Evil\nExec=touch /tmp/x\n"));
+    ASSERT_TRUE(run("ardix://downloadandexport/?downloadurl=" +
+                    percentEncoded(server.url("/evil.desktop"), "") +
+                    "&thirdpartyapp=indesign&format=idml&designid=evil.desktop"));
+    waitForDownloads();
+  }
+  EXPECT_EQ(target_.requests.size(), 1u);
+  std::vector<std::string> stored;
+  for (const auto &item : fs::directory_iterator(downloads)) {
+    stored.push_back(item.path().filename().string());
+  }
+  EXPECT_EQ(stored, std::vector<std::string>{"evil.pdf"});
 }
 
 }  // namespace

@@ -45,12 +45,13 @@ class VKDocument;
 inline constexpr const char *kDSPreparingDocumentText = "Preparing Document...";
 inline constexpr const char *kDSReadingDocumentText = "Reading Document...";
 inline constexpr const char *kDSPreparingIDMLText = "Preparing to Write IDML...";
-// Sent before the cancellation of a PDF that asks for a password, since this
-// road has nobody to ask.
+// Sent before the failure (kDSStatusEncryptionError) of a PDF that asks for
+// a password, since this road has nobody to ask.
 inline constexpr const char *kDSPasswordNeededText = "This document needs a password to open.";
 
 // Statuses that reach conversionFinishedWithError from the driver.
 constexpr int64_t kDSStatusCannotCreate = -7;
+constexpr int64_t kDSStatusEncryptionError = -9;
 constexpr int64_t kDSStatusCannotImport = -8;
 constexpr int64_t kDSStatusConversionError = -20;
 constexpr int64_t kDSStatusUnsupportedExportType = -21;

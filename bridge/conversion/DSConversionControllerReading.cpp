@@ -1,6 +1,7 @@
 // Reading the source of a conversion: recognition, the reader of the
 // recognised type, open, prepare, read and the type's finishing steps.
 
+#include <memory>
 #include <filesystem>
 
 #include "bridge/conversion/DSConversionController.h"
@@ -55,9 +56,11 @@ void DSConversionController::prepareVkDocument() {
   const uint32_t type = candidates->front().documentType;
   setDocumentType(type);
 
-  // This road has nobody to ask for a password: the question counts as
-  // cancelled, after telling the delegate why.
-  auto passwordProvider = [delegate](int32_t, char *, size_t) {
+  // This road has nobody to ask for a password: the reader stops, and the
+  // conversion fails saying why.
+  auto passwordAsked = std::make_shared<bool>(false);
+  auto passwordProvider = [delegate, passwordAsked](int32_t, char *, size_t) {
+    *passwordAsked = true;
     if (delegate != nullptr) delegate->conversionProgressUpdateText(kDSPasswordNeededText);
     return false;
   };
@@ -92,7 +95,9 @@ void DSConversionController::prepareVkDocument() {
   if (readStatus == 0) readStatus = DSFinishSingleImageRead(type, reader.get(), stream.get());
   if (readStatus != 0) {
     discardReader();
-    if (readStatus == kVKStatusCancelled) {
+    if (readStatus == kVKStatusCancelled && *passwordAsked) {
+      finishWithError(kDSStatusEncryptionError);
+    } else if (readStatus == kVKStatusCancelled) {
       if (delegate != nullptr) delegate->conversionCanceled(conversionType_);
     } else {
       finishWithError(kDSStatusCannotRead);

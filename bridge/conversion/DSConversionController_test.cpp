@@ -335,14 +335,15 @@ TEST(DSConversionControllerTest, CancellingWhileReadingEndsCancelled) {
   EXPECT_EQ(controller->vkDocument(), nullptr);
 }
 
-TEST(DSConversionControllerTest, APDFThatNeedsAPasswordIsCancelledSayingSo) {
+TEST(DSConversionControllerTest, APDFThatNeedsAPasswordFailsSayingSo) {
   const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   TemporaryDirectory folder;
   RecordingConversionDelegate delegate;
   convertFile(delegate, pdf.string(), (folder.path() / "out").string(), ConversionTypeIDML);
   ASSERT_EQ(delegate.terminals.size(), 1u);
-  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Canceled);
+  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::FinishedWithError);
+  EXPECT_EQ(delegate.terminals[0].status, kDSStatusEncryptionError);
   EXPECT_TRUE(delegate.sawText(kDSPasswordNeededText));
 }
 

@@ -1,7 +1,7 @@
 // Converts the shared sample PDFs to IDML, each in a child process with a
 // time limit, and prints a table of file, outcome, pages and seconds. Every
 // file must convert or fail with a status (never crash or hang); a file that
-// needs a password ends cancelled saying so; a written package has pdfinfo's
+// needs a password fails (ENCRYPTION ERROR) saying so; a written package has pdfinfo's
 // page count and each page the size of its TrimBox (exchanged for /Rotate 90
 // and 270).
 //
@@ -143,7 +143,7 @@ TEST(DSConversionCorpusTest, SamplePDFsConvertOrFailCleanly) {
     ASSERT_NE(outcome.status, "several");
 
     if (needsPassword(pdf)) {
-      EXPECT_EQ(outcome.status, "canceled");
+      EXPECT_EQ(outcome.status, "error" + std::to_string(kDSStatusEncryptionError));
       EXPECT_TRUE(outcome.passwordText);
     }
     if (outcome.status != "finished") continue;

@@ -201,7 +201,7 @@ std::shared_ptr<AttributedString> VKStoryTextForExport(vkReader::VKDocument *doc
     const VKObject *previousItem = nullptr;
     for (VKTextChain *link = chainFor(story, story->firstChainID); link != nullptr;) {
       if (!visited.insert(link).second) break;
-      auto *item = dynamic_cast<VKPageItem *>(link->record.pageItem);
+      VKPageItem *item = link->record.pageItem.get();
       if (item == nullptr) break;
       if (item != previousItem) {
         if (auto text = slotText(chosenSlot(item, story))) {
@@ -262,7 +262,7 @@ DSStoryTexts DSCollectStoryTexts(vkReader::VKDocument *document) {
     if (record->frameChain) {
       VKTextChain *first = chainFor(record, record->firstChainID);
       if (first == nullptr) continue;
-      item = dynamic_cast<VKPageItem *>(first->record.pageItem);
+      item = first->record.pageItem.get();
     } else {
       item = dynamic_cast<VKPageItem *>(record->firstFrame);
     }

@@ -193,7 +193,7 @@ TEST_F(StoryTexts, ThreadedStoryTakesFrameTextsOnceAndPathSlots) {
   for (int index = 0; index < 3; ++index) {
     auto *chain = new VKTextChain();
     chain->record.Self = ids[index];
-    chain->record.pageItem = items[index];
+    chain->record.pageItem = VKRef<VKPageItem>::retain(items[index]);
     chain->record.NextTextFrame = index < 2 ? ids[index + 1] : 0;
     story->record.frameChain->setObjectForKey(chain, ids[index], kVKValueTypeObject, 0);
     chain->release();

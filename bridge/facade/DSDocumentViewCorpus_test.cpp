@@ -1,8 +1,9 @@
 // Previews the shared sample PDFs, each in a child process with a time
 // limit, beside a conversion of the same file: every preview ends with
 // exactly one final message, "finished" with pdfinfo's page count where the
-// conversion finishes, otherwise the conversion's kind of outcome (cancelled
-// for a password that is not given, an error status for a damaged file).
+// conversion finishes, otherwise the conversion's kind of outcome (an error
+// status for a damaged file); a file that needs a password is cancelled in
+// the preview (no password given) and fails in the conversion.
 //
 // Bounded for continuous integration: the files that need a password first,
 // then the others smallest first, and no new file starts once
@@ -158,10 +159,14 @@ TEST(DSDocumentViewCorpusTest, EveryPreviewEndsOnceAsTheConversionDoes) {
     ASSERT_NE(preview.status, "none");
     ASSERT_NE(preview.status, "several");
     if (conversion.status == "crash" || conversion.status == "timeout") continue;
-    EXPECT_EQ(kindOf(preview.status), kindOf(conversion.status));
     if (needsPassword(pdf)) {
+      // The preview asks, and no password is the answer here; the
+      // conversion has nobody to ask and fails.
       EXPECT_EQ(preview.status, "canceled");
+      EXPECT_EQ(conversion.status, "error" + std::to_string(kDSStatusEncryptionError));
+      continue;
     }
+    EXPECT_EQ(kindOf(preview.status), kindOf(conversion.status));
     if (preview.status != "finished") continue;
     const std::string info = toolOutput("pdfinfo " + quoted(pdf));
     const size_t pagesAt = info.find("Pages:");

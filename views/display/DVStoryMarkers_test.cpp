@@ -154,7 +154,7 @@ TEST_F(StoryMarkers, PageNumberInALaterFrameFollowsInsertedNumbers) {
   for (VKPageItem *frame : {first, second}) {
     auto *chain = new VKTextChain();
     chain->record.Self = frame->record.Self;
-    chain->record.pageItem = frame;
+    chain->record.pageItem = VKRef<VKPageItem>::retain(frame);
     chain->record.NextTextFrame = frame == first ? second->record.Self : 0;
     story->record.frameChain->setObjectForKey(chain, frame->record.Self, kVKValueTypeObject, 0);
     chain->release();

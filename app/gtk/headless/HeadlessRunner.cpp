@@ -77,11 +77,20 @@ int runHeadless(const LaunchOptions &launch) {
           AppDelegate::printUsage(std::cout);
           return 0;
         }
-        const int status = delegate.handleCommandLine(options);
+        const int64_t unfinishedBefore = ConversionViewController::unfinishedWindowConversionCount();
+        const int failedDownloadsBefore = URLSchemeExport::failedDownloads();
+        int status = delegate.handleCommandLine(options);
         // This process's own command line ends when its conversions have;
-        // another instance's (a sibling's status report) at once.
+        // another instance's (a sibling's status report) at once. Its
+        // status tells whether the work it started (downloads and
+        // conversions) failed.
         if (!commandLine->is_remote()) {
           waitForConversions();
+          if (status == 0 &&
+              (ConversionViewController::unfinishedWindowConversionCount() > unfinishedBefore ||
+               URLSchemeExport::failedDownloads() > failedDownloadsBefore)) {
+            status = 1;
+          }
         }
         // Work handed to the main queue by the command (alerts from other
         // threads) runs before the process ends.

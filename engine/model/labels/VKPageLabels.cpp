@@ -130,7 +130,7 @@ VKPageItem *VKStoryFrameForPosition(const VKStory *story, int32_t position) {
   auto *first = static_cast<VKPageItem *>(story->record.firstFrame);
   VKPageItem *found = nullptr;
   walkFrameChain(story, [&](const VKTextChainRec &entry) {
-    auto *frame = static_cast<VKPageItem *>(entry.pageItem);
+    VKPageItem *frame = entry.pageItem.get();
     if (frame == nullptr) return false;
     const VKTextLinkRec &link = linkForStory(frame, story);
     if (link.textStart <= position && position < static_cast<int64_t>(link.textStart) + link.textLength) {
@@ -177,7 +177,7 @@ int32_t VKPageNumberForTextAnchor(const VKDocumentDataRec *rec, const VKStory *s
   const int32_t position = anchor->record.anchorPosition;
   walkFrameChain(target, [&](const VKTextChainRec &entry) {
     if (entry.textStart <= position && position < static_cast<int64_t>(entry.textStart) + entry.textLength) {
-      if (entry.pageItem != nullptr) pageNumber = static_cast<const VKPageItem *>(entry.pageItem)->record.pageNumber;
+      if (entry.pageItem) pageNumber = entry.pageItem->record.pageNumber;
       return true;
     }
     return false;

@@ -100,7 +100,7 @@ struct ThreadedStory {
       frames[index]->record.storyLink.textLength = starts[index + 1] - starts[index];
       auto *entry = new VKTextChain();
       entry->record.Self = 500 + index;
-      entry->record.pageItem = frames[index].get();
+      entry->record.pageItem = frames[index];
       entry->record.textStart = starts[index];
       entry->record.textLength = starts[index + 1] - starts[index];
       entry->record.NextTextFrame = index < 2 ? 501 + index : 0;

@@ -21,7 +21,7 @@ VKTextLinkRec &linkForStory(VKPageItem *frame, const VKStoryRec *story) {
   return record.storyLink;
 }
 
-VKPageItem *frameOf(const VKTextChainRec &segment) { return dynamic_cast<VKPageItem *>(segment.pageItem); }
+VKPageItem *frameOf(const VKTextChainRec &segment) { return segment.pageItem.get(); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void VKThreadStorySegments(VKStoryRec *story) {
     if (earlierFrame != nullptr) {
       VKPageItem *frame = frameOf(segment);
       if (frame == nullptr) {
-        segment.pageItem = earlierFrame;
+        segment.pageItem = VKRef<VKPageItem>::retain(earlierFrame);
         segment.frameValues[0] = previous->frameValues[0];
         segment.frameValues[1] = previous->frameValues[1];
         VKTextLinkRec &link = linkForStory(earlierFrame, story);

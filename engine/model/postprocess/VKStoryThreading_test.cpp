@@ -29,7 +29,7 @@ class Thread {
   VKTextChainRec &addSegment(int32_t id, VKPageItem *frame, int32_t length) {
     auto *segment = new VKTextChain();
     segment->record.Self = id;
-    segment->record.pageItem = frame;
+    segment->record.pageItem = VKRef<VKPageItem>::retain(frame);
     segment->record.textLength = length;
     story_->record.frameChain->setObjectForKey(segment, id, 0, 0);
     segment->release();
@@ -63,7 +63,7 @@ TEST(StoryThreading, SegmentsJoinTheFrameBeforeThemAndFramesAreChained) {
   VKPostProcessDocument(document.rec());
 
   EXPECT_TRUE(thread.story().storyFlags & kVKStoryThreaded);
-  EXPECT_EQ(loose.pageItem, first);
+  EXPECT_EQ(loose.pageItem.get(), first);
   EXPECT_EQ(loose.frameValues[0], 7);
   EXPECT_EQ(first->record.storyLink.textLength, 8);
   EXPECT_EQ(first->record.storyLink.NextTextFrame, second->record.Self);
@@ -73,6 +73,25 @@ TEST(StoryThreading, SegmentsJoinTheFrameBeforeThemAndFramesAreChained) {
   // Once per story: a second run adds nothing.
   VKThreadStorySegments(&thread.story());
   EXPECT_EQ(first->record.storyLink.textLength, 8);
+}
+
+// A reader may drop a frame it read (one it could not place) after tying
+// it to the thread: the thread keeps it, so threading never reaches a frame
+// that is gone.
+TEST(StoryThreading, AFrameTheReaderDroppedIsStillThreaded) {
+  Document document;
+  VKSpread *spread = document.addSpread(false, {-306});
+  VKPageItem *kept = document.addItem(spread, kVKPageItemTextFrame, kSquare);
+  Thread thread(&document);
+  auto *dropped = new VKPageItem(nullptr);
+  dropped->record.Self = 77;
+  dropped->record.storyLink.ParentStory = thread.story().Self;
+  kept->record.storyLink.ParentStory = thread.story().Self;
+  thread.addSegment(1, dropped, 2);
+  dropped->release();
+  thread.addSegment(2, kept, 3);
+  VKThreadStorySegments(&thread.story());
+  EXPECT_EQ(kept->record.storyLink.PreviousTextFrame, 77);
 }
 
 TEST(StoryThreading, TheSecondTextLinkCountsWhenItCarriesTheStoryAndCyclesEnd) {

@@ -156,8 +156,8 @@ VKPageItem *VKStoryFrameAtPosition(VKDocumentDataRec *, VKStory *story, int32_t 
     if (entry == nullptr) return nullptr;
     const int64_t entryStart = sum;
     sum += entry->record.textLength;
-    if (entryStart <= position && position < sum && entry->record.pageItem != nullptr) {
-      return static_cast<VKPageItem *>(entry->record.pageItem);
+    if (entryStart <= position && position < sum && entry->record.pageItem) {
+      return entry->record.pageItem.get();
     }
     id = entry->record.NextTextFrame;
   }

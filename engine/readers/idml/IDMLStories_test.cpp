@@ -579,7 +579,7 @@ TEST(IDMLStories, TextFramesJoinTheirStory) {
   auto *chain = dynamic_cast<VKTextChain *>(story->record.frameChain->objectForKey(0x101));
   ASSERT_NE(chain, nullptr);
   EXPECT_EQ(chain->record.PreviousTextFrame, 0x100);
-  EXPECT_EQ(chain->record.pageItem, second.get());
+  EXPECT_EQ(chain->record.pageItem.get(), second.get());
   EXPECT_FALSE(reading.storyWithID(0x41)->record.frameChain);
 }
 

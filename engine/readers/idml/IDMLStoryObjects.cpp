@@ -553,7 +553,7 @@ void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
   VKTextChainRec &fields = chain->record;
   fields.ParentStory = link.ParentStory;
   fields.Self = item->record.Self;
-  fields.pageItem = item;
+  fields.pageItem = VKRef<VKPageItem>::retain(item);
   fields.PreviousTextFrame = link.PreviousTextFrame;
   fields.NextTextFrame = link.NextTextFrame;
   story->record.frameChain->setObjectForKey(chain.get(), item->record.Self, 0, 0);

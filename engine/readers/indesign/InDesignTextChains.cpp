@@ -212,7 +212,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
   entry->record.ParentStory = story->record.Self;
   entry->record.Self = record.Self;
-  entry->record.pageItem = item;
+  entry->record.pageItem = VKRef<VKPageItem>::retain(item);
   entry->record.PreviousTextFrame = link.PreviousTextFrame;
   entry->record.NextTextFrame = link.NextTextFrame;
   entry->record.textStart = link.textStart;
@@ -221,7 +221,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   // Frames read before this one learn it as their neighbour.
   for (int64_t index = 0; index < chain->count(); ++index) {
     auto *other = static_cast<VKTextChain *>(chain->objectAtIndex(index));
-    auto *otherItem = static_cast<VKPageItem *>(other->record.pageItem);
+    VKPageItem *otherItem = other->record.pageItem.get();
     if (otherItem == nullptr || otherItem == item) continue;
     if (link.PreviousTextFrame == other->record.Self) {
       other->record.NextTextFrame = record.Self;

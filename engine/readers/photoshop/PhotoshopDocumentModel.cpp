@@ -16,6 +16,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
@@ -293,13 +294,15 @@ void fillLayerPicture(PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageI
     const double resolution = layer->textResolution != 0 ? layer->textResolution : info.dpi;
     image.horizontalResolution = resolution;
     image.verticalResolution = resolution;
-    image.pixelWidth = static_cast<int32_t>((int64_t{layer->right} - layer->left) * (kPointsPerInch / resolution));
-    image.pixelHeight = static_cast<int32_t>((int64_t{layer->bottom} - layer->top) * (kPointsPerInch / resolution));
+    // A size no 32-bit number holds (a zero resolution among them) is none.
+    const double scale = kPointsPerInch / resolution;
+    image.pixelWidth = VKNarrow<int32_t>((int64_t{layer->right} - layer->left) * scale).value_or(0);
+    image.pixelHeight = VKNarrow<int32_t>((int64_t{layer->bottom} - layer->top) * scale).value_or(0);
   } else {
     image.horizontalResolution = info.dpi;
     image.verticalResolution = info.dpi;
-    image.pixelWidth = static_cast<int32_t>(info.widthPoints);
-    image.pixelHeight = static_cast<int32_t>(info.heightPoints);
+    image.pixelWidth = VKNarrow<int32_t>(info.widthPoints).value_or(0);
+    image.pixelHeight = VKNarrow<int32_t>(info.heightPoints).value_or(0);
   }
   image.bitsPerChannel = info.depth;
   image.property134Count = info.channels;

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -366,6 +367,36 @@ TEST_F(PhotoshopModel, ImageListHasOneEntry) {
   ASSERT_EQ(bare.reader->dataRec->images->count(), 1);
   const auto *undecoded = static_cast<VKPageItem *>(bare.reader->dataRec->images->objectAtIndex(0));
   EXPECT_FALSE(undecoded->record.graphicContent && undecoded->record.graphicContent->record.imageData);
+}
+
+}  // namespace
+
+namespace {
+
+// A layer's picture size in points that no 32-bit number holds is 0, not
+// a wrapped or undefined value; a size that fits is kept.
+TEST_F(PhotoshopModel, LayerPictureSizesBeyondThirtyTwoBitsAreNone) {
+  using namespace ardix::testing;
+  Layer huge;
+  huge.top = -2000000000;
+  huge.left = -2000000000;
+  huge.bottom = 2000000000;
+  huge.right = 2000000000;
+  huge.name = "Huge";
+  Layer small;
+  small.bottom = 2;
+  small.right = 3;
+  small.name = "Small";
+  Header h;
+  auto read = buildFrom(photoshopFile(h, "", "", layerSection({huge, small}, false, 2), be16(0) + Bytes(18, '\x05')));
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (VKPageItem *frame : framesOf(read.reader.get())) {
+    if (!frame->record.graphicContent) continue;
+    const VKImageInfo &image = frame->record.graphicContent->record.imageInfo;
+    sizes.emplace_back(image.pixelWidth, image.pixelHeight);
+  }
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair<int32_t, int32_t>{0, 0}), sizes.end());
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair<int32_t, int32_t>{3, 2}), sizes.end());
 }
 
 }  // namespace

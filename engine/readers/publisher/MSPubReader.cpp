@@ -177,6 +177,9 @@ int32_t MSPubReader::pagesPerSheetFor(bool onePagePerSheet, double sheetWidth, d
   return result;
 }
 
+// The fewest bytes of contents a page takes.
+constexpr int64_t kMinimumPageBytes = 16;
+
 void MSPubReader::readDocumentSettings() {
   if (delegate_ == nullptr || record_ == nullptr) return;
   auto *print = new PubPrintBlock(this);
@@ -188,8 +191,17 @@ void MSPubReader::readDocumentSettings() {
   settings.setDouble(MSP_ReaderDelegate::kPageWidth, record_->pageWidth);
   settings.setDouble(MSP_ReaderDelegate::kPageHeight, record_->pageHeight);
   settings.setBool(MSP_ReaderDelegate::kFacingPages, record_->facingPages);
-  settings.setInt(MSP_ReaderDelegate::kMasterPageCount, record_->masterPageCount);
-  settings.setInt(MSP_ReaderDelegate::kPageCount, record_->documentPageCount);
+  // No more pages than the file can hold, whatever the counts say: those
+  // of the page list when there is one (every page has its chunk there),
+  // otherwise one per 16 bytes of the contents.
+  const int64_t listed = static_cast<int64_t>(record_->pageChunks.size());
+  const int64_t room =
+      listed > 0 ? listed : (stream() != nullptr ? stream()->length() : 0) / kMinimumPageBytes;
+  const int64_t masters = std::clamp<int64_t>(record_->masterPageCount, 1, std::max<int64_t>(1, room));
+  const int64_t pages = std::clamp<int64_t>(
+      record_->documentPageCount, 1, std::max<int64_t>(1, listed > 0 ? room - masters + 1 : room));
+  settings.setInt(MSP_ReaderDelegate::kMasterPageCount, static_cast<int32_t>(masters));
+  settings.setInt(MSP_ReaderDelegate::kPageCount, static_cast<int32_t>(pages));
   settings.setInt(MSP_ReaderDelegate::kHorizontalUnits, record_->code16);
   settings.setInt(MSP_ReaderDelegate::kVerticalUnits, record_->code16);
   settings.setDouble(MSP_ReaderDelegate::kValue21, record_->value21);

@@ -408,6 +408,12 @@ TEST(VK_MSPubReader, UnitsVersionsAndFacingPages) {
   EXPECT_EQ(facing.reader->pageCount(), 3);
   EXPECT_EQ(facing.reader->spreadCount(), 3);
   EXPECT_DOUBLE_EQ(facing.reader->originY(), -396);
+
+  // A page count beyond what the file holds is cut to what it can hold.
+  PublisherFile huge(Bytes().int32Field(1, 0x7FFFFFFF), 0.5, 0.5);
+  ASSERT_EQ(huge.status, 0);
+  EXPECT_GE(huge.reader->pageCount(), 1);
+  EXPECT_LE(huge.reader->pageCount(), 1000);
 }
 
 TEST(VK_MSPubReader, PageSizes) {

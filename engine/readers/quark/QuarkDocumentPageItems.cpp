@@ -336,7 +336,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
       auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
       VKTextChainRec &entry = chain.get()->record;
       entry.Self = rec.Self;
-      entry.pageItem = item;
+      entry.pageItem = VKRef<VKPageItem>::retain(item);
       entry.frameValues[0] = state->linkId;
       entry.frameValues[1] = -1;
       entry.NextTextFrame = state->chainNext;

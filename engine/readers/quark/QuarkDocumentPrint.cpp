@@ -181,7 +181,11 @@ void QuarkDocument::skipSettingsRecords() {
       count = static_cast<int32_t>(QuarkRecordCursor::load32(
           record.get()->bytes(), manager->byteOrder == kVKQuarkLittleEndian));
     }
-    while (count > 0 && manager->filePosition <= manager->fileLength && manager->readFailed == 0) {
+    // Every record starts with its 4-byte length: no more records than the
+    // file holds, whatever the count says (a read past the end in recovery
+    // leaves the position where it is).
+    count = std::min<int64_t>(count, manager->fileLength / 4);
+    while (count > 0 && manager->filePosition < manager->fileLength && manager->readFailed == 0) {
       manager->readDataRecord(nullptr);
       --count;
     }

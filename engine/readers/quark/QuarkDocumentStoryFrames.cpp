@@ -61,7 +61,7 @@ void QuarkDocument::linkStoryFrames() {
       if (!rec.frameChain) rec.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
       rec.frameChain.get()->setObjectForKey(entry, id, kVKValueTypeObject, 0);
       current.ParentStory = rec.Self;
-      auto *item = dynamic_cast<VKPageItem *>(current.pageItem);
+      VKPageItem *item = current.pageItem.get();
       if (item == nullptr) break;
       VKTextLinkRec &link = storyLinkOf(item);
       QuarkItemState *state = VKQuarkItemState(item);
@@ -71,7 +71,7 @@ void QuarkDocument::linkStoryFrames() {
       link.ParentStory = rec.Self;
       if (current.NextTextFrame == id) current.NextTextFrame = 0;
       if (previous != nullptr) {
-        auto *earlier = dynamic_cast<VKPageItem *>(previous->pageItem);
+        VKPageItem *earlier = previous->pageItem.get();
         previous->textLength = std::max(current.textStart - previous->textStart, 0);
         if (earlier != nullptr) {
           VKTextLinkRec &earlierLink = storyLinkOf(earlier);
@@ -166,7 +166,7 @@ void QuarkDocument::applyFrameBaselineGrids() {
     for (int32_t id = story->record.firstChainID; id > 0 && visited.insert(id).second;) {
       auto *entry = dynamic_cast<VKTextChain *>(textChains.get()->objectForKey(id));
       if (entry == nullptr) break;
-      if (auto *frame = dynamic_cast<VKPageItem *>(entry->record.pageItem)) applyFrameBaselineGrid(frame);
+      if (VKPageItem *frame = entry->record.pageItem.get()) applyFrameBaselineGrid(frame);
       id = entry->record.NextTextFrame;
     }
   }

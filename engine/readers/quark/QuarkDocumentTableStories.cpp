@@ -230,7 +230,7 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
             }
             auto *entry = dynamic_cast<VKTextChain *>(q->frameChain.get()->objectForKey(key));
             if (entry == nullptr) break;
-            auto *part = dynamic_cast<VKPageItem *>(entry->record.pageItem);
+            VKPageItem *part = entry->record.pageItem.get();
             QuarkItemState *partState = part != nullptr ? VKQuarkItemState(part) : nullptr;
             if (!firstEntry && partState != nullptr && partState->cellIndex >= 0 &&
                 partState->cellIndex < cellCount) {

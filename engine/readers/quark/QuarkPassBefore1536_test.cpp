@@ -58,3 +58,18 @@ TEST(QuarkPassBefore1536Test, GenerationDecision) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings records to step over are no more than the file holds: a
+// count of 2^31 - 1 in a damaged file, read in recovery (where the end of
+// the file is no failure), ends at the file's end.
+TEST(QuarkPassBefore1536Test, SettingsRecordCountIsBoundedByTheFile) {
+  RecordProject project(record({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}), 1024);
+  vkReader::QuarkFileMgr *manager = project.manager;
+  manager->recovery = true;
+  project.document->skipSettingsRecords();
+  EXPECT_LE(manager->filePosition, manager->fileLength);
+}
+
+}  // namespace

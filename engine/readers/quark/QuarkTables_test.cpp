@@ -478,7 +478,7 @@ TEST(QuarkTableStories, LoopingFrameChainOfACellStoryEnds) {
   cellStory->frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   for (const auto &[key, next] : {std::pair<int32_t, int32_t>{0x41, 0x42}, {0x42, 0x41}}) {
     auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
-    entry->record.pageItem = box.get();
+    entry->record.pageItem = VKRef<VKPageItem>::retain(box.get());
     entry->record.NextTextFrame = next;
     cellStory->frameChain->setObjectForKey(entry.get(), key, kVKValueTypeObject, 0);
   }

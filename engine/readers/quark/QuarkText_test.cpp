@@ -539,7 +539,7 @@ void addChainEntry(vkReader::QuarkDocument *doc, QuarkPageItem *box, int32_t nex
   if (!doc->textChains) doc->textChains = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
   entry.get()->record.Self = box->record.Self;
-  entry.get()->record.pageItem = box;
+  entry.get()->record.pageItem = VKRef<VKPageItem>::retain(box);
   entry.get()->record.frameValues[0] = box->quark.linkId;
   entry.get()->record.NextTextFrame = next;
   entry.get()->record.textStart = textStart;

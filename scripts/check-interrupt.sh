@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Checks that a conversion on the terminal ends soon after SIGTERM and
+# SIGINT and leaves no output folder: a long document is converted, and once
+# its FILE_idml folder exists the process is signalled. Prints how long each
+# process took to end after its signal.
+#
+# Usage: scripts/check-interrupt.sh BUILD_FOLDER CORPUS_FOLDER
+set -euo pipefail
+
+build="$(cd "${1:?usage: check-interrupt.sh BUILD_FOLDER CORPUS_FOLDER}" && pwd)"
+corpus="${2:?usage: check-interrupt.sh BUILD_FOLDER CORPUS_FOLDER}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+pdf="$corpus/pdf/pdfplumber-chelsea_pdta.pdf"
+if [[ ! -f "$pdf" ]]; then
+  echo "no corpus at $corpus: skipped"
+  exit 77
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
+unset DISPLAY WAYLAND_DISPLAY
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+
+for signal in TERM INT; do
+  folder="$work/$signal"
+  mkdir "$folder"
+  cp "$pdf" "$folder/Long.pdf"
+  "$build/ardix" -convertToIDML "$folder/Long.pdf" >"$work/$signal.out" 2>&1 &
+  pid=$!
+  # The output folder is made before the document is read.
+  for _ in $(seq 600); do
+    [[ -d "$folder/Long_idml" ]] && break
+    sleep 0.1
+  done
+  if [[ ! -d "$folder/Long_idml" ]]; then
+    fail "$signal: no output folder appeared: $(cat "$work/$signal.out")"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    continue
+  fi
+  if grep -q 'Written:' "$work/$signal.out"; then
+    echo "$signal: the conversion ended before the signal: skipped"
+    wait "$pid" || true
+    continue
+  fi
+  started=$(date +%s%N)
+  kill -s "$signal" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  ended=$(date +%s%N)
+  echo "$signal: ended $(((ended - started) / 1000000)) ms after the signal with status $status"
+  expected=$((128 + $(kill -l "$signal")))
+  [[ "$status" == "$expected" ]] || fail "$signal: status $status, not $expected: $(cat "$work/$signal.out")"
+  # A guard against a hang only: the handler gives the conversion 0.9 s.
+  (((ended - started) / 1000000 < 30000)) || fail "$signal: the process took more than 30 s"
+  remaining="$(find "$folder" -mindepth 1 -not -name Long.pdf)"
+  [[ -z "$remaining" ]] || fail "$signal: left behind: $remaining"
+done
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "interrupt: all checks passed"
