@@ -424,7 +424,9 @@ TEST(IDMLGraphic, ColourGroupsResolveAfterGraphic) {
   auto *unnamed = static_cast<VKColorData *>(root->record.swatchItems->objectAtIndex(1));
   EXPECT_EQ(none->record.colorID, data->noneSwatchID);
   EXPECT_EQ(text(unnamed->record.Self), "u8a");
-  EXPECT_EQ(unnamed->record.SwatchColorGroupReference, 1);
+  EXPECT_EQ(unnamed->record.SwatchColorGroupReference, root->record.Self);
+  EXPECT_EQ(none->record.auxID, 0);
+  EXPECT_EQ(unnamed->record.auxID, 1);
   auto *brand = static_cast<VKColorGroup *>(data->colorGroups->objectAtIndex(1));
   EXPECT_EQ(text(brand->record.Name), "Brand");
   ASSERT_TRUE(brand->record.swatchItems);
