@@ -829,7 +829,7 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
   ASSERT_EQ(
       doc.preferences(
-          "<IndexOptions Title=\"Q &amp; A\" Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
+          "<IndexOptions Title=\"Q &amp; A\" TitleStyle=\"ParagraphStyle/A &amp; B\" Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
           "character style]\" BetweenEntriesSeparator=\"^t&amp;\" EntryEndSeparator=\"\"/>\n"
           "<PageItemDefault AppliedGraphicObjectStyle=\"ObjectStyle/Pictures\" "
           "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\" AppliedGridObjectStyle=\"ObjectStyle/Missing\"/>\n"
@@ -843,6 +843,7 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   VKDocumentDataRec *data = doc.data();
   auto text = [](const VKString *string) { return string != nullptr ? std::string(string->cString()) : "<null>"; };
   EXPECT_EQ(text(data->indexOptions.Level3Style), "Third");
+  EXPECT_EQ(text(data->indexOptions.TitleStyle), "A & B");
   EXPECT_EQ(text(data->indexOptions.CrossReferenceStyle), "[No character style]");
   EXPECT_EQ(text(data->indexOptions.Title), "Q & A");
   EXPECT_EQ(text(data->indexOptions.BetweenEntriesSeparator), "^t&");
