@@ -883,6 +883,39 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   EXPECT_EQ(group->record.defaultGridStyleID, 0);  // no such style: unchanged
 }
 
+// An object style's paragraph style is found by its decoded name; "n"
+// applies none.
+TEST(IDMLStyles, ObjectStylesFindTheirParagraphStyleByItsDecodedName) {
+  Resources doc;
+  ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
+  ASSERT_EQ(doc.part("Resources/Styles.xml", "idPkg:Styles",
+                     "<RootParagraphStyleGroup Self=\"u70\">"
+                     "<ParagraphStyle Self=\"ParagraphStyle/Head%3aTitle\" Name=\"Head:Title\"/>"
+                     "</RootParagraphStyleGroup>"
+                     "<RootObjectStyleGroup Self=\"u80\">"
+                     "<ObjectStyle Self=\"ObjectStyle/Headed\" Name=\"Headed\" "
+                     "AppliedParagraphStyle=\"ParagraphStyle/Head%3aTitle\"/>"
+                     "<ObjectStyle Self=\"ObjectStyle/Plain\" Name=\"Plain\" AppliedParagraphStyle=\"n\"/>"
+                     "</RootObjectStyleGroup>"),
+            0);
+  auto *group = dynamic_cast<VKStylesGroup *>(doc.data()->objectStyleGroup);
+  ASSERT_NE(group, nullptr);
+  const VKStyle *headed = nullptr, *plain = nullptr;
+  for (int64_t index = 0; index < group->record.styles->count(); ++index) {
+    auto *style = dynamic_cast<VKStyle *>(group->record.styles->objectAtIndex(index));
+    if (style == nullptr || !style->record.Name) continue;
+    if (std::string(style->record.Name->cString()) == "Headed") headed = style;
+    if (std::string(style->record.Name->cString()) == "Plain") plain = style;
+  }
+  ASSERT_NE(headed, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_TRUE(headed->record.thirdName);
+  EXPECT_STREQ(headed->record.thirdName->cString(), "Head:Title");
+  EXPECT_NE(headed->record.objectStyle.appliedParagraphStyle, 0);
+  EXPECT_FALSE(plain->record.thirdName);
+  EXPECT_EQ(plain->record.objectStyle.appliedParagraphStyle, 0);
+}
+
 TEST(IDMLPreferences, MilsFollowThePreferredLanguage) {
   struct Case {
     const char *language;
