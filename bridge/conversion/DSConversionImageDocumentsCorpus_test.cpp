@@ -52,6 +52,10 @@ TEST(DSConversionImageDocumentsCorpus, PagesFramesAndLinks) {
       {"mpo/pillow-sugarshack.mpo", 640, 480, 1},
       {"tiff/pillow-tiff_strip_cmyk_jpeg.tif", 100, 100, 1},
       {"mpo/exiftool-ExifTool.jps", 0, 0, 1},
+      // JPEG 2000: a JP2 file, a JPX file and a bare codestream.
+      {"jp2/pillow-test-card-lossy-tiled.jp2", 640, 480, 1},
+      {"jp2/pillow-balloon.jpf", 0, 0, 1},
+      {"jp2/pillow-16bit.cropped.j2k", 64, 64, 1},
   };
   std::vector<std::string> allSpreads;  // checked against the schema in one run
   for (const auto &row : cases) {

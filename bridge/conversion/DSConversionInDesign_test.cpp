@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bridge/conversion/testing/CorpusConversion.h"
+#include "bridge/conversion/DSConversionController.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -33,6 +37,48 @@ TEST(DSConversionInDesign, SharedDocumentsConvertOrFailWithAStatus) {
       EXPECT_EQ(outcome.status.rfind("error", 0), 0u);
     }
   }
+}
+
+// Every IDML and InDesign sample that converts gives a package with one
+// Self per object (InDesign refuses any other). The package checks' other
+// findings are printed: dangling style references of one sample and an
+// export option of an older version that the newest schema lacks are
+// still open.
+TEST(DSConversionInDesign, EverySampleThatConvertsGivesUniqueObjectIds) {
+  for (const char *tool : {"unzip", "zipinfo"}) {
+    if (ardix::testing::toolOutput(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed";
+  }
+  ardix::testing::ScopedConfigurationHome configuration;
+  ardix::testing::TemporaryDirectory output;
+  int converted = 0;
+  for (const char *kind : {"idml", "indd"}) {
+    const fs::path folder = ardix::testing::corpusFile(kind);
+    ARDIX_REQUIRE_SHARED(folder);
+    std::vector<fs::path> samples;
+    for (const auto &entry : fs::directory_iterator(folder)) samples.push_back(entry.path());
+    std::sort(samples.begin(), samples.end());
+    for (const fs::path &sample : samples) {
+      SCOPED_TRACE(sample.filename().string());
+      double seconds = 0;
+      const ardix::testing::Outcome outcome = ardix::testing::convertInChild(
+          sample, output.path() / (std::string(kind) + "-" + sample.stem().string()), &seconds);
+      std::printf("%s: %s, %.1f s\n", sample.filename().c_str(), outcome.status.c_str(), seconds);
+      // Samples that read are written: the writer refuses a package that
+      // repeats a Self (in debug builds), which ends as a write failure.
+      EXPECT_NE(outcome.status, "error" + std::to_string(kDSStatusCannotCreate));
+      if (outcome.status != "finished") continue;
+      ++converted;
+      for (const std::string &problem : ardix::testing::packageProblems(outcome.package)) {
+        if (problem.rfind("Self \"", 0) == 0) {
+          ADD_FAILURE() << problem;
+        } else {
+          std::printf("  open: %s\n", problem.c_str());
+        }
+      }
+    }
+  }
+  EXPECT_GT(converted, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -354,6 +355,51 @@ TEST(DSConversionQuark, VersionThreeProjectsConvertToSoundPackages) {
       EXPECT_NEAR(written[index].leading, oracle[index].leading, 0.01);
     }
   }
+}
+
+// Text set on paths comes through an IDML round trip: the package made from
+// a QuarkXPress project with text paths, converted again, keeps every text
+// path with its settings and its story.
+TEST(DSConversionQuark, TextPathsSurviveTheIDMLRoundTrip) {
+  const fs::path source = ardix::testing::corpusFile("qxp/qxp40win-text_paths.qxd");
+  ARDIX_REQUIRE_SHARED(source);
+  for (const char *tool : {"unzip", "zipinfo"}) {
+    if (ardix::testing::toolOutput(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed";
+  }
+  ardix::testing::ScopedConfigurationHome configuration;
+  ardix::testing::TemporaryDirectory output;
+  double seconds = 0;
+  const ardix::testing::Outcome first = ardix::testing::convertInChild(source, output.path() / "first", &seconds);
+  ASSERT_EQ(first.status, "finished");
+  const ardix::testing::Outcome second =
+      ardix::testing::convertInChild(first.package, output.path() / "second", &seconds);
+  ASSERT_EQ(second.status, "finished");
+  for (const std::string &problem : ardix::testing::packageProblems(second.package)) ADD_FAILURE() << problem;
+
+  // Every TextPath element with its attributes but its Self, and the text
+  // of the story it names.
+  const std::regex element(R"re(<TextPath ([^>]*)>)re");
+  const auto textPaths = [&](const std::string &package) {
+    const std::string spreads = ardix::testing::toolOutput("unzip -p " + ardix::testing::quoted(package) + " 'Spreads/*'");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(spreads.begin(), spreads.end(), element); it != std::sregex_iterator(); ++it) {
+      std::string attributes = (*it)[1];
+      const std::string story = ardix::testing::attribute(" " + attributes, "ParentStory");
+      for (const char *name : {"Self", "ParentStory"}) {
+        const std::string value = ardix::testing::attribute(" " + attributes, name);
+        const size_t at = attributes.find(std::string(name) + "=\"" + value + "\"");
+        if (at != std::string::npos) attributes.erase(at, std::strlen(name) + value.size() + 3);
+      }
+      const std::string text = ardix::testing::toolOutput("unzip -p " + ardix::testing::quoted(package) +
+                                                          " 'Stories/Story_" + story + ".xml' | grep -o '<Content>[^<]*'");
+      found.push_back(attributes + " | " + text);
+    }
+    return found;
+  };
+  const std::vector<std::string> before = textPaths(first.package);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(textPaths(second.package), before);
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ uint32_t jpegTypeForName(const std::string &lowerPath) {
   return kVKDocumentTypeJPEG;
 }
 
+// JPEG 2000 data: the name tells a JPX file (".jpf") from the others.
+uint32_t jpeg2000TypeForName(const std::string &lowerPath) {
+  return endsWith(lowerPath, ".jpf") ? kVKDocumentTypeJPEG2000Codestream : kVKDocumentTypeJPEG2000;
+}
+
 }  // namespace
 
 FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
@@ -88,6 +93,7 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
   probe(VKRecognizePhotoshop, kVKDocumentTypePhotoshop);
   probe(VKRecognizeTIFF, kVKDocumentTypeTIFF);
   probe(VKRecognizeJPEG, jpegTypeForName(lowerPath));
+  probe(VKRecognizeJPEG2000, jpeg2000TypeForName(lowerPath));
   probe(VKRecognizePNG, kVKDocumentTypePNG);
   probe(VKRecognizeGIF, kVKDocumentTypeGIF);
   probe(VKRecognizeBMP, kVKDocumentTypeBMP);

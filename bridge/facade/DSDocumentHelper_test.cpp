@@ -50,6 +50,10 @@ TEST(DSDocumentHelperTest, RecognitionBySignatureAndName) {
       {"a.jps", "\xFF\xD8\xFF\xE0", {{14, {0, 0}}}},
       {"a.jpeg", "\xFF\xD8\xFF\xE0", {{11, {0, 0}}}},
       {"a.JP2", "\xFF\xD8\xFF\xE0", {{12, {0, 0}}}},
+      // JPEG 2000 by its content; ".jpf" names the JPX type.
+      {"b.jp2", std::string("\0\0\0\x0CjP  \r\n\x87\n", 12), {{12, {0, 0}}}},
+      {"b.jpf", std::string("\0\0\0\x0CjP  \r\n\x87\n", 12), {{13, {0, 0}}}},
+      {"b.j2k", "\xFF\x4F\xFF\x51", {{12, {0, 0}}}},
       {"a.tif", std::string("II*\0", 4), {{10, {0, 0}}}},
       {"b.tif", std::string("MM\0*", 4), {{10, {0, 0}}}},
       {"a.png", "\x89PNG\r\n", {{16, {0, 0}}}},

@@ -85,6 +85,12 @@ int32_t VKRecognizeJPEG(VKInputStream *stream, int32_t) {
   return answer(startsWith(stream, kSignature, 2));
 }
 
+int32_t VKRecognizeJPEG2000(VKInputStream *stream, int32_t) {
+  static const uint8_t kSignatureBox[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
+  static const uint8_t kCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
+  return answer(startsWith(stream, kSignatureBox, 8) || startsWith(stream, kCodestream, 4));
+}
+
 int32_t VKRecognizeGIF(VKInputStream *stream, int32_t) { return answer(startsWith(stream, "GIF", 3)); }
 
 int32_t VKRecognizeBMP(VKInputStream *stream, int32_t) { return answer(startsWith(stream, "BM", 2)); }

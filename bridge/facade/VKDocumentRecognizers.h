@@ -22,6 +22,8 @@ int32_t VKRecognizeTIFF(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizePNG(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizePublisher(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeJPEG(VKInputStream *stream, int32_t requestedVersion);
+// JPEG 2000: a JP2 or JPX file (its signature box) or a bare codestream.
+int32_t VKRecognizeJPEG2000(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeGIF(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeBMP(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizePhotoshop(VKInputStream *stream, int32_t requestedVersion);

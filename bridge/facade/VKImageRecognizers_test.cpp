@@ -37,4 +37,24 @@ TEST(ImageRecognizers, SignaturesOfJPEGBMPAndGIF) {
   }
 }
 
+TEST(ImageRecognizers, JPEG2000BySignature) {
+  const struct {
+    std::string bytes;
+    int32_t jpeg2000;
+  } cases[] = {
+      {std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12), 0},  // JP2 and JPX files
+      {std::string("\xFF\x4F\xFF\x51\x00\x2F", 6), 0},                // a bare codestream
+      {std::string("\x00\x00\x00\x0CjP ", 7), -1},
+      {std::string("\xFF\x4F\xFF\x52", 4), -1},
+      {std::string("\xFF\xD8\xFF\xE0", 4), -1},
+      {"", -1},
+  };
+  for (const auto &row : cases) {
+    auto stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(row.bytes.data(), static_cast<int64_t>(row.bytes.size()), 0x4D4D));
+    EXPECT_EQ(VKRecognizeJPEG2000(stream.get(), 0), row.jpeg2000);
+    EXPECT_EQ(VKRecognizeJPEG(stream.get(), 0), row.bytes.rfind("\xFF\xD8", 0) == 0 ? 0 : -1);
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
@@ -87,6 +88,9 @@ class VKDocument;
 // stream.
 constexpr int32_t kIDMLStatusNoOutput = -1;  // no output folder or entry stream
 constexpr int32_t kIDMLStatusCancelled = -2;
+// Two elements of the package were given one Self (debug builds; release
+// builds give the later one a Self of its own).
+constexpr int32_t kIDMLStatusDuplicateSelf = -3;
 
 // The InDesign version codes the writer knows: major x 256 + 16 x minor.
 constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
@@ -701,6 +705,12 @@ class IDMLWriter : public VKObject {
   VKRef<VKZipArchive> archive;
   // The image files of the package being written; none outside writePackage.
   std::unique_ptr<VKImageFileSession> imageFiles;
+  // The Self values written into the package so far, and the first one
+  // written twice (empty: none).
+  std::unordered_set<std::string> writtenSelves;
+  std::string duplicateSelf;
+  // Set while the element begun last is an XML structure element.
+  bool inXMLStructureElement = false;
   int32_t targetVersion = kIDMLVersionDefault;
   // The open entry's stream and buffer, and the entry's sticky write status.
   IDMLOutput output;

@@ -77,6 +77,8 @@ uint32_t VKSingleImageFileType(uint32_t documentType) {
     case kVKDocumentTypePhotoshop: return code("8BPS");
     case kVKDocumentTypeTIFF: return code("TIFF");
     case kVKDocumentTypeJPEG: return code("JPEG");
+    case kVKDocumentTypeJPEG2000: return code("JP2\0");
+    case kVKDocumentTypeJPEG2000Codestream: return code("JPF\0");
     case kVKDocumentTypePNG: return code("PNGf");
     case kVKDocumentTypeGIF: return code("GIFf");
     case kVKDocumentTypeBMP: return 0x424D5000u;

@@ -304,8 +304,11 @@ int32_t IDMLWriter::writeGradients() {
     for (int64_t stopIndex = 0; stops != nullptr && stopIndex < stops->count(); ++stopIndex) {
       const auto *stop = static_cast<const VKGradientStop *>(stops->objectAtIndex(stopIndex));
       if (stop == nullptr) continue;
+      // A stop names its colour as the colour's element is written; the name
+      // read with the stop stands only for a colour the document lacks.
       std::string stopColor;
-      if (stop->record.StopColor && stop->record.StopColor->length() > 0) {
+      if (findColor(stop->record.colorID) == nullptr && stop->record.StopColor &&
+          stop->record.StopColor->length() > 0) {
         stopColor = "Color/" + VKEscapeIDMLString(stop->record.StopColor.get(), kVKEscapeSet17);
       } else {
         stopColor = colorReferenceName(stop->record.colorID);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
@@ -23,6 +24,17 @@ int32_t IDMLWriter::writeAttribute(const char *name, const char *value) {
   if (name == nullptr) {
     writeString(value);
     return 0;
+  }
+  // A package whose elements share a Self is refused by its readers.
+  if (name[0] == 'S' && std::strcmp(name, "Self") == 0 && value != nullptr &&
+      !inXMLStructureElement && !writtenSelves.insert(value).second) {
+    if (duplicateSelf.empty()) duplicateSelf = value;
+#ifdef NDEBUG
+    std::string unique;
+    for (int32_t copy = 2; unique.empty() || !writtenSelves.insert(unique).second; ++copy)
+      unique = std::string(value) + "_" + std::to_string(copy);
+    return writeAttribute(name, unique.c_str());
+#endif
   }
   // Most attributes are short: put together on the stack, written at once.
   constexpr size_t kMostStackText = 256;

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
@@ -26,6 +28,12 @@ int32_t IDMLWriter::indent(int32_t level) {
 }
 
 int32_t IDMLWriter::beginElement(const char *name) {
+  // XML structure elements keep their Self values in a name space of their
+  // own.
+  inXMLStructureElement = name != nullptr && (std::strcmp(name, "XMLElement") == 0 ||
+                                              std::strcmp(name, "XMLAttribute") == 0 ||
+                                              std::strcmp(name, "XMLComment") == 0 ||
+                                              std::strcmp(name, "XMLInstruction") == 0);
   writeChar('<');
   writeString(name);
   return 0;

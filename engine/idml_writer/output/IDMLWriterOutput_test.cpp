@@ -31,6 +31,31 @@ TEST(IDMLWriterOutput, WithoutStreamNothingIsWritten) {
   EXPECT_EQ(fixture.stream->writeCount, 0);
 }
 
+// A Self given twice in one package is noted (and fails the package in
+// debug builds); release builds write a Self of its own. XML structure
+// elements keep theirs apart.
+TEST(IDMLWriterOutput, ASelfWrittenTwiceIsCaught) {
+  WriterWithStream fixture;
+  IDMLWriter &writer = *fixture.writer;
+  writer.beginElement("Color");
+  writer.writeAttribute("Self", "u1");
+  writer.beginElement("XMLElement");
+  writer.writeAttribute("Self", "u1");
+  EXPECT_TRUE(writer.duplicateSelf.empty());
+  writer.beginElement("Color");
+  writer.writeAttribute("Self", "u2");
+  writer.beginElement("ColorGroupSwatch");
+  writer.writeAttribute("Self", "u1");
+  EXPECT_EQ(writer.duplicateSelf, "u1");
+#ifdef NDEBUG
+  EXPECT_EQ(fixture.output(),
+            "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1_2\"");
+#else
+  EXPECT_EQ(fixture.output(),
+            "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1\"");
+#endif
+}
+
 TEST(IDMLWriterOutput, Attributes) {
   WriterWithStream fixture;
   IDMLWriter &writer = *fixture.writer;

@@ -86,6 +86,8 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
 int32_t IDMLWriter::writePackage() {
   VKResetExtractedImageCounter();
   stampDocumentVersion(documentData);
+  writtenSelves.clear();
+  duplicateSelf.clear();
   if (!packagePath || packagePath->UTF8String() == nullptr) return kIDMLStatusCannotCreate;
 
   const std::string finalName = packagePath->UTF8String();
@@ -125,6 +127,13 @@ int32_t IDMLWriter::writePackage() {
     }
     if (status == 0) writeCreatorStamp();
   }
+#ifndef NDEBUG
+  if (status == 0 && !duplicateSelf.empty()) {
+    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n", duplicateSelf.c_str(),
+                 finalName.c_str());
+    status = kIDMLStatusDuplicateSelf;
+  }
+#endif
   if (status == 0 && document != nullptr && document->stepProgress()) {
     status = kIDMLStatusCancelled;
   }

@@ -99,7 +99,8 @@ const char *preferenceElement(int32_t type) {
 // The style reference as read, with its kind in front when it has none; the
 // fallback when the variable names no style.
 std::string appliedStyle(VKString *stored, const std::string &kind, const char *fallback) {
-  std::string reference = VKEscapeIDMLString(stored, kVKEscapeSet11);
+  // A built-in style keeps its "$ID/" prefix, as the style's own Self does.
+  std::string reference = VKEscapeIDMLName(stored, kVKEscapeSet11);
   if (reference.empty() || reference == "n") return kind + "/" + fallback;
   if (reference.compare(0, kind.size() + 1, kind + "/") == 0) return reference;
   return kind + "/" + reference;

@@ -530,7 +530,9 @@ int32_t IDMLReader::resolveColorGroups() {
           id > 0 ? dynamic_cast<VKColorData *>(dataRec->swatches->objectForKey(id)) : nullptr;
       if (swatch == nullptr) continue;
       if (!record.swatchItems) record.swatchItems = VKRef<VKArray>::adopt(new VKArray(64, 64));
-      swatch->record.SwatchColorGroupReference = static_cast<int32_t>(record.swatchItems->count());
+      // The swatch names its group, and its place there makes its member id.
+      swatch->record.SwatchColorGroupReference = record.Self;
+      swatch->record.auxID = static_cast<int32_t>(record.swatchItems->count());
       record.swatchItems->addObject(swatch);
     }
   }

@@ -29,6 +29,7 @@
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -131,6 +132,11 @@ constexpr int32_t kTriggerEventTable = 71;
 constexpr int32_t kZoomSettingTable = 110;
 constexpr int32_t kMediaOperationTable = 167;
 constexpr int32_t kViewZoomStyleTable = 278;
+// Enumeration tables of text-path settings.
+constexpr int32_t kPathAlignmentTable = 200;
+constexpr int32_t kPathTextAlignmentTable = 261;
+constexpr int32_t kPathEffectTable = 259;
+constexpr int32_t kFlipPathEffectTable = 94;
 
 // The font family of the document with this name, null when none has it.
 const VKFontFamily *familyNamed(const VKDocumentDataRec *rec, const std::string &name) {
@@ -403,7 +409,54 @@ int32_t IDMLReader::readItemChild(VKPageItem *item, const std::string &name) {
     }
     return 1;
   }
+  if (name == "TextPath" || name == "TextPath/") {
+    readNamedChild([&] { return readTextPath(item); });
+    return 1;
+  }
   return 0;
+}
+
+int32_t IDMLReader::readTextPath(VKPageItem *item) {
+  VKPageItemRec &record = item->record;
+  VKTextLinkRec &link = record.secondTextLink.get();
+  const int32_t status = readElementItems("TextPath", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") {
+      record.textPathCount = tokenAsObjectID(nullptr);
+      VKMarkObjectIDUsed(dataRec, record.textPathCount);
+    } else if (name == "ParentStory") {
+      link.ParentStory = tokenAsObjectID(nullptr);
+    } else if (name == "PreviousTextFrame") {
+      link.PreviousTextFrame = tokenAsObjectID(nullptr);
+    } else if (name == "NextTextFrame") {
+      link.NextTextFrame = tokenAsObjectID(nullptr);
+    } else if (name == "PathAlignment") {
+      record.textValues[0] = tokenAsEnum(kPathAlignmentTable);
+    } else if (name == "TextAlignment") {
+      record.textValues[1] = tokenAsEnum(kPathTextAlignmentTable);
+    } else if (name == "PathEffect") {
+      record.textValues[2] = tokenAsEnum(kPathEffectTable);
+    } else if (name == "FlipPathEffect") {
+      record.textValues[3] = tokenAsEnum(kFlipPathEffectTable);
+    } else if (name == "PathSpacing") {
+      record.textValues[4] = static_cast<int32_t>(tokenAsDouble());
+    } else if (name == "StartBracket") {
+      record.textMeasures[0] = tokenAsDouble();
+    } else if (name == "EndBracket") {
+      record.textMeasures[1] = tokenAsDouble();
+    }
+    return 0;
+  });
+  record.itemFlags |= kVKPageItemTextOnPath;
+  // The path's story, as a text frame's: the first of a thread shows it all.
+  if (link.ParentStory != 0 && dataRec->stories != nullptr) {
+    auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(link.ParentStory));
+    if (story != nullptr && (story->record.storyFlags & kVKStoryNotWritten) == 0) {
+      link.story = &story->record;
+      if (link.PreviousTextFrame == 0) link.textLength = story->record.textLength;
+    }
+  }
+  return status;
 }
 
 VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {

@@ -252,7 +252,8 @@ int32_t IDMLReader::readFootnoteOption() {
 
 namespace {
 
-// Index texts decoded from their IDML escapes ("&amp;" ...).
+// Index texts and style names decoded from their IDML escapes ("&amp;"
+// ...).
 constexpr int32_t kIndexTextDecoding = 11;
 
 VKString **indexStyleSlot(VKIndexOptions *record, const std::string &name) {
@@ -299,13 +300,14 @@ int32_t IDMLReader::readIndexOptions() {
     else if (name == "Title")
       replaceString(&record.Title, tokenAsPlainString(kIndexTextDecoding));
     else if (name == "TitleStyle")
-      replaceString(&record.TitleStyle, tokenAsString("ParagraphStyle"));
+      replaceString(&record.TitleStyle, tokenAsStringWithFlags("ParagraphStyle", kIndexTextDecoding));
     else if (name == "IndexFormat")
       record.IndexFormat = indexIn(token_, {"NestedFormat", "RuninFormat"});
     else if (VKString **style = indexStyleSlot(&record, name))
-      replaceString(style, tokenAsString(name.starts_with("Level") || name == "SectionHeadingStyle"
-                                             ? "ParagraphStyle"
-                                             : "CharacterStyle"));
+      replaceString(style, tokenAsStringWithFlags(name.starts_with("Level") || name == "SectionHeadingStyle"
+                                                      ? "ParagraphStyle"
+                                                      : "CharacterStyle",
+                                                  kIndexTextDecoding));
     else if (VKString **separator = indexSeparatorSlot(&record, name))
       replaceString(separator, tokenAsPlainString(kIndexTextDecoding));  // caret codes stay as they stand
     return 0;

@@ -505,6 +505,8 @@ class IDMLReader : public VKDocument {
   void readItemAttribute(VKPageItem *item, const std::string &name, const VKIDMLSchemaEntry *entries);
   // 1 when name was a nested page item or graphic content and was read.
   int32_t readItemChild(VKPageItem *item, const std::string &name);
+  // A TextPath child: the item's text path, its settings and its story.
+  int32_t readTextPath(VKPageItem *item);
   int32_t readLayoutConstraints(int32_t *out);
   // The applied object style named by the token: its name into name, and
   // its id (-1 when no object style has that name; 0 for "n").

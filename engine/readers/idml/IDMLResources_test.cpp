@@ -424,7 +424,9 @@ TEST(IDMLGraphic, ColourGroupsResolveAfterGraphic) {
   auto *unnamed = static_cast<VKColorData *>(root->record.swatchItems->objectAtIndex(1));
   EXPECT_EQ(none->record.colorID, data->noneSwatchID);
   EXPECT_EQ(text(unnamed->record.Self), "u8a");
-  EXPECT_EQ(unnamed->record.SwatchColorGroupReference, 1);
+  EXPECT_EQ(unnamed->record.SwatchColorGroupReference, root->record.Self);
+  EXPECT_EQ(none->record.auxID, 0);
+  EXPECT_EQ(unnamed->record.auxID, 1);
   auto *brand = static_cast<VKColorGroup *>(data->colorGroups->objectAtIndex(1));
   EXPECT_EQ(text(brand->record.Name), "Brand");
   ASSERT_TRUE(brand->record.swatchItems);
@@ -827,7 +829,7 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
   ASSERT_EQ(
       doc.preferences(
-          "<IndexOptions Title=\"Q &amp; A\" Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
+          "<IndexOptions Title=\"Q &amp; A\" TitleStyle=\"ParagraphStyle/A &amp; B\" Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
           "character style]\" BetweenEntriesSeparator=\"^t&amp;\" EntryEndSeparator=\"\"/>\n"
           "<PageItemDefault AppliedGraphicObjectStyle=\"ObjectStyle/Pictures\" "
           "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\" AppliedGridObjectStyle=\"ObjectStyle/Missing\"/>\n"
@@ -841,6 +843,7 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   VKDocumentDataRec *data = doc.data();
   auto text = [](const VKString *string) { return string != nullptr ? std::string(string->cString()) : "<null>"; };
   EXPECT_EQ(text(data->indexOptions.Level3Style), "Third");
+  EXPECT_EQ(text(data->indexOptions.TitleStyle), "A & B");
   EXPECT_EQ(text(data->indexOptions.CrossReferenceStyle), "[No character style]");
   EXPECT_EQ(text(data->indexOptions.Title), "Q & A");
   EXPECT_EQ(text(data->indexOptions.BetweenEntriesSeparator), "^t&");
@@ -878,6 +881,39 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   EXPECT_EQ(nameOf(group->record.defaultStyleID), "Pictures");
   EXPECT_EQ(nameOf(group->record.defaultTextFrameStyleID), "[None]");
   EXPECT_EQ(group->record.defaultGridStyleID, 0);  // no such style: unchanged
+}
+
+// An object style's paragraph style is found by its decoded name; "n"
+// applies none.
+TEST(IDMLStyles, ObjectStylesFindTheirParagraphStyleByItsDecodedName) {
+  Resources doc;
+  ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
+  ASSERT_EQ(doc.part("Resources/Styles.xml", "idPkg:Styles",
+                     "<RootParagraphStyleGroup Self=\"u70\">"
+                     "<ParagraphStyle Self=\"ParagraphStyle/Head%3aTitle\" Name=\"Head:Title\"/>"
+                     "</RootParagraphStyleGroup>"
+                     "<RootObjectStyleGroup Self=\"u80\">"
+                     "<ObjectStyle Self=\"ObjectStyle/Headed\" Name=\"Headed\" "
+                     "AppliedParagraphStyle=\"ParagraphStyle/Head%3aTitle\"/>"
+                     "<ObjectStyle Self=\"ObjectStyle/Plain\" Name=\"Plain\" AppliedParagraphStyle=\"n\"/>"
+                     "</RootObjectStyleGroup>"),
+            0);
+  auto *group = dynamic_cast<VKStylesGroup *>(doc.data()->objectStyleGroup);
+  ASSERT_NE(group, nullptr);
+  const VKStyle *headed = nullptr, *plain = nullptr;
+  for (int64_t index = 0; index < group->record.styles->count(); ++index) {
+    auto *style = dynamic_cast<VKStyle *>(group->record.styles->objectAtIndex(index));
+    if (style == nullptr || !style->record.Name) continue;
+    if (std::string(style->record.Name->cString()) == "Headed") headed = style;
+    if (std::string(style->record.Name->cString()) == "Plain") plain = style;
+  }
+  ASSERT_NE(headed, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_TRUE(headed->record.thirdName);
+  EXPECT_STREQ(headed->record.thirdName->cString(), "Head:Title");
+  EXPECT_NE(headed->record.objectStyle.appliedParagraphStyle, 0);
+  EXPECT_FALSE(plain->record.thirdName);
+  EXPECT_EQ(plain->record.objectStyle.appliedParagraphStyle, 0);
 }
 
 TEST(IDMLPreferences, MilsFollowThePreferredLanguage) {

@@ -33,6 +33,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLTestPackages.h"
@@ -569,7 +570,8 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
   EXPECT_EQ(frame->record.storyLink.NextTextFrame, 0x46);
   EXPECT_EQ(frame->record.HorizontalLayoutConstraints, 2);
   EXPECT_NE(frame->record.itemFlags & kVKPageItemLockState, 0u);
-  // TextPath is passed over whole: the frame's later siblings are read.
+  // The frame's text path is kept, and its later siblings are read.
+  EXPECT_EQ(frame->record.textPathCount, 0x47);
   EXPECT_TRUE(items.count(0x51));
   EXPECT_EQ(items[0x51].item->record.classCode, kVKPageItemClassEPSText);
 
@@ -584,6 +586,39 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
     warned = warned || error->errorID == kVKIDMLErrorUnknownItemLayer;
   }
   EXPECT_TRUE(warned);
+}
+
+// Text set on a path keeps the path, its settings and its story.
+TEST_F(IDMLSpreadPackage, TextPathsKeepTheirSettingsAndStory) {
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Page Self=\"ud\"/>"
+      "<GraphicLine Self=\"u60\">" + rectanglePath(100, 0) +
+          "<TextPath Self=\"u61\" ParentStory=\"uc\" StartBracket=\"10\" EndBracket=\"90\" "
+          "FlipPathEffect=\"Flipped\" PathEffect=\"SkewPathEffect\" PathAlignment=\"CenterPathAlignment\" "
+          "TextAlignment=\"BaselineTextAlignment\" PathSpacing=\"2\" PreviousTextFrame=\"n\" NextTextFrame=\"n\"/>"
+      "</GraphicLine></Spread>",
+      true, true,
+      "<Story Self=\"uc\"><ParagraphStyleRange><CharacterStyleRange><Content>On the line</Content>"
+      "</CharacterStyleRange></ParagraphStyleRange></Story>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  ASSERT_TRUE(items.count(0x60));
+  const VKPageItemRec &line = items[0x60].item->record;
+  EXPECT_EQ(line.textPathCount, 0x61);
+  EXPECT_NE(line.itemFlags & kVKPageItemTextOnPath, 0u);
+  EXPECT_STREQ(VKEnumValueName(200, line.textValues[0]), "CenterPathAlignment");
+  EXPECT_STREQ(VKEnumValueName(261, line.textValues[1]), "BaselineTextAlignment");
+  EXPECT_STREQ(VKEnumValueName(259, line.textValues[2]), "SkewPathEffect");
+  EXPECT_STREQ(VKEnumValueName(94, line.textValues[3]), "Flipped");
+  EXPECT_EQ(line.textValues[4], 2);
+  EXPECT_DOUBLE_EQ(line.textMeasures[0], 10);
+  EXPECT_DOUBLE_EQ(line.textMeasures[1], 90);
+  const VKTextLinkRec &link = line.secondTextLink.read();
+  EXPECT_EQ(link.ParentStory, 0xc);
+  ASSERT_NE(link.story, nullptr);
+  EXPECT_EQ(link.story->Self, 0xc);
+  EXPECT_EQ(link.textLength, link.story->textLength);
+  EXPECT_GT(link.textLength, 0);
 }
 
 TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {

@@ -475,7 +475,9 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
       return 0;
     }
     if (rawName == "AppliedParagraphStyle") {
-      record.thirdName = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
+      // "n" applies none; a name is decoded as the styles' own names are.
+      if (token_ == "n") return 0;
+      record.thirdName = VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
       if (VKStyle *paragraph = findStyleByName(dataRec->paragraphStyleGroup, record.thirdName->cString())) {
         settings.appliedParagraphStyle = paragraph->record.Self;
       }

@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/readers/images/VKImageKind.h"
+#include "engine/readers/images/VKJPEG2000Header.h"
 #include "engine/readers/images/VKImageSettings.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/pdf/PDFRenderDocument.h"
@@ -57,6 +58,20 @@ bool decodePDFFirstPage(const uint8_t *bytes, int64_t length, VKDecodedImage *im
   return sizeInPointsFits(*image);
 }
 
+// JPEG 2000 data, which the platform's decoders do not read.
+bool decodeJPEG2000(const uint8_t *bytes, int64_t length, VKDecodedImage *image) {
+  if (!VKDecodeJPEG2000(bytes, static_cast<size_t>(length), &image->bitmap)) return false;
+  const ardix::platform::BitmapImage &bitmap = image->bitmap;
+  image->width = bitmap.width * kPointsPerInch / bitmap.horizontalResolution;
+  image->height = bitmap.height * kPointsPerInch / bitmap.verticalResolution;
+  auto data = VKRef<VKData>::adopt(new VKData(bytes, length));
+  VKImageInfo info;
+  const bool grey = VKReadJPEG2000HeaderInfo(data.get(), &info) == 0 && info.channelCount < 3;
+  image->colorMode = grey ? kVKTIFFModeGray : kVKTIFFModeRGB;
+  image->hasAlpha = anyTransparent(bitmap);
+  return sizeInPointsFits(*image);
+}
+
 }  // namespace
 
 bool VKProbeImageHeader(const uint8_t *bytes, int64_t length, uint32_t kind, VKImageHeader *header) {
@@ -77,6 +92,7 @@ bool VKProbeImageHeader(const uint8_t *bytes, int64_t length, uint32_t kind, VKI
 bool VKDecodeImageBytes(const uint8_t *bytes, int64_t length, uint32_t kind, VKDecodedImage *image) {
   if (bytes == nullptr || length <= 0 || image == nullptr) return false;
   if (kind == kVKImageKindPDF) return decodePDFFirstPage(bytes, length, image);
+  if (VKIsJPEG2000Data(bytes, length)) return decodeJPEG2000(bytes, length, image);
   if (!isRasterKind(kind)) return false;
   VKImageHeader header;
   if (!VKProbeImageHeader(bytes, length, kind, &header)) return false;

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/images/VKEPSHeader.h"
 #include "engine/readers/images/VKImageBytes.h"
+#include "engine/readers/images/VKJPEG2000Header.h"
 #include "engine/readers/images/VKJPEGHeader.h"
 
 namespace {
@@ -284,9 +285,15 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
       break;
     case VKFileTypeCode("PNGf"): read = VKReadPNGHeaderInfo(data, info) == 0; break;
     case VKFileTypeCode("EPSF"): read = VKReadEPSHeaderInfo(data, info) == 0; break;
-    case VKFileTypeCode("JPEG"):
     case VKFileTypeCode("JP2\0"):
     case VKFileTypeCode("JPF\0"):
+      // JPEG 2000 files, or JPEG data under their names.
+      if (VKIsJPEG2000Data(data->bytes(), data->length())) {
+        read = VKReadJPEG2000HeaderInfo(data, info) == 0;
+        break;
+      }
+      [[fallthrough]];
+    case VKFileTypeCode("JPEG"):
     case VKFileTypeCode("JPS\0"):
     case VKFileTypeCode("MPO\0"): read = VKReadJPEGHeaderInfo(data, info) == 0; break;
     default: break;

@@ -24,6 +24,7 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/readers/images/VKEPSHeader.h"
 #include "engine/readers/images/VKImageSettings.h"
+#include "engine/readers/images/VKJPEG2000Header.h"
 #include "engine/readers/images/VKLinkedImageInfo.h"
 #include "engine/readers/images/testing/ImageTestSupport.h"
 #include "testing/SharedFiles.h"
@@ -330,6 +331,50 @@ TEST(VKReadImageHeaderInfo, CorpusRasterFilesAgreeWithIdentify) {
   VKImageInfo info;
   EXPECT_FALSE(VKReadImageHeaderInfo(nullptr, &info, VKFileTypeCode("TIFF")));
   EXPECT_FALSE(VKReadImageHeaderInfo(dataOf(std::string("x")).get(), &info, VKFileTypeCode("WEBP")));
+}
+
+// JPEG 2000 files and codestreams give their size from their headers,
+// decode to the same size, and damaged copies end without reading past them.
+TEST(VKReadImageHeaderInfo, JPEG2000FilesAndCodestreams) {
+  const std::filesystem::path corpus = ardix::testing::corpusDirectory();
+  if (!std::filesystem::exists(corpus / "jp2")) GTEST_SKIP() << "no shared corpus";
+  const struct {
+    const char *file;
+    int32_t width, height, channels;
+  } cases[] = {
+      {"jp2/file-type-fixture.jp2", 92, 125, 3},
+      {"jp2/pillow-test-card-lossy-tiled.jp2", 640, 480, 3},
+      {"jp2/pillow-balloon.jpf", 2717, 3701, 3},
+      {"jp2/pillow-16bit.cropped.j2k", 64, 64, 1},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.file);
+    const std::vector<uint8_t> bytes = fileBytes(corpus / row.file);
+    VKImageInfo info;
+    ASSERT_TRUE(VKReadImageHeaderInfo(dataOf(bytes).get(), &info, VKFileTypeCode("JP2\0")));
+    EXPECT_EQ(info.pixelWidth, row.width);
+    EXPECT_EQ(info.pixelHeight, row.height);
+    EXPECT_EQ(info.channelCount, row.channels);
+    EXPECT_GT(info.horizontalResolution, 0);
+    if (row.width * row.height < 1000000) {
+      ardix::platform::BitmapImage bitmap;
+      ASSERT_TRUE(VKDecodeJPEG2000(bytes.data(), bytes.size(), &bitmap));
+      EXPECT_EQ(bitmap.width, row.width);
+      EXPECT_EQ(bitmap.height, row.height);
+    }
+    for (size_t cut : {size_t{3}, size_t{12}, size_t{40}, bytes.size() / 3}) {
+      std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+      VKImageInfo damaged;
+      VKReadImageHeaderInfo(dataOf(truncated).get(), &damaged, VKFileTypeCode("JP2\0"));
+      ardix::platform::BitmapImage bitmap;
+      VKDecodeJPEG2000(truncated.data(), truncated.size(), &bitmap);
+    }
+  }
+  // JPEG data under a JPEG 2000 name still reads as JPEG.
+  const std::vector<uint8_t> jpeg = fileBytes(corpus / "jpeg" / "pillow-flower.jpg");
+  VKImageInfo info;
+  ASSERT_TRUE(VKReadImageHeaderInfo(dataOf(jpeg).get(), &info, VKFileTypeCode("JP2\0")));
+  EXPECT_EQ(info.pixelWidth, 480);
 }
 
 TEST(VKReadLinkedImageInfo, HostileLinksAreRefusedBeforeAnyRead) {

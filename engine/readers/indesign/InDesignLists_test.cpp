@@ -206,7 +206,9 @@ TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
   const VKColorDataRec &record = swatchOf(opened, 100)->record;
   EXPECT_EQ(record.mixedInks->count(), 1);
   EXPECT_EQ(record.alternateColorValueCount, 0x7FFF);
-  EXPECT_EQ(record.SwatchColorGroupReference, 0);
+  // The member names its group and its place in it.
+  EXPECT_EQ(record.SwatchColorGroupReference, 101);
+  EXPECT_EQ(record.auxID, 0);
   EXPECT_EQ(opened->colorProfiles()->count(), 1);
 }
 

@@ -415,7 +415,9 @@ void InDesignDocument::readColorGroups() {
           const int32_t swatchID = idsOf(memberIDs.get())[member];
           VKColorData *swatch = VKFindColorByID(dataRec, swatchID);
           if (swatch == nullptr) continue;
-          swatch->record.SwatchColorGroupReference = static_cast<int32_t>(member);
+          // The swatch names its group, and its place there makes its member id.
+          swatch->record.SwatchColorGroupReference = id;
+          swatch->record.auxID = static_cast<int32_t>(group->record.swatchItems->count());
           group->record.swatchItems->addObject(swatch);
         }
       }

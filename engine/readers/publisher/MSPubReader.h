@@ -160,11 +160,14 @@ class MSPubReader : public MSP_VKReader {
                                  double geometryHeight, const double *parentFrame);
   // The stop colours of a gradient-stops property (count 1).
   MSP_VKArray *readGradientStops(const MSP_VKData *bytes);
-  // The WordArt font size of a frame: 72 x s / 2 points, s the smaller side,
-  // halved for the turned text types.
+  // The side s a WordArt frame's text is sized by: the smaller side of the
+  // frame, halved for the turned text types; its font size is 72 x s / 2.
+  static double wordArtSide(const double frame[4], int32_t shapeType);
   static double wordArtSize(const double frame[4], int32_t shapeType);
-  void makeWordArtText(MSP_VKBox *box, MSP_VKObject *style, const MSP_VKUniString *text,
-                       double size);
+  // The WordArt story of a box: the text in the style, scaled to the frame,
+  // handed to the delegate; nothing for empty text.
+  void makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const MSP_VKUniString *text,
+                       double side);
   // A registered colour (held by the document) for a packed colour value,
   // a name (a string or data) and its two words; null for no colour.
   MSP_VKColor *makeColour(int32_t value, MSP_VKObject *name, int32_t a, int32_t b);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -33,6 +34,8 @@
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
+#include "engine/readers/publisher/model/MSP_VKTextStory.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
@@ -580,6 +583,77 @@ TEST(PublisherShapes, SettingsFromProperties) {
   const double wordArt[4] = {0, 0, 2, 1};
   EXPECT_DOUBLE_EQ(MSPubReader::wordArtSize(wordArt, 24), 36);
   EXPECT_DOUBLE_EQ(MSPubReader::wordArtSize(wordArt, 172), 18);
+}
+
+// UTF-16 text as a complex drawing property holds it, 0-terminated.
+MSP_VKData *utf16Property(const char16_t *text) {
+  auto *data = new MSP_VKData(16);
+  for (; *text != 0; ++text) data->appendBytes(text, 2);
+  const char16_t end = 0;
+  data->appendBytes(&end, 2);
+  return data;
+}
+
+TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
+  struct Row {
+    int32_t type;
+    double fontSize;
+  };
+  for (const Row row : {Row{24, 36}, Row{172, 18}}) {
+    SCOPED_TRACE(row.type);
+    Reader reader;
+    auto *object = new PubPageObject(nullptr, 1);
+    EscherShape *shape = shapeOf(row.type, 0, 0, 2, 1);
+    MSP_VKData *text = utf16Property(u"Hello");
+    MSP_VKData *font = utf16Property(u"Impact");
+    shape->properties->setObject(192, text);
+    shape->properties->setObject(197, font);
+    shape->properties->setInt(385, 0x0000FF);
+    shape->properties->setInt(575, 0x2);
+    text->release();
+    font->release();
+    MSP_VKBox *box = reader->readShape(object, shape, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->boolValue(260, false));
+    // WordArt dresses its text, not its frame.
+    EXPECT_FALSE(box->has(204));
+    EXPECT_FALSE(box->has(210));
+    auto *story = dynamic_cast<MSP_VKTextStory *>(box->story());
+    ASSERT_NE(story, nullptr);
+    ASSERT_EQ(story->textLength(), 5);
+    EXPECT_EQ(std::u16string(story->text16()->units(), 5), u"Hello");
+    ASSERT_EQ(story->characterRuns()->count(), 1);
+    auto *style = static_cast<MSP_VKStyle *>(story->characterRuns()->objectAt(0));
+    EXPECT_DOUBLE_EQ(style->numberAttribute(202, 0), row.fontSize);
+    EXPECT_STREQ(style->fontName(), "Impact");
+    EXPECT_EQ(style->range().length, 5);
+    EXPECT_NE(style->colour(), nullptr);
+    EXPECT_TRUE(style->flagAttribute(214, false));
+    EXPECT_NE(style->thirdColour(), nullptr);
+    // The measuring stub gives 100 for the line: 72 x 2 / 106 across.
+    EXPECT_DOUBLE_EQ(style->numberAttribute(227, 0), 144.0 / 106);
+    const double side = row.type == 24 ? 1 : 0.5, g = 72 * side, f = 1.25 * row.fontSize;
+    EXPECT_DOUBLE_EQ(style->numberAttribute(228, 0), g / f);
+    EXPECT_DOUBLE_EQ(style->numberAttribute(231, 0), (g - g * g / f) / 3);
+    box->release();
+    shape->release();
+    object->release();
+  }
+}
+
+TEST(PublisherShapes, EmptyWordArtSetsNeitherTextNorDrawing) {
+  Reader reader;
+  auto *object = new PubPageObject(nullptr, 1);
+  EscherShape *shape = shapeOf(24, 0, 0, 2, 1);
+  MSP_VKData *text = utf16Property(u"");
+  shape->properties->setObject(192, text);
+  text->release();
+  MSP_VKBox *box = reader->readShape(object, shape, nullptr, nullptr);
+  EXPECT_EQ(box->story(), nullptr);
+  EXPECT_FALSE(box->has(210));
+  box->release();
+  shape->release();
+  object->release();
 }
 
 TEST(PublisherGeometry, TurnsSwapsAndExtends) {

@@ -20,7 +20,9 @@
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
+#include "engine/readers/publisher/model/MSP_VKTextStory.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ enum Property : int32_t {
   kColumns = 140,
   kColumnSpacing = 141,
   kWordArtText = 192,
+  kWordArtFont = 197,
   kCropTop = 256,
   kCropBottom = 257,
   kCropLeft = 258,
@@ -182,9 +185,9 @@ double gradientAngle(int32_t property, bool focus) {
   }
 }
 
-// The name given with a colour: 8-bit text from a property's UTF-16 bytes;
-// null when empty.
-MSP_VKString *colourName(MSPubReader *reader, MSP_VKData *data) {
+// The name a property gives (a colour's, a font's): 8-bit text from its
+// UTF-16 bytes; null when empty.
+MSP_VKString *propertyName(MSPubReader *reader, MSP_VKData *data) {
   if (data == nullptr || data->length() < 2) return nullptr;
   MSP_VKUniString *units = reader->uniStringFromData(data);
   auto *text = new MSP_VKString();
@@ -196,7 +199,7 @@ MSP_VKString *colourName(MSPubReader *reader, MSP_VKData *data) {
 
 MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, MSP_VKData *name, int32_t a,
                              int32_t b) {
-  MSP_VKString *text = colourName(reader, name);
+  MSP_VKString *text = propertyName(reader, name);
   MSP_VKColor *colour = reader->makeColour(value, text, a, b);
   MSP_ReleaseAndNull(text);
   return colour;
@@ -204,10 +207,45 @@ MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, MSP_VKData *nam
 
 }  // namespace
 
+double MSPubReader::wordArtSide(const double frame[4], int32_t shapeType) {
+  const double side = std::min(frame[2], frame[3]);
+  return shapeType == 172 || shapeType == 173 ? side / 2 : side;
+}
+
 double MSPubReader::wordArtSize(const double frame[4], int32_t shapeType) {
-  double s = std::min(frame[2], frame[3]);
-  if (shapeType == 172 || shapeType == 173) s /= 2;
-  return 72 * s / 2;
+  return 72 * wordArtSide(frame, shapeType) / 2;
+}
+
+void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const MSP_VKUniString *text,
+                                  double side) {
+  if (box == nullptr || style == nullptr || text == nullptr) return;
+  const int64_t n = text->length();
+  if (n < 1) return;
+  box->setBool(kNoWrapSetting, true);
+  // The text is scaled to fill the frame: across by its measured width,
+  // down by the line height, and shifted by what the scaling gains.
+  if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
+  const double fontSize = style->hasAttribute(202) ? style->numberAttribute(202, 12) : 12;
+  fontMetrics_->setSize(fontSize);
+  if (style->fontName()[0] != 0) fontMetrics_->setFontName(style->fontName());
+  const double measured = fontMetrics_->measureText(text->units(), n, nullptr, false);
+  const double lineHeight = 1.25 * fontSize;
+  const double longer = std::max(box->frame()[2], box->frame()[3]);
+  const double g = 72 * side;
+  style->setNumberAttribute(227, measured > 0 ? 72 * longer / (6 + measured) : 0);
+  style->setNumberAttribute(228, lineHeight > 0 ? g / lineHeight : 0);
+  style->setNumberAttribute(231, lineHeight > 0 ? (g - g * g / lineHeight) / 3 : 0);
+
+  auto *story = new MSP_VKTextStory();
+  story->appendText16Units(text->units(), n);
+  style->setRange(MSP_Range{0, n});
+  story->addCharacterRun(style);
+  const double *frame = box->frame();
+  story->setFrame(frame[0], frame[1], frame[2], frame[3]);
+  story->addComponent(box);
+  box->setStory(story, true, story->textLength());
+  if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
+  story->release();
 }
 
 void MSPubReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
@@ -333,7 +371,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
                                props.value(kBackExtraA, 0), props.value(kBackExtraB, 0));
       if (fore != nullptr && back == nullptr) {
         back = new MSP_VKColor(0xFFFFFF, 255);
-        if (MSP_VKString *name = colourName(this, props.data(kBackName))) {
+        if (MSP_VKString *name = propertyName(this, props.data(kBackName))) {
           back->setName(name->characters());
           back->setPantone(true);
           name->release();
@@ -456,15 +494,33 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     box->setDouble(kLineOpacitySetting,
                    props.has(kLineOpacity) ? props.value(kLineOpacity, 0) / kFixed * 100 : 100);
   } else if (wordArt->length() > 0) {
-    // The story and its style come with the text readers; the box already
-    // keeps out of the text wrap.
-    box->setBool(kNoWrapSetting, true);
-    makeWordArtText(box, nullptr, wordArt, wordArtSize(box->frame(), type));
+    // WordArt: the shape's line, fill and shadow dress its text.
+    auto *style = new MSP_VKStyle();
+    style->setNumberAttribute(202, wordArtSize(box->frame(), type));
+    if (MSP_VKString *font = propertyName(this, props.data(kWordArtFont))) {
+      style->setFontName(font->characters());
+      font->release();
+    }
+    if (lineColour != nullptr) style->setSecondColour(lineColour);
+    if (fill != nullptr) {
+      style->setColour(fill);
+      if (gradientFill) style->setNumberAttribute(204, angle);
+      style->setNumberAttribute(
+          206, props.has(kFillOpacity) ? props.value(kFillOpacity, 0) / kFixed * 100 : 100);
+    }
+    if ((props.value(kShadowFlags, 0) & 0x2) != 0) {
+      style->setFlagAttribute(214, true);
+      if (MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0)) {
+        style->setThirdColour(shadow);
+        shadow->release();
+      }
+    }
+    makeWordArtText(box, style, wordArt, wordArtSide(box->frame(), type));
+    style->release();
   }
   MSP_ReleaseAndNull(wordArt);
   MSP_ReleaseAndNull(lineColour);
   MSP_ReleaseAndNull(fill);
-  (void)gradientFill;
 
   // 14. Group members.
   if (box->shapeKind() == MSP_VKBox::kGroupKind && shape->children != nullptr) {

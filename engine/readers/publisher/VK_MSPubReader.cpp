@@ -182,6 +182,7 @@ int32_t VK_MSPubReader::read() {
         this, (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
   }
   convertPages();
+  threadStoryFrames();
   if (spreads() == nullptr || spreads()->count() == 0) VKAddSpread(this);
   postProcess();
   VKCollectUsedFonts(this, usageCollectionMask);

@@ -9,6 +9,8 @@
 // older) are refused.
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/model/VKDocument.h"
 
@@ -133,6 +135,10 @@ class VK_MSPubReader : public VKDocument {
   void convertPages();
   void applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *item);
   void convertTextFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKObject *story);
+  // Links the frames of every story shown in more than one box into one
+  // thread, in the order of the story's boxes: the first frame shows the
+  // whole text, the later ones follow it.
+  void threadStoryFrames();
   void convertTableFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKTable *table);
   VKStory *makeStory(VKPageItem *item, const char16_t *units, int64_t count);
   // Runs of the Publisher run lists over [first, last) of the story.
@@ -160,6 +166,11 @@ class VK_MSPubReader : public VKDocument {
   int32_t versionCode_ = 0;
   int32_t pictureCounter_ = 0;
   int32_t gradientCounter_ = 0;
+  // The model story made of each Publisher story, and the frame each box
+  // with a story became (both borrowed from the model).
+  std::unordered_map<const MSP_VKObject *, VKStory *> convertedStories_;
+  std::unordered_map<const MSP_VKComponent *, VKPageItem *> storyFrames_;
+  std::vector<const MSP_VKObject *> storyOrder_;
 };
 
 }  // namespace vkReader

@@ -7,13 +7,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "testing/SharedFiles.h"
@@ -118,6 +125,72 @@ TEST(VK_MSPubReaderCorpus, OlderFormatsAreRefused) {
     reader->closeFile();
     reader->closeFile();
   }
+}
+
+// The text frames of every spread, by the story they show, in spread order.
+std::map<const VKStoryRec *, std::vector<const VKPageItem *>> framesByStory(const VKBinaryDict *spreads) {
+  std::map<const VKStoryRec *, std::vector<const VKPageItem *>> frames;
+  for (int64_t s = 0; spreads != nullptr && s < spreads->count(); ++s) {
+    const auto *spread = static_cast<const VKSpread *>(spreads->objectAtIndex(s));
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t l = 0; layers != nullptr && l < layers->count(); ++l) {
+      const VKArray *items = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
+      for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
+        const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(i));
+        if (item->record.storyLink.story != nullptr) frames[item->record.storyLink.story].push_back(item);
+      }
+    }
+  }
+  return frames;
+}
+
+// A story shown in several linked frames is one story threaded through
+// them: the first frame holds its text, each frame names its neighbours.
+TEST(VK_MSPubReaderCorpus, LinkedFramesShareOneThreadedStory) {
+  const fs::path folder = ardix::testing::corpusFile("pub");
+  ARDIX_REQUIRE_SHARED(folder);
+  int threaded = 0;
+  for (const Sample &sample : kReadable) {
+    SCOPED_TRACE(sample.name);
+    auto path = VKRef<VKFilePath>::adopt(new VKFilePath((folder / sample.name).string(), false, false));
+    auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
+    ASSERT_TRUE(stream);
+    auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(path.get(), nullptr));
+    ASSERT_EQ(reader->openFile(stream.get()), 0);
+    reader->prepareToRead();
+    ASSERT_EQ(reader->read(), 0);
+    for (const auto &[story, frames] : framesByStory(reader->spreads())) {
+      ASSERT_NE(reader->dataRec->stories->objectForKey(story->Self), nullptr);
+      if (frames.size() < 2) continue;
+      ++threaded;
+      std::set<int32_t> ids;
+      const VKPageItem *first = nullptr;
+      for (const VKPageItem *frame : frames) {
+        ids.insert(frame->record.Self);
+        if (frame->record.storyLink.PreviousTextFrame == 0) {
+          EXPECT_EQ(first, nullptr) << "two frames start the thread";
+          first = frame;
+        }
+      }
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->record.storyLink.textLength, story->textLength);
+      // Following the thread from its first frame meets every frame once.
+      std::map<int32_t, const VKPageItem *> byId;
+      for (const VKPageItem *frame : frames) byId[frame->record.Self] = frame;
+      size_t walked = 0;
+      int32_t previous = 0;
+      for (const VKPageItem *frame = first; frame != nullptr && walked <= frames.size(); ++walked) {
+        EXPECT_EQ(frame->record.storyLink.PreviousTextFrame, previous);
+        if (frame != first) EXPECT_EQ(frame->record.storyLink.textLength, 0);
+        previous = frame->record.Self;
+        const int32_t next = frame->record.storyLink.NextTextFrame;
+        frame = next != 0 && byId.count(next) ? byId[next] : nullptr;
+      }
+      EXPECT_EQ(walked, frames.size());
+    }
+    reader->closeFile();
+  }
+  EXPECT_GT(threaded, 0) << "no sample has linked frames";
 }
 
 TEST(VK_MSPubReaderCorpus, CancelBeforeReadLeavesTheModelUntouched) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -450,8 +451,15 @@ void VK_MSPubReader::convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int
 
 void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKObject *object) {
   auto *source = dynamic_cast<MSP_VKTextStory *>(object);
-  // Frames are not threaded: every frame that shows a story holds all of it.
-  (void)box;
+  storyFrames_[box] = frame;
+  // A story shown in several boxes is made once; the later boxes are
+  // threaded to it once every page is converted.
+  if (auto found = convertedStories_.find(object); found != convertedStories_.end()) {
+    VKTextLinkRec &link = frame->record.storyLink;
+    link.story = &found->second->record;
+    link.ParentStory = found->second->record.Self;
+    return;
+  }
   const MSP_VKUniString *units = source != nullptr ? source->text16() : nullptr;
   const std::u16string text =
       closedText(units != nullptr ? units->units() : nullptr, units != nullptr ? units->length() : 0);
@@ -460,6 +468,37 @@ void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKO
   convertParagraphRuns(story, units != nullptr ? source->paragraphRuns() : nullptr, 0, last);
   convertCharacterRuns(story, units != nullptr ? source->characterRuns() : nullptr, 0, last);
   VKFinishStory(dataRec, story);
+  convertedStories_[object] = story;
+  storyOrder_.push_back(object);
+}
+
+void VK_MSPubReader::threadStoryFrames() {
+  for (const MSP_VKObject *object : storyOrder_) {
+    auto *source = dynamic_cast<const MSP_VKTextStory *>(object);
+    if (source == nullptr || source->componentCount() < 2) continue;
+    VKStoryRec &story = convertedStories_[object]->record;
+    std::vector<VKPageItem *> frames;
+    for (int32_t i = 0; i < source->componentCount(); ++i) {
+      auto found = storyFrames_.find(source->componentAt(i));
+      if (found == storyFrames_.end()) continue;
+      if (std::find(frames.begin(), frames.end(), found->second) == frames.end())
+        frames.push_back(found->second);
+    }
+    if (frames.size() < 2) continue;
+    story.firstFrame = frames.front();
+    story.firstChainID = frames.front()->record.Self;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      VKTextLinkRec &link = frames[i]->record.storyLink;
+      link.story = &story;
+      link.ParentStory = story.Self;
+      // How the text divides over the frames is a matter of layout: the
+      // first frame takes all of it and the thread carries the rest on.
+      link.textStart = i == 0 ? 0 : story.textLength;
+      link.textLength = i == 0 ? story.textLength : 0;
+      link.PreviousTextFrame = i > 0 ? frames[i - 1]->record.Self : 0;
+      link.NextTextFrame = i + 1 < frames.size() ? frames[i + 1]->record.Self : 0;
+    }
+  }
 }
 
 void VK_MSPubReader::convertTableFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKTable *table) {

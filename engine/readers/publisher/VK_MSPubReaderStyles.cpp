@@ -333,6 +333,7 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
   if (s.hasAttribute(9)) paragraph->keepWithNext = s.flagAttribute(9, false) ? 1 : 0;
   if (s.hasAttribute(10)) paragraph->keepWithPrevious = s.flagAttribute(10, false) ? 1 : 0;
   if (s.hasAttribute(11)) paragraph->keepLastLines = s.flagAttribute(11, false) ? 1 : 0;
+  if (s.hasAttribute(13)) paragraph->leading = s.numberAttribute(13, 0);
   if (s.hasAttribute(18)) paragraph->dropCapLines = s.integerAttribute(18, 0);
   if (s.hasAttribute(19)) paragraph->dropCapCharacters = s.integerAttribute(19, 0);
   if (s.flagAttribute(23, false)) {

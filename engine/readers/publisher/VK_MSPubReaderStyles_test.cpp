@@ -9,6 +9,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
@@ -129,6 +130,29 @@ TEST(VK_MSPubReaderStyles, CharacterSettings) {
   style->release();
   EXPECT_EQ(VK_MSPubReader::strokeTypeForLineStyle(3), 23097);
   EXPECT_EQ(VK_MSPubReader::strokeTypeForLineStyle(42), 23081);
+}
+
+TEST(VK_MSPubReaderStyles, ParagraphSettingsKeepTheLeading) {
+  Document document;
+  auto *style = new MSP_VKStyle();
+  style->setNumberAttribute(13, 18);
+  style->setNumberAttribute(2, 6);
+  VKParaAttribs paragraph;
+  VKResetParaAttribs(document.reader->dataRec, &paragraph);
+  const double standard = paragraph.leading;
+  document.reader->applyParagraphSettings(style, &paragraph);
+  EXPECT_DOUBLE_EQ(paragraph.leading, 18);
+  EXPECT_DOUBLE_EQ(paragraph.spaceBefore, 6);
+  VKReleaseParaAttribs(&paragraph);
+  style->release();
+
+  // Without the key the document's leading stays.
+  auto *plain = new MSP_VKStyle();
+  VKResetParaAttribs(document.reader->dataRec, &paragraph);
+  document.reader->applyParagraphSettings(plain, &paragraph);
+  EXPECT_DOUBLE_EQ(paragraph.leading, standard);
+  VKReleaseParaAttribs(&paragraph);
+  plain->release();
 }
 
 }  // namespace

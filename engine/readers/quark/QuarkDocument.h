@@ -717,7 +717,10 @@ class QuarkDocument : public VKDocument {
   int32_t readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind);
   void swapItemTypeRecord1792(uint8_t *buffer, int32_t boxKind) const;
   void mapItemRecord(const QuarkItemRecord *record, VKPageItem *item);
+  // The picture box of a graphic-shape item, made when it has none.
   void mapShapeItemRecord(const QuarkItemRecord *record, VKPageItem *item);
+  // Converts an item's blend entry (from 3072) in place as
+  // readColorBlendHeader does; non-zero when it is accepted.
   int32_t swapBlendEntry(uint8_t *entry, int64_t length) const;
 
   // Fonts.
@@ -738,7 +741,10 @@ class QuarkDocument : public VKDocument {
   void readColorTable2();
   void readColorTable3();
   void addColorLibraryPrefix(VKColorData *color);
-  int32_t readColorBlendHeader(uint8_t *bytes, int64_t length);
+  // 1 when the bytes hold a blend record (at least two stops, as many as
+  // its length holds), then converted in place to this machine's order;
+  // else 0, the bytes untouched.
+  int32_t readColorBlendHeader(uint8_t *bytes, int64_t length) const;
   void buildColorBlend(VKColorData *color, const uint8_t *blend);
   // Blends of boxes and lines: the blend block within an item's extra data
   // (mode 0 the background blend, else the frame blend) and its length, or
@@ -749,6 +755,9 @@ class QuarkDocument : public VKDocument {
   void applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData,
                       int32_t mode);
   double setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const;
+  // The blend of a converted item (its fill's, else its frame's), or the
+  // gradient geometry of an item filled with a gradient swatch.
+  void applyBlends(VKPageItem *item);
   void addSpotInks();
   // Column rules whose colour the file's colour table does not hold take its black.
   void useFileBlackForColumnRules();

@@ -214,8 +214,11 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
   int32_t type = 0;
   double angle = 0;
   if (version >= 3072) {
+    // The extension reader converted the entry when it accepted it.
+    if (length < kBlendHead ||
+        load32(found + 42) != (length - kBlendHead) / kStopSize)
+      return;
     record.assign(found, found + length);
-    if (!readColorBlendHeader(record.data(), length)) return;
     angle = normaliseAngle(loadFloat(record.data() + 8));
     storeFloat(record.data() + 8, static_cast<float>(angle));
     const int32_t count = load32(record.data() + 42);

@@ -260,7 +260,7 @@ void QuarkDocument::readColorTable1() {
   }
 }
 
-int32_t QuarkDocument::readColorBlendHeader(uint8_t *bytes, int64_t length) {
+int32_t QuarkDocument::readColorBlendHeader(uint8_t *bytes, int64_t length) const {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr || bytes == nullptr || length < 46) return 0;
   auto swap32At = [&](int64_t at) {
@@ -295,6 +295,12 @@ int32_t QuarkDocument::readColorBlendHeader(uint8_t *bytes, int64_t length) {
     for (int64_t at : {12, 14, 16, 18, 20, 22, 24, 26}) swap16At(base + at);
   }
   return 1;
+}
+
+int32_t QuarkDocument::swapBlendEntry(uint8_t *entry, int64_t length) const {
+  // An item's blend entry holds a blend record of the same layout as a
+  // blend colour's.
+  return readColorBlendHeader(entry, length);
 }
 
 void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {

@@ -10,6 +10,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -207,6 +209,16 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
     }
   }
   if (rec.itemKind == 7 || (rec.itemKind >= 12 && rec.itemKind <= 15)) mapShapeItemRecord(record, item);
+}
+
+void QuarkDocument::mapShapeItemRecord(const QuarkItemRecord *, VKPageItem *item) {
+  if (item == nullptr) return;
+  VKPageItemRec &rec = item->record;
+  if (rec.graphicContent) return;
+  // The shape's picture values are read with its content; the box only
+  // needs its picture record in place.
+  rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  VKInitPicBoxRecord(dataRec, &rec.graphicContent.get()->record);
 }
 
 }  // namespace vkReader

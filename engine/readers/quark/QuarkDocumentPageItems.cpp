@@ -6,6 +6,7 @@
 // paths.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -16,10 +17,12 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
@@ -324,6 +327,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
     rec.StrokeTint = -1;
     rec.GapTint = -1;
   }
+  applyBlends(item);
   if ((state->flags & kQuarkItemNonprinting) != 0) rec.itemFlags |= kVKPageItemNonprinting;
   if (!group) rec.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&rec));
 
@@ -346,6 +350,36 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   }
   (void)kSpreadLayerValue;
   return 0;
+}
+
+void QuarkDocument::applyBlends(VKPageItem *item) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  if (state == nullptr || fileManager_ == nullptr) return;
+  VKPageItemRec &rec = item->record;
+  const uint64_t flags = state->secondFlags;
+  const bool fillBlend = (flags & (kQuarkItemFillBlend | kQuarkItemFillBlendNew)) != 0;
+  const bool frameBlend = (flags & kQuarkItemFrameBlend) != 0;
+  if (fillBlend || frameBlend) {
+    // A file saved by more than one version may keep a blended item's
+    // opacity at 0: it shows opaque.
+    const QuarkFileMgr &m = *fileManager_;
+    const bool mixedVersions = m.minVersionWord != INT32_MAX && m.maxVersionWord != -INT32_MAX &&
+                               m.minVersionWord < m.maxVersionWord;
+    if (fillBlend && mixedVersions) {
+      if (state->fillOpacity == 0) state->fillOpacity = 100;
+      if (state->strokeOpacity == 0) state->strokeOpacity = 100;
+    }
+    if (fillBlend) {
+      applyItemBlend(&rec, flags, state->xtensionData.get(), 0);
+    } else if (rec.StrokeWeight != 0) {
+      applyItemBlend(&rec, flags, state->xtensionData.get(), 1);
+    }
+    return;
+  }
+  // A gradient swatch as fill gets the geometry a blend would have given.
+  const VKColorData *fill = VKFindColorByID(dataRec, rec.FillColor);
+  if (fill != nullptr && (fill->record.flags & (kVKColorRecordGradient | 0x8000u)) != 0)
+    setGradientGeometry(&rec, fill->record.Type == 2 ? 3 : 2, fill->record.gradientValue);
 }
 
 int32_t QuarkDocument::convertPicture(VKPageItem *item) {

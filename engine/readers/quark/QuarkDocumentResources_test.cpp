@@ -25,7 +25,9 @@
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
+#include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace {
@@ -508,6 +510,79 @@ TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
   damaged.get()->bytes()[0] = 0xFF;
   int64_t length = 0;
   EXPECT_EQ(document->findItemBlend(damaged.get(), 0, &length), nullptr);
+}
+
+// Extra data of a 3072 item with one background blend entry: the block head
+// in the file's order ("II"), the blend record in the second order ("MM"):
+// a linear blend at 45 degrees from colour 9 to colour 1 with `stops` stops
+// (the record always holds two).
+std::vector<uint8_t> newBlendEntry(uint32_t stops) {
+  auto be32 = [](std::vector<uint8_t> *bytes, size_t at, uint32_t value) {
+    if (bytes->size() < at + 4) bytes->resize(at + 4);
+    for (int k = 0; k < 4; ++k) (*bytes)[at + k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+  };
+  auto beFloat = [&](std::vector<uint8_t> *bytes, size_t at, float value) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, 4);
+    be32(bytes, at, word);
+  };
+  std::vector<uint8_t> blend(46 + 2 * 32, 0);
+  be32(&blend, 0, 2);
+  be32(&blend, 4, 2);
+  be32(&blend, 8, 45u * 16777216u);
+  be32(&blend, 42, stops);
+  const uint16_t colours[2] = {9, 1};
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t at = 46 + 32 * k;
+    beFloat(&blend, at, k == 0 ? 0.0f : 100.0f);
+    be32(&blend, at + 4, 65536);
+    be32(&blend, at + 8, 65536);
+    blend[at + 12] = 0;
+    blend[at + 13] = static_cast<uint8_t>(colours[k]);
+    beFloat(&blend, at + 28, 50.0f);
+  }
+  std::vector<uint8_t> bytes;
+  put32(&bytes, 0, static_cast<uint32_t>(blend.size()));
+  bytes.insert(bytes.end(), {'X', 'Q', 'B', 'K'});
+  put32(&bytes, 8, 3);
+  bytes.insert(bytes.end(), blend.begin(), blend.end());
+  return bytes;
+}
+
+TEST(QuarkBlendsTest, NewBlendEntriesAreConvertedOnceAndApplied) {
+  RecordProject project({}, 3072);
+  project.manager->secondByteOrder = static_cast<int16_t>(kVKQuarkBigEndian);
+  vkReader::QuarkDocument *document = project.document.get();
+  auto *colors = new VKBinaryDict(16, 16);
+  document->dataRec->swatches = colors;
+  addColor(colors, 1, "Black", 1, {0, 0, 0, 100}, false);
+  addColor(colors, 9, "Blue", 1, {100, 50, 0, 0}, false);
+
+  // A record whose stop count does not match its length is refused and
+  // left as it stands.
+  std::vector<uint8_t> refused = newBlendEntry(3);
+  const std::vector<uint8_t> stored = refused;
+  EXPECT_EQ(document->swapBlendEntry(refused.data() + 12, static_cast<int64_t>(refused.size()) - 12), 0);
+  EXPECT_EQ(refused, stored);
+
+  // The extension reader converts the entry; the blend is then applied from
+  // the converted bytes.
+  std::vector<uint8_t> entry = newBlendEntry(2);
+  ASSERT_NE(document->swapBlendEntry(entry.data() + 12, static_cast<int64_t>(entry.size()) - 12), 0);
+  auto extra = VKRef<VKData>::adopt(new VKData(entry.data(), static_cast<int64_t>(entry.size())));
+  VKPageItemRec item;
+  item.geometricBounds = {0, 0, 100, 200};
+  item.shapeCode = 5;
+  item.FillColor = 1;
+  document->applyItemBlend(&item, vkReader::kQuarkItemFillBlend | vkReader::kQuarkItemFillBlendNew,
+                           extra.get(), 0);
+  ASSERT_NE(item.FillColor, 1);
+  EXPECT_DOUBLE_EQ(item.gradientAngle, 45);
+  auto *gradient = static_cast<VKColorData *>(colors->objectForKey(item.FillColor));
+  ASSERT_NE(gradient, nullptr);
+  ASSERT_TRUE(gradient->record.gradientStops);
+  EXPECT_EQ(gradient->record.gradientStops.get()->count(), 2);
+  EXPECT_DOUBLE_EQ(gradient->record.gradientValue, 45);
 }
 
 }  // namespace

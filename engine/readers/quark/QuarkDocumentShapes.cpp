@@ -56,8 +56,13 @@ void QuarkDocument::swapShapeData(uint8_t *record, int64_t length) const {
     offsets.push_back(load32(record + kRecordHeader + 4 * k));
   }
   std::sort(offsets.begin(), offsets.end());
+  // Every byte is turned once: a path named twice, or whose offset points
+  // into bytes already turned (the header, the offsets, an earlier path),
+  // is read as it stands.
+  int64_t turnedEnd = kRecordHeader + 4 * paths;
   for (const int32_t offset : offsets) {
     if (offset < 0 || offset + kPathHeader > length) return;
+    if (offset < turnedEnd) continue;
     uint8_t *path = record + offset;
     r16(static_cast<int64_t>(path - record));
     r16(static_cast<int64_t>(path - record) + 2);
@@ -68,6 +73,7 @@ void QuarkDocument::swapShapeData(uint8_t *record, int64_t length) const {
     const int64_t room = (length - offset - kPathHeader) / 8;
     const int64_t count = std::min<int64_t>({pairs, remaining / 8, room});
     for (int64_t k = 0; k < 2 * count; ++k) r32(offset + kPathHeader + 4 * k);
+    turnedEnd = offset + kPathHeader + 8 * std::max<int64_t>(count, 0);
   }
 }
 

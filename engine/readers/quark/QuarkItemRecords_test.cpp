@@ -491,6 +491,13 @@ TEST(QuarkItemMapping, StrokesFillsAndBounds) {
   Mapped rounded(12, 6, [](QuarkItemRecord &r) { r.setH32(kQCornerRadius2, 9 << 16); });
   EXPECT_EQ(rounded.rec().CornerRadius, 4.5);
   EXPECT_EQ(rounded.rec().CornerOption, kVKCornerOptionFirst);
+
+  // Graphic-shape items get their picture record; lines and text boxes none.
+  for (int32_t kind : {7, 12, 15}) {
+    Mapped shape(kind, 5, bounds);
+    EXPECT_TRUE(shape.rec().graphicContent) << kind;
+  }
+  EXPECT_FALSE(line.rec().graphicContent);
 }
 
 TEST(QuarkItemMapping, TextFramesAndTextPaths) {

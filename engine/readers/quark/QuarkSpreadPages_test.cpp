@@ -217,6 +217,37 @@ TEST(QuarkShapes, CurvePointsShortRecordsAndSinglePoints) {
   }
 }
 
+// A path named twice, or an offset into the header, is turned to this
+// machine's order once.
+TEST(QuarkShapes, RepeatedPathOffsetsAreConvertedOnce) {
+  Bytes b{true};
+  b.u16(1).u16(3);
+  b.u32(10 << 16).u32(20 << 16).u32(110 << 16).u32(220 << 16);
+  b.u32(32).u32(32).u32(4);  // the same path twice, then the header's bounds
+  b.u16(0).u16(2);
+  b.u32(1 << 16).u32(2 << 16).u32(3 << 16).u32(4 << 16);
+  for (int32_t value : {1, 2, 3, 4}) b.u32(static_cast<uint32_t>(value << 16));
+  Bytes record{true};
+  record.record(b.v);
+  ItemProject p(record.v, 1024, true);
+  VKRef<VKShape> shape;
+  p.document->readShapeData(&shape);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape.get()->record.pathCount, 3);
+  const VKPath *path = pathAt(shape.get(), 0);
+  ASSERT_EQ(path->record.points.get()->count(), 2);
+  const auto *points = reinterpret_cast<const VKPathPoint *>(path->record.points.get()->bytes());
+  EXPECT_EQ(points[0].anchor.y, 1);
+  EXPECT_EQ(points[0].anchor.x, 2);
+  EXPECT_EQ(points[1].anchor.y, 3);
+  EXPECT_EQ(points[1].anchor.x, 4);
+  // The path named again has no bytes left to read, but its header reads
+  // as the first's.
+  const VKPath *again = pathAt(shape.get(), 1);
+  EXPECT_EQ(again->record.bounds.top, 1);
+  EXPECT_EQ(again->record.bounds.right, 4);
+}
+
 // Page lists of 4.x, 8.0 and 10.0 and their refusals.
 TEST(QuarkSpreadPageLists, StoredFormsAndRefusals) {
   for (int32_t count : {0, 256}) {
