@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,6 +237,10 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
        at = written.part.find(folder, at)) {
     written.part.replace(at, folder.size(), "FOLDER");
   }
+  // The links carry the time they were written, which two writes may not
+  // share.
+  written.part = std::regex_replace(
+      written.part, std::regex("(LinkImport(Modification)?Time)=\"[^\"]*\""), "$1=\"TIME\"");
   for (const auto &entry : fs::directory_iterator(fixture.folder.path() / "Extracted Images")) {
     std::ifstream stream(entry.path(), std::ios::binary);
     written.files.emplace_back(entry.path().filename().string(),

@@ -299,7 +299,7 @@ def read_package_text(package):
         # A frame's story that holds a table is the table's; an empty story
         # may hold no paragraph at all.
         if story or root.find(".//Table") is None:
-            stories.append((alignments, story))
+            stories.append((alignments, story, name))
     return stories, cells, problems
 
 
@@ -307,18 +307,35 @@ def text_of(characters):
     return collapse("".join(c for c, _ in characters))
 
 
+def threaded_stories(package):
+    """The story files whose text runs through more than one frame."""
+    frames = {}
+    for name in package.namelist():
+        if name.startswith("Spreads/"):
+            for frame in ET.fromstring(package.read(name)).iter("TextFrame"):
+                story = frame.get("ParentStory")
+                frames[story] = frames.get(story, 0) + 1
+    return {f"Stories/Story_{story}.xml" for story, count in frames.items() if count > 1}
+
+
 def check_text(raw, package):
     oracle_objects, oracle_cells = read_oracle_text(raw)
     stories, cells, problems = read_package_text(package)
+    threaded = threaded_stories(package)
     left = list(range(len(stories)))
     for alignments, characters in oracle_objects:
         wanted = text_of(characters)
         match = [j for j in left if text_of(stories[j][1]) == wanted]
         if not match:
-            problems.append(f"no story of the text {wanted[:60]!r}")
+            # pub2raw repeats a linked story's whole text in every frame of
+            # its chain; the package has the story once, threaded through
+            # those frames.
+            if not any(text_of(story) == wanted and name in threaded
+                       for _, story, name in stories):
+                problems.append(f"no story of the text {wanted[:60]!r}")
             continue
         left.remove(match[0])
-        have_alignments, have = stories[match[0]]
+        have_alignments, have, _ = stories[match[0]]
         for index, (want_align, have_align) in enumerate(zip(alignments, have_alignments)):
             if ALIGN.get(want_align, want_align) != have_align and not (
                     want_align == "justify" and have_align == "LeftJustified"):
