@@ -238,7 +238,6 @@ void AppDelegate::reset() {
 }
 
 void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
-  convertArgument_ = options.convertToIDML;
   ui::UI &desktop = ui::current();
   const ui::Modifiers held = desktop.modifiers();
   if (options.resetPreferences || (held.control && held.alt)) {
@@ -297,7 +296,10 @@ int AppDelegate::handleCommandLine(const LaunchOptions &options) {
     waitingForAgreement_.push_back(options);
     return 0;
   }
-  if (options.convertToIDML) convertArgument_ = true;
+  // "-convertToIDML" converts the files of its own request only: a later
+  // request, or a file opened from the menus, opens again.
+  const bool outerConvert = convertArgument_;
+  convertArgument_ = options.convertToIDML;
   bool allAccepted = true;
   for (const std::string &item : options.items) {
     if (!ardix::platform::IsValidUTF8(item)) {
@@ -325,6 +327,7 @@ int AppDelegate::handleCommandLine(const LaunchOptions &options) {
     }
     if (!handleGetURLEvent(item)) allAccepted = false;
   }
+  convertArgument_ = outerConvert;
   return allAccepted ? 0 : 1;
 }
 

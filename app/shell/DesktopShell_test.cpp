@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using ardix::testing::ScopedEnvironmentVariable;
 using ardix::testing::TemporaryDirectory;
-namespace MainQueue = ardix::platform::MainQueue;
+namespace PlatformQueue = ardix::platform::MainQueue;
 
 void touch(const fs::path &path, const std::string &bytes = "%PDF-1.4\n") {
   fs::create_directories(path.parent_path());
@@ -43,8 +43,8 @@ class ShellTest : public ::testing::Test {
         config_("XDG_CONFIG_HOME", (folder_.path() / "config").string().c_str()) {}
 
   void SetUp() override {
-    MainQueue::reset();
-    MainQueue::setMainThread();
+    PlatformQueue::reset();
+    PlatformQueue::setMainThread();
     ui::setLogPath((folder_.path() / "ui.log").string());
     useAnswers({});
     AppDelegate::shared().reset();
@@ -54,7 +54,7 @@ class ShellTest : public ::testing::Test {
     ui::setLogPath("");
     AppDelegate::shared().reset();
     VelkAppTool::setCurrentApp(VelkAppTool::App::ardix);
-    MainQueue::reset();
+    PlatformQueue::reset();
   }
 
   void useAnswers(std::deque<std::string> answers, ui::Modifiers modifiers = {}) {
@@ -265,6 +265,30 @@ TEST_F(ShellTest, ShiftConvertsAtOnce) {
   EXPECT_TRUE(logLines({"\"event\":\"openDocument\""}).empty());
 }
 
+TEST_F(ShellTest, ConvertModeEndsWithItsRequest) {
+  touch(path("a.pdf"));
+  touch(path("b.pdf"));
+  std::vector<std::string> converted;
+  AppDelegate &delegate = AppDelegate::shared();
+  delegate.setConversionStarter([&](const std::string &file) { converted.push_back(file); });
+  LaunchOptions launch;
+  launch.gui = true;
+  launch.convertToIDML = true;
+  launch.items = {path("a.pdf").string()};
+  delegate.applicationWillFinishLaunching(launch);
+  EXPECT_EQ(delegate.handleCommandLine(launch), 0);
+  EXPECT_EQ(converted, std::vector<std::string>{path("a.pdf").string()});
+  // A later request to the running instance, and a file opened from the
+  // menus, open their documents.
+  LaunchOptions later;
+  later.items = {path("b.pdf").string()};
+  EXPECT_EQ(delegate.handleCommandLine(later), 0);
+  EXPECT_TRUE(delegate.openFile(path("a.pdf").string()));
+  EXPECT_EQ(converted.size(), 1u);
+  EXPECT_EQ(logLines({"\"event\":\"openDocument\"", "b.pdf"}).size(), 1u);
+  EXPECT_EQ(logLines({"\"event\":\"openDocument\"", "a.pdf"}).size(), 1u);
+}
+
 TEST_F(ShellTest, TheExtensionRepairRenamesAndReopens) {
   // A PDF without an extension: added after "Continue", then opened.
   touch(path("report"));
@@ -360,7 +384,7 @@ TEST_F(ShellTest, AlertsAnswerAndRunOnTheMainLoopFromOtherThreads) {
 
   // From a worker: returns at once, shown when the main loop runs.
   ardix::platform::PlainMainLoop loop;
-  MainQueue::attach(&loop);
+  PlatformQueue::attach(&loop);
   std::atomic<int64_t> late{0};
   std::thread worker([&] {
     showAlert(ui::AlertStyle::critical, "Later", "", std::nullopt, std::nullopt, std::nullopt,
@@ -368,10 +392,10 @@ TEST_F(ShellTest, AlertsAnswerAndRunOnTheMainLoopFromOtherThreads) {
   });
   worker.join();
   EXPECT_TRUE(logLines({"Later"}).empty());
-  EXPECT_EQ(MainQueue::drain(), 1);
+  EXPECT_EQ(PlatformQueue::drain(), 1);
   EXPECT_EQ(late.load(), 1000);
   EXPECT_EQ(logLines({"\"event\":\"alert\"", "Later"}).size(), 1u);
-  MainQueue::detach();
+  PlatformQueue::detach();
 
   // The support variant: Continue gives 1000, the support button 1001.
   useAnswers({R"({"response": 1001})"});
