@@ -364,6 +364,22 @@ bool AppDelegate::openFile(const std::string &path) {
   ui::log("action", {{"call", std::string("application:openFile:")},
                      {"path", path},
                      {"documents", static_cast<int64_t>(files.size())}});
+  if (files.empty()) {
+    // A file named as one of the edition's documents whose contents are not
+    // one (empty, damaged beyond recognition): the user hears why nothing
+    // opens.
+    const std::string file = FileValidator::expandTilde(path);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error) &&
+        DocumentRegistry::hasEditionExtension(file)) {
+      showAlert(ui::AlertStyle::informational, "Unable to Open File",
+                formatText("The file \u201c%@\u201d couldn\u2019t be opened because it is empty or "
+                           "damaged, or is not a document %@ can read.",
+                           {std::filesystem::path(file).filename().string(),
+                            AppIdentity::productName()}));
+    }
+    return false;
+  }
   if (files.size() > kConfirmOpeningAbove) {
     bool confirmed = false;
     showAlert(ui::AlertStyle::warning,

@@ -289,6 +289,24 @@ TEST_F(ShellTest, ConvertModeEndsWithItsRequest) {
   EXPECT_EQ(logLines({"\"event\":\"openDocument\"", "a.pdf"}).size(), 1u);
 }
 
+TEST_F(ShellTest, UnreadableContentsAreToldAbout) {
+  // Empty, random bytes: named as PDF files, but none.
+  touch(path("empty.pdf"), "");
+  std::string noise;
+  for (int index = 0; index < 4096; ++index) noise.push_back(static_cast<char>((index * 7919 + 13) % 251));
+  touch(path("noise.pdf"), noise);
+  for (const char *name : {"empty.pdf", "noise.pdf"}) {
+    EXPECT_FALSE(AppDelegate::shared().openFile(path(name).string())) << name;
+    EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File", name}).size(), 1u) << name;
+  }
+  EXPECT_TRUE(logLines({"\"event\":\"openDocument\""}).empty());
+  // Nothing there, or a file of no type of the edition: no alert.
+  touch(path("notes.txt"), "words");
+  EXPECT_FALSE(AppDelegate::shared().openFile(path("missing.pdf").string()));
+  EXPECT_FALSE(AppDelegate::shared().openFile(path("notes.txt").string()));
+  EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File"}).size(), 2u);
+}
+
 TEST_F(ShellTest, TheExtensionRepairRenamesAndReopens) {
   // A PDF without an extension: added after "Continue", then opened.
   touch(path("report"));
