@@ -10,6 +10,7 @@
 
 #include "app/shell/Alerts.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/DocumentRegistry.h"
 #include "app/shell/FileValidator.h"
 #include "app/shell/HelpHandler.h"
 #include "app/shell/MainMenu.h"
@@ -305,6 +306,19 @@ TEST_F(ShellTest, UnreadableContentsAreToldAbout) {
   EXPECT_FALSE(AppDelegate::shared().openFile(path("missing.pdf").string()));
   EXPECT_FALSE(AppDelegate::shared().openFile(path("notes.txt").string()));
   EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File"}).size(), 2u);
+}
+
+TEST_F(ShellTest, EditionsTakeEveryExtensionOfTheirTypes) {
+  // ".qxd" is as much QuarkXPress as ".qxp": no repair is offered for it.
+  VelkAppTool::setCurrentApp(VelkAppTool::App::cantry);
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.qxd"));
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.QXP"));
+  EXPECT_FALSE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.pdf"));
+  VelkAppTool::setCurrentApp(VelkAppTool::App::evrith);
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/picture.tiff"));
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/picture.jpeg"));
+  VelkAppTool::setCurrentApp(VelkAppTool::App::ardix);
+  EXPECT_FALSE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.qxd"));
 }
 
 TEST_F(ShellTest, TheExtensionRepairRenamesAndReopens) {
