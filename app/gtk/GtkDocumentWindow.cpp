@@ -243,6 +243,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     split->set_shrink_start_child(true);
     split->set_shrink_end_child(false);
     split->set_position(140);
+    // A strip collapsed to nothing (a new user's) keeps a handle wide
+    // enough to find and drag out.
+    split->set_wide_handle(true);
     split->set_vexpand(true);
     column->append(*split);
     watchSplit();
@@ -742,7 +745,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
         if (!closed_) delegate_.visibleAreaChanged(false);
       }));
       // A new size arrives while GTK allocates, when the pages may not be
-      // resized: the controller hears of it once the loop is idle.
+      // resized: the controller hears of it once the loop is idle. Only a
+      // new size of the visible area counts as a resize; a new extent of
+      // the pages (a zoom) moves the visible area without re-fitting it.
       connections_.push_back(adjustment->signal_changed().connect([this] {
         if (closed_ || resizePending_) return;
         resizePending_ = true;
@@ -751,8 +756,12 @@ class GtkDocumentWindow : public ui::DocumentWindow,
           if (!*alive) return;
           resizePending_ = false;
           if (closed_) return;
-          delegate_.visibleAreaChanged(true);
-          delegate_.windowResized();
+          const std::pair<double, double> size{scrolled_->get_hadjustment()->get_page_size(),
+                                               scrolled_->get_vadjustment()->get_page_size()};
+          const bool resized = size != visibleSize_;
+          visibleSize_ = size;
+          delegate_.visibleAreaChanged(resized);
+          if (resized) delegate_.windowResized();
         });
       }));
     }
@@ -776,8 +785,16 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     pageBox_->set_tooltip_text("Page");
     if (auto *entry = pageBox_->get_entry()) {
       entry->set_width_chars(6);
+      // Return ends the editing, which selects the typed page's item, and
+      // then sends the box's action as a combo box does: the view moves.
       connections_.push_back(entry->signal_activate().connect([this, entry] {
-        if (!updatingControls_ && !closed_) delegate_.pagePopUpTextEntered(entry->get_text());
+        if (updatingControls_ || closed_) return;
+        delegate_.pagePopUpTextEntered(entry->get_text());
+        if (closed_) return;
+        const int active = pageBox_->get_active_row_number();
+        delegate_.pagePopUpChosen(
+            active >= 0 ? std::optional<size_t>(static_cast<size_t>(active)) : std::nullopt,
+            entry->get_text());
       }));
     }
     connections_.push_back(pageBox_->signal_changed().connect([this] {
@@ -1016,6 +1033,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   std::array<bool, 3> menuStates_{true, false, false};
   bool updatingControls_ = false;
   bool resizePending_ = false;
+  std::pair<double, double> visibleSize_{-1, -1};  // the visible area's last size, in pixels
   std::vector<sigc::connection> connections_;
   guint tick_ = 0;
   std::map<std::string, Gtk::Widget *> sheets_;
