@@ -614,8 +614,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     if (!view_) return;
     // In content pixels, a pixel wider for the edges' smoothing.
     const VKCGRect bounds = view_->bounds();
-    area_->invalidate((rect.x - bounds.x) * magnification_ - 1, (rect.y - bounds.y) * magnification_ - 1,
-                      rect.width * magnification_ + 2, rect.height * magnification_ + 2);
+    area_->invalidate((rect.x - bounds.x) * magnification_ - 1,
+                      (rect.y - bounds.y) * magnification_ - 1, rect.width * magnification_ + 2,
+                      rect.height * magnification_ + 2);
   }
 
  private:

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/glyphs/GlyphEditorView.h"
 #include "app/gtk/EventLogViewGtk.h"

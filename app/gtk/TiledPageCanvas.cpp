@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kTile = TiledPageCanvas::kTileSize;
 
-void releaseSurface(gpointer surface) { cairo_surface_destroy(static_cast<cairo_surface_t *>(surface)); }
+void releaseSurface(gpointer surface) {
+  cairo_surface_destroy(static_cast<cairo_surface_t *>(surface));
+}
 
 }  // namespace
 
@@ -144,10 +146,10 @@ Glib::RefPtr<Gdk::Texture> TiledPageCanvas::render(Key key) const {
   const int stride = cairo_image_surface_get_stride(surface);
   const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height * scale_);
   // The texture holds the image's pixels until it goes.
-  GBytes *bytes =
-      g_bytes_new_with_free_func(cairo_image_surface_get_data(surface), size, releaseSurface, surface);
-  GdkTexture *texture = gdk_memory_texture_new(width * scale_, height * scale_,
-                                               GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(stride));
+  GBytes *bytes = g_bytes_new_with_free_func(cairo_image_surface_get_data(surface), size,
+                                             releaseSurface, surface);
+  GdkTexture *texture = gdk_memory_texture_new(width * scale_, height * scale_, GDK_MEMORY_DEFAULT,
+                                               bytes, static_cast<gsize>(stride));
   g_bytes_unref(bytes);
   return Glib::wrap(texture);
 }
@@ -192,10 +194,10 @@ void TiledPageCanvas::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot> &snapshot
       found->second.used = frame_;
       const double left = column * kTile;
       const double top = row * kTile;
-      const graphene_rect_t bounds = GRAPHENE_RECT_INIT(
-          static_cast<float>(originX + left), static_cast<float>(originY + top),
-          static_cast<float>(std::min(kTile, contentWidth_ - left)),
-          static_cast<float>(std::min(kTile, contentHeight_ - top)));
+      const graphene_rect_t bounds =
+          GRAPHENE_RECT_INIT(static_cast<float>(originX + left), static_cast<float>(originY + top),
+                             static_cast<float>(std::min(kTile, contentWidth_ - left)),
+                             static_cast<float>(std::min(kTile, contentHeight_ - top)));
       gtk_snapshot_append_texture(target, found->second.texture->gobj(), &bounds);
     }
   }
@@ -223,7 +225,8 @@ void TiledPageCanvas::dropUnusedTiles() {
   }
   if (others.size() <= kKeptTiles) return;
   std::sort(others.begin(), others.end());
-  for (size_t index = 0; index < others.size() - kKeptTiles; ++index) tiles_.erase(others[index].second);
+  for (size_t index = 0; index < others.size() - kKeptTiles; ++index)
+    tiles_.erase(others[index].second);
 }
 
 void TiledPageCanvas::scheduleAhead() {
@@ -237,8 +240,9 @@ bool TiledPageCanvas::drawAhead() {
   // The tiles one tile beyond the visible area, while there is room for them.
   const Range range = tilesAround(kTile);
   const Range shown = tilesAround(0);
-  const size_t shownCount = static_cast<size_t>(std::max<int64_t>(0, shown.lastRow - shown.firstRow + 1) *
-                                                std::max<int64_t>(0, shown.lastColumn - shown.firstColumn + 1));
+  const size_t shownCount =
+      static_cast<size_t>(std::max<int64_t>(0, shown.lastRow - shown.firstRow + 1) *
+                          std::max<int64_t>(0, shown.lastColumn - shown.firstColumn + 1));
   if (tiles_.size() >= shownCount + kKeptTiles) return false;
   for (int64_t row = range.firstRow; row <= range.lastRow; ++row) {
     for (int64_t column = range.firstColumn; column <= range.lastColumn; ++column) {

@@ -373,10 +373,10 @@ bool AppDelegate::openFile(const std::string &path) {
     if (std::filesystem::is_regular_file(file, error) &&
         DocumentRegistry::hasEditionExtension(file)) {
       showAlert(ui::AlertStyle::informational, "Unable to Open File",
-                formatText("The file \u201c%@\u201d couldn\u2019t be opened because it is empty or "
-                           "damaged, or is not a document %@ can read.",
-                           {std::filesystem::path(file).filename().string(),
-                            AppIdentity::productName()}));
+                formatText(
+                    "The file \u201c%@\u201d couldn\u2019t be opened because it is empty or "
+                    "damaged, or is not a document %@ can read.",
+                    {std::filesystem::path(file).filename().string(), AppIdentity::productName()}));
     }
     return false;
   }

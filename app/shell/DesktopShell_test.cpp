@@ -18,8 +18,8 @@
 #include "app/shell/VelkAppTool.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/Printer.h"
-#include "platform/canvas/Canvas.h"
 #include "app/ui/UILog.h"
+#include "platform/canvas/Canvas.h"
 #include "platform/dispatch/MainQueue.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -294,7 +294,8 @@ TEST_F(ShellTest, UnreadableContentsAreToldAbout) {
   // Empty, random bytes: named as PDF files, but none.
   touch(path("empty.pdf"), "");
   std::string noise;
-  for (int index = 0; index < 4096; ++index) noise.push_back(static_cast<char>((index * 7919 + 13) % 251));
+  for (int index = 0; index < 4096; ++index)
+    noise.push_back(static_cast<char>((index * 7919 + 13) % 251));
   touch(path("noise.pdf"), noise);
   for (const char *name : {"empty.pdf", "noise.pdf"}) {
     EXPECT_FALSE(AppDelegate::shared().openFile(path(name).string())) << name;
