@@ -6,7 +6,9 @@
 # space bar held moves the pages (the next screenshot differs), one with
 # Ctrl held asks for a zoom level; the thumbnail strip holds a thumbnail per
 # page and a click on one shows its page, and the application action
-# "zoomactual" over D-Bus changes the pages and checks its item. Runs itself
+# "zoomactual" over D-Bus changes the pages and checks its item. Typing "3"
+# and then "+2" in the page box shows pages 3 and 5; a zoom typed while Fit
+# Page is on holds; detaching the inspector leaves the view as it was. Runs itself
 # under dbus-run-session and xvfb-run with fresh XDG folders (the agreement
 # already accepted, no start window); exits 77 (skipped) when those tools,
 # xdotool, ImageMagick's import and convert, or the sample are missing.
@@ -122,6 +124,76 @@ if [[ -n "$window" ]]; then
   xdotool keyup ctrl
   waitFor 30 grep -q '"event":"zoomRequest","level":1[0-9][0-9]' "$ARDIX_UI_LOG" ||
     fail "a drag with Ctrl held asked for no zoom level above 100"
+
+  # The bar's two entries (page, zoom): the white runs of its middle row.
+  read -r pageX zoomX < <(convert "$work/first.png" -crop "${width}x1+0+24" +repage -depth 8 txt:- |
+    awk -F'[ ,:()]+' 'NR > 1 { if ($4 >= 254) { if (run == 0) start = $1; run++ }
+      else { if (run >= 20) printf "%d ", start + run / 2; run = 0 } } END { print "" }')
+  # typeInto X TEXT: replaces the text of the entry at X and presses Return.
+  typeInto() {
+    xdotool mousemove --window "$window" "$1" 24 click 1
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 60 "$2"
+    xdotool key --clearmodifiers Return
+  }
+  if [[ -z "$pageX" || -z "$zoomX" ]]; then
+    fail "the page and zoom boxes were not found in the bar"
+  else
+    # Typed page numbers move the view: "3", then "+2".
+    typeInto "$pageX" 3
+    waitFor 30 grep -q '"event":"scrollToPage","page":3,' "$ARDIX_UI_LOG" ||
+      fail "typing 3 in the page box did not show page 3"
+    typeInto "$pageX" +2
+    waitFor 30 grep -q '"event":"scrollToPage","page":5,' "$ARDIX_UI_LOG" ||
+      fail "typing +2 in the page box did not show page 5"
+    # A typed zoom holds while Fit Page is on.
+    gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
+      --method org.gtk.Actions.Activate zoomfitpage '[]' '{}' >/dev/null || true
+    sleep 2
+    import -window "$window" "$work/fitted.png"
+    typeInto "$zoomX" 50
+    waitFor 30 grep -q '"event":"zoomRequest","level":50}' "$ARDIX_UI_LOG" ||
+      fail "typing 50 in the zoom box asked for no zoom"
+    sleep 3
+    import -window "$window" "$work/typed.png"
+    if cmp -s <(convert "$work/fitted.png" -crop "+150+60" rgb:-) \
+      <(convert "$work/typed.png" -crop "+150+60" rgb:-); then
+      fail "the typed zoom did not hold while Fit Page is on"
+    fi
+  fi
+
+  # Showing and detaching the inspector keeps the view where it is.
+  import -window "$window" "$work/before-inspector.png"
+  popover() {
+    local candidate
+    for candidate in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
+      if [[ "$(xdotool getwindowname "$candidate")" == ardix ]]; then
+        echo "$candidate"
+        return 0
+      fi
+    done
+    return 1
+  }
+  # The inspector may show on its own once a document has loaded.
+  if ! popover >/dev/null; then
+    gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
+      --method org.gtk.Actions.Activate documentinfo '[]' '{}' >/dev/null || true
+  fi
+  if waitFor 30 popover; then
+    eval "$(xdotool getwindowgeometry --shell "$(popover)")"
+    xdotool mousemove --window "$(popover)" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+    waitFor 30 xdotool search --onlyvisible --name '\[Document Inspector\]$' ||
+      fail "Detach gave no inspector window"
+    sleep 2
+    import -window "$window" "$work/after-inspector.png"
+    if ! cmp -s <(convert "$work/before-inspector.png" -crop "+150+60" rgb:-) \
+      <(convert "$work/after-inspector.png" -crop "+150+60" rgb:-); then
+      fail "detaching the inspector moved the view"
+    fi
+  else
+    fail "the inspector's popover did not show"
+  fi
 
 fi
 kill "$app" 2>/dev/null || true

@@ -115,6 +115,11 @@ xdotool key --delay 150 Escape
 sleep 2
 [[ "$(jq -r '.export_PNG_transparent_bg // empty' "$store")" == 1 ]] ||
   fail "the transparent box was not stored for PNG"
+# The first save chooser, with no folder stored, started in the home folder
+# (no documents folder is set up here), not in the working folder; its folder
+# is kept as the last used one even when cancelled.
+last="$(jq -r '.saveOpenLastUsedPath // empty' "$store")"
+[[ "$last" == "$HOME" ]] || fail "the first save chooser started in \"$last\", not in $HOME"
 
 activate exportsheet || fail "the exportsheet action failed again"
 waitFor 120 bash -c "[[ \$(grep -c '\"kind\":\"exportSheet\"' '$ARDIX_UI_LOG') -ge 2 ]]" ||

@@ -11,10 +11,12 @@
 #include "app/gtk/InspectorViewGtk.h"
 #include "app/gtk/OnboardingPageGtk.h"
 #include "app/gtk/ThumbnailStripGtk.h"
+#include "app/gtk/TiledPageCanvas.h"
 #include "app/ui/UILog.h"
 #include "app/values/UserDefaults.h"
 #include "platform/canvas/Canvas.h"
 #include "views/DVPageViews.h"
+#include "views/VKItemPainting.h"
 
 namespace desktop {
 
@@ -215,10 +217,21 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     scrolled_->set_vexpand(true);
     scrolled_->set_hexpand(true);
     strip_ = std::make_unique<GtkThumbnailStrip>(delegate_);
-    area_ = Gtk::make_managed<Gtk::DrawingArea>();
+    // The pages are drawn in tiles of bounded size, only where they show:
+    // no renderer holds a picture as tall as a long document.
+    area_ = Gtk::make_managed<TiledPageCanvas>();
     area_->set_focusable(true);
-    area_->set_draw_func(
-        [this](const Cairo::RefPtr<Cairo::Context> &context, int, int) { draw(context->cobj()); });
+    area_->setDrawTile([this](cairo_t *context, double x, double y, double width, double height) {
+      drawTile(context, x, y, width, height);
+    });
+    area_->setDrawOverlay([this](cairo_t *context) { drawCaptions(context); });
+    // Around pages smaller than the window, the pasteboard goes on.
+    area_->setDrawBackground([this](cairo_t *context, double width, double height) {
+      if (!view_) return;
+      ardix::platform::Canvas canvas(context);
+      VKFillRectColor(canvas, {0, 0, width, height},
+                      view_->mSpreadColor != nullptr ? view_->mSpreadColor : DVPasteboardColor());
+    });
     scrolled_->set_child(*area_);
     auto *split = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
     split_ = split;
@@ -230,6 +243,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     split->set_shrink_start_child(true);
     split->set_shrink_end_child(false);
     split->set_position(140);
+    // A strip collapsed to nothing (a new user's) keeps a handle wide
+    // enough to find and drag out.
+    split->set_wide_handle(true);
     split->set_vexpand(true);
     column->append(*split);
     watchSplit();
@@ -358,7 +374,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   void moveDocumentView(double dx, double dy) override {
     offsetX_ += dx;
     offsetY_ += dy;
-    area_->queue_draw();
+    area_->setShift(offsetX_, offsetY_);
   }
   double magnification() const override { return magnification_; }
 
@@ -594,44 +610,48 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   }
 
   // The page views ask for a redraw.
-  void viewNeedsDisplay(DVView *, const VKCGRect &) override { area_->queue_draw(); }
+  void viewNeedsDisplay(DVView *, const VKCGRect &rect) override {
+    if (!view_) return;
+    // In content pixels, a pixel wider for the edges' smoothing.
+    const VKCGRect bounds = view_->bounds();
+    area_->invalidate((rect.x - bounds.x) * magnification_ - 1,
+                      (rect.y - bounds.y) * magnification_ - 1, rect.width * magnification_ + 2,
+                      rect.height * magnification_ + 2);
+  }
 
  private:
+  // The pages at the current magnification; every tile is drawn again.
   void resizeArea() {
     if (!view_) {
-      area_->set_content_width(0);
-      area_->set_content_height(0);
-      area_->queue_draw();
+      area_->setContentSize(0, 0);
       return;
     }
     const VKCGRect frame = view_->frame();
-    area_->set_content_width(static_cast<int>(std::ceil(frame.width * magnification_)));
-    area_->set_content_height(static_cast<int>(std::ceil(frame.height * magnification_)));
-    area_->queue_draw();
+    area_->setContentSize(frame.width * magnification_, frame.height * magnification_);
   }
 
-  void draw(cairo_t *context) {
-    if (!view_) return;
+  // One tile: the content rectangle (pixels at the current magnification)
+  // of the page views.
+  void drawTile(cairo_t *context, double x, double y, double width, double height) {
+    if (!view_ || !(magnification_ > 0)) return;
     ardix::platform::Canvas canvas(context);
     canvas.saveState();
-    canvas.translate(offsetX_, offsetY_);
     canvas.scale(magnification_, magnification_);
-    double left = 0, top = 0, right = 0, bottom = 0;
-    cairo_clip_extents(context, &left, &top, &right, &bottom);
     const VKCGRect bounds = view_->bounds();
-    const VKCGRect dirty{bounds.x + left, bounds.y + top, right - left, bottom - top};
+    const VKCGRect dirty{bounds.x + x / magnification_, bounds.y + y / magnification_,
+                         width / magnification_, height / magnification_};
     view_->displayRect(canvas, dirty);
     canvas.restoreState();
-    drawCaptions(context);
   }
 
-  // The captions under the pages: rounded, semi-transparent labels.
+  // The captions under the pages: rounded, semi-transparent labels, drawn
+  // in content pixels over the tiles.
   void drawCaptions(cairo_t *context) {
     if (captions_.empty() || !view_) return;
     const VKCGRect bounds = view_->bounds();
     for (const ui::CaptionView &caption : captions_) {
-      const double x = offsetX_ + (caption.x - bounds.x) * magnification_;
-      const double y = offsetY_ + (caption.y - bounds.y) * magnification_;
+      const double x = (caption.x - bounds.x) * magnification_;
+      const double y = (caption.y - bounds.y) * magnification_;
       const double width = caption.width * magnification_;
       const double height = caption.height * magnification_;
       const double radius = std::min(caption.cornerRadius * magnification_, height / 2);
@@ -701,8 +721,8 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     magnification_ = magnification;
     resizeArea();
     const VKCGRect bounds = view_ ? view_->bounds() : VKCGRect{};
-    const double contentWidth = area_->get_content_width();
-    const double contentHeight = area_->get_content_height();
+    const double contentWidth = area_->contentWidth();
+    const double contentHeight = area_->contentHeight();
     centreAdjustment(scrolled_->get_hadjustment(), (centre.x - bounds.x) * magnification,
                      contentWidth);
     centreAdjustment(scrolled_->get_vadjustment(), (centre.y - bounds.y) * magnification,
@@ -726,7 +746,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
         if (!closed_) delegate_.visibleAreaChanged(false);
       }));
       // A new size arrives while GTK allocates, when the pages may not be
-      // resized: the controller hears of it once the loop is idle.
+      // resized: the controller hears of it once the loop is idle. Only a
+      // new size of the visible area counts as a resize; a new extent of
+      // the pages (a zoom) moves the visible area without re-fitting it.
       connections_.push_back(adjustment->signal_changed().connect([this] {
         if (closed_ || resizePending_) return;
         resizePending_ = true;
@@ -735,8 +757,12 @@ class GtkDocumentWindow : public ui::DocumentWindow,
           if (!*alive) return;
           resizePending_ = false;
           if (closed_) return;
-          delegate_.visibleAreaChanged(true);
-          delegate_.windowResized();
+          const std::pair<double, double> size{scrolled_->get_hadjustment()->get_page_size(),
+                                               scrolled_->get_vadjustment()->get_page_size()};
+          const bool resized = size != visibleSize_;
+          visibleSize_ = size;
+          delegate_.visibleAreaChanged(resized);
+          if (resized) delegate_.windowResized();
         });
       }));
     }
@@ -760,8 +786,16 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     pageBox_->set_tooltip_text("Page");
     if (auto *entry = pageBox_->get_entry()) {
       entry->set_width_chars(6);
+      // Return ends the editing, which selects the typed page's item, and
+      // then sends the box's action as a combo box does: the view moves.
       connections_.push_back(entry->signal_activate().connect([this, entry] {
-        if (!updatingControls_ && !closed_) delegate_.pagePopUpTextEntered(entry->get_text());
+        if (updatingControls_ || closed_) return;
+        delegate_.pagePopUpTextEntered(entry->get_text());
+        if (closed_) return;
+        const int active = pageBox_->get_active_row_number();
+        delegate_.pagePopUpChosen(
+            active >= 0 ? std::optional<size_t>(static_cast<size_t>(active)) : std::nullopt,
+            entry->get_text());
       }));
     }
     connections_.push_back(pageBox_->signal_changed().connect([this] {
@@ -980,7 +1014,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   Gtk::Window *window_ = nullptr;  // deleted after the loop has left its handlers
   Gtk::Overlay *overlay_ = nullptr;
   Gtk::ScrolledWindow *scrolled_ = nullptr;
-  Gtk::DrawingArea *area_ = nullptr;
+  TiledPageCanvas *area_ = nullptr;
   Gtk::Label *info_ = nullptr;
   Gtk::Label *layoutLabel_ = nullptr;
   Gtk::DropDown *layoutPopUp_ = nullptr;
@@ -1000,6 +1034,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   std::array<bool, 3> menuStates_{true, false, false};
   bool updatingControls_ = false;
   bool resizePending_ = false;
+  std::pair<double, double> visibleSize_{-1, -1};  // the visible area's last size, in pixels
   std::vector<sigc::connection> connections_;
   guint tick_ = 0;
   std::map<std::string, Gtk::Widget *> sheets_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/glyphs/GlyphEditorView.h"
 #include "app/gtk/EventLogViewGtk.h"
@@ -266,14 +267,28 @@ void GtkUI::chooseSaveLocation(const ui::Chooser &chooser, const std::string &pr
     for (const std::string &pattern : patterns) filter->add_pattern(pattern);
     native->add_filter(filter);
   }
-  if (chooser.folder) {
+  // Without a start folder GTK's chooser would start in the process's
+  // working folder: a proposed name with a folder starts there, any other
+  // in the user's documents folder (or home), as a desktop's panel does.
+  const std::filesystem::path proposed(proposedName);
+  std::optional<std::string> folder = chooser.folder;
+  if (folder && folder->empty()) folder.reset();
+  if (!folder && proposed.is_absolute() && proposed.has_parent_path()) {
+    folder = proposed.parent_path().string();
+  }
+  if (!folder) {
+    const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    folder = documents != nullptr && std::filesystem::is_directory(documents) ? documents
+                                                                              : g_get_home_dir();
+  }
+  if (folder) {
     try {
-      native->set_current_folder(Gio::File::create_for_path(*chooser.folder));
+      native->set_current_folder(Gio::File::create_for_path(*folder));
     } catch (const Glib::Error &) {
       // A start folder that is gone: the chooser's own start.
     }
   }
-  native->set_current_name(proposedName);
+  native->set_current_name(proposed.is_absolute() ? proposed.filename().string() : proposedName);
   native->signal_response().connect([native, done](int response) {
     ui::ChooserAnswer answer;
     if (auto folder = native->get_current_folder()) answer.folder = folder->get_path();

@@ -283,7 +283,6 @@ void AppDelegate::reset() {
 }
 
 void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
-  convertArgument_ = options.convertToIDML;
   ui::UI &desktop = ui::current();
   const ui::Modifiers held = desktop.modifiers();
   if (options.resetPreferences || (held.control && held.alt)) {
@@ -342,7 +341,10 @@ int AppDelegate::handleCommandLine(const LaunchOptions &options) {
     waitingForAgreement_.push_back(options);
     return 0;
   }
-  if (options.convertToIDML) convertArgument_ = true;
+  // "-convertToIDML" converts the files of its own request only: a later
+  // request, or a file opened from the menus, opens again.
+  const bool outerConvert = convertArgument_;
+  convertArgument_ = options.convertToIDML;
   bool allAccepted = true;
   for (const std::string &item : options.items) {
     if (!ardix::platform::IsValidUTF8(item)) {
@@ -370,6 +372,7 @@ int AppDelegate::handleCommandLine(const LaunchOptions &options) {
     }
     if (!handleGetURLEvent(item)) allAccepted = false;
   }
+  convertArgument_ = outerConvert;
   return allAccepted ? 0 : 1;
 }
 
@@ -407,6 +410,22 @@ bool AppDelegate::openFile(const std::string &path) {
   ui::log("action", {{"call", std::string("application:openFile:")},
                      {"path", path},
                      {"documents", static_cast<int64_t>(files.size())}});
+  if (files.empty()) {
+    // A file named as one of the edition's documents whose contents are not
+    // one (empty, damaged beyond recognition): the user hears why nothing
+    // opens.
+    const std::string file = FileValidator::expandTilde(path);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error) &&
+        DocumentRegistry::hasEditionExtension(file)) {
+      showAlert(ui::AlertStyle::informational, "Unable to Open File",
+                formatText(
+                    "The file \u201c%@\u201d couldn\u2019t be opened because it is empty or "
+                    "damaged, or is not a document %@ can read.",
+                    {std::filesystem::path(file).filename().string(), AppIdentity::productName()}));
+    }
+    return false;
+  }
   if (files.size() > kConfirmOpeningAbove) {
     bool confirmed = false;
     showAlert(ui::AlertStyle::warning,

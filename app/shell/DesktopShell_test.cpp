@@ -10,6 +10,7 @@
 
 #include "app/shell/Alerts.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/DocumentRegistry.h"
 #include "app/shell/FileValidator.h"
 #include "app/shell/HelpHandler.h"
 #include "app/shell/MainMenu.h"
@@ -17,8 +18,8 @@
 #include "app/shell/VelkAppTool.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/Printer.h"
-#include "platform/canvas/Canvas.h"
 #include "app/ui/UILog.h"
+#include "platform/canvas/Canvas.h"
 #include "platform/dispatch/MainQueue.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -263,6 +264,62 @@ TEST_F(ShellTest, ShiftConvertsAtOnce) {
   EXPECT_TRUE(AppDelegate::shared().openFile(path("a.pdf").string()));
   EXPECT_EQ(converted, std::vector<std::string>{path("a.pdf").string()});
   EXPECT_TRUE(logLines({"\"event\":\"openDocument\""}).empty());
+}
+
+TEST_F(ShellTest, ConvertModeEndsWithItsRequest) {
+  touch(path("a.pdf"));
+  touch(path("b.pdf"));
+  std::vector<std::string> converted;
+  AppDelegate &delegate = AppDelegate::shared();
+  delegate.setConversionStarter([&](const std::string &file) { converted.push_back(file); });
+  LaunchOptions launch;
+  launch.gui = true;
+  launch.convertToIDML = true;
+  launch.items = {path("a.pdf").string()};
+  delegate.applicationWillFinishLaunching(launch);
+  EXPECT_EQ(delegate.handleCommandLine(launch), 0);
+  EXPECT_EQ(converted, std::vector<std::string>{path("a.pdf").string()});
+  // A later request to the running instance, and a file opened from the
+  // menus, open their documents.
+  LaunchOptions later;
+  later.items = {path("b.pdf").string()};
+  EXPECT_EQ(delegate.handleCommandLine(later), 0);
+  EXPECT_TRUE(delegate.openFile(path("a.pdf").string()));
+  EXPECT_EQ(converted.size(), 1u);
+  EXPECT_EQ(logLines({"\"event\":\"openDocument\"", "b.pdf"}).size(), 1u);
+  EXPECT_EQ(logLines({"\"event\":\"openDocument\"", "a.pdf"}).size(), 1u);
+}
+
+TEST_F(ShellTest, UnreadableContentsAreToldAbout) {
+  // Empty, random bytes: named as PDF files, but none.
+  touch(path("empty.pdf"), "");
+  std::string noise;
+  for (int index = 0; index < 4096; ++index)
+    noise.push_back(static_cast<char>((index * 7919 + 13) % 251));
+  touch(path("noise.pdf"), noise);
+  for (const char *name : {"empty.pdf", "noise.pdf"}) {
+    EXPECT_FALSE(AppDelegate::shared().openFile(path(name).string())) << name;
+    EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File", name}).size(), 1u) << name;
+  }
+  EXPECT_TRUE(logLines({"\"event\":\"openDocument\""}).empty());
+  // Nothing there, or a file of no type of the edition: no alert.
+  touch(path("notes.txt"), "words");
+  EXPECT_FALSE(AppDelegate::shared().openFile(path("missing.pdf").string()));
+  EXPECT_FALSE(AppDelegate::shared().openFile(path("notes.txt").string()));
+  EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File"}).size(), 2u);
+}
+
+TEST_F(ShellTest, EditionsTakeEveryExtensionOfTheirTypes) {
+  // ".qxd" is as much QuarkXPress as ".qxp": no repair is offered for it.
+  VelkAppTool::setCurrentApp(VelkAppTool::App::cantry);
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.qxd"));
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.QXP"));
+  EXPECT_FALSE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.pdf"));
+  VelkAppTool::setCurrentApp(VelkAppTool::App::evrith);
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/picture.tiff"));
+  EXPECT_TRUE(DocumentRegistry::hasEditionExtension("/tmp/picture.jpeg"));
+  VelkAppTool::setCurrentApp(VelkAppTool::App::ardix);
+  EXPECT_FALSE(DocumentRegistry::hasEditionExtension("/tmp/Brochure.qxd"));
 }
 
 TEST_F(ShellTest, TheExtensionRepairRenamesAndReopens) {

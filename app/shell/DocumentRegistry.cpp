@@ -29,6 +29,7 @@ std::vector<std::string> editionExtensions() {
     std::vector<std::string> names;
     if (auto extension = DocumentType::fileExtension(type)) names.push_back(*extension);
     // The other spellings the desktop's types know for the same formats.
+    if (type == 4) names.push_back("qxd");
     if (type == 10) names.push_back("tiff");
     if (type == 11) names.push_back("jpeg");
     for (const std::string &name : names) {
