@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include <cairo.h>
+#include <gtk/gtk.h>  // cairo, which GTK draws with
 
 namespace desktop {
 
