@@ -153,6 +153,8 @@ bool VKDecodeJPEG2000(const uint8_t *bytes, size_t length, ardix::platform::Bitm
   const int64_t components = decoded.components;
   if (components < 1 || !decoded.samples) return false;
   if (!ardix::platform::ImageSizeFits(decoded.width, decoded.height, 4)) return false;
+  // The decoder's samples must cover every pixel the loop below reads.
+  if (decoded.samples->length() / components < int64_t{decoded.width} * decoded.height) return false;
   image->width = decoded.width;
   image->height = decoded.height;
   image->pixels.assign(static_cast<size_t>(decoded.width) * static_cast<size_t>(decoded.height) * 4, 255);
