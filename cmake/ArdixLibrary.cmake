@@ -15,7 +15,7 @@ set(ARDIX_IDML_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/idml-reference" CACH
 option(ARDIX_UNITY "Compile the sources of each library and test program in batches" ON)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ARDIX_UNITY_BATCH_SIZE 16 CACHE STRING "Test sources compiled together in one batch")
-set(ARDIX_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library sources compiled together in one batch")
+set(ARDIX_UNITY_LIBRARY_BATCH_SIZE 16 CACHE STRING "Library sources compiled together in one batch")
 
 function(ardix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -70,14 +70,30 @@ function(ardix_unity target size)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(TRANSFORM sources PREPEND "${CMAKE_SOURCE_DIR}/" REGEX "^[^/]")
-  set(groups "${CMAKE_BINARY_DIR}/unity_groups/${target}.cmake")
-  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/unity_groups")
-  execute_process(COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
-    ${size} "${groups}" ${sources} COMMAND_ERROR_IS_FATAL ANY)
-  include("${groups}")
-  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${sources} "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
+  list(JOIN sources "|" joined)
+  set_property(GLOBAL APPEND PROPERTY ARDIX_UNITY_MANIFEST "${target}\t${size}\t${joined}")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  get_property(deferred GLOBAL PROPERTY ARDIX_UNITY_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY ARDIX_UNITY_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL ardix_unity_groups)
+  endif()
+endfunction()
+
+# ardix_unity_groups(): works out the batches of every target ardix_unity
+# named, in one run of cmake/unity_groups.py once all targets exist.
+function(ardix_unity_groups)
+  get_property(manifest GLOBAL PROPERTY ARDIX_UNITY_MANIFEST)
+  set(folder "${CMAKE_BINARY_DIR}/unity_groups")
+  file(MAKE_DIRECTORY "${folder}")
+  list(JOIN manifest "\n" text)
+  file(WRITE "${folder}/targets.tsv" "${text}\n")
+  execute_process(COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
+    "${folder}/targets.tsv" "${folder}/groups.cmake" COMMAND_ERROR_IS_FATAL ANY)
+  include("${folder}/groups.cmake")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
 endfunction()
 
 # ardix_test_compile(<target>): how a test program is compiled: in batches,
@@ -91,6 +107,9 @@ function(ardix_test_compile target)
   if(ARDIX_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  # The tests leave out members of designated initializers on purpose, which
+  # Clang counts as missing; GCC does not.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-missing-field-initializers>)
   target_precompile_headers(${target} PRIVATE
     <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <functional> <map>
     <memory> <set> <string> <string_view> <unordered_map> <utility> <vector>)

@@ -3,10 +3,13 @@
 together: two files that define the same name at file scope (a helper in an
 anonymous namespace, a constant, a type, a macro) never share a batch.
 
-Usage: unity_groups.py BATCH_SIZE OUTPUT SOURCE...
+Usage: unity_groups.py MANIFEST OUTPUT
 
-Writes OUTPUT as CMake code that sets the UNITY_GROUP property of each
-source. The names are read from the text: lines that begin at column 0 and
+MANIFEST has a line per target: its name, the batch size and its sources
+joined by "|", separated by tabs. Writes OUTPUT as CMake code that sets the
+UNITY_GROUP property of each source, for every target in one run: one
+interpreter start instead of one per target keeps the configure step short.
+The names are read from the text: lines that begin at column 0 and
 define something, which is how the tests are written; a name it misses shows
 as a compile error of the batch, and a name it takes too many only makes one
 more batch.
@@ -83,12 +86,11 @@ def aliases_clash(aliases, other_aliases, other_tokens):
                for name, target in aliases.items())
 
 
-def main():
-    size = max(1, int(sys.argv[1]))
-    output = sys.argv[2]
+def groups_of(size, paths):
+    """The batch index of each source, in the order given."""
     batches = []  # [defined, used, files as (aliases, tokens)]
     groups = []
-    for path in sys.argv[3:]:
+    for path in paths:
         defined, used, aliases, tokens = names_of(path)
         for index, batch in enumerate(batches):
             if (len(batch[2]) < size and not (defined & (batch[0] | batch[1]))
@@ -103,9 +105,23 @@ def main():
             index = len(batches)
             batches.append([defined, used, [(aliases, tokens)]])
         groups.append((path, index))
+    return groups
+
+
+def main():
+    manifest, output = sys.argv[1], sys.argv[2]
+    lines = []
+    with open(manifest, encoding="utf-8") as targets:
+        for row in targets:
+            fields = row.rstrip("\n").split("\t")
+            if len(fields) < 3:
+                continue
+            target, size, sources = fields[0], max(1, int(fields[1])), fields[2].split("|")
+            for path, index in groups_of(size, [s for s in sources if s]):
+                lines.append(f'set_source_files_properties("{path}" TARGET_DIRECTORY {target} '
+                             f'PROPERTIES UNITY_GROUP "batch{index}")\n')
     with open(output, "w", encoding="utf-8") as out:
-        for path, index in groups:
-            out.write(f'set_source_files_properties("{path}" PROPERTIES UNITY_GROUP "batch{index}")\n')
+        out.writelines(lines)
 
 
 if __name__ == "__main__":

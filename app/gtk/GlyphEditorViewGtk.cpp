@@ -328,7 +328,7 @@ class GlyphEditorViewGtk : public GlyphEditorView {
   }
 
   void connectCell(Cell &cell) {
-    cell.entry.signal_changed().connect([this, &cell] {
+    cell.entry.signal_changed().connect([&cell] {
       if (cell.updating || !cell.item) return;
       cell.item->controlTextDidChange(cell.entry.get_text());
     });

@@ -28,8 +28,6 @@ using ardix::testing::startTag;
 using ardix::testing::addStyle;
 using ardix::testing::WriterWithStream;
 
-VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
-
 // Stores one value of the given storage type under the id.
 VKAttributeValue &put(VKStyle *style, int32_t id, int16_t type) {
   if (!style->record.attributes) style->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

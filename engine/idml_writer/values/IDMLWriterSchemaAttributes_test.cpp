@@ -43,7 +43,7 @@ void storeNumber(VKBinaryDict *attributes, const char *name, double number) {
   ASSERT_NE(entry, nullptr) << name;
   int16_t shortValue = static_cast<int16_t>(number);
   int32_t longValue = static_cast<int32_t>(number);
-  uint8_t byteValue = static_cast<uint8_t>(number);
+  uint8_t byteValue = static_cast<uint8_t>(longValue);
   const void *value = &number;
   if (entry->valueType == kVKIDMLValueBoolean) value = &byteValue;
   bool shortType = entry->valueType == kVKIDMLValueShortInteger ||

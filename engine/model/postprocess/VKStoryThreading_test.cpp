@@ -15,7 +15,7 @@ constexpr VKRect kSquare{0, 0, 100, 100};
 // A story whose segment chain is built in the test.
 class Thread {
  public:
-  explicit Thread(Document *document) : document_(document) {
+  explicit Thread(Document *document) {
     VKDocumentDataRec *rec = document->rec();
     if (rec->stories == nullptr) rec->stories = new VKBinaryDict();
     story_ = new VKStory();
@@ -43,7 +43,6 @@ class Thread {
   }
 
  private:
-  Document *document_;
   VKStory *story_;
   VKTextChainRec *last_ = nullptr;
 };

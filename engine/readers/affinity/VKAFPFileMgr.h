@@ -73,8 +73,6 @@ class AFPFileMgr final : public VKObject {
 
   VKDocument *owner_ = nullptr;  // not retained
   VKRef<VKInputStream> stream_;
-  int32_t documentType_ = 5;
-  uint16_t byteOrder_ = 0x4D4D;
   int64_t streamLength_ = 0;
   VKRef<VKData> data_;
   uint8_t header_[kVKAFPHeaderLength] = {};

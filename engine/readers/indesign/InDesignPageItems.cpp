@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKDocumentData.h"
@@ -270,12 +271,13 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         if (!record.epsText) record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
         VKRect bounds;
         readBounds(data, &bounds);
-        // Kept as the writer writes them: top, left, bottom, right.
+        // Kept as the writer writes them: top, left, bottom, right. A value
+        // an int cannot hold (a damaged record) leaves its slot as it was.
         int32_t *values = record.epsText->record.values;
-        values[0] = static_cast<int32_t>(bounds.top);
-        values[1] = static_cast<int32_t>(bounds.left);
-        values[2] = static_cast<int32_t>(bounds.bottom);
-        values[3] = static_cast<int32_t>(bounds.right);
+        VKNarrow(bounds.top, &values[0]);
+        VKNarrow(bounds.left, &values[1]);
+        VKNarrow(bounds.bottom, &values[2]);
+        VKNarrow(bounds.right, &values[3]);
         break;
       }
       case 28163: {

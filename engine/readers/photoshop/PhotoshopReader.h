@@ -65,7 +65,6 @@ class PhotoshopFileMgr final : public VKObject {
 
  private:
   PhotoshopReader *owner_ = nullptr;  // not retained
-  uint32_t documentType_ = kVKDocumentTypePhotoshop;
   uint16_t byteOrder_ = 0x4D4D;
   VKRef<VKInputStream> stream_;
   int64_t streamLength_ = 0;

@@ -16,8 +16,7 @@ class QuarkRecordCursor {
   QuarkRecordCursor(const uint8_t *bytes, int64_t length, uint16_t byteOrder)
       : bytes_(bytes),
         length_(bytes != nullptr && length > 0 ? length : 0),
-        little_(byteOrder == kVKQuarkLittleEndian),
-        byteOrder_(byteOrder) {}
+        little_(byteOrder == kVKQuarkLittleEndian) {}
 
   int64_t position() const { return position_; }
   int64_t remaining() const { return length_ - position_; }
@@ -92,7 +91,6 @@ class QuarkRecordCursor {
   int64_t length_;
   int64_t position_ = 0;
   bool little_;
-  uint16_t byteOrder_;
 };
 
 }  // namespace vkReader

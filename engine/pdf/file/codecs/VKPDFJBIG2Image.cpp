@@ -1,10 +1,13 @@
 #include "engine/pdf/file/codecs/VKPDFJBIG2Image.h"
 
 #include <cstddef>
+#include <cstdint>
 
-extern "C" {
 #include <jbig2.h>
-}
+// jbig2.h defines "inline" away for C compilers without it, which would turn
+// the standard library's inline namespaces into plain ones in every file
+// compiled after this one in a unity batch.
+#undef inline
 
 #include "engine/foundation/containers/VKBytes.h"
 
