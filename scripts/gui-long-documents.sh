@@ -14,16 +14,19 @@
 # to the first drawn page and the peak memory of each run. Runs itself under
 # dbus-run-session and xvfb-run with fresh XDG folders; exits 77 (skipped)
 # when the tools (xdotool, ImageMagick, qpdf, poppler-utils, python3) or the
-# samples are missing.
+# samples are missing. WHICH ("long": chelsea and tracemonkey, "thousand":
+# the 1,000 pages; both when left out) lets the test run as two entries side
+# by side.
 #
-# Usage: scripts/gui-long-documents.sh BUILD_FOLDER [CORPUS_FOLDER]
+# Usage: scripts/gui-long-documents.sh BUILD_FOLDER [CORPUS_FOLDER [WHICH]]
 set -euo pipefail
 
-build="$(cd "${1:?usage: gui-long-documents.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
+build="$(cd "${1:?usage: gui-long-documents.sh BUILD_FOLDER [CORPUS_FOLDER [WHICH]]}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/gui-session.sh
 source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
+which="${3:-long thousand}"
 long="$corpus/pdf/pdfplumber-chelsea_pdta.pdf"
 small="$corpus/pdf/idml-to-pdf-4pages-expected.pdf"
 wide="$corpus/pdf/pdfjs-tracemonkey.pdf"
@@ -43,10 +46,12 @@ if [[ -z "${ARDIX_GUI_LONG_INNER:-}" ]]; then
   mkdir -p "$work/docs"
   cp "$long" "$work/docs/long.pdf"
   cp "$wide" "$work/docs/wide.pdf"
-  pages=()
-  for _ in $(seq 250); do pages+=("$small"); done
-  qpdf --empty --pages "${pages[@]}" -- "$work/docs/thousand.pdf"
-  guiRunInner ARDIX_GUI_LONG_INNER 1400x900x24 "$0" "$build" "$corpus"
+  if [[ " $which " == *" thousand "* ]]; then
+    pages=()
+    for _ in $(seq 250); do pages+=("$small"); done
+    qpdf --empty --pages "${pages[@]}" -- "$work/docs/thousand.pdf"
+  fi
+  guiRunInner ARDIX_GUI_LONG_INNER 1400x900x24 "$0" "$build" "$corpus" "$which"
 fi
 
 work="$ARDIX_GUI_LONG_INNER"
@@ -226,30 +231,36 @@ run() {
   wait "$app" 2>/dev/null || true
 }
 
-run long "$work/docs/long.pdf" 'long.pdf - PDF' 65 1
-run thousand "$work/docs/thousand.pdf" 'thousand.pdf - PDF' 1000 0
+if [[ " $which " == *" long "* ]]; then
+  run long "$work/docs/long.pdf" 'long.pdf - PDF' 65 1
+fi
+if [[ " $which " == *" thousand "* ]]; then
+  run thousand "$work/docs/thousand.pdf" 'thousand.pdf - PDF' 1000 0
+fi
 
 # tracemonkey at 200 %: the pages are drawn.
-: >"$ARDIX_UI_LOG"
-"$build/ardix" --gui "$work/docs/wide.pdf" >"$work/wide.out" 2>&1 &
-app=$!
-if waitFor 600 xdotool search --onlyvisible --name '^wide.pdf - PDF$' &&
-  waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG"; then
-  window="$(xdotool search --onlyvisible --name '^wide.pdf - PDF$' | head -1)"
-  actions Activate zoomactual '[]' '{}' || true
-  actions Activate zoomin '[]' '{}' || true
-  sleep 3
-  import -window "$window" "$work/wide.png"
-  ink=$(inked "$work/wide.png")
-  echo "wide at 200 %: $ink dark pixels"
-  ((ink > 200)) || fail "tracemonkey at 200 % is blank"
-  kill -0 "$app" 2>/dev/null || fail "the application ended at 200 %"
-else
-  fail "tracemonkey did not open"
+if [[ " $which " == *" long "* ]]; then
+  : >"$ARDIX_UI_LOG"
+  "$build/ardix" --gui "$work/docs/wide.pdf" >"$work/wide.out" 2>&1 &
+  app=$!
+  if waitFor 600 xdotool search --onlyvisible --name '^wide.pdf - PDF$' &&
+    waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG"; then
+    window="$(xdotool search --onlyvisible --name '^wide.pdf - PDF$' | head -1)"
+    actions Activate zoomactual '[]' '{}' || true
+    actions Activate zoomin '[]' '{}' || true
+    sleep 3
+    import -window "$window" "$work/wide.png"
+    ink=$(inked "$work/wide.png")
+    echo "wide at 200 %: $ink dark pixels"
+    ((ink > 200)) || fail "tracemonkey at 200 % is blank"
+    kill -0 "$app" 2>/dev/null || fail "the application ended at 200 %"
+  else
+    fail "tracemonkey did not open"
+  fi
 fi
 grep -h "max size is\|gsk_\|cairo_status" "$work"/*.out && fail "the renderer complained"
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 # ARDIX_GUI_KEEP names a folder that keeps the screenshots.
 if [[ -n "${ARDIX_GUI_KEEP:-}" ]]; then cp "$work"/*.png "$work"/*.pgm "$ARDIX_GUI_KEEP"/ 2>/dev/null || true; fi
-guiReport "long documents" "$work/long.out" "$work/thousand.out" "$work/wide.out"
+guiReport "long documents ($which)" "$work"/*.out

@@ -5,14 +5,13 @@
 // page count and each page the size of its TrimBox (exchanged for /Rotate 90
 // and 270).
 //
-// Bounded for continuous integration: the project's sample and the files that
-// need a password come first, then the others smallest first, and no new
-// file starts once kBudgetSeconds have passed.
+// Bounded for continuous integration by a fixed sample: the project's sample
+// and the files that need a password come first, then the others smallest
+// first, kSampleFiles in all.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +35,7 @@ using ardix::testing::Outcome;
 using ardix::testing::quoted;
 using ardix::testing::toolOutput;
 
-constexpr double kBudgetSeconds = 12.0;
+constexpr size_t kSampleFiles = 26;
 
 struct PageSize {
   double width = 0;
@@ -124,18 +123,16 @@ TEST(DSConversionCorpusTest, SamplePDFsConvertOrFailCleanly) {
   });
   // The tests run from the repository root.
   if (fs::exists("samples/sample.pdf")) pdfs.insert(pdfs.begin(), fs::absolute("samples/sample.pdf"));
+  if (pdfs.size() > kSampleFiles) pdfs.resize(kSampleFiles);
   ardix::testing::TemporaryDirectory output;
 
   std::printf("%-52s %-10s %6s %8s\n", "file", "status", "pages", "seconds");
-  double elapsed = 0;
   int converted = 0;
   for (const fs::path &pdf : pdfs) {
-    if (elapsed > kBudgetSeconds) break;
     const std::string name = pdf.filename().string();
     SCOPED_TRACE(name);
     double seconds = 0;
     const Outcome outcome = convertInChild(pdf, output.path() / pdf.stem(), &seconds);
-    elapsed += seconds;
     std::printf("%-52s %-10s %6d %8.2f\n", name.c_str(), outcome.status.c_str(), outcome.pages, seconds);
     ASSERT_NE(outcome.status, "crash");
     ASSERT_NE(outcome.status, "timeout");

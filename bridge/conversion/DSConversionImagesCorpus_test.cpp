@@ -4,13 +4,9 @@
 // 3 x 3 samples left aside), every Link naming a file that exists, an extracted
 // file of pdfimages' pixel size, an effective resolution within 1 ppi of
 // pdfimages', and spreads that pass the schema.
-//
-// Bounded for continuous integration: no new file starts once kBudgetSeconds
-// have passed.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +28,6 @@ using ardix::testing::attribute;
 using ardix::testing::fileText;
 using ardix::testing::toolOutput;
 
-constexpr double kBudgetSeconds = 10.0;
 
 const char *const kFiles[] = {
     // Inline images: ASCII85 and Flate, and three DCT images.
@@ -109,11 +104,9 @@ TEST(DSConversionImagesCorpus, PicturesMatchPdfimages) {
       std::system("command -v identify >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "pdfimages or identify is missing";
   }
-  const auto start = std::chrono::steady_clock::now();
   int comparedImages = 0;
   int linkedImages = 0;
   for (const char *name : kFiles) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kBudgetSeconds) break;
     const fs::path pdf = ardix::testing::corpusFile(name);
     if (!fs::exists(pdf)) continue;
     ardix::testing::TemporaryDirectory folder;

@@ -10,9 +10,8 @@
 // export draws what the views draw, which dsconvert's tests check pixel for
 // pixel).
 //
-// Bounded for continuous integration: the text samples compared first, then
-// the others smallest first, and no new one starts once kBudgetSeconds have
-// passed.
+// Bounded for continuous integration by a fixed sample: the text samples
+// compared first, then the others smallest first, kSampleFiles in all.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +40,7 @@ using ardix::testing::Outcome;
 using ardix::testing::quoted;
 using ardix::testing::toolOutput;
 
-constexpr double kBudgetSeconds = 20.0;
+constexpr size_t kSampleFiles = 24;
 // Pages compared per file by their words.
 constexpr int kWordPages = 4;
 // Text samples whose words are compared.
@@ -113,7 +112,7 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
     return fs::file_size(a, error) < fs::file_size(b, error);
   });
   // The smallest single-column text samples come first, and only they have
-  // their words compared, so the figure does not depend on the budget.
+  // their words compared.
   std::vector<fs::path> textFiles = ardix::testing::singleColumnTextPDFs();
   std::sort(textFiles.begin(), textFiles.end(), [](const fs::path &a, const fs::path &b) {
     std::error_code error;
@@ -122,17 +121,16 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
   if (textFiles.size() > kWordFiles) textFiles.resize(kWordFiles);
   const std::set<fs::path> textual(textFiles.begin(), textFiles.end());
   std::stable_partition(pdfs.begin(), pdfs.end(), [&](const fs::path &pdf) { return textual.count(pdf) != 0; });
+  if (pdfs.size() > std::max(kSampleFiles, textual.size())) pdfs.resize(std::max(kSampleFiles, textual.size()));
   ardix::testing::TemporaryDirectory output;
   // The settings the export stores go to a folder of the test's own.
   ardix::testing::ScopedConfigurationHome home;
 
   std::printf("%-52s %-10s %6s %8s %6s\n", "file", "status", "pages", "seconds", "words");
-  double elapsed = 0;
   int exported = 0;
   double held = 0;
   double total = 0;
   for (const fs::path &pdf : pdfs) {
-    if (elapsed > kBudgetSeconds && textual.count(pdf) == 0) break;
     if (!fs::exists(pdf)) continue;
     const std::string name = pdf.filename().string();
     SCOPED_TRACE(name);
@@ -140,7 +138,6 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
     const fs::path folder = output.path() / pdf.stem();
     fs::create_directories(folder);
     const Outcome outcome = convertInChild(pdf, folder, &seconds, ConversionTypePDF);
-    elapsed += seconds;
     ASSERT_NE(outcome.status, "crash");
     ASSERT_NE(outcome.status, "timeout");
     ASSERT_NE(outcome.status, "none");

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +32,6 @@ namespace {
 using ardix::testing::OpenedDocument;
 
 constexpr int32_t kPagesPerFile = 3;
-constexpr auto kTimeBudget = std::chrono::seconds(25);
 // A file whose pages draw pictures cut into strips, and pages of it with
 // several such pictures.
 constexpr const char *kStripsFile = "pdf/pdfplumber-chelsea_pdta.pdf";
@@ -124,10 +122,8 @@ double effectivePpi(double resolution, double scale) {
 TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (std::system("pdfimages -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages is missing";
-  const auto start = std::chrono::steady_clock::now();
   int32_t comparedFrames = 0;
   for (const char *name : kFiles) {
-    if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
     const std::filesystem::path pdf = ardix::testing::corpusFile(name);
     if (!std::filesystem::exists(pdf)) continue;
     OpenedDocument opened(fileBytes(pdf));

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -34,10 +33,10 @@ using ardix::testing::InterpretedPage;
 using ardix::testing::TemporaryDirectory;
 using ardix::testing::toolOutput;
 
-// Pages read of each file, and the time after which no further file is
-// started.
+// Pages read of each file, and the files read, the first of the sample
+// list: a fixed sample, so that every run checks the same pages.
 constexpr size_t kPagesPerFile = 3;
-constexpr auto kSweepBudget = std::chrono::seconds(12);
+constexpr size_t kSweepFiles = 30;
 // Text whose two scales differ by more than this is left out of the size
 // check.
 constexpr double kDistortion = 0.1;
@@ -123,14 +122,14 @@ TEST(VKPDFTextTrace, CodesAndSizesAgreeWithMutool) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is not installed";
   TemporaryDirectory folder;
-  const auto start = std::chrono::steady_clock::now();
   int32_t pagesCompared = 0;
   int32_t pagesAgreeing = 0;
   int32_t annotatedPages = 0;
   int32_t sizesCompared = 0;
   int32_t sizesAgreeing = 0;
+  size_t files = 0;
   for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
-    if (std::chrono::steady_clock::now() - start > kSweepBudget) break;
+    if (files++ == kSweepFiles) break;
     std::ifstream input(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
     InterpretedPage document(bytes);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -29,9 +28,9 @@
 
 namespace {
 
-// Files read at most, and the time after which no further file is started.
-constexpr size_t kMaxFiles = 120;
-constexpr auto kTimeBudget = std::chrono::seconds(12);
+// Files with embedded simple fonts read, the first of the sample list: a
+// fixed sample, so that every run checks the same fonts.
+constexpr size_t kMaxFiles = 24;
 
 // Object numbers of the embedded simple fonts (Type 1, Type 1C, TrueType)
 // that pdffonts lists for the file.
@@ -126,11 +125,10 @@ TEST(VKPDFEmbeddedWidthsCorpus, ProgramAdvancesMatchWidths) {
   if (ardix::testing::toolOutput("command -v pdffonts").empty()) {
     GTEST_SKIP() << "pdffonts is not installed";
   }
-  const auto start = std::chrono::steady_clock::now();
   Tally tally;
   size_t files = 0;
   for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
-    if (files >= kMaxFiles || std::chrono::steady_clock::now() - start > kTimeBudget) break;
+    if (files >= kMaxFiles) break;
     const std::vector<int32_t> numbers = embeddedSimpleFonts(path);
     if (numbers.empty()) continue;
     ++files;
