@@ -21,6 +21,8 @@ packages=(
   libxml2-dev
   # independent tools the tests compare with
   qpdf poppler-utils mupdf-tools libxml2-utils jing unzip zip libtiff-tools
+  # jing's validator compiled for runs of many schemas in one Java VM
+  default-jdk-headless
   imagemagick python3-olefile ghostscript jq libqxp-tools libmspub-tools
   libimage-exiftool-perl icc-profiles-free libharfbuzz-bin pandoc
   # a private print scheduler with sample queues, and locales compiled by tests

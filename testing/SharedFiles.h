@@ -17,6 +17,9 @@ inline std::filesystem::path corpusDirectory() { return ARDIX_CORPUS_DIR; }
 
 inline std::filesystem::path idmlReferenceDirectory() { return ARDIX_IDML_REFERENCE_DIR; }
 
+// The checkout's root, where the project's scripts are.
+inline std::filesystem::path sourceDirectory() { return ARDIX_SOURCE_DIR; }
+
 inline std::filesystem::path corpusFile(const std::string &relativePath) {
   return corpusDirectory() / relativePath;
 }

@@ -23,6 +23,9 @@ PACKAGE_PARTS = [
 
 SPREAD_PARTS = PACKAGE_PARTS[1:3]
 
+# Validates every schema's files in one Java VM (falls back to jing itself).
+JING_BATCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "jing-batch.sh")
+
 
 def jing_errors(schemas, package, folder, parts=PACKAGE_PARTS):
     """The kinds of schema errors of the parts, by part prefix: quoted names
@@ -31,6 +34,8 @@ def jing_errors(schemas, package, folder, parts=PACKAGE_PARTS):
     archive = package if isinstance(package, zipfile.ZipFile) else zipfile.ZipFile(package)
     errors = {}
     try:
+        command = [JING_BATCH]
+        prefixes = {}  # each written file's part prefix
         for prefix, schema in parts:
             files = []
             for part in archive.namelist():
@@ -42,14 +47,16 @@ def jing_errors(schemas, package, folder, parts=PACKAGE_PARTS):
                     with open(target, "w", encoding="utf-8") as handle:
                         handle.write(text)
                     files.append(target)
-            if not files:
-                continue
-            run = subprocess.run(["jing", "-c", os.path.join(schemas, schema)] + files,
-                                 capture_output=True, text=True)
+                    prefixes[target] = prefix
+            if files:
+                command += ["-c", os.path.join(schemas, schema)] + files
+        if prefixes:
+            run = subprocess.run(command, capture_output=True, text=True)
             for line in run.stdout.splitlines():
-                match = re.match(r".*?:\d+:\d+: (?:error|fatal): (.*)", line)
-                if match:
-                    errors.setdefault(prefix, set()).add(re.sub(r'"[^"]*"', '""', match.group(1)))
+                match = re.match(r"(.*?):\d+:\d+: (?:error|fatal): (.*)", line)
+                if match and match.group(1) in prefixes:
+                    errors.setdefault(prefixes[match.group(1)], set()).add(
+                        re.sub(r'"[^"]*"', '""', match.group(2)))
     finally:
         if archive is not package:
             archive.close()

@@ -171,15 +171,27 @@ def schema_for(name):
 def validate(files_by_schema):
     """jing's error messages per file, without positions."""
     errors = {}
+    batch = os.path.join(os.path.dirname(os.path.abspath(dsmodel_script)), "..", "..", "scripts", "jing-batch.sh")
+    # One Java VM for many schemas; runs of at most 1,000 files keep the
+    # command within the argument limit.
+    runs, count = [[batch]], 0
     for schema, files in files_by_schema.items():
-        for start in range(0, len(files), 200):
-            run = subprocess.run(["jing", "-c", os.path.join(schemas, schema)] + files[start:start + 200],
-                                 capture_output=True, text=True)
-            for line in run.stdout.splitlines():
-                match = re.match(r"(.*?):\d+:\d+: (?:error|fatal): (.*)", line)
-                if match:
-                    message = re.sub(r'"[^"]*"', '""', match.group(2))
-                    errors.setdefault(match.group(1), set()).add(message)
+        for start in range(0, len(files), 1000):
+            chunk = files[start:start + 1000]
+            if count + len(chunk) > 1000:
+                runs.append([batch])
+                count = 0
+            runs[-1] += ["-c", os.path.join(schemas, schema)] + chunk
+            count += len(chunk)
+    for command in runs:
+        if len(command) == 1:
+            continue
+        run = subprocess.run(command, capture_output=True, text=True)
+        for line in run.stdout.splitlines():
+            match = re.match(r"(.*?):\d+:\d+: (?:error|fatal): (.*)", line)
+            if match:
+                message = re.sub(r'"[^"]*"', '""', match.group(2))
+                errors.setdefault(match.group(1), set()).add(message)
     return errors
 
 work = tempfile.mkdtemp()

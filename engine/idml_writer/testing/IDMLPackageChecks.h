@@ -128,7 +128,7 @@ inline void collectObjects(xmlNodePtr node, const std::string &entry, PackageObj
 }
 
 // Every fault of the IDML package at the path that the whole-package checks
-// find; empty for a sound package. jing runs once per schema.
+// find; empty for a sound package. jing runs once for all schemas.
 inline std::vector<std::string> packageProblems(const std::filesystem::path &package) {
   std::vector<std::string> problems;
   const std::string quoted = "'" + package.string() + "'";
@@ -224,9 +224,13 @@ inline std::vector<std::string> packageProblems(const std::filesystem::path &pac
     if (!objects.selfs.count(value)) problems.push_back(entry + " refers to undefined " + value);
   }
   if (canValidateSchemas()) {
-    for (const auto &[schema, parts] : partsBySchema) {
-      if (std::string errors = schemaErrors(parts, schema.c_str()); !errors.empty()) {
-        problems.push_back(schema + ": " + errors);
+    std::vector<SchemaGroup> groups;
+    for (const auto &[schema, parts] : partsBySchema) groups.push_back({schema, parts});
+    if (const auto messages = schemaMessages(groups); !messages) {
+      problems.push_back("jing did not run");
+    } else {
+      for (size_t index = 0; index < groups.size(); ++index) {
+        if (!(*messages)[index].empty()) problems.push_back(groups[index].schema + ": " + (*messages)[index]);
       }
     }
   }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,26 +33,55 @@ inline std::string withSchemaDOMVersion(std::string part) {
   return part;
 }
 
-// The jing command: the Java VM keeps no performance-data file (a locked
-// one under /tmp made it print a warning) and sends its own messages to
-// standard error, so that standard output holds jing's findings alone.
-inline std::string jingCommand(const std::filesystem::path &schema) {
-  return "JAVA_TOOL_OPTIONS='-XX:-UsePerfData -XX:+DisplayVMOutputToStderr' jing -c '" +
-         schema.string() + "'";
+// The validation command: scripts/jing-batch.sh runs jing's validator for
+// every schema in one Java VM, whose start is most of a check's time. Its
+// standard output holds jing's findings alone.
+inline std::string jingCommand() {
+  return "'" + (sourceDirectory() / "scripts" / "jing-batch.sh").string() + "'";
+}
+
+struct SchemaGroup {
+  std::string schema;               // below schemas/package, such as "XML/Tags.rnc"
+  std::vector<std::string> parts;   // the parts' texts
+};
+
+// jing's messages on each group's parts against the group's schema, all in
+// one run: one text per group, empty when its parts are valid; nothing when
+// the validator did not run. The schemas fix DOMVersion, so each part is
+// checked with that value.
+inline std::optional<std::vector<std::string>> schemaMessages(const std::vector<SchemaGroup> &groups) {
+  TemporaryDirectory folder;
+  const std::filesystem::path schemas = idmlReferenceDirectory() / "schemas" / "package";
+  std::string command = jingCommand();
+  std::vector<std::pair<std::string, size_t>> files;  // each part's file and group
+  for (size_t group = 0; group < groups.size(); ++group) {
+    command += " -c '" + (schemas / groups[group].schema).string() + "'";
+    for (const std::string &part : groups[group].parts) {
+      files.emplace_back((folder.path() / ("part" + std::to_string(files.size()) + ".xml")).string(), group);
+      std::ofstream(files.back().first) << withSchemaDOMVersion(part);
+      command += " '" + files.back().first + "'";
+    }
+  }
+  const std::string output = toolOutput(command + "; echo \"exit $?\"");
+  if (output.find("exit ") == std::string::npos || output.find("exit 2") != std::string::npos) {
+    return std::nullopt;
+  }
+  // Each message begins with the file it is about.
+  std::vector<std::string> messages(groups.size());
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    for (const auto &[file, group] : files) {
+      if (line.rfind(file + ":", 0) == 0) messages[group] += line + "\n";
+    }
+  }
+  return messages;
 }
 
 // jing's messages on the parts against one schema (a path below
-// schemas/package), all in one run; empty when every part is valid. The
-// schemas fix DOMVersion, so each part is checked with that value.
+// schemas/package); empty when every part is valid.
 inline std::string schemaErrors(const std::vector<std::string> &parts, const char *schema) {
-  TemporaryDirectory folder;
-  std::string command = jingCommand(idmlReferenceDirectory() / "schemas" / "package" / schema);
-  for (size_t index = 0; index < parts.size(); ++index) {
-    const std::string file = (folder.path() / ("part" + std::to_string(index) + ".xml")).string();
-    std::ofstream(file) << withSchemaDOMVersion(parts[index]);
-    command += " '" + file + "'";
-  }
-  return toolOutput(command);
+  const auto messages = schemaMessages({{schema, parts}});
+  return messages ? messages->front() : "jing did not run";
 }
 
 struct SchemaCheck {
@@ -58,26 +89,16 @@ struct SchemaCheck {
   std::string schema;  // below schemas/package, such as "XML/Tags.rnc"
 };
 
-// jing's messages on parts of different schemas, one jing run each, all
-// running side by side; each part's messages follow its schema's name.
-// Empty when every part is valid.
+// jing's messages on parts of different schemas, all in one run; each part's
+// messages follow its schema's name. Empty when every part is valid.
 inline std::string schemaErrors(const std::vector<SchemaCheck> &checks) {
-  TemporaryDirectory folder;
-  const std::filesystem::path schemas = idmlReferenceDirectory() / "schemas" / "package";
-  std::string command;
-  for (size_t index = 0; index < checks.size(); ++index) {
-    const std::string part = (folder.path() / ("part" + std::to_string(index) + ".xml")).string();
-    std::ofstream(part) << withSchemaDOMVersion(checks[index].part);
-    command += jingCommand(schemas / checks[index].schema) + " '" + part + "' >'" +
-               part + ".out' 2>/dev/null & ";
-  }
-  command += "wait";
-  if (std::system(command.c_str()) != 0) return "jing did not run";
+  std::vector<SchemaGroup> groups;
+  for (const SchemaCheck &check : checks) groups.push_back({check.schema, {check.part}});
+  const auto messages = schemaMessages(groups);
+  if (!messages) return "jing did not run";
   std::string errors;
   for (size_t index = 0; index < checks.size(); ++index) {
-    std::ifstream output(folder.path() / ("part" + std::to_string(index) + ".xml.out"));
-    const std::string text{std::istreambuf_iterator<char>(output), {}};
-    if (!text.empty()) errors += checks[index].schema + ":\n" + text;
+    if (!(*messages)[index].empty()) errors += checks[index].schema + ":\n" + (*messages)[index];
   }
   return errors;
 }
