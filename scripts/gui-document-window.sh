@@ -164,7 +164,7 @@ if [[ -n "$window" ]]; then
   fi
 
   # Showing and detaching the inspector keeps the view where it is.
-  import -window "$window" "$work/before-inspector.png"
+  guiSettledShot "$window" "$work/before-inspector.png"
   popover() {
     local candidate
     for candidate in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
@@ -185,8 +185,7 @@ if [[ -n "$window" ]]; then
     xdotool mousemove --window "$(popover)" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
     waitFor 30 xdotool search --onlyvisible --name '\[Document Inspector\]$' ||
       fail "Detach gave no inspector window"
-    sleep 2
-    import -window "$window" "$work/after-inspector.png"
+    guiSettledShot "$window" "$work/after-inspector.png"
     if ! cmp -s <(convert "$work/before-inspector.png" -crop "+150+60" rgb:-) \
       <(convert "$work/after-inspector.png" -crop "+150+60" rgb:-); then
       fail "detaching the inspector moved the view"

@@ -78,6 +78,23 @@ guiReport() {
   echo "$name: passed"
 }
 
+# guiSettledShot WINDOW FILE: a screenshot of the X window once two taken
+# half a second apart are the same (at most 30 s), so that pages still being
+# drawn in tiles do not count as a change of the view.
+guiSettledShot() {
+  local window="$1" file="$2" until=$((SECONDS + 30))
+  import -window "$window" "$file"
+  while ((SECONDS < until)); do
+    sleep 0.5
+    import -window "$window" "$file.next"
+    if cmp -s <(convert "$file" rgb:-) <(convert "$file.next" rgb:-); then
+      break
+    fi
+    mv "$file.next" "$file"
+  done
+  rm -f "$file.next"
+}
+
 # waitFor SECONDS COMMAND...: runs COMMAND until it succeeds.
 waitFor() {
   local until=$((SECONDS + $1))
