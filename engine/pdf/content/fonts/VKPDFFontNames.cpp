@@ -292,9 +292,14 @@ void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
 }
 
 void VKPDFMarkDescriptorItalic(VKPDFFont *font) {
+  constexpr uint32_t kSymbolicFlag = 1u << 2;
   constexpr uint32_t kItalicFlag = 1u << 6;
   if (font->baseFont.count == 0) return;
-  if ((font->fontFlags & kItalicFlag) == 0 && font->italicAngle == 0) return;
+  // The italic flag says it; an angle alone only for a text font (the
+  // symbol and math fonts of TeX slant their symbols).
+  const bool slanted = (font->fontFlags & kItalicFlag) != 0 ||
+                       (font->italicAngle != 0 && (font->fontFlags & kSymbolicFlag) == 0);
+  if (!slanted) return;
   // The words of the style and of the name, lower case: a slant named in
   // either leaves the style as it is.
   std::string words = " " + utf8Of(font->style) + " " + utf8Of(font->baseFont) + " ";

@@ -20,8 +20,9 @@ void VKPDFDeriveFontNames(VKPDFContext *context, VKPDFFont *font);
 // Normalises a PDF font name in place.
 void VKPDFNormalizeFontName(VKUniStr64 *name);
 // Adds "Italic" to the style of a font whose name says no slant while its
-// descriptor does (the italic flag or an italic angle); nothing for a font
-// without a name or one already italic or oblique.
+// descriptor does (the italic flag, or an italic angle of a font that is not
+// symbolic); nothing for a font without a name or one already italic or
+// oblique.
 void VKPDFMarkDescriptorItalic(VKPDFFont *font);
 // 1 when the name is one of the standard font names, else 0.
 int32_t VKPDFIsStandardFontName(const char *name);

@@ -123,6 +123,8 @@ TEST(VKPDFFontNames, DescriptorsSlantStylesTheNameLeavesUpright) {
       {"CMTI10", kItalicFlag, -14.04, "Italic", "CMT I10 Italic"},
       {"Garamond-Bold", 0, -12, "Bold Italic", "Garamond Bold Italic"},
       {"Garamond-Bold", 0, 0, "Bold", "Garamond Bold"},
+      // A symbolic font's angle alone does not make it italic.
+      {"CMSY10", 1u << 2, -14.04, "", "CMS Y10"},
       {"MinionPro-BoldIt", kItalicFlag, -12, "Bold It", "Minion Pro Bold It"},
       {"Helvetica-Oblique", kItalicFlag, -12, "Oblique", "Helvetica Oblique"},
       {"Arial,Italic", kItalicFlag, 0, "Italic", "Arial Italic"},
