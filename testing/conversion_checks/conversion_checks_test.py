@@ -151,6 +151,7 @@ class TraceWords(unittest.TestCase):
                  ("TimesNewRomanPS-BoldMT", ("TimesNewRomanPS", True, False)),
                  ("Arial,Italic", ("Arial", False, True)),
                  ("MinionPro-It", ("MinionPro", False, True)),
+                 ("HelveticaLTStd-CondObl", ("HelveticaLTStd", False, True)),
                  ("Helvetica", ("Helvetica", False, False)),
                  ("TimesNewRomanBold", ("TimesNewRoman", True, False))]
         for name, expected in cases:

@@ -44,7 +44,7 @@ WORD_GAP = 0.25
 # Runs of at least this many equal words in order pair at once.
 MATCHED_RUN = 3
 BOLD = re.compile(r"bold|black|heavy|demi|semibd|ultra|extrab|fett", re.I)
-ITALIC = re.compile(r"italic|oblique|ital|slanted|kursiv|(?:^|[^a-z])it$|[a-z]it$", re.I)
+ITALIC = re.compile(r"italic|oblique|ital|slanted|kursiv|(?:^|[^a-z])it$|[a-z]it$|obl$", re.I)
 DEFAULTS = {"PointSize": "12", "HorizontalScale": "100", "VerticalScale": "100", "Skew": "0",
             "AppliedFont": "Minion Pro", "FontStyle": "Regular", "Position": "Normal"}
 # Superscript and subscript sizes (percent) where the preferences give none.

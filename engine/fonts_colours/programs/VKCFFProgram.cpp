@@ -224,6 +224,19 @@ bool startsAt(const uint8_t *bytes, int64_t length, int64_t position, std::strin
          std::memcmp(bytes + position, word.data(), word.size()) == 0;
 }
 
+// Whether a PostScript token word starts at position: a delimiter or white
+// space before and after it, so that "end" does not match inside /endash.
+bool tokenAt(const uint8_t *bytes, int64_t length, int64_t position, std::string_view word) {
+  const auto delimiter = [](uint8_t byte) {
+    return byte <= ' ' || byte == '/' || byte == '[' || byte == ']' || byte == '{' ||
+           byte == '}' || byte == '(' || byte == ')' || byte == '<' || byte == '>';
+  };
+  if (!startsAt(bytes, length, position, word)) return false;
+  if (position > 0 && !delimiter(bytes[position - 1])) return false;
+  const int64_t after = position + static_cast<int64_t>(word.size());
+  return after >= length || delimiter(bytes[after]);
+}
+
 uint16_t glyphNameUnicode(const VKFontProgram *program, const char *name) {
   for (const VKStandardMacGlyph &glyph : kVKStandardMacGlyphs) {
     if (std::strcmp(glyph.name, name) == 0 && glyph.name[0] != '.') return glyph.unicode;
@@ -298,8 +311,9 @@ void VKReadType1Encoding(VKFontProgram *program) {
         new VKData(sizeof(VKType1EncodingEntry), 0, 0, kType1EncodingGrowStep, true);
   }
   for (; position < length; ++position) {
-    if (startsAt(bytes, length, position, "end")) return;
-    if (!startsAt(bytes, length, position, "dup")) continue;
+    // The array ends with "readonly def", "def" or the dictionary's "end".
+    if (tokenAt(bytes, length, position, "end") || tokenAt(bytes, length, position, "def")) return;
+    if (!tokenAt(bytes, length, position, "dup")) continue;
     position += 3;
     while (position < length && bytes[position] <= ' ') ++position;
     auto *entry =

@@ -231,6 +231,21 @@ TEST(VKFontPrograms, ReadsTheClearTextEncodingOfTypeOnePrograms) {
   EXPECT_EQ(VKType1EncodingUnicode(&examined.tables, examined.flags, 32), 32);
   EXPECT_EQ(VKType1EncodingUnicode(&examined.tables, examined.flags, 67), 0);
 
+  // "end" inside a glyph name does not end the array; "readonly def" does.
+  Bytes dashes;
+  putText(&dashes,
+          "%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+          "dup 123 /endash put\ndup 124 /emdash put\nreadonly def\ncurrentdict end\n"
+          "currentfile eexec\ndup 200 /junk put\n");
+  Examined withDashes(dashes);
+  VKReadCFFProgram(&withDashes.program);
+  ASSERT_NE(withDashes.tables.type1Encoding, nullptr);
+  ASSERT_EQ(withDashes.tables.type1Encoding->count(), 2);
+  const auto *dashEntries =
+      reinterpret_cast<const VKType1EncodingEntry *>(withDashes.tables.type1Encoding->bytes());
+  EXPECT_STREQ(dashEntries[0].glyphName, "endash");
+  EXPECT_EQ(dashEntries[1].code, 124);
+
   Bytes bare;
   putText(&bare, "%!PS-AdobeFont-1.0 without an encoding");
   Examined withoutEncoding(bare);

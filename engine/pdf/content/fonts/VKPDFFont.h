@@ -204,6 +204,7 @@ struct VKPDFFont {
   double descriptorXHeight;
   double leading;
   uint32_t fontFlags;
+  double italicAngle;  // degrees, negative leaning right
   double fontBBox[4];
   uint8_t panose[12];
 

@@ -93,7 +93,8 @@ bool readDescriptorKey(VKPDFContext *context, VKPDFFont *font, VKPDFObjectRef *f
     font->fontFlags = static_cast<uint32_t>(VKPDFReadInteger(context));
     font->flagsCopy = font->fontFlags;
   } else if (VKPDFTokenIs(context, "/ItalicAngle")) {
-    const int32_t angle = VKPDFReadInteger(context);
+    font->italicAngle = VKPDFReadReal(context);
+    const auto angle = static_cast<int32_t>(font->italicAngle);
     if ((angle & 1) != 0) font->descriptorBits |= kVKPDFDescriptorItalicLowBit;
   } else if (VKPDFTokenIs(context, "/AvgWidth")) {
     font->avgWidth = VKPDFReadIntegerValue(context);

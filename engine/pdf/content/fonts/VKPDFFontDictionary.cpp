@@ -340,7 +340,10 @@ void VKPDFReadFontDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *d
   auto *font = static_cast<VKPDFFont *>(data);
   VKPDFWalkDictionary(context, ref,
                       [&](VKPDFContext *reading) { return readFontKey(reading, ref, font); });
-  if (font->baseFont.count == 0 && font->resourceName[0] != '\0') {
+  // A Type 3 font without a name keeps none here: the resource name is no
+  // font's name, and the font is named after its kind when it is resolved.
+  if (font->baseFont.count == 0 && font->resourceName[0] != '\0' &&
+      font->fontKind != kVKFontKindType3) {
     VKPDFSetFontName(&font->baseFont, font->resourceName);
     VKPDFDeriveFontNames(context, font);
   }

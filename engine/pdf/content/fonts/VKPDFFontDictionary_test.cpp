@@ -223,11 +223,12 @@ TEST_F(VKPDFFontDictionaryTest, ParsesTheToUnicodeMap) {
   EXPECT_EQ(values[2].units[2], u'.');
 }
 
-TEST_F(VKPDFFontDictionaryTest, TypeThreeFontsTakeTheResourceNameAndScaleTheirWidths) {
+TEST_F(VKPDFFontDictionaryTest, UnnamedTypeThreeFontsAreNamedAfterTheirKindAndScaleTheirWidths) {
   LoadedFont font(&opened, 40, "F3");
   EXPECT_EQ(font->fontKind, kVKFontKindType3);
-  EXPECT_EQ(nameOf(font->baseFont), "F3");
-  EXPECT_EQ(nameOf(font->family), "F3");
+  // Not after the resource name, which is no name of the font.
+  EXPECT_EQ(nameOf(font->baseFont), "Type3_1");
+  EXPECT_EQ(nameOf(font->family), "Type3_1");
   EXPECT_DOUBLE_EQ(VKPDFGlyphWidth(&opened.context, font.font.get(), 65), 500);
   EXPECT_DOUBLE_EQ(VKPDFGlyphWidth(&opened.context, font.font.get(), 66), 600);
   const auto procedures = records<VKPDFCharProc>(font->charProcs);

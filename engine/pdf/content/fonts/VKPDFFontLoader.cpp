@@ -5,6 +5,7 @@
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/fonts/VKPDFFontEncoding.h"
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFSystemFonts.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -25,6 +26,7 @@ void copyResourceEntry(VKPDFFont *font, const char *resourceName, const VKPDFObj
 void VKPDFReadFontRecord(VKPDFContext *context, VKPDFFont *font) {
   VKPDFObjectRef reading = font->objectRef;
   VKPDFReadFontDictionary(context, &reading, font);
+  VKPDFMarkDescriptorItalic(font);
   VKPDFClassifyCIDCollection(context, font);
   VKPDFClassifySymbolFont(context, font);
   VKPDFMapCodeTableToUnicode(context, font);

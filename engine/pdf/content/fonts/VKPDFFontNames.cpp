@@ -1,5 +1,6 @@
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -288,6 +289,36 @@ void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
   setUnits(&font->fullName, full);
   font->baseFontCopy = font->baseFont;
   font->postScriptName = font->baseFont;
+}
+
+void VKPDFMarkDescriptorItalic(VKPDFFont *font) {
+  constexpr uint32_t kSymbolicFlag = 1u << 2;
+  constexpr uint32_t kItalicFlag = 1u << 6;
+  if (font->baseFont.count == 0) return;
+  // The italic flag says it; an angle alone only for a text font (the
+  // symbol and math fonts of TeX slant their symbols).
+  const bool slanted = (font->fontFlags & kItalicFlag) != 0 ||
+                       (font->italicAngle != 0 && (font->fontFlags & kSymbolicFlag) == 0);
+  if (!slanted) return;
+  // The words of the style and of the name, lower case: a slant named in
+  // either leaves the style as it is.
+  std::string words = " " + utf8Of(font->style) + " " + utf8Of(font->baseFont) + " ";
+  for (char &letter : words) {
+    const auto byte = static_cast<unsigned char>(letter);
+    letter = (letter == '-' || letter == ',' || letter == '_') ? ' '
+                                                               : static_cast<char>(std::tolower(byte));
+  }
+  for (std::string_view slanted :
+       {"italic", "oblique", "slant", "kursiv", "inclined", " it ", " ital "}) {
+    if (words.find(slanted) != std::string::npos) return;
+  }
+  const std::string style = utf8Of(font->style);
+  const std::string marked = style.empty() ? "Italic" : style + " Italic";
+  VKPDFSetFontName(&font->style, marked.c_str());
+  font->derivedStyle = font->style;
+  std::u16string full = unitsOf(font->family);
+  full.append(1, u' ').append(unitsOf(font->style));
+  setUnits(&font->fullName, full);
 }
 
 int32_t VKPDFIsStandardFontName(const char *name) {

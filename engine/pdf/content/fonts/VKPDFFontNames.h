@@ -19,6 +19,11 @@ void VKPDFReadBaseFontName(VKPDFContext *context, VKPDFFont *font);
 void VKPDFDeriveFontNames(VKPDFContext *context, VKPDFFont *font);
 // Normalises a PDF font name in place.
 void VKPDFNormalizeFontName(VKUniStr64 *name);
+// Adds "Italic" to the style of a font whose name says no slant while its
+// descriptor does (the italic flag, or an italic angle of a font that is not
+// symbolic); nothing for a font without a name or one already italic or
+// oblique.
+void VKPDFMarkDescriptorItalic(VKPDFFont *font);
 // 1 when the name is one of the standard font names, else 0.
 int32_t VKPDFIsStandardFontName(const char *name);
 // The built-in width of a code in a standard font (font units); 0 when none

@@ -111,6 +111,38 @@ TEST(VKPDFFontNames, DerivesFamilyAndStyle) {
   EXPECT_EQ(derive("MSMincho-Identity-H").base, "MSMincho");
 }
 
+TEST(VKPDFFontNames, DescriptorsSlantStylesTheNameLeavesUpright) {
+  constexpr uint32_t kItalicFlag = 1u << 6;
+  const struct {
+    const char *baseFont;
+    uint32_t flags;
+    double angle;
+    const char *style;
+    const char *full;
+  } cases[] = {
+      {"CMTI10", kItalicFlag, -14.04, "Italic", "CMT I10 Italic"},
+      {"Garamond-Bold", 0, -12, "Bold Italic", "Garamond Bold Italic"},
+      {"Garamond-Bold", 0, 0, "Bold", "Garamond Bold"},
+      // A symbolic font's angle alone does not make it italic.
+      {"CMSY10", 1u << 2, -14.04, "", "CMS Y10"},
+      {"MinionPro-BoldIt", kItalicFlag, -12, "Bold It", "Minion Pro Bold It"},
+      {"Helvetica-Oblique", kItalicFlag, -12, "Oblique", "Helvetica Oblique"},
+      {"Arial,Italic", kItalicFlag, 0, "Italic", "Arial Italic"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.baseFont);
+    VKPDFFont font;
+    VKPDFFontInit(&font);
+    VKPDFSetFontName(&font.baseFont, test.baseFont);
+    VKPDFDeriveFontNames(nullptr, &font);
+    font.fontFlags = test.flags;
+    font.italicAngle = test.angle;
+    VKPDFMarkDescriptorItalic(&font);
+    EXPECT_EQ(text(font.style), test.style);
+    EXPECT_EQ(text(font.fullName), test.full);
+  }
+}
+
 TEST(VKPDFFontNames, StandardWidthsFallBackThroughTheFamilyName) {
   VKPDFFont font;
   VKPDFFontInit(&font);

@@ -1,5 +1,10 @@
 #include "engine/pdf/content/fonts/VKPDFFontProgram.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/fonts_colours/programs/VKCFFProgram.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
 #include "engine/foundation/containers/VKData.h"
@@ -7,8 +12,11 @@
 #include "engine/pdf/content/fonts/VKPDFFontDescriptor.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "platform/text/Font.h"
 
 namespace {
+
+constexpr int64_t kBuiltInEncodingGrowStep = 64;
 
 struct GlyphNameLookup {
   VKPDFContext *context;
@@ -46,6 +54,38 @@ void runReader(VKPDFContext *context, VKPDFFont *font, Read &&read) {
   if (font->programTables.os2TypoMetrics != 0) font->classBits |= kVKPDFClassProgramOS2;
 }
 
+// A bare CFF program with a custom or the expert encoding: its codes name
+// glyphs through its charset, which the font services read. The built-in
+// encoding becomes the same list a Type 1 program's clear text gives: each
+// code with its glyph's name and that name's character.
+void readCFFBuiltInEncoding(VKPDFContext *context, VKPDFFont *font) {
+  const VKFontProgramTables &tables = font->programTables;
+  if ((font->programFlags & (kVKPDFProgramCFFRead | kVKPDFProgramSfntRead)) != kVKPDFProgramCFFRead ||
+      (tables.cffEncodingCount == 0 && (tables.cffFlags & kVKCFFEncodingExpert) == 0) ||
+      tables.type1Encoding != nullptr || font->programData == nullptr) {
+    return;
+  }
+  const uint8_t *bytes = font->programData->bytes();
+  std::unique_ptr<ardix::platform::Font> program = ardix::platform::Font::FromData(
+      std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+  if (!program) return;
+  auto *entries = new VKData(sizeof(VKType1EncodingEntry), 0, 0, kBuiltInEncodingGrowStep, true);
+  GlyphNameLookup lookup{context, font};
+  for (uint32_t code = 0; code < 256; ++code) {
+    const std::optional<uint32_t> glyph = program->glyphForCode(code);
+    if (!glyph || *glyph == 0) continue;
+    const std::string name = program->glyphName(*glyph);
+    if (name.empty() || name == ".notdef") continue;
+    auto *entry = static_cast<VKType1EncodingEntry *>(entries->appendElements(1, true));
+    if (entry == nullptr) break;
+    entry->code = static_cast<uint16_t>(code);
+    VKPDFSetFontText(entry->glyphName, kVKProgramGlyphNameSize, name.c_str());
+    entry->unicode = glyphNameToUnicode(entry->glyphName, &lookup);
+  }
+  font->programTables.type1Encoding = entries;
+  font->programFlags |= kVKPDFProgramOwnEncoding;
+}
+
 }  // namespace
 
 void VKPDFParseFontProgram(VKPDFContext *context, VKPDFFont *font) {
@@ -54,4 +94,5 @@ void VKPDFParseFontProgram(VKPDFContext *context, VKPDFFont *font) {
 
 void VKPDFParseCFFFontProgram(VKPDFContext *context, VKPDFFont *font) {
   runReader(context, font, VKReadCFFProgram);
+  readCFFBuiltInEncoding(context, font);
 }

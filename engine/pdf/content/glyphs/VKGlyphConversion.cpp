@@ -167,6 +167,15 @@ int32_t glyphOfNameOrCode(VKGlyphConversionRec *record, int32_t code) {
       named = true;
     }
   }
+  if (!named && font->codeBytes != 2 && font->cgFont != nullptr) {
+    // The program's own encoding (a CFF or Type 1 program's built-in
+    // encoding, a TrueType program's symbol or Macintosh map).
+    const std::optional<uint32_t> own = font->cgFont->glyphForCode(static_cast<uint32_t>(code));
+    if (own && *own > 0 && *own < glyphs.size()) {
+      glyph = static_cast<int32_t>(*own);
+      named = true;
+    }
+  }
   if (!named) {
     const auto found = index.byCode.find(code);
     glyph = found != index.byCode.end() ? found->second : -1;
@@ -340,6 +349,17 @@ void VKAssignCFFCodes(VKGlyphConversionRec *record) {
 int32_t VKLoadEmbeddedGlyphs(VKGlyphConversionRec *record) {
   VKLoadGlyphList(record, &record->embedded);
   VKAssignCFFCodes(record);
+  // The characters an embedded TrueType program's own Unicode map gives
+  // its glyphs come before what their names say.
+  if (record->font != nullptr && isSfnt(record->font) && record->embedded.font != nullptr) {
+    const std::vector<uint16_t> lowest = record->embedded.font->lowestCharacterPerGlyph();
+    std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;
+    for (size_t index = 1; index < glyphs.size() && index < lowest.size(); ++index) {
+      if (lowest[index] < 0x20) continue;
+      glyphs[index].chars = VKGlyphChars();
+      glyphs[index].chars.units[0] = lowest[index];
+    }
+  }
   record->embeddedIndex = VKGlyphLookupIndex();
   return 1;
 }

@@ -369,9 +369,12 @@ int32_t VKMatchEditedGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph) {
 int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t alreadyDrawn,
                      int32_t apply, VKRankedList *given) {
   if (record == nullptr || glyph == nullptr) return 0;
-  // Without an installed font only the edited glyph set can name the glyph.
   const bool hasInstalled = record->installed.font != nullptr && !record->installed.glyphs.empty();
-  if (!hasInstalled && (apply == 0 || record->glyphSet.entries.empty())) return 0;
+  // Without an installed font only the edited glyph set can name a glyph
+  // that shows ink; a blank one is a space whatever else is known.
+  const bool canName = hasInstalled || (apply != 0 && !record->glyphSet.entries.empty());
+  if (!canName && (glyph->flags & kVKGlyphBoundsDone) != 0 && (glyph->flags & kVKGlyphBlank) == 0)
+    return 0;
   VKRankedList local;
   VKRankedList &list = given != nullptr ? *given : local;
   list = VKRankedList();
@@ -389,6 +392,7 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
     glyph->flags |= kVKGlyphDecided;
     return 1;
   }
+  if (!canName) return 0;
   if (!drawn && alreadyDrawn == 0) VKDrawGlyph(record, &record->embedded, glyph);
   if (apply != 0 && VKMatchEditedGlyph(record, glyph) != 0) return 1;
   if (!hasInstalled) return 0;

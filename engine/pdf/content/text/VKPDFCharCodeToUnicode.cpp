@@ -102,6 +102,47 @@ bool isUnusedWinAnsiCode(const VKPDFFont *font, uint16_t code) {
          "WinAnsiEncoding";
 }
 
+// Whether /Differences gives the code a glyph name other than the one a
+// table has at the code: the table's value is then another glyph's.
+bool renamedByDifferences(const VKPDFFont *font, uint16_t code, const char *tableName) {
+  if (code >= 256) return false;
+  const char *name = font->codeTable[code].glyphName;
+  return name[0] != '\0' && (tableName == nullptr || std::strcmp(name, tableName) != 0);
+}
+
+// Whether /Differences puts glyphs on control codes: the font numbers its
+// glyphs in the order the document uses them, so its codes are no
+// characters of any standard encoding.
+bool numbersGlyphsInOrder(const VKPDFFont *font) {
+  for (uint16_t code = 1; code < kSpace; ++code) {
+    const char *name = font->codeTable[code].glyphName;
+    if (name[0] != '\0' && std::strcmp(name, ".notdef") != 0) return true;
+  }
+  return false;
+}
+
+// Whether the embedded program is a CFF program with an encoding of its own
+// (a custom or the expert encoding): its codes are not StandardEncoding's;
+// its built-in encoding, else the glyph lookup, names them.
+bool hasOwnCFFEncoding(const VKPDFFont *font) {
+  if ((font->programFlags & (kVKPDFProgramCFFRead | kVKPDFProgramSfntRead)) != kVKPDFProgramCFFRead)
+    return false;
+  return font->programTables.cffEncodingCount > 0 ||
+         (font->programTables.cffFlags & kVKCFFEncodingExpert) != 0;
+}
+
+// The entry of the built-in encoding of an embedded Type 1 or CFF program
+// with the code; null when none.
+const VKType1EncodingEntry *builtInEntry(const VKPDFFont *font, uint16_t code) {
+  const VKData *entries = font->programTables.type1Encoding;
+  if (entries == nullptr) return nullptr;
+  const auto *list = reinterpret_cast<const VKType1EncodingEntry *>(entries->bytes());
+  for (int64_t index = 0; index < entries->count(); ++index) {
+    if (list[index].code == code) return &list[index];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int32_t VKPDFDingbatsKind(const VKPDFFont *font) {
@@ -137,16 +178,25 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
   if (VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
   if (VKPDFSymbolGlyphToUnicode(font, code, value)) return true;
   if ((font->programFlags & kVKPDFProgramOwnEncoding) != 0) {
-    const uint16_t builtIn = VKPDFBuiltInEncodingUnicode(font, code);
-    value->units[0] = builtIn;
-    if (builtIn != 0) {
-      value->units[0] = adjusted(font, builtIn);
-      return true;
+    const VKType1EncodingEntry *entry = builtInEntry(font, code);
+    if (entry == nullptr || !renamedByDifferences(font, code, entry->glyphName)) {
+      const uint16_t builtIn = VKPDFBuiltInEncodingUnicode(font, code);
+      value->units[0] = builtIn;
+      if (builtIn != 0) {
+        value->units[0] = adjusted(font, builtIn);
+        return true;
+      }
     }
   }
+  // StandardEncoding stands in for an encoding nobody gave: not where
+  // /Differences names another glyph on a code of a font that numbers its
+  // glyphs in order, nor for a CFF program that brings its own codes.
   if (code < 256 && !hasToUnicode(font) &&
       (font->encodingName[0] == '\0' ||
-       ((font->programFlags & kVKPDFProgramDataPresent) == 0 && isIdentity(font)))) {
+       ((font->programFlags & kVKPDFProgramDataPresent) == 0 && isIdentity(font))) &&
+      !(renamedByDifferences(font, code, fallbackEncoding(font)[code].name) &&
+        numbersGlyphsInOrder(font)) &&
+      !hasOwnCFFEncoding(font)) {
     const uint16_t standard = fallbackEncoding(font)[code].units[0];
     if (standard != 0) {
       *value = {};
@@ -347,13 +397,7 @@ uint16_t VKPDFAdjustUnicode(const VKPDFFont *font, uint16_t value) {
 
 uint16_t VKPDFBuiltInEncodingUnicode(const VKPDFFont *font, uint16_t code) {
   if (font == nullptr) return 0;
-  const VKData *entries = font->programTables.type1Encoding;
-  if (entries != nullptr) {
-    const auto *list = reinterpret_cast<const VKType1EncodingEntry *>(entries->bytes());
-    for (int64_t index = 0; index < entries->count(); ++index) {
-      if (list[index].code == code) return list[index].unicode;
-    }
-  }
+  if (const VKType1EncodingEntry *entry = builtInEntry(font, code)) return entry->unicode;
   return code == 32 ? kSpace : 0;
 }
 

@@ -4,7 +4,7 @@
 // in a fixed order, the font's standard base encoding, its ToUnicode map,
 // the CID tables of the CJK collections, the glyph name at the code, the
 // glyph orders of symbol fonts, the built-in encoding of an embedded Type 1
-// program and StandardEncoding. No operation here allocates.
+// or CFF program and StandardEncoding. No operation here allocates.
 
 #include <cstdint>
 
@@ -34,8 +34,8 @@ uint32_t VKPDFCIDToUnicode(const VKPDFFont *font, uint16_t code);
 // The replacement of a value that still looks like a single-byte code; 0
 // keeps it.
 uint16_t VKPDFAdjustUnicode(const VKPDFFont *font, uint16_t value);
-// The value the built-in encoding of the font's embedded Type 1 program
-// gives the code: U+0020 for an unlisted code 32, 0 when none.
+// The value the built-in encoding of the font's embedded Type 1 or CFF
+// program gives the code: U+0020 for an unlisted code 32, 0 when none.
 uint16_t VKPDFBuiltInEncodingUnicode(const VKPDFFont *font, uint16_t code);
 
 // The font's ZapfDingbats bits as a number: 0 none, 1 ZapfDingbats, 2

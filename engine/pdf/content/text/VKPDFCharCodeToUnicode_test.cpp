@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,44 @@ TEST(VKPDFCharCodeToUnicode, SimpleFontsFollowTheirEncodingFirst) {
   EXPECT_EQ(mapped(plain, 0x41, true), Units{0x41});
   VKPDFUnicodeValue value = {};
   EXPECT_FALSE(VKPDFCharCodeToUnicode(nullptr, nullptr, 0x41, &value));
+}
+
+TEST(VKPDFCharCodeToUnicode, StandardEncodingStandsInOnlyForCodesNobodyNamed) {
+  // /Differences names glyphs no table knows: the code's StandardEncoding
+  // letter is the best guess, unless the font numbers its glyphs from the
+  // control codes on, when it would be another glyph's.
+  TestFont unknownName;
+  unknownName->encodingBits |= kVKPDFEncodingDifferences;
+  unknownName.name(0x41, "g152");
+  EXPECT_EQ(mapped(unknownName, 0x41, true), Units{0x41});
+  unknownName.name(2, "g18");
+  EXPECT_EQ(mapped(unknownName, 0x41, false), Units{0x3F});
+  EXPECT_EQ(mapped(unknownName, 0x42, true), Units{0x42});
+
+  // A CFF program with a custom encoding brings its own codes; one with the
+  // standard encoding does not.
+  TestFont customCFF;
+  customCFF->programFlags |= kVKPDFProgramCFFRead;
+  customCFF->programTables.cffEncodingCount = 1;
+  EXPECT_EQ(mapped(customCFF, 0x38, false), Units{0x3F});
+  TestFont standardCFF;
+  standardCFF->programFlags |= kVKPDFProgramCFFRead;
+  EXPECT_EQ(mapped(standardCFF, 0x38, true), Units{0x38});
+
+  // A Type 1 program's built-in encoding yields to a /Differences name
+  // (in a font numbering its glyphs in order nothing stands in then).
+  TestFont builtIn;
+  builtIn->programFlags |= kVKPDFProgramOwnEncoding;
+  builtIn->programTables.type1Encoding = new VKData(sizeof(VKType1EncodingEntry), 0, 2, 2, true);
+  auto *entry =
+      static_cast<VKType1EncodingEntry *>(builtIn->programTables.type1Encoding->appendElements(1, true));
+  entry->code = 0x38;
+  std::strcpy(entry->glyphName, "universal");
+  entry->unicode = 0x2200;
+  EXPECT_EQ(mapped(builtIn, 0x38, true), Units{0x2200});
+  builtIn.name(0x38, "g7");
+  builtIn.name(3, "g3");
+  EXPECT_EQ(mapped(builtIn, 0x38, false), Units{0x3F});
 }
 
 TEST(VKPDFCharCodeToUnicode, ToUnicodeValuesAndGlyphNames) {

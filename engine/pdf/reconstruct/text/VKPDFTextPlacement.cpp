@@ -24,6 +24,10 @@ constexpr double kAngleTolerance = 1;
 constexpr double kBaselineTolerance = 2;
 constexpr double kSizeTolerance = 0.25;
 constexpr double kNewDocumentScriptSize = 58.3;
+// How far a shifted run's share of the line's size may lie from the
+// document's superscript or subscript size for the run to be written as one;
+// any other shifted run keeps its own size with a baseline shift, as drawn.
+constexpr double kScriptShareTolerance = 0.02;
 constexpr double kBlockReach = 144;
 constexpr double kListLabelReach = 72;
 constexpr double kMostLeadings = 4.8;
@@ -179,10 +183,10 @@ class Placement {
     double subscript = 0;
     scriptSizes(context_, &superscript, &subscript);
     const double ratio = fontSize() != 0 ? text_.state.fontSize / fontSize() : 0;
-    if (dy_ < 0 && near(ratio, superscript / 100, kSizeTolerance)) {
+    if (dy_ < 0 && near(ratio, superscript / 100, kScriptShareTolerance)) {
       text_.state.textFlags |= kVKPDFRunSuperscript;
       text_.state.fontSize = fontSize();
-    } else if (dy_ > 0 && near(ratio, subscript / 100, kSizeTolerance)) {
+    } else if (dy_ > 0 && near(ratio, subscript / 100, kScriptShareTolerance)) {
       text_.state.textFlags |= kVKPDFRunSubscript;
       text_.state.fontSize = fontSize();
     } else {

@@ -156,6 +156,9 @@ TEST_F(PlacementTest, ShiftedRunsBecomeScriptsOrGetABaselineShift) {
   const Case cases[] = {
       {12 * 0.583, -3, kVKPDFRunSuperscript, 12, 0},
       {12 * 0.583, 3, kVKPDFRunSubscript, 12, 0},
+      // Drawn at another share than the document's script size: its own
+      // size, raised as drawn.
+      {12 * 0.66, -3, 0, 12 * 0.66, 3.0},
       {12, -3.04, 0, 12, 3.0},
       {12, 2.5, 0, 12, -2.5},
   };
