@@ -19,13 +19,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/DSConversionOptions.h"
 #include "bridge/conversion/testing/CorpusConversion.h"
+#include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -187,6 +191,75 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
     std::printf("%.0f of %.0f words of the text pages held (%.3f)\n", held, total, held / total);
     EXPECT_GE(held / total, kReachedShare);
   }
+}
+
+// tracemonkey's page 6 drawn back through the page views: the left column
+// is one frame whose lines the source sets 10 points apart at 9-point type
+// (its font's bounding box is a third taller), and Figure 5 stands inside a
+// form whose white backdrop reaches far past the form's box onto the
+// pasteboard. The page's words are drawn (all but the column's last two
+// lines), and the figure's region is not painted over.
+TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
+  const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  if (toolOutput("command -v pdftotext").empty() || toolOutput("command -v pdftoppm").empty())
+    GTEST_SKIP() << "pdftotext or pdftoppm (poppler-utils) is not installed";
+  ardix::testing::TemporaryDirectory output;
+  ardix::testing::ScopedConfigurationHome home;
+  DSConversionOptions options;
+  options.set("rangeFrom", int64_t{6});
+  options.set("rangeTo", int64_t{6});
+  ardix::testing::RecordingConversionDelegate delegate;
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      pdf.string(), output.path().string(), ConversionTypePDF, options, &delegate));
+  controller->prepareConversion();
+  controller = VKRef<DSConversionController>();
+  const fs::path written = output.path() / "pdfjs-tracemonkey.pdf";
+  ASSERT_TRUE(fs::exists(written));
+  ASSERT_EQ(pageCountOf(written), 1);
+
+  const std::string page = " -f 6 -l 6 ";
+  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + page + quoted(pdf) + " -"));
+  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
+  std::multiset<std::u32string> remaining(got.begin(), got.end());
+  size_t found = 0;
+  for (const auto &word : expected) {
+    auto match = remaining.find(word);
+    if (match == remaining.end()) continue;
+    ++found;
+    remaining.erase(match);
+  }
+  ASSERT_GT(expected.size(), 1000u);
+  EXPECT_GE(static_cast<double>(found) / static_cast<double>(expected.size()), 0.95);
+  // The left column down to its last paragraph (its last two lines still
+  // break later than in the source and are overset) and Figure 5's caption.
+  for (const char *words : {"Figure 7 shows basic trace tree compilation", "Figure 5. A tree with two traces,",
+                            "trigger a side exit."}) {
+    const auto phrase = comparisonWords(words);
+    EXPECT_NE(std::search(got.begin(), got.end(), phrase.begin(), phrase.end()), got.end()) << words;
+  }
+
+  // Figure 5's tree (about 389 to 484 points across, 72 to 208 down) at
+  // 72 dpi: dark pixels where its lines and boxes are drawn.
+  const fs::path gray = output.path() / "page";
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -x 389 -y 72 -W 95 -H 136 " + quoted(written) + " " +
+                         quoted(gray)).c_str()),
+            0);
+  fs::path image;
+  for (const auto &entry : fs::directory_iterator(output.path())) {
+    if (entry.path().extension() == ".pgm") image = entry.path();
+  }
+  ASSERT_FALSE(image.empty());
+  std::ifstream in(image, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  in >> magic >> width >> height >> depth;
+  in.get();
+  ASSERT_EQ(magic, "P5");
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  const auto dark = std::count_if(pixels.begin(), pixels.end(), [](unsigned char value) { return value < 128; });
+  EXPECT_GT(dark, 200) << "Figure 5 is drawn, not covered";
 }
 
 }  // namespace

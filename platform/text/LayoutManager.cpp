@@ -17,6 +17,12 @@ namespace {
 constexpr size_t kNoGlyph = std::numeric_limits<size_t>::max();
 // Widths within this of the room still fit (rounding of shaped advances).
 constexpr double kFitTolerance = 1e-6;
+// The share of its width by which a word space of a justified line may
+// narrow, so that a line whose spaces were set to the source's justified
+// widths still holds its last word where the fonts measure a little wider
+// here. Kept small: more would pull words up from the next line (and set
+// them so close that they read as one).
+constexpr double kJustifiedSpaceShrink = 0.05;
 
 // A rectangle text can go in.
 bool hasRoom(const CanvasRect &rect) { return rect.isFinite() && rect.width > 0 && rect.height > 0; }
@@ -397,6 +403,9 @@ void LayoutManager::layout() {
       if (startGlyph == nullptr && !shaped.glyphs.empty() && shaped.glyphs.back().font) {
         estimate = shaped.glyphs.back().font->defaultLineHeight();
       }
+      // A line held to a height asks for that much room, not its font's.
+      if (style.minimumLineHeight > 0) estimate = std::max(estimate, style.minimumLineHeight);
+      if (style.maximumLineHeight > 0) estimate = std::min(estimate, style.maximumLineHeight);
       if (estimate <= 0) estimate = 1;
 
       // Ask the containers for room, moving on when one has none.
@@ -489,6 +498,8 @@ void LayoutManager::layout() {
         brokeWord = false;
         double x = indent;
         double contentX = indent;
+        // What the word spaces so far may give up on a justified line.
+        double shrinkable = 0;
         size_t candidate = 0;
         std::vector<std::pair<size_t, double>> clusterEnds;
         for (size_t position = lineStart; position < contentEnd; ++position) {
@@ -503,9 +514,13 @@ void LayoutManager::layout() {
             *hardBreak = true;
             return position + 1;
           }
-          x += character == u'\t' ? tabAdvance(position, x) : advanceOfCharacter[position - base];
+          const double advance = character == u'\t' ? tabAdvance(position, x) : advanceOfCharacter[position - base];
+          x += advance;
+          if (character == u' ' && style.alignment == TextAlignment::justified) {
+            shrinkable += kJustifiedSpaceShrink * std::max(0.0, advance);
+          }
           if (!isWhiteSpace(character)) contentX = x;
-          if (contentX > room + kFitTolerance && style.lineBreakMode != LineBreakMode::byClipping) {
+          if (contentX - shrinkable > room + kFitTolerance && style.lineBreakMode != LineBreakMode::byClipping) {
             if (candidate > lineStart && style.lineBreakMode != LineBreakMode::byCharWrapping) {
               return candidate;
             }
@@ -585,7 +600,12 @@ void LayoutManager::layout() {
         }
         if (style.lineHeightMultiple > 0) lineHeight *= style.lineHeightMultiple;
         if (style.minimumLineHeight > 0) lineHeight = std::max(lineHeight, style.minimumLineHeight);
-        if (style.maximumLineHeight > 0) lineHeight = std::min(lineHeight, style.maximumLineHeight);
+        if (style.maximumLineHeight > 0 && lineHeight > style.maximumLineHeight) {
+          // A line held to its height keeps its baseline above the descent
+          // only: the fonts' line gap would lift it out of its line.
+          lineHeight = style.maximumLineHeight;
+          gapBelow = 0;
+        }
         before = firstLine && !lines_.empty() ? style.paragraphSpacingBefore : 0;
         const double after = lastLine ? style.paragraphSpacing : 0;
         fragmentHeight = before + lineHeight + std::max(0.0, style.lineSpacing) + after;
@@ -641,10 +661,12 @@ void LayoutManager::layout() {
       // Spaces before the line's last visible glyph stretch when justified.
       std::vector<uint8_t> stretches(glyphEnd - firstGlyph, 0);
       double logicalX = indent;
+      double spaceWidths = 0;
       for (size_t index = firstGlyph; index < glyphEnd; ++index) {
         if (text[glyphs_[index].character] == u' ' && logicalX < contentWidth) {
           stretches[index - firstGlyph] = 1;
           ++spaces;
+          spaceWidths += std::max(0.0, laid_[index].advance);
         }
         logicalX += laid_[index].advance;
       }
@@ -659,6 +681,11 @@ void LayoutManager::layout() {
       double extraPerSpace = 0;
       if (alignment == TextAlignment::justified && !lastLine && !hardBreak && spaces > 0 &&
           free > 0) {
+        extraPerSpace = free / static_cast<double>(spaces);
+      } else if (alignment == TextAlignment::justified && spaces > 0 && free < 0 &&
+                 -free <= kJustifiedSpaceShrink * spaceWidths + kFitTolerance) {
+        // A line that fits with its spaces narrowed (last lines too); one
+        // that does not fit even so (a word broken or too wide) keeps them.
         extraPerSpace = free / static_cast<double>(spaces);
       }
       std::vector<UBiDiLevel> levels;
@@ -680,7 +707,7 @@ void LayoutManager::layout() {
         const size_t index = firstGlyph + static_cast<size_t>(logical);
         laid_[index].x = pen;
         laid_[index].y = baseline;
-        if (extraPerSpace > 0 && stretches[static_cast<size_t>(logical)] != 0) {
+        if (extraPerSpace != 0 && stretches[static_cast<size_t>(logical)] != 0) {
           laid_[index].advance += extraPerSpace;
         }
         pen += laid_[index].advance;

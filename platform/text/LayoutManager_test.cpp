@@ -402,6 +402,71 @@ TEST(LayoutManager, AutomaticLeadingFollowsThePointSizes) {
   }
 }
 
+TEST(LayoutManager, AHeldLineHeightIsTheBaselinePitch) {
+  // A paragraph held to a line height less than the font's own (ascent,
+  // descent and gap): the baselines stand that far apart, not farther.
+  std::shared_ptr<const Font> font = dejaVu(10);
+  ASSERT_TRUE(font);
+  ASSERT_GT(font->defaultLineHeight(), 11);
+  auto style = std::make_shared<ParagraphStyle>();
+  style->minimumLineHeight = 10;
+  style->maximumLineHeight = 10;
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(
+      TextRange{}, AttributedString(u"one\u2028two\u2028three",
+                                    {{std::string(NSFontAttributeName), font},
+                                     {std::string(NSParagraphStyleAttributeName),
+                                      std::shared_ptr<const ParagraphStyle>(style)}}));
+  manager->addTextContainer(std::make_unique<TextContainer>(300, 30));
+  const std::vector<LineFragment> &lines = manager->lineFragments();
+  ASSERT_EQ(lines.size(), 3u) << "three lines of 10 points fit 30 points";
+  EXPECT_NEAR(lines[1].baseline - lines[0].baseline, 10, 1e-9);
+  EXPECT_NEAR(lines[2].baseline - lines[1].baseline, 10, 1e-9);
+  EXPECT_GT(lines[0].baseline, 0);
+}
+
+TEST(LayoutManager, JustifiedLinesNarrowTheirSpacesToHoldTheirWords) {
+  // A line a little wider than its room: justified, its spaces narrow (by
+  // at most a twentieth) and it keeps its last word; left aligned, that
+  // word goes to the next line; short by more, it goes in both.
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const std::u16string text = u"one two three four five";
+  auto natural = layOut(font, "one two three four five", {});
+  TextContainer *wide = natural->addTextContainer(std::make_unique<TextContainer>(1000, 100));
+  ASSERT_EQ(natural->lineFragments().size(), 1u);
+  const double width = natural->lineFragments()[0].contentWidth;
+  const double space = font->advanceOfCharacter(u' ');
+  ASSERT_GT(space, 0);
+  // Four spaces could give up a fifth of a space.
+  struct Case {
+    TextAlignment alignment;
+    double lack;  // spaces the room lacks
+    size_t lines;
+  };
+  for (const Case &test : {Case{TextAlignment::justified, 0.1, 1}, Case{TextAlignment::left, 0.1, 2},
+                           Case{TextAlignment::justified, 0.3, 2}}) {
+    SCOPED_TRACE(static_cast<int>(test.alignment) * 10 + test.lack);
+    const double containerWidth = width - test.lack * space + 2 * wide->lineFragmentPadding();
+    auto style = std::make_shared<ParagraphStyle>();
+    style->alignment = test.alignment;
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(
+        TextRange{}, AttributedString(text, {{std::string(NSFontAttributeName), font},
+                                             {std::string(NSParagraphStyleAttributeName),
+                                              std::shared_ptr<const ParagraphStyle>(style)}}));
+    TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(containerWidth, 100));
+    const std::vector<LineFragment> &lines = manager->lineFragments();
+    ASSERT_EQ(lines.size(), test.lines);
+    if (test.lines == 1) {
+      const size_t last = lines[0].glyphs.end() - 1;
+      const double right = manager->positionOfGlyphAtIndex(last).x + manager->glyph(last)->advance;
+      EXPECT_NEAR(right, containerWidth - container->lineFragmentPadding(), 1e-6)
+          << "the narrowed line ends at the room's edge";
+    }
+  }
+}
+
 TEST(LayoutManager, OneShotLayoutAndDrawnSize) {
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);

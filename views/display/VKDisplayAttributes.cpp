@@ -338,10 +338,15 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     auto runStyle = ardix::platform::ParagraphStyleAttribute(run);
     auto style = runStyle ? std::make_shared<ParagraphStyle>(*runStyle) : std::make_shared<ParagraphStyle>();
     if (pf & 6) {
+      // A leading of its own is the distance from one baseline to the next,
+      // as in a layout program: the lines are that tall whatever ascent and
+      // descent the fonts drawing them claim (an embedded Type 1 program
+      // gives its bounding box, a third taller than the type), so that a
+      // frame made as tall as its lines in the source holds them all.
       style->lineSpacing = 0;
       style->minimumLineHeight = para.leading < 0 ? 0 : para.leading;
       style->lineHeightMultiple = 0;
-      style->maximumLineHeight = 0;
+      style->maximumLineHeight = style->minimumLineHeight;
       // Without a leading of its own the paragraph's lines follow the
       // automatic leading, a share of their point size, as in the program
       // that made the document, not the line heights of whatever fonts stand

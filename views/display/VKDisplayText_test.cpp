@@ -165,8 +165,9 @@ TEST_F(DisplayText, RecordFillsTintsClampsAndLeaders) {
 }
 
 TEST_F(DisplayText, LeadingGivesTheLineHeights) {
-  // An explicit leading is the lines' minimum height; automatic leading
-  // makes them a share of their point size, not of the fonts' own heights.
+  // An explicit leading is the lines' height, neither less nor more;
+  // automatic leading makes them a share of their point size, not of the
+  // fonts' own heights.
   struct Case {
     double leading;      // -1: automatic
     double autoLeading;  // 0: not given
@@ -182,7 +183,7 @@ TEST_F(DisplayText, LeadingGivesTheLineHeights) {
     auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
     ASSERT_TRUE(style);
     EXPECT_EQ(style->minimumLineHeight, test.minimum);
-    EXPECT_EQ(style->maximumLineHeight, 0);
+    EXPECT_EQ(style->maximumLineHeight, test.minimum);
     EXPECT_EQ(style->pointSizeLeading, test.pointSizeLeading);
   }
 }

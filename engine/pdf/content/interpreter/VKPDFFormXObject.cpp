@@ -1,5 +1,6 @@
 #include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/foundation/strings/VKCString.h"
@@ -114,6 +115,17 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
     page->reading->currentObject.xobject = form;
     ++state.groupCounter;
     emitMarker(context, page, kVKPDFObjectGroupStart);
+  }
+
+  // Nothing of a form is drawn outside its bounding box: the box clips its
+  // content (a white backdrop larger than the figure it holds, say).
+  if ((form.flags & kVKPDFXObjectExternalFile) == 0 &&
+      !VKRectIsDegenerate(&form.bbox, kVKRectDegenerateEitherSide)) {
+    // In the sides re gives its rectangle: top is the larger y.
+    const VKRect &box = form.bbox;
+    VKPDFClipToRectangle(context, page,
+                         {std::max(box.top, box.bottom), std::min(box.left, box.right),
+                          std::min(box.top, box.bottom), std::max(box.left, box.right)});
   }
 
   const int64_t objectsBefore = VKPDFPageObjectCount(page->objects);

@@ -236,3 +236,29 @@ TEST(VKPDFFormXObject, TheRectangleOfAnOPIProxyFormFramesTheExternalImage) {
 }
 
 }  // namespace
+
+// A form's bounding box clips what it draws: a white backdrop four times
+// the box's size keeps the box as its clip rectangle (page space, y down on
+// a page 100 high), and the clip ends with the form.
+namespace formbox {
+
+TEST(VKPDFFormXObject, AFormsBoundingBoxClipsItsContent) {
+  InterpretedPage read(onePageFile("/Fm0 Do 0 0 10 10 re f", kOneForm,
+                                   {"<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] "
+                                    "/Matrix [1 0 0 1 30 10] /Length 21 >>\nstream\n"
+                                    "-40 -40 80 80 re f   \nendstream"}));
+  std::vector<VKPDFPageObject> filled;
+  for (const VKPDFPageObject &record : read.drawings()) {
+    if (record.kind == kVKPDFObjectRectangle || record.kind == kVKPDFObjectPath) filled.push_back(record);
+  }
+  ASSERT_EQ(filled.size(), 2u);
+  const VKRect &clip = filled[0].clipRectangle;
+  EXPECT_DOUBLE_EQ(clip.left, 30);
+  EXPECT_DOUBLE_EQ(clip.right, 50);
+  EXPECT_DOUBLE_EQ(std::min(clip.top, clip.bottom), 70);
+  EXPECT_DOUBLE_EQ(std::max(clip.top, clip.bottom), 90);
+  EXPECT_TRUE(VKRectIsDegenerate(&filled[1].clipRectangle, kVKRectDegenerateEitherSide))
+      << "the page's own rectangle after the form is not clipped";
+}
+
+}  // namespace formbox

@@ -28,6 +28,9 @@ bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page);
 bool VKPDFHandleRectName(VKPDFContext *context, VKPDFPage *page);
 // The rectangle of re (mapped, turned, clipped, added as a path) from the current object's bounds.
 void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page);
+// Narrows the clip to a rectangle of user space, as "re W n" would, leaving
+// the current object and path as they were.
+void VKPDFClipToRectangle(VKPDFContext *context, VKPDFPage *page, const VKRect &rect);
 // q and Q: saves the whole graphics state on the page's stack; restores the
 // last saved one (nested 0 also resets the current object).
 void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page);

@@ -380,6 +380,33 @@ void VKPDFMapPoint(const VKPDFPage *page, double *x, double *y) {
   *y = point.y;
 }
 
+void VKPDFClipToRectangle(VKPDFContext *context, VKPDFPage *page, const VKRect &rect) {
+  VKPDFCurrentObject &object = current(page);
+  const int32_t kind = object.kind;
+  const VKRect bounds = object.bounds;
+  const double rotation = object.rotation;
+  const double skew = object.skew;
+  const double shearOffset = object.shearOffset;
+  const uint8_t flags = object.flags;
+  VKArray *paths = page->reading->paths;
+  page->reading->paths = nullptr;
+
+  object.kind = 0;
+  object.bounds = rect;
+  VKPDFAddRectangle(context, page);
+  clip(context, page, false);
+  endPath(context, page, 0);
+  VKReleaseAndNull(&page->reading->paths);
+
+  page->reading->paths = paths;
+  object.kind = kind;
+  object.bounds = bounds;
+  object.rotation = rotation;
+  object.skew = skew;
+  object.shearOffset = shearOffset;
+  object.flags = flags;
+}
+
 void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page) {
   VKPDFCurrentObject &object = current(page);
   VKPDFGraphicsState &state = page->reading->graphicsState;

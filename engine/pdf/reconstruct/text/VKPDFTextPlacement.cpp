@@ -32,6 +32,11 @@ constexpr double kBlockReach = 144;
 constexpr double kListLabelReach = 72;
 constexpr double kMostLeadings = 4.8;
 constexpr int32_t kMostReturns = 10;
+// Runs on one baseline whose sizes differ by this factor (a heading beside
+// a running head) and that lie at least a column's width apart are two
+// texts, never one line with a tab.
+constexpr double kHeadingSizeStep = 1.5;
+constexpr double kColumnGap = 72;
 
 bool near(double a, double b, double tolerance) { return VKDifferenceWithin(a, b, tolerance); }
 bool between(double low, double value, double high) { return low < value && value < high; }
@@ -237,6 +242,7 @@ class Placement {
       }
     }
     if (VKPDFLineTextCount(line_) < 1) return continueLine();
+    if (headingStepApart()) return newBlock();
     const bool allowTab = dy_ == 0 || closeToLineStart();
     if (bridge(allowTab, dx_)) return continueLine();
     if (px_ >= line_->startX || rotated()) {
@@ -247,6 +253,13 @@ class Placement {
       return newBlock();
     }
     startsLeftOfLine();
+  }
+
+  bool headingStepApart() const {
+    const double size = text_.state.fontSize;
+    const double lineSize = fontSize();
+    if (!(size > 0) || !(lineSize > 0) || dx_ < kColumnGap) return false;
+    return std::max(size, lineSize) >= kHeadingSizeStep * std::min(size, lineSize);
   }
 
   // The run starts left of the line: a list label, or a run that cannot be

@@ -215,10 +215,13 @@ TEST_F(PlacementTest, JumpsStartANewBlock) {
   TextRunSpec rotated = relativeRun(u"World", 0, 0);
   rotated.rotation = 2;
   rotated.move = VKPoint{kLineEnd - kLineX + 10, 0};
+  TextRunSpec heading = relativeRun(u"World", kLineEnd + 120, kBaseline);
+  heading.size = 24;
   const Case cases[] = {
       {"five leadings below", relativeRun(u"World", kLineX, kBaseline + 5 * kLead)},
       {"a rotation 2 degrees off", rotated},
       {"a run far left of the line", relativeRun(u"World", kLineX - 80, kBaseline)},
+      {"twice the size a column's width away", heading},
   };
   const bool made = blocksAreMade();
   for (const Case &test : cases) {
