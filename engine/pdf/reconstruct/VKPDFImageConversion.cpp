@@ -15,7 +15,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKAttribute.h"
@@ -130,7 +130,7 @@ LinkColorMode linkColorMode(const VKPDFXObject &image) {
   const bool indexedCMYK = image.colorSpace.family == kVKPDFFamilyIndexed &&
                            image.colorSpace.innerFamily == kVKPDFModelCMYK;
   // A one-bit gray image is extracted bilevel, as a stencil is.
-  if (image.output.colorMode == kVKTIFFModeBitmap) return {"#Links_BlackandWhite", 1, 1, 1};
+  if (VKPDFIsBilevelGrayImage(&image)) return {"#Links_BlackandWhite", 1, 1, 1};
   switch (image.imageKind) {
     case kVKPDFImageBitmap:
       return {"#Links_BlackandWhite", 1, 1, 1};

@@ -317,9 +317,7 @@ OutputFormat chooseOutputFormat(VKPDFContext *context, VKPDFPageObject *object) 
     if (kind != kVKPDFImageBitmap) format.bits = 8;
   }
   // A one-bit gray image is as bilevel as a stencil: one bit a pixel.
-  if (format.mode == kVKTIFFModeGray && !format.alpha && mask == nullptr &&
-      kind == kVKPDFImageGray && xobject->bitsPerComponent == 1 &&
-      space.color.model == kVKPDFModelGray && !isSpotSpace(space) && !hasTintTransform(space)) {
+  if (format.mode == kVKTIFFModeGray && !format.alpha && VKPDFIsBilevelGrayImage(xobject)) {
     format.mode = kVKTIFFModeBitmap;
     format.bits = 1;
   }
@@ -474,6 +472,14 @@ void replaceWithPlaceholder(VKPDFXObject *xobject, std::string label) {
 }
 
 }  // namespace
+
+bool VKPDFIsBilevelGrayImage(const VKPDFXObject *xobject) {
+  const VKPDFColorSpace &space = xobject->colorSpace;
+  return xobject->imageKind == kVKPDFImageGray && xobject->bitsPerComponent == 1 &&
+         (xobject->flags & (kVKPDFXObjectImageMask | kVKPDFXObjectPaletteMask)) == 0 &&
+         VKPDFXObjectSoftMask(xobject) == nullptr && space.color.model == kVKPDFModelGray &&
+         !isSpotSpace(space) && !hasTintTransform(space);
+}
 
 void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *extension,
                             bool jbig2, bool ocr) {
