@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -6,6 +7,7 @@
 
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDestination.h"
 #include "testing/SharedFiles.h"
 
@@ -33,6 +35,42 @@ BitmapImage MakeTestImage(int32_t width, int32_t height, bool withAlpha) {
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+// The PNG libpng's simplified interface writes for an RGBA image.
+std::vector<uint8_t> SimplifiedPNG(const BitmapImage &image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr));
+  std::vector<uint8_t> bytes(size);
+  EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
+                                        nullptr));
+  bytes.resize(size);
+  return bytes;
+}
+
+// One compression a file: an image with alpha gives the simplified
+// interface's bytes; an opaque one is written as RGB with the same pixels.
+TEST(ImageCodecs, PNGIsCompressedOnceRGBWhenOpaque) {
+  const BitmapImage withAlpha = MakeTestImage(301, 257, true);
+  std::vector<uint8_t> encoded;
+  ASSERT_TRUE(EncodePNG(withAlpha, std::nullopt, &encoded));
+  EXPECT_TRUE(encoded == SimplifiedPNG(withAlpha));
+
+  const BitmapImage opaque = MakeTestImage(301, 257, false);
+  ASSERT_TRUE(EncodePNG(opaque, ImageResolution{144, 144}, &encoded));
+  ASSERT_GT(encoded.size(), 33u);
+  EXPECT_EQ(encoded[25], 2) << "colour type";
+  EXPECT_EQ(std::string(encoded.begin() + 37, encoded.begin() + 41), "pHYs");
+  EXPECT_LT(encoded.size(), SimplifiedPNG(opaque).size());
+  std::optional<BitmapImage> decoded = DecodeImage(encoded.data(), encoded.size());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixels, opaque.pixels);
+  EXPECT_NEAR(decoded->horizontalResolution, 144, 0.1);
 }
 
 struct RoundTripCase {

@@ -1,9 +1,12 @@
-// PNG through libpng's simplified interface; the pHYs chunk (which that
-// interface neither reads nor writes) is handled here.
+// PNG through libpng: read through its simplified interface, written
+// through its row interface with the simplified interface's settings (so
+// one compression into a growing buffer, no sizing pass); the pHYs chunk is
+// handled here.
 
 #include <png.h>
 #include <zlib.h>
 
+#include <csetjmp>
 #include <cstring>
 
 #include "platform/imageio/ImageCodecs.h"
@@ -45,6 +48,52 @@ void ReadPhysicalResolution(const uint8_t *bytes, size_t length, BitmapImage *im
   }
 }
 
+void AppendToOutput(png_structp png, png_bytep data, size_t length) {
+  auto *output = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+  output->insert(output->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+// Errors end the write through the jump buffer; warnings are dropped, as
+// the simplified interface drops them.
+[[noreturn]] void EndOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+bool IsOpaque(const BitmapImage &image) {
+  const uint8_t *pixel = image.pixels.data();
+  const uint8_t *end = pixel + static_cast<size_t>(image.width) * image.height * 4;
+  for (pixel += 3; pixel < end; pixel += 4)
+    if (*pixel != 255) return false;
+  return true;
+}
+
+// The image's rows as an 8-bit sRGB PNG, as png_image_write_to_memory
+// writes it: RGBA, or RGB (the alpha bytes dropped) when opaque.
+bool WritePNGRows(const BitmapImage &image, bool opaque, std::vector<uint8_t> *encoded) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, EndOnError, IgnoreWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, encoded, AppendToOutput, FlushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int32_t y = 0; y < image.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(image.row(y)));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
 bool DecodePNG(const uint8_t *bytes, size_t length, BitmapImage *image) {
@@ -67,21 +116,13 @@ bool DecodePNG(const uint8_t *bytes, size_t length, BitmapImage *image) {
 
 bool EncodePNG(const BitmapImage &image, const std::optional<ImageResolution> &resolution,
                std::vector<uint8_t> *output) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr)) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) {
     return false;
   }
-  std::vector<uint8_t> encoded(size);
-  if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr)) {
-    return false;
-  }
-  encoded.resize(size);
+  // An opaque image (a page, most often) loses nothing as RGB.
+  std::vector<uint8_t> encoded;
+  if (!WritePNGRows(image, IsOpaque(image), &encoded)) return false;
   if (!resolution) {
     *output = std::move(encoded);
     return true;
@@ -96,9 +137,8 @@ bool EncodePNG(const BitmapImage &image, const std::optional<ImageResolution> &r
   chunk.push_back(1);  // unit: metre
   uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
   AppendBigEndian32(&chunk, static_cast<uint32_t>(crc));
-  output->assign(encoded.begin(), encoded.begin() + kAfterHeader);
-  output->insert(output->end(), chunk.begin(), chunk.end());
-  output->insert(output->end(), encoded.begin() + kAfterHeader, encoded.end());
+  encoded.insert(encoded.begin() + kAfterHeader, chunk.begin(), chunk.end());
+  *output = std::move(encoded);
   return true;
 }
 

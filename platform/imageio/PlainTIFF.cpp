@@ -69,8 +69,27 @@ uint8_t CMYKToRGB(uint32_t ink, uint32_t black) {
 template <typename Store>
 void ForEachPixel(const PlainTIFF &tiff, int32_t y, Store store) {
   const int32_t width = tiff.width;
-  const uint8_t *source = tiff.samples + static_cast<size_t>(y) * static_cast<size_t>(width) *
-                                             static_cast<size_t>(tiff.samplesPerPixel);
+  const uint8_t *source = tiff.samples + static_cast<size_t>(y) * tiff.rowBytes;
+  const bool gray = tiff.kind == PlainTIFF::Kind::Gray || tiff.kind == PlainTIFF::Kind::InvertedGray;
+  const uint32_t flip = tiff.kind == PlainTIFF::Kind::InvertedGray ? 255u : 0u;
+  if (gray && tiff.bitsPerSample == 1) {
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t level = (source[x >> 3] >> (7 - (x & 7)) & 1u ? 255u : 0u) ^ flip;
+      store(x, level, level, level, 255u);
+    }
+    return;
+  }
+  if (gray && tiff.alpha != PlainTIFF::Alpha::None) {
+    // libtiff gives grey with alpha as it stands, whichever alpha it is;
+    // the decoder straightens it.
+    for (int32_t x = 0; x < width; ++x, source += 2) {
+      const uint32_t alpha = source[1];
+      const uint32_t level = source[0] ^ flip;
+      const uint32_t sample = alpha == 255 ? level : StraightenSample(level, alpha);
+      store(x, sample, sample, sample, alpha);
+    }
+    return;
+  }
   switch (tiff.kind) {
     case PlainTIFF::Kind::Gray:
       for (int32_t x = 0; x < width; ++x) store(x, source[x], source[x], source[x], 255u);
@@ -267,17 +286,22 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
     default:
       return false;
   }
+  const bool gray = tiff->kind == PlainTIFF::Kind::Gray || tiff->kind == PlainTIFF::Kind::InvertedGray;
   tiff->alpha = PlainTIFF::Alpha::None;
   if (!extra.empty()) {
-    // Only RGB with one alpha sample that says which alpha it is.
-    if (tiff->kind != PlainTIFF::Kind::RGB || (extra[0] != 1 && extra[0] != 2)) return false;
+    // Only RGB or grey with one alpha sample that says which alpha it is.
+    if ((tiff->kind != PlainTIFF::Kind::RGB && !gray) || (extra[0] != 1 && extra[0] != 2))
+      return false;
     tiff->alpha = extra[0] == 1 ? PlainTIFF::Alpha::Associated : PlainTIFF::Alpha::Unassociated;
     ++base;
   }
   if (samplesPerPixel != base || bits.empty() ||
       (bits.size() != 1 && bits.size() != samplesPerPixel) ||
-      !std::all_of(bits.begin(), bits.end(), [](uint32_t sampleBits) { return sampleBits == 8; }))
+      !std::all_of(bits.begin(), bits.end(), [&bits](uint32_t sampleBits) { return sampleBits == bits[0]; }))
     return false;
+  // 8 bits a sample, or 1 for a bilevel image without alpha.
+  if (bits[0] != 8 && !(bits[0] == 1 && gray && samplesPerPixel == 1)) return false;
+  const uint32_t bitsPerSample = bits[0];
   if (tiff->kind == PlainTIFF::Kind::Palette) {
     if (colorMap.size() != 768) return false;
     // libtiff takes a map whose values all fit 8 bits as an 8-bit map, and
@@ -296,7 +320,8 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
   if (!ImageSizeFits(width, height, 4)) return false;
 
   // The strips must follow one another, each exactly its rows' bytes.
-  const uint64_t rowBytes = uint64_t{width} * samplesPerPixel;
+  const uint64_t rowBytes =
+      bitsPerSample == 1 ? (uint64_t{width} + 7) / 8 : uint64_t{width} * samplesPerPixel;
   const uint64_t stripRows = std::min<uint64_t>(rowsPerStrip, height);
   const uint64_t strips = (height + stripRows - 1) / stripRows;
   if (offsets.size() != strips || counts.size() != strips) return false;
@@ -311,7 +336,9 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
   tiff->width = static_cast<int32_t>(width);
   tiff->height = static_cast<int32_t>(height);
   tiff->samplesPerPixel = static_cast<int32_t>(samplesPerPixel);
+  tiff->bitsPerSample = static_cast<int32_t>(bitsPerSample);
   tiff->samples = bytes + offsets[0];
+  tiff->rowBytes = static_cast<size_t>(rowBytes);
   return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// Uncompressed 8-bit TIFF files of the simple layouts image extraction
-// writes, read without libtiff: one image, contiguous samples, strips one
-// after another, top-left orientation, grey (min-is-black or
-// min-is-white), RGB with or without an associated or unassociated alpha
+// Uncompressed TIFF files of the simple layouts image extraction writes,
+// read without libtiff: one image, contiguous samples, strips one after
+// another, top-left orientation; bilevel (1 bit, min-is-black or
+// min-is-white), 8-bit grey (min-is-black or min-is-white) with or without
+// an alpha sample, RGB with or without an associated or unassociated alpha
 // sample, CMYK or an 8-bit palette. The pixels come out exactly as
 // libtiff's RGBA reading gives them to DecodeImage (or premultiplied from
 // those, as CairoImageSurface makes them), in a fraction of its time and
@@ -23,8 +24,13 @@ struct PlainTIFF {
   Kind kind = Kind::RGB;
   Alpha alpha = Alpha::None;
   int32_t samplesPerPixel = 0;
-  // The first sample's byte, width x samplesPerPixel bytes a row.
+  // 1 (bilevel: one sample, eight pixels a byte, the first in the high
+  // bit) or 8.
+  int32_t bitsPerSample = 8;
+  // The first sample's byte, rowBytes bytes a row: width x samplesPerPixel,
+  // or (width + 7) / 8 for a bilevel image.
   const uint8_t *samples = nullptr;
+  size_t rowBytes = 0;
   // Palette colours as libtiff reduces them to 8 bits, packed R | G << 8 |
   // B << 16.
   uint32_t palette[256] = {};

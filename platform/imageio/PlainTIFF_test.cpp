@@ -180,6 +180,12 @@ TEST(PlainTIFF, ReadsTheLayoutsAsLibtiffDoes) {
       {"grey", PHOTOMETRIC_MINISBLACK, 1},
       {"grey, big-endian, strips of 10 rows", PHOTOMETRIC_MINISBLACK, 1, 0, true, 10},
       {"inverted grey", PHOTOMETRIC_MINISWHITE, 1},
+      {"grey, associated alpha", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_ASSOCALPHA},
+      {"grey, unassociated alpha, big-endian", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_UNASSALPHA,
+       true},
+      {"inverted grey, associated alpha", PHOTOMETRIC_MINISWHITE, 2, EXTRASAMPLE_ASSOCALPHA},
+      {"bilevel", PHOTOMETRIC_MINISWHITE, 1, 0, false, 0, 1},
+      {"bilevel, min-is-black, strips of 9 rows", PHOTOMETRIC_MINISBLACK, 1, 0, true, 9, 1},
       {"RGB", PHOTOMETRIC_RGB, 3},
       {"RGB, big-endian, strips of 7 rows", PHOTOMETRIC_RGB, 3, 0, true, 7},
       {"RGB, associated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA},
@@ -235,9 +241,9 @@ TEST(PlainTIFF, OtherLayoutsAndDamagedFilesAreLeftToLibtiff) {
   const FileRecipe others[] = {
       {"LZW", PHOTOMETRIC_RGB, 3, 0, false, 0, 8, COMPRESSION_LZW},
       {"16-bit grey", PHOTOMETRIC_MINISBLACK, 1, 0, false, 0, 16},
-      {"grey with alpha", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_ASSOCALPHA},
+      {"grey with an unspecified extra sample", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_UNSPECIFIED},
       {"RGB with an unspecified extra sample", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNSPECIFIED},
-      {"bilevel", PHOTOMETRIC_MINISWHITE, 1, 0, false, 0, 1},
+      {"2-bit grey", PHOTOMETRIC_MINISWHITE, 1, 0, false, 0, 2},
   };
   for (const FileRecipe &recipe : others) {
     SCOPED_TRACE(recipe.name);
@@ -385,6 +391,7 @@ TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
   const FileRecipe plain[] = {
       {"grey, big-endian, strips of 10 rows", PHOTOMETRIC_MINISBLACK, 1, 0, true, 10},
       {"inverted grey", PHOTOMETRIC_MINISWHITE, 1},
+      {"grey, unassociated alpha", PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_UNASSALPHA},
       {"RGB", PHOTOMETRIC_RGB, 3},
       {"RGB, associated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA},
       {"RGB, unassociated alpha", PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA, true},
@@ -410,6 +417,43 @@ TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
       }
     }
   }
+  // A bilevel file stays bilevel: one bit a pixel, LZW when asked, the
+  // same pixels.
+  const FileRecipe bilevel[] = {
+      {"bilevel", PHOTOMETRIC_MINISWHITE, 1, 0, false, 0, 1},
+      {"bilevel, min-is-black", PHOTOMETRIC_MINISBLACK, 1, 0, true, 5, 1},
+  };
+  for (const FileRecipe &recipe : bilevel) {
+    SCOPED_TRACE(recipe.name);
+    const std::vector<uint8_t> bytes = MakeFile(recipe);
+    std::optional<BitmapImage> decoded = ThroughLibtiff(bytes);
+    ASSERT_TRUE(decoded);
+    for (const bool lzw : {true, false}) {
+      std::vector<uint8_t> encoded;
+      const std::optional<bool> made =
+          EncodePlainTIFF(bytes.data(), bytes.size(), lzw, ImageResolution{600, 600}, &encoded);
+      ASSERT_TRUE(made.has_value());
+      ASSERT_TRUE(*made);
+      std::optional<BitmapImage> reread = ThroughLibtiff(encoded);
+      ASSERT_TRUE(reread);
+      EXPECT_EQ(reread->pixels, decoded->pixels);
+      EXPECT_EQ(reread->horizontalResolution, 600);
+      uint16_t bits = 0;
+      uint16_t compression = 0;
+      uint16_t photometric = 0;
+      ForEachEntry(encoded, [&](size_t at) {
+        const uint16_t tag = static_cast<uint16_t>(encoded[at] | encoded[at + 1] << 8);
+        const uint16_t value = static_cast<uint16_t>(encoded[at + 8] | encoded[at + 9] << 8);
+        if (tag == TIFFTAG_BITSPERSAMPLE) bits = value;
+        if (tag == TIFFTAG_COMPRESSION) compression = value;
+        if (tag == TIFFTAG_PHOTOMETRIC) photometric = value;
+      });
+      EXPECT_EQ(bits, 1);
+      EXPECT_EQ(compression, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+      EXPECT_EQ(photometric, recipe.photometric);
+    }
+  }
+
   const std::vector<uint8_t> compressed =
       MakeFile({"LZW", PHOTOMETRIC_RGB, 3, 0, false, 0, 8, COMPRESSION_LZW});
   std::vector<uint8_t> file;

@@ -264,10 +264,23 @@ bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *
 
 namespace {
 
-// Opens a file in output and sets the fields of an RGBA image with
-// unassociated alpha in strips of libtiff's default size.
+// The samples of a file written: straight RGBA pixels with unassociated
+// alpha, or a bilevel image's packed rows as they stand.
+struct FileSamples {
+  uint16_t bitsPerSample = 8;
+  uint16_t samplesPerPixel = 4;
+  uint16_t photometric = PHOTOMETRIC_RGB;
+  bool alpha = true;
+
+  size_t rowBytes(int32_t width) const {
+    return (static_cast<size_t>(std::max(width, 0)) * samplesPerPixel * bitsPerSample + 7) / 8;
+  }
+};
+
+// Opens a file in output and sets the fields of an image of those samples
+// in strips of libtiff's default size.
 std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, int32_t width, int32_t height,
-                                            bool lzw,
+                                            const FileSamples &samples, bool lzw,
                                             const std::optional<ImageResolution> &resolution) {
   auto tiff = OpenMemoryFile(file, "w");
   if (!tiff) return nullptr;
@@ -275,10 +288,10 @@ std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, int32_t width, int
   bool set =
       TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
       TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
-      TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8) &&
-      TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 4) &&
-      TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, extra) &&
-      TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+      TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, samples.bitsPerSample) &&
+      TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, samples.samplesPerPixel) &&
+      (!samples.alpha || TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, extra)) &&
+      TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, samples.photometric) &&
       TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
       TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff.get(), 0)) &&
       TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
@@ -296,23 +309,33 @@ std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, int32_t width, int
 
 namespace {
 
+// Rows made when asked, of any samples: fill writes row y, samples'
+// rowBytes, to destination.
+struct SampleRows {
+  int32_t width = 0;
+  int32_t height = 0;
+  FileSamples samples;
+  const std::function<void(int32_t y, uint8_t *destination)> *fill = nullptr;
+};
+
 // The rows a file is written from: an image's own, or rows made when asked
 // into a buffer of the asking thread's.
 class RowSource {
  public:
   explicit RowSource(const BitmapImage &image)
       : image_(&image), width_(image.width), height_(image.height) {}
-  explicit RowSource(const RGBARows &rows)
-      : rows_(&rows), width_(rows.width), height_(rows.height) {}
+  explicit RowSource(const SampleRows &rows)
+      : fill_(rows.fill), width_(rows.width), height_(rows.height), samples_(rows.samples) {}
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
-  size_t rowBytes() const { return static_cast<size_t>(std::max(width_, 0)) * 4; }
+  const FileSamples &samples() const { return samples_; }
+  size_t rowBytes() const { return samples_.rowBytes(width_); }
   // False for an image without rows, or with fewer pixels than its size
   // says: nothing to write.
   bool complete() const {
     if (width_ <= 0 || height_ <= 0) return false;
-    if (rows_ != nullptr) return static_cast<bool>(rows_->fill);
+    if (image_ == nullptr) return fill_ != nullptr && static_cast<bool>(*fill_);
     return image_->pixels.size() / rowBytes() >= static_cast<size_t>(height_);
   }
   // count rows from first, one after another; made in *buffer (sized for
@@ -322,16 +345,17 @@ class RowSource {
     if (image_ != nullptr) return image_->row(static_cast<int32_t>(first));
     buffer->resize(rowBytes() * count);
     for (uint32_t index = 0; index < count; ++index) {
-      rows_->fill(static_cast<int32_t>(first + index), buffer->data() + rowBytes() * index);
+      (*fill_)(static_cast<int32_t>(first + index), buffer->data() + rowBytes() * index);
     }
     return buffer->data();
   }
 
  private:
   const BitmapImage *image_ = nullptr;
-  const RGBARows *rows_ = nullptr;
+  const std::function<void(int32_t y, uint8_t *destination)> *fill_ = nullptr;
   int32_t width_;
   int32_t height_;
+  FileSamples samples_;
 };
 
 bool WriteTIFFByRows(const RowSource &source, bool lzw,
@@ -340,7 +364,7 @@ bool WriteTIFFByRows(const RowSource &source, bool lzw,
   output->clear();
   if (!source.complete()) return false;
   MemoryFile file{nullptr, output, 0, 0};
-  auto tiff = StartTIFF(&file, source.width(), source.height(), lzw, resolution);
+  auto tiff = StartTIFF(&file, source.width(), source.height(), source.samples(), lzw, resolution);
   bool set = tiff != nullptr;
   // libtiff may change the row it is given: a copy of the image's own.
   std::vector<uint8_t> row(source.rowBytes());
@@ -508,7 +532,7 @@ bool WriteTIFF(const RowSource &source, bool lzw, const std::optional<ImageResol
   // libtiff's row by row compression, in a fraction of its time.
   output->clear();
   MemoryFile file{nullptr, output, 0, 0};
-  auto tiff = StartTIFF(&file, source.width(), source.height(), lzw, resolution);
+  auto tiff = StartTIFF(&file, source.width(), source.height(), source.samples(), lzw, resolution);
   uint32_t rowsPerStrip = 0;
   bool set = tiff != nullptr &&
              TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
@@ -568,7 +592,7 @@ bool UncompressedTIFFLayout(int32_t width, int32_t height,
   MemoryFile file{nullptr, &kept, 0, 0};
   file.holeBegin = kHeaderBytes;
   file.holeLength = pixelBytes;
-  auto tiff = StartTIFF(&file, width, height, false, resolution);
+  auto tiff = StartTIFF(&file, width, height, FileSamples(), false, resolution);
   uint32_t rowsPerStrip = 0;
   bool set = tiff != nullptr &&
              TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
@@ -601,7 +625,8 @@ bool UncompressedTIFFLayout(int32_t width, int32_t height,
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                     const std::optional<ImageResolution> &resolution,
                     std::vector<uint8_t> *output) {
-  return WriteTIFF(RowSource(rows), lzw, resolution, output);
+  return WriteTIFF(RowSource(SampleRows{rows.width, rows.height, FileSamples(), &rows.fill}), lzw,
+                   resolution, output);
 }
 
 std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lzw,
@@ -613,6 +638,22 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
   if (bytes == nullptr || !ReadOpenedPlainTIFF(bytes, length, &plain) ||
       !ImageSizeFits(plain.width, plain.height, 4)) {
     return std::nullopt;
+  }
+  // A bilevel image keeps its one bit a pixel: its rows are copied as they
+  // stand, under the same photometric interpretation.
+  if (plain.bitsPerSample == 1) {
+    const std::function<void(int32_t, uint8_t *)> copy = [&plain](int32_t y,
+                                                                   uint8_t *destination) {
+      std::memcpy(destination, plain.samples + static_cast<size_t>(y) * plain.rowBytes,
+                  plain.rowBytes);
+    };
+    FileSamples bilevel{1, 1,
+                        static_cast<uint16_t>(plain.kind == PlainTIFF::Kind::InvertedGray
+                                                  ? PHOTOMETRIC_MINISWHITE
+                                                  : PHOTOMETRIC_MINISBLACK),
+                        false};
+    return WriteTIFF(RowSource(SampleRows{plain.width, plain.height, bilevel, &copy}), lzw,
+                     resolution, output);
   }
   const RGBARows rows{plain.width, plain.height, [&plain](int32_t y, uint8_t *destination) {
                         PlainTIFFRowRGBA(plain, y, destination);

@@ -15,6 +15,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKAttribute.h"
@@ -128,6 +129,8 @@ struct LinkColorMode {
 LinkColorMode linkColorMode(const VKPDFXObject &image) {
   const bool indexedCMYK = image.colorSpace.family == kVKPDFFamilyIndexed &&
                            image.colorSpace.innerFamily == kVKPDFModelCMYK;
+  // A one-bit gray image is extracted bilevel, as a stencil is.
+  if (VKPDFIsBilevelGrayImage(&image)) return {"#Links_BlackandWhite", 1, 1, 1};
   switch (image.imageKind) {
     case kVKPDFImageBitmap:
       return {"#Links_BlackandWhite", 1, 1, 1};

@@ -337,7 +337,7 @@ TEST(VKPDFCombineImageTiles, CombinationLeftToAJobMakesTheSameImage) {
 
 // The files image extraction writes (big-endian, one strip after the value
 // blocks) are read straight, with the pixels libtiff gives, in every colour
-// mode but one bit per pixel, which stays with libtiff.
+// mode, bilevel and grey with alpha among them; 16 bits stay with libtiff.
 TEST(VKPDFCombineImageTiles, ExtractedTileFilesReadStraightAsLibtiffReadsThem) {
   struct Case {
     const char *what;
@@ -348,8 +348,8 @@ TEST(VKPDFCombineImageTiles, ExtractedTileFilesReadStraightAsLibtiffReadsThem) {
   } cases[] = {
       {"grey", kVKTIFFModeGray, 0, 8, true},          {"RGB", kVKTIFFModeRGB, 0, 8, true},
       {"RGB with alpha", kVKTIFFModeRGB, 1, 8, true}, {"CMYK", kVKTIFFModeCMYK, 0, 8, true},
-      {"palette", kVKTIFFModeIndexed, 0, 8, true},    {"bitmap", kVKTIFFModeBitmap, 0, 1, false},
-      {"16-bit grey", kVKTIFFModeGray, 0, 16, false},
+      {"palette", kVKTIFFModeIndexed, 0, 8, true},    {"bitmap", kVKTIFFModeBitmap, 0, 1, true},
+      {"grey with alpha", kVKTIFFModeGray, 1, 8, true}, {"16-bit grey", kVKTIFFModeGray, 0, 16, false},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.what);

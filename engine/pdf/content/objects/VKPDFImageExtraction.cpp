@@ -253,8 +253,9 @@ OutputFormat chooseOutputFormat(VKPDFContext *context, VKPDFPageObject *object) 
         format.mode = kVKTIFFModeRGB;
         format.alpha = true;
       } else if (imageMask && mask == nullptr) {
-        format.mode = kVKTIFFModeGray;
-        format.alpha = true;
+        // A stencil stays bilevel: black where it paints, white (which the
+        // page draws through) elsewhere.
+        format.bits = 1;
       } else {
         format.bits = 1;
       }
@@ -314,6 +315,11 @@ OutputFormat chooseOutputFormat(VKPDFContext *context, VKPDFPageObject *object) 
       format.mode = kVKTIFFModeGray;
     }
     if (kind != kVKPDFImageBitmap) format.bits = 8;
+  }
+  // A one-bit gray image is as bilevel as a stencil: one bit a pixel.
+  if (format.mode == kVKTIFFModeGray && !format.alpha && VKPDFIsBilevelGrayImage(xobject)) {
+    format.mode = kVKTIFFModeBitmap;
+    format.bits = 1;
   }
   return format;
 }
@@ -466,6 +472,14 @@ void replaceWithPlaceholder(VKPDFXObject *xobject, std::string label) {
 }
 
 }  // namespace
+
+bool VKPDFIsBilevelGrayImage(const VKPDFXObject *xobject) {
+  const VKPDFColorSpace &space = xobject->colorSpace;
+  return xobject->imageKind == kVKPDFImageGray && xobject->bitsPerComponent == 1 &&
+         (xobject->flags & (kVKPDFXObjectImageMask | kVKPDFXObjectPaletteMask)) == 0 &&
+         VKPDFXObjectSoftMask(xobject) == nullptr && space.color.model == kVKPDFModelGray &&
+         !isSpotSpace(space) && !hasTintTransform(space);
+}
 
 void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *extension,
                             bool jbig2, bool ocr) {

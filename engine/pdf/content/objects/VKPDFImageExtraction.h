@@ -12,6 +12,11 @@ class VKImageBytesFill;
 struct VKPDFContext;
 struct VKPDFImageRowsDeferral;
 struct VKPDFPageObject;
+struct VKPDFXObject;
+
+// True for a one-bit DeviceGray image without mask, spot colour or tint
+// transform: its file is bilevel, as a stencil's is.
+bool VKPDFIsBilevelGrayImage(const VKPDFXObject *xobject);
 
 // Page-object flag of an image whose file has an alpha sample.
 constexpr uint32_t kVKPDFObjectFlagImageAlpha = 1u << 18;

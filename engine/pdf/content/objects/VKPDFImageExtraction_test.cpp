@@ -274,7 +274,7 @@ TEST(VKPDFImageExtraction, SmallerMasksScaleInBothDirections) {
   EXPECT_EQ(alpha, expected);
 }
 
-TEST(VKPDFImageExtraction, StencilMasksBecomeGrayWithAlpha) {
+TEST(VKPDFImageExtraction, StencilMasksStayBilevel) {
   // Image masks paint where their bit is 0; a /Mask stream lets the image
   // show where its bit is 0.
   const std::string stencil = std::string(kImage) + " /Width 8 /Height 1 /ImageMask true";
@@ -288,10 +288,18 @@ TEST(VKPDFImageExtraction, StencilMasksBecomeGrayWithAlpha) {
   });
   VKPDFPageObject &mask = file.read(10);
   ASSERT_EQ(file.extract(mask), 0);
-  EXPECT_EQ(mask.image->output.colorMode, kVKTIFFModeGray);
+  // One bit a pixel, set (black) where the mask paints, white elsewhere;
+  // no alpha.
+  EXPECT_EQ(mask.image->output.colorMode, kVKTIFFModeBitmap);
+  EXPECT_EQ(mask.image->output.bitsPerSample, 1);
+  EXPECT_EQ(mask.image->output.flags & kVKPDFImageOutputAlpha, 0);
+  EXPECT_EQ(mask.objectFlags & kVKPDFObjectFlagImageAlpha, 0u);
   std::vector<uint8_t> bytes = pixels(mask.image->output);
-  ASSERT_EQ(bytes.size(), 16u);
-  for (int x = 0; x < 8; ++x) EXPECT_EQ(bytes[2 * x + 1], x < 4 ? 0 : 255) << x;
+  ASSERT_EQ(bytes.size(), 1u);
+  EXPECT_EQ(bytes[0], 0x0F);
+  auto image = decoded(mask.image->output);
+  ASSERT_TRUE(image.has_value());
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(image->row(0)[4 * x], x < 4 ? 255 : 0) << x;
 
   // A masked gray image is written as RGB with alpha.
   VKPDFPageObject &masked = file.read(11);
@@ -335,7 +343,8 @@ TEST(VKPDFImageExtractionCorpus, SampleImagesBecomeTIFFFilesOfPdfimagesSize) {
     int32_t mode;
   };
   const Sample samples[] = {
-      {"sample-files-imagemagick-CCITTFaxDecode.pdf", 8, kVKTIFFModeGray},
+      // A one-bit gray CCITT image stays bilevel.
+      {"sample-files-imagemagick-CCITTFaxDecode.pdf", 8, kVKTIFFModeBitmap},
       {"pdfjs-TAMReview.pdf", 88, kVKTIFFModeRGB},
       {"pdfjs-cmykjpeg.pdf", 37, kVKTIFFModeCMYK},
       {"pdfjs-pdkids.pdf", 38, kVKTIFFModeRGB},

@@ -330,6 +330,27 @@ class PixelConverter {
     return true;
   }
 
+  // Writes the bits of columns left ... right - 1 as one-bit output, eight
+  // pixels a byte as putBit packs them, for one-bit samples of one
+  // component whose window starts on a byte: a set bit where the pixel is
+  // inked (inkIsSet) or where it is not. False, writing nothing, for every
+  // other image.
+  bool directBits(int64_t left, int64_t right, bool inkIsSet, uint8_t *out, size_t room) const {
+    if (bits_ != 1 || components_ != 1 || left % 8 != 0 || right <= left || right > rowSamples_)
+      return false;
+    const auto count = static_cast<size_t>(right - left);
+    const size_t bytes = (count + 7) / 8;
+    if (bytes > room) return false;
+    // A pixel is inked where its value (the sample, inverted or not) is 0.
+    const uint8_t flip = inkIsSet != invert_ ? 0xFF : 0x00;
+    const uint8_t *source = row_ + left / 8;
+    for (size_t index = 0; index < bytes; ++index) out[index] = source[index] ^ flip;
+    // The bits past the last column stay clear, as putBit leaves them.
+    if (count % 8 != 0) out[bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - count % 8));
+    std::fill(out + bytes, out + room, uint8_t{0});
+    return true;
+  }
+
   // Writes the gray levels of columns left ... right - 1 (each followed by
   // its alpha byte when alpha is set) as gray gives them, for 8-bit gray
   // samples read as stored; false, writing nothing, for every other image.
@@ -524,6 +545,12 @@ void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t 
   }
   if (output.colorMode == kGrayMode && output.bitsPerSample != 1 &&
       converter->directGray(output.windowLeft, output.windowRight, alpha, out, size)) {
+    return;
+  }
+  const bool bilevel =
+      output.colorMode == kBitmapMode || (output.colorMode == kGrayMode && output.bitsPerSample == 1);
+  if (bilevel && converter->directBits(output.windowLeft, output.windowRight,
+                                       output.colorMode == kBitmapMode, out, size)) {
     return;
   }
   std::fill_n(out, size, 0);

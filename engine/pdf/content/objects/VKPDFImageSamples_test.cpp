@@ -126,6 +126,13 @@ TEST(VKPDFImageSamples, BitmapsAndMasksWriteWhatTheirModeHolds) {
   // Ten pixels 1111 0000 01: bitmap rows have 1 for black, two bytes each.
   TestImage bitmap(10, 2, kVKPDFImageBitmap, 1, {0xF0, 0x40, 0xF0, 0x40});
   EXPECT_EQ(bitmap.convert(1, 1), (Bytes{0x0F, 0x80, 0x0F, 0x80}));
+  // Whole bytes flipped or copied, the bits past the row clear: the same
+  // as pixel by pixel, with /Decode [1 0] and in gray mode too.
+  bitmap.setDecode({1, 0});
+  EXPECT_EQ(bitmap.convert(1, 1), (Bytes{0xF0, 0x40, 0xF0, 0x40}));
+  EXPECT_EQ(bitmap.convert(2, 1), (Bytes{0x0F, 0x80, 0x0F, 0x80}));
+  bitmap.setDecode({0, 1});
+  EXPECT_EQ(bitmap.convert(2, 1), (Bytes{0xF0, 0x40, 0xF0, 0x40}));
   // The same as 8-bit palette indexes: black at 0, white at 1.
   EXPECT_EQ(bitmap.convert(255), (Bytes{1, 1, 1, 1, 0, 0, 0, 0, 0, 1,  //
                                         1, 1, 1, 1, 0, 0, 0, 0, 0, 1}));

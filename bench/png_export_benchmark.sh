@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Page export benchmark (not a test): exports every page of the COUNT
+# largest PDFs of the shared corpus as PNG with the optimised build's
+# dsconvert, beside mutool draw at the same resolution in the same run, and
+# prints seconds, CPU seconds and peak memory of both, the CPU ratio, and
+# the colour type of the first page written (2 RGB, 6 RGBA).
+#
+# Usage, from the repository root:
+#   bash bench/png_export_benchmark.sh [COUNT] [DPI]   (defaults 3 and 72)
+#
+# Needs the release build of dsconvert, mutool and GNU time (/usr/bin/time).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+count="${1:-3}"
+dpi="${2:-72}"
+corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
+dsconvert="${DSCONVERT_BINARY:-build/release/dsconvert}"
+command -v mutool >/dev/null || { echo "png export benchmark: mutool is missing, skipped"; exit 0; }
+if [ ! -x "$dsconvert" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target dsconvert
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# seconds, CPU seconds and peak kilobytes of a command.
+timed() {
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
+}
+
+printf "%-44s | %8s %8s %9s | %8s %8s %9s | %9s | %s\n" file seconds cpu "peak MiB" \
+  "mutool s" cpu "peak MiB" "cpu ratio" "colour type"
+ls -S "$corpus"/*.pdf | head -n "$count" | while read -r pdf; do
+  name="$(basename "$pdf")"
+  rm -rf "$work/out" "$work/mutool"
+  mkdir -p "$work/out" "$work/mutool"
+  read -r seconds cpu kb < <(timed "$dsconvert" "$pdf" --type png --out "$work/out" --resolution "$dpi")
+  read -r m_seconds m_cpu m_kb < <(timed mutool draw -q -r "$dpi" -o "$work/mutool/page-%d.png" "$pdf")
+  first="$(find "$work/out" -name '*.png' | LC_ALL=C sort | head -1)"
+  colour="-"
+  [ -n "$first" ] && colour="$(od -An -tu1 -j25 -N1 "$first" | tr -d ' ')"
+  printf "%-44s | %8s %8s %9d | %8s %8s %9d | %9s | %s\n" "${name:0:44}" "$seconds" "$cpu" \
+    "$((kb / 1024))" "$m_seconds" "$m_cpu" "$((m_kb / 1024))" \
+    "$(awk -v a="$cpu" -v b="$m_cpu" 'BEGIN { if (b > 0) printf "%.1f", a / b; else printf "-" }')" \
+    "$colour"
+done
