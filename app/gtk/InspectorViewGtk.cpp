@@ -44,9 +44,10 @@ class InspectorContent {
         {"Name", c.fileName},
         {"Type", c.documentType},
         {"Size", c.fileSize + " (" + c.fileSizeBytes + ")"},
-        {"Created", c.creation.month + " " + c.creation.day + ", " + c.creation.year + " " +
+        // The file's own dates, as the file system keeps them.
+        {"File created", c.creation.month + " " + c.creation.day + ", " + c.creation.year + " " +
                         c.creation.time},
-        {"Modified", c.modification.month + " " + c.modification.day + ", " +
+        {"File modified", c.modification.month + " " + c.modification.day + ", " +
                          c.modification.year + " " + c.modification.time},
         {"Title", c.documentTitle},
         {"Page size", size},
@@ -57,8 +58,8 @@ class InspectorContent {
         {"Fonts", count(c.fontCount) + " (used " + count(c.usedFontCount) + ", missing " +
                       count(c.missingFontCount) + ")"},
         {"Stories", count(c.storyCount)},
-        {"Images", count(c.imageCount) + " (embedded " + count(c.embeddedImageCount) +
-                       ", missing " + count(c.missingImageCount) + ")"},
+        {"Images", DocumentInfoViewController::imageCountsText(c.imageCount, c.embeddedImageCount,
+                                                                c.missingImageCount)},
         {"Colours", count(c.colorCount) + " (used " + count(c.usedColorCount) + ")"},
         {"Intent", c.intentShortString},
     };
