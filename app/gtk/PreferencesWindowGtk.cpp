@@ -154,15 +154,19 @@ Gtk::Widget *automationPage(Mirror &mirror, prefs::AutomationPreferencesViewCont
                        [&pane] { pane.updateExportPathSelection(pane.relativePathButton); });
   first->set_name("relative");
   box->append(*first);
-  auto *absolute = toggle(mirror, pane.absolutePathButton, "Into the _chosen folder:", true, first,
+  auto *absolute = toggle(mirror, pane.absolutePathButton, "Into the _chosen folder", true, first,
                           [&pane] { pane.updateExportPathSelection(pane.absolutePathButton); });
   absolute->set_name("absolute");
   absolute->set_use_underline(true);
+  box->append(*absolute);
   auto *folderRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  folderRow->append(*absolute);
+  folderRow->set_margin_start(24);
+  auto *folderLabel = Gtk::make_managed<Gtk::Label>("_Folder:", true);
   auto *folder = pathField(mirror, pane.exportFolderField);
   folder->set_name("exportFolder");
   folder->set_hexpand(true);
+  folderLabel->set_mnemonic_widget(*folder);
+  folderRow->append(*folderLabel);
   folderRow->append(*folder);
   box->append(*folderRow);
   for (auto &entry : pane.folderSwitches) box->append(*switchOf(entry));
