@@ -72,6 +72,11 @@ class InspectorContent {
       auto *text = Gtk::make_managed<Gtk::Label>(value);
       text->set_xalign(0);
       text->set_selectable(true);
+      // Bounded, so that the popover fits beside the window; the whole
+      // text in the tooltip.
+      text->set_max_width_chars(28);
+      text->set_ellipsize(Pango::EllipsizeMode::END);
+      text->set_tooltip_text(value);
       grid_->attach(*key, 0, row);
       grid_->attach(*text, 1, row);
       ++row;
