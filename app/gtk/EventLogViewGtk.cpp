@@ -135,11 +135,7 @@ class EventLogSheet {
       top->append(*icon);
     }
     auto *message = Gtk::make_managed<Gtk::Label>(controller_->message());
-    // A wrapping label needs bounds on its width: without them GTK measures
-    // it with two different least heights and warns of overlapping widgets.
     message->set_wrap(true);
-    message->set_width_chars(40);
-    message->set_max_width_chars(80);
     message->set_xalign(0);
     message->set_hexpand(true);
     top->append(*message);
