@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The export sheet on a virtual display: the "exportsheet" action shows it
 # over the document window; on the PNG tab (Alt+P) Alt+T ticks
-# "Transparent background", Export asks for the destination and Escape cancels the chooser; shown again, the sheet is on
+# "Transparent background" and 144 typed in the resolution field (Alt+R)
+# is stored as "exportImageResolution", Export asks for the destination and Escape cancels the chooser; shown again, the sheet is on
 # the PNG tab with the box ticked. On the IDML tab, Export and the path of a
 # folder that does not exist yet typed after Ctrl+L in the save chooser
 # write a package into that folder whose first entry is "mimetype". The open-in commands of
@@ -107,6 +108,11 @@ waitFor 20 bash -c "grep '\"event\":\"exportSheetTab\"' '$ARDIX_UI_LOG' | tail -
   fail "the PNG tab was not chosen"
 keys alt+t
 sleep 1
+# The resolution field by its mnemonic: 144 dpi typed.
+keys alt+r ctrl+a
+xdotool type --delay 60 144
+keys Tab
+sleep 1
 keys alt+e
 waitFor 60 grep -q '"event":"exportSheetExport","tab":"PNG"' "$ARDIX_UI_LOG" || fail "Export was not pressed"
 waitFor 60 grep -q '"event":"saveChooser"' "$ARDIX_UI_LOG" || fail "no save chooser"
@@ -115,6 +121,8 @@ xdotool key --delay 150 Escape
 sleep 2
 [[ "$(jq -r '.export_PNG_transparent_bg // empty' "$store")" == 1 ]] ||
   fail "the transparent box was not stored for PNG"
+[[ "$(jq -r '.exportImageResolution // empty' "$store")" == 144 ]] ||
+  fail "the typed resolution was not stored: $(jq -r '.exportImageResolution // empty' "$store")"
 # The first save chooser, with no folder stored, started in the home folder
 # (no documents folder is set up here), not in the working folder; its folder
 # is kept as the last used one even when cancelled.

@@ -3,7 +3,9 @@
 # shows it on the automation tab, titled "Automation"; "…/idml" reuses the
 # same window on the IDML tab; "…/General" is refused;
 # the "preferences" action shows it again on the last tab; the tab switcher's
-# fourth tab is "Open In". Runs itself under dbus-run-session and
+# fourth tab is "Open In". On the automation tab the PNG switch, the
+# chosen-folder radio and the folder chooser store their settings, and a
+# document opened then is exported as PNG pages into that folder. Runs itself under dbus-run-session and
 # xvfb-run with fresh XDG folders (the agreement already accepted, no start
 # window); exits 77 (skipped) when a tool is missing.
 #
@@ -40,6 +42,49 @@ waitFor 600 visible Automation || fail "no window titled Automation"
 lastTab | grep -q '"tab":"automation"' || fail "not on the automation tab"
 shot automation
 window="$(visible Automation | head -1)"
+
+# The automation pane: its PNG switch and its chosen-folder radio by their
+# mnemonics, then the folder field (Alt+F) runs a folder chooser; a document
+# opened afterwards is exported as PNG pages into that folder.
+setting() { jq -r ".$1 // empty" "$store"; }
+# Keys typed (not sent to a window: GTK drops sent events) go to the window
+# under the pointer, as no window manager gives the focus.
+paneKeys() {
+  xdotool mousemove --window "$window" 10 10
+  sleep 0.5
+  xdotool key --clearmodifiers --delay 150 "$@"
+}
+paneKeys alt+n
+waitFor 30 bash -c "[[ \"\$(jq -r '.onDocumentOpenExportPng // empty' '$store')\" == true ]]" ||
+  fail "the PNG switch did not store onDocumentOpenExportPng"
+paneKeys alt+c
+waitFor 30 bash -c "[[ \"\$(jq -r '.onDocumentOpenExportToAbsolute // empty' '$store')\" == true ]]" ||
+  fail "the chosen-folder radio did not store onDocumentOpenExportToAbsolute"
+mkdir -p "$work/exports"
+choosers="$(grep -c '"event":"chooser"' "$ARDIX_UI_LOG" || true)"
+paneKeys alt+f
+if waitFor 60 bash -c "(( \$(grep -c '\"event\":\"chooser\"' '$ARDIX_UI_LOG') > $choosers ))"; then
+  sleep 2
+  xdotool key --clearmodifiers --delay 150 ctrl+l
+  sleep 1
+  xdotool type --delay 40 "$work/exports/"
+  sleep 1
+  xdotool key --clearmodifiers Return
+  waitFor 60 bash -c "[[ \"\$(jq -r '.onDocumentOpenExportTo // empty' '$store')\" == '$work/exports' ]]" ||
+    fail "the folder chooser did not store onDocumentOpenExportTo: $(setting onDocumentOpenExportTo)"
+else
+  fail "the folder field ran no chooser"
+fi
+shot automation-set
+if [[ "$(setting onDocumentOpenExportTo)" == "$work/exports" ]]; then
+  mkdir -p "$work/docs"
+  cp "$root/samples/sample.pdf" "$work/docs/Brochure.pdf"
+  "$build/ardix" "$work/docs/Brochure.pdf" >"$work/open.out" 2>&1 || fail "the document was refused"
+  waitFor 600 bash -c "ls '$work/exports/Brochure_png/'*.png" ||
+    fail "no PNG pages in the chosen folder: $(find "$work/exports" | tr '\n' ' ')"
+  [[ -z "$(ls -A "$work/docs" | grep -v '^Brochure.pdf$')" ]] ||
+    fail "results were written next to the document: $(ls "$work/docs")"
+fi
 
 "$build/ardix" 'ardix://preferences/idml' >"$work/second.out" 2>&1 || fail "preferences/idml was refused"
 waitFor 120 visible IDML || fail "no window titled IDML"

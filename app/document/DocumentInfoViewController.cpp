@@ -87,6 +87,16 @@ DocumentInfoFacts DocumentInfoFacts::fromFacade(DSDocumentObject &facade) {
   return facts;
 }
 
+std::string DocumentInfoViewController::imageCountsText(int32_t count, int32_t embedded,
+                                                        int32_t missing) {
+  if (count <= 0 || embedded < 0 || missing < 0) return std::to_string(count);
+  // Every picture that is not embedded is linked; the missing ones are links
+  // whose file was not found.
+  const int32_t linked = embedded < count ? count - embedded : 0;
+  return std::to_string(count) + ": " + std::to_string(embedded) + " embedded, " +
+         std::to_string(linked) + " linked (" + std::to_string(missing) + " missing)";
+}
+
 DocumentInfoViewController::DocumentInfoViewController() = default;
 
 DocumentInfoViewController::~DocumentInfoViewController() {

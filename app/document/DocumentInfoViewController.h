@@ -75,6 +75,10 @@ class DocumentInfoViewController {
   static std::string fileSizeText(uint64_t bytes);
   // "1,234 bytes".
   static std::string fileSizeBytesText(uint64_t bytes);
+  // The picture boxes by where their images are: "140: 0 embedded, 140
+  // linked (0 missing)"; the count alone without pictures or before the
+  // counts are known (-1).
+  static std::string imageCountsText(int32_t count, int32_t embedded, int32_t missing);
   // Month, day, year and time ("Mar", "05", "2024", "10:30 AM") in local time.
   struct DateParts {
     std::string month, day, year, time;

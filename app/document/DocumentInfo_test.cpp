@@ -195,6 +195,18 @@ TEST(DocumentInfoTexts, SizesAndDates) {
   EXPECT_EQ(parts.time, "10:30 AM");
 }
 
+TEST(DocumentInfoTexts, ImageCountsSayWhereTheImagesAre) {
+  // A PDF's images are linked files the reading wrote, all found.
+  EXPECT_EQ(DocumentInfoViewController::imageCountsText(140, 0, 0),
+            "140: 0 embedded, 140 linked (0 missing)");
+  EXPECT_EQ(DocumentInfoViewController::imageCountsText(5, 2, 1),
+            "5: 2 embedded, 3 linked (1 missing)");
+  EXPECT_EQ(DocumentInfoViewController::imageCountsText(3, 3, 0),
+            "3: 3 embedded, 0 linked (0 missing)");
+  EXPECT_EQ(DocumentInfoViewController::imageCountsText(0, 0, 0), "0");
+  EXPECT_EQ(DocumentInfoViewController::imageCountsText(-1, -1, -1), "-1");
+}
+
 TEST_F(DocumentInfoTest, FillsTheTextsFromTheFacade) {
   UserDefaults::standard().set("documentDisplayUnits", int64_t{553});
   auto document = open("Quarterly Report.pdf");

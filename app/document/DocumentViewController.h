@@ -259,6 +259,19 @@ class DocumentViewController : public CancelProgressProtocol,
   // installation of its target or, for "acrobat", the open-in row's chosen
   // or system default application.
   bool openInCommandEnabled(const std::string &targetKey) const;
+  // The same answer for a document at `documentPath` (empty: none). Asks the
+  // desktop and may block: never on the main thread but in a test.
+  static bool openInReachable(const std::string &targetKey, const std::string &documentPath);
+  // The target keys of the open-in commands, in menu order.
+  static const std::vector<std::string> &openInTargetKeys();
+  // The enabled state of each open-in command, by target key.
+  using OpenInStates = std::map<std::string, bool>;
+  // Finds the states off the main thread; `done` gets them on the main
+  // queue. A request while a scan runs is answered by one more scan after
+  // it, to the latest `done`.
+  void refreshOpenInStates(std::function<void(DocumentViewController &, const OpenInStates &)> done);
+  // The states the last scan found; none before the first answer.
+  const std::optional<OpenInStates> &openInStates() const { return openInStates_; }
   // The common body of the commands: the installation scan, then
   // openInApplication. The scan runs off the main thread and `then` on the
   // main queue; a scan that has not answered within kInstallationScanTimeout
@@ -408,6 +421,10 @@ class DocumentViewController : public CancelProgressProtocol,
   std::atomic<bool> windowGone_{false};
   bool windowClosed_ = false;
   bool openInScanRunning_ = false;
+  std::optional<OpenInStates> openInStates_;
+  std::function<void(DocumentViewController &, const OpenInStates &)> openInStatesDone_;
+  bool openInStatesScanning_ = false;
+  bool openInStatesAgain_ = false;
   uint32_t currentPageNumber_ = 1;
   bool isZooming_ = false;
   ZoomMode zoomMode_ = ZoomMode::fitPage;

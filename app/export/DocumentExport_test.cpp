@@ -948,6 +948,58 @@ TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
 }
 
 
+TEST_F(DocumentExportTest, OpenInStatesAreFoundOffTheCallingThread) {
+  set("openIn_acrobat", std::string("specificInstall"));
+  set("openInLocation_acrobat", std::string("/apps/reader.desktop"));
+  // Once the document is open, background work waits here until the test
+  // runs it.
+  auto waiting = std::make_shared<std::vector<std::function<void()>>>();
+  auto hold = std::make_shared<bool>(false);
+  DocumentServices made = services();
+  made.window.runInBackground = [waiting, hold](std::function<void()> work) {
+    if (*hold) {
+      waiting->push_back(std::move(work));
+    } else {
+      work();
+    }
+  };
+  auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), made);
+  auto controller = pdf->documentViewController();
+  *hold = true;
+  std::vector<DocumentViewController::OpenInStates> answers;
+  auto record = [&answers](DocumentViewController &, const DocumentViewController::OpenInStates &states) {
+    answers.push_back(states);
+  };
+  EXPECT_FALSE(controller->openInStates());
+  controller->refreshOpenInStates(record);
+  // Nothing is asked of the desktop on the calling thread.
+  EXPECT_TRUE(answers.empty());
+  ASSERT_EQ(waiting->size(), 1u);
+  // A second request while the scan runs waits for it.
+  controller->refreshOpenInStates(record);
+  EXPECT_EQ(waiting->size(), 1u);
+  auto run = [waiting] {
+    auto work = std::move(waiting->front());
+    waiting->erase(waiting->begin());
+    work();
+  };
+  run();
+  ASSERT_EQ(answers.size(), 1u);
+  const DocumentViewController::OpenInStates expected = {
+      {"acrobat", true}, {"illustrator", false}, {"indesign", false},
+      {"publisher", false}, {"quarkxpress", false}};
+  EXPECT_EQ(answers[0], expected);
+  EXPECT_EQ(controller->openInStates(), expected);
+  // The waiting request scans again: it sees the chosen application gone.
+  ASSERT_EQ(waiting->size(), 1u);
+  environment_->missing.insert("/apps/reader.desktop");
+  run();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_FALSE(answers[1].at("acrobat"));
+  EXPECT_TRUE(waiting->empty());
+  pdf->close();
+}
+
 TEST_F(DocumentExportTest, OpenInAChosenApplication) {
   auto pending = std::make_shared<AllSheetsPendingUI>(requests_);
   ui::setCurrent(pending);

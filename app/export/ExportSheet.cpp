@@ -92,6 +92,9 @@ std::shared_ptr<ExportItemViewController> ExportItemViewController::makeStandard
   if (title == "TIFF" || title == "PNG" || title == "GIF") {
     pane->transparentBackgroundCheckbox = prefs::Toggle{"transparentBackground"};
   }
+  if (title == "TIFF" || title == "PNG" || title == "JPEG" || title == "GIF") {
+    pane->resolutionField = 72;
+  }
   if (title == "IDML") {
     pane->loResNoneRadio = prefs::Toggle{"loResNone"};
     pane->loResMissingRadio = prefs::Toggle{"loResMissing"};
@@ -179,11 +182,21 @@ void ExportItemViewController::viewDidLoad() {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "idml") linkToLoResCheckbox->on = defaults.boolForKey("loResPreviewRelink");
   }
+  if (resolutionField) resolutionField = Settings::exportImageResolution();
   loadLoResOptions();
   updateLinkToLoRes();
 }
 
+void ExportItemViewController::setResolution(int64_t dotsPerInch) {
+  if (!resolutionField) return;
+  resolutionField = std::clamp(dotsPerInch, Settings::kMinimumImageResolution,
+                               Settings::kMaximumImageResolution);
+  if (refresh) refresh();
+}
+
 void ExportItemViewController::viewDidAppear(ExportViewController *sheet) {
+  // The image kinds share their resolution: another pane may have changed it.
+  if (resolutionField) resolutionField = Settings::exportImageResolution();
   if (sheet == nullptr) return;
   sheet->selectedTabVC = this;
   sheet->updateForSelectedTab();
@@ -197,6 +210,7 @@ void ExportItemViewController::viewWillDisappear() {
     defaults.set(*suppressSubfoldersKey(), stateNumber(*suppressSubfolderCheckbox));
   if (transparentBackgroundCheckbox && transparentBackgroundKey())
     defaults.set(*transparentBackgroundKey(), stateNumber(*transparentBackgroundCheckbox));
+  if (resolutionField) defaults.set("exportImageResolution", *resolutionField);
   if (pageOrSpreadsPopUp && pageOrSpreadsPopUp->selected && popUpKey())
     defaults.set(*popUpKey(), static_cast<int64_t>(*pageOrSpreadsPopUp->selected));
 }
@@ -425,6 +439,7 @@ std::optional<DSConversionOptions> ExportViewController::conversionOptions() con
   options.set("separateFiles", flag(pane.seperateFilesCheckbox));
   options.set("suppressSubfolder", flag(pane.suppressSubfolderCheckbox));
   options.set("transparentBackground", flag(pane.transparentBackgroundCheckbox));
+  if (pane.resolutionField) options.set("exportImageResolution", *pane.resolutionField);
   if (*type == ConversionTypeIDML) {
     const std::optional<int64_t> mode = pane.selectedLoResExtractMode();
     options.set("loResPreviewExtractMode",

@@ -56,11 +56,14 @@ class ExportItemViewController {
   std::optional<prefs::Toggle> loResMissingRadio;
   std::optional<prefs::Toggle> loResAllRadio;
   std::optional<prefs::Toggle> linkToLoResCheckbox;
+  // The image kinds' resolution in dots per inch ("exportImageResolution").
+  std::optional<int64_t> resolutionField;
 
   // The layouts of the sheet's kinds: every pane but "Stories" has the
   // page radios, the pages-or-spreads pop-up and the two exclusive boxes;
-  // TIFF, PNG and GIF add the transparent box, IDML the low-resolution
-  // options; "Stories" has only its format pop-up.
+  // TIFF, PNG and GIF add the transparent box, the four image kinds the
+  // resolution, IDML the low-resolution options; "Stories" has only its
+  // format pop-up.
   static std::shared_ptr<ExportItemViewController> makeStandardPane(const std::string &title);
 
   std::optional<int32_t> pageCount() const { return pageCount_; }
@@ -86,6 +89,8 @@ class ExportItemViewController {
 
   // Actions of the controls.
   void setLoResOption(prefs::Toggle *chosen);
+  // A typed resolution, kept within the bounds of the setting.
+  void setResolution(int64_t dotsPerInch);
   void updateSeparateAndSubfolder(const prefs::Toggle *sender);
 
   std::optional<int64_t> selectedLoResExtractMode() const;

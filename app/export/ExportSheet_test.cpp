@@ -226,6 +226,42 @@ TEST_F(ExportSheetTest, OptionsFollowThePaneControls) {
   idml->linkToLoResCheckbox.reset();
   UserDefaults::standard().set("loResPreviewRelink", false);
   EXPECT_EQ(made->conversionOptions()->integer("loResPreviewRelink"), 0);
+  EXPECT_FALSE(made->conversionOptions()->contains("exportImageResolution"));
+}
+
+TEST_F(ExportSheetTest, ImageKindsCarryTheStoredResolution) {
+  for (const char *title : {"IDML", "PDF", "Stories", "JSON"}) {
+    EXPECT_FALSE(ExportItemViewController::makeStandardPane(title)->resolutionField) << title;
+  }
+  // The registered 72 at first; a typed value is kept within 1 to 2400 and
+  // goes into the options of its kind.
+  auto made = sheet();
+  made->selectTab(tabIndex("PNG"));
+  ExportItemViewController *png = made->selectedTabVC;
+  ASSERT_TRUE(png->resolutionField);
+  EXPECT_EQ(made->conversionOptions()->integer("exportImageResolution"), 72);
+  png->setResolution(300);
+  EXPECT_EQ(made->conversionOptions()->integer("exportImageResolution"), 300);
+  png->setResolution(100000);
+  EXPECT_EQ(*png->resolutionField, 2400);
+  png->setResolution(0);
+  EXPECT_EQ(*png->resolutionField, 1);
+  png->setResolution(150);
+  // Shared by the image kinds through the setting, read when a sheet loads.
+  made->selectTab(tabIndex("TIFF"));
+  EXPECT_EQ(UserDefaults::standard().integerForKey("exportImageResolution"), 150);
+  EXPECT_EQ(made->selectedTabVC->resolutionField, 150);
+  auto again = sheet();
+  for (const char *title : {"TIFF", "PNG", "JPEG", "GIF"}) {
+    again->selectTab(tabIndex(title));
+    EXPECT_EQ(again->conversionOptions()->integer("exportImageResolution"), 150) << title;
+  }
+  // A stored value outside the bounds is brought back within them.
+  UserDefaults::standard().set("exportImageResolution", int64_t{9000});
+  EXPECT_EQ(*ExportItemViewController::makeStandardPane("GIF")->resolutionField, 72);
+  auto bounded = sheet();
+  bounded->selectTab(tabIndex("GIF"));
+  EXPECT_EQ(bounded->conversionOptions()->integer("exportImageResolution"), 2400);
 }
 
 TEST_F(ExportSheetTest, RecordTakesThePostExportChoices) {

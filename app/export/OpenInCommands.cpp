@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
@@ -84,6 +85,12 @@ void DocumentViewController::openInPublisher() {
 }
 
 bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) const {
+  auto owner = document();
+  return openInReachable(targetKey, owner ? owner->path() : std::string());
+}
+
+bool DocumentViewController::openInReachable(const std::string &targetKey,
+                                             const std::string &documentPath) {
   const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
   if (!kind) return false;
   std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(*kind);
@@ -97,10 +104,43 @@ bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) 
     return !location.empty() && OpenInEnvironment::shared()->canLaunch(location);
   }
   if (selection == OpenInSelection::systemDefault) {
-    auto owner = document();
-    return owner && OpenInWorker::defaultApplicationURL(owner->path()).has_value();
+    return !documentPath.empty() && OpenInWorker::defaultApplicationURL(documentPath).has_value();
   }
   return false;
+}
+
+const std::vector<std::string> &DocumentViewController::openInTargetKeys() {
+  static const std::vector<std::string> keys = {"indesign", "quarkxpress", "acrobat",
+                                                "illustrator", "publisher"};
+  return keys;
+}
+
+void DocumentViewController::refreshOpenInStates(
+    std::function<void(DocumentViewController &, const OpenInStates &)> done) {
+  openInStatesDone_ = std::move(done);
+  if (openInStatesScanning_) {
+    openInStatesAgain_ = true;
+    return;
+  }
+  openInStatesScanning_ = true;
+  auto owner = document();
+  const std::string path = owner ? owner->path() : std::string();
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  background([weak, path] {
+    OpenInStates states;
+    for (const std::string &key : openInTargetKeys()) states[key] = openInReachable(key, path);
+    auto controller = weak.lock();
+    if (!controller) return;
+    controller->onMain([states](DocumentViewController &target) {
+      target.openInStatesScanning_ = false;
+      target.openInStates_ = states;
+      auto done = target.openInStatesDone_;
+      if (done) done(target, states);
+      if (std::exchange(target.openInStatesAgain_, false)) {
+        target.refreshOpenInStates(target.openInStatesDone_);
+      }
+    });
+  });
 }
 
 void DocumentViewController::runOpenInCommand(const std::string &targetKey) {

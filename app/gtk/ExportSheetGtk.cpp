@@ -7,6 +7,7 @@
 
 #include "app/export/ExportSheet.h"
 #include "app/ui/UILog.h"
+#include "app/values/Settings.h"
 
 namespace desktop {
 
@@ -57,6 +58,7 @@ class ExportSheet {
     Gtk::DropDown *popUp = nullptr;
     Gtk::CheckButton *loResNone = nullptr, *loResMissing = nullptr, *loResAll = nullptr;
     Gtk::CheckButton *relink = nullptr;
+    Gtk::SpinButton *resolution = nullptr;
   };
 
   std::string selectedTitle() const {
@@ -158,6 +160,25 @@ class ExportSheet {
     });
     widgets.transparent =
         check(*box, "_Transparent background", pane.transparentBackgroundCheckbox);
+    if (pane.resolutionField) {
+      auto *row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+      auto *title = Gtk::make_managed<Gtk::Label>("_Resolution:", true);
+      widgets.resolution = Gtk::make_managed<Gtk::SpinButton>();
+      widgets.resolution->set_name("resolution");
+      widgets.resolution->set_range(static_cast<double>(Settings::kMinimumImageResolution),
+                                    static_cast<double>(Settings::kMaximumImageResolution));
+      widgets.resolution->set_increments(1, 72);
+      widgets.resolution->set_numeric(true);
+      title->set_mnemonic_widget(*widgets.resolution);
+      row->append(*title);
+      row->append(*widgets.resolution);
+      row->append(*Gtk::make_managed<Gtk::Label>("dpi"));
+      box->append(*row);
+      widgets.resolution->signal_value_changed().connect([this, &pane, &widgets] {
+        if (syncing_) return;
+        pane.setResolution(static_cast<int64_t>(widgets.resolution->get_value_as_int()));
+      });
+    }
     if (pane.loResNoneRadio || pane.loResMissingRadio || pane.loResAllRadio) {
       box->append(*Gtk::make_managed<Gtk::Label>("Low-resolution previews:", Gtk::Align::START));
       Gtk::CheckButton *group = nullptr;
@@ -262,6 +283,10 @@ class ExportSheet {
     content->append(*buttons);
     cancel->signal_clicked().connect([this] { controller_->cancelExport(); });
     exportButton->signal_clicked().connect([this] {
+      // A number still being typed counts.
+      for (PaneWidgets &widgets : panes_) {
+        if (widgets.resolution != nullptr) widgets.resolution->update();
+      }
       ui::log("exportSheetExport", {{"tab", selectedTitle()}});
       controller_->exportAction();
     });
@@ -295,6 +320,8 @@ class ExportSheet {
       show(widgets.loResMissing, pane.loResMissingRadio);
       show(widgets.loResAll, pane.loResAllRadio);
       show(widgets.relink, pane.linkToLoResCheckbox);
+      if (widgets.resolution && pane.resolutionField)
+        widgets.resolution->set_value(static_cast<double>(*pane.resolutionField));
     }
     const OnExportSettingsViewController &post = controller_->postExport;
     openIn_->set_active(post.openInButton.on);

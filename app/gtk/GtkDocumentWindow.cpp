@@ -392,7 +392,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     const VKCGRect visible = visibleRect();
     Motion motion;
     motion.fromMagnification = magnification_;
-    motion.toMagnification = magnification;
+    motion.toMagnification = ui::clampedMagnification(magnification);
     motion.fromCentre = {visible.x + visible.width / 2, visible.y + visible.height / 2};
     motion.toCentre = centre;
     startMotion(motion, duration);

@@ -44,9 +44,10 @@ class InspectorContent {
         {"Name", c.fileName},
         {"Type", c.documentType},
         {"Size", c.fileSize + " (" + c.fileSizeBytes + ")"},
-        {"Created", c.creation.month + " " + c.creation.day + ", " + c.creation.year + " " +
+        // The file's own dates, as the file system keeps them.
+        {"File created", c.creation.month + " " + c.creation.day + ", " + c.creation.year + " " +
                         c.creation.time},
-        {"Modified", c.modification.month + " " + c.modification.day + ", " +
+        {"File modified", c.modification.month + " " + c.modification.day + ", " +
                          c.modification.year + " " + c.modification.time},
         {"Title", c.documentTitle},
         {"Page size", size},
@@ -57,8 +58,8 @@ class InspectorContent {
         {"Fonts", count(c.fontCount) + " (used " + count(c.usedFontCount) + ", missing " +
                       count(c.missingFontCount) + ")"},
         {"Stories", count(c.storyCount)},
-        {"Images", count(c.imageCount) + " (embedded " + count(c.embeddedImageCount) +
-                       ", missing " + count(c.missingImageCount) + ")"},
+        {"Images", DocumentInfoViewController::imageCountsText(c.imageCount, c.embeddedImageCount,
+                                                                c.missingImageCount)},
         {"Colours", count(c.colorCount) + " (used " + count(c.usedColorCount) + ")"},
         {"Intent", c.intentShortString},
     };
@@ -71,6 +72,11 @@ class InspectorContent {
       auto *text = Gtk::make_managed<Gtk::Label>(value);
       text->set_xalign(0);
       text->set_selectable(true);
+      // Bounded, so that the popover fits beside the window; the whole
+      // text in the tooltip.
+      text->set_max_width_chars(28);
+      text->set_ellipsize(Pango::EllipsizeMode::END);
+      text->set_tooltip_text(value);
       grid_->attach(*key, 0, row);
       grid_->attach(*text, 1, row);
       ++row;

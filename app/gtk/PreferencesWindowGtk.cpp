@@ -120,14 +120,56 @@ Gtk::Widget *generalPage(Mirror &mirror, prefs::GeneralPrefsViewController &pane
 
 Gtk::Widget *automationPage(Mirror &mirror, prefs::AutomationPreferencesViewController &pane) {
   auto *box = column();
-  box->append(*label("When a document opens, write the results:"));
+  auto switchOf = [&mirror, &pane](prefs::AutomationPreferencesViewController::Switch &entry) {
+    auto *widget = toggle(mirror, entry.toggle, entry.title, false, nullptr,
+                          [&pane, &entry] { pane.switchClicked(entry.toggle); });
+    widget->set_name(entry.toggle.identifier);
+    widget->set_use_underline(true);
+    return widget;
+  };
+  box->append(*label("When a document opens, export it as:"));
+  auto *formats = Gtk::make_managed<Gtk::Grid>();
+  formats->set_row_spacing(4);
+  formats->set_column_spacing(16);
+  const int perColumn = 4;
+  int index = 0;
+  for (auto &entry : pane.exportSwitches) {
+    Gtk::Widget *widget = switchOf(entry);
+    if (&entry == &pane.exportSwitches.back()) {
+      // The stories switch carries its text format beside it.
+      auto *row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+      row->append(*widget);
+      auto *format =
+          dropDown(mirror, pane.storiesExportFormatButton, [&pane] { pane.chooseStoriesFormat(); });
+      format->set_name("storiesFormat");
+      row->append(*format);
+      widget = row;
+    }
+    formats->attach(*widget, index / perColumn, index % perColumn);
+    ++index;
+  }
+  box->append(*formats);
+  box->append(*label("Write the results:"));
   auto *first = toggle(mirror, pane.relativePathButton, "Next to the document", true, nullptr,
                        [&pane] { pane.updateExportPathSelection(pane.relativePathButton); });
+  first->set_name("relative");
   box->append(*first);
-  box->append(*toggle(mirror, pane.absolutePathButton, "Into the chosen folder", true, first,
-                      [&pane] { pane.updateExportPathSelection(pane.absolutePathButton); }));
-  box->append(*label("Stories format:"));
-  box->append(*dropDown(mirror, pane.storiesExportFormatButton, [&pane] { pane.chooseStoriesFormat(); }));
+  auto *absolute = toggle(mirror, pane.absolutePathButton, "Into the _chosen folder", true, first,
+                          [&pane] { pane.updateExportPathSelection(pane.absolutePathButton); });
+  absolute->set_name("absolute");
+  absolute->set_use_underline(true);
+  box->append(*absolute);
+  auto *folderRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  folderRow->set_margin_start(24);
+  auto *folderLabel = Gtk::make_managed<Gtk::Label>("_Folder:", true);
+  auto *folder = pathField(mirror, pane.exportFolderField);
+  folder->set_name("exportFolder");
+  folder->set_hexpand(true);
+  folderLabel->set_mnemonic_widget(*folder);
+  folderRow->append(*folderLabel);
+  folderRow->append(*folder);
+  box->append(*folderRow);
+  for (auto &entry : pane.folderSwitches) box->append(*switchOf(entry));
   return box;
 }
 

@@ -80,7 +80,8 @@ void chooseLocation(const std::string &key, const std::vector<std::string> &file
 
 std::string PathSelectionField::text() const {
   if (prefString) {
-    if (const auto stored = UserDefaults::standard().stringForKey(*prefString)) return *stored;
+    const auto stored = UserDefaults::standard().stringForKey(*prefString);
+    if (stored && !stored->empty()) return *stored;
   }
   return promptTitle.value_or("");
 }

@@ -26,6 +26,7 @@ constexpr const char *kExtractModeKey = "loResPreviewExtractMode";
 constexpr const char *kRelinkKey = "loResPreviewRelink";
 constexpr const char *kToAbsoluteKey = "onDocumentOpenExportToAbsolute";
 constexpr const char *kStoriesFormatKey = "onDocumentOpenExportStoriesFormat";
+constexpr const char *kExportFolderKey = "onDocumentOpenExportTo";
 
 UserDefaults &store() { return UserDefaults::standard(); }
 
@@ -198,6 +199,25 @@ void IDMLPreferencesViewController::updateLoResControls() {
 AutomationPreferencesViewController::AutomationPreferencesViewController() {
   relativePathButton.identifier = "relative";
   absolutePathButton.identifier = "absolute";
+  exportFolderField.prefString = kExportFolderKey;
+  exportFolderField.enablePrefString = kToAbsoluteKey;
+  exportFolderField.promptTitle = "Choose a Folder";
+  exportFolderField.promptMessage = "Results of the automation are written into this folder.";
+  // Titles with the mnemonic after "_".
+  const std::pair<const char *, const char *> exports[] = {
+      {"onDocumentOpenExportIdml", "_IDML package"},
+      {"onDocumentOpenExportPdf", "P_DF"},
+      {"onDocumentOpenExportTiff", "_TIFF pages"},
+      {"onDocumentOpenExportPng", "P_NG pages"},
+      {"onDocumentOpenExportJpeg", "_JPEG pages"},
+      {"onDocumentOpenExportGif", "_GIF pages"},
+      {"onDocumentOpenExportJson", "J_SON"},
+      {"onDocumentOpenExportStories", "St_ories, as:"}};
+  for (const auto &[key, title] : exports) exportSwitches.push_back({title, Toggle{key}});
+  folderSwitches.push_back({"Write into the folder itself, without a _subfolder",
+                            Toggle{"onDocOpenExpSuppressSubfolder"}});
+  folderSwitches.push_back({"_Keep an existing subfolder and write into a new one",
+                            Toggle{"onDocumentOpenExportRename"}});
   for (ConversionType type : ConversionTypeNames::allCases) {
     if (type < ConversionTypeTextASCII) continue;  // story text formats only
     if (const auto name = ConversionTypeNames::localizedName(type)) {
@@ -215,11 +235,25 @@ void AutomationPreferencesViewController::viewDidLoad() {
   observer_ = SettingsHub::observe("onDocOpenExpToAbsolute",
                                    [this](const std::string &) { updatePathButtons(); });
   updatePathButtons();
+  updateSwitches();
 }
 
 void AutomationPreferencesViewController::viewWillAppear() {
   updatePathButtons();
   updateStoriesFormat();
+  updateSwitches();
+}
+
+void AutomationPreferencesViewController::switchClicked(const Toggle &sender) {
+  if (sender.identifier.empty()) return;
+  store().set(sender.identifier, sender.on);
+}
+
+void AutomationPreferencesViewController::updateSwitches() {
+  for (auto *group : {&exportSwitches, &folderSwitches}) {
+    for (Switch &entry : *group) entry.toggle.on = store().boolForKey(entry.toggle.identifier);
+  }
+  changed();
 }
 
 void AutomationPreferencesViewController::updateExportPathSelection(const Toggle &sender) {

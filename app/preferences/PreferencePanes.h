@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/preferences/PathSelectionField.h"
 #include "app/preferences/PreferencesForm.h"
@@ -92,14 +93,30 @@ class AutomationPreferencesViewController : public PreferencesViewController {
   void viewDidLoad() override;
   void viewWillAppear() override;
 
+  // A check box bound to a boolean setting: its identifier is the key.
+  struct Switch {
+    std::string title;  // "_" before its mnemonic
+    Toggle toggle;
+  };
+
   Toggle relativePathButton;  // identifier "relative"
   Toggle absolutePathButton;  // identifier "absolute"
+  // The folder of "onDocumentOpenExportTo", enabled while results go there.
+  PathSelectionField exportFolderField;
   PopUp storiesExportFormatButton;
+  // One switch per on-open export, in the order the exports run.
+  std::vector<Switch> exportSwitches;
+  // How the results are placed: subfolders, existing folders kept.
+  std::vector<Switch> folderSwitches;
 
   void updateExportPathSelection(const Toggle &sender);
   void chooseStoriesFormat();
+  // Stores a switch's state under its key.
+  void switchClicked(const Toggle &sender);
   void updatePathButtons();
   void updateStoriesFormat();
+  // Shows the stored state of every switch.
+  void updateSwitches();
 
  private:
   std::optional<int64_t> observer_;

@@ -270,6 +270,63 @@ TEST_F(PreferencesTest, AutomationPaneStoresPathKindAndStoriesFormat) {
   EXPECT_TRUE(pane.absolutePathButton.on);
 }
 
+TEST_F(PreferencesTest, AutomationPaneSwitchesTheExportsAndChoosesTheFolder) {
+  AutomationPreferencesViewController pane;
+  pane.viewDidLoad();
+  pane.viewWillAppear();
+  // One switch for each setting the on-open automation reads, all off.
+  std::vector<std::string> keys;
+  for (const auto &entry : pane.exportSwitches) {
+    keys.push_back(entry.toggle.identifier);
+    EXPECT_FALSE(entry.toggle.on) << entry.toggle.identifier;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "onDocumentOpenExportIdml", "onDocumentOpenExportPdf",
+                      "onDocumentOpenExportTiff", "onDocumentOpenExportPng",
+                      "onDocumentOpenExportJpeg", "onDocumentOpenExportGif",
+                      "onDocumentOpenExportJson", "onDocumentOpenExportStories"}));
+  ASSERT_EQ(pane.folderSwitches.size(), 2u);
+  EXPECT_FALSE(pane.folderSwitches[0].toggle.on);  // onDocOpenExpSuppressSubfolder
+  EXPECT_TRUE(pane.folderSwitches[1].toggle.on);   // onDocumentOpenExportRename, registered
+
+  // A switch stores its state; a later pane shows it.
+  auto &png = pane.exportSwitches[3].toggle;
+  png.on = true;
+  pane.switchClicked(png);
+  EXPECT_TRUE(store().boolForKey("onDocumentOpenExportPng"));
+  auto &json = pane.exportSwitches[6].toggle;
+  json.on = true;
+  pane.switchClicked(json);
+  EXPECT_TRUE(store().boolForKey("onDocumentOpenExportJson"));
+  pane.folderSwitches[1].toggle.on = false;
+  pane.switchClicked(pane.folderSwitches[1].toggle);
+  EXPECT_FALSE(store().boolForKey("onDocumentOpenExportRename"));
+  AutomationPreferencesViewController later;
+  later.viewDidLoad();
+  EXPECT_TRUE(later.exportSwitches[3].toggle.on);
+  EXPECT_TRUE(later.exportSwitches[6].toggle.on);
+  EXPECT_FALSE(later.exportSwitches[0].toggle.on);
+  EXPECT_FALSE(later.folderSwitches[1].toggle.on);
+
+  // The folder field asks only while results go into the chosen folder; it
+  // shows its prompt while the registered empty path is stored.
+  EXPECT_EQ(pane.exportFolderField.text(), "Choose a Folder");
+  RecordingUI &idle = useAnswers({});
+  EXPECT_FALSE(pane.exportFolderField.isEnabled());
+  pane.exportFolderField.mouseDown();
+  EXPECT_EQ(idle.choosers, 0);
+  pane.updateExportPathSelection(pane.absolutePathButton);
+  EXPECT_TRUE(pane.exportFolderField.isEnabled());
+  const fs::path exports = folder_.path() / "Exports";
+  fs::create_directories(exports);
+  RecordingUI &chooser = useAnswers({R"({"paths": ["~/Exports"]})"});
+  pane.exportFolderField.mouseDown();
+  EXPECT_EQ(chooser.choosers, 1);
+  EXPECT_TRUE(chooser.last.chooseFolders);
+  EXPECT_EQ(store().stringForKey("onDocumentOpenExportTo"), exports.string());
+  EXPECT_EQ(pane.exportFolderField.text(), exports.string());
+}
+
 TEST_F(PreferencesTest, PathFieldShowsPromptAndStoresTheChosenFolder) {
   const fs::path start = folder_.path() / "start";
   const fs::path chosen = folder_.path() / "chosen";

@@ -28,6 +28,7 @@
 #include "app/values/ConversionTypeNames.h"
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/MainQueue.h"
+#include "app/values/Settings.h"
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentHelper.h"
@@ -41,8 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMaximumFileNameBytes = 200;
-constexpr int64_t kMinimumResolution = 1;
-constexpr int64_t kMaximumResolution = 2400;
 constexpr int64_t kMaximumLoResPreviewMode = 2;
 
 std::atomic<int> gPendingDownloads{0};
@@ -296,7 +295,8 @@ DSConversionOptions conversionOptions(const std::map<std::string, std::string> &
   if (const auto text = raw(parameters, "resolution")) {
     if (const auto resolution = URLSchemeManager::parseProgress(*text)) {
       options.set("exportImageResolution",
-                  std::clamp<int64_t>(*resolution, kMinimumResolution, kMaximumResolution));
+                  std::clamp<int64_t>(*resolution, Settings::kMinimumImageResolution,
+                                      Settings::kMaximumImageResolution));
     }
   }
   const std::optional<std::string> close = raw(parameters, "closeOnCompletion");

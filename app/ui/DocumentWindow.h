@@ -164,6 +164,17 @@ class ThumbnailSplitView {
   virtual double dividerPosition() const = 0;
 };
 
+// The magnification range of a document window's scrolling area, the zoom
+// levels' range (10 % to 400 %): a fit of a tiny page stops at the top, one
+// of a huge page at the bottom.
+constexpr double kMinimumMagnification = 0.1;
+constexpr double kMaximumMagnification = 4.0;
+inline double clampedMagnification(double magnification) {
+  return magnification < kMinimumMagnification   ? kMinimumMagnification
+         : magnification > kMaximumMagnification ? kMaximumMagnification
+                                                 : magnification;
+}
+
 class DocumentWindow {
  public:
   virtual ~DocumentWindow() = default;
@@ -207,7 +218,8 @@ class DocumentWindow {
 
   // Zoom and scrolling. The visible part of the document view (its clip
   // bounds, in document-view points); the magnification set centred on a
-  // point of the document view; the clip bounds' origin moved; both over
+  // point of the document view, kept within the scrolling area's range
+  // (clampedMagnification); the clip bounds' origin moved; both over
   // duration seconds (0: at once).
   virtual VKCGRect visibleRect() const { return {}; }
   virtual void setMagnification(double, VKPoint, double) {}

@@ -1,5 +1,7 @@
 #include "app/values/Settings.h"
 
+#include <algorithm>
+
 #include "app/values/AppIdentity.h"
 #include "app/values/DefaultsKey.h"
 #include "app/values/ShellColor.h"
@@ -82,6 +84,13 @@ void registerLaunchDefaults() { UserDefaults::standard().registerDefaults(regist
 std::string secondarySuiteName() { return AppIdentity::applicationIdentifier() + ".secondary"; }
 
 std::string onboardingSuiteName() { return AppIdentity::applicationIdentifier() + ".onboarding"; }
+
+int64_t exportImageResolution() {
+  const std::string key = rawValue(DefaultsKey::exportImageResolution);
+  const int64_t stored = UserDefaults::standard().integerForKey(key);
+  if (stored <= 0) return 72;
+  return std::min(std::max(stored, kMinimumImageResolution), kMaximumImageResolution);
+}
 
 int64_t loResExtractMode() {
   return UserDefaults::standard().integerForKey(rawValue(DefaultsKey::loResPreviewExtractMode));

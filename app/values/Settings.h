@@ -25,6 +25,13 @@ void registerLaunchDefaults();
 std::string secondarySuiteName();
 std::string onboardingSuiteName();
 
+// The bounds of "exportImageResolution", in dots per inch.
+constexpr int64_t kMinimumImageResolution = 1;
+constexpr int64_t kMaximumImageResolution = 2400;
+// "exportImageResolution" within those bounds (72 when nothing usable is
+// stored).
+int64_t exportImageResolution();
+
 // The observable properties of the standard store.
 int64_t loResExtractMode();
 void setLoResExtractMode(int64_t mode);

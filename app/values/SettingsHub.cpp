@@ -19,6 +19,9 @@ constexpr std::pair<const char *, const char *> kProperties[] = {
     {"glyphEditorZoom", "glyphEditorZoom"},
 };
 
+// The open-in rows' choices: every "openIn_" and "openInLocation_" key.
+constexpr const char *kOpenInChoices = "openInChoices";
+
 struct Registration {
   std::string property;
   Observer observer;
@@ -59,6 +62,7 @@ std::optional<std::string> propertyForKey(const std::string &key) {
   for (const auto &[property, boundKey] : kProperties) {
     if (key == boundKey) return property;
   }
+  if (key.rfind("openIn_", 0) == 0 || key.rfind("openInLocation_", 0) == 0) return kOpenInChoices;
   return std::nullopt;
 }
 
@@ -86,6 +90,7 @@ void keyChanged(const std::string &domain, const std::string &key) {
 void allKeysChanged(const std::string &domain) {
   if (domain != AppIdentity::applicationIdentifier()) return;
   for (const auto &[property, key] : kProperties) signal(property);
+  signal(kOpenInChoices);
 }
 
 }  // namespace SettingsHub

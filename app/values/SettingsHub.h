@@ -4,7 +4,8 @@
 // store: "loResExtractMode" ("loResPreviewExtractMode"),
 // "onDocOpenExpToAbsolute" ("onDocumentOpenExportToAbsolute"),
 // "documentDisplayUnits", "documentPageNumbering" and the glyph editor's
-// "glyphEditorZoom". A change made through
+// "glyphEditorZoom", and "openInChoices" for every "openIn_" and
+// "openInLocation_" key of the open-in rows. A change made through
 // UserDefaults reaches each observer of the property on the main queue.
 
 #include <cstdint>

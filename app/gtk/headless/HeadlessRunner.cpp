@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "app/document/Document.h"
@@ -21,6 +22,7 @@
 #include "app/ui/Printer.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
+#include "app/values/SettingsHub.h"
 #include "platform/dispatch/GLibMainLoop.h"
 #include "platform/net/HTTPClient.h"
 
@@ -48,6 +50,20 @@ std::shared_ptr<DocumentViewController> frontDocumentController(
   }
   return last;
 }
+
+// Runs the open-in menu's refresh when the desktop's applications or the
+// open-in choices change.
+struct OpenInRefresh {
+  std::function<void()> refresh;
+  GAppInfoMonitor *monitor;
+  gulong changedHandler;
+  int64_t settingsToken;
+  ~OpenInRefresh() {
+    SettingsHub::stopObserving(settingsToken);
+    g_signal_handler_disconnect(monitor, changedHandler);
+    g_object_unref(monitor);
+  }
+};
 
 int runHeadless(const LaunchOptions &launch) {
   auto application = Gio::Application::create(AppIdentity::applicationIdentifier(),
@@ -150,7 +166,10 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
   application->add_action("exportsheet", [isActive] {
     if (auto controller = frontDocumentController(isActive)) controller->exportDocument();
   });
-  // The open-in commands, enabled while they can reach an application.
+  // The open-in commands, enabled while they can reach an application. The
+  // installations are scanned off the main thread: when another window
+  // comes to the front, when the desktop's applications change and when an
+  // open-in choice is stored.
   struct OpenInAction {
     const char *name;
     const char *targetKey;
@@ -170,10 +189,14 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
     });
     openIn.emplace_back(made, &action);
   }
-  const auto updateOpenIn = [openIn, openInStates, isActive] {
-    auto controller = frontDocumentController(isActive);
+  // No states (no document window): all off.
+  const auto applyOpenIn = [openIn, openInStates](const DocumentViewController::OpenInStates *states) {
     for (const auto &[action, entry] : openIn) {
-      const bool enabled = controller && controller->openInCommandEnabled(entry->targetKey);
+      bool enabled = false;
+      if (states != nullptr) {
+        auto found = states->find(entry->targetKey);
+        enabled = found != states->end() && found->second;
+      }
       action->set_enabled(enabled);
       auto known = openInStates->find(entry->name);
       if (known == openInStates->end() || known->second != enabled) {
@@ -182,15 +205,34 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
       }
     }
   };
+  const auto updateOpenIn = [applyOpenIn, isActive] {
+    auto controller = frontDocumentController(isActive);
+    if (!controller) {
+      applyOpenIn(nullptr);
+      return;
+    }
+    // What the window's last scan found shows at once; a new scan follows.
+    if (const auto &known = controller->openInStates()) applyOpenIn(&*known);
+    controller->refreshOpenInStates(
+        [applyOpenIn, isActive](DocumentViewController &scanned,
+                                const DocumentViewController::OpenInStates &states) {
+          // Only while that window is still the front one.
+          if (frontDocumentController(isActive).get() == &scanned) applyOpenIn(&states);
+        });
+  };
   // On the desktop only: installations come and go with its entries.
   if (hooks.watchActiveWindow) {
     hooks.watchActiveWindow(updateOpenIn);
-    Glib::signal_timeout().connect_seconds(
-        [updateOpenIn] {
-          updateOpenIn();
-          return true;
-        },
-        3);
+    auto *monitor = new OpenInRefresh{updateOpenIn, g_app_info_monitor_get(), 0, 0};
+    monitor->changedHandler = g_signal_connect(
+        monitor->monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor *, gpointer data) {
+          static_cast<OpenInRefresh *>(data)->refresh();
+        }),
+        monitor);
+    monitor->settingsToken = SettingsHub::observe(
+        "openInChoices", [monitor](const std::string &) { monitor->refresh(); });
+    // Lives as long as the application.
+    application->signal_shutdown().connect([monitor] { delete monitor; });
     updateOpenIn();
   }
   // The front document window's inspector and printing.
