@@ -1,12 +1,12 @@
-// Feeds arbitrary bytes to the platform image decoders (PNG, JPEG, GIF, TIFF,
-// BMP by signature). Seed with the image folders of the shared corpus.
+// libFuzzer target: feeds arbitrary bytes to the platform image decoders
+// (PNG, JPEG, GIF, TIFF, BMP by signature). Seed with the image folders of
+// the shared corpus.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/imageio/ImageDecoder.h"
+#include "fuzz/entry/FuzzEntryPoints.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  ardix::platform::DecodeImage(data, size);
-  return 0;
+  return ardix::fuzzing::decodeImage(data, size);
 }

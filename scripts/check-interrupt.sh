@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks that a conversion on the terminal ends soon after SIGTERM and
 # SIGINT and leaves no output folder: a long document is converted, and once
-# its FILE_idml folder exists the process is signalled. Prints how long each
-# process took to end after its signal.
+# its FILE_idml folder exists the process is signalled; then the damaged
+# QuarkXPress file of fuzz/make-regressions.py that once ran for minutes is
+# converted and signalled. Prints how long each process took to end after
+# its signal.
 #
 # Usage: scripts/check-interrupt.sh BUILD_FOLDER CORPUS_FOLDER
 set -euo pipefail
@@ -62,6 +64,36 @@ for signal in TERM INT; do
   remaining="$(find "$folder" -mindepth 1 -not -name Long.pdf)"
   [[ -z "$remaining" ]] || fail "$signal: left behind: $remaining"
 done
+
+# The damaged QuarkXPress file that once ran for minutes, deaf to SIGTERM
+# (a settings-record count of 2^31 - 1): its conversion ends on its own or
+# on the signal, and a conversion that did not finish leaves nothing.
+mkdir "$work/damaged" "$work/hang"
+python3 "$root/fuzz/make-regressions.py" "$work/damaged" "$corpus" 2>/dev/null || true
+if [[ -f "$work/damaged/quark-settings-count-huge.qxd" ]]; then
+  cp "$work/damaged/quark-settings-count-huge.qxd" "$work/hang/Hang.qxd"
+  "$build/cantry" -convertToIDML "$work/hang/Hang.qxd" >"$work/hang.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    [[ -d "$work/hang/Hang_idml" ]] || ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  started=$(date +%s%N)
+  kill -s TERM "$pid" 2>/dev/null || true
+  status=0
+  wait "$pid" || status=$?
+  ended=$(date +%s%N)
+  echo "hang input: ended $(((ended - started) / 1000000)) ms after the signal with status $status"
+  (((ended - started) / 1000000 < 30000)) || fail "hang input: the process took more than 30 s"
+  [[ "$status" == 0 || "$status" == 1 || "$status" == 143 ]] ||
+    fail "hang input: status $status: $(cat "$work/hang.out")"
+  if [[ "$status" != 0 ]]; then
+    remaining="$(find "$work/hang" -mindepth 1 -not -name Hang.qxd)"
+    [[ -z "$remaining" ]] || fail "hang input: left behind: $remaining"
+  fi
+else
+  echo "hang input: not made (python3 or the QuarkXPress sample missing): skipped"
+fi
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"

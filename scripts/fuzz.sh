@@ -39,6 +39,7 @@ seed_folder() {
     ardix_fuzz_publisher_open) kinds="pub" ;;
     ardix_fuzz_indd_read) kinds="indd" ;;
     ardix_fuzz_quark_open) kinds="qxp" ;;
+    ardix_fuzz_quark_picture) kinds="" ;;
     ardix_fuzz_photoshop_read) kinds="psd" ;;
     ardix_fuzz_idml_part) kinds="" ;;
     ardix_fuzz_illustrator_text) kinds="eps" ;;
@@ -62,6 +63,19 @@ seed_folder() {
       { printf '\014'; unzip -p "$package" 'Resources/Styles.xml'; } > "$folder/$(basename "$package" .idml)-12"
       { printf '\012'; unzip -p "$package" 'Spreads/*' | head -c 300000; } > "$folder/$(basename "$package" .idml)-10"
     done
+  fi
+  # The QuarkXPress picture target: each sample project behind the bytes
+  # that choose the format version (both) and the opcode stream's length
+  # (the rest of the file).
+  if [ "$1" = ardix_fuzz_quark_picture ] && [ -d "$shared/qxp" ]; then
+    python3 - "$folder" "$shared"/qxp/* <<'PYTHON'
+import pathlib, struct, sys
+for project in map(pathlib.Path, sys.argv[2:]):
+    data = project.read_bytes()
+    for version in (0, 1):
+        seed = bytes([version]) + struct.pack("<I", len(data)) + data
+        (pathlib.Path(sys.argv[1]) / f"{project.name}-{version}").write_bytes(seed)
+PYTHON
   fi
   # The Affinity target: a small document and the Designer samples with
   # their bodies wrapped again as this reader expects them.

@@ -259,8 +259,10 @@ if [[ " $which " == *" long "* ]]; then
   fi
 fi
 grep -h "max size is\|gsk_\|cairo_status" "$work"/*.out && fail "the renderer complained"
-kill "$app" 2>/dev/null || true
-wait "$app" 2>/dev/null || true
+if [[ -n "${app:-}" ]]; then
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+fi
 # ARDIX_GUI_KEEP names a folder that keeps the screenshots.
 if [[ -n "${ARDIX_GUI_KEEP:-}" ]]; then cp "$work"/*.png "$work"/*.pgm "$ARDIX_GUI_KEEP"/ 2>/dev/null || true; fi
 guiReport "long documents ($which)" "$work"/*.out

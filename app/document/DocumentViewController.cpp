@@ -15,7 +15,6 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/HelpHandler.h"
-#include "app/shell/VelkErrorType.h"
 #include "app/start/InfoPopup.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
@@ -24,6 +23,7 @@
 #include "app/values/MainQueue.h"
 #include "app/values/SettingsHub.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/VelkErrorType.h"
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "platform/dispatch/MainQueue.h"
@@ -563,6 +563,17 @@ void DocumentViewController::previewFinishedWithError(int64_t status) {
   AnalyticsSegmentation segmentation = {{"error", VelkErrorTitle(status)}};
   auto owner = document();
   std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
+  // A file the reader knows it cannot read: the user hears why, and what to
+  // do about it.
+  if (const auto reason = driver ? driver->openFailureText() : std::nullopt) {
+    recordEvent("document_open_fail", segmentation);
+    std::weak_ptr<DocumentViewController> weak = weak_from_this();
+    showAlert(ui::AlertStyle::informational, "Unable to Open File", *reason, window_->id(),
+              std::nullopt, std::nullopt, [weak](int64_t) {
+                if (auto controller = weak.lock()) controller->closeDocument();
+              });
+    return;
+  }
   const auto errors = driver ? driver->documentErrors() : std::nullopt;
   if (errors && !errors->empty()) {
     if (const char *name = DSDocumentErrorLevelName(*highestLevel(errors))) {

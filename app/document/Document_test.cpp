@@ -146,6 +146,7 @@ class FakeDriver : public PreviewDriver {
     return layout == name;
   }
   std::optional<std::vector<DSDocumentError>> documentErrors() const override { return errors; }
+  std::optional<std::string> openFailureText() const override { return openFailure; }
   uint32_t getDocumentType() const override { return type; }
   double documentVersion() const override { return version; }
   vkReader::VKDocument *getVkDocument() const override { return nullptr; }
@@ -158,6 +159,7 @@ class FakeDriver : public PreviewDriver {
   std::optional<std::string> layout;
   std::optional<std::vector<std::string>> layouts;
   std::optional<std::string> defaultLayout;
+  std::optional<std::string> openFailure;
   std::optional<std::vector<DSDocumentError>> errors;
   std::vector<std::string> chosenLayouts;
   int cancels = 0;
@@ -602,6 +604,17 @@ TEST_F(DocumentWindowTest, FailureCancelAndAbortRoads) {
   EXPECT_TRUE(window_->closed);
   // The sheet's button was disabled on the error road.
   EXPECT_EQ(logCount({"eventLog", "\"count\":2"}), 1u);
+
+  // A file the reader knows it cannot read: an alert says why, and the
+  // window closes once it is answered.
+  window_ = std::make_shared<WindowState>();
+  configure_ = [](FakeDriver &driver) { driver.openFailure = "Save it again, newer."; };
+  document = DocumentController::openDocument(
+      file.string(), services([](FakeDriver &, DSDocumentViewControllerDelegate &delegate) {
+        delegate.previewFinishedWithError(-25);
+      }));
+  EXPECT_EQ(logCount({"\"alert\"", "Unable to Open File", "Save it again, newer."}), 1u);
+  EXPECT_TRUE(window_->closed);
 }
 
 TEST_F(DocumentWindowTest, CancelDuringTheReadOffersTheConversion) {

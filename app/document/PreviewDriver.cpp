@@ -60,6 +60,9 @@ class DSPreviewDriver : public PreviewDriver {
   std::optional<std::vector<DSDocumentError>> documentErrors() const override {
     return controller_->documentErrors();
   }
+  std::optional<std::string> openFailureText() const override {
+    return controller_->openFailureText();
+  }
   uint32_t getDocumentType() const override { return controller_->getDocumentType(); }
   double documentVersion() const override { return controller_->documentVersion(); }
   vkReader::VKDocument *getVkDocument() const override { return controller_->getVkDocument(); }

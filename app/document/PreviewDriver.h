@@ -40,6 +40,9 @@ class PreviewDriver {
   virtual std::optional<std::string> defaultLayoutName() = 0;
   virtual bool setLayout(const std::string &name) = 0;
   virtual std::optional<std::vector<DSDocumentError>> documentErrors() const = 0;
+  // Why the file did not open, in words a user can act on; none when the
+  // reader only failed.
+  virtual std::optional<std::string> openFailureText() const { return std::nullopt; }
   virtual uint32_t getDocumentType() const = 0;
   // -1 before a document was read.
   virtual double documentVersion() const = 0;

@@ -15,7 +15,6 @@
 #include "app/open_in/OpenInWorker.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/VelkAppTool.h"
-#include "app/shell/VelkErrorType.h"
 #include "app/start/HelpActions.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
@@ -23,6 +22,7 @@
 #include "app/values/ConversionTypeNames.h"
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/MainQueue.h"
+#include "bridge/VelkErrorType.h"
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/export/VKImageEncodingAhead.h"
@@ -498,6 +498,14 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
     const VKRef<DSConversionController> noted = current_;
     const std::string title = VelkErrorTitle(status);
     std::cerr << "Conversion Finished With Error: " << title << "\n";
+    if (const auto reason = noted ? noted->failureText() : std::nullopt) {
+      ui::Alert alert;
+      alert.style = ui::AlertStyle::informational;
+      alert.message = "Unable to Open File";
+      alert.informative = *reason;
+      alert.buttons = {"OK"};
+      showAlert(alert, nullptr);
+    }
     ui::log("conversionWindow", {{"window", view_->id()}, {"error", status}, {"title", title}});
     AppAnalytics::shared().recordEvent(
         "document_export_fail",
@@ -515,6 +523,9 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
   std::cerr << "Conversion Finished With Error: " << VelkErrorTitle(status) << "\n";
   *out_ << "  Conversion Finished With Error: " << VelkErrorTitle(status) << " (" << status
         << ")\n";
+  if (const auto reason = current_ ? current_->failureText() : std::nullopt) {
+    *out_ << "  " << *reason << "\n";
+  }
   if (status == kDSStatusEncryptionError) {
     // The window asks for the password; this road cannot.
     *out_ << "  The document needs a password: open it in the window (" << AppIdentity::urlScheme()

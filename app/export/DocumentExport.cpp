@@ -24,7 +24,6 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/FileValidator.h"
 #include "app/shell/URLUtilities.h"
-#include "app/shell/VelkErrorType.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/ConversionTypeNames.h"
@@ -32,6 +31,7 @@
 #include "app/values/MainQueue.h"
 #include "app/values/Settings.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/VelkErrorType.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,14 @@ std::string whyNotOpenable(const std::string &path) {
     }
   }
   return path + " is damaged or no document that " + productName + " opens";
+}
+
+// The text as a sentence of an alert: a capital first letter and a full
+// stop.
+std::string sentence(std::string text) {
+  if (!text.empty() && std::islower(static_cast<unsigned char>(text[0])))
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + ".";
 }
 
 int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::ostream &errors,
@@ -411,9 +420,9 @@ bool AppDelegate::openFile(const std::string &path) {
                      {"path", path},
                      {"documents", static_cast<int64_t>(files.size())}});
   if (files.empty()) {
-    // A file named as one of the edition's documents whose contents are not
-    // one (empty, damaged beyond recognition): the user hears why nothing
-    // opens.
+    // Nothing to open: the user hears why (no file, a file named as one of
+    // the edition's documents whose contents are not one, another
+    // edition's type, ...).
     const std::string file = FileValidator::expandTilde(path);
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error) &&
@@ -423,6 +432,9 @@ bool AppDelegate::openFile(const std::string &path) {
                     "The file \u201c%@\u201d couldn\u2019t be opened because it is empty or "
                     "damaged, or is not a document %@ can read.",
                     {std::filesystem::path(file).filename().string(), AppIdentity::productName()}));
+    } else {
+      showAlert(ui::AlertStyle::informational, "Unable to Open File",
+                sentence(whyNotOpenable(file)));
     }
     return false;
   }

@@ -302,11 +302,13 @@ TEST_F(ShellTest, UnreadableContentsAreToldAbout) {
     EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File", name}).size(), 1u) << name;
   }
   EXPECT_TRUE(logLines({"\"event\":\"openDocument\""}).empty());
-  // Nothing there, or a file of no type of the edition: no alert.
+  // Nothing there, or a file of no type of the edition: the alert says so.
   touch(path("notes.txt"), "words");
   EXPECT_FALSE(AppDelegate::shared().openFile(path("missing.pdf").string()));
   EXPECT_FALSE(AppDelegate::shared().openFile(path("notes.txt").string()));
-  EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File"}).size(), 2u);
+  EXPECT_EQ(logLines({"\"alert\"", "Unable to Open File"}).size(), 4u);
+  EXPECT_EQ(logLines({"\"alert\"", "No file or folder at ", "missing.pdf."}).size(), 1u);
+  EXPECT_EQ(logLines({"\"alert\"", "notes.txt is damaged or no document that "}).size(), 1u);
 }
 
 TEST_F(ShellTest, EditionsTakeEveryExtensionOfTheirTypes) {

@@ -81,6 +81,11 @@ std::string DSConversionController::documentPath() const {
   return documentPath_;
 }
 
+std::optional<std::string> DSConversionController::failureText() const {
+  std::lock_guard lock(fieldsMutex_);
+  return failureText_;
+}
+
 void DSConversionController::setDocumentPath(std::string path) {
   std::lock_guard lock(fieldsMutex_);
   documentPath_ = std::move(path);

@@ -131,6 +131,10 @@ class DSConversionController : public VKObject {
   uint32_t documentType() const { return documentType_; }
   void setDocumentType(uint32_t type) { documentType_ = type; }
   int32_t pageCount() const { return pageCount_; }
+  // Words a user can act on about why the source did not open (see
+  // DSDocumentHelper::openFailureText), set before the failure is reported;
+  // none for other failures.
+  std::optional<std::string> failureText() const;
 
  protected:
   ~DSConversionController() override;
@@ -162,6 +166,7 @@ class DSConversionController : public VKObject {
   std::string destinationPath_;
   DSConversionDelegate *conversionDelegate_ = nullptr;  // borrowed
   DSConversionOptions options_;
+  std::optional<std::string> failureText_;
 
   vkReader::VKDocument *vkDocument_ = nullptr;  // the document converted
   std::optional<DSStoryTexts> stories_;  // by processStories, kept for later runs

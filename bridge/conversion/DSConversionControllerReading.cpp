@@ -1,8 +1,9 @@
 // Reading the source of a conversion: recognition, the reader of the
 // recognised type, open, prepare, read and the type's finishing steps.
 
-#include <memory>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/DSSingleImageRead.h"
@@ -83,6 +84,10 @@ void DSConversionController::prepareVkDocument() {
   }
   // The PDF and Illustrator readers opened their stream when they were made.
   if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) {
+    if (auto text = DSDocumentHelper::openFailureText(reader.get())) {
+      std::lock_guard lock(fieldsMutex_);
+      failureText_ = std::move(text);
+    }
     finishWithError(kDSStatusFileManagerError);
     return;
   }

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/CorpusConversion.h"
+#include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/model/VKDocument.h"
@@ -79,6 +81,13 @@ TEST(DSConversionPublisher, OlderFormatsEndWithTheFileManagerError) {
     const ardix::testing::Outcome outcome = ardix::testing::convertInChild(
         folder / name, output.path() / fs::path(name).stem(), &seconds);
     EXPECT_EQ(outcome.status, "error" + std::to_string(kDSStatusFileManagerError));
+    // The failure says why, and what to do about it.
+    ardix::testing::RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        (folder / name).string(), (output.path() / "old.idml").string(), ConversionTypeIDML,
+        DSConversionOptions(), &delegate));
+    controller->prepareConversion();
+    EXPECT_EQ(controller->failureText(), std::optional<std::string>(kDSOlderPublisherText));
   }
 }
 

@@ -232,6 +232,12 @@ bool readerTakesStream(uint32_t documentType) {
   return row && row->takesStream;
 }
 
+std::optional<std::string> openFailureText(const vkReader::VKDocument *reader) {
+  const auto *publisher = dynamic_cast<const vkReader::VK_MSPubReader *>(reader);
+  if (publisher != nullptr && publisher->refusedOlderFormat()) return kDSOlderPublisherText;
+  return std::nullopt;
+}
+
 namespace {
 
 vkReader::VKDocument *makeReader(const std::optional<DSReaderRow> &row, const DSReaderArguments &arguments) {

@@ -27,6 +27,9 @@ class VKDocument;
 // The settings domain and library name every reader and writer is given.
 inline constexpr const char *kDSPreferencesDomain = "PRODUCT_BUNDLE_IDENTIFIER";
 inline constexpr const char *kDSPreferencesLibraryName = "DEZuvadudeDar";
+// Why a Publisher file from before Publisher 2002 does not open.
+inline constexpr const char *kDSOlderPublisherText =
+    "Publisher 98 files and older cannot be read; save them as Publisher 2002 or later";
 
 namespace DSDocumentHelper {
 
@@ -117,6 +120,11 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
 // Whether a document type's reader takes the loaded input stream at
 // creation instead of opening it in openFile.
 bool readerTakesStream(uint32_t documentType);
+
+// Words a user can act on when a reader's openFile failed for a reason the
+// reader knows (a Publisher file from before Publisher 2002); none when it
+// only failed.
+std::optional<std::string> openFailureText(const vkReader::VKDocument *reader);
 
 // The finishing step after a read: 0, or the status of the type's build.
 int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document);

@@ -120,6 +120,9 @@ class DSDocumentViewController : public VKObject {
   double documentVersion() const;
   uint32_t getDocumentType() const { return documentType_.load(); }
   std::optional<std::vector<DSDocumentError>> documentErrors() const;
+  // Why the document's reader did not open the file, when it knows
+  // (DSDocumentHelper::openFailureText); none otherwise.
+  std::optional<std::string> openFailureText() const;
   // The master-page views of the first layer's spread-layer views, in page
   // order; built once.
   const std::vector<VKRef<DVView>> &getPageViews();

@@ -162,6 +162,10 @@ std::optional<std::vector<DSDocumentError>> DSDocumentViewController::documentEr
   return DSDocumentErrors(readDocumentForQueries());
 }
 
+std::optional<std::string> DSDocumentViewController::openFailureText() const {
+  return DSDocumentHelper::openFailureText(vkDocument());
+}
+
 const std::vector<VKRef<DVView>> &DSDocumentViewController::getPageViews() {
   if (pageViewsBuilt_) return pageViews_;
   VKRef<DVDocumentView> root = spreadPagesView();

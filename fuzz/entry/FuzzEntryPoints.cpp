@@ -3,37 +3,53 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "bridge/facade/DSDocumentHelper.h"
-#include "engine/readers/affinity/VKAFPFileMgr.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
-#include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
-#include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
+#include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
+#include "engine/pdf/file/document/VKPDFPieceInfo.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
+#include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
-#include "engine/readers/indesign/InDesignDocument.h"
-#include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
-#include "engine/readers/indesign/InDesignStructureDump.h"
-#include "engine/model/VKDocument.h"
-#include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/model/VKIDMLSchemaTable.h"
-#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/readers/affinity/VKAFPFileMgr.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/illustrator/IllustratorReader.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignStructureDump.h"
+#include "engine/readers/photoshop/PhotoshopDocumentModel.h"
+#include "engine/readers/photoshop/PhotoshopDump.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
+#include "engine/readers/photoshop/PhotoshopReader.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/OLEReader.h"
+#include "engine/readers/publisher/library/OLEStream.h"
+#include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
+#include "platform/imageio/ImageDecoder.h"
 
 namespace ardix::fuzzing {
 
@@ -238,6 +254,114 @@ int readAffinity(const uint8_t *data, size_t size) {
   reader->read();
   reader->closeFile();
   reader->releaseDocumentData();
+  return 0;
+}
+
+int readPhotoshop(const uint8_t *data, size_t size) {
+  // A small input may not claim pixels enough to exhaust the fuzzer's memory.
+  const int64_t maxPixels = gPhotoshopMaxPixels;
+  gPhotoshopMaxPixels = int64_t{1} << 24;
+  auto reader =
+      VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
+  auto stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4D4D));
+  if (reader->openFile(stream.get()) == 0) {
+    reader->prepareToRead();
+    const int32_t status = reader->read();
+    PhotoshopRecordJSON(*reader);
+    if (status == 0) VKBuildImageDocumentModel(reader.get(), 1);
+    reader->closeFile();
+  }
+  gPhotoshopMaxPixels = maxPixels;
+  return 0;
+}
+
+int readCompoundFile(const uint8_t *data, size_t size) {
+  auto *bytes = new MSP_VKData(static_cast<int64_t>(size), 0);
+  if (size > 0 && bytes->bytes() != nullptr) std::memcpy(bytes->bytes(), data, size);
+  auto *container = new MSP_VKInputStream();
+  container->attachData(bytes);
+  bytes->release();
+  auto *reader = new OLEReader();
+  if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
+    std::vector<std::pair<OLECatalog *, std::string>> pending{{reader->catalog(), ""}};
+    std::vector<uint8_t> buffer(4096);
+    while (!pending.empty()) {
+      auto [catalog, path] = pending.back();
+      pending.pop_back();
+      for (int64_t i = 0; i < catalog->childCount(); ++i) {
+        OLECatalog *child = catalog->childAt(i);
+        const std::string childPath = path + child->name()->characters();
+        if (!child->isStream()) {
+          pending.push_back({child, childPath + "/"});
+          continue;
+        }
+        OLEStream *stream = reader->openStream(childPath.c_str(), nullptr);
+        if (stream == nullptr) continue;
+        int64_t got = 0;
+        while (stream->read(buffer.data(), static_cast<int64_t>(buffer.size()), &got) == 0 &&
+               got > 0) {
+        }
+        stream->release();
+      }
+    }
+  }
+  reader->release();
+  container->release();
+  return 0;
+}
+
+int readIllustratorText(const uint8_t *data, size_t size) {
+  vkReader::IllustratorReader *reader =
+      vkReader::IllustratorReader::create(nullptr, nullptr, nullptr);
+  reader->readAIThumbnail = 1;
+  reader->privateData->vectorArtEnabled = 1;
+  reader->bodyText = new VKData(data, static_cast<int64_t>(size));
+  reader->currentText = reader->bodyText;
+  reader->totalBytes = static_cast<int64_t>(size);
+  if (reader->readHeaderComments() == 0) reader->readSections();
+  reader->release();
+  return 0;
+}
+
+int decodeImage(const uint8_t *data, size_t size) {
+  ardix::platform::DecodeImage(data, size);
+  return 0;
+}
+
+namespace {
+
+constexpr int32_t kFilterKinds[] = {
+    kVKPDFFilterFlate, kVKPDFFilterFlateRaw,  kVKPDFFilterASCII85,  kVKPDFFilterASCIIHex,
+    kVKPDFFilterLZW,   kVKPDFFilterLZWDetect, kVKPDFFilterRunLength};
+constexpr int32_t kFilterKindCount = sizeof kFilterKinds / sizeof kFilterKinds[0];
+// Keeps every run short: decoded data beyond this is cut, as a document's
+// limit would cut it.
+constexpr int64_t kDecodedLimit = 1 << 20;
+
+}  // namespace
+
+int decodeFilterChain(const uint8_t *data, size_t size) {
+  if (size < 2) return 0;
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  stream.decodedLimit = kDecodedLimit;
+  const uint8_t choice = data[0];
+  // Bits 0-2 the first filter, bits 3-5 a second one when bit 6 is set,
+  // bit 7 /EarlyChange 0.
+  VKPDFStreamAddFilter(&stream, kFilterKinds[(choice & 0x07) % kFilterKindCount]);
+  if ((choice & 0x40) != 0)
+    VKPDFStreamAddFilter(&stream, kFilterKinds[((choice >> 3) & 0x07) % kFilterKindCount]);
+  stream.parameters.earlyChange = (choice & 0x80) != 0 ? 0 : 1;
+  const int64_t chunkSize = 1 + data[1] % 64;
+  std::string raw(reinterpret_cast<const char *>(data + 2), size - 2);
+  uint8_t window[kVKPDFBlockSize + 2];
+  int64_t windowPosition = kVKPDFBlockSize;
+  VKPDFOpenFilterChain(&stream, std::make_unique<ardix::testing::ChunkedSource>(raw, chunkSize),
+                       window, kVKPDFBlockSize, &windowPosition, static_cast<int64_t>(raw.size()));
+  while (VKPDFReadFilteredBlock(&stream) == 0) {
+  }
+  VKPDFFreeFilterChain(&stream);
   return 0;
 }
 

@@ -38,6 +38,25 @@ int readPublisher(const uint8_t *data, size_t size);
 // Opens the bytes as an Affinity Publisher file, reads it into the model and
 // closes it, with the document data held to 64 MiB.
 int readAffinity(const uint8_t *data, size_t size);
+// Reads the bytes as a Photoshop document (psd or psb), describes what was
+// read, then builds its model (type layers as text), with the pixels a
+// document may claim held to 2^24.
+int readPhotoshop(const uint8_t *data, size_t size);
+// Opens the bytes as a compound file (the container of Publisher
+// documents), lists its catalog and reads every stream it names.
+int readCompoundFile(const uint8_t *data, size_t size);
+// Reads the bytes as the text of an Illustrator document: the header
+// comments (thumbnail included), then the sections with their document
+// data, text documents, data blocks, palettes, gradients and art layers
+// (their vector art too).
+int readIllustratorText(const uint8_t *data, size_t size);
+// Hands the bytes to the platform image decoders (PNG, JPEG, GIF, TIFF, BMP
+// by signature).
+int decodeImage(const uint8_t *data, size_t size);
+// Decodes the bytes after the first two through a stream's filter chain:
+// the first byte chooses one or two filters and /EarlyChange, the second
+// the size of the chunks the raw data is handed out in.
+int decodeFilterChain(const uint8_t *data, size_t size);
 // Reads the bytes after the first as one XML part of an IDML package: the
 // first byte chooses the part reader (kIDMLFuzzParts), or, past them, a
 // Properties block or a schema-driven style element.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/entry/FuzzEntryPoints.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -42,6 +43,22 @@ void runEveryEntry(const std::string &bytes) {
   EXPECT_EQ(ardix::fuzzing::readIDMLPart(data, bytes.size()), 0);
 }
 
+// Every other target's entry point: the readers of the other formats, the
+// picture interpreter, the compound file, the image decoders and the
+// filter chain.
+void runEveryOtherEntry(const std::string &bytes) {
+  const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
+  EXPECT_EQ(ardix::fuzzing::readQuarkProject(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::interpretQuarkPicture(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::readPublisher(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::readAffinity(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::readPhotoshop(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::readCompoundFile(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::readIllustratorText(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::decodeImage(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::decodeFilterChain(data, bytes.size()), 0);
+}
+
 std::vector<fs::path> filesIn(const fs::path &folder) {
   std::vector<fs::path> files;
   for (const auto &entry : fs::directory_iterator(folder)) {
@@ -58,12 +75,30 @@ TEST(FuzzReplay, RegressionFilesRunCleanly) {
   ASSERT_TRUE(fs::is_directory(folder));
   for (const fs::path &file : filesIn(folder)) {
     SCOPED_TRACE(file.filename().string());
-    runEveryEntry(fileBytes(file));
     const std::string bytes = fileBytes(file);
-    EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
-    EXPECT_EQ(ardix::fuzzing::interpretQuarkPicture(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
-    EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
-    EXPECT_EQ(ardix::fuzzing::readAffinity(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    runEveryEntry(bytes);
+    runEveryOtherEntry(bytes);
+  }
+}
+
+// The damaged copies of shared samples that fuzz/make-regressions.py
+// writes (each once made a reader loop, allocate or overflow on a count
+// from the file), through every entry point.
+TEST(FuzzReplay, DamagedSamplesRunCleanly) {
+  const fs::path corpus = ardix::testing::corpusDirectory();
+  ARDIX_REQUIRE_SHARED(corpus);
+  if (ardix::testing::toolOutput("command -v python3").empty())
+    GTEST_SKIP() << "python3 is missing";
+  ardix::testing::TemporaryDirectory folder;
+  ardix::testing::toolOutput("python3 fuzz/make-regressions.py '" + folder.path().string() + "' '" +
+                             corpus.string() + "'");
+  const std::vector<fs::path> files = filesIn(folder.path());
+  EXPECT_FALSE(files.empty());
+  for (const fs::path &file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string bytes = fileBytes(file);
+    runEveryEntry(bytes);
+    runEveryOtherEntry(bytes);
   }
 }
 
@@ -72,10 +107,7 @@ TEST(FuzzReplay, EmptyAndTinyInputsRunCleanly) {
                                    std::string("%PDF-1.4\ntrailer<</Root 1 0 R>>\nstartxref\n9\n%%EOF")}) {
     SCOPED_TRACE(bytes);
     runEveryEntry(bytes);
-    EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
-    EXPECT_EQ(ardix::fuzzing::interpretQuarkPicture(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
-    EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
-    EXPECT_EQ(ardix::fuzzing::readAffinity(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    runEveryOtherEntry(bytes);
   }
 }
 
@@ -86,6 +118,17 @@ TEST(FuzzReplay, QuarkSeedsRunCleanly) {
     SCOPED_TRACE(seed.filename().string());
     const std::string bytes = fileBytes(seed);
     EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    // The picture target's seeds: the project behind the version byte and
+    // the opcode stream's length, as scripts/fuzz.sh makes them.
+    for (const char version : {'\0', '\1'}) {
+      std::string picture(1, version);
+      for (int shift = 0; shift < 32; shift += 8)
+        picture.push_back(static_cast<char>(bytes.size() >> shift));
+      picture += bytes;
+      EXPECT_EQ(ardix::fuzzing::interpretQuarkPicture(
+                    reinterpret_cast<const uint8_t *>(picture.data()), picture.size()),
+                0);
+    }
   }
 }
 

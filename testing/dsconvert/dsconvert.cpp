@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "bridge/VelkErrorType.h"
 #include "bridge/conversion/DSConversionController.h"
 #include "engine/foundation/containers/VKObject.h"
 
@@ -141,7 +143,6 @@ int main(int argc, char **argv) {
   auto controller = VKRef<DSConversionController>::adopt(
       new DSConversionController(source, folder, conversionType, options, &outcome));
   controller->prepareConversion();
-  controller = VKRef<DSConversionController>();
 
   for (const auto &[path, stamp] : snapshot(folder)) {
     auto old = before.find(path);
@@ -151,8 +152,10 @@ int main(int argc, char **argv) {
   if (outcome.canceled) {
     std::fprintf(stderr, "dsconvert: %s: cancelled\n", source.c_str());
   } else {
-    std::fprintf(stderr, "dsconvert: %s: conversion failed with status %lld\n", source.c_str(),
-                 static_cast<long long>(outcome.status));
+    std::fprintf(stderr, "dsconvert: %s: conversion failed: %s (%lld)\n", source.c_str(),
+                 VelkErrorTitle(outcome.status), static_cast<long long>(outcome.status));
+    const std::optional<std::string> reason = controller->failureText();
+    if (reason) std::fprintf(stderr, "dsconvert: %s: %s\n", source.c_str(), reason->c_str());
   }
   return 1;
 }

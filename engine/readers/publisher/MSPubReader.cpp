@@ -87,9 +87,10 @@ MSPubReader::~MSPubReader() {
 int MSPubReader::open(MSP_VKInputStream *stream) {
   if (stream == nullptr) return 0;
   auto *header = new PubHeader(stream);
-  const bool accepted =
-      (header->magic == PubHeader::kMagic || header->magic == PubHeader::kOtherMagic) &&
-      header->formatNumber >= kFirstFormatNumber;
+  const bool knownMagic =
+      header->magic == PubHeader::kMagic || header->magic == PubHeader::kOtherMagic;
+  const bool accepted = knownMagic && header->formatNumber >= kFirstFormatNumber;
+  refusedOlderFormat_ = knownMagic && !accepted;
   if (accepted) {
     versionId_ = header->versionId;
     // The format number in thousandths: 1200 gives "1.20".

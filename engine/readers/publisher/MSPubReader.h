@@ -65,6 +65,9 @@ class MSPubReader : public MSP_VKReader {
   // 3 when the stream's header has magic 0xACE7 or 0xACE8 and a format
   // number of at least 1000 (the stream becomes current), else 0.
   int open(MSP_VKInputStream *stream) override;
+  // True when the last open refused a header of the right magic whose
+  // format number is below 1000: a file from before Publisher 2002.
+  bool refusedOlderFormat() const { return refusedOlderFormat_; }
   // Reads the whole document into the delegate (an MSP_ReaderDelegate): 0,
   // or -1 when there is no valid chunk index.
   int parse(void *delegate) override;
@@ -357,4 +360,5 @@ class MSPubReader : public MSP_VKReader {
   int32_t pagesPerSheet_ = 1;
   int16_t versionId_ = 0;
   int32_t majorVersion_ = 0;
+  bool refusedOlderFormat_ = false;
 };

@@ -74,6 +74,7 @@ int32_t VK_MSPubReader::measurementUnits(int32_t code, int32_t regionCode) {
 
 int32_t VK_MSPubReader::openFile(VKInputStream *stream) {
   closeFile();
+  refusedOlderFormat_ = false;
   const int32_t status = openAndParse(stream);
   // A file that is refused leaves nothing of the Publisher machinery behind.
   if (status != 0) closeFile();
@@ -93,7 +94,10 @@ int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
   delegate_->setDocument(this);
   parser_ = new MSPubReader();
   parser_->setDocument(this);
-  if (parser_->open(contentsStream_) == 0) return -1;
+  if (parser_->open(contentsStream_) == 0) {
+    refusedOlderFormat_ = parser_->refusedOlderFormat();
+    return -1;
+  }
   versionCode_ = versionCodeForId(parser_->versionId());
   setFileVersion(versionCode_ * 256);
   parser_->setStream(contentsStream_);

@@ -73,6 +73,9 @@ class VK_MSPubReader : public VKDocument {
   // "Contents" stream, a header refused, no chunk index), when nothing of the
   // Publisher machinery is kept.
   int32_t openFile(VKInputStream *stream) override;
+  // True when the last openFile refused a file from before Publisher 2002
+  // (Publisher 2000, 98, 97 and older), which this reader does not read.
+  bool refusedOlderFormat() const { return refusedOlderFormat_; }
   // Releases the Publisher machinery; a second call does nothing.
   void closeFile() override;
   void adjustDefaults() override;
@@ -164,6 +167,7 @@ class VK_MSPubReader : public VKDocument {
   int32_t pageCount_ = 0;
   int32_t furtherCounts_[2] = {};
   int32_t versionCode_ = 0;
+  bool refusedOlderFormat_ = false;
   int32_t pictureCounter_ = 0;
   int32_t gradientCounter_ = 0;
   // The model story made of each Publisher story, and the frame each box

@@ -89,6 +89,7 @@ TEST(VK_MSPubReaderCorpus, ReadableSamplesOpenAndRead) {
     auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(
         vkReader::VK_MSPubReader::create(path.get(), nullptr));
     ASSERT_EQ(reader->openFile(stream.get()), 0);
+    EXPECT_FALSE(reader->refusedOlderFormat());
     EXPECT_EQ(reader->fileVersion, sample.fileVersion);
     EXPECT_EQ(reader->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypePublisher));
     EXPECT_DOUBLE_EQ(reader->dataRec->documentPreference.PageWidth, 612);
@@ -120,6 +121,8 @@ TEST(VK_MSPubReaderCorpus, OlderFormatsAreRefused) {
     auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(
         vkReader::VK_MSPubReader::create(path.get(), nullptr));
     EXPECT_EQ(reader->openFile(stream.get()), -1);
+    // The refusal knows why: the file is from before Publisher 2002.
+    EXPECT_TRUE(reader->refusedOlderFormat());
     EXPECT_EQ(reader->parser(), nullptr);
     EXPECT_EQ(reader->delegate(), nullptr);
     reader->closeFile();

@@ -843,8 +843,14 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
         picture.bounds.top /= vertical;
         picture.bounds.bottom /= vertical;
       }
-      picture.scale[0] = VKQuarkFixedToDouble(static_cast<int32_t>(body.s32(74) * horizontal));
-      picture.scale[1] = VKQuarkFixedToDouble(static_cast<int32_t>(body.s32(78) * vertical));
+      // The scales are kept at the resolution of the file; a product no
+      // 16.16 number holds (a damaged resolution) ends at the largest one.
+      const auto fixedScale = [](double value) {
+        return VKQuarkFixedToDouble(static_cast<int32_t>(
+            std::clamp(value, double{INT32_MIN}, double{INT32_MAX})));
+      };
+      picture.scale[0] = fixedScale(body.s32(74) * horizontal);
+      picture.scale[1] = fixedScale(body.s32(78) * vertical);
       picture.angle = body.fixed(58);
       picture.skew = body.fixed(62);
       picture.offset[0] = body.fixed(66);

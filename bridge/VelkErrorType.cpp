@@ -1,4 +1,4 @@
-#include "app/shell/VelkErrorType.h"
+#include "bridge/VelkErrorType.h"
 
 #include <utility>
 
