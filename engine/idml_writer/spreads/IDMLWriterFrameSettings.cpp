@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -123,7 +124,8 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
     }
   };
   if (newOrder) writeFootnotes();
-  writeIntAttribute("TextColumnCount", value.TextColumnCount);
+  // A frame has one column at least; a record left at zero means one.
+  writeIntAttribute("TextColumnCount", std::max(value.TextColumnCount, 1));
   if (numberDiffers(value.TextColumnGutter, R ? R->TextColumnGutter : 0)) {
     writeNumberAttribute("TextColumnGutter", value.TextColumnGutter);
   }
