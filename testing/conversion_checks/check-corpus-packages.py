@@ -60,6 +60,13 @@ REFUSED_FOLDERS = {
     "eps": "EPS is written by the page exports, and no edition opens it",
 }
 
+# Single documents that the reader of their format refuses by design.
+REFUSED_DOCUMENTS = {
+    "pub/libmspub-2.0-origami.pub": "Publisher reads formats from Publisher 2002 on",
+    "pub/libmspub-8.0-test97.pub": "Publisher reads formats from Publisher 2002 on",
+    "pub/libmspub-9.0-text-format.pub": "Publisher reads formats from Publisher 2002 on",
+}
+
 # Attributes whose value is a plain object id ("u1f") of another element.
 ID_REFERENCES = {
     "ParentStory", "NextTextFrame", "PreviousTextFrame", "ItemLayer", "AppliedMaster",
@@ -147,12 +154,14 @@ def check_document(program, corpus, schemas, relative, refusable, work):
     folder = os.path.join(work, relative.replace("/", "_"))
     status, packages, stderr = convert(program, edition, os.path.join(corpus, relative), folder)
     if status != 0 or len(packages) != 1:
-        if (refusable or folder_name in REFUSED_FOLDERS) and status != 0 and not packages:
+        refused = folder_name in REFUSED_FOLDERS or relative in REFUSED_DOCUMENTS
+        if (refusable or refused) and status != 0 and not packages:
             return None
         last = stderr.strip().splitlines()[-1:] if stderr.strip() else []
         return [f"{edition} -convertToIDML answered {status} and wrote {len(packages)} packages {last}"]
-    if folder_name in REFUSED_FOLDERS:
-        return [f"converted, although {REFUSED_FOLDERS[folder_name]}"]
+    reason = REFUSED_FOLDERS.get(folder_name) or REFUSED_DOCUMENTS.get(relative)
+    if reason:
+        return [f"converted, although {reason}"]
     problems = []
     try:
         with zipfile.ZipFile(packages[0]) as archive:
