@@ -218,9 +218,13 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
                other ? other->ColumnRuleStrokeWidth : 0);
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeColor != other->ColumnRuleStrokeColor)) {
-      writeAttribute("ColumnRuleStrokeColor", rule.ColumnRuleStrokeColor != 0
-                                                  ? colorReferenceName(rule.ColumnRuleStrokeColor)
-                                                  : "n");
+      // A colour id the document has no swatch for (a default of another
+      // program's numbering) is the black that every package holds.
+      const int32_t color = rule.ColumnRuleStrokeColor;
+      writeAttribute("ColumnRuleStrokeColor", color == 0 ? std::string("n")
+                                              : findColor(color) != nullptr
+                                                  ? colorReferenceName(color)
+                                                  : std::string("Color/Black"));
     }
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeType != other->ColumnRuleStrokeType)) {
