@@ -274,7 +274,8 @@ class IDMLWriter : public VKObject {
   // flags is exactly the text; null when none.
   VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
   // Colours, swatches and inks by text. colorReferenceName gives "Color/...",
-  // "Tint/...", "Gradient/...", "MixedInk/..." or "Swatch/None"; colorName
+  // "Tint/...", "Gradient/...", "MixedInk/...", "PastedSmoothShade/..." or
+  // "Swatch/None"; colorName
   // the swatch name alone. An unnamed colour is named by its id, and an id
   // of 0 then takes a fresh object id.
   VKColorData *findColor(int32_t colorID);
@@ -525,6 +526,11 @@ class IDMLWriter : public VKObject {
   int32_t writeNoneSwatch();
   int32_t writeGradients();
   int32_t writePastedSmoothShade(int32_t colorID);
+  // The document's two smooth-shade swatch ids (the first is the constant
+  // shade), and whether a swatch is one of them: such a swatch is written as
+  // a PastedSmoothShade and referenced as one, never as a Color.
+  int32_t smoothShadeID(int which) const;
+  bool isPastedSmoothShade(const VKColorData *color) const;
   int32_t writeSwatchColorGroupReference(const VKColorData *color);
   // The Self of a swatch within its colour group; the reference of
   // writeSwatchColorGroupReference uses the same text.

@@ -82,6 +82,7 @@ std::string IDMLWriter::computedColorReferenceName(int32_t colorID) {
   }
   if (const VKColorData *color = findColor(colorID)) {
     const VKColorDataRec &record = color->record;
+    if (isPastedSmoothShade(color)) return "PastedSmoothShade/" + makeObjectRef(colorID, "u");
     if (hasName(color) || record.baseColorID != 0) {
       if (record.baseColorID != 0) {
         std::string tint = tintReferenceName(color);

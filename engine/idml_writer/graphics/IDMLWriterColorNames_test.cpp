@@ -181,6 +181,31 @@ TEST(IDMLWriterTags, TagListWithStructure) {
   EXPECT_EQ(fixture.writer->findXMLTag(7), nullptr);
 }
 
+// A document whose structure is its root alone but whose tag maps name
+// tags writes those tags, so that the Mapping part's references resolve.
+TEST(IDMLWriterTags, TagMapsNeedTheirTags) {
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped);
+    WriterWithStream fixture;
+    VKDocumentDataRec *record = fixture.record();
+    record->xmlTags = new VKArray();
+    for (const char *name : {"Root", "MyBoldTag"}) {
+      auto tag = VKRef<VKXMLTag>::adopt(new VKXMLTag());
+      tag->record.Self = record->xmlTags->count() + 100;
+      tag->record.Name = VKRef<VKString>::adopt(new VKString(name));
+      record->xmlTags->addObject(tag.get());
+    }
+    if (mapped) {
+      record->importMaps = new VKArray();
+      auto map = VKRef<VKXMLMap>::adopt(new VKXMLMap());
+      map->record.tagID = 101;
+      record->importMaps->addObject(map.get());
+    }
+    fixture.writer->writeTagsXML();
+    EXPECT_EQ(fixture.output().find("XMLTag/MyBoldTag") != std::string::npos, mapped);
+  }
+}
+
 TEST(IDMLWriterStyleNames, GroupsJoinTheirNames) {
   WriterWithStream fixture;
   VKRef<VKBinaryDict> styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

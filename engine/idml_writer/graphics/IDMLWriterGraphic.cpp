@@ -27,9 +27,6 @@ constexpr int32_t kSwatchGroupVersion = 2816;
 constexpr int32_t kConvertToHsbVersion = 4096;
 constexpr int kSmoothShadeSlot = 21;
 constexpr const char *kBlackReference = "Color/Black";
-// The two smooth-shade ids follow the four further swatch ids; the first is
-// the constant shade.
-constexpr int kFirstSmoothShadeIndex = 4;
 
 constexpr const char *kDefaultSmoothShadeEnd =
     "\" ContentsVersion=\"0\" ContentsType=\"ConstantShade\" SpotColorList=\"\" "
@@ -107,12 +104,11 @@ int32_t IDMLWriter::writeGraphicXML() {
   writeInks();
   writeMixedInkGroups();
   writeMixedInks();
-  const int32_t firstShade =
-      documentData ? documentData->furtherSwatchIDs[kFirstSmoothShadeIndex] : 0;
-  const int32_t secondShade =
-      documentData ? documentData->furtherSwatchIDs[kFirstSmoothShadeIndex + 1] : 0;
+  const int32_t firstShade = smoothShadeID(0);
+  const int32_t secondShade = smoothShadeID(1);
   writePastedSmoothShade(firstShade);
-  if (secondShade != firstShade) writePastedSmoothShade(secondShade);
+  // An id of 0 names no second shade.
+  if (secondShade != 0 && secondShade != firstShade) writePastedSmoothShade(secondShade);
   writeTints();
   writeNoneSwatch();
   writeGradients();
@@ -167,7 +163,10 @@ int32_t IDMLWriter::writeColors() {
     // it; tints, gradients, mixed inks and the None swatch have their own
     // elements.
     const std::string self = colorReferenceName(record.colorID);
-    if (!startsWith(self, "Color/") || (record.flags & kVKColorRecordNoColor) != 0) continue;
+    if (!startsWith(self, "Color/") || (record.flags & kVKColorRecordNoColor) != 0 ||
+        isPastedSmoothShade(color)) {
+      continue;
+    }
     if (self == kBlackReference) blackWritten = true;
     indent(1);
     beginElement("Color");
@@ -330,18 +329,39 @@ int32_t IDMLWriter::writeGradients() {
   return 0;
 }
 
+int32_t IDMLWriter::smoothShadeID(int which) const {
+  return documentData != nullptr ? documentData->swatchReferenceValues[which] : 0;
+}
+
+bool IDMLWriter::isPastedSmoothShade(const VKColorData *color) const {
+  const VKColorDataRec &record = color->record;
+  if (record.nativeData && record.nativeData->length() > 0) return true;
+  // A shade whose contents were not kept is known by its id: only the
+  // InDesign and IDML readers read shades, and they start them without a
+  // name, colour values or creator.
+  const bool readShades =
+      documentData != nullptr && (documentData->documentType == kVKDocumentTypeInDesign ||
+                                  documentData->documentType == kVKDocumentTypeIDML);
+  return readShades && record.colorID != 0 &&
+         (record.colorID == smoothShadeID(0) || record.colorID == smoothShadeID(1)) &&
+         !hasName(color) && record.colorValueCount == 0 && record.SwatchCreatorID == 0 &&
+         (record.flags & kVKColorRecordGradient) == 0;
+}
+
 int32_t IDMLWriter::writePastedSmoothShade(int32_t colorID) {
-  const VKColorData *shade = colorID != 0 ? findColor(colorID) : nullptr;
+  VKColorData *found = colorID != 0 ? findColor(colorID) : nullptr;
+  const VKColorData *shade = found != nullptr && isPastedSmoothShade(found) ? found : nullptr;
   const VKData *contents = shade ? shade->record.nativeData.get() : nullptr;
   indent(1);
   if (contents == nullptr || contents->length() == 0) {
+    // A shade of the document without its contents keeps its id, so that
+    // what refers to it finds it.
     writeString("<PastedSmoothShade Self=\"PastedSmoothShade/" +
-                makeObjectRef(builtInObjectID(kSmoothShadeSlot), "u"));
+                makeObjectRef(shade ? colorID : builtInObjectID(kSmoothShadeSlot), "u"));
     writeString(kDefaultSmoothShadeEnd);
     return 0;
   }
-  const bool constant =
-      documentData && colorID == documentData->furtherSwatchIDs[kFirstSmoothShadeIndex];
+  const bool constant = colorID == smoothShadeID(0);
   beginElement("PastedSmoothShade");
   writeAttribute("Self", "PastedSmoothShade/" + makeObjectRef(colorID, "u"));
   writeAttribute("ContentsVersion", "0");

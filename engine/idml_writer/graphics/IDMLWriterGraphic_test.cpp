@@ -6,6 +6,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
@@ -135,6 +136,33 @@ TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {
   EXPECT_EQ(attributeValues(stops, "Midpoint"), (std::vector<std::string>{"13", "87"}));
   EXPECT_EQ(attributeAfter(stops, "", "StopColor"), writer.colorReferenceName(21));
 
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
+  }
+}
+
+// InDesign and IDML sources keep their pasted smooth shades as nameless
+// swatches; each is written once, as the shade it is, never as an unnamed
+// colour beside it.
+TEST_F(GraphicTest, PastedSmoothShadesAreNoColours) {
+  record()->documentType = kVKDocumentTypeInDesign;
+  addColor(0x7f, nullptr);
+  VKColorData *withContents = addColor(0x82, nullptr);
+  withContents->record.SwatchCreatorID = 0;
+  withContents->record.nativeData = VKRef<VKData>::adopt(new VKData("ABC", 3));
+  VKColorData *bare = addColor(0x83, nullptr);
+  bare->record.SwatchCreatorID = 0;
+  record()->swatchReferenceValues[0] = 0x82;
+  record()->swatchReferenceValues[1] = 0x83;
+
+  const std::string part = graphic();
+  ASSERT_TRUE(isWellFormed(part));
+  EXPECT_EQ(countOf(part, "<Color Self=\"Color/u"), 1u);
+  EXPECT_EQ(countOf(part, "<PastedSmoothShade "), 2u);
+  EXPECT_EQ(attributeAfter(part, "Self=\"PastedSmoothShade/u82\"", "ContentsType"),
+            "ConstantShade");
+  EXPECT_EQ(countOf(part, "Self=\"PastedSmoothShade/u83\""), 1u);
+  EXPECT_EQ(fixture.writer->colorReferenceName(0x83), "PastedSmoothShade/u83");
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
   }

@@ -7,8 +7,11 @@
 
 namespace {
 
-// The tag list is written only for a structure beyond its root element.
+// The tag list is written for a structure beyond its root element, or for
+// the tag maps of the Mapping part, which name their tags.
 constexpr int64_t kLeastStructureEntries = 2;
+
+bool hasEntries(const VKArray *list) { return list != nullptr && list->count() > 0; }
 
 }  // namespace
 
@@ -39,7 +42,10 @@ void IDMLWriter::writeXMLTag(const std::string &self, const std::string &name, i
 int32_t IDMLWriter::writeXMLTagElements() {
   const VKArray *tags = documentData ? documentData->xmlTags : nullptr;
   const VKBinaryDict *structure = documentData ? documentData->xmlElements : nullptr;
-  if (tags == nullptr || structure == nullptr || structure->count() < kLeastStructureEntries) {
+  const bool structured = structure != nullptr && structure->count() >= kLeastStructureEntries;
+  const bool mapped = documentData && (hasEntries(documentData->exportMaps) ||
+                                       hasEntries(documentData->importMaps));
+  if (tags == nullptr || !(structured || mapped)) {
     int32_t firstStockID =
         documentData && documentData->uiColorBase > 0 ? documentData->uiColorBase : 24;
     writeXMLTag("Root", "Root", firstStockID);

@@ -55,12 +55,20 @@ constexpr int32_t kImageExportOptionTable = 127;
 constexpr int32_t kImagePageBreakTable = 129;
 constexpr int32_t kResolutionTable = 130;
 constexpr int32_t kCustomImageSizeTable = 131;
+constexpr int32_t kSizeRelativeToPageWidth = 1;
+constexpr int32_t kSizeRelativeToTextFlow = 2;
 constexpr int32_t kJPEGFormatTable = 138;
 constexpr int32_t kJPEGQualityTable = 139;
 constexpr int32_t kBulletTable = 30;
 constexpr int32_t kNumberedListTable = 170;
 constexpr int32_t kCSSUnitTable = 236;
 constexpr int32_t kCSSExportTable = 252;
+
+// The image size as the schemas name it: relative to the page width is
+// written as relative to the text flow, the value that took its place.
+int32_t schemaImageSize(int32_t code) {
+  return code == kSizeRelativeToPageWidth ? kSizeRelativeToTextFlow : code;
+}
 
 bool bit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
@@ -184,7 +192,8 @@ int32_t IDMLWriter::writeEPubExportPreference() {
   if (targetVersion <= kVersion9) flag("ViewDocumentAfterExport", 0);
   enumeration("ImageExportResolution", kResolutionTable,
               VKImageResolutionIndex(static_cast<int32_t>(epub.ImageExportResolution)));
-  enumeration("CustomImageSizeOption", kCustomImageSizeTable, static_cast<int32_t>(epub.CustomImageSizeOption));
+  enumeration("CustomImageSizeOption", kCustomImageSizeTable,
+              schemaImageSize(static_cast<int32_t>(epub.CustomImageSizeOption)));
   flag("PreserveLayoutAppearence", 2);
   enumeration("ImageAlignment", kImageAlignmentTable, static_cast<int32_t>(epub.ImageAlignment));
   number("ImageSpaceBefore", epub.ImageSpaceBefore);
@@ -320,7 +329,8 @@ int32_t IDMLWriter::writeHTMLExportPreference() {
   flag("ViewDocumentAfterExport", 2);
   enumeration("ImageExportOption", kImageExportOptionTable, html.ImageExportOption);
   enumeration("ImageExportResolution", kResolutionTable, VKImageResolutionIndex(html.ImageExportResolution));
-  enumeration("CustomImageSizeOption", kCustomImageSizeTable, html.CustomImageSizeOption);
+  enumeration("CustomImageSizeOption", kCustomImageSizeTable,
+              schemaImageSize(html.CustomImageSizeOption));
   set.add("PreserveLayoutAppearence",
           [this, &html] { writeBoolAttribute("PreserveLayoutAppearence", html.PreserveLayoutAppearence != 0); });
   enumeration("ImageAlignment", kImageAlignmentTable, html.ImageAlignment);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -123,7 +124,8 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
     }
   };
   if (newOrder) writeFootnotes();
-  writeIntAttribute("TextColumnCount", value.TextColumnCount);
+  // A frame has one column at least; a record left at zero means one.
+  writeIntAttribute("TextColumnCount", std::max(value.TextColumnCount, 1));
   if (numberDiffers(value.TextColumnGutter, R ? R->TextColumnGutter : 0)) {
     writeNumberAttribute("TextColumnGutter", value.TextColumnGutter);
   }
@@ -216,9 +218,13 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
                other ? other->ColumnRuleStrokeWidth : 0);
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeColor != other->ColumnRuleStrokeColor)) {
-      writeAttribute("ColumnRuleStrokeColor", rule.ColumnRuleStrokeColor != 0
-                                                  ? colorReferenceName(rule.ColumnRuleStrokeColor)
-                                                  : "n");
+      // A colour id the document has no swatch for (a default of another
+      // program's numbering) is the black that every package holds.
+      const int32_t color = rule.ColumnRuleStrokeColor;
+      writeAttribute("ColumnRuleStrokeColor", color == 0 ? std::string("n")
+                                              : findColor(color) != nullptr
+                                                  ? colorReferenceName(color)
+                                                  : std::string("Color/Black"));
     }
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeType != other->ColumnRuleStrokeType)) {

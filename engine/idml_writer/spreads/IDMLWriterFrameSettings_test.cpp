@@ -73,6 +73,16 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
     EXPECT_NE(part.find("<InsetSpacing type=\"list\">"), std::string::npos);
   }
 
+  // A record left at zero columns is written as the one column a frame has
+  // (the schemas accept no fewer).
+  {
+    StyleFixture zero;
+    VKTextFramePreferenceRec none;
+    none.TextColumnCount = 0;
+    zero.subject.writer->writeTextFramePreference(&none, 0);
+    EXPECT_NE(zero.take().find("TextColumnCount=\"1\""), std::string::npos);
+  }
+
   StyleFixture fixture;
   auto frameOptions = VKRef<VKTextFrameOptions>::adopt(new VKTextFrameOptions());
   frameOptions->record = options;

@@ -214,6 +214,10 @@ TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
     EXPECT_NE(tag.find("AltTextSourceType=\"SourceXMLStructure\""), std::string::npos);
     EXPECT_EQ(tag.find("CustomImageConversion=\"false\"") != std::string::npos, test.target <= 2304);
     EXPECT_EQ(tag.find("CustomImageSizeOption") != std::string::npos, test.target <= 2304);
+    // A value the schemas know (they have no "SizeRelativeToPageWidth").
+    if (test.target <= 2304) {
+      EXPECT_NE(tag.find("CustomImageSizeOption=\"SizeRelativeToTextFlow\""), std::string::npos);
+    }
     EXPECT_EQ(!names.empty() && names.back() == "UseOriginalImage", test.nineOnly);
     EXPECT_EQ(tag.find("EpubType=\"$ID/\"") != std::string::npos, test.epub);
     if (test.target == 2560) EXPECT_EQ(names.front(), "EpubType");

@@ -99,7 +99,9 @@ int32_t IDMLWriter::writeObjectExportOptionElement(const VKObjectExportOptions *
                                  ? record.ImageConversionType
                                  : kConversionJPEG;
   writeEnumAttribute("ImageConversionType", kConversionTable, conversion);
-  if (target <= kVersion9) writeAttribute("CustomImageSizeOption", "SizeRelativeToPageWidth");
+  // Sized relative to the page width, which the schemas name by the text
+  // flow ("SizeRelativeToPageWidth" is no value of theirs).
+  if (target <= kVersion9) writeAttribute("CustomImageSizeOption", "SizeRelativeToTextFlow");
   writeEnumAttribute("ImageExportResolution", kResolutionTable, VKImageResolutionIndex(record.resolution));
   writeEnumAttribute("GIFOptionsPalette", kPaletteTable, record.GIFOptionsPalette);
   writeBoolAttribute("GIFOptionsInterlaced", record.GIFOptionsInterlaced != 0);

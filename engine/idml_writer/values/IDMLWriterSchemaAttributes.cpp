@@ -282,7 +282,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
       } else if (id == kAppliedNumberingList) {
         text.type = "object";
         if (isStringValue(value)) {
-          text.value = "NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet1);
+          text.value = "NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
         } else {
           text.value = std::string("NumberingList/") + (code == 0 ? kVKBuiltInNamePrefix : "") +
                        numberingListName(code);
@@ -293,7 +293,8 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
             documentData ? static_cast<const VKStylesGroup *>(documentData->characterStyleGroup)
                          : nullptr;
         if (isStringValue(value)) {
-          text.value = "CharacterStyle/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet1);
+          // Escaped as the style's own Self is, so that a name holding ":" names it.
+          text.value = "CharacterStyle/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
         } else if (code != 0 && group) {
           text.value = "CharacterStyle/" +
                        styleReferenceName(group->record.styles.get(), code, kVKEscapeSet17);

@@ -280,3 +280,27 @@ TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bullet or numbering style kept by name is referenced as the style's own
+// Self is written: a ":" of the name is "%3a", with no backslash before it.
+TEST(IDMLWriterSchemaAttributes, StyleNamesReferenceAsTheirSelf) {
+  WriterWithStream fixture;
+  for (const char *name : {"BulletsCharacterStyle", "AppliedNumberingList"}) {
+    SCOPED_TRACE(name);
+    VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    const int32_t none = 0;
+    VKAttributeValue *value =
+        VKSetAttributeByName(attributes.get(), textDefaultSchema(), name, &none);
+    ASSERT_NE(value, nullptr);
+    value->type = kVKAttributeTypeString;
+    value->value.object = new VKString("Naviga:quoteBody");
+    const std::string text = written(fixture, attributes.get(), true);
+    const std::string family = name[0] == 'B' ? "CharacterStyle/" : "NumberingList/";
+    EXPECT_NE(text.find(">" + family + "Naviga%3aquoteBody<"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+  }
+}
+
+}  // namespace

@@ -435,6 +435,10 @@ int32_t IDMLReader::readPastedSmoothShade() {
         return 0;
       });
   assignSwatchID(swatch.get());
+  // The first shade read is the constant one; the writer writes the two
+  // shade swatches by these ids.
+  if (dataRec->pastedSmoothShadeID == 0) dataRec->swatchReferenceValues[0] = record.colorID;
+  dataRec->swatchReferenceValues[1] = record.colorID;
   dataRec->pastedSmoothShadeID = record.colorID;
   storeSwatch(this, swatch.get());
   return status;

@@ -381,6 +381,9 @@ TEST(IDMLGraphic, TintsGradientsShadesAndLaterBases) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(bytesOf(first->record.nativeData.get()), "ABC");
   EXPECT_EQ(data->pastedSmoothShadeID, second->record.colorID);
+  // The writer's two shade ids: the first shade read is the constant one.
+  EXPECT_EQ(data->swatchReferenceValues[0], first->record.colorID);
+  EXPECT_EQ(data->swatchReferenceValues[1], second->record.colorID);
 
   VKColorData *none = swatchNamed(data, "None");
   ASSERT_NE(none, nullptr);

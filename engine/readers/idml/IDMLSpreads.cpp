@@ -408,10 +408,9 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
     } else if (name == "Name") {
       record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "AppliedTrapPreset") {
-      std::string_view text = withoutIDPrefix(token_);
-      if (text.rfind("TrapPreset/", 0) == 0) text.remove_prefix(11);
-      text = withoutIDPrefix(text);
-      record.appliedTrapPresetName = VKRef<VKString>::adopt(new VKString(std::string(text).c_str()));
+      // A built-in preset's name keeps its mark, so that the page names the
+      // preset as the preset's own element does ("TrapPreset/$ID/…").
+      record.appliedTrapPresetName = VKRef<VKString>::adopt(tokenAsString("TrapPreset"));
     } else if (name == "OverrideList") {
       record.OverrideList = VKRef<VKArray>::adopt(readMasterOverrides());
     } else if (name == "AppliedMaster") {

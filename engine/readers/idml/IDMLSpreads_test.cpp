@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -23,6 +24,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
@@ -461,13 +463,15 @@ TEST_F(IDMLSpreadPackage, SpreadPagesAndGuides) {
       "<FlattenerPreference LineArtAndTextResolution=\"300\"><Properties>"
       "<RasterVectorBalance type=\"double\">50</RasterVectorBalance></Properties></FlattenerPreference>"
       "<Page Self=\"u1a2\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 -612 -396\" "
-      "OverrideList=\"ue2 uf3 u104 u105 u106\" TabOrder=\"u1 u2 u3\">"
+      "OverrideList=\"ue2 uf3 u104 u105 u106\" TabOrder=\"u1 u2 u3\" "
+      "AppliedTrapPreset=\"TrapPreset/$ID/kDefaultTrapStyleName\">"
       "<Guide Self=\"u30\" Orientation=\"Vertical\" Location=\"100\" FitToPage=\"true\" ViewThreshold=\"5\" "
       "ItemLayer=\"ua5\" GuideType=\"GrowZone\"/>"
       "<Guide Orientation=\"Horizontal\" Location=\"50\" FitToPage=\"false\" ItemLayer=\"ua4\"/>"
       "<Guide Location=\"7\" ItemLayer=\"u999\"/>"
       "</Page>"
-      "<Page Self=\"u1a3\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 0 -396\" TabOrder=\"u1 u2\">"
+      "<Page Self=\"u1a3\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 0 -396\" TabOrder=\"u1 u2\" "
+      "AppliedTrapPreset=\"TrapPreset/Press\">"
       "<Properties><PageColor type=\"enumeration\">Nothing</PageColor></Properties></Page>"
       "<SomethingNew PageCount=\"7\" Self=\"u77\"><Child FlattenerOverride=\"None\"/></SomethingNew>"
       "</Spread>");
@@ -502,6 +506,15 @@ TEST_F(IDMLSpreadPackage, SpreadPagesAndGuides) {
   auto *second = static_cast<VKMasterOverride *>(page->record.OverrideList->objectAtIndex(1));
   EXPECT_EQ(second->record.masterItemID, 0x104);
   EXPECT_EQ(second->record.overridingItemID, 0x105);
+  // A built-in trap preset keeps its mark, so that the page is written
+  // naming the preset's element ("TrapPreset/$ID/kDefaultTrapStyleName").
+  for (const auto &[pageID, name, builtIn] :
+       {std::tuple{0x1a2, "kDefaultTrapStyleName", true}, std::tuple{0x1a3, "Press", false}}) {
+    const VKString *preset = pageWithID(spread, pageID)->record.appliedTrapPresetName.get();
+    ASSERT_NE(preset, nullptr);
+    EXPECT_STREQ(preset->cString(), name);
+    EXPECT_EQ(preset->tag() == kVKStringTagBuiltInName, builtIn) << name;
+  }
 
   const std::vector<VKGuideRec> guides = guidesOf(data->spreads);
   ASSERT_EQ(guides.size(), 2u);  // the one on an unknown layer is dropped

@@ -189,6 +189,8 @@ void InDesignDocument::readDocumentDefaults() {
   dataRec->furtherSwatchIDs[2] = ids.defaultStroke;
   dataRec->furtherSwatchIDs[3] = ids.colorStroke;
   dataRec->swatchReferenceValues[0] = ids.pastedSmoothShade;
+  dataRec->swatchReferenceValues[1] =
+      ids.secondPastedSmoothShade != 0 ? ids.secondPastedSmoothShade : ids.pastedSmoothShade;
   dataRec->paperSwatchID = 15;
   dataRec->blackSwatchID = 11;
   dataRec->registrationSwatchID = 16;

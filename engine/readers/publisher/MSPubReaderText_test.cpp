@@ -242,7 +242,10 @@ TEST(MSPubReaderText, StyleSheetBaseStylePairsAndNames) {
   const Bytes character0 = Bytes().block(Bytes().tag(1, 515));
   const Bytes paragraph0 = Bytes().block(Bytes().tag(3, 516).u16(0x0106));
   const Bytes character1 = Bytes().block(Bytes());
-  const Bytes paragraph1 = Bytes().block(Bytes().tag(4, 530).u32(6 * 12700));
+  // Line spacing 1.5 lines as Publisher stores it: 1219200 units a line,
+  // the low bit 2 marking a spacing in lines.
+  const Bytes paragraph1 =
+      Bytes().block(Bytes().tag(4, 530).u32(6 * 12700).tag(4, 564).u32(1219200 * 3 / 2 + 2));
   const Bytes names = sheetChunk(
       {Bytes().u16(0).u32(static_cast<uint32_t>(-67)), Bytes().u16(2).u16('H').u16('1')}, 0);
   Parser parser(
@@ -265,6 +268,7 @@ TEST(MSPubReaderText, StyleSheetBaseStylePairsAndNames) {
   EXPECT_EQ(second->integerAttribute(200, -1), 0);
   EXPECT_DOUBLE_EQ(second->numberAttribute(202, 0), 12);
   EXPECT_DOUBLE_EQ(second->numberAttribute(2, 0), 6);
+  EXPECT_NEAR(second->numberAttribute(13, 0), 1.5, 1e-5);
   EXPECT_FALSE(second->flagAttribute(207, false));
 }
 

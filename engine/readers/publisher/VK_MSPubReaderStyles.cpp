@@ -40,6 +40,9 @@ namespace vkReader {
 
 namespace {
 
+// Single line spacing, as a share of the type size.
+constexpr double kSingleSpacing = 1.2;
+
 constexpr double kPercent = 100.0;
 // The character switches of bold and italic text.
 constexpr int32_t kBoldAttribute = 208;
@@ -333,7 +336,16 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
   if (s.hasAttribute(9)) paragraph->keepWithNext = s.flagAttribute(9, false) ? 1 : 0;
   if (s.hasAttribute(10)) paragraph->keepWithPrevious = s.flagAttribute(10, false) ? 1 : 0;
   if (s.hasAttribute(11)) paragraph->keepLastLines = s.flagAttribute(11, false) ? 1 : 0;
-  if (s.hasAttribute(13)) paragraph->leading = s.numberAttribute(13, 0);
+  if (s.hasAttribute(13)) {
+    // Line spacing in lines (the field's units over 1219200, which is
+    // 914400 units per inch at 96 points to 72): the paragraph leads
+    // automatically, one line being the single spacing of 120 % of the type.
+    const double lines = s.numberAttribute(13, 0);
+    if (lines > 0) {
+      paragraph->leading = 0;
+      paragraph->autoLeading = kSingleSpacing * lines;
+    }
+  }
   if (s.hasAttribute(18)) paragraph->dropCapLines = s.integerAttribute(18, 0);
   if (s.hasAttribute(19)) paragraph->dropCapCharacters = s.integerAttribute(19, 0);
   if (s.flagAttribute(23, false)) {

@@ -135,13 +135,16 @@ TEST(VK_MSPubReaderStyles, CharacterSettings) {
 TEST(VK_MSPubReaderStyles, ParagraphSettingsKeepTheLeading) {
   Document document;
   auto *style = new MSP_VKStyle();
-  style->setNumberAttribute(13, 18);
+  // Key 13 counts lines (1.5 is one and a half line spacing), no points: the
+  // paragraph leads automatically at 1.5 times the single spacing of 120 %.
+  style->setNumberAttribute(13, 1.5);
   style->setNumberAttribute(2, 6);
   VKParaAttribs paragraph;
   VKResetParaAttribs(document.reader->dataRec, &paragraph);
   const double standard = paragraph.leading;
   document.reader->applyParagraphSettings(style, &paragraph);
-  EXPECT_DOUBLE_EQ(paragraph.leading, 18);
+  EXPECT_DOUBLE_EQ(paragraph.leading, 0);
+  EXPECT_DOUBLE_EQ(paragraph.autoLeading, 1.8);
   EXPECT_DOUBLE_EQ(paragraph.spaceBefore, 6);
   VKReleaseParaAttribs(&paragraph);
   style->release();
