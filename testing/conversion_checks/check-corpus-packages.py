@@ -11,10 +11,13 @@ package checked as its consumers would check it:
     property elements;
   - every part validates with jing against the IDML schemas.
 
-    check-corpus-packages.py ARDIX CORPUS_DIR SCHEMAS_DIR [FOLDER/NAME ...]
+    check-corpus-packages.py ARDIX CORPUS_DIR SCHEMAS_DIR [--sample N] [FOLDER/NAME ...]
 
-Without names every document of the corpus folders below is converted. Exits
-77 (skipped) without the corpus, 1 when any document fails."""
+Without names every document of the corpus folders below is converted; with
+--sample N only the N smallest of each folder (a fixed sample that keeps
+every format and fits the test run; the whole corpus takes most of an hour
+under the sanitizers). Exits 77 (skipped) without the corpus, 1 when any
+document fails."""
 
 import concurrent.futures
 import glob
@@ -181,6 +184,10 @@ def main():
         print(__doc__)
         return 2
     program, corpus, schemas = sys.argv[1], sys.argv[2], sys.argv[3]
+    names = sys.argv[4:]
+    sample = None
+    if names[:1] == ["--sample"] and len(names) > 1:
+        sample, names = int(names[1]), names[2:]
     if not os.path.isdir(corpus):
         print(f"SKIP: no corpus at {corpus}")
         return 77
@@ -188,11 +195,15 @@ def main():
         print("jing or the schemas are missing: parts not validated")
         schemas = None
     refusable = refusable_documents(corpus)
-    if len(sys.argv) > 4:
-        documents = sys.argv[4:]
+    if names:
+        documents = names
     else:
-        documents = sorted(os.path.relpath(path, corpus) for folder in list(EDITIONS) + list(REFUSED_FOLDERS)
-                           for path in glob.glob(os.path.join(corpus, folder, "*")) if os.path.isfile(path))
+        documents = []
+        for folder in list(EDITIONS) + list(REFUSED_FOLDERS):
+            paths = sorted((path for path in glob.glob(os.path.join(corpus, folder, "*")) if os.path.isfile(path)),
+                           key=lambda path: (os.path.getsize(path), path))
+            documents += [os.path.relpath(path, corpus) for path in paths[:sample]]
+        documents.sort()
     workers = int(os.environ.get("ARDIX_CHECK_JOBS", "2"))
     # fontconfig and the C library keep what they load for the life of the
     # process; a sanitizer build would report that as a leak and fail.
