@@ -83,16 +83,18 @@ guiReport() {
 # drawn in tiles do not count as a change of the view.
 guiSettledShot() {
   local window="$1" file="$2" until=$((SECONDS + 30))
+  # import writes the format its file name ends in.
+  local next="${file%.*}.next.${file##*.}"
   import -window "$window" "$file"
   while ((SECONDS < until)); do
     sleep 0.5
-    import -window "$window" "$file.next"
-    if cmp -s <(convert "$file" rgb:-) <(convert "$file.next" rgb:-); then
+    import -window "$window" "$next"
+    if cmp -s <(convert "$file" rgb:-) <(convert "$next" rgb:-); then
       break
     fi
-    mv "$file.next" "$file"
+    mv "$next" "$file"
   done
-  rm -f "$file.next"
+  rm -f "$next"
 }
 
 # waitFor SECONDS COMMAND...: runs COMMAND until it succeeds.

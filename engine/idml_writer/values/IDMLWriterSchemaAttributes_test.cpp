@@ -41,9 +41,12 @@ std::string written(WriterWithStream &fixture, const VKBinaryDict *attributes, b
 void storeNumber(VKBinaryDict *attributes, const char *name, double number) {
   const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(textDefaultSchema(), name);
   ASSERT_NE(entry, nullptr) << name;
-  int16_t shortValue = static_cast<int16_t>(number);
-  int32_t longValue = static_cast<int32_t>(number);
-  uint8_t byteValue = static_cast<uint8_t>(longValue);
+  // Through a wide integer, so that a value the narrow types cannot hold
+  // wraps as the stored bytes would instead of being undefined.
+  const int64_t whole = static_cast<int64_t>(number);
+  int16_t shortValue = static_cast<int16_t>(whole);
+  int32_t longValue = static_cast<int32_t>(whole);
+  uint8_t byteValue = static_cast<uint8_t>(whole);
   const void *value = &number;
   if (entry->valueType == kVKIDMLValueBoolean) value = &byteValue;
   bool shortType = entry->valueType == kVKIDMLValueShortInteger ||
