@@ -86,15 +86,9 @@ int pageCountOf(const fs::path &pdf) {
   return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
 }
 
-// The share of the source page's words the exported page holds.
-// The share of the source page's words the exported page holds, and their
-// count.
-double wordShare(const fs::path &source, const fs::path &exported, int page, size_t *count) {
-  const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
-  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(source) + " -"));
-  *count = expected.size();
-  if (expected.empty()) return 1;
-  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(exported) + " -"));
+// The share of the expected words that the words got hold, each counted as
+// often as it stands in both.
+double heldShare(const std::vector<std::u32string> &expected, const std::vector<std::u32string> &got) {
   std::multiset<std::u32string> remaining(got.begin(), got.end());
   size_t found = 0;
   for (const auto &word : expected) {
@@ -103,7 +97,18 @@ double wordShare(const fs::path &source, const fs::path &exported, int page, siz
     ++found;
     remaining.erase(match);
   }
-  return static_cast<double>(found) / static_cast<double>(expected.size());
+  return expected.empty() ? 1 : static_cast<double>(found) / static_cast<double>(expected.size());
+}
+
+// The share of the source page's words the exported page holds, and their
+// count.
+double wordShare(const fs::path &source, const fs::path &exported, int page, size_t *count) {
+  const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
+  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(source) + " -"));
+  *count = expected.size();
+  if (expected.empty()) return 1;
+  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(exported) + " -"));
+  return heldShare(expected, got);
 }
 
 TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
@@ -221,16 +226,8 @@ TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   const std::string page = " -f 6 -l 6 ";
   const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + page + quoted(pdf) + " -"));
   const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
-  std::multiset<std::u32string> remaining(got.begin(), got.end());
-  size_t found = 0;
-  for (const auto &word : expected) {
-    auto match = remaining.find(word);
-    if (match == remaining.end()) continue;
-    ++found;
-    remaining.erase(match);
-  }
   ASSERT_GT(expected.size(), 1000u);
-  EXPECT_GE(static_cast<double>(found) / static_cast<double>(expected.size()), 0.95);
+  EXPECT_GE(heldShare(expected, got), 0.95);
   // The left column down to its last paragraph (its last two lines still
   // break later than in the source and are overset) and Figure 5's caption.
   for (const char *words : {"Figure 7 shows basic trace tree compilation", "Figure 5. A tree with two traces,",

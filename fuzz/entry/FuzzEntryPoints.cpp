@@ -284,26 +284,14 @@ int readCompoundFile(const uint8_t *data, size_t size) {
   bytes->release();
   auto *reader = new OLEReader();
   if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
-    std::vector<std::pair<OLECatalog *, std::string>> pending{{reader->catalog(), ""}};
     std::vector<uint8_t> buffer(4096);
-    while (!pending.empty()) {
-      auto [catalog, path] = pending.back();
-      pending.pop_back();
-      for (int64_t i = 0; i < catalog->childCount(); ++i) {
-        OLECatalog *child = catalog->childAt(i);
-        const std::string childPath = path + child->name()->characters();
-        if (!child->isStream()) {
-          pending.push_back({child, childPath + "/"});
-          continue;
-        }
-        OLEStream *stream = reader->openStream(childPath.c_str(), nullptr);
-        if (stream == nullptr) continue;
-        int64_t got = 0;
-        while (stream->read(buffer.data(), static_cast<int64_t>(buffer.size()), &got) == 0 &&
-               got > 0) {
-        }
-        stream->release();
+    for (const std::string &path : reader->streamPaths()) {
+      OLEStream *stream = reader->openStream(path.c_str(), nullptr);
+      if (stream == nullptr) continue;
+      int64_t got = 0;
+      while (stream->read(buffer.data(), static_cast<int64_t>(buffer.size()), &got) == 0 && got > 0) {
       }
+      stream->release();
     }
   }
   reader->release();

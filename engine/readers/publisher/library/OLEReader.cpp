@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "engine/readers/publisher/library/MSP_MemBlock.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
@@ -341,4 +342,24 @@ int OLEReader::readUnit(int32_t number, uint8_t *buffer, bool mini) {
     std::memset(buffer + available, 0, static_cast<size_t>(miniSectorSize_ - available));
   }
   return 0;
+}
+
+std::vector<std::string> OLEReader::streamPaths() const {
+  std::vector<std::string> paths;
+  std::vector<std::pair<OLECatalog *, std::string>> pending;
+  if (catalog_ != nullptr) pending.push_back({catalog_, ""});
+  while (!pending.empty()) {
+    auto [folder, path] = pending.back();
+    pending.pop_back();
+    for (int64_t i = 0; i < folder->childCount(); ++i) {
+      OLECatalog *child = folder->childAt(i);
+      const std::string childPath = path + child->name()->characters();
+      if (child->isStream()) {
+        paths.push_back(childPath);
+      } else {
+        pending.push_back({child, childPath + "/"});
+      }
+    }
+  }
+  return paths;
 }

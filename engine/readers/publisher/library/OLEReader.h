@@ -14,6 +14,7 @@
 // cap; entries left unreached are put at the top level.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/readers/publisher/library/MSP_VKReader.h"
@@ -51,6 +52,9 @@ class OLEReader : public MSP_VKReader {
 
   // The root entry; null before a container was opened or when it failed.
   OLECatalog *catalog() const { return catalog_; }
+  // The path of every stream below the root, folders joined by "/", as
+  // openStream takes them; empty without a container.
+  std::vector<std::string> streamPaths() const;
   int32_t sectorSize() const { return sectorSize_; }
   int32_t miniSectorSize() const { return miniSectorSize_; }
   int64_t miniStreamCutoff() const { return miniStreamCutoff_; }

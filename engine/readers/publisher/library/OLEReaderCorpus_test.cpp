@@ -143,29 +143,17 @@ std::map<std::string, std::string> catalogListing(const fs::path &file) {
   auto *reader = new OLEReader();
   std::map<std::string, std::string> listing;
   if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
-    std::vector<std::pair<OLECatalog *, std::string>> pending{{reader->catalog(), ""}};
-    while (!pending.empty()) {
-      auto [catalog, path] = pending.back();
-      pending.pop_back();
-      for (int64_t i = 0; i < catalog->childCount(); ++i) {
-        OLECatalog *child = catalog->childAt(i);
-        const std::string childPath = path + child->name()->characters();
-        if (!child->isStream()) {
-          pending.push_back({child, childPath + "/"});
-          continue;
-        }
-        OLEStream *stream = reader->openStream(childPath.c_str(), nullptr);
-        std::vector<uint8_t> content;
-        if (stream != nullptr) {
-          content.resize(static_cast<size_t>(stream->length()));
-          int64_t got = 0;
-          if (!content.empty() && stream->read(content.data(), stream->length(), &got) != 0)
-            got = 0;
-          content.resize(static_cast<size_t>(got));
-          stream->release();
-        }
-        listing[hexOf(childPath)] = std::to_string(content.size()) + " " + sha256(content);
+    for (const std::string &path : reader->streamPaths()) {
+      OLEStream *stream = reader->openStream(path.c_str(), nullptr);
+      std::vector<uint8_t> content;
+      if (stream != nullptr) {
+        content.resize(static_cast<size_t>(stream->length()));
+        int64_t got = 0;
+        if (!content.empty() && stream->read(content.data(), stream->length(), &got) != 0) got = 0;
+        content.resize(static_cast<size_t>(got));
+        stream->release();
       }
+      listing[hexOf(path)] = std::to_string(content.size()) + " " + sha256(content);
     }
   }
   reader->release();

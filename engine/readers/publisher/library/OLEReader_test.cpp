@@ -208,23 +208,11 @@ bool survives(const std::vector<uint8_t> &bytes, const std::function<void(Opened
   if (child == 0) {
     alarm(kChildSeconds);
     OpenedFile opened(bytes);
-    std::vector<std::pair<OLECatalog *, std::string>> pending;
-    if (opened.reader->catalog() != nullptr) pending.push_back({opened.reader->catalog(), ""});
-    while (!pending.empty()) {
-      auto [catalog, path] = pending.back();
-      pending.pop_back();
-      for (int64_t i = 0; i < catalog->childCount(); ++i) {
-        OLECatalog *child = catalog->childAt(i);
-        const std::string childPath = path + child->name()->characters();
-        if (child->isStream()) {
-          OLEStream *stream = opened.reader->openStream(childPath.c_str(), nullptr);
-          if (stream != nullptr) {
-            readAll(stream);
-            stream->release();
-          }
-        } else {
-          pending.push_back({child, childPath + "/"});
-        }
+    for (const std::string &path : opened.reader->streamPaths()) {
+      OLEStream *stream = opened.reader->openStream(path.c_str(), nullptr);
+      if (stream != nullptr) {
+        readAll(stream);
+        stream->release();
       }
     }
     check(opened);
