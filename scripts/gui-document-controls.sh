@@ -53,7 +53,7 @@ actions() {
 
 "$build/ardix" --gui "$work/docs/A.pdf" >"$work/ardix.out" 2>&1 &
 app=$!
-waitFor 600 xdotool search --onlyvisible --name '^A.pdf - PDF$' || fail "no window for A.pdf"
+guiAwaitApp "$app" "$work/ardix.out" 600 xdotool search --onlyvisible --name '^A.pdf - PDF$'
 "$build/ardix" --gui "$work/docs/B.pdf" >>"$work/ardix.out" 2>&1 || true
 waitFor 600 xdotool search --onlyvisible --name '^B.pdf - PDF$' || fail "no window for B.pdf"
 windows="$(xdotool search --onlyvisible --name '^[AB].pdf - PDF$' | wc -l)"
@@ -138,7 +138,7 @@ mv "$work/settings.json" "$work/config/ardix/com.norvane.ardix.json"
 : >"$ARDIX_UI_LOG"
 "$build/ardix" --gui "$work/docs/A.pdf" >>"$work/ardix.out" 2>&1 &
 app=$!
-waitFor 600 xdotool search --onlyvisible --name '^A.pdf - PDF$' || fail "no window for A.pdf"
+guiAwaitApp "$app" "$work/ardix.out" 600 xdotool search --onlyvisible --name '^A.pdf - PDF$'
 "$build/ardix" --gui "$work/docs/B.pdf" >>"$work/ardix.out" 2>&1 || true
 waitFor 600 grep -q '"event":"documentTab","window":"[^"]*","tabs":2' "$ARDIX_UI_LOG" ||
   fail "B.pdf did not open as a second tab"

@@ -81,7 +81,7 @@ activate() {
 sheetShown() { grep '"kind":"exportSheet"' "$ARDIX_UI_LOG" | wc -l; }
 keys() {
   local window
-  window="$(visible Export | head -1)"
+  window="$(visible Export | head -1 || true)"
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
   xdotool key --window "$window" --delay 150 "$@"
 }
@@ -89,7 +89,7 @@ keys() {
 "$build/ardix" --gui "$work/docs/Brochure.pdf" >"$work/ardix.out" 2>&1 &
 app=$!
 trap 'kill "$app" 2>/dev/null || true' EXIT
-waitFor 600 visible 'Brochure.pdf - PDF' || fail "no document window"
+guiAwaitApp "$app" "$work/ardix.out" 600 visible 'Brochure.pdf - PDF'
 waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
   fail "the processing sheet did not go"
 
@@ -193,8 +193,8 @@ if [[ -f "$work/docs/Example.indd" ]]; then
   : >"$ARDIX_UI_LOG"
   "$build/belvo" --gui "$work/docs/Example.indd" >>"$work/ardix.out" 2>&1 &
   app=$!
-  waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
-    fail "Example.indd did not load"
+  guiAwaitApp "$app" "$work/ardix.out" 600 \
+    grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG"
   : >"$work/viewer.log"
   gdbus call --session --timeout 120 --dest com.norvane.belvo --object-path /com/norvane/belvo \
     --method org.gtk.Actions.Activate openinindesign '[]' '{}' >/dev/null ||
@@ -221,6 +221,8 @@ if ((failures > 0)); then
   echo "--- output"
   grep -A14 "READ of\|WRITE of\|freed by\|previously allocated" "$work/ardix.out" |
     grep -v "sigc\|invoke\|functional" | head -60 || true
+  echo "--- last lines of the output"
+  tail -n 30 "$work/ardix.out"
   echo "--- UI log"
   tail -40 "$ARDIX_UI_LOG"
   exit 1

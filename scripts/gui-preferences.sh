@@ -38,7 +38,7 @@ lastTab() { grep '"event":"preferencesWindow"' "$ARDIX_UI_LOG" | grep '"tab"' | 
 "$build/ardix" --gui 'ardix://preferences/automation' >"$work/launch.out" 2>&1 &
 app=$!
 trap 'kill "$app" 2>/dev/null || true' EXIT
-waitFor 600 visible Automation || fail "no window titled Automation"
+guiAwaitApp "$app" "$work/launch.out" 600 visible Automation
 lastTab | grep -q '"tab":"automation"' || fail "not on the automation tab"
 shot automation
 window="$(visible Automation | head -1)"

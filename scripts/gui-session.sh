@@ -107,6 +107,45 @@ waitFor() {
   done
 }
 
+# guiAwaitApp PID LOG SECONDS COMMAND...: waitFor for the application
+# started as PID (a child of this shell), writing to LOG. When the process
+# ends first, or COMMAND has not succeeded in time, prints the exit status or
+# the threads' stacks and LOG's last lines, and exits 1: no later check can
+# pass without the application, and a silent wait would hide why.
+guiAwaitApp() {
+  local pid="$1" log="$2" seconds="$3"
+  local until=$((SECONDS + seconds)) status=0
+  shift 3
+  until "$@" >/dev/null 2>&1; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" 2>/dev/null || status=$?
+      echo "FAIL: the application ended with status $status while waiting for: $*"
+      guiAppOutput "$log"
+    fi
+    if ((SECONDS >= until)); then
+      echo "FAIL: not within ${seconds} s: $*"
+      if command -v gdb >/dev/null; then
+        echo "--- stacks"
+        timeout 120 gdb -p "$pid" -batch -ex "thread apply all bt 25" 2>/dev/null |
+          grep '^#\|^Thread' | head -150 || true
+      fi
+      guiAppOutput "$log"
+    fi
+    sleep 0.5
+  done
+}
+
+# guiAppOutput LOG: LOG's and the UI log's last lines, then exit 1.
+guiAppOutput() {
+  echo "--- $(basename "$1")"
+  tail -n 60 "$1"
+  if [[ -n "${ARDIX_UI_LOG:-}" ]]; then
+    echo "--- ui.log"
+    tail -n 20 "$ARDIX_UI_LOG" | cut -c1-400
+  fi
+  exit 1
+}
+
 # guiCloseWindow WINDOW: asks the X window to close as a window manager's
 # close button does (a WM_DELETE_WINDOW message); none runs on the virtual
 # display, and xdotool cannot send one.
