@@ -13,24 +13,14 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: check-automation.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
-if [[ ! -f "$sample" ]]; then
-  echo "the shared samples are absent: skipped"
-  exit 77
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/docs"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-unset DISPLAY WAYLAND_DISPLAY
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+checkSamples "$sample"
+checkWork
+checkHeadlessHome "$root"
+mkdir -p "$work/docs"
 
 cp "$sample" "$work/docs/Brochure.pdf"
 "$build/ardix-dev" write onDocumentOpenExportIdml true >/dev/null

@@ -11,14 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ardix="$1/ardix"
 peak_limit="${2:-0}"
-for tool in convert tiffinfo identify python3 /usr/bin/time; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "check-bilevel-images: $tool is missing, skipped"
-    exit 77
-  fi
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/check-common.sh
+source scripts/check-common.sh
+checkRequire convert tiffinfo identify python3 /usr/bin/time
+checkWork
 width=5100
 height=6600
 convert -size "${width}x${height}" xc:white -fill black -draw "rectangle 300,300 4800,900" \

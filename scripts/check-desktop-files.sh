@@ -9,19 +9,10 @@ set -euo pipefail
 
 build="${1:?usage: check-desktop-files.sh BUILD_FOLDER}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-for tool in desktop-file-validate update-desktop-database gio; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is missing: skipped"
-    exit 0
-  fi
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
+checkRequire desktop-file-validate update-desktop-database gio
+checkWork
 
 editions="ardix belvo cantry dorlen evrith"
 for edition in $editions; do

@@ -15,26 +15,16 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: check-document-window.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 locked="$corpus/pdf/sample-files-libreoffice-writer-password.pdf"
-if [[ ! -f "$sample" || ! -f "$locked" ]]; then
-  echo "the shared samples are absent: skipped"
-  exit 77
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+checkSamples "$sample" "$locked"
+checkWork
 chmod 755 "$work"
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" ARDIX_UI_LOG="$work/ui.log"
+checkHeadlessHome "$root"
 export ARDIX_ANALYTICS_LOG="$work/analytics.log"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-unset DISPLAY WAYLAND_DISPLAY
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
 has() {
   grep -qF -- "$2" "$1"
 }

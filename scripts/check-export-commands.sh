@@ -15,12 +15,11 @@ set -euo pipefail
 build="$(cd "${1:?usage: check-export-commands.sh BUILD_FOLDER CORPUS_FOLDER}" && pwd)"
 corpus="${2:?usage: check-export-commands.sh BUILD_FOLDER CORPUS_FOLDER}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
 pdf="$corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
 idml="$corpus/idml/simpleidml-4-pages.idml"
-if [[ ! -f "$pdf" ]]; then
-  echo "no corpus at $corpus: skipped"
-  exit 77
-fi
+checkSamples "$pdf"
 work="$(mktemp -d)"
 server=""
 cleanup() {
@@ -28,16 +27,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/home" "$work/data/applications"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-  XDG_DATA_HOME="$work/data" ARDIX_UI_LOG="$work/ui.log" ARDIX_ANALYTICS_LOG="$work/analytics.log"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+checkHeadlessHome "$root"
+mkdir -p "$work/data/applications"
+export ARDIX_ANALYTICS_LOG="$work/analytics.log"
 # run NAME URL: ardix --headless with the URL; the status in $status.
 run() {
   status=0

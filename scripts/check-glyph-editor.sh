@@ -23,28 +23,18 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: check-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
-if [[ ! -f "$sample" ]]; then
-  echo "the shared samples are absent: skipped"
-  exit 77
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_CACHE_HOME="$work/cache" ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-unset DISPLAY WAYLAND_DISPLAY ARDIX_UI_ANSWERS
+checkSamples "$sample"
+checkWork
+checkHeadlessHome "$root"
+unset ARDIX_UI_ANSWERS
 mkdir -p "$XDG_DATA_HOME/Norvane/Ardix"
 touch "$XDG_DATA_HOME/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
 sets="$XDG_DATA_HOME/Norvane/EditedGlyphSets"
 cp "$sample" "$work/paper.pdf"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
 has() {
   grep -qF -- "$2" "$1"
 }

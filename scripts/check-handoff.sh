@@ -16,19 +16,12 @@ tree="$(cd "${1:?usage: check-handoff.sh BUILD_TREE CORPUS_FOLDER}" && pwd)"
 corpus="${2:?usage: check-handoff.sh BUILD_TREE CORPUS_FOLDER}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 pdf="$corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
 if [[ -z "${ARDIX_HANDOFF_INNER:-}" ]]; then
-  for tool in dbus-run-session update-desktop-database unzip; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool is missing: skipped"
-      exit 77
-    fi
-  done
-  if [[ ! -f "$pdf" ]]; then
-    echo "no corpus at $corpus: skipped"
-    exit 77
-  fi
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
+  checkRequire dbus-run-session update-desktop-database unzip
+  checkSamples "$pdf"
+  checkWork
   cmake --install "$tree" --prefix "$work/prefix" >/dev/null
   update-desktop-database "$work/prefix/share/applications"
   mkdir -p "$work/home"
@@ -43,11 +36,6 @@ fi
 
 work="$ARDIX_HANDOFF_INNER"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
 
 mkdir -p "$work/home/docs"
 cp "$pdf" "$work/home/docs/F.pdf"

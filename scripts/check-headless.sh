@@ -10,17 +10,10 @@ set -euo pipefail
 
 build="${1:?usage: check-headless.sh BUILD_FOLDER}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
+checkWork
+checkHeadlessHome "$root"
 # expectStatus WANTED PROGRAM ARGUMENTS...
 expectStatus() {
   local wanted="$1" status=0

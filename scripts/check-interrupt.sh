@@ -12,22 +12,12 @@ set -euo pipefail
 build="$(cd "${1:?usage: check-interrupt.sh BUILD_FOLDER CORPUS_FOLDER}" && pwd)"
 corpus="${2:?usage: check-interrupt.sh BUILD_FOLDER CORPUS_FOLDER}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
 pdf="$corpus/pdf/pdfplumber-chelsea_pdta.pdf"
-if [[ ! -f "$pdf" ]]; then
-  echo "no corpus at $corpus: skipped"
-  exit 77
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-unset DISPLAY WAYLAND_DISPLAY
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+checkSamples "$pdf"
+checkWork
+checkHeadlessHome "$root"
 
 for signal in TERM INT; do
   folder="$work/$signal"

@@ -15,24 +15,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 oldPublisher="$corpus/pub/libmspub-8.0-test97.pub"
 encrypted="$corpus/pdf/sample-files-libreoffice-writer-password.pdf"
 pdf="$corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
-for file in "$oldPublisher" "$encrypted" "$pdf"; do
-  if [[ ! -f "$file" ]]; then
-    echo "no $file: skipped"
-    exit 77
-  fi
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/files"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
+checkSamples "$oldPublisher" "$encrypted" "$pdf"
+checkWork
+checkHeadlessHome "$root"
+mkdir -p "$work/files"
 
 files="$work/files"
 : >"$files/empty.pdf"

@@ -11,23 +11,14 @@ set -euo pipefail
 build="${1:?usage: check-mime-types.sh BUILD_FOLDER [CORPUS_FOLDER]}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 corpus="${2:-$root/../shared/corpus}"
-for tool in update-mime-database gio xmllint; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is missing: skipped"
-    exit 0
-  fi
-done
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
+checkRequire update-mime-database gio xmllint
 if [[ ! -d "$corpus" ]]; then
   echo "no sample documents at $corpus: skipped"
-  exit 0
+  exit 77
 fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+checkWork
 
 # The prefix first, then the system's database for everything else; no
 # user folders.

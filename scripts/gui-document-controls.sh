@@ -23,7 +23,7 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_CONTROLS_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool jq gdbus python3 pdfinfo pdftoppm qpdf convert
+  checkRequire Xvfb dbus-run-session xdotool jq gdbus python3 pdfinfo pdftoppm qpdf convert
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77

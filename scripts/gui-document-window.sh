@@ -23,7 +23,7 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_DOCUMENT_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool import convert jq
+  checkRequire Xvfb dbus-run-session xdotool import convert jq
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77

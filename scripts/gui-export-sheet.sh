@@ -33,7 +33,7 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
 if [[ -z "${ARDIX_GUI_EXPORT_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool gdbus jq unzip
+  checkRequire Xvfb dbus-run-session xdotool gdbus jq unzip
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77

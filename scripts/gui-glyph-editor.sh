@@ -25,7 +25,7 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_GLYPHS_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool import convert jq gdbus
+  checkRequire Xvfb dbus-run-session xdotool import convert jq gdbus
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77

@@ -31,7 +31,7 @@ long="$corpus/pdf/pdfplumber-chelsea_pdta.pdf"
 small="$corpus/pdf/idml-to-pdf-4pages-expected.pdf"
 wide="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_LONG_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool import convert jq gdbus qpdf pdftoppm python3
+  checkRequire Xvfb dbus-run-session xdotool import convert jq gdbus qpdf pdftoppm python3
   for sample in "$long" "$small" "$wide"; do
     if [[ ! -f "$sample" ]]; then
       echo "$sample is missing: skipped"

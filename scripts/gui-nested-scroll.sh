@@ -15,7 +15,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/gui-session.sh
 source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_NESTED_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool jq
+  checkRequire Xvfb dbus-run-session xdotool jq
   guiPrepare
   guiRunInner ARDIX_GUI_NESTED_INNER 800x600x24 "$0" "$build"
 fi

@@ -17,7 +17,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/gui-session.sh
 source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_PREFS_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool gdbus jq
+  checkRequire Xvfb dbus-run-session xdotool gdbus jq
   guiPrepare
   guiAgreementAccepted
   export GSK_RENDERER=cairo

@@ -23,7 +23,7 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_SAVE_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool python3 unzip
+  checkRequire Xvfb dbus-run-session xdotool python3 unzip
   # The system's python3 carries the distribution's dbus and GLib bindings.
   python=""
   for candidate in python3 /usr/bin/python3; do

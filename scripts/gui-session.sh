@@ -4,21 +4,12 @@
 # itself again in a private session on a virtual screen; the inner run (its
 # marker variable set) does the checks with fail and waitFor below.
 
-# guiRequire TOOL...: exits 77 (skipped) when a tool is missing.
-guiRequire() {
-  local tool
-  for tool; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool is missing: skipped"
-      exit 77
-    fi
-  done
-}
+# shellcheck source=scripts/check-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/check-common.sh"
 
 # guiPrepare: makes the fresh home in $work, removed on exit.
 guiPrepare() {
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
+  checkWork
   mkdir -p "$work/home" "$work/runtime"
   chmod 700 "$work/runtime"
 }
@@ -54,11 +45,6 @@ guiInner() {
   export LSAN_OPTIONS="suppressions=$1/testing/lsan-desktop.supp"
   touch "$ARDIX_UI_LOG"
   failures=0
-}
-
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
 }
 
 # guiReport NAME LOG...: after failures, the UI log's and each LOG's last

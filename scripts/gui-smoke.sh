@@ -16,7 +16,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/gui-session.sh
 source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_SMOKE_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool gdbus jq
+  checkRequire Xvfb dbus-run-session xdotool gdbus jq
   guiPrepare
   guiRunInner ARDIX_GUI_SMOKE_INNER 1024x768x24 "$0" "$build"
 fi

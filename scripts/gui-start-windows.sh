@@ -19,7 +19,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/gui-session.sh
 source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_START_INNER:-}" ]]; then
-  guiRequire Xvfb dbus-run-session xdotool gdbus jq python3
+  checkRequire Xvfb dbus-run-session xdotool gdbus jq python3
   if ! /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null; then
     echo "python3-gi with GTK 4 is missing: skipped"
     exit 77
