@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -144,6 +145,33 @@ TEST(VKPDFGlyphNamesCorpus, ProgramsOwnMapsNameTheGlyphs) {
     const auto found = texts.find(test.font);
     ASSERT_NE(found, texts.end());
     EXPECT_NE(found->second.find(test.shown), std::u16string::npos) << printable(found->second);
+  }
+}
+
+TEST(VKPDFGlyphNamesCorpus, TeXMathFontsGiveTheMathCharacters) {
+  const std::filesystem::path pdf = sample("pdfjs-tracemonkey.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  // The CMMI and CMSY subsets carry neither ToUnicode nor /Differences for
+  // these codes: their programs' encodings name asteriskmath, alpha, phi
+  // and minus. The counts are those of `pdftotext -f N -l N` on each page;
+  // "phi" is TeX's stroked phi, U+03D5 in the TeX names' table, which NFKC
+  // folds to the U+03C6 pdftotext takes from the standard glyph list.
+  const struct {
+    int32_t page;
+    char16_t character;
+    size_t count;
+  } cases[] = {{1, u'\u2217', 11}, {6, u'\u03B1', 4}, {8, u'\u03D5', 1}, {8, u'\u2212', 1}};
+  std::map<int32_t, std::u16string> mathText;
+  for (const auto &test : cases) {
+    if (mathText.count(test.page) != 0) continue;
+    for (const auto &[font, text] : textByFont(pdf, test.page)) {
+      if (font.rfind("CMMI", 0) == 0 || font.rfind("CMSY", 0) == 0) mathText[test.page] += text;
+    }
+  }
+  for (const auto &test : cases) {
+    const std::u16string &text = mathText[test.page];
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), test.character)), test.count)
+        << "page " << test.page << ": " << printable(text);
   }
 }
 
