@@ -14,14 +14,16 @@ cd "$(dirname "$0")/.."
 phases=()
 phaseStart=$SECONDS
 # phase NAME COMMAND...: runs COMMAND and records how long it took.
+# A failing phase is timed too, then ends the run with its status.
 phase() {
-  local name="$1"
+  local name="$1" status=0
   shift
   local start=$SECONDS
-  "$@"
+  "$@" || status=$?
   local took=$((SECONDS - start))
   phases+=("$(printf '%-10s %4d:%02d' "$name" $((took / 60)) $((took % 60)))")
   printf 'phase %s: %d:%02d\n' "$name" $((took / 60)) $((took % 60))
+  return "$status"
 }
 # The summary is printed however the run ends, so a failing run shows where
 # its time went too.
