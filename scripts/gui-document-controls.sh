@@ -78,22 +78,9 @@ actions Activate documentinfo '[]' '{}' >/dev/null || fail "documentinfo failed"
 waitFor 30 grep -q '"event":"inspectorPopoverClosed"' "$ARDIX_UI_LOG" ||
   fail "the inspector did not hide"
 
-# Detach: the popover's surface is named after the program ("ardix", the
-# main window "Ardix"); its button sits at the bottom right.
-popover() {
-  local window
-  for window in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
-    if [[ "$(xdotool getwindowname "$window")" == ardix ]]; then
-      echo "$window"
-      return 0
-    fi
-  done
-  return 1
-}
+# Detach: the button at the popover's bottom right.
 actions Activate documentinfo '[]' '{}' >/dev/null || fail "documentinfo failed"
-if waitFor 30 popover; then
-  eval "$(xdotool getwindowgeometry --shell "$(popover)")"
-  xdotool mousemove --window "$(popover)" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+if guiDetachPopover; then
   waitFor 30 xdotool search --onlyvisible --name '^[AB]\.pdf \[Document Inspector\]$' ||
     fail "Detach gave no window titled after the document"
 else

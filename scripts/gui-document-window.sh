@@ -165,24 +165,12 @@ if [[ -n "$window" ]]; then
 
   # Showing and detaching the inspector keeps the view where it is.
   guiSettledShot "$window" "$work/before-inspector.png"
-  popover() {
-    local candidate
-    for candidate in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
-      if [[ "$(xdotool getwindowname "$candidate")" == ardix ]]; then
-        echo "$candidate"
-        return 0
-      fi
-    done
-    return 1
-  }
   # The inspector may show on its own once a document has loaded.
-  if ! popover >/dev/null; then
+  if ! guiPopover >/dev/null; then
     gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
       --method org.gtk.Actions.Activate documentinfo '[]' '{}' >/dev/null || true
   fi
-  if waitFor 30 popover; then
-    eval "$(xdotool getwindowgeometry --shell "$(popover)")"
-    xdotool mousemove --window "$(popover)" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+  if guiDetachPopover; then
     waitFor 30 xdotool search --onlyvisible --name '\[Document Inspector\]$' ||
       fail "Detach gave no inspector window"
     guiSettledShot "$window" "$work/after-inspector.png"
