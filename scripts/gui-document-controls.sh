@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The document windows' controls on a virtual display: with
 # "documentPreferTabs" false, ardix --gui A.pdf then B.pdf gives two
-# windows, and with it true one window with two tabs; the application action "thumbnailposition" with "left" moves the
+# windows, and with it true one window with two tabs; the strip, collapsed
+# at first, is pulled out by a drag of its handle at the window's right edge;
+# the application action "thumbnailposition" with "left" moves the
 # strip of both windows, checks the Left item and stores "thumbnailPosition"
 # = "left"; the action "documentinfo" shows the inspector's popover and,
 # again, hides it; shown once more, its "Detach" button gives a window
@@ -60,6 +62,31 @@ windows="$(xdotool search --onlyvisible --name '^[AB].pdf - PDF$' | wc -l)"
 [[ "$windows" == 2 ]] || fail "expected two windows, found $windows"
 waitFor 600 bash -c "[[ \$(grep -c '\"event\":\"progressEnd\",\"id\":\"documentProcessing\"' '$ARDIX_UI_LOG') -ge 2 ]]" ||
   fail "the documents did not finish loading"
+
+# A new user's strip (no stored size) starts collapsed at the right edge; its
+# divider keeps a handle there that a drag to the left pulls the strip out
+# with, and the strip's size is stored.
+strip="$(xdotool search --onlyvisible --name '^B.pdf - PDF$' | head -1)"
+if [[ -n "$strip" ]]; then
+  xdotool windowraise "$strip" 2>/dev/null || true
+  eval "$(xdotool getwindowgeometry --shell "$strip")"
+  handleX=$((X + WIDTH - 3)) handleY=$((Y + HEIGHT / 2))
+  xdotool mousemove "$handleX" "$handleY"
+  sleep 0.3
+  xdotool mousedown 1
+  for step in $(seq 10); do
+    xdotool mousemove $((handleX - step * 20)) "$handleY"
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  stripSize() {
+    local size
+    size="$(jq -r '.thumbnailPositionValue // 0 | floor' "$work/config/ardix/com.norvane.ardix.json")"
+    ((size >= 150))
+  }
+  waitFor 30 stripSize ||
+    fail "dragging the right edge pulled out no strip: thumbnailPositionValue is $(jq -c '.thumbnailPositionValue' "$work/config/ardix/com.norvane.ardix.json")"
+fi
 
 # The strip moves left in both windows, and the choice is stored.
 actions Activate thumbnailposition '[<"left">]' '{}' >/dev/null || fail "thumbnailposition failed"
