@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The document windows' controls on a virtual display: with
 # "documentPreferTabs" false, ardix --gui A.pdf then B.pdf gives two
-# windows, and with it true one window with two tabs; the application action "thumbnailposition" with "left" moves the
+# windows, and with it true one window with two tabs; the strip, collapsed
+# at first, is pulled out by a drag of its handle at the window's right edge;
+# the application action "thumbnailposition" with "left" moves the
 # strip of both windows, checks the Left item and stores "thumbnailPosition"
 # = "left"; the action "documentinfo" shows the inspector's popover and,
 # again, hides it; shown once more, its "Detach" button gives a window
@@ -61,6 +63,31 @@ windows="$(xdotool search --onlyvisible --name '^[AB].pdf - PDF$' | wc -l)"
 waitFor 600 bash -c "[[ \$(grep -c '\"event\":\"progressEnd\",\"id\":\"documentProcessing\"' '$ARDIX_UI_LOG') -ge 2 ]]" ||
   fail "the documents did not finish loading"
 
+# A new user's strip (no stored size) starts collapsed at the right edge; its
+# divider keeps a handle there that a drag to the left pulls the strip out
+# with, and the strip's size is stored.
+strip="$(xdotool search --onlyvisible --name '^B.pdf - PDF$' | head -1)"
+if [[ -n "$strip" ]]; then
+  xdotool windowraise "$strip" 2>/dev/null || true
+  eval "$(xdotool getwindowgeometry --shell "$strip")"
+  handleX=$((X + WIDTH - 3)) handleY=$((Y + HEIGHT / 2))
+  xdotool mousemove "$handleX" "$handleY"
+  sleep 0.3
+  xdotool mousedown 1
+  for step in $(seq 10); do
+    xdotool mousemove $((handleX - step * 20)) "$handleY"
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  stripSize() {
+    local size
+    size="$(jq -r '.thumbnailPositionValue // 0 | floor' "$work/config/ardix/com.norvane.ardix.json")"
+    ((size >= 150))
+  }
+  waitFor 30 stripSize ||
+    fail "dragging the right edge pulled out no strip: thumbnailPositionValue is $(jq -c '.thumbnailPositionValue' "$work/config/ardix/com.norvane.ardix.json")"
+fi
+
 # The strip moves left in both windows, and the choice is stored.
 actions Activate thumbnailposition '[<"left">]' '{}' >/dev/null || fail "thumbnailposition failed"
 waitFor 30 grep -q '"event":"thumbnailPositionChanged","position":"left"' "$ARDIX_UI_LOG" ||
@@ -78,22 +105,9 @@ actions Activate documentinfo '[]' '{}' >/dev/null || fail "documentinfo failed"
 waitFor 30 grep -q '"event":"inspectorPopoverClosed"' "$ARDIX_UI_LOG" ||
   fail "the inspector did not hide"
 
-# Detach: the popover's surface is named after the program ("ardix", the
-# main window "Ardix"); its button sits at the bottom right.
-popover() {
-  local window
-  for window in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
-    if [[ "$(xdotool getwindowname "$window")" == ardix ]]; then
-      echo "$window"
-      return 0
-    fi
-  done
-  return 1
-}
+# Detach: the button at the popover's bottom right.
 actions Activate documentinfo '[]' '{}' >/dev/null || fail "documentinfo failed"
-if waitFor 30 popover; then
-  eval "$(xdotool getwindowgeometry --shell "$(popover)")"
-  xdotool mousemove --window "$(popover)" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+if guiDetachPopover; then
   waitFor 30 xdotool search --onlyvisible --name '^[AB]\.pdf \[Document Inspector\]$' ||
     fail "Detach gave no window titled after the document"
 else

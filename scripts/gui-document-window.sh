@@ -8,10 +8,12 @@
 # page and a click on one shows its page, and the application action
 # "zoomactual" over D-Bus changes the pages and checks its item. Typing "3"
 # and then "+2" in the page box shows pages 3 and 5; a zoom typed while Fit
-# Page is on holds; detaching the inspector leaves the view as it was. Runs itself
-# under dbus-run-session and xvfb-run with fresh XDG folders (the agreement
-# already accepted, no start window); exits 77 (skipped) when those tools,
-# xdotool, ImageMagick's import and convert, or the sample are missing.
+# Page is on holds; detaching the inspector leaves the view as it was. A
+# 32 x 32 point Photoshop file (evrith) is fitted at 400 %, the pasteboard
+# around it. Runs itself under dbus-run-session and xvfb-run with fresh XDG
+# folders (the agreement already accepted, no start window); exits 77
+# (skipped) when those tools, xdotool, ImageMagick's import and convert, or
+# the sample are missing.
 #
 # Usage: scripts/gui-document-window.sh BUILD_FOLDER [CORPUS_FOLDER]
 set -euo pipefail
@@ -22,6 +24,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
+# A Photoshop file of 32 x 32 points, opened by the edition that reads it.
+tiny="$corpus/psd/psd-tools-smartobject-layer.psd"
 if [[ -z "${ARDIX_GUI_DOCUMENT_INNER:-}" ]]; then
   checkRequire Xvfb dbus-run-session xdotool import convert jq
   if [[ ! -f "$sample" ]]; then
@@ -34,8 +38,12 @@ if [[ -z "${ARDIX_GUI_DOCUMENT_INNER:-}" ]]; then
   jq '. + {"thumbnailPosition": "left", "thumbnailPositionValue": 140}' \
     "$work/config/ardix/com.norvane.ardix.json" >"$work/settings.json"
   mv "$work/settings.json" "$work/config/ardix/com.norvane.ardix.json"
+  for suite in "" .secondary; do
+    cp "$work/config/ardix/com.norvane.ardix$suite.json" "$work/config/ardix/com.norvane.evrith$suite.json"
+  done
   mkdir -p "$work/docs"
   cp "$sample" "$work/docs/"
+  if [[ -f "$tiny" ]]; then cp "$tiny" "$work/docs/tiny.psd"; fi
   guiRunInner ARDIX_GUI_DOCUMENT_INNER 1280x1024x24 "$0" "$build" "$corpus"
 fi
 
@@ -165,24 +173,12 @@ if [[ -n "$window" ]]; then
 
   # Showing and detaching the inspector keeps the view where it is.
   guiSettledShot "$window" "$work/before-inspector.png"
-  popover() {
-    local candidate
-    for candidate in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
-      if [[ "$(xdotool getwindowname "$candidate")" == ardix ]]; then
-        echo "$candidate"
-        return 0
-      fi
-    done
-    return 1
-  }
   # The inspector may show on its own once a document has loaded.
-  if ! popover >/dev/null; then
+  if ! guiPopover >/dev/null; then
     gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
       --method org.gtk.Actions.Activate documentinfo '[]' '{}' >/dev/null || true
   fi
-  if waitFor 30 popover; then
-    eval "$(xdotool getwindowgeometry --shell "$(popover)")"
-    xdotool mousemove --window "$(popover)" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+  if guiDetachPopover; then
     waitFor 30 xdotool search --onlyvisible --name '\[Document Inspector\]$' ||
       fail "Detach gave no inspector window"
     guiSettledShot "$window" "$work/after-inspector.png"
@@ -197,4 +193,29 @@ if [[ -n "$window" ]]; then
 fi
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
-guiReport "document window" "$work/ardix.out"
+
+# A 32 x 32 point page: Fit Page stops at 400 %, and around the page the view
+# shows the pasteboard, not paper.
+if [[ -f "$work/docs/tiny.psd" ]]; then
+  : >"$ARDIX_UI_LOG"
+  "$build/evrith" --gui "$work/docs/tiny.psd" >"$work/evrith.out" 2>&1 &
+  app=$!
+  if waitFor 600 xdotool search --onlyvisible --name '^tiny\.psd - ' &&
+    waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG"; then
+    window="$(xdotool search --onlyvisible --name '^tiny\.psd - ' | head -1)"
+    guiSettledShot "$window" "$work/tiny.png"
+    zoom="$(grep -o '"zoom":[0-9]*' "$ARDIX_UI_LOG" | tail -1)"
+    [[ "$zoom" == '"zoom":400' ]] || fail "the 32 x 32 point page was fitted at ${zoom:-no zoom}, not 400 %"
+    # The view: right of the strip, below the bar. The page is 128 pixels
+    # square at 400 %; the rest is pasteboard.
+    read -r paper area < <(convert "$work/tiny.png" -crop "+200+80" +repage -colorspace gray \
+      -threshold 97% -format '%[fx:int(mean*w*h)] %[fx:w*h]\n' info:)
+    echo "tiny page: $paper white pixels of $area"
+    ((paper * 10 < area)) || fail "the view around the 32 x 32 point page is white, not pasteboard"
+  else
+    fail "the 32 x 32 point Photoshop file did not open"
+  fi
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+fi
+guiReport "document window" "$work/ardix.out" "$work/evrith.out"

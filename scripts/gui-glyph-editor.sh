@@ -11,9 +11,10 @@
 # brought back. Then the event log: the first corpus PDF (MANIFEST order)
 # whose open without a display records a usage event with an "error_level"
 # above INFO shows the sheet "Event Log" once loaded (screenshot not blank),
-# and Continue closes it. Runs itself under dbus-run-session and xvfb-run
-# with fresh XDG folders; exits 77 (skipped) when those tools, xdotool, jq,
-# gdbus, ImageMagick's import and convert, or the sample are missing.
+# GTK prints no complaint about its sizes, and Continue closes it. Runs
+# itself under dbus-run-session and xvfb-run with fresh XDG folders; exits 77
+# (skipped) when those tools, xdotool, jq, gdbus, ImageMagick's import and
+# convert, or the sample are missing.
 #
 # Usage: scripts/gui-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]
 set -euo pipefail
@@ -132,6 +133,12 @@ else
     colours="$(convert "$work/log.png" -format '%k' info:)"
     echo "event log screenshot: $colours colours"
     ((colours > 2)) || fail "the event log's screenshot is blank"
+    # GTK reports a layout it cannot satisfy (overlapping widgets, too small
+    # an allocation) on its standard error as the window is laid out.
+    if grep -E 'Gtk-(CRITICAL|WARNING)[^:]*:.*(overlapping|[Mm]inimum (width|height)|[Aa]llocat|size)' \
+      "$work/ardix2.out"; then
+      fail "GTK complained about sizes as the event log opened"
+    fi
     eval "$(xdotool getwindowgeometry --shell "$log")"
     # Continue, the last button at the bottom right.
     xdotool mousemove --window "$log" $((WIDTH - 50)) $((HEIGHT - 28)) click 1
@@ -143,4 +150,4 @@ else
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
 fi
-guiReport "glyph editor on screen" "$work/ardix.out"
+guiReport "glyph editor on screen" "$work/ardix.out" "$work/ardix2.out"

@@ -3,8 +3,8 @@
 # renderer: ardix --gui opens pdfplumber-chelsea_pdta.pdf (65 pages) and a
 # document of 1,000 pages made with qpdf from idml-to-pdf-4pages-expected.pdf;
 # each is zoomed to 400 % (the chelsea pages must show ink there), taken to
-# its last page spread by spread, and, back at the start (Ctrl+Home), the
-# process is alive and the view moved. At 100 % the last page is compared
+# its last page spread by spread (which shows ink at 400 %), and, back at the
+# start (Ctrl+Home), the process is alive and the view moved. At 100 % the last page is compared
 # with pdftoppm's rendering at 72 dpi: the middle of the page is searched
 # for in the screenshot, and the mean difference of the two greys, both
 # averaged over 8 x 8 pixel cells, must stay below 8 of 255 where it fits
@@ -176,11 +176,17 @@ run() {
     fail "$name: the application ended at $1"
     return 1
   }
-  # shot STEP: a screenshot of the window; prints its dark and white pixels.
+  # shot STEP INKED: a screenshot of the window; prints its dark and white
+  # pixels. With INKED 1 the page must show ink: tiles still being drawn get
+  # up to 30 s.
   shot() {
-    import -window "$window" "$work/$name-$1.png"
-    local ink white
-    ink=$(inked "$work/$name-$1.png")
+    local ink white until=$((SECONDS + 30))
+    while true; do
+      import -window "$window" "$work/$name-$1.png"
+      ink=$(inked "$work/$name-$1.png")
+      if [[ "$2" != 1 ]] || ((ink >= 200 || SECONDS >= until)); then break; fi
+      sleep 0.5
+    done
     white=$(paper "$work/$name-$1.png")
     echo "$name at $1: $ink dark and $white white pixels"
     ((white + ink > 20000)) || fail "$name: no page shows at $1"
@@ -193,7 +199,8 @@ run() {
   # Spread by spread to the last page.
   for _ in $(seq $((last - 1))); do actions Activate spreaddown '[]' '{}' || true; done
   sleep 3
-  alive last && shot last 0
+  # The last page at 400 % shows ink in both documents.
+  alive last && shot last 1
   waitFor 30 grep -q "\"event\":\"scrollToPage\",\"page\":$last," "$ARDIX_UI_LOG" ||
     fail "$name: the view did not go to page $last"
   # At 100 % the last page against pdftoppm's.

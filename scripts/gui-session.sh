@@ -48,7 +48,7 @@ guiInner() {
 }
 
 # guiReport NAME LOG...: after failures, the UI log's and each LOG's last
-# lines and status 1; otherwise "NAME: passed".
+# lines (of those that exist) and status 1; otherwise "NAME: passed".
 guiReport() {
   local name="$1" log
   shift
@@ -56,6 +56,7 @@ guiReport() {
     echo "--- ui.log"
     tail -30 "$ARDIX_UI_LOG" | cut -c1-400
     for log; do
+      [[ -f "$log" ]] || continue
       echo "--- $(basename "$log")"
       tail -30 "$log"
     done
@@ -130,6 +131,30 @@ guiAppOutput() {
     tail -n 20 "$ARDIX_UI_LOG" | cut -c1-400
   fi
   exit 1
+}
+
+# guiPopover: prints the X window of the popover shown (the inspector's), at
+# most one; a popover's surface is named after the program ("ardix") where
+# the main window is "Ardix", and xdotool's search ignores case.
+guiPopover() {
+  local window
+  for window in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
+    if [[ "$(xdotool getwindowname "$window")" == ardix ]]; then
+      echo "$window"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# guiDetachPopover: waits for the inspector's popover (at most 30 s) and
+# clicks its Detach button at the bottom right; fails if none shows.
+guiDetachPopover() {
+  waitFor 30 guiPopover || return 1
+  local WIDTH HEIGHT popover
+  popover="$(guiPopover)"
+  eval "$(xdotool getwindowgeometry --shell "$popover")"
+  xdotool mousemove --window "$popover" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
 }
 
 # guiCloseWindow WINDOW: asks the X window to close as a window manager's

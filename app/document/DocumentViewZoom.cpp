@@ -112,12 +112,17 @@ void DocumentViewController::zoomToRect(bool animate, const VKCGRect &rect) {
   const double magnification = window_->magnification();
   const double areaWidth = visible.width * magnification;
   const double areaHeight = visible.height * magnification;
+  int32_t level = shownLevel();
   if (areaWidth > 0 && areaHeight > 0) {
-    const double fitted = std::min(areaWidth / rect.width, areaHeight / rect.height);
+    // Held within the zoom levels' range: a tiny page stops at the top, a
+    // huge one at the bottom. The box shows where the zoom ends, also while
+    // an animated one is under way.
+    const double fitted =
+        ui::clampedMagnification(std::min(areaWidth / rect.width, areaHeight / rect.height));
     const VKPoint centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
     window_->setMagnification(fitted, centre, stepDuration(animate));
+    level = static_cast<int32_t>(fitted * 100);
   }
-  const int32_t level = shownLevel();
   zoomOptionsText_ = std::to_string(level) + "%";
   zoomSliderValue_ = level;
   window_->setZoomText(zoomOptionsText_);

@@ -135,14 +135,14 @@ class FakeDriver : public PreviewDriver {
     if (page < 1 || page > pages_) return {};
     const double y = 460.0 * spreadOf(page);
     const double x = page == 1 || page % 2 == 1 ? 300 : 0;
-    return {x, y, 300, 400};
+    return scaled({x, y, 300, 400});
   }
   VKCGRect pageViewForPage(uint32_t page) const override {
     if (page < 1 || page > pages_) return {};
     const double y = 460.0 * spreadOf(page);
-    if (page == 1) return {300, y, 300, 400};
+    if (page == 1) return scaled({300, y, 300, 400});
     const bool alone = page % 2 == 0 && page == pages_;
-    return {0, y, alone ? 300.0 : 600.0, 400};
+    return scaled({0, y, alone ? 300.0 : 600.0, 400});
   }
   std::vector<uint8_t> pdfDataForPage(uint32_t) override { return {}; }
   std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t) override {
@@ -152,8 +152,13 @@ class FakeDriver : public PreviewDriver {
 
   std::optional<std::string> layout;
   int images = 0;
+  // Every page and spread rectangle is multiplied by it.
+  double scale = 1;
 
  private:
+  VKCGRect scaled(const VKCGRect &rect) const {
+    return {rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale};
+  }
   std::shared_ptr<DSDocumentViewControllerDelegate> delegate_;
   VKRef<DVDocumentView> view_;
   uint32_t pages_;
@@ -391,6 +396,41 @@ TEST_F(DocumentViewTest, FitSpreadWidensASingleFirstPageAndFitPageFollowsTheThum
   EXPECT_DOUBLE_EQ(view_->magnification, std::min(900.0 / 340, 700.0 / 440));
   EXPECT_DOUBLE_EQ(view_->centre.y, page4.y + 200);
   EXPECT_EQ(controller_->currentPageNumber(), 1u);
+}
+
+TEST_F(DocumentViewTest, FitsStopAtTheEndsOfTheZoomLevels) {
+  ASSERT_TRUE(open(3, false));
+  // The window takes any magnification: the controller holds the range.
+  struct Case {
+    double scale;  // of the 300 x 400 point pages
+    double magnification;
+    const char *text;
+  };
+  const Case cases[] = {
+      {0.08, 4.0, "400%"},  // a 24 x 32 point page would fit at 972 %
+      {100, 0.1, "10%"},    // a 30,000 x 40,000 point page at 1.7 %
+      {1, 700.0 / 440, "159%"},
+  };
+  for (const Case &c : cases) {
+    driver_->scale = c.scale;
+    view_->magnification = 1;
+    view_->visible = {0, 0, 900, 700};
+    controller_->fitPage(false);
+    EXPECT_DOUBLE_EQ(view_->magnification, c.magnification) << c.scale;
+    EXPECT_EQ(controller_->zoomOptionsText(), c.text) << c.scale;
+    view_->magnification = 1;
+    view_->visible = {0, 0, 900, 700};
+    controller_->fitSpread(false);
+    EXPECT_LE(view_->magnification, 4.0) << c.scale;
+    EXPECT_GE(view_->magnification, 0.1) << c.scale;
+  }
+  // At the top of the range, zooming in has nowhere to go.
+  driver_->scale = 0.08;
+  controller_->fitPage(false);
+  const int magnifications = view_->magnifications;
+  controller_->zoomIn();
+  EXPECT_EQ(view_->magnifications, magnifications);
+  EXPECT_EQ(controller_->zoomOptionsText(), "400%");
 }
 
 TEST_F(DocumentViewTest, SpreadStepsAndTheCurrentPage) {

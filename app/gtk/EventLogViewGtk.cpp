@@ -137,8 +137,16 @@ class EventLogSheet {
     auto *message = Gtk::make_managed<Gtk::Label>(controller_->message());
     message->set_wrap(true);
     message->set_xalign(0);
-    message->set_hexpand(true);
-    top->append(*message);
+    // The message sits in a vertical box, which gives its row no baseline:
+    // GTK 4.8's horizontal box counts its children's baselines when it
+    // measures a height for a width but not without one, so a wrapping label
+    // beside the icon (which has no baseline) asked for more height at any
+    // width than the row's least height, and GTK warned of overlapping
+    // widgets.
+    auto *messageBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    messageBox->set_hexpand(true);
+    messageBox->append(*message);
+    top->append(*messageBox);
     content->append(*top);
 
     rows_ = Gtk::StringList::create(rowsOf(controller_->numberOfRows()));

@@ -393,6 +393,8 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     Motion motion;
     motion.fromMagnification = magnification_;
     motion.toMagnification = ui::clampedMagnification(magnification);
+    ui::log("documentWindow",
+            {{"window", id_}, {"zoom", static_cast<int64_t>(motion.toMagnification * 100)}});
     motion.fromCentre = {visible.x + visible.width / 2, visible.y + visible.height / 2};
     motion.toCentre = centre;
     startMotion(motion, duration);

@@ -73,7 +73,7 @@ class LoggedDocumentWindow : public DocumentWindow {
   }
   void setMagnification(double magnification, VKPoint centre, double) override {
     if (!(magnification > 0)) return;
-    magnification_ = magnification;
+    magnification_ = clampedMagnification(magnification);
     const VKCGRect visible = visibleRect();
     originX_ = centre.x - visible.width / 2;
     originY_ = centre.y - visible.height / 2;
