@@ -64,6 +64,37 @@ actions() {
     --method "org.gtk.Actions.$1" "${@:2}" >/dev/null
 }
 
+# steps ACTION COUNT: activates ACTION COUNT times. Up to 100 times one call
+# after the other, each answered before the next, so the view draws at each
+# step; more over one bus connection without waiting between calls (one
+# gdbus process and one drawn frame per step took over three minutes for
+# 1,000 pages), which moves the view as far in a few seconds.
+steps() {
+  if (($2 <= 100)) || ! /usr/bin/python3 -c 'import gi' 2>/dev/null; then
+    for _ in $(seq "$2"); do actions Activate "$1" '[]' '{}' || true; done
+    return
+  fi
+  /usr/bin/python3 - "$1" "$2" <<'PYTHON'
+import sys
+
+from gi.repository import Gio, GLib
+
+action, count = sys.argv[1], int(sys.argv[2])
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+body = ("com.norvane.ardix", "/com/norvane/ardix", "org.gtk.Actions", "Activate")
+# The bus holds few calls awaiting answers: all but the last ask for none.
+# Calls on one connection arrive in order, so the last one's answer comes
+# after the application has taken all of them.
+for _ in range(count - 1):
+    message = Gio.DBusMessage.new_method_call(*body)
+    message.set_body(GLib.Variant("(sava{sv})", (action, [], {})))
+    message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
+bus.call_sync(*body, GLib.Variant("(sava{sv})", (action, [], {})), None,
+              Gio.DBusCallFlags.NONE, 600000, None)
+PYTHON
+}
+
 # inked FILE: how many pixels of the screenshot's view area (right of the
 # strip, below the bar) are dark.
 inked() {
@@ -197,7 +228,7 @@ run() {
   sleep 3
   alive zoomed && shot zoomed "$inkedAt400"
   # Spread by spread to the last page.
-  for _ in $(seq $((last - 1))); do actions Activate spreaddown '[]' '{}' || true; done
+  steps spreaddown $((last - 1))
   sleep 3
   # The last page at 400 % shows ink in both documents.
   alive last && shot last 1
