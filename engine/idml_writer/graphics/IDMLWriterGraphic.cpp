@@ -10,6 +10,7 @@
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
@@ -64,6 +65,58 @@ int32_t boundedCount(int32_t count) { return std::clamp(count, 0, 4); }
 std::string displayName(IDMLWriter *writer, const VKColorData *color) {
   if (!hasName(color)) return "$ID/";
   return writer->colorName(color->record.colorID, kVKEscapeSet11);
+}
+
+// Whether the reader's list of swatches in use holds the id; true without a
+// list, since then every swatch counts as used.
+bool listedAsUsed(const VKData *used, int32_t colorID) {
+  if (used == nullptr) return true;
+  const auto *ids = reinterpret_cast<const int32_t *>(used->bytes());
+  const int64_t count = used->length() / static_cast<int64_t>(sizeof(int32_t));
+  return std::find(ids, ids + count, colorID) != ids + count;
+}
+
+// Whether another swatch is built on the colour (a tint of it, a gradient
+// stop in it), a colour group lists it or a text default names it.
+bool namedElsewhere(const VKDocumentDataRec *data, int32_t colorID) {
+  const VKBinaryDict *swatches = data->swatches;
+  for (int64_t index = 0; swatches != nullptr && index < swatches->count(); ++index) {
+    const auto *other = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (other == nullptr) continue;
+    if (other->record.baseColorID == colorID) return true;
+    const VKArray *stops = other->record.gradientStops.get();
+    for (int64_t stop = 0; stops != nullptr && stop < stops->count(); ++stop) {
+      const auto *entry = static_cast<const VKGradientStop *>(stops->objectAtIndex(stop));
+      if (entry != nullptr && entry->record.colorID == colorID) return true;
+    }
+  }
+  const VKBinaryDict *groups = data->colorGroups;
+  for (int64_t index = 0; groups != nullptr && index < groups->count(); ++index) {
+    const auto *group = static_cast<const VKColorGroup *>(groups->objectAtIndex(index));
+    const VKArray *items = group != nullptr ? group->record.swatchItems.get() : nullptr;
+    for (int64_t item = 0; items != nullptr && item < items->count(); ++item) {
+      const auto *member = static_cast<const VKColorData *>(items->objectAtIndex(item));
+      if (member != nullptr && member->record.colorID == colorID) return true;
+    }
+  }
+  const VKBinaryDict *defaults = data->textDefaults;
+  for (int64_t index = 0; defaults != nullptr && index < defaults->count(); ++index) {
+    const VKAttribute *attribute = VKAttributeCast(defaults->objectAtIndex(index));
+    if (attribute != nullptr && attribute->attributeValue.type == kVKAttributeTypeInt32 &&
+        attribute->attributeValue.value.int32 == colorID)
+      return true;
+  }
+  return false;
+}
+
+// A colour without a name that nothing uses: the reader listed the swatches
+// in use without it, and no swatch, colour group or text default names it.
+// InDesign's own export leaves such colours (colour-picker leftovers, pasted
+// shades) out of the package.
+bool unusedUnnamedColor(const VKDocumentDataRec *data, const VKColorData *color) {
+  return data != nullptr && data->usedSwatchIDs != nullptr && !hasName(color) &&
+         !listedAsUsed(data->usedSwatchIDs, color->record.colorID) &&
+         !namedElsewhere(data, color->record.colorID);
 }
 
 // Moves X's name and owned objects to a new swatch and renames X, so every
@@ -164,7 +217,7 @@ int32_t IDMLWriter::writeColors() {
     // elements.
     const std::string self = colorReferenceName(record.colorID);
     if (!startsWith(self, "Color/") || (record.flags & kVKColorRecordNoColor) != 0 ||
-        isPastedSmoothShade(color)) {
+        isPastedSmoothShade(color) || unusedUnnamedColor(documentData, color)) {
       continue;
     }
     if (self == kBlackReference) blackWritten = true;
@@ -275,12 +328,6 @@ int32_t IDMLWriter::writeGradients() {
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   if (swatches == nullptr) return 0;
   const VKData *used = documentData->usedSwatchIDs;
-  auto isUsed = [used](int32_t colorID) {
-    if (used == nullptr) return true;
-    const auto *ids = reinterpret_cast<const int32_t *>(used->bytes());
-    const int64_t count = used->length() / static_cast<int64_t>(sizeof(int32_t));
-    return std::find(ids, ids + count, colorID) != ids + count;
-  };
   for (int64_t index = 0; index < swatches->count(); ++index) {
     const auto *gradient = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
     if (gradient == nullptr) continue;
@@ -289,7 +336,7 @@ int32_t IDMLWriter::writeGradients() {
     if (!startsWith(self, "Gradient/")) continue;
     const int32_t override = record.ColorOverride;
     const bool ordinaryOverride = override == 0 || override == 1 || override == 4 || override == 5;
-    if (!isUsed(record.colorID) && !ordinaryOverride) continue;
+    if (!listedAsUsed(used, record.colorID) && !ordinaryOverride) continue;
     indent(1);
     beginElement("Gradient");
     writeAttribute("Self", self);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,11 +15,16 @@
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -34,6 +42,14 @@ std::vector<std::string> attributeValues(const std::string &text, const char *na
     values.push_back(text.substr(start, text.find('"', start) - start));
   }
   return values;
+}
+
+// The unnamed colours of Graphic.xml, in order.
+std::vector<std::string> unnamedColours(const std::string &part) {
+  std::vector<std::string> colours;
+  for (const std::string &self : attributeValues(part, "Self"))
+    if (self.rfind("Color/u", 0) == 0) colours.push_back(self);
+  return colours;
 }
 
 class GraphicTest : public ::testing::Test {
@@ -166,6 +182,84 @@ TEST_F(GraphicTest, PastedSmoothShadesAreNoColours) {
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
   }
+}
+
+// With the reader's list of swatches in use, a colour without a name that
+// nothing uses is left out, as InDesign's own export does; one that is used,
+// that a tint, gradient stop, colour group or text default builds on, or
+// that has a name stays. Without the list every colour is written.
+TEST_F(GraphicTest, UnnamedColoursNothingUsesAreLeftOut) {
+  record()->documentType = kVKDocumentTypeInDesign;
+  addColor(0x70, nullptr);  // listed as used
+  addColor(0x71, nullptr);  // unused
+  addColor(0x72, nullptr)->record.SwatchCreatorID = 0;  // an unused shade
+  addColor(0x73, nullptr);  // a tint's base
+  addColor(0x74, nullptr);  // a gradient stop
+  addColor(0x75, nullptr);  // in a colour group
+  addColor(0x76, nullptr);  // a text default's fill
+  addColor(0x77, "Named");  // unused, but named
+  addColor(0x80, nullptr)->record.baseColorID = 0x73;
+  VKColorData *gradient = addColor(0x81, nullptr);
+  gradient->record.flags = kVKColorRecordGradient;
+  gradient->record.gradientStops = VKRef<VKArray>::adopt(new VKArray());
+  auto stop = VKRef<VKGradientStop>::adopt(new VKGradientStop());
+  stop->record.colorID = 0x74;
+  gradient->record.gradientStops->addObject(stop.get());
+  record()->colorGroups = new VKBinaryDict();
+  auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
+  group->record.Self = 0x90;
+  group->record.swatchItems = VKRef<VKArray>::adopt(new VKArray());
+  group->record.swatchItems->addObject(record()->swatches->objectForKey(0x75));
+  record()->colorGroups->setObjectForKey(group.get(), 0x90, 0, 0);
+  record()->textDefaults = new VKBinaryDict();
+  auto fill = VKRef<VKAttribute>::adopt(new VKAttribute());
+  fill->attributeValue.attributeId = 1;
+  fill->attributeValue.type = kVKAttributeTypeInt32;
+  fill->attributeValue.value.int32 = 0x76;
+  record()->textDefaults->setObjectForKey(fill.get(), 1, 0, 0);
+  VKAddUniqueID(record(), &record()->usedSwatchIDs, 0x70);
+
+  const std::string part = graphic();
+  ASSERT_TRUE(isWellFormed(part));
+  EXPECT_EQ(unnamedColours(part), (std::vector<std::string>{"Color/u70", "Color/u73", "Color/u74", "Color/u75",
+                                               "Color/u76"}));
+  EXPECT_EQ(countOf(part, "Self=\"Color/Named\""), 1u);
+}
+
+TEST(UnnamedColoursTest, WithoutAUsedListEveryColourIsWritten) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  record->documentType = kVKDocumentTypeInDesign;
+  record->swatches = new VKBinaryDict();
+  auto color = VKRef<VKColorData>::adopt(new VKColorData());
+  color->record.colorID = 0x71;
+  color->record.SwatchCreatorID = 7937;
+  record->swatches->setObjectForKey(color.get(), 0x71, 0, 0);
+  ASSERT_EQ(fixture.writer->writeGraphicXML(), 0);
+  EXPECT_EQ(countOf(fixture.output(), "Self=\"Color/u71\""), 1u);
+}
+
+// InDesign's export of simpleidml-article-1photo.indd (its IDML twin) keeps
+// three unnamed colours; the document holds four more that nothing uses.
+TEST(UnnamedColoursTest, AnInDesignDocumentKeepsTheUnnamedColoursOfItsTwin) {
+  const std::filesystem::path indd = ardix::testing::corpusFile("indd/simpleidml-article-1photo.indd");
+  const std::filesystem::path idml = ardix::testing::corpusFile("idml/simpleidml-article-1photo.idml");
+  ARDIX_REQUIRE_SHARED(indd);
+  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  const std::string twin =
+      ardix::testing::toolOutput("unzip -p '" + idml.string() + "' Resources/Graphic.xml");
+  ASSERT_FALSE(unnamedColours(twin).empty());
+
+  std::ifstream file(indd, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ardix::testing::OpenedInDesign opened = ardix::testing::openInDesign(bytes);
+  ASSERT_EQ(opened->read(), 0);
+  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
+  auto *stream = new ardix::testing::CapturingOutputStream();
+  writer->output.open(VKRef<VKOutputStream>::adopt(stream));
+  ASSERT_EQ(writer->writeGraphicXML(), 0);
+  writer->flush();
+  EXPECT_EQ(unnamedColours(stream->captured), unnamedColours(twin));
 }
 
 TEST(ProcessSwatchesTest, AConvertedDocumentGetsThemAnInDesignOneKeepsItsColours) {

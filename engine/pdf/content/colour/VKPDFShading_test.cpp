@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -477,6 +478,74 @@ TEST(VKPDFShadingFills, StencilMasksPaintedWithAShadingTakeItsColours) {
     const double t = (x + 0.5) / 8;
     EXPECT_NEAR(pixel[0], 255 * (1 - t), 2);
     EXPECT_NEAR(pixel[2], 255 * t, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An image mask painted with a radial shading takes, at each pixel's
+// centre, the colour of the largest circle through it; where no circle of
+// the (extended) shading passes, nothing is painted.
+TEST(VKPDFShadingFills, StencilMasksPaintedWithARadialShadingTakeItsCircles) {
+  struct RadialCase {
+    const char *what;
+    const char *coords;
+    // The shading's t at a page point, or -1 where no circle passes.
+    double (*t)(double x, double y);
+  };
+  const RadialCase cases[] = {
+      {"growing from the centre", "50 50 0 50 50 50",
+       [](double x, double y) { return std::min(std::hypot(x - 50, y - 50) / 50, 1.0); }},
+      {"shrinking to the centre", "50 50 50 50 50 0",
+       [](double x, double y) { return std::max(1 - std::hypot(x - 50, y - 50) / 50, 0.0); }},
+      {"a circle of radius 10 moving right", "20 50 10 80 50 10",
+       [](double x, double y) {
+         const double across = 100 - (y - 50) * (y - 50);
+         if (across < 0) return -1.0;
+         return std::clamp((x - 20 + std::sqrt(across)) / 60, 0.0, 1.0);
+       }},
+  };
+  for (const RadialCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> objects = {
+        "<< /PatternType 2 /Shading 11 0 R >>",
+        std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [") + c.coords +
+            "] /Function 12 0 R >>",
+        redToBlue("1"),
+        "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Length 8 >>\n"
+        "stream\n" + std::string(8, '\0') + "\nendstream"};
+    InterpretedPage page(onePageFile("/Pattern cs /P0 scn q 100 0 0 100 0 0 cm /Im0 Do Q",
+                                     "/Resources << /Pattern << /P0 10 0 R >> /XObject << /Im0 13 0 R >> >>",
+                                     objects));
+    VKPDFPageObject record;
+    bool found = false;
+    for (const VKPDFPageObject &drawing : page.drawings()) {
+      if (drawing.image != nullptr) {
+        record = drawing;
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found);
+    ASSERT_EQ(VKPDFExtractImage(page.context, &record), 0);
+    const VKPDFImageOutput &output = record.image->output;
+    ASSERT_NE(output.data, nullptr);
+    ASSERT_EQ(output.colorMode, kVKTIFFModeRGB);
+    ASSERT_GE(output.data->length() - output.dataOffset, 4 * 64);
+    const uint8_t *pixels = output.data->bytes() + output.dataOffset;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+        const uint8_t *pixel = pixels + 4 * (8 * y + x);
+        const double t = c.t(100 * (x + 0.5) / 8, 100 * (1 - (y + 0.5) / 8));
+        EXPECT_EQ(pixel[3], t < 0 ? 0 : 255);
+        if (t < 0) continue;
+        EXPECT_NEAR(pixel[0], 255 * (1 - t), 3);
+        EXPECT_NEAR(pixel[1], 0, 1);
+        EXPECT_NEAR(pixel[2], 255 * t, 3);
+      }
+    }
   }
 }
 

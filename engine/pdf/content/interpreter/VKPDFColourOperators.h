@@ -26,9 +26,9 @@ int32_t VKPDFSelectPattern(VKPDFContext *context, VKPDFPage *page, const char *n
 // reference to the current shading's gradient, with the gradient's angle
 // and the CTM's flips.
 void VKPDFAttachShading(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record);
-// An image mask drawn while the fill is an axial shading (sh or a shading
-// pattern) takes the shading's colours along its axis, mapped into the
-// image's unit square; otherwise the image is left alone.
+// An image mask drawn while the fill is an axial or radial shading (sh or a
+// shading pattern) takes the shading's colours, its geometry mapped into
+// the image's unit square; otherwise the image is left alone.
 void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *image);
 // Runs the tiling-pattern cell of the fill (stroke 0) or stroke (stroke 1)
 // colour when it carries the pattern mark, no pattern cell runs yet and the

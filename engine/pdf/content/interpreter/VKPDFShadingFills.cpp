@@ -104,33 +104,56 @@ void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *
     return;
   const VKPDFShading &shading = state.shading;
   const VKPDFFunction &function = shading.colorSpace.function;
+  const int32_t type = VKPDFShadingType(&shading);
   int64_t count = 0;
   const VKPDFGradientStop *stops = VKPDFGradientStops(VKPDFGradientOf(shading.gradient), &count);
-  if (VKPDFShadingType(&shading) != 2 || function.coordsCount < 2 || stops == nullptr || count < 1)
-    return;
-  const double dx = function.coords[1][0] - function.coords[0][0];
-  const double dy = function.coords[1][1] - function.coords[0][1];
-  const double length = dx * dx + dy * dy;
-  if (!std::isfinite(length) || length <= 0) return;
-  // t at three corners of the image's unit square: each corner mapped to
-  // the page by the CTM, then back into the shading's space.
+  // Axial /Coords are x0 y0 x1 y1, radial ones x0 y0 r0 x1 y1 r1.
+  if ((type != 2 || function.coordsCount < 2) && (type != 3 || function.coordsCount < 3)) return;
+  if (stops == nullptr || count < 1) return;
+  const double *coords = &function.coords[0][0];
+  // Three corners of the image's unit square: each mapped to the page by
+  // the CTM, then back into the shading's space.
   const VKMatrix space =
       state.shadingSource == kVKPDFShadingFromSh ? state.ctm : patternSpace(context, state.pattern);
-  double t[3];
-  const VKPoint corners[3] = {{0, 0}, {1, 0}, {0, 1}};
-  for (int32_t index = 0; index < 3; ++index) {
-    VKPoint point = corners[index];
+  VKPoint points[3] = {{0, 0}, {1, 0}, {0, 1}};
+  for (VKPoint &point : points) {
     VKMatrixApplyToPoint(&state.ctm, &point);
-    if (!VKMatrixApplyInverseToPoint(&space, &point)) return;
-    t[index] = ((point.x - function.coords[0][0]) * dx + (point.y - function.coords[0][1]) * dy) /
-               length;
-    if (!std::isfinite(t[index])) return;
+    if (!VKMatrixApplyInverseToPoint(&space, &point) || !std::isfinite(point.x) ||
+        !std::isfinite(point.y))
+      return;
   }
-  shade.t0 = t[0];
-  shade.tu = t[1] - t[0];
-  shade.tv = t[2] - t[0];
+  if (type == 2) {
+    const double dx = coords[2] - coords[0];
+    const double dy = coords[3] - coords[1];
+    const double length = dx * dx + dy * dy;
+    if (!std::isfinite(length) || length <= 0) return;
+    double t[3];
+    for (int32_t index = 0; index < 3; ++index)
+      t[index] = ((points[index].x - coords[0]) * dx + (points[index].y - coords[1]) * dy) / length;
+    shade.t0 = t[0];
+    shade.tu = t[1] - t[0];
+    shade.tv = t[2] - t[0];
+  } else {
+    // Two equal circles, or a negative radius, make no shading.
+    const double spread = std::abs(coords[3] - coords[0]) + std::abs(coords[4] - coords[1]) +
+                          std::abs(coords[5] - coords[2]);
+    if (!std::isfinite(spread) || spread <= 0 || coords[2] < 0 || coords[5] < 0) return;
+    shade.radial = true;
+    std::copy(coords, coords + 3, shade.circles[0]);
+    std::copy(coords + 3, coords + 6, shade.circles[1]);
+    shade.origin[0] = points[0].x;
+    shade.origin[1] = points[0].y;
+    shade.uAxis[0] = points[1].x - points[0].x;
+    shade.uAxis[1] = points[1].y - points[0].y;
+    shade.vAxis[0] = points[2].x - points[0].x;
+    shade.vAxis[1] = points[2].y - points[0].y;
+  }
+  // A radial gradient whose two end colours were swapped runs its stops
+  // from the outer circle, against the shading's t.
+  const bool fromOuter = shade.radial && (shading.shadingFlags & kVKPDFShadingReversed) != 0;
   for (int32_t step = 0; step < kVKPDFStencilShadeSteps; ++step) {
-    gradientColor(context, stops, count, step / double(kVKPDFStencilShadeSteps - 1), shade.ramp[step]);
+    const double t = step / double(kVKPDFStencilShadeSteps - 1);
+    gradientColor(context, stops, count, fromOuter ? 1 - t : t, shade.ramp[step]);
   }
   shade.set = true;
 }

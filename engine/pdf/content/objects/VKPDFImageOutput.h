@@ -22,19 +22,32 @@ constexpr int32_t kVKPDFImageOutputPredictorShift = 6;  // bits 6 ... 9
 // Entries of each of the lookup's three colour tables.
 constexpr int32_t kVKPDFImageLookupEntries = 256;
 
-// A stencil mask painted with an axial shading: the shading's colours at
-// kVKPDFStencilShadeSteps even steps along its axis, and the axis position
-// t as an affine function of the image's unit square, t = t0 + u * tu +
-// v * tv, where (0, 0) is the image's bottom left (its last row). t is
-// clamped to 0 ... 1, as the gradients made from shadings extend.
+// A stencil mask painted with an axial or radial shading: the shading's
+// colours at kVKPDFStencilShadeSteps even steps of its parameter t, and how
+// t follows from a point (u, v) of the image's unit square, where (0, 0) is
+// the image's bottom left (its last row). Axial: t = t0 + u * tu + v * tv.
+// Radial: the point in the shading's space is origin + u * uAxis +
+// v * vAxis, and t is the largest parameter whose circle, between the two
+// circles (x, y, r), passes through it. t is clamped to 0 ... 1, as the
+// gradients made from shadings extend.
 constexpr int32_t kVKPDFStencilShadeSteps = 256;
 struct VKPDFStencilShade {
   bool set = false;
+  bool radial = false;
   double t0 = 0;
   double tu = 0;
   double tv = 0;
+  double origin[2] = {};
+  double uAxis[2] = {};
+  double vAxis[2] = {};
+  double circles[2][3] = {};
   uint8_t ramp[kVKPDFStencilShadeSteps][3] = {};
 };
+
+// The shading's parameter t at (u, v) of the image's unit square, clamped to
+// 0 ... 1; false where a radial shading paints nothing (no circle of the
+// extended family passes through the point).
+bool VKPDFStencilShadeAt(const VKPDFStencilShade &shade, double u, double v, double *t);
 
 struct VKPDFImageOutput {
   // The image file made for the image, owned until a consumer takes it, and

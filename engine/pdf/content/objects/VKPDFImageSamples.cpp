@@ -379,20 +379,21 @@ class PixelConverter {
 
  private:
   // A stencil pixel painted with a shading: the shading's colour at the
-  // pixel's centre where the mask paints, transparent elsewhere.
+  // pixel's centre where the mask paints and the shading reaches,
+  // transparent elsewhere.
   void shaded(int64_t x, Pixel *pixel) const {
     const VKPDFStencilShade &shade = settings_.stencilShade;
-    const bool ink = inked(x);
+    const double width = std::max(1, settings_.width);
+    const double height = std::max(1, settings_.height);
+    const double u = (static_cast<double>(x) + 0.5) / width;
+    const double v = 1 - (static_cast<double>(y_) + 0.5) / height;
+    double t = 0;
+    const bool ink = inked(x) && VKPDFStencilShadeAt(shade, u, v, &t);
     pixel->alpha = ink ? kOpaque : kTransparent;
     if (!ink) {
       std::fill_n(pixel->components, 3, 255);
       return;
     }
-    const double width = std::max(1, settings_.width);
-    const double height = std::max(1, settings_.height);
-    const double u = (static_cast<double>(x) + 0.5) / width;
-    const double v = 1 - (static_cast<double>(y_) + 0.5) / height;
-    const double t = std::clamp(shade.t0 + u * shade.tu + v * shade.tv, 0.0, 1.0);
     const auto step = static_cast<int32_t>(std::lround(t * (kVKPDFStencilShadeSteps - 1)));
     std::copy(shade.ramp[step], shade.ramp[step] + 3, pixel->components);
   }
