@@ -202,6 +202,8 @@ void readColor(VKPDFContext *context, VKPDFAnnotation *annotation) {
     if (annotation->colorCount >= 4) break;
     annotation->color[annotation->colorCount++] = twoDecimals(value);
   }
+  // An empty array: no colour (a link without a visible border).
+  if (annotation->colorCount > 0) annotation->flags |= kVKPDFAnnotColorGiven;
 }
 
 void readBorderEffect(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
@@ -280,11 +282,11 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/TM")) {
     readText(context, &annotation->mappingName);
   } else if (VKPDFTokenIs(context, "/DA")) {
-    VKPDFReadTextString(context, 0, 0);
+    readFieldValue(context, &annotation->defaultAppearance, nullptr);
   } else if (VKPDFTokenIs(context, "/AP")) {
     readDictionaryValue(context, VKPDFReadAppearanceDictionary, annotation);
   } else if (VKPDFTokenIs(context, "/AS")) {
-    readText(context, &annotation->appearanceState);
+    readFieldValue(context, &annotation->appearanceState, nullptr);
   } else if (VKPDFTokenIs(context, "/DV")) {
     annotation->flags |= kVKPDFAnnotHasDefaultValue;
     readFieldValue(context, &annotation->defaultValue, nullptr);

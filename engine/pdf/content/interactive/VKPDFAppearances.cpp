@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
@@ -8,6 +12,7 @@
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFPageTree.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
@@ -103,6 +108,295 @@ void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
   VKPDFResetCurrentObject(&page->reading->currentObject);
   page->reading->currentObject.kind = kind;
   VKPDFEmitPageObject(context, page);
+}
+
+// Annotation flags (/F) of an annotation a viewer does not show.
+constexpr int32_t kAnnotationHidden = 1 << 1;
+constexpr int32_t kAnnotationNoView = 1 << 5;
+// Field flags (/Ff) of text and choice fields.
+constexpr int32_t kFieldMultiline = 1 << 12;
+constexpr int32_t kFieldPassword = 1 << 13;
+constexpr int32_t kFieldCombo = 1 << 17;
+// The inner margin of a field's value, and its size when /DA gives 0 (auto).
+constexpr double kFieldPadding = 2.0;
+constexpr double kLargestAutoSize = 12.0;
+constexpr double kSmallestAutoSize = 4.0;
+
+// The normal appearance a widget shows: the single stream of /N, or the
+// state that /AS (else the field's value) names.
+VKPDFAppearanceState *shownState(VKPDFAnnotation *annotation) {
+  for (VKPDFAppearanceSet &set : annotation->appearances) {
+    if (set.kind != 1) continue;
+    if (set.states.size() == 1 && set.states.front().stateName.empty()) return &set.states.front();
+    const std::u16string &name =
+        !annotation->appearanceState.empty() ? annotation->appearanceState : annotation->value;
+    if (name.empty()) return nullptr;
+    for (VKPDFAppearanceState &state : set.states) {
+      if (state.stateName == name) return &state;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// The text state operators of a /DA string (colour, font, spacing), with
+// the font size found; other operators and their operands are left out, so
+// that a default appearance cannot draw or change anything else.
+std::string textStateOf(const std::u16string &defaultAppearance, double *fontSize) {
+  static const char *const kKept[] = {"Tf", "g", "rg", "k", "G", "RG", "K", "Tc", "Tw", "Tz", "TL", "Ts", "Tr"};
+  std::string text;
+  for (char16_t unit : defaultAppearance) text.push_back(unit < 128 ? static_cast<char>(unit) : ' ');
+  std::istringstream tokens(text);
+  std::vector<std::string> operands;
+  std::string result;
+  std::string token;
+  *fontSize = 0;
+  while (tokens >> token) {
+    const char first = token[0];
+    if (first == '/' || first == '-' || first == '+' || first == '.' || (first >= '0' && first <= '9')) {
+      operands.push_back(token);
+      continue;
+    }
+    const bool kept = std::any_of(std::begin(kKept), std::end(kKept), [&](const char *name) { return token == name; });
+    if (kept && token == "Tf" && operands.size() >= 2 && operands[operands.size() - 2][0] == '/' &&
+        operands[operands.size() - 2].size() > 1) {
+      *fontSize = std::strtod(operands.back().c_str(), nullptr);
+      result += operands[operands.size() - 2] + " %SIZE% Tf ";
+    } else if (kept && token != "Tf") {
+      for (const std::string &operand : operands) result += operand + " ";
+      result += token + " ";
+    }
+    operands.clear();
+  }
+  return result;
+}
+
+// A literal string of the text's characters, one byte each; empty when a
+// character does not fit a byte.
+std::string literalOf(const std::u16string &text) {
+  std::string result = "(";
+  for (char16_t unit : text) {
+    if (unit > 0xFF) return "";
+    if (unit == '(' || unit == ')' || unit == '\\') result.push_back('\\');
+    result.push_back(static_cast<char>(unit));
+  }
+  return result + ")";
+}
+
+std::string number(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+// Content that draws a text or combo field's value as a viewer draws it
+// when the field's appearance shows none: left aligned inside the box with
+// the field's default appearance, one line (or, for a multi-line field, a
+// line per line of the value from the top). Empty when there is nothing to
+// draw, and for passwords, whose value is never drawn.
+std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &annotation, const VKRect &box) {
+  const bool text = annotation.fieldType == kVKPDFFieldText;
+  const bool combo = annotation.fieldType == kVKPDFFieldChoice && (annotation.fieldFlags & kFieldCombo) != 0;
+  if ((!text && !combo) || annotation.value.empty() || (annotation.fieldFlags & kFieldPassword) != 0) return "";
+  std::u16string appearance = annotation.defaultAppearance;
+  if (appearance.empty()) {
+    const VKPDFInteractiveState *state = VKPDFInteractive(const_cast<VKPDFContext *>(context));
+    if (state != nullptr) appearance = state->defaultAppearance;
+  }
+  double size = 0;
+  std::string textState = textStateOf(appearance, &size);
+  if (textState.find("%SIZE%") == std::string::npos) return "";
+  const double left = std::min(box.left, box.right);
+  const double low = std::min(box.top, box.bottom);
+  const double high = std::max(box.top, box.bottom);
+  const bool multiline = text && (annotation.fieldFlags & kFieldMultiline) != 0;
+  if (size <= 0) size = multiline ? kLargestAutoSize : std::clamp(high - low - 2 * kFieldPadding, kSmallestAutoSize, kLargestAutoSize);
+  textState.replace(textState.find("%SIZE%"), 6, number(size));
+
+  // Lines end at CR, LF or CR LF; a one-line field shows them as spaces.
+  std::vector<std::u16string> lines(1);
+  char16_t previous = 0;
+  for (char16_t unit : annotation.value) {
+    const bool lineEnd = unit == '\r' || unit == '\n';
+    if (lineEnd && !(unit == '\n' && previous == '\r')) {
+      if (multiline) {
+        lines.emplace_back();
+      } else {
+        lines.back().push_back(' ');
+      }
+    } else if (!lineEnd) {
+      lines.back().push_back(unit);
+    }
+    previous = unit;
+  }
+  // The baseline: a single line sits in the middle of the box; the lines of
+  // a multi-line field start below its top.
+  const double leading = size * 1.15;
+  double baseline = multiline ? high - kFieldPadding - size * 0.8 : low + (high - low - size * 0.7) / 2;
+  std::string content = "/Tx BMC q BT " + textState;
+  bool drawn = false;
+  for (const std::u16string &line : lines) {
+    const std::string literal = literalOf(line);
+    if (literal.empty()) return "";
+    if (line.empty()) {
+      baseline -= leading;
+      continue;
+    }
+    content += "1 0 0 1 " + number(left + kFieldPadding) + " " + number(baseline) + " Tm " + literal + " Tj ";
+    baseline -= leading;
+    drawn = true;
+  }
+  return drawn ? content + "ET Q EMC" : "";
+}
+
+// Runs one appearance state's form onto the annotation's rectangle; content,
+// when not empty, in place of the form's own stream.
+void runState(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation,
+              const VKPDFAppearanceState &state, const VKMatrix &initial, const VKRect *placement,
+              const std::string &content) {
+  VKPDFPageReading *reading = page->reading;
+  VKPDFCurrentObject &object = reading->currentObject;
+  VKPDFResetCurrentObject(&object);
+  // The current object borrows the form's lists while it runs.
+  object.xobject = *state.form;
+  object.xobject.placementRect = placement != nullptr ? *placement : VKRect();
+  const VKMatrix matrix = appearanceMatrix(*state.form, annotation.rect);
+  VKMatrixConcat(&initial, &matrix, &reading->graphicsState.ctm);
+  if (content.empty()) {
+    VKPDFRunFormXObject(context, page, 1);
+  } else {
+    VKPDFRunFormXObjectContent(context, page, 1, content);
+  }
+  reading->currentObject.xobject = VKPDFXObject();
+  VKUniStrClear(&context->content->interpreter.lastName);
+}
+
+int64_t textObjectsFrom(const VKPDFPage *page, int64_t first) {
+  int64_t count = 0;
+  const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index)
+    count += records[index].kind == kVKPDFObjectText ? 1 : 0;
+  return count;
+}
+
+// The stroke colour operator of the annotation's /C; empty without one.
+std::string strokeColourOf(const VKPDFAnnotation &annotation) {
+  if ((annotation.flags & kVKPDFAnnotColorGiven) == 0) return "";
+  const double *c = annotation.color;
+  switch (annotation.colorCount) {
+    case 1:
+      return number(c[0]) + " G ";
+    case 3:
+      return number(c[0]) + " " + number(c[1]) + " " + number(c[2]) + " RG ";
+    case 4:
+      return number(c[0]) + " " + number(c[1]) + " " + number(c[2]) + " " + number(c[3]) + " K ";
+    default:
+      return "";
+  }
+}
+
+constexpr int32_t kBorderDashed = 1;
+constexpr int32_t kBorderUnderline = 4;
+
+// The border a viewer draws for a link without appearance, in PDF user
+// space: a rectangle inside the link's rectangle, or for the underline
+// style a line along its bottom, in the link's colour and border width.
+// Empty when the link has no colour or no border width.
+std::string linkBorderContent(const VKPDFAnnotation &annotation) {
+  const std::string colour = strokeColourOf(annotation);
+  const double width = annotation.borderWidth;
+  if (colour.empty() || !(width > 0)) return "";
+  const VKRect &rect = annotation.rect;
+  const double left = std::min(rect.left, rect.right);
+  const double right = std::max(rect.left, rect.right);
+  const double low = std::min(rect.top, rect.bottom);
+  const double high = std::max(rect.top, rect.bottom);
+  if (right - left <= width || high - low <= width) return "";
+  std::string content = "q " + colour + number(width) + " w ";
+  if (annotation.borderStyle == kBorderDashed) content += "[3] 0 d ";
+  if (annotation.borderStyle == kBorderUnderline) {
+    const double y = low + width / 2;
+    content += number(left) + " " + number(y) + " m " + number(right) + " " + number(y) + " l S ";
+  } else {
+    content += number(left + width / 2) + " " + number(low + width / 2) + " " + number(right - left - width) +
+               " " + number(high - low - width) + " re S ";
+  }
+  return content + "Q";
+}
+
+// The lines of a polygon (closed) or polyline through its vertices, in PDF
+// user space, for one without appearance; empty without colour, border
+// width or two vertices.
+std::string polygonContent(const VKPDFAnnotation &annotation) {
+  const std::string colour = strokeColourOf(annotation);
+  const double width = annotation.borderWidth;
+  if (colour.empty() || !(width > 0) || annotation.vertices.size() < 2) return "";
+  std::string content = "q " + colour + number(width) + " w ";
+  if (annotation.borderStyle == kBorderDashed) content += "[3] 0 d ";
+  for (size_t index = 0; index < annotation.vertices.size(); ++index) {
+    const VKPDFPoint2 &point = annotation.vertices[index];
+    content += number(point.x) + " " + number(point.y) + (index == 0 ? " m " : " l ");
+  }
+  return content + (annotation.kind == kVKPDFAnnotPolygon ? "s Q" : "S Q");
+}
+
+// Runs content given in PDF user space on the page, clipped to box.
+void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &content, const VKRect &box) {
+  VKPDFPageReading *reading = page->reading;
+  VKPDFCurrentObject &object = reading->currentObject;
+  VKPDFResetCurrentObject(&object);
+  object.xobject = VKPDFXObject();
+  object.xobject.bbox = box;
+  reading->graphicsState.ctm = context->initialMatrix;
+  VKPDFRunFormXObjectContent(context, page, 1, content);
+  reading->currentObject.xobject = VKPDFXObject();
+}
+
+// The kinds whose look is drawn into the page: form fields, links, polygons
+// and polylines.
+bool shownAsPageContent(int32_t kind) {
+  return kind == kVKPDFAnnotWidget || kind == kVKPDFAnnotLink || kind == kVKPDFAnnotPolygon ||
+         kind == kVKPDFAnnotPolyLine;
+}
+
+// Draws what a shown annotation shows into the page's content, between
+// appearance markers, as the page's own drawing: its normal appearance in
+// the state it is in; a text field whose appearance shows no text gets its
+// value drawn; a link or polygon without appearance gets the border or the
+// lines a viewer draws for it.
+void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
+  if ((annotation->annotationFlags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
+  if (VKRectIsDegenerate(&annotation->rect, kVKRectDegenerateEitherSide)) return;
+  VKPDFPrepareAppearanceStates(context, page, annotation);
+  const VKPDFAppearanceState *state = shownState(annotation);
+  const bool appearance = state != nullptr && state->form != nullptr && state->streamRef.number > 0;
+  std::string own;
+  if (!appearance) {
+    if (annotation->kind == kVKPDFAnnotLink) own = linkBorderContent(*annotation);
+    if (annotation->kind == kVKPDFAnnotPolygon || annotation->kind == kVKPDFAnnotPolyLine)
+      own = polygonContent(*annotation);
+    if (own.empty()) return;
+  }
+  VKPDFPageReading *reading = page->reading;
+  const VKMatrix initial = context->initialMatrix;
+  emitMarker(context, page, kVKPDFObjectAppearanceStart);
+  if (appearance) {
+    const int64_t first = VKPDFPageObjectCount(page->objects);
+    runState(context, page, *annotation, *state, initial, nullptr, "");
+    if (annotation->kind == kVKPDFAnnotWidget && VKPDFAtEnd(context) == 0 && textObjectsFrom(page, first) == 0) {
+      const std::string content = valueContent(context, *annotation, state->form->bbox);
+      if (!content.empty()) runState(context, page, *annotation, *state, initial, nullptr, content);
+    }
+  } else {
+    // The lines may reach past the rectangle by half their width.
+    VKRect box = annotation->rect;
+    VKPDFSortRect(&box);
+    const double margin = annotation->borderWidth;
+    box = {box.top - margin, box.left - margin, box.bottom + margin, box.right + margin};
+    runPageContent(context, page, own, box);
+  }
+  emitMarker(context, page, kVKPDFObjectAppearanceEnd);
+  reading->graphicsState.ctm = initial;
 }
 
 }  // namespace
@@ -204,16 +498,7 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDF
         annotation->flags |= kVKPDFAnnotStateOn;
       }
       if (state.streamRef.number <= 0 || state.form == nullptr) continue;
-      VKPDFCurrentObject &object = reading->currentObject;
-      VKPDFResetCurrentObject(&object);
-      // The current object borrows the form's lists while it runs.
-      object.xobject = *state.form;
-      object.xobject.placementRect = rect;
-      const VKMatrix placement = appearanceMatrix(*state.form, annotation->rect);
-      VKMatrixConcat(&savedInitial, &placement, &graphics.ctm);
-      VKPDFRunFormXObject(context, page, 1);
-      reading->currentObject.xobject = VKPDFXObject();
-      VKUniStrClear(&interpreter.lastName);
+      runState(context, page, *annotation, state, savedInitial, &rect, "");
     }
   }
 
@@ -222,4 +507,21 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDF
   graphics.ctm = savedInitial;
   context->initialMatrix = savedInitial;
   graphics.parameters.blendMode = savedBlend;
+}
+
+void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page) {
+  if (context == nullptr || page == nullptr || page->reading == nullptr || context->content == nullptr) return;
+  std::vector<VKPDFAnnotation> *list = VKPDFAnnotationList(context);
+  if (list == nullptr) return;
+  const bool shown = std::any_of(list->begin(), list->end(), [](const VKPDFAnnotation &annotation) {
+    return shownAsPageContent(annotation.kind);
+  });
+  if (!shown) return;
+  // Drawn over the page as a viewer draws them: from the page's first
+  // graphics state, whatever its content left.
+  VKPDFInitPageState(context, page);
+  // By index: drawing reads more of the file, never this list's length.
+  for (size_t index = 0; index < list->size() && VKPDFAtEnd(context) == 0; ++index) {
+    if (shownAsPageContent((*list)[index].kind)) drawShown(context, page, &(*list)[index]);
+  }
 }

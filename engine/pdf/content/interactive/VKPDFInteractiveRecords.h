@@ -108,6 +108,7 @@ constexpr uint32_t kVKPDFAnnotNewWindow = 1u << 14;
 constexpr uint32_t kVKPDFAnnotStateOn = 1u << 15;
 constexpr uint32_t kVKPDFAnnotHasDefaultValue = 1u << 16;
 constexpr uint32_t kVKPDFAnnotAppearancesPrepared = 1u << 17;
+constexpr uint32_t kVKPDFAnnotColorGiven = 1u << 18;  // /C held a colour
 
 // Owns one XObject record (its resources and buffers).
 struct VKPDFXObjectDeleter {
@@ -174,7 +175,8 @@ struct VKPDFAnnotation {
   std::u16string uri;
   std::u16string fileName;
   std::u16string iconName;
-  std::u16string appearanceState;
+  std::u16string appearanceState;  // /AS, without its slash
+  std::u16string defaultAppearance;  // /DA: the text state a field's value is drawn with
   std::u16string defaultValue;
   std::u16string value;
   VKPDFObjectRef valueRef;
@@ -263,6 +265,7 @@ struct VKPDFInteractiveState {
   std::unordered_set<int32_t> formFieldNumbers;
   std::unordered_map<int32_t, size_t> fieldOfKid;  // kid object number -> field index
   int32_t signatureFlags = 0;  // /SigFlags
+  std::u16string defaultAppearance;  // the AcroForm's /DA, for fields without their own
   int32_t hasSignatureField = 0;
   // Name-tree nodes already read (each is read once).
   std::unordered_set<int32_t> nameNodesRead;
