@@ -249,7 +249,7 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/Subtype")) {
     VKPDFReadValueToken(context);
     for (int32_t kind = 1; kind < static_cast<int32_t>(std::size(kSubtypes)); ++kind) {
-      if (VKPDFTokenIs(context, kSubtypes[kind])) annotation->kind = kind;
+      if (VKPDFTokenIs(context, kSubtypes[kind])) annotation->kind = annotation->subtype = kind;
     }
     if (VKPDFTokenIs(context, "/GoToE")) annotation->kind = kVKPDFAnnotGoToE;
   } else if (VKPDFTokenIs(context, "/FT")) {

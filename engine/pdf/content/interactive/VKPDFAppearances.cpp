@@ -337,7 +337,7 @@ std::string polygonContent(const VKPDFAnnotation &annotation) {
     const VKPDFPoint2 &point = annotation.vertices[index];
     content += number(point.x) + " " + number(point.y) + (index == 0 ? " m " : " l ");
   }
-  return content + (annotation.kind == kVKPDFAnnotPolygon ? "s Q" : "S Q");
+  return content + (annotation.subtype == kVKPDFAnnotPolygon ? "s Q" : "S Q");
 }
 
 // Runs content given in PDF user space on the page, clipped to box.
@@ -352,8 +352,70 @@ void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &c
   reading->currentObject.xobject = VKPDFXObject();
 }
 
+// An appearance shows nothing outside the annotation's rectangle (its box
+// is mapped onto it and clips it): drawings from first on that lie wholly
+// outside it are taken out (kind 0), as a viewer's clip hides them.
+void dropOutsideRect(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation, int64_t first) {
+  VKMatrix toPage;
+  VKMatrixConcat(&context->basePageMatrix, &context->initialMatrix, &toPage);
+  VKRect rect = annotation.rect;
+  VKMatrixApplyToRect(&toPage, &rect, true);
+  VKPDFSortRect(&rect);
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index) {
+    VKPDFPageObject &record = records[index];
+    if ((record.kind & 0x8000) != 0 || record.kind == kVKPDFObjectEmpty) continue;
+    const VKRect &bounds = record.bounds;
+    // Text runs carry no bounds here; they stay.
+    if (bounds.top > bounds.bottom || bounds.left > bounds.right) continue;
+    const double margin = record.lineWidth / 2;
+    if (bounds.right + margin < rect.left || bounds.left - margin > rect.right ||
+        bounds.bottom + margin < rect.top || bounds.top - margin > rect.bottom) {
+      record.kind = kVKPDFObjectEmpty;
+    }
+  }
+}
+
+// How near an appearance's text must start to the same text of the page's
+// content to be taken for it.
+constexpr double kSameTextDistance = 3.0;
+
+bool sameCodes(const VKPDFPageObject &one, const VKPDFPageObject &other) {
+  const VKData *a = one.text.glyphs;
+  const VKData *b = other.text.glyphs;
+  if (a == nullptr || b == nullptr || a->count() != b->count() || a->count() == 0) return false;
+  const auto *x = reinterpret_cast<const VKPDFCharacterRecord *>(a->bytes());
+  const auto *y = reinterpret_cast<const VKPDFCharacterRecord *>(b->bytes());
+  for (int64_t index = 0; index < a->count(); ++index) {
+    if (x[index].code != y[index].code) return false;
+  }
+  return true;
+}
+
+// A button's appearance often draws the caption that the page's content
+// draws at the same place already (a viewer shows the two as one): text
+// runs from first on that the content holds, starting within a few points,
+// are taken out (kind 0) so that the caption is not doubled.
+void dropRepeatedText(VKPDFPage *page, int64_t contentEnd, int64_t first) {
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index) {
+    VKPDFPageObject &record = records[index];
+    if (record.kind != kVKPDFObjectText) continue;
+    for (int64_t earlier = 0; earlier < contentEnd; ++earlier) {
+      const VKPDFPageObject &content = records[earlier];
+      if (content.kind != kVKPDFObjectText || !sameCodes(record, content)) continue;
+      if (std::fabs(content.text.origin.x - record.text.origin.x) <= kSameTextDistance &&
+          std::fabs(content.text.origin.y - record.text.origin.y) <= kSameTextDistance) {
+        record.kind = kVKPDFObjectEmpty;
+        break;
+      }
+    }
+  }
+}
+
 // The kinds whose look is drawn into the page: form fields, links, polygons
-// and polylines.
+// and polylines (by /Subtype: a field or link with a script action is one
+// all the same).
 bool shownAsPageContent(int32_t kind) {
   return kind == kVKPDFAnnotWidget || kind == kVKPDFAnnotLink || kind == kVKPDFAnnotPolygon ||
          kind == kVKPDFAnnotPolyLine;
@@ -364,7 +426,7 @@ bool shownAsPageContent(int32_t kind) {
 // the state it is in; a text field whose appearance shows no text gets its
 // value drawn; a link or polygon without appearance gets the border or the
 // lines a viewer draws for it.
-void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
+void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation, int64_t contentEnd) {
   if ((annotation->annotationFlags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
   if (VKRectIsDegenerate(&annotation->rect, kVKRectDegenerateEitherSide)) return;
   VKPDFPrepareAppearanceStates(context, page, annotation);
@@ -372,8 +434,8 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
   const bool appearance = state != nullptr && state->form != nullptr && state->streamRef.number > 0;
   std::string own;
   if (!appearance) {
-    if (annotation->kind == kVKPDFAnnotLink) own = linkBorderContent(*annotation);
-    if (annotation->kind == kVKPDFAnnotPolygon || annotation->kind == kVKPDFAnnotPolyLine)
+    if (annotation->subtype == kVKPDFAnnotLink) own = linkBorderContent(*annotation);
+    if (annotation->subtype == kVKPDFAnnotPolygon || annotation->subtype == kVKPDFAnnotPolyLine)
       own = polygonContent(*annotation);
     if (own.empty()) return;
   }
@@ -383,10 +445,12 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
   if (appearance) {
     const int64_t first = VKPDFPageObjectCount(page->objects);
     runState(context, page, *annotation, *state, initial, nullptr, "");
-    if (annotation->kind == kVKPDFAnnotWidget && VKPDFAtEnd(context) == 0 && textObjectsFrom(page, first) == 0) {
+    if (annotation->subtype == kVKPDFAnnotWidget && VKPDFAtEnd(context) == 0 && textObjectsFrom(page, first) == 0) {
       const std::string content = valueContent(context, *annotation, state->form->bbox);
       if (!content.empty()) runState(context, page, *annotation, *state, initial, nullptr, content);
     }
+    dropOutsideRect(context, page, *annotation, first);
+    dropRepeatedText(page, contentEnd, first);
   } else {
     // The lines may reach past the rectangle by half their width.
     VKRect box = annotation->rect;
@@ -514,14 +578,15 @@ void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page) {
   std::vector<VKPDFAnnotation> *list = VKPDFAnnotationList(context);
   if (list == nullptr) return;
   const bool shown = std::any_of(list->begin(), list->end(), [](const VKPDFAnnotation &annotation) {
-    return shownAsPageContent(annotation.kind);
+    return shownAsPageContent(annotation.subtype);
   });
   if (!shown) return;
   // Drawn over the page as a viewer draws them: from the page's first
   // graphics state, whatever its content left.
   VKPDFInitPageState(context, page);
+  const int64_t contentEnd = VKPDFPageObjectCount(page->objects);
   // By index: drawing reads more of the file, never this list's length.
   for (size_t index = 0; index < list->size() && VKPDFAtEnd(context) == 0; ++index) {
-    if (shownAsPageContent((*list)[index].kind)) drawShown(context, page, &(*list)[index]);
+    if (shownAsPageContent((*list)[index].subtype)) drawShown(context, page, &(*list)[index], contentEnd);
   }
 }

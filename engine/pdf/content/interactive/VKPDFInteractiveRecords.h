@@ -157,6 +157,7 @@ struct VKPDFAnnotation {
   std::vector<VKPDFAppearanceSet> appearances;
   int32_t fieldType = 0;
   int32_t kind = 0;
+  int32_t subtype = 0;  // the /Subtype's kind, which an action does not replace
   int32_t actionKind = 0;
   int32_t namedAction = 0;
   int32_t viewCommand = 0;

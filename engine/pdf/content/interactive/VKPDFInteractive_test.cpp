@@ -348,7 +348,8 @@ TEST(VKPDFForms, StateOffLeavesTheFlagClearAndTextWithoutAppearanceStillFrames) 
 }
 
 // The drawing records of each widget drawn into the page, in page order:
-// what lies between an appearance start and end record.
+// what lies between an appearance start and end record, without what was
+// taken out.
 std::vector<std::vector<VKPDFPageObject>> widgetDrawings(const VKPDFPage *page) {
   std::vector<std::vector<VKPDFPageObject>> result;
   const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
@@ -361,7 +362,7 @@ std::vector<std::vector<VKPDFPageObject>> widgetDrawings(const VKPDFPage *page) 
       inside = true;
     } else if (record.kind == kVKPDFObjectAppearanceEnd) {
       inside = false;
-    } else if (inside && (record.kind & 0x8000) == 0) {
+    } else if (inside && (record.kind & 0x8000) == 0 && record.kind != kVKPDFObjectEmpty) {
       result.back().push_back(record);
     }
   }
@@ -377,39 +378,44 @@ std::u16string codesOf(const VKPDFPageObject &record) {
 }
 
 TEST(VKPDFForms, ShownWidgetsDrawTheStateTheyShowAndTextFieldsTheirValue) {
-  // A page 200 x 100. Widgets: a check box showing /Yes (the /Off and /D
-  // appearances are not drawn); a hidden field; a text field whose
+  // A page 200 x 100. Widgets: a check box with a script, showing /Yes
+  // (the /Off and /D appearances are not drawn); a hidden field; a text field whose
   // appearance is empty (its value is drawn with its /DA, whose drawing
   // operator is left out); a password field; a text field whose appearance
-  // draws its value already.
+  // draws its value already; a push button whose caption the page draws.
   const std::string fieldForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
                                 "/Resources << /Font << /F1 20 0 R >> >> /Length 11 >>\nstream\n/Tx BMC EMC\nendstream";
   const std::string drawnValue = "BT /F1 9 Tf 2 5 Td (Zed) Tj ET";
+  const std::string caption = "BT /F1 9 Tf 2 5 Td (Go) Tj ET 0 0 60 20 re S";
   const std::string file = onePageFile(
-      "", "/Annots [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]",
-      {"<< /Fields [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] /DA (/F1 9 Tf 0 g) >>",
-       "<< /Subtype /Widget /FT /Btn /T (box) /V /Yes /AS /Yes /Rect [10 10 20 20] "
+      "BT /F1 9 Tf 21.5 45.5 Td (Go) Tj ET", "/Resources << /Font << /F1 20 0 R >> >> /Annots [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R]",
+      {"<< /Fields [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R] /DA (/F1 9 Tf 0 g) >>",
+       "<< /Subtype /Widget /FT /Btn /T (box) /V /Yes /AS /Yes /Rect [10 10 20 20] /A << /S /JavaScript /JS (1) >> "
        "/AP << /N << /Yes 16 0 R /Off 17 0 R >> /D 17 0 R >> >>",
        "<< /Subtype /Widget /FT /Tx /T (hidden) /F 2 /V (Gone) /Rect [30 10 90 30] /AP << /N 18 0 R >> >>",
        "<< /Subtype /Widget /FT /Tx /T (name) /V (Ann \\(B\\)) /DA (0 0 1 rg 0 0 m 9 9 l S /F1 0 Tf) "
        "/Rect [100 10 160 30] /AP << /N 18 0 R >> >>",
        "<< /Subtype /Widget /FT /Tx /T (pin) /Ff 8192 /V (1234) /Rect [100 40 160 60] /AP << /N 18 0 R >> >>",
        "<< /Subtype /Widget /FT /Tx /T (set) /V (Zed) /Rect [100 70 160 90] /AP << /N 19 0 R >> >>",
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 14 >>\nstream\n0 0 10 10 re f\nendstream",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 28 >>\nstream\n0 0 10 10 re f 30 30 5 5 re f\nendstream",
        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 12 >>\nstream\n1 1 8 8 re S\nendstream",
        fieldForm,
        "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> /Length " +
            std::to_string(drawnValue.size()) + " >>\nstream\n" + drawnValue + "\nendstream",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+       "<< /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [20 40 80 60] /AP << /N 22 0 R >> >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> /Length " +
+           std::to_string(caption.size()) + " >>\nstream\n" + caption + "\nendstream"},
       "/AcroForm 10 0 R");
   ReadDocument read(file);
-  ASSERT_EQ(read.annotations().size(), 5u);
+  ASSERT_EQ(read.annotations().size(), 6u);
   const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
-  // Four widgets shown, the hidden one not.
-  ASSERT_EQ(drawn.size(), 4u);
+  // Five widgets shown, the hidden one not.
+  ASSERT_EQ(drawn.size(), 5u);
 
   // The check box: the filled square of /Yes alone, on the widget's place
-  // (page space grows downwards).
+  // (page space grows downwards); what /Yes fills outside its box is not
+  // shown.
   ASSERT_EQ(drawn[0].size(), 1u);
   const VKPDFPageObject &square = drawn[0][0];
   EXPECT_NE(square.paint.flags & kVKPDFPaintFill, 0u);
@@ -437,6 +443,10 @@ TEST(VKPDFForms, ShownWidgetsDrawTheStateTheyShowAndTextFieldsTheirValue) {
   // A value the appearance draws is drawn once.
   ASSERT_EQ(drawn[3].size(), 1u);
   EXPECT_EQ(codesOf(drawn[3][0]), u"Zed");
+  // A button's caption that the page's content draws at its place already
+  // is not drawn again; its border is.
+  ASSERT_EQ(drawn[4].size(), 1u);
+  EXPECT_EQ(drawn[4][0].kind, kVKPDFObjectRectangle);
 }
 
 TEST(VKPDFForms, LinksAndPolygonsDrawWhatAViewerShows) {
