@@ -739,6 +739,12 @@ void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *r
   VKPDFWalkDictionary(context, ref, [annotation](VKPDFContext *walking) {
     if (VKPDFTokenIs(walking, "/StructParent") || VKPDFTokenIs(walking, "/StructParents")) {
       annotation->structParent = VKPDFReadIntegerValue(walking);
+    } else if (VKPDFTokenIs(walking, "/BC") || VKPDFTokenIs(walking, "/BG")) {
+      std::vector<double> &colour =
+          VKPDFTokenIs(walking, "/BC") ? annotation->mkBorderColor : annotation->mkBackgroundColor;
+      std::vector<double> values;
+      if (readNumbers(walking, &values, 64) && (values.size() == 1 || values.size() == 3 || values.size() == 4))
+        colour = values;
     } else if (VKPDFTokenIs(walking, "/R")) {
       annotation->mkRotation = VKPDFReadIntegerValue(walking);
     } else if (VKPDFTokenIs(walking, "/TP")) {

@@ -279,20 +279,46 @@ int64_t textObjectsFrom(const VKPDFPage *page, int64_t first) {
   return count;
 }
 
+// The operator that sets a colour of 1 (grey), 3 (RGB) or 4 (CMYK)
+// components, for strokes or fills; empty for any other count.
+std::string colourOperator(const double *components, size_t count, bool stroke) {
+  static const char *const kStroke[] = {"", " G ", "", " RG ", " K "};
+  static const char *const kFill[] = {"", " g ", "", " rg ", " k "};
+  if (count != 1 && count != 3 && count != 4) return "";
+  std::string result;
+  for (size_t index = 0; index < count; ++index) result += (index == 0 ? "" : " ") + number(components[index]);
+  return result + (stroke ? kStroke[count] : kFill[count]);
+}
+
 // The stroke colour operator of the annotation's /C; empty without one.
 std::string strokeColourOf(const VKPDFAnnotation &annotation) {
   if ((annotation.flags & kVKPDFAnnotColorGiven) == 0) return "";
-  const double *c = annotation.color;
-  switch (annotation.colorCount) {
-    case 1:
-      return number(c[0]) + " G ";
-    case 3:
-      return number(c[0]) + " " + number(c[1]) + " " + number(c[2]) + " RG ";
-    case 4:
-      return number(c[0]) + " " + number(c[1]) + " " + number(c[2]) + " " + number(c[3]) + " K ";
-    default:
-      return "";
+  return colourOperator(annotation.color, static_cast<size_t>(std::max(annotation.colorCount, 0)), true);
+}
+
+// The box a viewer draws for a form field without appearance, in PDF user
+// space: its background (/MK /BG) and its border (/MK /BC, in the border
+// width); empty when it has neither.
+std::string fieldBoxContent(const VKPDFAnnotation &annotation) {
+  const std::string background =
+      colourOperator(annotation.mkBackgroundColor.data(), annotation.mkBackgroundColor.size(), false);
+  const std::string border = colourOperator(annotation.mkBorderColor.data(), annotation.mkBorderColor.size(), true);
+  const double width = annotation.borderWidth;
+  const VKRect &rect = annotation.rect;
+  const double left = std::min(rect.left, rect.right);
+  const double right = std::max(rect.left, rect.right);
+  const double low = std::min(rect.top, rect.bottom);
+  const double high = std::max(rect.top, rect.bottom);
+  std::string content;
+  if (!background.empty()) {
+    content += background + number(left) + " " + number(low) + " " + number(right - left) + " " +
+               number(high - low) + " re f ";
   }
+  if (!border.empty() && width > 0 && right - left > width && high - low > width) {
+    content += border + number(width) + " w " + number(left + width / 2) + " " + number(low + width / 2) + " " +
+               number(right - left - width) + " " + number(high - low - width) + " re S ";
+  }
+  return content.empty() ? "" : "q " + content + "Q";
 }
 
 constexpr int32_t kBorderDashed = 1;
@@ -424,8 +450,8 @@ bool shownAsPageContent(int32_t kind) {
 // Draws what a shown annotation shows into the page's content, between
 // appearance markers, as the page's own drawing: its normal appearance in
 // the state it is in; a text field whose appearance shows no text gets its
-// value drawn; a link or polygon without appearance gets the border or the
-// lines a viewer draws for it.
+// value drawn; a field, link or polygon without appearance gets the box,
+// border or lines a viewer draws for it.
 void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation, int64_t contentEnd) {
   if ((annotation->annotationFlags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
   if (VKRectIsDegenerate(&annotation->rect, kVKRectDegenerateEitherSide)) return;
@@ -434,6 +460,7 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
   const bool appearance = state != nullptr && state->form != nullptr && state->streamRef.number > 0;
   std::string own;
   if (!appearance) {
+    if (annotation->subtype == kVKPDFAnnotWidget) own = fieldBoxContent(*annotation);
     if (annotation->subtype == kVKPDFAnnotLink) own = linkBorderContent(*annotation);
     if (annotation->subtype == kVKPDFAnnotPolygon || annotation->subtype == kVKPDFAnnotPolyLine)
       own = polygonContent(*annotation);

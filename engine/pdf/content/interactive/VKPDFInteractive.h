@@ -130,6 +130,6 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDF
 // kind 32787 and one of kind 32788, unless hidden (/F): the normal
 // appearance, in the state /AS names; for a text or combo field whose
 // appearance draws no text, its value with its default appearance; for a
-// link or polygon without appearance, the border or lines a viewer draws
-// in its colour. Called once the page's content and annotations are read.
+// field, link or polygon without appearance, the box (/MK), border or lines
+// a viewer draws in its colours. Called once the page's content and annotations are read.
 void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page);

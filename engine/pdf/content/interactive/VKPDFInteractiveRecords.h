@@ -191,6 +191,8 @@ struct VKPDFAnnotation {
   std::u16string title;
   std::u16string tooltip;
   std::u16string mappingName;
+  std::vector<double> mkBorderColor;      // /MK /BC: 1, 3 or 4 components; empty when none
+  std::vector<double> mkBackgroundColor;  // /MK /BG
   int32_t mkRotation = 0;
   int32_t mkTextPosition = 0;
   int32_t structParent = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -449,11 +450,11 @@ TEST(VKPDFForms, ShownWidgetsDrawTheStateTheyShowAndTextFieldsTheirValue) {
   EXPECT_EQ(drawn[4][0].kind, kVKPDFObjectRectangle);
 }
 
-TEST(VKPDFForms, LinksAndPolygonsDrawWhatAViewerShows) {
+TEST(VKPDFForms, LinksPolygonsAndFieldsWithoutAppearanceDrawWhatAViewerShows) {
   // A page 200 x 100 (page space grows downwards: y = 100 - PDF y).
   const std::string triangle = "0 0 m 20 0 l 10 10 l f";
   ReadDocument read(onePageFile(
-      "", "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R]",
+      "", "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 18 0 R]",
       {"<< /Subtype /Link /Rect [10 10 60 30] /Border [0 0 2] /C [1 0 0] >>",
        "<< /Subtype /Link /Rect [10 40 60 50] /BS << /W 1 /S /U >> /C [0 0 1] >>",
        "<< /Subtype /Link /Rect [70 10 90 30] /Border [0 0 0] /C [1 0 0] >>",
@@ -462,12 +463,13 @@ TEST(VKPDFForms, LinksAndPolygonsDrawWhatAViewerShows) {
        "<< /Subtype /Polygon /Rect [100 60 120 70] /AP << /N 17 0 R >> >>",
        "<< /Subtype /Polygon /F 32 /Rect [130 60 150 70] /AP << /N 17 0 R >> >>",
        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 10] /Length " + std::to_string(triangle.size()) +
-           " >>\nstream\n" + triangle + "\nendstream"}));
-  ASSERT_EQ(read.annotations().size(), 7u);
+           " >>\nstream\n" + triangle + "\nendstream",
+       "<< /Subtype /Widget /FT /Tx /Rect [160 10 190 30] /BS << /W 1 >> /MK << /BC [1 0 0] /BG [0 0 1] >> >>"}));
+  ASSERT_EQ(read.annotations().size(), 8u);
   const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
   // No border without width or colour; nothing of an annotation not viewed.
-  ASSERT_EQ(drawn.size(), 4u);
-  for (const std::vector<VKPDFPageObject> &records : drawn) ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(drawn.size(), 5u);
+  for (size_t index = 0; index < 4; ++index) ASSERT_EQ(drawn[index].size(), 1u);
 
   struct Expected {
     bool filled;
@@ -483,7 +485,7 @@ TEST(VKPDFForms, LinksAndPolygonsDrawWhatAViewerShows) {
       // The polygon's appearance.
       {true, {30, 100, 40, 120}},
   };
-  for (size_t index = 0; index < drawn.size(); ++index) {
+  for (size_t index = 0; index < std::size(expected); ++index) {
     const VKPDFPageObject &record = drawn[index][0];
     SCOPED_TRACE(index);
     EXPECT_EQ((record.paint.flags & kVKPDFPaintFill) != 0, expected[index].filled);
@@ -494,6 +496,13 @@ TEST(VKPDFForms, LinksAndPolygonsDrawWhatAViewerShows) {
     EXPECT_NEAR(record.bounds.right, expected[index].bounds.right, 0.01);
   }
   EXPECT_NEAR(drawn[0][0].lineWidth, 2, 0.01);
+  // A field without appearance: its background, then its border.
+  ASSERT_EQ(drawn[4].size(), 2u);
+  EXPECT_NE(drawn[4][0].paint.flags & kVKPDFPaintFill, 0u);
+  EXPECT_NEAR(drawn[4][0].bounds.left, 160, 0.01);
+  EXPECT_NEAR(drawn[4][0].bounds.bottom, 90, 0.01);
+  EXPECT_NE(drawn[4][1].paint.flags & kVKPDFPaintStroke, 0u);
+  EXPECT_EQ(drawn[4][1].paint.flags & kVKPDFPaintFill, 0u);
 }
 
 TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {
