@@ -121,6 +121,7 @@ constexpr int32_t kFieldCombo = 1 << 17;
 constexpr double kFieldPadding = 2.0;
 constexpr double kLargestAutoSize = 12.0;
 constexpr double kSmallestAutoSize = 4.0;
+constexpr double kLargestGivenSize = 1000.0;
 
 // The normal appearance a widget shows: the single stream of /N, or the
 // state that /AS (else the field's value) names.
@@ -210,7 +211,11 @@ std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &ann
   const double low = std::min(box.top, box.bottom);
   const double high = std::max(box.top, box.bottom);
   const bool multiline = text && (annotation.fieldFlags & kFieldMultiline) != 0;
-  if (size <= 0) size = multiline ? kLargestAutoSize : std::clamp(high - low - 2 * kFieldPadding, kSmallestAutoSize, kLargestAutoSize);
+  if (!(size > 0)) {
+    size = multiline ? kLargestAutoSize : std::clamp(high - low - 2 * kFieldPadding, kSmallestAutoSize, kLargestAutoSize);
+  }
+  // A size no page could hold stands for a damaged /DA.
+  size = std::min(size, kLargestGivenSize);
   textState.replace(textState.find("%SIZE%"), 6, number(size));
 
   // Lines end at CR, LF or CR LF; a one-line field shows them as spaces.

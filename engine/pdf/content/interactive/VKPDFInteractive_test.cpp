@@ -505,6 +505,29 @@ TEST(VKPDFForms, LinksPolygonsAndFieldsWithoutAppearanceDrawWhatAViewerShows) {
   EXPECT_EQ(drawn[4][1].paint.flags & kVKPDFPaintFill, 0u);
 }
 
+TEST(VKPDFInteractiveHostile, DamagedDefaultAppearancesDrawNoMoreThanTheValue) {
+  // Sizes no page holds, operators out of place, strings and dictionaries
+  // where the text state belongs, no font at all.
+  const char *const appearances[] = {"/F1 1e308 Tf", "/F1 -5 Tf 0 g", "(x) [1 2] << /F1 >> Tf", "Tf Tf /F1",
+                                     "q 0 0 500 500 re f Q /F1 9 Tf", ""};
+  for (const char *appearance : appearances) {
+    SCOPED_TRACE(appearance);
+    const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
+                             "/Resources << /Font << /F1 12 0 R >> >> /Length 0 >>\nstream\n\nendstream";
+    ReadDocument read(onePageFile(
+        "", "/Annots [10 0 R]",
+        {std::string("<< /Subtype /Widget /FT /Tx /V (Val\\)ue) /DA (") + appearance +
+             ") /Rect [10 10 70 30] /AP << /N 11 0 R >> >>",
+         form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
+    ASSERT_EQ(drawn.size(), 1u);
+    for (const VKPDFPageObject &record : drawn[0]) {
+      EXPECT_EQ(record.kind, kVKPDFObjectText);
+      EXPECT_EQ(codesOf(record), u"Val)ue");
+    }
+  }
+}
+
 TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {
   // A name tree whose kids contain themselves, an outline whose /Next comes
   // back, and a /D chain that loops.
