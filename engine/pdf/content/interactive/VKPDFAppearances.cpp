@@ -140,10 +140,11 @@ VKPDFAppearanceState *shownState(VKPDFAnnotation *annotation) {
   return nullptr;
 }
 
-// The text state operators of a /DA string (colour, font, spacing), with
-// the font size found; other operators and their operands are left out, so
-// that a default appearance cannot draw or change anything else.
-std::string textStateOf(const std::u16string &defaultAppearance, double *fontSize) {
+// The text state operators of a /DA string (colour, spacing) without its
+// font, whose name (the last Tf's) and size are given back; other operators
+// and their operands are left out, so that a default appearance cannot draw
+// or change anything else.
+std::string textStateOf(const std::u16string &defaultAppearance, std::string *fontName, double *fontSize) {
   static const char *const kKept[] = {"Tf", "g", "rg", "k", "G", "RG", "K", "Tc", "Tw", "Tz", "TL", "Ts", "Tr"};
   std::string text;
   for (char16_t unit : defaultAppearance) text.push_back(unit < 128 ? static_cast<char>(unit) : ' ');
@@ -151,6 +152,7 @@ std::string textStateOf(const std::u16string &defaultAppearance, double *fontSiz
   std::vector<std::string> operands;
   std::string result;
   std::string token;
+  fontName->clear();
   *fontSize = 0;
   while (tokens >> token) {
     const char first = token[0];
@@ -161,8 +163,8 @@ std::string textStateOf(const std::u16string &defaultAppearance, double *fontSiz
     const bool kept = std::any_of(std::begin(kKept), std::end(kKept), [&](const char *name) { return token == name; });
     if (kept && token == "Tf" && operands.size() >= 2 && operands[operands.size() - 2][0] == '/' &&
         operands[operands.size() - 2].size() > 1) {
+      *fontName = operands[operands.size() - 2];
       *fontSize = std::strtod(operands.back().c_str(), nullptr);
-      result += operands[operands.size() - 2] + " %SIZE% Tf ";
     } else if (kept && token != "Tf") {
       for (const std::string &operand : operands) result += operand + " ";
       result += token + " ";
@@ -204,9 +206,10 @@ std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &ann
     const VKPDFInteractiveState *state = VKPDFInteractive(const_cast<VKPDFContext *>(context));
     if (state != nullptr) appearance = state->defaultAppearance;
   }
+  std::string fontName;
   double size = 0;
-  std::string textState = textStateOf(appearance, &size);
-  if (textState.find("%SIZE%") == std::string::npos) return "";
+  std::string textState = textStateOf(appearance, &fontName, &size);
+  if (fontName.empty()) return "";
   const double left = std::min(box.left, box.right);
   const double low = std::min(box.top, box.bottom);
   const double high = std::max(box.top, box.bottom);
@@ -216,7 +219,7 @@ std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &ann
   }
   // A size no page could hold stands for a damaged /DA.
   size = std::min(size, kLargestGivenSize);
-  textState.replace(textState.find("%SIZE%"), 6, number(size));
+  textState += fontName + " " + number(size) + " Tf ";
 
   // Lines end at CR, LF or CR LF; a one-line field shows them as spaces.
   std::vector<std::u16string> lines(1);

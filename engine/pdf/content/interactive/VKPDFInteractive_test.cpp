@@ -507,23 +507,33 @@ TEST(VKPDFForms, LinksPolygonsAndFieldsWithoutAppearanceDrawWhatAViewerShows) {
 
 TEST(VKPDFInteractiveHostile, DamagedDefaultAppearancesDrawNoMoreThanTheValue) {
   // Sizes no page holds, operators out of place, strings and dictionaries
-  // where the text state belongs, no font at all.
-  const char *const appearances[] = {"/F1 1e308 Tf", "/F1 -5 Tf 0 g", "(x) [1 2] << /F1 >> Tf", "Tf Tf /F1",
-                                     "q 0 0 500 500 re f Q /F1 9 Tf", ""};
-  for (const char *appearance : appearances) {
-    SCOPED_TRACE(appearance);
+  // where the text state belongs, two fonts, no font at all.
+  struct Case {
+    const char *appearance;
+    bool drawn;
+  };
+  const Case cases[] = {{"/F1 1e308 Tf", true},
+                        {"/F1 -5 Tf 0 g", true},
+                        {"q 0 0 500 500 re f Q /F1 9 Tf", true},
+                        {"/F1 9 Tf 0 g /F1 8 Tf", true},
+                        {"(x) [1 2] << /F1 >> Tf", false},
+                        {"Tf Tf /F1", false},
+                        {"", false}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.appearance);
     const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
                              "/Resources << /Font << /F1 12 0 R >> >> /Length 0 >>\nstream\n\nendstream";
     ReadDocument read(onePageFile(
         "", "/Annots [10 0 R]",
-        {std::string("<< /Subtype /Widget /FT /Tx /V (Val\\)ue) /DA (") + appearance +
+        {std::string("<< /Subtype /Widget /FT /Tx /V (Val\\)ue) /DA (") + test.appearance +
              ") /Rect [10 10 70 30] /AP << /N 11 0 R >> >>",
          form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
     const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
     ASSERT_EQ(drawn.size(), 1u);
-    for (const VKPDFPageObject &record : drawn[0]) {
-      EXPECT_EQ(record.kind, kVKPDFObjectText);
-      EXPECT_EQ(codesOf(record), u"Val)ue");
+    ASSERT_EQ(drawn[0].size(), test.drawn ? 1u : 0u);
+    if (test.drawn) {
+      EXPECT_EQ(drawn[0][0].kind, kVKPDFObjectText);
+      EXPECT_EQ(codesOf(drawn[0][0]), u"Val)ue");
     }
   }
 }
