@@ -202,6 +202,8 @@ void readColor(VKPDFContext *context, VKPDFAnnotation *annotation) {
     if (annotation->colorCount >= 4) break;
     annotation->color[annotation->colorCount++] = twoDecimals(value);
   }
+  // An empty array: no colour (a link without a visible border).
+  if (annotation->colorCount > 0) annotation->flags |= kVKPDFAnnotColorGiven;
 }
 
 void readBorderEffect(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
@@ -247,7 +249,7 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/Subtype")) {
     VKPDFReadValueToken(context);
     for (int32_t kind = 1; kind < static_cast<int32_t>(std::size(kSubtypes)); ++kind) {
-      if (VKPDFTokenIs(context, kSubtypes[kind])) annotation->kind = kind;
+      if (VKPDFTokenIs(context, kSubtypes[kind])) annotation->kind = annotation->subtype = kind;
     }
     if (VKPDFTokenIs(context, "/GoToE")) annotation->kind = kVKPDFAnnotGoToE;
   } else if (VKPDFTokenIs(context, "/FT")) {
@@ -280,11 +282,11 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/TM")) {
     readText(context, &annotation->mappingName);
   } else if (VKPDFTokenIs(context, "/DA")) {
-    VKPDFReadTextString(context, 0, 0);
+    readFieldValue(context, &annotation->defaultAppearance, nullptr);
   } else if (VKPDFTokenIs(context, "/AP")) {
     readDictionaryValue(context, VKPDFReadAppearanceDictionary, annotation);
   } else if (VKPDFTokenIs(context, "/AS")) {
-    readText(context, &annotation->appearanceState);
+    readFieldValue(context, &annotation->appearanceState, nullptr);
   } else if (VKPDFTokenIs(context, "/DV")) {
     annotation->flags |= kVKPDFAnnotHasDefaultValue;
     readFieldValue(context, &annotation->defaultValue, nullptr);
@@ -737,6 +739,12 @@ void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *r
   VKPDFWalkDictionary(context, ref, [annotation](VKPDFContext *walking) {
     if (VKPDFTokenIs(walking, "/StructParent") || VKPDFTokenIs(walking, "/StructParents")) {
       annotation->structParent = VKPDFReadIntegerValue(walking);
+    } else if (VKPDFTokenIs(walking, "/BC") || VKPDFTokenIs(walking, "/BG")) {
+      std::vector<double> &colour =
+          VKPDFTokenIs(walking, "/BC") ? annotation->mkBorderColor : annotation->mkBackgroundColor;
+      std::vector<double> values;
+      if (readNumbers(walking, &values, 64) && (values.size() == 1 || values.size() == 3 || values.size() == 4))
+        colour = values;
     } else if (VKPDFTokenIs(walking, "/R")) {
       annotation->mkRotation = VKPDFReadIntegerValue(walking);
     } else if (VKPDFTokenIs(walking, "/TP")) {

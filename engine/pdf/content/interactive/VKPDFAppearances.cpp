@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
@@ -8,6 +12,7 @@
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFPageTree.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
@@ -103,6 +108,394 @@ void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
   VKPDFResetCurrentObject(&page->reading->currentObject);
   page->reading->currentObject.kind = kind;
   VKPDFEmitPageObject(context, page);
+}
+
+// Annotation flags (/F) of an annotation a viewer does not show.
+constexpr int32_t kAnnotationHidden = 1 << 1;
+constexpr int32_t kAnnotationNoView = 1 << 5;
+// Field flags (/Ff) of text and choice fields.
+constexpr int32_t kFieldMultiline = 1 << 12;
+constexpr int32_t kFieldPassword = 1 << 13;
+constexpr int32_t kFieldCombo = 1 << 17;
+// The inner margin of a field's value, and its size when /DA gives 0 (auto).
+constexpr double kFieldPadding = 2.0;
+constexpr double kLargestAutoSize = 12.0;
+constexpr double kSmallestAutoSize = 4.0;
+constexpr double kLargestGivenSize = 1000.0;
+
+// The normal appearance a widget shows: the single stream of /N, or the
+// state that /AS (else the field's value) names.
+VKPDFAppearanceState *shownState(VKPDFAnnotation *annotation) {
+  for (VKPDFAppearanceSet &set : annotation->appearances) {
+    if (set.kind != 1) continue;
+    if (set.states.size() == 1 && set.states.front().stateName.empty()) return &set.states.front();
+    const std::u16string &name =
+        !annotation->appearanceState.empty() ? annotation->appearanceState : annotation->value;
+    if (name.empty()) return nullptr;
+    for (VKPDFAppearanceState &state : set.states) {
+      if (state.stateName == name) return &state;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// The text state operators of a /DA string (colour, spacing) without its
+// font, whose name (the last Tf's) and size are given back; other operators
+// and their operands are left out, so that a default appearance cannot draw
+// or change anything else.
+std::string textStateOf(const std::u16string &defaultAppearance, std::string *fontName, double *fontSize) {
+  static const char *const kKept[] = {"Tf", "g", "rg", "k", "G", "RG", "K", "Tc", "Tw", "Tz", "TL", "Ts", "Tr"};
+  std::string text;
+  for (char16_t unit : defaultAppearance) text.push_back(unit < 128 ? static_cast<char>(unit) : ' ');
+  std::istringstream tokens(text);
+  std::vector<std::string> operands;
+  std::string result;
+  std::string token;
+  fontName->clear();
+  *fontSize = 0;
+  while (tokens >> token) {
+    const char first = token[0];
+    if (first == '/' || first == '-' || first == '+' || first == '.' || (first >= '0' && first <= '9')) {
+      operands.push_back(token);
+      continue;
+    }
+    const bool kept = std::any_of(std::begin(kKept), std::end(kKept), [&](const char *name) { return token == name; });
+    if (kept && token == "Tf" && operands.size() >= 2 && operands[operands.size() - 2][0] == '/' &&
+        operands[operands.size() - 2].size() > 1) {
+      *fontName = operands[operands.size() - 2];
+      *fontSize = std::strtod(operands.back().c_str(), nullptr);
+    } else if (kept && token != "Tf") {
+      for (const std::string &operand : operands) result += operand + " ";
+      result += token + " ";
+    }
+    operands.clear();
+  }
+  return result;
+}
+
+// A literal string of the text's characters, one byte each; empty when a
+// character does not fit a byte.
+std::string literalOf(const std::u16string &text) {
+  std::string result = "(";
+  for (char16_t unit : text) {
+    if (unit > 0xFF) return "";
+    if (unit == '(' || unit == ')' || unit == '\\') result.push_back('\\');
+    result.push_back(static_cast<char>(unit));
+  }
+  return result + ")";
+}
+
+std::string number(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+// Content that draws a text or combo field's value as a viewer draws it
+// when the field's appearance shows none: left aligned inside the box with
+// the field's default appearance, one line (or, for a multi-line field, a
+// line per line of the value from the top). Empty when there is nothing to
+// draw, and for passwords, whose value is never drawn.
+std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &annotation, const VKRect &box) {
+  const bool text = annotation.fieldType == kVKPDFFieldText;
+  const bool combo = annotation.fieldType == kVKPDFFieldChoice && (annotation.fieldFlags & kFieldCombo) != 0;
+  if ((!text && !combo) || annotation.value.empty() || (annotation.fieldFlags & kFieldPassword) != 0) return "";
+  std::u16string appearance = annotation.defaultAppearance;
+  if (appearance.empty()) {
+    const VKPDFInteractiveState *state = VKPDFInteractive(const_cast<VKPDFContext *>(context));
+    if (state != nullptr) appearance = state->defaultAppearance;
+  }
+  std::string fontName;
+  double size = 0;
+  std::string textState = textStateOf(appearance, &fontName, &size);
+  if (fontName.empty()) return "";
+  const double left = std::min(box.left, box.right);
+  const double low = std::min(box.top, box.bottom);
+  const double high = std::max(box.top, box.bottom);
+  const bool multiline = text && (annotation.fieldFlags & kFieldMultiline) != 0;
+  if (!(size > 0)) {
+    size = multiline ? kLargestAutoSize : std::clamp(high - low - 2 * kFieldPadding, kSmallestAutoSize, kLargestAutoSize);
+  }
+  // A size no page could hold stands for a damaged /DA.
+  size = std::min(size, kLargestGivenSize);
+  textState += fontName + " " + number(size) + " Tf ";
+
+  // Lines end at CR, LF or CR LF; a one-line field shows them as spaces.
+  std::vector<std::u16string> lines(1);
+  char16_t previous = 0;
+  for (char16_t unit : annotation.value) {
+    const bool lineEnd = unit == '\r' || unit == '\n';
+    if (lineEnd && !(unit == '\n' && previous == '\r')) {
+      if (multiline) {
+        lines.emplace_back();
+      } else {
+        lines.back().push_back(' ');
+      }
+    } else if (!lineEnd) {
+      lines.back().push_back(unit);
+    }
+    previous = unit;
+  }
+  // The baseline: a single line sits in the middle of the box; the lines of
+  // a multi-line field start below its top.
+  const double leading = size * 1.15;
+  double baseline = multiline ? high - kFieldPadding - size * 0.8 : low + (high - low - size * 0.7) / 2;
+  std::string content = "/Tx BMC q BT " + textState;
+  bool drawn = false;
+  for (const std::u16string &line : lines) {
+    const std::string literal = literalOf(line);
+    if (literal.empty()) return "";
+    if (line.empty()) {
+      baseline -= leading;
+      continue;
+    }
+    content += "1 0 0 1 " + number(left + kFieldPadding) + " " + number(baseline) + " Tm " + literal + " Tj ";
+    baseline -= leading;
+    drawn = true;
+  }
+  return drawn ? content + "ET Q EMC" : "";
+}
+
+// Runs one appearance state's form onto the annotation's rectangle; content,
+// when not empty, in place of the form's own stream.
+void runState(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation,
+              const VKPDFAppearanceState &state, const VKMatrix &initial, const VKRect *placement,
+              const std::string &content) {
+  VKPDFPageReading *reading = page->reading;
+  VKPDFCurrentObject &object = reading->currentObject;
+  VKPDFResetCurrentObject(&object);
+  // The current object borrows the form's lists while it runs.
+  object.xobject = *state.form;
+  object.xobject.placementRect = placement != nullptr ? *placement : VKRect();
+  const VKMatrix matrix = appearanceMatrix(*state.form, annotation.rect);
+  VKMatrixConcat(&initial, &matrix, &reading->graphicsState.ctm);
+  if (content.empty()) {
+    VKPDFRunFormXObject(context, page, 1);
+  } else {
+    VKPDFRunFormXObjectContent(context, page, 1, content);
+  }
+  reading->currentObject.xobject = VKPDFXObject();
+  VKUniStrClear(&context->content->interpreter.lastName);
+}
+
+int64_t textObjectsFrom(const VKPDFPage *page, int64_t first) {
+  int64_t count = 0;
+  const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index)
+    count += records[index].kind == kVKPDFObjectText ? 1 : 0;
+  return count;
+}
+
+// The operator that sets a colour of 1 (grey), 3 (RGB) or 4 (CMYK)
+// components, for strokes or fills; empty for any other count.
+std::string colourOperator(const double *components, size_t count, bool stroke) {
+  static const char *const kStroke[] = {"", " G ", "", " RG ", " K "};
+  static const char *const kFill[] = {"", " g ", "", " rg ", " k "};
+  if (count != 1 && count != 3 && count != 4) return "";
+  std::string result;
+  for (size_t index = 0; index < count; ++index) result += (index == 0 ? "" : " ") + number(components[index]);
+  return result + (stroke ? kStroke[count] : kFill[count]);
+}
+
+// The stroke colour operator of the annotation's /C; empty without one.
+std::string strokeColourOf(const VKPDFAnnotation &annotation) {
+  if ((annotation.flags & kVKPDFAnnotColorGiven) == 0) return "";
+  return colourOperator(annotation.color, static_cast<size_t>(std::max(annotation.colorCount, 0)), true);
+}
+
+// The box a viewer draws for a form field without appearance, in PDF user
+// space: its background (/MK /BG) and its border (/MK /BC, in the border
+// width); empty when it has neither.
+std::string fieldBoxContent(const VKPDFAnnotation &annotation) {
+  const std::string background =
+      colourOperator(annotation.mkBackgroundColor.data(), annotation.mkBackgroundColor.size(), false);
+  const std::string border = colourOperator(annotation.mkBorderColor.data(), annotation.mkBorderColor.size(), true);
+  const double width = annotation.borderWidth;
+  const VKRect &rect = annotation.rect;
+  const double left = std::min(rect.left, rect.right);
+  const double right = std::max(rect.left, rect.right);
+  const double low = std::min(rect.top, rect.bottom);
+  const double high = std::max(rect.top, rect.bottom);
+  std::string content;
+  if (!background.empty()) {
+    content += background + number(left) + " " + number(low) + " " + number(right - left) + " " +
+               number(high - low) + " re f ";
+  }
+  if (!border.empty() && width > 0 && right - left > width && high - low > width) {
+    content += border + number(width) + " w " + number(left + width / 2) + " " + number(low + width / 2) + " " +
+               number(right - left - width) + " " + number(high - low - width) + " re S ";
+  }
+  return content.empty() ? "" : "q " + content + "Q";
+}
+
+constexpr int32_t kBorderDashed = 1;
+constexpr int32_t kBorderUnderline = 4;
+
+// The border a viewer draws for a link without appearance, in PDF user
+// space: a rectangle inside the link's rectangle, or for the underline
+// style a line along its bottom, in the link's colour and border width.
+// Empty when the link has no colour or no border width.
+std::string linkBorderContent(const VKPDFAnnotation &annotation) {
+  const std::string colour = strokeColourOf(annotation);
+  const double width = annotation.borderWidth;
+  if (colour.empty() || !(width > 0)) return "";
+  const VKRect &rect = annotation.rect;
+  const double left = std::min(rect.left, rect.right);
+  const double right = std::max(rect.left, rect.right);
+  const double low = std::min(rect.top, rect.bottom);
+  const double high = std::max(rect.top, rect.bottom);
+  if (right - left <= width || high - low <= width) return "";
+  std::string content = "q " + colour + number(width) + " w ";
+  if (annotation.borderStyle == kBorderDashed) content += "[3] 0 d ";
+  if (annotation.borderStyle == kBorderUnderline) {
+    const double y = low + width / 2;
+    content += number(left) + " " + number(y) + " m " + number(right) + " " + number(y) + " l S ";
+  } else {
+    content += number(left + width / 2) + " " + number(low + width / 2) + " " + number(right - left - width) +
+               " " + number(high - low - width) + " re S ";
+  }
+  return content + "Q";
+}
+
+// The lines of a polygon (closed) or polyline through its vertices, in PDF
+// user space, for one without appearance; empty without colour, border
+// width or two vertices.
+std::string polygonContent(const VKPDFAnnotation &annotation) {
+  const std::string colour = strokeColourOf(annotation);
+  const double width = annotation.borderWidth;
+  if (colour.empty() || !(width > 0) || annotation.vertices.size() < 2) return "";
+  std::string content = "q " + colour + number(width) + " w ";
+  if (annotation.borderStyle == kBorderDashed) content += "[3] 0 d ";
+  for (size_t index = 0; index < annotation.vertices.size(); ++index) {
+    const VKPDFPoint2 &point = annotation.vertices[index];
+    content += number(point.x) + " " + number(point.y) + (index == 0 ? " m " : " l ");
+  }
+  return content + (annotation.subtype == kVKPDFAnnotPolygon ? "s Q" : "S Q");
+}
+
+// Runs content given in PDF user space on the page, clipped to box.
+void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &content, const VKRect &box) {
+  VKPDFPageReading *reading = page->reading;
+  VKPDFCurrentObject &object = reading->currentObject;
+  VKPDFResetCurrentObject(&object);
+  object.xobject = VKPDFXObject();
+  object.xobject.bbox = box;
+  reading->graphicsState.ctm = context->initialMatrix;
+  VKPDFRunFormXObjectContent(context, page, 1, content);
+  reading->currentObject.xobject = VKPDFXObject();
+}
+
+// An appearance shows nothing outside the annotation's rectangle (its box
+// is mapped onto it and clips it): drawings from first on that lie wholly
+// outside it are taken out (kind 0), as a viewer's clip hides them.
+void dropOutsideRect(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation, int64_t first) {
+  VKMatrix toPage;
+  VKMatrixConcat(&context->basePageMatrix, &context->initialMatrix, &toPage);
+  VKRect rect = annotation.rect;
+  VKMatrixApplyToRect(&toPage, &rect, true);
+  VKPDFSortRect(&rect);
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index) {
+    VKPDFPageObject &record = records[index];
+    if ((record.kind & 0x8000) != 0 || record.kind == kVKPDFObjectEmpty) continue;
+    const VKRect &bounds = record.bounds;
+    // Text runs carry no bounds here; they stay.
+    if (bounds.top > bounds.bottom || bounds.left > bounds.right) continue;
+    const double margin = record.lineWidth / 2;
+    if (bounds.right + margin < rect.left || bounds.left - margin > rect.right ||
+        bounds.bottom + margin < rect.top || bounds.top - margin > rect.bottom) {
+      record.kind = kVKPDFObjectEmpty;
+    }
+  }
+}
+
+// How near an appearance's text must start to the same text of the page's
+// content to be taken for it.
+constexpr double kSameTextDistance = 3.0;
+
+bool sameCodes(const VKPDFPageObject &one, const VKPDFPageObject &other) {
+  const VKData *a = one.text.glyphs;
+  const VKData *b = other.text.glyphs;
+  if (a == nullptr || b == nullptr || a->count() != b->count() || a->count() == 0) return false;
+  const auto *x = reinterpret_cast<const VKPDFCharacterRecord *>(a->bytes());
+  const auto *y = reinterpret_cast<const VKPDFCharacterRecord *>(b->bytes());
+  for (int64_t index = 0; index < a->count(); ++index) {
+    if (x[index].code != y[index].code) return false;
+  }
+  return true;
+}
+
+// A button's appearance often draws the caption that the page's content
+// draws at the same place already (a viewer shows the two as one): text
+// runs from first on that the content holds, starting within a few points,
+// are taken out (kind 0) so that the caption is not doubled.
+void dropRepeatedText(VKPDFPage *page, int64_t contentEnd, int64_t first) {
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index) {
+    VKPDFPageObject &record = records[index];
+    if (record.kind != kVKPDFObjectText) continue;
+    for (int64_t earlier = 0; earlier < contentEnd; ++earlier) {
+      const VKPDFPageObject &content = records[earlier];
+      if (content.kind != kVKPDFObjectText || !sameCodes(record, content)) continue;
+      if (std::fabs(content.text.origin.x - record.text.origin.x) <= kSameTextDistance &&
+          std::fabs(content.text.origin.y - record.text.origin.y) <= kSameTextDistance) {
+        record.kind = kVKPDFObjectEmpty;
+        break;
+      }
+    }
+  }
+}
+
+// The kinds whose look is drawn into the page: form fields, links, polygons
+// and polylines (by /Subtype: a field or link with a script action is one
+// all the same).
+bool shownAsPageContent(int32_t kind) {
+  return kind == kVKPDFAnnotWidget || kind == kVKPDFAnnotLink || kind == kVKPDFAnnotPolygon ||
+         kind == kVKPDFAnnotPolyLine;
+}
+
+// Draws what a shown annotation shows into the page's content, between
+// appearance markers, as the page's own drawing: its normal appearance in
+// the state it is in; a text field whose appearance shows no text gets its
+// value drawn; a field, link or polygon without appearance gets the box,
+// border or lines a viewer draws for it.
+void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation, int64_t contentEnd) {
+  if ((annotation->annotationFlags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
+  if (VKRectIsDegenerate(&annotation->rect, kVKRectDegenerateEitherSide)) return;
+  VKPDFPrepareAppearanceStates(context, page, annotation);
+  const VKPDFAppearanceState *state = shownState(annotation);
+  const bool appearance = state != nullptr && state->form != nullptr && state->streamRef.number > 0;
+  std::string own;
+  if (!appearance) {
+    if (annotation->subtype == kVKPDFAnnotWidget) own = fieldBoxContent(*annotation);
+    if (annotation->subtype == kVKPDFAnnotLink) own = linkBorderContent(*annotation);
+    if (annotation->subtype == kVKPDFAnnotPolygon || annotation->subtype == kVKPDFAnnotPolyLine)
+      own = polygonContent(*annotation);
+    if (own.empty()) return;
+  }
+  VKPDFPageReading *reading = page->reading;
+  const VKMatrix initial = context->initialMatrix;
+  emitMarker(context, page, kVKPDFObjectAppearanceStart);
+  if (appearance) {
+    const int64_t first = VKPDFPageObjectCount(page->objects);
+    runState(context, page, *annotation, *state, initial, nullptr, "");
+    if (annotation->subtype == kVKPDFAnnotWidget && VKPDFAtEnd(context) == 0 && textObjectsFrom(page, first) == 0) {
+      const std::string content = valueContent(context, *annotation, state->form->bbox);
+      if (!content.empty()) runState(context, page, *annotation, *state, initial, nullptr, content);
+    }
+    dropOutsideRect(context, page, *annotation, first);
+    dropRepeatedText(page, contentEnd, first);
+  } else {
+    // The lines may reach past the rectangle by half their width.
+    VKRect box = annotation->rect;
+    VKPDFSortRect(&box);
+    const double margin = annotation->borderWidth;
+    box = {box.top - margin, box.left - margin, box.bottom + margin, box.right + margin};
+    runPageContent(context, page, own, box);
+  }
+  emitMarker(context, page, kVKPDFObjectAppearanceEnd);
+  reading->graphicsState.ctm = initial;
 }
 
 }  // namespace
@@ -204,16 +597,7 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDF
         annotation->flags |= kVKPDFAnnotStateOn;
       }
       if (state.streamRef.number <= 0 || state.form == nullptr) continue;
-      VKPDFCurrentObject &object = reading->currentObject;
-      VKPDFResetCurrentObject(&object);
-      // The current object borrows the form's lists while it runs.
-      object.xobject = *state.form;
-      object.xobject.placementRect = rect;
-      const VKMatrix placement = appearanceMatrix(*state.form, annotation->rect);
-      VKMatrixConcat(&savedInitial, &placement, &graphics.ctm);
-      VKPDFRunFormXObject(context, page, 1);
-      reading->currentObject.xobject = VKPDFXObject();
-      VKUniStrClear(&interpreter.lastName);
+      runState(context, page, *annotation, state, savedInitial, &rect, "");
     }
   }
 
@@ -222,4 +606,22 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDF
   graphics.ctm = savedInitial;
   context->initialMatrix = savedInitial;
   graphics.parameters.blendMode = savedBlend;
+}
+
+void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page) {
+  if (context == nullptr || page == nullptr || page->reading == nullptr || context->content == nullptr) return;
+  std::vector<VKPDFAnnotation> *list = VKPDFAnnotationList(context);
+  if (list == nullptr) return;
+  const bool shown = std::any_of(list->begin(), list->end(), [](const VKPDFAnnotation &annotation) {
+    return shownAsPageContent(annotation.subtype);
+  });
+  if (!shown) return;
+  // Drawn over the page as a viewer draws them: from the page's first
+  // graphics state, whatever its content left.
+  VKPDFInitPageState(context, page);
+  const int64_t contentEnd = VKPDFPageObjectCount(page->objects);
+  // By index: drawing reads more of the file, never this list's length.
+  for (size_t index = 0; index < list->size() && VKPDFAtEnd(context) == 0; ++index) {
+    if (shownAsPageContent((*list)[index].subtype)) drawShown(context, page, &(*list)[index], contentEnd);
+  }
 }

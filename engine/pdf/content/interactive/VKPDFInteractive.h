@@ -125,3 +125,11 @@ void VKPDFPrepareAppearanceStates(VKPDFContext *context, VKPDFPage *page, VKPDFA
 // kind 8192. The page's content must have been read (its reading record
 // kept).
 void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation);
+// Draws what the page's form fields, links, polygons and polylines show
+// into the page's object list as page content, each between a record of
+// kind 32787 and one of kind 32788, unless hidden (/F): the normal
+// appearance, in the state /AS names; for a text or combo field whose
+// appearance draws no text, its value with its default appearance; for a
+// field, link or polygon without appearance, the box (/MK), border or lines
+// a viewer draws in its colours. Called once the page's content and annotations are read.
+void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page);

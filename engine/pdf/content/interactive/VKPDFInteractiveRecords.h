@@ -108,6 +108,7 @@ constexpr uint32_t kVKPDFAnnotNewWindow = 1u << 14;
 constexpr uint32_t kVKPDFAnnotStateOn = 1u << 15;
 constexpr uint32_t kVKPDFAnnotHasDefaultValue = 1u << 16;
 constexpr uint32_t kVKPDFAnnotAppearancesPrepared = 1u << 17;
+constexpr uint32_t kVKPDFAnnotColorGiven = 1u << 18;  // /C held a colour
 
 // Owns one XObject record (its resources and buffers).
 struct VKPDFXObjectDeleter {
@@ -156,6 +157,7 @@ struct VKPDFAnnotation {
   std::vector<VKPDFAppearanceSet> appearances;
   int32_t fieldType = 0;
   int32_t kind = 0;
+  int32_t subtype = 0;  // the /Subtype's kind, which an action does not replace
   int32_t actionKind = 0;
   int32_t namedAction = 0;
   int32_t viewCommand = 0;
@@ -174,7 +176,8 @@ struct VKPDFAnnotation {
   std::u16string uri;
   std::u16string fileName;
   std::u16string iconName;
-  std::u16string appearanceState;
+  std::u16string appearanceState;  // /AS, without its slash
+  std::u16string defaultAppearance;  // /DA: the text state a field's value is drawn with
   std::u16string defaultValue;
   std::u16string value;
   VKPDFObjectRef valueRef;
@@ -188,6 +191,8 @@ struct VKPDFAnnotation {
   std::u16string title;
   std::u16string tooltip;
   std::u16string mappingName;
+  std::vector<double> mkBorderColor;      // /MK /BC: 1, 3 or 4 components; empty when none
+  std::vector<double> mkBackgroundColor;  // /MK /BG
   int32_t mkRotation = 0;
   int32_t mkTextPosition = 0;
   int32_t structParent = 0;
@@ -263,6 +268,7 @@ struct VKPDFInteractiveState {
   std::unordered_set<int32_t> formFieldNumbers;
   std::unordered_map<int32_t, size_t> fieldOfKid;  // kid object number -> field index
   int32_t signatureFlags = 0;  // /SigFlags
+  std::u16string defaultAppearance;  // the AcroForm's /DA, for fields without their own
   int32_t hasSignatureField = 0;
   // Name-tree nodes already read (each is read once).
   std::unordered_set<int32_t> nameNodesRead;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +346,196 @@ TEST(VKPDFForms, StateOffLeavesTheFlagClearAndTextWithoutAppearanceStillFrames) 
   const VKPDFPageObject *records = VKPDFPageObjects(read.page->objects);
   ASSERT_EQ(VKPDFPageObjectCount(read.page->objects) - before, 3);
   EXPECT_EQ(records[before + 1].kind, kVKPDFObjectAnnotationFrame);
+}
+
+// The drawing records of each widget drawn into the page, in page order:
+// what lies between an appearance start and end record, without what was
+// taken out.
+std::vector<std::vector<VKPDFPageObject>> widgetDrawings(const VKPDFPage *page) {
+  std::vector<std::vector<VKPDFPageObject>> result;
+  const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  bool inside = false;
+  for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects); ++index) {
+    const VKPDFPageObject &record = records[index];
+    if (record.kind == kVKPDFObjectPageEnd) break;
+    if (record.kind == kVKPDFObjectAppearanceStart) {
+      result.emplace_back();
+      inside = true;
+    } else if (record.kind == kVKPDFObjectAppearanceEnd) {
+      inside = false;
+    } else if (inside && (record.kind & 0x8000) == 0 && record.kind != kVKPDFObjectEmpty) {
+      result.back().push_back(record);
+    }
+  }
+  return result;
+}
+
+std::u16string codesOf(const VKPDFPageObject &record) {
+  std::u16string result;
+  if (record.kind != kVKPDFObjectText || record.text.glyphs == nullptr) return result;
+  const auto *first = reinterpret_cast<const VKPDFCharacterRecord *>(record.text.glyphs->bytes());
+  for (int64_t index = 0; index < record.text.glyphs->count(); ++index) result += first[index].code;
+  return result;
+}
+
+TEST(VKPDFForms, ShownWidgetsDrawTheStateTheyShowAndTextFieldsTheirValue) {
+  // A page 200 x 100. Widgets: a check box with a script, showing /Yes
+  // (the /Off and /D appearances are not drawn); a hidden field; a text field whose
+  // appearance is empty (its value is drawn with its /DA, whose drawing
+  // operator is left out); a password field; a text field whose appearance
+  // draws its value already; a push button whose caption the page draws.
+  const std::string fieldForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
+                                "/Resources << /Font << /F1 20 0 R >> >> /Length 11 >>\nstream\n/Tx BMC EMC\nendstream";
+  const std::string drawnValue = "BT /F1 9 Tf 2 5 Td (Zed) Tj ET";
+  const std::string caption = "BT /F1 9 Tf 2 5 Td (Go) Tj ET 0 0 60 20 re S";
+  const std::string file = onePageFile(
+      "BT /F1 9 Tf 21.5 45.5 Td (Go) Tj ET", "/Resources << /Font << /F1 20 0 R >> >> /Annots [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R]",
+      {"<< /Fields [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R] /DA (/F1 9 Tf 0 g) >>",
+       "<< /Subtype /Widget /FT /Btn /T (box) /V /Yes /AS /Yes /Rect [10 10 20 20] /A << /S /JavaScript /JS (1) >> "
+       "/AP << /N << /Yes 16 0 R /Off 17 0 R >> /D 17 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (hidden) /F 2 /V (Gone) /Rect [30 10 90 30] /AP << /N 18 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (name) /V (Ann \\(B\\)) /DA (0 0 1 rg 0 0 m 9 9 l S /F1 0 Tf) "
+       "/Rect [100 10 160 30] /AP << /N 18 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (pin) /Ff 8192 /V (1234) /Rect [100 40 160 60] /AP << /N 18 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (set) /V (Zed) /Rect [100 70 160 90] /AP << /N 19 0 R >> >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 28 >>\nstream\n0 0 10 10 re f 30 30 5 5 re f\nendstream",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 12 >>\nstream\n1 1 8 8 re S\nendstream",
+       fieldForm,
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> /Length " +
+           std::to_string(drawnValue.size()) + " >>\nstream\n" + drawnValue + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+       "<< /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [20 40 80 60] /AP << /N 22 0 R >> >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> /Length " +
+           std::to_string(caption.size()) + " >>\nstream\n" + caption + "\nendstream"},
+      "/AcroForm 10 0 R");
+  ReadDocument read(file);
+  ASSERT_EQ(read.annotations().size(), 6u);
+  const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
+  // Five widgets shown, the hidden one not.
+  ASSERT_EQ(drawn.size(), 5u);
+
+  // The check box: the filled square of /Yes alone, on the widget's place
+  // (page space grows downwards); what /Yes fills outside its box is not
+  // shown.
+  ASSERT_EQ(drawn[0].size(), 1u);
+  const VKPDFPageObject &square = drawn[0][0];
+  EXPECT_NE(square.paint.flags & kVKPDFPaintFill, 0u);
+  EXPECT_EQ(square.paint.flags & kVKPDFPaintStroke, 0u);
+  EXPECT_NEAR(square.bounds.left, 10, 0.01);
+  EXPECT_NEAR(square.bounds.right, 20, 0.01);
+  EXPECT_NEAR(square.bounds.top, 80, 0.01);
+  EXPECT_NEAR(square.bounds.bottom, 90, 0.01);
+  EXPECT_EQ(square.objectFlags & kVKPDFObjectFlagAnnotation, 0u);
+
+  // The text field's value, escapes read, and nothing else: the line its
+  // /DA tried to stroke is not drawn.
+  std::vector<std::u16string> texts;
+  for (const VKPDFPageObject &record : drawn[1]) {
+    EXPECT_EQ(record.kind, kVKPDFObjectText);
+    texts.push_back(codesOf(record));
+  }
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], u"Ann (B)");
+  EXPECT_GE(drawn[1][0].bounds.left, 100);
+  EXPECT_LE(drawn[1][0].bounds.right, 160.5);
+
+  // A password's value is never drawn.
+  for (const VKPDFPageObject &record : drawn[2]) EXPECT_NE(record.kind, kVKPDFObjectText);
+  // A value the appearance draws is drawn once.
+  ASSERT_EQ(drawn[3].size(), 1u);
+  EXPECT_EQ(codesOf(drawn[3][0]), u"Zed");
+  // A button's caption that the page's content draws at its place already
+  // is not drawn again; its border is.
+  ASSERT_EQ(drawn[4].size(), 1u);
+  EXPECT_EQ(drawn[4][0].kind, kVKPDFObjectRectangle);
+}
+
+TEST(VKPDFForms, LinksPolygonsAndFieldsWithoutAppearanceDrawWhatAViewerShows) {
+  // A page 200 x 100 (page space grows downwards: y = 100 - PDF y).
+  const std::string triangle = "0 0 m 20 0 l 10 10 l f";
+  ReadDocument read(onePageFile(
+      "", "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 18 0 R]",
+      {"<< /Subtype /Link /Rect [10 10 60 30] /Border [0 0 2] /C [1 0 0] >>",
+       "<< /Subtype /Link /Rect [10 40 60 50] /BS << /W 1 /S /U >> /C [0 0 1] >>",
+       "<< /Subtype /Link /Rect [70 10 90 30] /Border [0 0 0] /C [1 0 0] >>",
+       "<< /Subtype /Link /Rect [70 40 90 50] /C [] >>",
+       "<< /Subtype /PolyLine /Rect [99 9 191 51] /Vertices [100 10 150 50 190 10] /C [0 1 0] >>",
+       "<< /Subtype /Polygon /Rect [100 60 120 70] /AP << /N 17 0 R >> >>",
+       "<< /Subtype /Polygon /F 32 /Rect [130 60 150 70] /AP << /N 17 0 R >> >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 10] /Length " + std::to_string(triangle.size()) +
+           " >>\nstream\n" + triangle + "\nendstream",
+       "<< /Subtype /Widget /FT /Tx /Rect [160 10 190 30] /BS << /W 1 >> /MK << /BC [1 0 0] /BG [0 0 1] >> >>"}));
+  ASSERT_EQ(read.annotations().size(), 8u);
+  const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
+  // No border without width or colour; nothing of an annotation not viewed.
+  ASSERT_EQ(drawn.size(), 5u);
+  for (size_t index = 0; index < 4; ++index) ASSERT_EQ(drawn[index].size(), 1u);
+
+  struct Expected {
+    bool filled;
+    VKRect bounds;  // top, left, bottom, right
+  };
+  const Expected expected[] = {
+      // The border inside the link's rectangle, half its width in.
+      {false, {71, 11, 89, 59}},
+      // The underline along the bottom.
+      {false, {59.5, 10, 59.5, 60}},
+      // The polyline through its vertices.
+      {false, {50, 100, 90, 190}},
+      // The polygon's appearance.
+      {true, {30, 100, 40, 120}},
+  };
+  for (size_t index = 0; index < std::size(expected); ++index) {
+    const VKPDFPageObject &record = drawn[index][0];
+    SCOPED_TRACE(index);
+    EXPECT_EQ((record.paint.flags & kVKPDFPaintFill) != 0, expected[index].filled);
+    EXPECT_EQ((record.paint.flags & kVKPDFPaintStroke) != 0, !expected[index].filled);
+    EXPECT_NEAR(record.bounds.top, expected[index].bounds.top, 0.01);
+    EXPECT_NEAR(record.bounds.left, expected[index].bounds.left, 0.01);
+    EXPECT_NEAR(record.bounds.bottom, expected[index].bounds.bottom, 0.01);
+    EXPECT_NEAR(record.bounds.right, expected[index].bounds.right, 0.01);
+  }
+  EXPECT_NEAR(drawn[0][0].lineWidth, 2, 0.01);
+  // A field without appearance: its background, then its border.
+  ASSERT_EQ(drawn[4].size(), 2u);
+  EXPECT_NE(drawn[4][0].paint.flags & kVKPDFPaintFill, 0u);
+  EXPECT_NEAR(drawn[4][0].bounds.left, 160, 0.01);
+  EXPECT_NEAR(drawn[4][0].bounds.bottom, 90, 0.01);
+  EXPECT_NE(drawn[4][1].paint.flags & kVKPDFPaintStroke, 0u);
+  EXPECT_EQ(drawn[4][1].paint.flags & kVKPDFPaintFill, 0u);
+}
+
+TEST(VKPDFInteractiveHostile, DamagedDefaultAppearancesDrawNoMoreThanTheValue) {
+  // Sizes no page holds, operators out of place, strings and dictionaries
+  // where the text state belongs, two fonts, no font at all.
+  struct Case {
+    const char *appearance;
+    bool drawn;
+  };
+  const Case cases[] = {{"/F1 1e308 Tf", true},
+                        {"/F1 -5 Tf 0 g", true},
+                        {"q 0 0 500 500 re f Q /F1 9 Tf", true},
+                        {"/F1 9 Tf 0 g /F1 8 Tf", true},
+                        {"(x) [1 2] << /F1 >> Tf", false},
+                        {"Tf Tf /F1", false},
+                        {"", false}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.appearance);
+    const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
+                             "/Resources << /Font << /F1 12 0 R >> >> /Length 0 >>\nstream\n\nendstream";
+    ReadDocument read(onePageFile(
+        "", "/Annots [10 0 R]",
+        {std::string("<< /Subtype /Widget /FT /Tx /V (Val\\)ue) /DA (") + test.appearance +
+             ") /Rect [10 10 70 30] /AP << /N 11 0 R >> >>",
+         form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].size(), test.drawn ? 1u : 0u);
+    if (test.drawn) {
+      EXPECT_EQ(drawn[0][0].kind, kVKPDFObjectText);
+      EXPECT_EQ(codesOf(drawn[0][0]), u"Val)ue");
+    }
+  }
 }
 
 TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {

@@ -387,6 +387,7 @@ void VKPDFReadAcroForm(VKPDFContext *context, VKPDFObjectRef *ref) {
       state->signatureFlags = VKPDFReadIntegerValue(walking);
     } else if (VKPDFTokenIs(walking, "/DA")) {
       VKPDFReadTextString(walking, 0, 0);
+      VKPDFSetTextOnce(walking, &state->defaultAppearance);
     } else {
       VKPDFSkipValue(walking);
     }
@@ -445,6 +446,7 @@ void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref, V
   inherit(&annotation->tooltip, parent->tooltip);
   inherit(&annotation->mappingName, parent->mappingName);
   inherit(&annotation->defaultStyle, parent->defaultStyle);
+  inherit(&annotation->defaultAppearance, parent->defaultAppearance);
   if ((parent->flags & kVKPDFAnnotHasDefaultValue) != 0) annotation->flags |= kVKPDFAnnotHasDefaultValue;
   if (annotation->quadding == 0) annotation->quadding = parent->quadding;
 }

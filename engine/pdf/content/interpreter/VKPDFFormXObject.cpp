@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
@@ -71,18 +72,31 @@ void emitPlacementRectangle(VKPDFContext *context, VKPDFPage *page, const VKPDFX
 
 // Runs the form's content between a save and a restore of the graphics
 // state, so that its matrix and whatever its content sets end with it.
-void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+// content, when given, is run in place of the form's own stream.
+void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::string *content) {
   VKPDFXObject form = page->reading->currentObject.xobject;
   if (!mayRun(context, form)) return;
   VKPDFInterpreterState &state = context->content->interpreter;
   VKPDFLoadResources(context, form.header.resources);
   VKPDFStream stream;
-  VKPDFXObjectPrepareStream(&form, &stream);
-  // A form is read wherever it is placed, in both readings of a page: its
-  // decoded content is kept.
-  stream.reuseKept = true;
-  stream.keepDecoded = true;
-  if (VKPDFOpenStream(context, &stream, form.streamLength, form.streamOffset, 1) != 0) return;
+  int32_t opened = 0;
+  if (content != nullptr) {
+    // Unfiltered bytes read from memory, as a decrypted stream's are.
+    VKPDFStreamInit(&stream);
+    const auto length = static_cast<int64_t>(content->size());
+    auto bytes = VKRef<VKData>::adopt(new VKData(content->data(), length));
+    if (bytes->bytes() == nullptr) return;
+    stream.decryptedCopy = bytes;
+    opened = VKPDFOpenStream(context, &stream, length, 0, 1);
+  } else {
+    VKPDFXObjectPrepareStream(&form, &stream);
+    // A form is read wherever it is placed, in both readings of a page: its
+    // decoded content is kept.
+    stream.reuseKept = true;
+    stream.keepDecoded = true;
+    opened = VKPDFOpenStream(context, &stream, form.streamLength, form.streamOffset, 1);
+  }
+  if (opened != 0) return;
 
   const int64_t savedDepth =
       page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
@@ -163,6 +177,13 @@ void VKPDFRunFormXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested)
   if (drawnAsImage(xobject)) {
     VKPDFPlaceImageXObject(context, page);
   } else {
-    runForm(context, page, nested);
+    runForm(context, page, nested, nullptr);
   }
+}
+
+void VKPDFRunFormXObjectContent(VKPDFContext *context, VKPDFPage *page, int32_t nested,
+                                const std::string &content) {
+  if (context == nullptr || page == nullptr || content.empty()) return;
+  if (drawnAsImage(page->reading->currentObject.xobject)) return;
+  runForm(context, page, nested, &content);
 }

@@ -6,6 +6,7 @@
 // an image becomes one image record.
 
 #include <cstdint>
+#include <string>
 
 struct VKPDFContext;
 struct VKPDFPage;
@@ -18,3 +19,9 @@ constexpr int32_t kVKPDFWarningFormDrawsItself = 17;
 // nested: 0 when the Do stands in page content, 1 inside a form or an
 // annotation appearance. Problems surface through the context's error code.
 void VKPDFRunFormXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested);
+
+// Runs content (unfiltered content-stream bytes) in place of the stream of
+// the form held in the page's current object, with the form's resources,
+// matrix and bounding box: an appearance made for a form field's value.
+void VKPDFRunFormXObjectContent(VKPDFContext *context, VKPDFPage *page, int32_t nested,
+                                const std::string &content);

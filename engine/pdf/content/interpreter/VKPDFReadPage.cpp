@@ -147,6 +147,7 @@ void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page) {
   readPageContent(context, page);
   VKPDFResetCurrentObject(&page->reading->currentObject);
   readPageAnnotations(context, page);
+  VKPDFDrawShownAnnotations(context, page);
   emitMarker(context, page, kVKPDFPageEndKind);
   context->contentActive = 0;
 }
