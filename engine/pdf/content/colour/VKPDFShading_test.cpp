@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,15 @@ std::string streamShading(int type, int length) {
          " /Decode [0 1 0 1 0 1 0 1 0 1] /Length " +
          std::to_string(length) + " >>\nstream\n" + std::string(static_cast<size_t>(length), 'x') +
          "\nendstream";
+}
+
+// The last drawing of the page that places an image.
+std::optional<VKPDFPageObject> lastImage(const InterpretedPage &page) {
+  std::optional<VKPDFPageObject> found;
+  for (const VKPDFPageObject &drawing : page.drawings()) {
+    if (drawing.image != nullptr) found = drawing;
+  }
+  return found;
 }
 
 const VKPDFShading *cachedShading(const InterpretedPage &page, int32_t number) {
@@ -519,15 +529,9 @@ TEST(VKPDFShadingFills, StencilMasksPaintedWithARadialShadingTakeItsCircles) {
     InterpretedPage page(onePageFile("/Pattern cs /P0 scn q 100 0 0 100 0 0 cm /Im0 Do Q",
                                      "/Resources << /Pattern << /P0 10 0 R >> /XObject << /Im0 13 0 R >> >>",
                                      objects));
-    VKPDFPageObject record;
-    bool found = false;
-    for (const VKPDFPageObject &drawing : page.drawings()) {
-      if (drawing.image != nullptr) {
-        record = drawing;
-        found = true;
-      }
-    }
-    ASSERT_TRUE(found);
+    const std::optional<VKPDFPageObject> image = lastImage(page);
+    ASSERT_TRUE(image.has_value());
+    VKPDFPageObject record = *image;
     ASSERT_EQ(VKPDFExtractImage(page.context, &record), 0);
     const VKPDFImageOutput &output = record.image->output;
     ASSERT_NE(output.data, nullptr);
@@ -573,15 +577,9 @@ TEST(VKPDFShadingFills, AShadedStencilOfASampleMatchesItsRendering) {
 
   std::ifstream input(file, std::ios::binary);
   InterpretedPage page(std::string(std::istreambuf_iterator<char>(input), {}));
-  VKPDFPageObject record;
-  bool found = false;
-  for (const VKPDFPageObject &drawing : page.drawings()) {
-    if (drawing.image != nullptr) {
-      record = drawing;
-      found = true;
-    }
-  }
-  ASSERT_TRUE(found);
+  const std::optional<VKPDFPageObject> image = lastImage(page);
+  ASSERT_TRUE(image.has_value());
+  VKPDFPageObject record = *image;
   ASSERT_TRUE(record.image->output.stencilShade.set);
   ASSERT_EQ(VKPDFExtractImage(page.context, &record), 0);
   const VKPDFImageOutput &output = record.image->output;
