@@ -77,9 +77,10 @@ bool decodeJPEG2000(const uint8_t *bytes, int64_t length, VKDecodedImage *image)
 void readCMYKSamples(const uint8_t *bytes, int64_t length, uint32_t kind, VKDecodedImage *image) {
   ardix::platform::CMYKSamples samples;
   const auto size = static_cast<size_t>(length);
-  const bool read = kind == kVKImageKindJPEG   ? ardix::platform::DecodeJPEGCMYK(bytes, size, &samples)
-                    : kind == kVKImageKindTIFF ? ardix::platform::DecodeTIFFCMYK(bytes, size, &samples)
-                                               : false;
+  const bool read =
+      kind == kVKImageKindJPEG   ? ardix::platform::DecodeJPEGCMYK(bytes, size, &samples)
+      : kind == kVKImageKindTIFF ? ardix::platform::DecodeTIFFCMYK(bytes, size, &samples)
+                                 : false;
   if (read && samples.width == image->bitmap.width && samples.height == image->bitmap.height) {
     image->cmyk = std::move(samples);
   }

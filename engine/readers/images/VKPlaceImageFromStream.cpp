@@ -39,9 +39,9 @@ int32_t VKPlaceImageFromStream(VKDocumentDataRec *rec, VKPageItem *item, VKInput
   VKDecodedImage decoded;
   if (!VKDecodeImageBytes(bytes, length, kind, &decoded)) return kStatusNoImage;
   // CMYK files keep their inks; other images are kept as RGB.
-  auto tiff = VKRef<VKData>::adopt(
-      decoded.cmyk.samples.empty() ? VKMakeTIFFRendition(decoded.bitmap, decoded.hasAlpha)
-                                   : VKMakeCMYKTIFFRendition(decoded.cmyk, decoded.bitmap));
+  auto tiff = VKRef<VKData>::adopt(decoded.cmyk.samples.empty()
+                                       ? VKMakeTIFFRendition(decoded.bitmap, decoded.hasAlpha)
+                                       : VKMakeCMYKTIFFRendition(decoded.cmyk, decoded.bitmap));
   if (!tiff) return kStatusNoImage;
 
   VKPageItemRec &frame = item->record;

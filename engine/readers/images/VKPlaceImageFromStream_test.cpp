@@ -138,16 +138,19 @@ void ExpectKeptInks(const VKPicBoxRec &box, const fs::path &source, const fs::pa
   ASSERT_TRUE(box.imageData);
   EXPECT_EQ(box.imageInfo.colorMode, 4);
   const fs::path kept = folder / (source.filename().string() + ".kept.tif");
-  ardix::testing::writeFile(kept, std::vector<uint8_t>(box.imageData->bytes(),
-                                                        box.imageData->bytes() + box.imageData->length()));
+  ardix::testing::writeFile(kept,
+                            std::vector<uint8_t>(box.imageData->bytes(),
+                                                 box.imageData->bytes() + box.imageData->length()));
   const std::string info = ardix::testing::toolOutput("tiffinfo '" + kept.string() + "'");
   EXPECT_NE(info.find("Photometric Interpretation: separated"), std::string::npos) << info;
   EXPECT_NE(info.find("Samples/Pixel: 4"), std::string::npos) << info;
   EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
   const fs::path expected = folder / "expected.cmyk";
   const fs::path actual = folder / "actual.cmyk";
-  ardix::testing::toolOutput("convert '" + source.string() + "[0]' -depth 8 'cmyk:" + expected.string() + "'");
-  ardix::testing::toolOutput("convert '" + kept.string() + "' -depth 8 'cmyk:" + actual.string() + "'");
+  ardix::testing::toolOutput("convert '" + source.string() +
+                             "[0]' -depth 8 'cmyk:" + expected.string() + "'");
+  ardix::testing::toolOutput("convert '" + kept.string() + "' -depth 8 'cmyk:" + actual.string() +
+                             "'");
   const std::vector<uint8_t> reference = ardix::testing::fileBytes(expected);
   const std::vector<uint8_t> samples = ardix::testing::fileBytes(actual);
   ASSERT_FALSE(reference.empty());
@@ -281,17 +284,18 @@ TEST_F(PlaceImageTest, CMYKFilesKeepTheirInks) {
   }
   // With an alpha sample the file is no plain CMYK: kept as RGB.
   const fs::path withAlpha = folder.path() / "cmyka.tif";
-  ardix::testing::toolOutput("convert '" + bitmap.string() +
-                             "' -alpha set -channel A -evaluate set 50% +channel -colorspace CMYK '" +
-                             withAlpha.string() + "'");
+  ardix::testing::toolOutput(
+      "convert '" + bitmap.string() +
+      "' -alpha set -channel A -evaluate set 50% +channel -colorspace CMYK '" + withAlpha.string() +
+      "'");
   ASSERT_TRUE(fs::exists(withAlpha));
   VKRef<VKInputStream> stream = ardix::testing::fileStream(withAlpha);
   ASSERT_EQ(VKPlaceImageFromStream(document_->dataRec, item_.get(), stream.get(), false), 0);
   ASSERT_TRUE(picture().imageData);
   const fs::path kept = folder.path() / "cmyka.kept.tif";
-  ardix::testing::writeFile(kept, std::vector<uint8_t>(picture().imageData->bytes(),
-                                                        picture().imageData->bytes() +
-                                                            picture().imageData->length()));
+  ardix::testing::writeFile(
+      kept, std::vector<uint8_t>(picture().imageData->bytes(),
+                                 picture().imageData->bytes() + picture().imageData->length()));
   const std::string info = ardix::testing::toolOutput("tiffinfo '" + kept.string() + "'");
   EXPECT_NE(info.find("Photometric Interpretation: RGB"), std::string::npos) << info;
 }

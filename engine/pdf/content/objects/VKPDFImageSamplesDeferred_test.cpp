@@ -247,10 +247,9 @@ TEST(VKPDFImageSamplesDeferred, ProgressiveJPEGsGiveTheSameFiles) {
     const std::string space = components == 1   ? "/DeviceGray"
                               : components == 3 ? "/DeviceRGB"
                                                 : "/DeviceCMYK";
-    const std::string file =
-        ImageFile("/Width 150 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode /ColorSpace " +
-                      space,
-                  data, std::to_string(data.size()));
+    const std::string file = ImageFile(
+        "/Width 150 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode /ColorSpace " + space, data,
+        std::to_string(data.size()));
     EXPECT_EQ(CompareDeferredExtraction(file, space), 1) << space;
   }
 }
