@@ -29,6 +29,20 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeBMP(const uint8_t *bytes, size_t length, BitmapImage *image);
 
+// The samples of an 8-bit CMYK image, 4 a pixel, rows from the top, inks as
+// a separated TIFF stores them: 0 no ink, 255 full ink.
+struct CMYKSamples {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> samples;
+};
+// The CMYK samples of JPEG data of four components (Adobe data, stored
+// inverted, turned back) or of a TIFF of 8-bit CMYK samples without extra
+// samples, interleaved; false for any other data, whose pixels only the
+// RGBA decoders give.
+bool DecodeJPEGCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image);
+bool DecodeTIFFCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image);
+
 bool EncodePNG(const BitmapImage &image, const std::optional<ImageResolution> &resolution,
                std::vector<uint8_t> *output);
 // Quality from 0 to 100. Alpha is composited over white.

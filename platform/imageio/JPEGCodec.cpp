@@ -104,6 +104,41 @@ bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return true;
 }
 
+bool DecodeJPEGCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {
+  jpeg_decompress_struct info;
+  ErrorManager error;
+  info.err = &error.manager;
+  InstallErrorManager(&error);
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+  jpeg_read_header(&info, TRUE);
+  if (info.num_components != 4 || !ImageSizeFits(info.image_width, info.image_height, 4)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_CMYK;
+  jpeg_start_decompress(&info);
+  const size_t rowBytes = static_cast<size_t>(info.output_width) * 4;
+  image->width = static_cast<int32_t>(info.output_width);
+  image->height = static_cast<int32_t>(info.output_height);
+  image->samples.assign(rowBytes * info.output_height, 0);
+  const bool inverted = info.saw_Adobe_marker;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {image->samples.data() + rowBytes * info.output_scanline};
+    jpeg_read_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  if (inverted) {
+    for (uint8_t &sample : image->samples) sample = static_cast<uint8_t>(255 - sample);
+  }
+  return true;
+}
+
 bool EncodeJPEG(const BitmapImage &image, int quality,
                 const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
   jpeg_compress_struct info;

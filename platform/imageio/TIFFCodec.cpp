@@ -245,6 +245,47 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
 
 }  // namespace
 
+bool DecodeTIFFCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  if (!tiff) return false;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint16_t photometric = 0;
+  uint16_t samples = 0;
+  uint16_t bits = 0;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  uint16_t inkSet = INKSET_CMYK;
+  if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) ||
+      photometric != PHOTOMETRIC_SEPARATED || TIFFIsTiled(tiff.get()) ||
+      !ImageSizeFits(width, height, 4)) {
+    return false;
+  }
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_INKSET, &inkSet);
+  if (samples != 4 || bits != 8 || planar != PLANARCONFIG_CONTIG || inkSet != INKSET_CMYK ||
+      TIFFScanlineSize64(tiff.get()) != uint64_t{width} * 4) {
+    return false;
+  }
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+  // Other orientations are turned by libtiff's RGBA reading alone.
+  if (orientation != ORIENTATION_TOPLEFT) return false;
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> read(rowBytes * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(tiff.get(), read.data() + rowBytes * y, y, 0) < 0) return false;
+  }
+  image->width = static_cast<int32_t>(width);
+  image->height = static_cast<int32_t>(height);
+  image->samples = std::move(read);
+  return true;
+}
+
 bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return DecodeTIFFFile(bytes, length, image, true);
 }

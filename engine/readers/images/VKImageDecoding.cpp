@@ -72,6 +72,20 @@ bool decodeJPEG2000(const uint8_t *bytes, int64_t length, VKDecodedImage *image)
   return sizeInPointsFits(*image);
 }
 
+// The CMYK samples of a CMYK JPEG or TIFF, kept when they are the decoded
+// image's pixels.
+void readCMYKSamples(const uint8_t *bytes, int64_t length, uint32_t kind, VKDecodedImage *image) {
+  ardix::platform::CMYKSamples samples;
+  const auto size = static_cast<size_t>(length);
+  const bool read =
+      kind == kVKImageKindJPEG   ? ardix::platform::DecodeJPEGCMYK(bytes, size, &samples)
+      : kind == kVKImageKindTIFF ? ardix::platform::DecodeTIFFCMYK(bytes, size, &samples)
+                                 : false;
+  if (read && samples.width == image->bitmap.width && samples.height == image->bitmap.height) {
+    image->cmyk = std::move(samples);
+  }
+}
+
 }  // namespace
 
 bool VKProbeImageHeader(const uint8_t *bytes, int64_t length, uint32_t kind, VKImageHeader *header) {
@@ -111,5 +125,6 @@ bool VKDecodeImageBytes(const uint8_t *bytes, int64_t length, uint32_t kind, VKD
   image->height = bitmap.height * kPointsPerInch / bitmap.verticalResolution;
   image->colorMode = pictureColorMode(header.colorMode);
   image->hasAlpha = anyTransparent(bitmap);
+  if (image->colorMode == kVKTIFFModeCMYK) readCMYKSamples(bytes, length, kind, image);
   return sizeInPointsFits(*image);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/imageio/BitmapImage.h"
+#include "platform/imageio/ImageCodecs.h"
 
 struct VKDecodedImage {
   ardix::platform::BitmapImage bitmap;  // RGBA rows from the top
@@ -17,6 +18,9 @@ struct VKDecodedImage {
   // 2 grey, 3 RGB or 4 CMYK: what the file holds (the bitmap is RGBA).
   int32_t colorMode = 3;
   bool hasAlpha = false;  // some pixel is not opaque
+  // The file's own samples when it is a JPEG or TIFF of 8-bit CMYK the
+  // decoders read as such (empty otherwise): what a kept copy stores.
+  ardix::platform::CMYKSamples cmyk;
 };
 
 // True when the bytes of the given kind (an image kind code) decoded.

@@ -38,7 +38,10 @@ int32_t VKPlaceImageFromStream(VKDocumentDataRec *rec, VKPageItem *item, VKInput
   const uint32_t kind = VKImageKindFromSignature(bytes, length);
   VKDecodedImage decoded;
   if (!VKDecodeImageBytes(bytes, length, kind, &decoded)) return kStatusNoImage;
-  auto tiff = VKRef<VKData>::adopt(VKMakeTIFFRendition(decoded.bitmap, decoded.hasAlpha));
+  // CMYK files keep their inks; other images are kept as RGB.
+  auto tiff = VKRef<VKData>::adopt(decoded.cmyk.samples.empty()
+                                       ? VKMakeTIFFRendition(decoded.bitmap, decoded.hasAlpha)
+                                       : VKMakeCMYKTIFFRendition(decoded.cmyk, decoded.bitmap));
   if (!tiff) return kStatusNoImage;
 
   VKPageItemRec &frame = item->record;

@@ -130,6 +130,38 @@ double psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
   return mean == 0 ? 1000 : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
+// The kept TIFF of a CMYK file: separated, four 8-bit samples a pixel,
+// holding the inks ImageMagick reads from the source (exactly, but for
+// JPEG data, which decoders may round differently).
+void ExpectKeptInks(const VKPicBoxRec &box, const fs::path &source, const fs::path &folder,
+                    bool jpegData) {
+  ASSERT_TRUE(box.imageData);
+  EXPECT_EQ(box.imageInfo.colorMode, 4);
+  const fs::path kept = folder / (source.filename().string() + ".kept.tif");
+  ardix::testing::writeFile(kept,
+                            std::vector<uint8_t>(box.imageData->bytes(),
+                                                 box.imageData->bytes() + box.imageData->length()));
+  const std::string info = ardix::testing::toolOutput("tiffinfo '" + kept.string() + "'");
+  EXPECT_NE(info.find("Photometric Interpretation: separated"), std::string::npos) << info;
+  EXPECT_NE(info.find("Samples/Pixel: 4"), std::string::npos) << info;
+  EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+  const fs::path expected = folder / "expected.cmyk";
+  const fs::path actual = folder / "actual.cmyk";
+  ardix::testing::toolOutput("convert '" + source.string() +
+                             "[0]' -depth 8 'cmyk:" + expected.string() + "'");
+  ardix::testing::toolOutput("convert '" + kept.string() + "' -depth 8 'cmyk:" + actual.string() +
+                             "'");
+  const std::vector<uint8_t> reference = ardix::testing::fileBytes(expected);
+  const std::vector<uint8_t> samples = ardix::testing::fileBytes(actual);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_EQ(reference.size(), samples.size());
+  if (jpegData) {
+    EXPECT_GE(psnr(reference, samples), 40.0);
+  } else {
+    EXPECT_EQ(reference, samples);
+  }
+}
+
 // Every sample image of the shared corpus, placed, against ImageMagick's
 // and libtiff's reading of the same file and of the kept TIFF.
 TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
@@ -188,7 +220,10 @@ TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
                                                             box.imageData->bytes() + box.imageData->length()));
       const std::string info = ardix::testing::toolOutput("tiffinfo '" + kept.string() + "'");
       EXPECT_NE(info.find("Compression Scheme: None"), std::string::npos) << info;
-      if (expected.colorspace == "CMYK") continue;  // the rendition is RGB
+      if (expected.colorspace == "CMYK") {
+        ExpectKeptInks(box, file, folder.path(), true);
+        continue;
+      }
       // ImageMagick drops this file's tRNS chunk, whose grey value its bit
       // depth cannot hold; libpng applies it.
       if (file.filename() == "pillow-1_trns.png") continue;
@@ -214,6 +249,55 @@ TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
     }
   }
   EXPECT_GT(placed, 0);
+}
+
+// CMYK JPEG (ImageMagick's, with an Adobe marker and inverted inks) and
+// CMYK TIFF files keep their inks; a CMYK TIFF with an alpha sample is
+// kept as the RGBA decoder gives it.
+TEST_F(PlaceImageTest, CMYKFilesKeepTheirInks) {
+  const fs::path bitmap = ardix::testing::corpusFile("bmp/bmpsuite-rgb24.bmp");
+  ARDIX_REQUIRE_SHARED(bitmap);
+  for (const char *tool : {"convert", "tiffinfo"}) {
+    if (ardix::testing::toolOutput(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed";
+  }
+  ardix::testing::ImageTemporaryFolder folder;
+  const struct {
+    const char *name;
+    const char *options;
+    bool jpegData;
+  } files[] = {
+      {"cmyk.jpg", "-colorspace CMYK -quality 95", true},
+      {"cmyk.tif", "-colorspace CMYK -compress none", false},
+      {"cmyk-lzw.tif", "-colorspace CMYK -compress lzw", false},
+  };
+  for (const auto &made : files) {
+    SCOPED_TRACE(made.name);
+    const fs::path file = folder.path() / made.name;
+    ardix::testing::toolOutput("convert '" + bitmap.string() + "' " + made.options + " '" +
+                               file.string() + "'");
+    ASSERT_TRUE(fs::exists(file));
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document_->dataRec));
+    VKRef<VKInputStream> stream = ardix::testing::fileStream(file);
+    ASSERT_EQ(VKPlaceImageFromStream(document_->dataRec, item.get(), stream.get(), false), 0);
+    ExpectKeptInks(item->record.graphicContent->record, file, folder.path(), made.jpegData);
+  }
+  // With an alpha sample the file is no plain CMYK: kept as RGB.
+  const fs::path withAlpha = folder.path() / "cmyka.tif";
+  ardix::testing::toolOutput(
+      "convert '" + bitmap.string() +
+      "' -alpha set -channel A -evaluate set 50% +channel -colorspace CMYK '" + withAlpha.string() +
+      "'");
+  ASSERT_TRUE(fs::exists(withAlpha));
+  VKRef<VKInputStream> stream = ardix::testing::fileStream(withAlpha);
+  ASSERT_EQ(VKPlaceImageFromStream(document_->dataRec, item_.get(), stream.get(), false), 0);
+  ASSERT_TRUE(picture().imageData);
+  const fs::path kept = folder.path() / "cmyka.kept.tif";
+  ardix::testing::writeFile(
+      kept, std::vector<uint8_t>(picture().imageData->bytes(),
+                                 picture().imageData->bytes() + picture().imageData->length()));
+  const std::string info = ardix::testing::toolOutput("tiffinfo '" + kept.string() + "'");
+  EXPECT_NE(info.find("Photometric Interpretation: RGB"), std::string::npos) << info;
 }
 
 TEST_F(PlaceImageTest, FirstPageOfAPDFPlacesAtItsPageSize) {

@@ -19,6 +19,7 @@
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
+#include "engine/pdf/file/codecs/VKPDFJPEGTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/ScopedEnvironment.h"
@@ -237,6 +238,19 @@ TEST(VKPDFImageSamplesDeferred, TruncatedAndOverlongStreamsGiveTheSameFiles) {
   for (const auto &testCase : cases) {
     EXPECT_EQ(CompareDeferredExtraction(testCase.file, testCase.label), testCase.deferred)
         << testCase.label;
+  }
+}
+
+TEST(VKPDFImageSamplesDeferred, ProgressiveJPEGsGiveTheSameFiles) {
+  for (const int components : {1, 3, 4}) {
+    const std::string data = ardix::testing::MadeJPEG(150, 100, components, true);
+    const std::string space = components == 1   ? "/DeviceGray"
+                              : components == 3 ? "/DeviceRGB"
+                                                : "/DeviceCMYK";
+    const std::string file = ImageFile(
+        "/Width 150 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode /ColorSpace " + space, data,
+        std::to_string(data.size()));
+    EXPECT_EQ(CompareDeferredExtraction(file, space), 1) << space;
   }
 }
 

@@ -106,11 +106,17 @@ bool VKPDFDCTFilter::open() {
     abandon();
     return true;
   }
+  // Decompression starts at the first read of samples: for progressive
+  // data starting it decodes every scan, work wasted when the stream is
+  // opened only to be handed to another reader.
+  return true;
+}
+
+void VKPDFDCTFilter::startDecompress() {
   jpeg_start_decompress(&decompress_);
+  started_ = true;
   int64_t rowBytes = int64_t{decompress_.output_width} * decompress_.output_components;
   row_.resize(static_cast<size_t>(rowBytes));
-  rowPosition_ = row_.size();
-  return true;
 }
 
 bool VKPDFDCTFilter::readRow() {
@@ -119,6 +125,7 @@ bool VKPDFDCTFilter::readRow() {
     abandon();
     return false;
   }
+  if (!started_) startDecompress();
   if (decompress_.output_scanline < decompress_.output_height && !row_.empty()) {
     JSAMPROW rows[1] = {row_.data()};
     if (jpeg_read_scanlines(&decompress_, rows, 1) == 1) {

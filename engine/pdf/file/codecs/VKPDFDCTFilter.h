@@ -26,9 +26,9 @@ class VKPDFDCTFilter final : public VKPDFDecoder {
   VKPDFDCTFilter(VKPDFByteSource *source, int64_t maxSamples);
   ~VKPDFDCTFilter() override;
 
-  // Reads the header and starts decompressing; false when the row buffer
-  // cannot be allocated. An image libjpeg refuses, or one above the sample
-  // limit, still opens and delivers no data.
+  // Reads the header; decompressing starts at the first read. An image
+  // libjpeg refuses, or one above the sample limit, still opens and
+  // delivers no data.
   bool open();
 
   // 0 without Adobe marker, else the marker's transform + 1.
@@ -55,6 +55,8 @@ class VKPDFDCTFilter final : public VKPDFDecoder {
   // Reads the next row into row_; false at the end of the image or after
   // an error.
   bool readRow();
+  // Starts decompressing and sizes the row; errors jump as in readRow.
+  void startDecompress();
   void abandon();
 
   jpeg_decompress_struct decompress_ = {};
@@ -62,6 +64,7 @@ class VKPDFDCTFilter final : public VKPDFDecoder {
   jpeg_source_mgr sourceManager_ = {};
   int64_t maxSamples_;
   bool alive_ = false;
+  bool started_ = false;
   bool overSampleLimit_ = false;
   bool firstFill_ = true;
   bool sourceEnded_ = false;
