@@ -147,6 +147,12 @@ DAMAGED = {
         "qxp/qxp40win-linked_texts.qxd",
         "3b2d8cf1e80c5a6895fe9552690a30bc3a3bdd1843630be8518c5d705f3327d9",
         patch_file(22084, b"\xff" * 4)),
+    # A page's first margin (a 16.16 number from 18093, big-endian) of
+    # 0x800000B1: taking the margins' bias from it overflowed 32 bits.
+    "quark-page-margin-overflow.qxd": (
+        "qxp/qxp40mac-formatting.qxd",
+        "e4e8e1f4ce98f312c92c2dcd6968a343025c5ca594da351f574dd70b88c527ac",
+        patch_file(18093, b"\x80\x00\x00")),
     # Page counts of 2^31 - 1: spreads were made until memory ran out.
     "publisher-page-count-huge.pub": (
         "pub/libmspub-14.0-REG-TXT1-pub2010.pub",
