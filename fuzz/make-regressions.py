@@ -98,11 +98,13 @@ def compound_stream_places(data, name):
     return []
 
 
-def patch_file(offset, value):
-    """A change writing value (bytes) at offset in the file."""
+def patch_file(*places):
+    """A change writing each value (bytes) at its offset in the file, given
+    as offset, value, offset, value, ..."""
 
     def change(data):
-        data[offset:offset + len(value)] = value
+        for offset, value in zip(places[::2], places[1::2]):
+            data[offset:offset + len(value)] = value
         return bytes(data)
 
     return change
@@ -130,11 +132,27 @@ def publisher_page_counts(value):
 # Name of the damaged copy: (sample, its SHA-256, the change).
 DAMAGED = {
     # A settings-record count of 2^31 - 1 (the record at 10167, its count
-    # after the 4-byte length): the records were stepped over for minutes.
+    # after the 4-byte length), and the link that ends the records' block
+    # (block 40, bytes 9984-10239) naming that block again, so that the
+    # records run in a circle and never reach the file's end: the records
+    # were stepped over for minutes.
     "quark-settings-count-huge.qxd": (
         "qxp/qxp40win-linked_texts.qxd",
         "3b2d8cf1e80c5a6895fe9552690a30bc3a3bdd1843630be8518c5d705f3327d9",
-        patch_file(10171, struct.pack("<I", 0x7FFFFFFF))),
+        patch_file(10171, struct.pack("<I", 0x7FFFFFFF), 10236, struct.pack("<I", 40))),
+    # A linked text box whose item block ends in a damaged record (0xFF at
+    # 22084-22087): the box was tied to its story's thread, then dropped
+    # with the block, and threading the story followed the freed box.
+    "quark-dropped-linked-box.qxd": (
+        "qxp/qxp40win-linked_texts.qxd",
+        "3b2d8cf1e80c5a6895fe9552690a30bc3a3bdd1843630be8518c5d705f3327d9",
+        patch_file(22084, b"\xff" * 4)),
+    # A page's first margin (a 16.16 number from 18093, big-endian) of
+    # 0x800000B1: taking the margins' bias from it overflowed 32 bits.
+    "quark-page-margin-overflow.qxd": (
+        "qxp/qxp40mac-formatting.qxd",
+        "e4e8e1f4ce98f312c92c2dcd6968a343025c5ca594da351f574dd70b88c527ac",
+        patch_file(18093, b"\x80\x00\x00")),
     # Page counts of 2^31 - 1: spreads were made until memory ran out.
     "publisher-page-count-huge.pub": (
         "pub/libmspub-14.0-REG-TXT1-pub2010.pub",

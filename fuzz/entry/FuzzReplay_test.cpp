@@ -4,14 +4,13 @@
 // The entry points check nothing but surviving; the sanitizers and the
 // conversion's one-outcome rule do the checking.
 //
-// Bounded for continuous integration: the seeds go smallest first, and no
-// new seed starts once kSeedBudgetSeconds have passed.
+// Bounded for continuous integration by a fixed sample: the seeds go
+// smallest first (equal sizes by name), the first kPDFSeeds sample PDFs and
+// kIDMLSeedPackages sample packages, so every run replays the same files.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSeedBudgetSeconds = 15.0;
+constexpr size_t kPDFSeeds = 40;
+constexpr size_t kIDMLSeedPackages = 13;
 
 std::string fileBytes(const fs::path &path) {
   std::ifstream file(path, std::ios::binary);
@@ -64,8 +64,18 @@ std::vector<fs::path> filesIn(const fs::path &folder) {
   for (const auto &entry : fs::directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
   }
-  std::sort(files.begin(), files.end(),
-            [](const fs::path &a, const fs::path &b) { return fs::file_size(a) < fs::file_size(b); });
+  std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
+    const auto sizeA = fs::file_size(a);
+    const auto sizeB = fs::file_size(b);
+    return sizeA != sizeB ? sizeA < sizeB : a.filename() < b.filename();
+  });
+  return files;
+}
+
+// The first count of filesIn(folder): the same sample on every machine.
+std::vector<fs::path> firstFilesIn(const fs::path &folder, size_t count) {
+  std::vector<fs::path> files = filesIn(folder);
+  if (files.size() > count) files.resize(count);
   return files;
 }
 
@@ -145,17 +155,12 @@ TEST(FuzzReplay, PublisherSeedsRunCleanly) {
 TEST(FuzzReplay, SeedsRunCleanly) {
   const fs::path folder = ardix::testing::corpusFile("pdf");
   ARDIX_REQUIRE_SHARED(folder);
-  const auto start = std::chrono::steady_clock::now();
-  int replayed = 0;
-  for (const fs::path &seed : filesIn(folder)) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (elapsed > kSeedBudgetSeconds) break;
+  const std::vector<fs::path> seeds = firstFilesIn(folder, kPDFSeeds);
+  EXPECT_FALSE(seeds.empty());
+  for (const fs::path &seed : seeds) {
     SCOPED_TRACE(seed.filename().string());
     runEveryEntry(fileBytes(seed));
-    ++replayed;
   }
-  std::printf("%d seeds replayed\n", replayed);
-  EXPECT_GT(replayed, 0);
 }
 
 TEST(FuzzReplay, InDesignSeedsRunCleanly) {
@@ -174,10 +179,7 @@ TEST(FuzzReplay, IDMLPartSeedsRunCleanly) {
   const fs::path folder = ardix::testing::corpusFile("idml");
   ARDIX_REQUIRE_SHARED(folder);
   if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
-  const auto start = std::chrono::steady_clock::now();
-  for (const fs::path &package : filesIn(folder)) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (elapsed > kSeedBudgetSeconds) break;
+  for (const fs::path &package : firstFilesIn(folder, kIDMLSeedPackages)) {
     SCOPED_TRACE(package.filename().string());
     for (size_t selector = 0; selector < ardix::fuzzing::kIDMLFuzzPartCount + 2; ++selector) {
       const char *part = ardix::fuzzing::kIDMLFuzzParts[std::min(selector, size_t{5})];

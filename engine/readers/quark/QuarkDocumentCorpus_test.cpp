@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "testing/SharedFiles.h"
 
@@ -121,6 +124,45 @@ TEST(QuarkDocumentCorpusTest, DamagedProjectsEndWithAStatus) {
       readProject(flipped);
     }
   }
+}
+
+// A linked text box whose item block ends in a damaged record: the reader
+// ties the box to its story's thread, then drops the block's items. The
+// thread keeps the box, so threading the story never follows a freed one.
+TEST(QuarkDocumentCorpusTest, ALinkedBoxDroppedWithItsBlockIsStillThreaded) {
+  const fs::path path = ardix::testing::corpusFile("qxp/qxp40win-linked_texts.qxd");
+  ARDIX_REQUIRE_SHARED(path);
+  std::string bytes = fileBytes(path);
+  ASSERT_EQ(bytes.size(), 24064u);
+  bytes.replace(22084, 4, 4, '\xff');
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  VKRef<vkReader::QuarkDocument> document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  ASSERT_EQ(document->openFile(stream.get()), 0);
+  document->prepareToRead();
+  ASSERT_EQ(document->read(), 0);
+  EXPECT_EQ(document->postRead(document->currentLayout()), 0);
+  // Every story's thread, followed from its first entry, holds a box at
+  // each entry.
+  VKBinaryDict *stories = document->dataRec->stories;
+  ASSERT_NE(stories, nullptr);
+  int64_t threaded = 0;
+  for (int64_t index = 0; index < stories->count(); ++index) {
+    auto *story = dynamic_cast<VKStory *>(stories->objectAtIndex(index));
+    if (story == nullptr || !story->record.frameChain) continue;
+    SCOPED_TRACE(story->record.Self);
+    std::set<int32_t> visited;
+    for (int32_t id = story->record.firstChainID; id > 0 && visited.insert(id).second;) {
+      auto *entry = dynamic_cast<VKTextChain *>(story->record.frameChain.get()->objectForKey(id));
+      if (entry == nullptr) break;
+      EXPECT_TRUE(static_cast<bool>(entry->record.pageItem));
+      ++threaded;
+      id = entry->record.NextTextFrame;
+    }
+  }
+  EXPECT_GT(threaded, 0);
+  document->releaseDocumentData();
 }
 
 }  // namespace

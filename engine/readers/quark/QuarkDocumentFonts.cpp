@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/fonts_colours/fonts/VKStyleFonts.h"
@@ -47,13 +48,15 @@ bool isAscii(const uint8_t *bytes, int64_t count) {
   return true;
 }
 
-VKFontFamily *familyNamed(VKBinaryDict *families, const std::string &name) {
+// The document's families by name, the first of each name: a damaged font
+// list may name thousands of fonts, each looked up once.
+std::unordered_map<std::string, VKFontFamily *> familiesByName(VKBinaryDict *families) {
+  std::unordered_map<std::string, VKFontFamily *> byName;
   for (int64_t index = 0; index < families->count(); ++index) {
     auto *family = static_cast<VKFontFamily *>(families->objectAtIndex(index));
-    if (family != nullptr && family->record.Name && family->record.Name.get()->cString() == name)
-      return family;
+    if (family != nullptr && family->record.Name) byName.emplace(family->record.Name.get()->cString(), family);
   }
-  return nullptr;
+  return byName;
 }
 
 bool familyHasStyle(VKFontFamily *family, const VKString *postScriptName) {
@@ -214,11 +217,12 @@ void QuarkDocument::buildFontFamilies() {
   if (dataRec->fontFamilies == nullptr) dataRec->fontFamilies = new VKBinaryDict(64, 64);
   if (!fontList) return;
   VKBinaryDict *families = dataRec->fontFamilies;
+  std::unordered_map<std::string, VKFontFamily *> byName = familiesByName(families);
   for (int64_t index = 0; index < fontList.get()->count(); ++index) {
     auto *font = static_cast<VKQuarkFontData *>(fontList.get()->objectAtIndex(index));
     if (font == nullptr || isEmpty(font->fontName.get())) continue;
     const std::string familyName = familyOfFontName(font->fontName.get());
-    VKFontFamily *family = familyNamed(families, familyName);
+    VKFontFamily *&family = byName[familyName];
     if (family == nullptr) {
       auto created = VKRef<VKFontFamily>::adopt(new VKFontFamily());
       family = created.get();

@@ -6,6 +6,7 @@
 // numbering, master overrides and ruler guides.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -42,6 +43,12 @@ constexpr int32_t kMarginBias = 0x8000;
 constexpr int32_t kLayoutRuleUseMaster = 5;
 constexpr double kSpreadGapFactor = 2.5;
 constexpr int32_t kMaxOverrideDepth = 32;
+
+// The difference of two 16.16 numbers from the file; one that no 16.16
+// number holds (damaged values) ends at the largest one.
+int32_t fixedDifference(int32_t a, int32_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} - b, INT32_MIN, INT32_MAX));
+}
 
 const VKMultilingualTable kDefaultLayerName = {{"Default", "Par d\u00e9faut", "Standard", "Standard",
                                                 "Standaard", "Standard", "Por defecto", "Standard",
@@ -267,7 +274,8 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     if (library) {
       bounds = VKRect{0, 0, height, width};
     } else {
-      standardPageSize(list.s32(at + 12) - list.s32(at + 4), list.s32(at + 8) - list.s32(at),
+      standardPageSize(fixedDifference(list.s32(at + 12), list.s32(at + 4)),
+                       fixedDifference(list.s32(at + 8), list.s32(at)),
                        &pageWidth, &pageHeight);
       bounds.left = list.fixed(at + 4);
       bounds.top = list.fixed(at);
@@ -280,7 +288,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
       rec.nativeGeometry.values[0] = VKQuarkFixedToDouble(gutter == kGutterStoredFor12 ? 0xC0000 : gutter);
       for (int side = 0; side < 4; ++side)
         rec.nativeGeometry.values[1 + side] =
-            library ? 0 : VKQuarkFixedToDouble(list.s32(at + 40 + 4 * side) - kMarginBias);
+            library ? 0 : VKQuarkFixedToDouble(fixedDifference(list.s32(at + 40 + 4 * side), kMarginBias));
     }
     // Margins are stored top, bottom, left, right.
     const double *margins = rec.nativeGeometry.values + 1;
