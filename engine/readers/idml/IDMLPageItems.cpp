@@ -331,7 +331,7 @@ void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name, co
     record.Self = tokenAsObjectID(nullptr);
     VKMarkObjectIDUsed(dataRec, record.Self);
   } else if (name == "ParentStory") {
-    record.storyLink.ParentStory = tokenAsObjectID(nullptr);
+    record.storyLink.ParentStory = tokenAsParentStoryID();
     VKMarkObjectIDUsed(dataRec, record.storyLink.ParentStory);
   } else if (name == "PreviousTextFrame") {
     record.storyLink.PreviousTextFrame = tokenAsObjectID(nullptr);
@@ -425,7 +425,7 @@ int32_t IDMLReader::readTextPath(VKPageItem *item) {
       record.textPathCount = tokenAsObjectID(nullptr);
       VKMarkObjectIDUsed(dataRec, record.textPathCount);
     } else if (name == "ParentStory") {
-      link.ParentStory = tokenAsObjectID(nullptr);
+      link.ParentStory = tokenAsParentStoryID();
     } else if (name == "PreviousTextFrame") {
       link.PreviousTextFrame = tokenAsObjectID(nullptr);
     } else if (name == "NextTextFrame") {

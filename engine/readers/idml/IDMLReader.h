@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -195,6 +196,11 @@ class IDMLReader : public VKDocument {
   void tokenAsPoint(double out[2]);
   VKData *tokenAsIntList() const;
   int32_t tokenAsObjectID(const char *prefix) const;
+  // A story's own Self: its id, or, for a Self that is no object id (a name
+  // or a path such as "../u139"), a fresh id kept for the frames that name it.
+  int32_t tokenAsStoryID();
+  // A frame's ParentStory: the id of the story whose Self is the token.
+  int32_t tokenAsParentStoryID() const;
   VKData *readObjectIDList();
   int32_t tokenAsEnum(int32_t table) const;
   VKString *tokenAsStringWithFlags(const char *prefix, int32_t flags) const;
@@ -625,6 +631,8 @@ class IDMLReader : public VKDocument {
   std::string token_;
   std::string currentPart_;
   std::vector<std::string> storyParts_;
+  // Story Self texts that are no object ids, and the ids given them.
+  std::unordered_map<std::string, int32_t> namedStoryIDs_;
   std::vector<std::string> spreadParts_;
   std::vector<std::string> masterSpreadParts_;
   int32_t failure_ = 0;

@@ -634,6 +634,26 @@ TEST_F(IDMLSpreadPackage, TextPathsKeepTheirSettingsAndStory) {
   EXPECT_GT(link.textLength, 0);
 }
 
+// A story whose Self is no object id (here a path) keeps its text and its
+// frame: both name it by the same text, and the model gives it a fresh id.
+TEST_F(IDMLSpreadPackage, AStoryNamedByAPathKeepsItsFrame) {
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Page Self=\"ud\"/>"
+      "<TextFrame Self=\"u45\" ParentStory=\"../u139\" PreviousTextFrame=\"n\" NextTextFrame=\"n\">" +
+          rectanglePath(100, 50) + "</TextFrame></Spread>",
+      true, true,
+      "<Story Self=\"../u139\"><ParagraphStyleRange><CharacterStyleRange><Content>Kept</Content>"
+      "</CharacterStyleRange></ParagraphStyleRange></Story>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  ASSERT_TRUE(items.count(0x45));
+  const VKTextLinkRec &link = items[0x45].item->record.storyLink;
+  EXPECT_NE(link.ParentStory, 0);
+  ASSERT_NE(link.story, nullptr);
+  EXPECT_EQ(link.story->Self, link.ParentStory);
+  EXPECT_EQ(link.story->textLength, 4);
+}
+
 TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
   const fs::path stampFile = folder.path() / "linked.dat";
   std::ofstream(stampFile) << "not an image";

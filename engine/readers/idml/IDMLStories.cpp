@@ -210,8 +210,7 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
   int32_t status = readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) return children(name);
     if (name == "Self") {
-      record.Self = tokenAsObjectID(nullptr);
-      VKMarkObjectIDUsed(dataRec, record.Self);
+      record.Self = tokenAsStoryID();
     } else if (name == "AppliedTOCStyle") {
       if (token_ != "n") record.AppliedTOCStyle = VKRef<VKString>::adopt(tokenAsString("TOCStyle"));
     } else if (name == "UserText") {

@@ -276,6 +276,40 @@ int32_t IDMLReader::tokenAsObjectID(const char *prefix) const {
   return static_cast<int32_t>(value);
 }
 
+namespace {
+
+// "u" and hexadecimal digits, or the digits alone: the Self of an object
+// tokenAsObjectID reads whole.
+bool isObjectIDText(std::string_view text) {
+  if (startsWithIgnoringCase(text, "$ID/")) text.remove_prefix(4);
+  if (!text.empty() && text[0] == 'u') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (hexValue(c) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t IDMLReader::tokenAsStoryID() {
+  if (isObjectIDText(token_) || token_ == "n") {
+    const int32_t storyID = tokenAsObjectID(nullptr);
+    VKMarkObjectIDUsed(dataRec, storyID);
+    return storyID;
+  }
+  // Such a story would otherwise get id 0 and lose its frames; the package
+  // names it by its new id, so its text and threads are kept.
+  auto [entry, added] = namedStoryIDs_.try_emplace(token_, 0);
+  if (added) entry->second = VKNextObjectID(dataRec);
+  return entry->second;
+}
+
+int32_t IDMLReader::tokenAsParentStoryID() const {
+  const auto named = namedStoryIDs_.find(token_);
+  return named != namedStoryIDs_.end() ? named->second : tokenAsObjectID(nullptr);
+}
+
 VKData *IDMLReader::readObjectIDList() {
   readToken(kTokenName);  // "="
   skipWhitespace(true);
