@@ -32,7 +32,7 @@ inline std::string MadeJPEG(int width, int height, int components, bool progress
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(width) * components);
-  uint32_t noise = 12345;
+  uint32_t noise = 1;
   while (info.next_scanline < info.image_height) {
     const auto y = static_cast<int>(info.next_scanline);
     for (size_t i = 0; i < row.size(); ++i) {
