@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/pdf/content/VKPDFContentState.h"
@@ -426,20 +427,37 @@ bool sameCodes(const VKPDFPageObject &one, const VKPDFPageObject &other) {
   return true;
 }
 
+// The page content's text runs by the x of their origin, so that an
+// appearance's run is compared with the few that start near it rather than
+// with every run of the page.
+using ContentText = std::vector<std::pair<double, int64_t>>;
+
+ContentText contentTextByX(VKPDFPage *page) {
+  ContentText runs;
+  const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects); ++index) {
+    if (records[index].kind == kVKPDFObjectText) runs.emplace_back(records[index].text.origin.x, index);
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
 // A button's appearance often draws the caption that the page's content
 // draws at the same place already (a viewer shows the two as one): text
 // runs from first on that the content holds, starting within a few points,
 // are taken out (kind 0) so that the caption is not doubled.
-void dropRepeatedText(VKPDFPage *page, int64_t contentEnd, int64_t first) {
+void dropRepeatedText(VKPDFPage *page, const ContentText &content, int64_t first) {
   VKPDFPageObject *records = VKPDFPageObjects(page->objects);
   for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index) {
     VKPDFPageObject &record = records[index];
     if (record.kind != kVKPDFObjectText) continue;
-    for (int64_t earlier = 0; earlier < contentEnd; ++earlier) {
-      const VKPDFPageObject &content = records[earlier];
-      if (content.kind != kVKPDFObjectText || !sameCodes(record, content)) continue;
-      if (std::fabs(content.text.origin.x - record.text.origin.x) <= kSameTextDistance &&
-          std::fabs(content.text.origin.y - record.text.origin.y) <= kSameTextDistance) {
+    const double x = record.text.origin.x;
+    auto near = std::lower_bound(content.begin(), content.end(),
+                                 std::pair<double, int64_t>(x - kSameTextDistance, -1));
+    for (; near != content.end() && near->first <= x + kSameTextDistance; ++near) {
+      const VKPDFPageObject &other = records[near->second];
+      if (std::fabs(other.text.origin.y - record.text.origin.y) <= kSameTextDistance &&
+          sameCodes(record, other)) {
         record.kind = kVKPDFObjectEmpty;
         break;
       }
@@ -460,7 +478,8 @@ bool shownAsPageContent(int32_t kind) {
 // the state it is in; a text field whose appearance shows no text gets its
 // value drawn; a field, link or polygon without appearance gets the box,
 // border or lines a viewer draws for it.
-void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation, int64_t contentEnd) {
+void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation,
+               const ContentText &content) {
   if ((annotation->annotationFlags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
   if (VKRectIsDegenerate(&annotation->rect, kVKRectDegenerateEitherSide)) return;
   VKPDFPrepareAppearanceStates(context, page, annotation);
@@ -485,7 +504,7 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
       if (!content.empty()) runState(context, page, *annotation, *state, initial, nullptr, content);
     }
     dropOutsideRect(context, page, *annotation, first);
-    dropRepeatedText(page, contentEnd, first);
+    dropRepeatedText(page, content, first);
   } else {
     // The lines may reach past the rectangle by half their width.
     VKRect box = annotation->rect;
@@ -619,9 +638,9 @@ void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page) {
   // Drawn over the page as a viewer draws them: from the page's first
   // graphics state, whatever its content left.
   VKPDFInitPageState(context, page);
-  const int64_t contentEnd = VKPDFPageObjectCount(page->objects);
+  const ContentText content = contentTextByX(page);
   // By index: drawing reads more of the file, never this list's length.
   for (size_t index = 0; index < list->size() && VKPDFAtEnd(context) == 0; ++index) {
-    if (shownAsPageContent((*list)[index].subtype)) drawShown(context, page, &(*list)[index], contentEnd);
+    if (shownAsPageContent((*list)[index].subtype)) drawShown(context, page, &(*list)[index], content);
   }
 }
