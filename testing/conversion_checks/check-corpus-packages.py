@@ -32,24 +32,8 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from idml_jing import jing_errors  # noqa: E402
+from package_listing import EDITIONS  # noqa: E402
 
-# The edition that opens the documents of each corpus folder.
-EDITIONS = {
-    "pdf": "ardix",
-    "idml": "belvo",
-    "indd": "belvo",
-    "qxp": "cantry",
-    "ai": "dorlen",
-    "bmp": "evrith",
-    "gif": "evrith",
-    "jp2": "evrith",
-    "jpeg": "evrith",
-    "mpo": "evrith",
-    "png": "evrith",
-    "psd": "evrith",
-    "pub": "evrith",
-    "tiff": "evrith",
-}
 
 # Corpus documents that no edition converts: locked without their password
 # (given in the manifest; a conversion at once has no way to ask for it) or

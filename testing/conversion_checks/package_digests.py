@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
-"""Converts corpus PDFs and compares what each conversion wrote with a stored
-digest set, so that a change made for speed or memory shows when it changes
-any result.
+"""Converts corpus documents and compares what each conversion wrote with a
+stored digest set, so that a change made for speed, memory or the code's
+structure shows when it changes any result.
 
-    package_digests.py ARDIX DIGESTS [--all] [--write] [NAME.pdf ...]
+    package_digests.py ARDIX DIGESTS [--all] [--write] [NAME ...]
 
-Each PDF converts in a fresh folder with fresh settings; its exit status and
-the normalised listing of its output folder (package entries and other files
-with their digests, dates, XMP ids and the folder's own path masked) are
-compared with the lines DIGESTS holds for it. Without names or --all, only
-the files of FAST_SUBSET are converted (they cover text, styles, images,
-vectors and damaged files in a few seconds under the sanitizers); --all
-converts every PDF of the corpus. --write stores the listings instead of
-comparing them, keeping the lines of the files not converted. Exits with 77
-(skipped) when the corpus is absent.
+Each document converts in a fresh folder with fresh settings, by the edition
+that opens its corpus folder; its exit status and the normalised listing of
+its output folder (package entries and other files with their digests,
+dates, XMP ids and the folder's own path masked) are compared with the lines
+DIGESTS holds for it. A PDF is named by its file name, any other document by
+its corpus folder and file name ("qxp/NAME.qxd"). Without names or --all,
+only the files of FAST_SUBSET are converted (text, styles, images, vectors
+and damaged PDFs, and the smallest document of each other format, in a few
+seconds under the sanitizers); --all converts every document of every corpus
+folder, those no edition opens included (their refusal is a result too).
+--write stores the listings instead of comparing them, keeping the lines of
+the files not converted. ARDIX_DIGEST_JOBS conversions run at once (default
+1). Exits with 77 (skipped) when the corpus is absent.
 """
 
 import os
+import concurrent.futures
 import shutil
 import subprocess
 import sys
@@ -24,6 +29,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import package_listing  # noqa: E402
+from package_listing import EDITIONS  # noqa: E402
 
 FAST_SUBSET = [
     "pdfjs-tracemonkey.pdf",
@@ -36,15 +42,46 @@ FAST_SUBSET = [
     "file-type-fixture-adobe-illustrator.pdf",
     "idml-to-pdf-textframe-expected.pdf",
     "pypdf-r4-aes-user-password.pdf",
+    "afdesign/afdesignload-layer_test.afdesign",
+    "ai/file-type-fixture-normal.ai",
+    "bmp/bmpsuite-pal4.bmp",
+    "gif/pillow-hopper.gif",
+    "idml/jorisros-IDMLlib-example.idml",
+    "indd/exiftool-InDesign.indd",
+    "jp2/file-type-fixture.jp2",
+    "jpeg/pillow-hopper_orientation_6.jpg",
+    "png/pillow-1_trns.png",
+    "psd/psd-tools-2layers.psd",
+    "pub/libmspub-9.0-text-format.pub",
+    "qxp/qxp33mac-pages.qxd",
+    "tiff/pillow-multipage.tiff",
 ]
 
 HEADER = "== "
+FIXED_TIME = 1577836800  # 2020-01-01T00:00:00Z
 
 
 def corpus_folder():
-    root = os.environ.get("ARDIX_CORPUS_DIR") or os.path.join(
+    return os.environ.get("ARDIX_CORPUS_DIR") or os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "corpus")
-    return os.path.join(root, "pdf")
+
+
+def document_path(corpus, name):
+    """A PDF's name is its file name; any other document's starts with its
+    corpus folder."""
+    return os.path.join(corpus, name if "/" in name else os.path.join("pdf", name))
+
+
+def every_document(corpus):
+    names = []
+    for folder in sorted(os.listdir(corpus)):
+        path = os.path.join(corpus, folder)
+        if not os.path.isdir(path):
+            continue
+        for file in sorted(os.listdir(path)):
+            if os.path.isfile(os.path.join(path, file)):
+                names.append(file if folder == "pdf" else f"{folder}/{file}")
+    return names
 
 
 def read_digests(path):
@@ -71,13 +108,19 @@ def write_digests(path, digests):
                 handle.write(line + "\n")
 
 
-def convert(ardix, pdf, work):
+def convert(ardix, document, work):
     """The exit status and the masked listing of one conversion."""
+    corpus_name = os.path.basename(os.path.dirname(document))
+    edition = EDITIONS.get(corpus_name, "evrith")
+    work = os.path.join(work, corpus_name + "-" + os.path.basename(document))
     folder = os.path.join(work, "doc")
-    shutil.rmtree(folder, ignore_errors=True)
+    shutil.rmtree(work, ignore_errors=True)
     os.makedirs(folder)
-    source = os.path.join(folder, os.path.basename(pdf))
-    shutil.copyfile(pdf, source)
+    source = os.path.join(folder, os.path.basename(document))
+    shutil.copyfile(document, source)
+    # Links to the source keep its modification time in their import stamp:
+    # a fixed one makes listings of different checkouts and runs compare.
+    os.utime(source, (FIXED_TIME, FIXED_TIME))
     environment = dict(os.environ)
     for variable, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
                           ("XDG_CACHE_HOME", "cache"), ("XDG_DATA_HOME", "data")):
@@ -85,7 +128,7 @@ def convert(ardix, pdf, work):
     environment.pop("DISPLAY", None)
     environment.pop("WAYLAND_DISPLAY", None)
     try:
-        status = subprocess.run([ardix, "-convertToIDML", source], env=environment,
+        status = subprocess.run([ardix, "--edition", edition, "-convertToIDML", source], env=environment,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 timeout=600).returncode
     except subprocess.TimeoutExpired:
@@ -93,12 +136,13 @@ def convert(ardix, pdf, work):
     os.remove(source)
     # The listing without the package's folder and name, which every line
     # repeats, and with digests cut to 64 bits, to keep the stored set small.
-    stem = os.path.splitext(os.path.basename(pdf))[0]
+    stem = os.path.splitext(os.path.basename(document))[0]
     lines = [f"status {status}"]
     for line in package_listing.listing(folder, mask=folder.encode()):
         path, digest = line.rsplit(" ", 1)
         path = path.replace(f"{stem}_idml/{stem}.idml:", "idml:", 1)
         lines.append(f"{path} {digest[:16]}")
+    shutil.rmtree(work, ignore_errors=True)
     return lines
 
 
@@ -114,14 +158,16 @@ def main(arguments):
         print(f"no corpus at {corpus}: skipped")
         return 77
     if "--all" in options:
-        names = sorted(n for n in os.listdir(corpus) if n.endswith(".pdf"))
+        names = every_document(corpus)
     elif not names:
-        names = [n for n in FAST_SUBSET if os.path.exists(os.path.join(corpus, n))]
+        names = [n for n in FAST_SUBSET if os.path.exists(document_path(corpus, n))]
     stored = read_digests(digest_path)
     differing = []
-    with tempfile.TemporaryDirectory(prefix="ardix-digests-") as work:
-        for name in names:
-            lines = convert(ardix, os.path.join(corpus, name), work)
+    jobs = max(int(os.environ.get("ARDIX_DIGEST_JOBS", "1")), 1)
+    with tempfile.TemporaryDirectory(prefix="ardix-digests-") as work, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        listings = pool.map(lambda name: convert(ardix, document_path(corpus, name), work), names)
+        for name, lines in zip(names, listings):
             if "--write" in options:
                 stored[name] = lines
             elif stored.get(name) != lines:

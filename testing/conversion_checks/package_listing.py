@@ -12,6 +12,24 @@ import sys
 import zipfile
 
 DATE = re.compile(rb'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[^"<]*')
+# The edition that opens the documents of each corpus folder.
+EDITIONS = {
+    "pdf": "ardix",
+    "idml": "belvo",
+    "indd": "belvo",
+    "qxp": "cantry",
+    "ai": "dorlen",
+    "bmp": "evrith",
+    "gif": "evrith",
+    "jp2": "evrith",
+    "jpeg": "evrith",
+    "mpo": "evrith",
+    "png": "evrith",
+    "psd": "evrith",
+    "pub": "evrith",
+    "tiff": "evrith",
+}
+
 IDS = re.compile(rb'xmp\.iid:[0-9a-fA-F-]+|xmp\.did:[0-9a-fA-F-]+|uuid:[0-9a-fA-F-]+')
 
 
