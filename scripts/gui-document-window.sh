@@ -74,12 +74,8 @@ changedFrom() {
 title='pdfjs-tracemonkey.pdf - PDF'
 "$build/ardix" --gui "$work/docs/pdfjs-tracemonkey.pdf" >"$work/ardix.out" 2>&1 &
 app=$!
-window=""
-if waitFor 600 xdotool search --onlyvisible --name "^$title\$"; then
-  window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
-else
-  fail "no window titled $title"
-fi
+guiAwaitApp "$app" "$work/ardix.out" 600 xdotool search --onlyvisible --name "^$title\$"
+window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
 waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
   fail "the processing sheet did not go"
 if [[ -n "$window" ]]; then

@@ -51,12 +51,8 @@ sets() {
 
 "$build/ardix" --gui "$work/docs/pdfjs-tracemonkey.pdf" >"$work/ardix.out" 2>&1 &
 app=$!
-sheet=""
-if waitFor 600 xdotool search --onlyvisible --name '^Unknown Characters$'; then
-  sheet="$(xdotool search --onlyvisible --name '^Unknown Characters$' | head -1)"
-else
-  fail "no glyph editor sheet"
-fi
+guiAwaitApp "$app" "$work/ardix.out" 600 xdotool search --onlyvisible --name '^Unknown Characters$'
+sheet="$(xdotool search --onlyvisible --name '^Unknown Characters$' | head -1)"
 if [[ -n "$sheet" ]]; then
   sleep 2
   import -window "$sheet" "$work/sheet.png"

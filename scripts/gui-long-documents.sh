@@ -173,19 +173,11 @@ run() {
   startedNs=$(date +%s%N)
   "$build/ardix" --gui "$file" >"$work/$name.out" 2>&1 &
   local app=$!
-  local window=""
-  if waitFor 900 xdotool search --onlyvisible --name "^$title\$"; then
-    window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
-  else
-    fail "$name: no window titled $title"
-  fi
+  guiAwaitApp "$app" "$work/$name.out" 900 xdotool search --onlyvisible --name "^$title\$"
+  local window
+  window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
   waitFor 900 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
     fail "$name: the processing sheet did not go"
-  if [[ -z "$window" ]]; then
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-    return
-  fi
   # The first drawn page: the view holds ink.
   local drawn=""
   for _ in $(seq 240); do

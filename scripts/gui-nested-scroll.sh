@@ -40,12 +40,8 @@ session() {
   : >"$ARDIX_UI_LOG"
   "$build/ardix-dev" nested-scroll-window "$1" >>"$work/dev.out" 2>&1 &
   app=$!
-  window=""
-  if waitFor 120 xdotool search --onlyvisible --name '^Nested Scroll Test$'; then
-    window="$(xdotool search --onlyvisible --name '^Nested Scroll Test$' | head -1)"
-  else
-    fail "no test window"
-  fi
+  guiAwaitApp "$app" "$work/dev.out" 120 xdotool search --onlyvisible --name '^Nested Scroll Test$'
+  window="$(xdotool search --onlyvisible --name '^Nested Scroll Test$' | head -1)"
   waitFor 60 grep -q '"event":"nestedScrollReady"' "$ARDIX_UI_LOG" || fail "the pane was not placed"
   sleep 1
 }

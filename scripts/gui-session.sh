@@ -116,6 +116,7 @@ guiAwaitApp() {
         timeout 120 gdb -p "$pid" -batch -ex "thread apply all bt 25" 2>/dev/null |
           grep '^#\|^Thread' | head -150 || true
       fi
+      kill "$pid" 2>/dev/null || true
       guiAppOutput "$log"
     fi
     sleep 0.5

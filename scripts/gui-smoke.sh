@@ -34,13 +34,10 @@ action() {
 first=$!
 # A fresh configuration shows the agreement first; "Agree" (Alt+A) stores
 # the flag in the secondary settings and the start window follows.
-if waitFor 600 xdotool search --onlyvisible --name '^License Agreement$'; then
-  agreement="$(xdotool search --onlyvisible --name '^License Agreement$' | head -1)"
-  xdotool windowfocus --sync "$agreement" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+a
-else
-  fail "no agreement window"
-fi
+guiAwaitApp "$first" "$work/first.out" 600 xdotool search --onlyvisible --name '^License Agreement$'
+agreement="$(xdotool search --onlyvisible --name '^License Agreement$' | head -1)"
+xdotool windowfocus --sync "$agreement" 2>/dev/null || true
+xdotool key --clearmodifiers alt+a
 waitFor 600 grep -q '"event":"launched"' "$ARDIX_UI_LOG" || fail "ardix --gui did not start"
 secondary="$XDG_CONFIG_HOME/ardix/com.norvane.ardix.secondary.json"
 [[ "$(jq '.hasShownEULAWindow' "$secondary" 2>/dev/null)" == true ]] ||

@@ -91,9 +91,8 @@ feed '{"notifications":[{"id":5,"url":"https://example.com/news"},{"id":2,"url":
 "$build/ardix" --gui >"$work/launch2.out" 2>&1 &
 launch=$!
 pids+=("$launch")
-if waitFor 600 xdotool search --onlyvisible --name '^License Agreement$'; then
-  if [[ -n "${ARDIX_GUI_START_SCREENSHOT:-}" ]]; then import -window root "$ARDIX_GUI_START_SCREENSHOT" || true; fi
-fi
+guiAwaitApp "$launch" "$work/launch2.out" 600 xdotool search --onlyvisible --name '^License Agreement$'
+if [[ -n "${ARDIX_GUI_START_SCREENSHOT:-}" ]]; then import -window root "$ARDIX_GUI_START_SCREENSHOT" || true; fi
 press 'License Agreement' alt+a
 waitFor 300 grep -q '"event":"launched"' "$ARDIX_UI_LOG" || fail "Agree did not go on"
 [[ "$(flag hasShownEULAWindow)" == true ]] || fail "Agree did not store hasShownEULAWindow"
