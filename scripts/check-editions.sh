@@ -4,17 +4,17 @@
 # unknown --edition, a conversion refused by belvo and made by dorlen, and
 # the settings read and written by ardix-dev in a fresh configuration folder.
 #
+# Exits 77 (skipped) without jq.
+#
 # Usage: scripts/check-editions.sh BUILD_FOLDER   (the folder holding ardix)
 set -euo pipefail
 
 build="${1:?usage: check-editions.sh BUILD_FOLDER}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-if ! command -v jq >/dev/null; then
-  echo "jq is missing: skipped"
-  exit 0
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/check-common.sh
+source "$root/scripts/check-common.sh"
+checkRequire jq
+checkWork
 export XDG_CONFIG_HOME="$work/config"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
 failures=0

@@ -26,10 +26,7 @@ corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_CONTROLS_INNER:-}" ]]; then
   checkRequire Xvfb dbus-run-session xdotool jq gdbus python3 pdfinfo pdftoppm qpdf convert
-  if [[ ! -f "$sample" ]]; then
-    echo "$sample is missing: skipped"
-    exit 77
-  fi
+  checkSamples "$sample"
   guiPrepare
   guiAgreementAccepted
   jq '. + {"documentPreferTabs": false}' "$work/config/ardix/com.norvane.ardix.json" \

@@ -28,10 +28,7 @@ sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 tiny="$corpus/psd/psd-tools-smartobject-layer.psd"
 if [[ -z "${ARDIX_GUI_DOCUMENT_INNER:-}" ]]; then
   checkRequire Xvfb dbus-run-session xdotool import convert jq
-  if [[ ! -f "$sample" ]]; then
-    echo "$sample is missing: skipped"
-    exit 77
-  fi
+  checkSamples "$sample"
   guiPrepare
   guiAgreementAccepted
   # The thumbnail strip on the left, 140 points wide.

@@ -34,10 +34,7 @@ corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
 if [[ -z "${ARDIX_GUI_EXPORT_INNER:-}" ]]; then
   checkRequire Xvfb dbus-run-session xdotool gdbus jq unzip
-  if [[ ! -f "$sample" ]]; then
-    echo "$sample is missing: skipped"
-    exit 77
-  fi
+  checkSamples "$sample"
   guiPrepare
   guiAgreementAccepted
   mkdir -p "$work/docs"

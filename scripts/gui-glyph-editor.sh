@@ -27,10 +27,7 @@ corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_GLYPHS_INNER:-}" ]]; then
   checkRequire Xvfb dbus-run-session xdotool import convert jq gdbus
-  if [[ ! -f "$sample" ]]; then
-    echo "$sample is missing: skipped"
-    exit 77
-  fi
+  checkSamples "$sample"
   guiPrepare
   guiAgreementAccepted
   jq '. + {"documentPreferTabs": true}' "$work/config/ardix/com.norvane.ardix.json" \

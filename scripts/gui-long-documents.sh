@@ -33,10 +33,7 @@ wide="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_LONG_INNER:-}" ]]; then
   checkRequire Xvfb dbus-run-session xdotool import convert jq gdbus qpdf pdftoppm python3
   for sample in "$long" "$small" "$wide"; do
-    if [[ ! -f "$sample" ]]; then
-      echo "$sample is missing: skipped"
-      exit 77
-    fi
+    checkSamples "$sample"
   done
   guiPrepare
   guiAgreementAccepted

@@ -36,10 +36,7 @@ if [[ -z "${ARDIX_GUI_SAVE_INNER:-}" ]]; then
     echo "python3-dbus or python3-gi is missing: skipped"
     exit 77
   fi
-  if [[ ! -f "$sample" ]]; then
-    echo "$sample is missing: skipped"
-    exit 77
-  fi
+  checkSamples "$sample"
   guiPrepare
   guiAgreementAccepted
   mkdir -p "$work/docs"
