@@ -285,21 +285,27 @@ std::optional<uint16_t> twoByteCode(const VKPDFFont &font, char16_t unit) {
   return std::nullopt;
 }
 
-// The codes of a text in a font: through the characters the font's codes
-// stand for (a two-byte font's through its ToUnicode map), a character the
-// font cannot show left out. A character up to U+00FF that no code stands
-// for, and any such character without a font, is its own code.
-std::vector<uint16_t> codesIn(VKPDFContext *context, const VKPDFFont *font, const std::u16string &text) {
-  std::vector<uint16_t> codes;
-  std::vector<char16_t> characters;  // of a one-byte font's codes
-  if (font != nullptr && font->codeBytes != 2) {
-    characters.resize(256);
-    for (uint16_t code = 0; code < 256; ++code) {
-      VKPDFUnicodeValue value = {};
-      if (VKPDFCharCodeToUnicode(context, font, code, &value) && value.units[1] == 0)
-        characters[code] = value.units[0];
-    }
+// The character each code of a one-byte font stands for (0 for none);
+// empty for no font or a two-byte one.
+std::vector<char16_t> charactersOfCodes(VKPDFContext *context, const VKPDFFont *font) {
+  std::vector<char16_t> characters;
+  if (font == nullptr || font->codeBytes == 2) return characters;
+  characters.resize(256);
+  for (uint16_t code = 0; code < 256; ++code) {
+    VKPDFUnicodeValue value = {};
+    if (VKPDFCharCodeToUnicode(context, font, code, &value) && value.units[1] == 0) characters[code] = value.units[0];
   }
+  return characters;
+}
+
+// The codes of a text in a font: through the characters the font's codes
+// stand for (charactersOfCodes; a two-byte font's through its ToUnicode
+// map), a character the font cannot show left out. A character up to
+// U+00FF that no code stands for, and any such character without a font,
+// is its own code.
+std::vector<uint16_t> codesIn(const VKPDFFont *font, const std::vector<char16_t> &characters,
+                              const std::u16string &text) {
+  std::vector<uint16_t> codes;
   for (char16_t unit : text) {
     std::optional<uint16_t> code;
     if (font != nullptr && font->codeBytes == 2) {
@@ -586,10 +592,11 @@ void drawValue(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &an
   const VKPDFFont *font = found && text.fontFound != nullptr ? text.currentFont : nullptr;
   if (font == nullptr) text.currentFont = nullptr;
   const bool twoBytes = font != nullptr && font->codeBytes == 2;
+  const std::vector<char16_t> characters = charactersOfCodes(context, font);
   std::string content = "/Tx BMC q BT " + layout.textState;
   bool drawn = false;
   for (size_t index = 0; index < layout.lines.size(); ++index) {
-    const std::vector<uint16_t> codes = codesIn(context, font, layout.lines[index]);
+    const std::vector<uint16_t> codes = codesIn(font, characters, layout.lines[index]);
     if (codes.empty()) continue;
     const double room = layout.right - layout.left - 2 * kFieldPadding;
     const double rest = std::max(0.0, room - widthOf(context, text, codes));
