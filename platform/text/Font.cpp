@@ -35,6 +35,9 @@ struct Font::Handles {
   FT_Face rasterFace = nullptr;
   std::string path;
   int64_t faceIndex = 0;
+  // An sfnt program whose only Unicode map FreeType made from its glyph
+  // names.
+  bool glyphNameMapOnly = false;
   ~Handles() {
     if (rasterFace != nullptr) FT_Done_Face(rasterFace);
     if (harfBuzzFace != nullptr) hb_face_destroy(harfBuzzFace);
@@ -67,6 +70,29 @@ std::optional<std::string> decodeName(const FT_SfntName &name) {
   std::string text;
   icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).toUTF8String(text);
   return text;
+}
+
+// True for an sfnt program without a Unicode or Windows character map of its
+// own (the subsets Quartz and others embed carry only a Macintosh map) for
+// which FreeType made a Unicode map from the glyph names: that map is no
+// TrueType map and has no format.
+bool hasGlyphNameMapOnly(FT_Face face) {
+  if (!FT_IS_SFNT(face)) return false;
+  bool madeFromNames = false;
+  for (FT_Int index = 0; index < face->num_charmaps; ++index) {
+    FT_CharMap map = face->charmaps[index];
+    if (map->platform_id != kPlatformUnicode && map->platform_id != kPlatformWindows) continue;
+    if (FT_Get_CMap_Format(map) >= 0) return false;
+    if (map->encoding == FT_ENCODING_UNICODE) madeFromNames = true;
+  }
+  return madeFromNames;
+}
+
+// The glyph of a Unicode character through the face's Unicode map; 0 for
+// none.
+uint32_t glyphOfCharacter(FT_Face face, uint32_t character) {
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return 0;
+  return FT_Get_Char_Index(face, character);
 }
 
 // Preference of a name record: Windows English, Macintosh English, Unicode,
@@ -108,6 +134,7 @@ std::unique_ptr<Font> Font::Open(const FontDescriptor &descriptor,
   if (error != 0 || handles->face == nullptr) return nullptr;
   handles->path = descriptor.path;
   handles->faceIndex = descriptor.faceIndex;
+  handles->glyphNameMapOnly = hasGlyphNameMapOnly(handles->face);
   // A program without glyphs, or a scalable one without units per em, is
   // of no use for drawing and would divide by zero in the metrics.
   if (handles->face->num_glyphs <= 0) return nullptr;
@@ -310,6 +337,27 @@ CanvasPath Font::glyphPath(uint32_t glyph) const {
   return path;
 }
 
+namespace {
+
+hb_bool_t nominalGlyph(hb_font_t *, void *data, hb_codepoint_t character, hb_codepoint_t *glyph, void *) {
+  *glyph = glyphOfCharacter(static_cast<FT_Face>(data), character);
+  return *glyph != 0;
+}
+
+// Font functions that map characters as glyphForCharacter does, through
+// FreeType's Unicode map, and take everything else from the parent font.
+hb_font_funcs_t *characterMapFuncs() {
+  static hb_font_funcs_t *funcs = [] {
+    hb_font_funcs_t *made = hb_font_funcs_create();
+    hb_font_funcs_set_nominal_glyph_func(made, nominalGlyph, nullptr, nullptr);
+    hb_font_funcs_make_immutable(made);
+    return made;
+  }();
+  return funcs;
+}
+
+}  // namespace
+
 hb_font_t *Font::harfBuzzFont() const {
   if (harfBuzzFont_ != nullptr) return harfBuzzFont_;
   FT_Face face = handles_->face;
@@ -324,6 +372,14 @@ hb_font_t *Font::harfBuzzFont() const {
     hb_ot_font_set_funcs(harfBuzzFont_);
     hb_font_set_scale(harfBuzzFont_, scale, scale);
     hb_font_set_ptem(harfBuzzFont_, static_cast<float>(pointSize_));
+    if (handles_->glyphNameMapOnly) {
+      // HarfBuzz reads only the program's own Unicode and symbol maps: it
+      // would shape every character as the missing glyph.
+      hb_font_t *parent = harfBuzzFont_;
+      harfBuzzFont_ = hb_font_create_sub_font(parent);
+      hb_font_destroy(parent);
+      hb_font_set_funcs(harfBuzzFont_, characterMapFuncs(), face, nullptr);
+    }
   } else {
     // Type 1 and other programs without tables: metrics from FreeType, on a
     // face of its own (cairo sets the size of the shared one as it draws),
@@ -425,8 +481,7 @@ std::optional<uint32_t> Font::glyphForCode(uint32_t code) const {
 }
 
 std::optional<uint32_t> Font::glyphForCharacter(uint32_t character) const {
-  if (FT_Select_Charmap(handles_->face, FT_ENCODING_UNICODE) != 0) return std::nullopt;
-  const FT_UInt glyph = FT_Get_Char_Index(handles_->face, character);
+  const uint32_t glyph = glyphOfCharacter(handles_->face, character);
   if (glyph == 0) return std::nullopt;
   return glyph;
 }

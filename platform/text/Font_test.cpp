@@ -7,6 +7,7 @@
 
 #include "platform/text/FontFallback.h"
 #include "platform/text/LayoutManager.h"
+#include "testing/SfntTestFont.h"
 
 namespace ardix::platform {
 namespace {
@@ -142,6 +143,90 @@ TEST(Font, ProgramsWithoutOpenTypeTablesShape) {
   ASSERT_EQ(shaped.glyphs.size(), 3u);
   EXPECT_EQ(shaped.glyphs[2].glyph, font->glyphForCharacter('o').value_or(0));
   EXPECT_NEAR(shaped.glyphs[2].advance, font->advanceOfCharacter('o'), 0.01);
+}
+
+// The program with its character map replaced by a Macintosh Roman map
+// (platform 1, encoding 0, format 0) of the printable ASCII codes and of é
+// to the glyphs the original maps them to: the map of font subsets that Quartz
+// and other producers embed.
+std::vector<uint8_t> withMacintoshMapOnly(const std::vector<uint8_t> &program, const Font &original,
+                                          bool glyphNames = true) {
+  using ardix::testing::put16;
+  std::vector<ardix::testing::Table> tables;
+  const auto read16 = [&](size_t at) { return static_cast<uint32_t>(program[at] << 8 | program[at + 1]); };
+  const auto read32 = [&](size_t at) { return read16(at) << 16 | read16(at + 2); };
+  std::vector<std::string> tags;  // complete before the tables point into it
+  const uint32_t count = read16(4);
+  for (uint32_t index = 0; index < count; ++index) tags.emplace_back(program.begin() + 12 + 16 * index,
+                                                                     program.begin() + 16 + 16 * index);
+  for (uint32_t index = 0; index < count; ++index) {
+    const size_t entry = 12 + 16 * index;
+    ardix::testing::Table table{tags[index].c_str(), {}};
+    if (tags[index] == "cmap") {
+      put16(&table.data, 0);
+      put16(&table.data, 1);
+      put16(&table.data, 1);
+      put16(&table.data, 0);
+      ardix::testing::put32(&table.data, 12);
+      put16(&table.data, 0);
+      put16(&table.data, 262);
+      put16(&table.data, 0);
+      for (uint32_t code = 0; code < 256; ++code) {
+        const uint32_t character = code == 0x8E ? 0xE9 : code;  // é
+        const uint32_t glyph =
+            (code >= 0x20 && code < 0x7F) || code == 0x8E ? original.glyphForCharacter(character).value_or(0) : 0;
+        table.data.push_back(static_cast<uint8_t>(glyph < 256 ? glyph : 0));
+      }
+    } else if (tags[index] == "post" && !glyphNames) {
+      const size_t offset = read32(entry + 8);
+      table.data.assign(program.begin() + offset, program.begin() + offset + 32);
+      table.data[1] = 3;  // version 3: no glyph names
+    } else {
+      const size_t offset = read32(entry + 8);
+      table.data.assign(program.begin() + offset, program.begin() + offset + read32(entry + 12));
+    }
+    tables.push_back(std::move(table));
+  }
+  return ardix::testing::sfnt(read32(0), tables);
+}
+
+// HarfBuzz reads no Macintosh map: the characters go through the Unicode
+// map FreeType makes from the glyph names, so that the text shows its
+// glyphs and advances instead of missing-glyph boxes. (A Macintosh map's
+// codes are not read as Macintosh Roman characters: subsets number their
+// glyphs with codes of their own.)
+TEST(Font, ProgramsWithOnlyAMacintoshMapShapeTheirGlyphs) {
+  std::unique_ptr<Font> installed = Font::WithPostScriptName("LiberationSans", 10);
+  ASSERT_TRUE(installed) << "fonts-liberation is not installed";
+  std::unique_ptr<Font> made =
+      Font::FromData(withMacintoshMapOnly(readFile(installed->descriptor().path), *installed), 10);
+  ASSERT_TRUE(made);
+  std::shared_ptr<const Font> font(std::move(made));
+  ASSERT_TRUE(font->glyphForCharacter('A'));
+  // Shaped as the program with its Unicode map is: the same glyphs, the
+  // same advances with the same kerning.
+  std::shared_ptr<const Font> original(std::move(installed));
+  const auto shape = [](const std::shared_ptr<const Font> &with) {
+    AttributedString text(u"A7,1\u00e9", {{std::string(NSFontAttributeName), with}});
+    return ShapeParagraph(text, {0, 5}, WritingDirection::natural);
+  };
+  const ShapedParagraph shaped = shape(font);
+  const ShapedParagraph expected = shape(original);
+  ASSERT_EQ(shaped.glyphs.size(), 5u);
+  ASSERT_EQ(expected.glyphs.size(), 5u);
+  for (size_t index = 0; index < 5; ++index) {
+    EXPECT_EQ(shaped.glyphs[index].font, font) << index;
+    EXPECT_NE(shaped.glyphs[index].glyph, 0u) << index;
+    EXPECT_EQ(shaped.glyphs[index].glyph, expected.glyphs[index].glyph) << index;
+    EXPECT_NEAR(shaped.glyphs[index].advance, expected.glyphs[index].advance, 1e-6) << index;
+  }
+
+  // Without glyph names nothing tells the characters: the text takes the
+  // fallback face.
+  std::unique_ptr<Font> unnamed =
+      Font::FromData(withMacintoshMapOnly(readFile(original->descriptor().path), *original, false), 10);
+  ASSERT_TRUE(unnamed);
+  EXPECT_FALSE(unnamed->glyphForCharacter('A'));
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
@@ -15,6 +20,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -175,33 +181,30 @@ std::string textStateOf(const std::u16string &defaultAppearance, std::string *fo
   return result;
 }
 
-// A literal string of the text's characters, one byte each; empty when a
-// character does not fit a byte.
-std::string literalOf(const std::u16string &text) {
-  std::string result = "(";
-  for (char16_t unit : text) {
-    if (unit > 0xFF) return "";
-    if (unit == '(' || unit == ')' || unit == '\\') result.push_back('\\');
-    result.push_back(static_cast<char>(unit));
-  }
-  return result + ")";
-}
-
 std::string number(double value) {
   char text[32];
   snprintf(text, sizeof text, "%.3f", value);
   return text;
 }
 
-// Content that draws a text or combo field's value as a viewer draws it
-// when the field's appearance shows none: left aligned inside the box with
-// the field's default appearance, one line (or, for a multi-line field, a
-// line per line of the value from the top). Empty when there is nothing to
-// draw, and for passwords, whose value is never drawn.
-std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &annotation, const VKRect &box) {
+// How a text or combo field's value is laid out in its box: the text state
+// of its default appearance with the font, and the lines of the value with
+// their baselines. Not valid when there is nothing to draw, and for
+// passwords, whose value is never drawn.
+struct ValueLayout {
+  bool valid = false;
+  std::string textState;  // ends with the font's Tf
+  double left = 0;
+  double right = 0;
+  std::vector<std::u16string> lines;  // the lines drawn: none empty
+  std::vector<double> baselines;
+};
+
+ValueLayout valueLayout(const VKPDFContext *context, const VKPDFAnnotation &annotation, const VKRect &box) {
+  ValueLayout layout;
   const bool text = annotation.fieldType == kVKPDFFieldText;
   const bool combo = annotation.fieldType == kVKPDFFieldChoice && (annotation.fieldFlags & kFieldCombo) != 0;
-  if ((!text && !combo) || annotation.value.empty() || (annotation.fieldFlags & kFieldPassword) != 0) return "";
+  if ((!text && !combo) || annotation.value.empty() || (annotation.fieldFlags & kFieldPassword) != 0) return layout;
   std::u16string appearance = annotation.defaultAppearance;
   if (appearance.empty()) {
     const VKPDFInteractiveState *state = VKPDFInteractive(const_cast<VKPDFContext *>(context));
@@ -209,9 +212,10 @@ std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &ann
   }
   std::string fontName;
   double size = 0;
-  std::string textState = textStateOf(appearance, &fontName, &size);
-  if (fontName.empty()) return "";
-  const double left = std::min(box.left, box.right);
+  layout.textState = textStateOf(appearance, &fontName, &size);
+  if (fontName.empty()) return layout;
+  layout.left = std::min(box.left, box.right);
+  layout.right = std::max(box.left, box.right);
   const double low = std::min(box.top, box.bottom);
   const double high = std::max(box.top, box.bottom);
   const bool multiline = text && (annotation.fieldFlags & kFieldMultiline) != 0;
@@ -220,7 +224,7 @@ std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &ann
   }
   // A size no page could hold stands for a damaged /DA.
   size = std::min(size, kLargestGivenSize);
-  textState += fontName + " " + number(size) + " Tf ";
+  layout.textState += fontName + " " + number(size) + " Tf ";
 
   // Lines end at CR, LF or CR LF; a one-line field shows them as spaces.
   std::vector<std::u16string> lines(1);
@@ -242,20 +246,115 @@ std::string valueContent(const VKPDFContext *context, const VKPDFAnnotation &ann
   // a multi-line field start below its top.
   const double leading = size * 1.15;
   double baseline = multiline ? high - kFieldPadding - size * 0.8 : low + (high - low - size * 0.7) / 2;
-  std::string content = "/Tx BMC q BT " + textState;
-  bool drawn = false;
-  for (const std::u16string &line : lines) {
-    const std::string literal = literalOf(line);
-    if (literal.empty()) return "";
-    if (line.empty()) {
-      baseline -= leading;
-      continue;
+  for (std::u16string &line : lines) {
+    if (!line.empty()) {
+      layout.lines.push_back(std::move(line));
+      layout.baselines.push_back(baseline);
     }
-    content += "1 0 0 1 " + number(left + kFieldPadding) + " " + number(baseline) + " Tm " + literal + " Tj ";
     baseline -= leading;
-    drawn = true;
   }
-  return drawn ? content + "ET Q EMC" : "";
+  layout.valid = !layout.lines.empty();
+  return layout;
+}
+
+// Content that shows one space in the layout's text state: the text run it
+// draws tells the font the default appearance selects.
+std::string probeContent(const ValueLayout &layout) {
+  return "q BT " + layout.textState + "1 0 0 1 0 0 Tm ( ) Tj ET Q";
+}
+
+// The code of a character in a two-byte font, through its ToUnicode map.
+std::optional<uint16_t> twoByteCode(const VKPDFFont &font, char16_t unit) {
+  const auto *chars = font.toUnicodeChars != nullptr
+                          ? reinterpret_cast<const VKPDFToUnicodeChar *>(font.toUnicodeChars->bytes())
+                          : nullptr;
+  const int64_t charCount = chars != nullptr ? font.toUnicodeChars->count() : 0;
+  for (int64_t index = 0; index < charCount; ++index) {
+    if (chars[index].unicode.units[0] == unit && chars[index].unicode.units[1] == 0) return chars[index].code;
+  }
+  const auto *ranges = font.toUnicodeRanges != nullptr
+                           ? reinterpret_cast<const VKPDFToUnicodeRange *>(font.toUnicodeRanges->bytes())
+                           : nullptr;
+  const int64_t rangeCount = ranges != nullptr ? font.toUnicodeRanges->count() : 0;
+  for (int64_t index = 0; index < rangeCount; ++index) {
+    const VKPDFToUnicodeRange &range = ranges[index];
+    const int32_t offset = static_cast<int32_t>(unit) - range.unicode.units[0];
+    if (range.arrayFlag == 0 && range.unicode.units[1] == 0 && offset >= 0 && offset <= range.last - range.first)
+      return static_cast<uint16_t>(range.first + offset);
+  }
+  return std::nullopt;
+}
+
+// The character each code of a one-byte font stands for (0 for none);
+// empty for no font or a two-byte one.
+std::vector<char16_t> charactersOfCodes(VKPDFContext *context, const VKPDFFont *font) {
+  std::vector<char16_t> characters;
+  if (font == nullptr || font->codeBytes == 2) return characters;
+  characters.resize(256);
+  for (uint16_t code = 0; code < 256; ++code) {
+    VKPDFUnicodeValue value = {};
+    if (VKPDFCharCodeToUnicode(context, font, code, &value) && value.units[1] == 0) characters[code] = value.units[0];
+  }
+  return characters;
+}
+
+// The codes of a text in a font: through the characters the font's codes
+// stand for (charactersOfCodes; a two-byte font's through its ToUnicode
+// map), a character the font cannot show left out. A character up to
+// U+00FF that no code stands for, and any such character without a font,
+// is its own code.
+std::vector<uint16_t> codesIn(const VKPDFFont *font, const std::vector<char16_t> &characters,
+                              const std::u16string &text) {
+  std::vector<uint16_t> codes;
+  for (char16_t unit : text) {
+    std::optional<uint16_t> code;
+    if (font != nullptr && font->codeBytes == 2) {
+      code = twoByteCode(*font, unit);
+    } else if (!characters.empty()) {
+      if (unit <= 0xFF && characters[unit] == unit) {
+        code = unit;
+      } else {
+        const auto found = std::find(characters.begin() + 1, characters.end(), unit);
+        if (found != characters.end()) code = static_cast<uint16_t>(found - characters.begin());
+      }
+    }
+    if (!code && unit <= 0xFF && (font == nullptr || font->codeBytes != 2)) code = unit;
+    if (code) codes.push_back(*code);
+  }
+  return codes;
+}
+
+// A string operand of the codes: a literal one of single bytes, a
+// hexadecimal one of two-byte codes.
+std::string stringOf(const std::vector<uint16_t> &codes, bool twoBytes) {
+  std::string result;
+  if (twoBytes) {
+    char hex[8];
+    result = "<";
+    for (uint16_t code : codes) {
+      snprintf(hex, sizeof hex, "%04X", code);
+      result += hex;
+    }
+    return result + ">";
+  }
+  result = "(";
+  for (uint16_t code : codes) {
+    if (code == '(' || code == ')' || code == '\\') result.push_back('\\');
+    result.push_back(static_cast<char>(code));
+  }
+  return result + ")";
+}
+
+// The width of the codes in the text state a run was drawn with, in the
+// units of its content (before the run's matrices).
+double widthOf(VKPDFContext *context, const VKPDFTextState &text, const std::vector<uint16_t> &codes) {
+  if (text.currentFont == nullptr) return 0;
+  double width = 0;
+  for (uint16_t code : codes) {
+    width += VKPDFGlyphWidth(context, text.currentFont, code) / 1000 * text.tfSize + text.characterSpacing;
+    if (code == ' ' && text.currentFont->codeBytes != 2) width += text.wordSpacing;
+  }
+  return width * (text.horizontalScaling > 0 ? text.horizontalScaling : 1);
 }
 
 // Runs one appearance state's form onto the annotation's rectangle; content,
@@ -375,13 +474,16 @@ std::string polygonContent(const VKPDFAnnotation &annotation) {
   return content + (annotation.subtype == kVKPDFAnnotPolygon ? "s Q" : "S Q");
 }
 
-// Runs content given in PDF user space on the page, clipped to box.
-void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &content, const VKRect &box) {
+// Runs content given in PDF user space on the page, clipped to box, with
+// the resources given (borrowed; none when null).
+void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &content, const VKRect &box,
+                    VKPDFResources *resources = nullptr) {
   VKPDFPageReading *reading = page->reading;
   VKPDFCurrentObject &object = reading->currentObject;
   VKPDFResetCurrentObject(&object);
   object.xobject = VKPDFXObject();
   object.xobject.bbox = box;
+  object.xobject.header.resources = resources;
   reading->graphicsState.ctm = context->initialMatrix;
   VKPDFRunFormXObjectContent(context, page, 1, content);
   reading->currentObject.xobject = VKPDFXObject();
@@ -465,6 +567,47 @@ void dropRepeatedText(VKPDFPage *page, const ContentText &content, int64_t first
   }
 }
 
+// Draws a text or combo field's value as a viewer does when nothing else
+// shows it, in the content space of box through run: a probe finds the
+// font of the default appearance, which gives the value its codes (any
+// character the font holds) and its width, so that each line is placed as
+// /Q asks (0 left, 1 centred, 2 right).
+void drawValue(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation, const VKRect &box,
+               const std::function<void(const std::string &)> &run) {
+  const ValueLayout layout = valueLayout(context, annotation, box);
+  if (!layout.valid) return;
+  const int64_t first = VKPDFPageObjectCount(page->objects);
+  run(probeContent(layout));
+  VKPDFTextState text{};
+  bool found = false;
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index) {
+    if (records[index].kind == kVKPDFObjectText && !found) {
+      text = records[index].text.state;
+      found = true;
+    }
+    if ((records[index].kind & 0x8000) == 0) records[index].kind = kVKPDFObjectEmpty;
+  }
+  // A font the probe did not find leaves the one in force before it.
+  const VKPDFFont *font = found && text.fontFound != nullptr ? text.currentFont : nullptr;
+  if (font == nullptr) text.currentFont = nullptr;
+  const bool twoBytes = font != nullptr && font->codeBytes == 2;
+  const std::vector<char16_t> characters = charactersOfCodes(context, font);
+  std::string content = "/Tx BMC q BT " + layout.textState;
+  bool drawn = false;
+  for (size_t index = 0; index < layout.lines.size(); ++index) {
+    const std::vector<uint16_t> codes = codesIn(font, characters, layout.lines[index]);
+    if (codes.empty()) continue;
+    const double room = layout.right - layout.left - 2 * kFieldPadding;
+    const double rest = std::max(0.0, room - widthOf(context, text, codes));
+    const double shift = annotation.quadding == 1 ? rest / 2 : annotation.quadding == 2 ? rest : 0;
+    content += "1 0 0 1 " + number(layout.left + kFieldPadding + shift) + " " + number(layout.baselines[index]) +
+               " Tm " + stringOf(codes, twoBytes) + " Tj ";
+    drawn = true;
+  }
+  if (drawn) run(content + "ET Q EMC");
+}
+
 // The kinds whose look is drawn into the page: form fields, links, polygons
 // and polylines (by /Subtype: a field or link with a script action is one
 // all the same).
@@ -486,12 +629,16 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
   const VKPDFAppearanceState *state = shownState(annotation);
   const bool appearance = state != nullptr && state->form != nullptr && state->streamRef.number > 0;
   std::string own;
+  bool value = false;
   if (!appearance) {
-    if (annotation->subtype == kVKPDFAnnotWidget) own = fieldBoxContent(*annotation);
+    if (annotation->subtype == kVKPDFAnnotWidget) {
+      own = fieldBoxContent(*annotation);
+      value = valueLayout(context, *annotation, annotation->rect).valid;
+    }
     if (annotation->subtype == kVKPDFAnnotLink) own = linkBorderContent(*annotation);
     if (annotation->subtype == kVKPDFAnnotPolygon || annotation->subtype == kVKPDFAnnotPolyLine)
       own = polygonContent(*annotation);
-    if (own.empty()) return;
+    if (own.empty() && !value) return;
   }
   VKPDFPageReading *reading = page->reading;
   const VKMatrix initial = context->initialMatrix;
@@ -500,8 +647,9 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
     const int64_t first = VKPDFPageObjectCount(page->objects);
     runState(context, page, *annotation, *state, initial, nullptr, "");
     if (annotation->subtype == kVKPDFAnnotWidget && VKPDFAtEnd(context) == 0 && textObjectsFrom(page, first) == 0) {
-      const std::string content = valueContent(context, *annotation, state->form->bbox);
-      if (!content.empty()) runState(context, page, *annotation, *state, initial, nullptr, content);
+      drawValue(context, page, *annotation, state->form->bbox, [&](const std::string &content) {
+        runState(context, page, *annotation, *state, initial, nullptr, content);
+      });
     }
     dropOutsideRect(context, page, *annotation, first);
     dropRepeatedText(page, content, first);
@@ -511,7 +659,16 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
     VKPDFSortRect(&box);
     const double margin = annotation->borderWidth;
     box = {box.top - margin, box.left - margin, box.bottom + margin, box.right + margin};
-    runPageContent(context, page, own, box);
+    if (!own.empty()) runPageContent(context, page, own, box);
+    // The value of a field without appearance, in the form's default
+    // resources.
+    if (value && VKPDFAtEnd(context) == 0) {
+      const VKPDFInteractiveState *form = VKPDFInteractive(context);
+      VKPDFResources *resources = form != nullptr ? form->formResources : nullptr;
+      drawValue(context, page, *annotation, annotation->rect, [&](const std::string &content) {
+        runPageContent(context, page, content, box, resources);
+      });
+    }
   }
   emitMarker(context, page, kVKPDFObjectAppearanceEnd);
   reading->graphicsState.ctm = initial;

@@ -256,6 +256,11 @@ constexpr size_t kVKPDFMaxInteractiveEntries = 1u << 20;
 
 // The document-wide interactive state of a reading context.
 struct VKPDFInteractiveState {
+  VKPDFInteractiveState() = default;
+  VKPDFInteractiveState(const VKPDFInteractiveState &) = delete;
+  VKPDFInteractiveState &operator=(const VKPDFInteractiveState &) = delete;
+  ~VKPDFInteractiveState();
+
   // The annotations of the page being read (none until the first is added).
   std::vector<VKPDFAnnotation> annotations;
   std::unordered_set<int32_t> annotationNumbers;  // their object numbers (not 0)
@@ -269,6 +274,7 @@ struct VKPDFInteractiveState {
   std::unordered_map<int32_t, size_t> fieldOfKid;  // kid object number -> field index
   int32_t signatureFlags = 0;  // /SigFlags
   std::u16string defaultAppearance;  // the AcroForm's /DA, for fields without their own
+  VKPDFResources *formResources = nullptr;  // the AcroForm's /DR (owned, retained)
   int32_t hasSignatureField = 0;
   // Name-tree nodes already read (each is read once).
   std::unordered_set<int32_t> nameNodesRead;

@@ -18,6 +18,10 @@ VKPDFAnnotation::~VKPDFAnnotation() {
   if (resources != nullptr) resources->release();
 }
 
+VKPDFInteractiveState::~VKPDFInteractiveState() {
+  if (formResources != nullptr) formResources->release();
+}
+
 VKPDFInteractiveState *VKPDFInteractive(VKPDFContext *context) {
   if (context == nullptr || context->content == nullptr) return nullptr;
   if (context->content->interactive == nullptr) context->content->interactive = new VKPDFInteractiveState();

@@ -505,6 +505,50 @@ TEST(VKPDFForms, LinksPolygonsAndFieldsWithoutAppearanceDrawWhatAViewerShows) {
   EXPECT_EQ(drawn[4][1].paint.flags & kVKPDFPaintFill, 0u);
 }
 
+TEST(VKPDFForms, ValuesAreAlignedEncodedThroughTheirFontAndDrawnWithoutAppearance) {
+  // A page 200 x 100; fields 60 wide whose empty appearances leave the
+  // value to the viewer, and fields without appearance, whose font is the
+  // AcroForm's /DR one or none. Helvetica at 10 pt: "AB" is 13.34 wide, the
+  // room inside the 2-pt padding 56.
+  const std::string emptyForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
+                                "/Resources << /Font << /F1 17 0 R >> >> /Length 11 >>\nstream\n/Tx BMC EMC\nendstream";
+  const std::string file = onePageFile(
+      "", "/Annots [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]",
+      {"<< /Fields [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] /DA (/F1 10 Tf 0 g) /DR << /Font << /F2 17 0 R >> >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (centre) /Q 1 /V (AB) /Rect [10 10 70 30] /AP << /N 16 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (right) /Q 2 /V (AB) /Rect [10 40 70 60] /AP << /N 16 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (euro) /V (\\376\\377\\040\\254\\000u\\004\\024\\000o) "
+       "/Rect [10 70 70 90] /AP << /N 16 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (plain) /Q 2 /DA (/F2 10 Tf 0 g) /V (AB) /Rect [100 10 160 30] >>",
+       "<< /Subtype /Widget /FT /Tx /T (unknown) /DA (/F9 10 Tf 0 g) /V (AB) /Rect [100 40 160 60] >>",
+       emptyForm,
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+      "/AcroForm 10 0 R");
+  ReadDocument read(file);
+  ASSERT_EQ(read.annotations().size(), 5u);
+  const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
+  ASSERT_EQ(drawn.size(), 5u);
+  for (const std::vector<VKPDFPageObject> &widget : drawn) {
+    ASSERT_EQ(widget.size(), 1u);
+    EXPECT_EQ(widget[0].kind, kVKPDFObjectText);
+  }
+  // Centred and right aligned inside the padding.
+  EXPECT_EQ(codesOf(drawn[0][0]), u"AB");
+  EXPECT_NEAR(drawn[0][0].text.origin.x, 10 + 2 + (56 - 13.34) / 2, 0.05);
+  EXPECT_NEAR(drawn[1][0].text.origin.x, 10 + 2 + 56 - 13.34, 0.05);
+  // The euro sign is code 128 of the font's WinAnsi encoding; the Cyrillic
+  // letter, which the font cannot show, is left out.
+  EXPECT_EQ(codesOf(drawn[2][0]), std::u16string(u"\u0080uo"));
+  EXPECT_NEAR(drawn[2][0].text.origin.x, 12, 0.05);
+  // Without appearance: right aligned in the field's rectangle, in the
+  // /DR font.
+  EXPECT_EQ(codesOf(drawn[3][0]), u"AB");
+  EXPECT_NEAR(drawn[3][0].text.origin.x, 100 + 2 + 56 - 13.34, 0.05);
+  // A font found nowhere: the value still shows, its characters as codes.
+  EXPECT_EQ(codesOf(drawn[4][0]), u"AB");
+  EXPECT_NEAR(drawn[4][0].text.origin.x, 102, 0.05);
+}
+
 TEST(VKPDFInteractiveHostile, DamagedDefaultAppearancesDrawNoMoreThanTheValue) {
   // Sizes no page holds, operators out of place, strings and dictionaries
   // where the text state belongs, two fonts, no font at all.

@@ -6,6 +6,7 @@
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
+#include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -388,6 +389,8 @@ void VKPDFReadAcroForm(VKPDFContext *context, VKPDFObjectRef *ref) {
     } else if (VKPDFTokenIs(walking, "/DA")) {
       VKPDFReadTextString(walking, 0, 0);
       VKPDFSetTextOnce(walking, &state->defaultAppearance);
+    } else if (VKPDFTokenIs(walking, "/DR") && state->formResources == nullptr) {
+      VKPDFReadPageObjectDictionary(walking, &state->formResources);
     } else {
       VKPDFSkipValue(walking);
     }

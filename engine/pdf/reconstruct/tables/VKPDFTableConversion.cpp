@@ -72,12 +72,17 @@ VKStory *storyOf(VKDocumentDataRec *document, const VKPageItem *frame) {
   return id != 0 ? dynamic_cast<VKStory *>(document->stories->objectForKey(id)) : nullptr;
 }
 
-double thicknessOf(const VKPDFPageObject *rule) {
+// The thickness of a cell's border rule; `across` is the cell's extent
+// across that edge (its height for a top or bottom edge). A rule drawn as
+// a filled shape is as thick as its narrow side, unless that side is at
+// least as thick as the cell: then the shape is a shading that borders the
+// cell, not a line, and has no thickness.
+double thicknessOf(const VKPDFPageObject *rule, double across) {
   if (rule == nullptr) return 0;
-  // A rule drawn as a filled shape is as thick as its narrow side.
   if ((rule->paint.flags & kVKPDFPaintStroke) == 0) {
     const VKRect &b = rule->bounds;
-    return std::min(b.right - b.left, b.bottom - b.top);
+    const double narrow = std::min(b.right - b.left, b.bottom - b.top);
+    return narrow < across ? narrow : 0;
   }
   return rule->lineWidth;
 }
@@ -104,9 +109,10 @@ struct TableBuild {
   }
 };
 
-void setEdge(TableBuild &build, VKCellStroke &stroke, int64_t edge) {
+void setEdge(TableBuild &build, VKCellStroke &stroke, int64_t edge, double across) {
   const VKPDFPageObject *rule = build.objectAt(edge);
   if (rule == nullptr) return;
+  const double thickness = thicknessOf(rule, across);
   VKDocumentDataRec *data = build.document->dataRec;
   VKPDFPaint paint = rule->paint;
   paint.gradientList = nullptr;
@@ -117,10 +123,10 @@ void setEdge(TableBuild &build, VKCellStroke &stroke, int64_t edge) {
     paint.flags &= static_cast<uint16_t>(~kVKPDFPaintColorsResolved);
     VKPDFResolveObjectColors(build.context, &paint);
     if (paint.strokeColorSecondId != data->noneSwatchID && paint.strokeTint != 0 &&
-        paint.strokeAlpha != 0) {
+        paint.strokeAlpha != 0 && thickness > 0) {
       stroke.color = paint.strokeColorSecondId;
       stroke.tint = paint.strokeTint * 100;
-      stroke.weight = thicknessOf(rule);
+      stroke.weight = thickness;
       stroke.percent = paint.strokeAlpha * 100;
       return;
     }
@@ -197,7 +203,8 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   }
   if (build.document->newCellTextFrame(first) == 0) return false;
   auto *frame = static_cast<VKPageItem *>(first->modelObject);
-  const double top = cell.bounds.top + thicknessOf(build.objectAt(cell.topEdge)) / 2;
+  const double top =
+      cell.bounds.top + thicknessOf(build.objectAt(cell.topEdge), cell.bounds.bottom - cell.bounds.top) / 2;
 
   // The text steps walk the page's object list: for the cell, its pieces.
   VKData *pageObjects = page->objects;
@@ -377,10 +384,10 @@ int32_t VKPDFDocument::buildTable(VKPageItem *frame, VKPDFPageObject *object, VK
       if (const VKPDFTableCell *last = source.cellAt(r + from->rowSpan, c))
         cell->bounds.bottom = last->bounds.bottom;
 
-      setEdge(build, cell->attributes.topEdgeStroke, from->topEdge);
-      setEdge(build, cell->attributes.leftEdgeStroke, from->leftEdge);
-      setEdge(build, cell->attributes.bottomEdgeStroke, from->bottomEdge);
-      setEdge(build, cell->attributes.rightEdgeStroke, from->rightEdge);
+      setEdge(build, cell->attributes.topEdgeStroke, from->topEdge, height);
+      setEdge(build, cell->attributes.leftEdgeStroke, from->leftEdge, width);
+      setEdge(build, cell->attributes.bottomEdgeStroke, from->bottomEdge, height);
+      setEdge(build, cell->attributes.rightEdgeStroke, from->rightEdge, width);
       setFill(build, cell->attributes, from->fill);
 
       const int32_t textStart = static_cast<int32_t>(cells.text->count());

@@ -177,6 +177,36 @@ TEST(VKPDFTableConversion, SpansShadingsHeavyBordersAndSplitRuns) {
   EXPECT_TRUE(converted.others.empty());
 }
 
+// A shading drawn before the rules, as wide as two columns and as high as
+// the table, borders cells along its long sides: it is no line as thick as
+// the shading is high, which would cover the cells and their text.
+TEST(VKPDFTableConversion, AShadingThatBordersCellsIsNoThickEdge) {
+  ConvertedTable converted("0.8 g 200 640 200 60 re f 0 g " + threeByThree(), kWord);
+  ASSERT_EQ(converted.status, 0);
+  ASSERT_EQ(converted.tables.size(), 1u);
+  const VKTable *table = converted.tables[0];
+  ASSERT_EQ(table->record.cellCount, 9);
+  const int32_t none = converted.opened.document->dataRec->noneSwatchID;
+  bool shadingIsAnEdge = false;
+  for (int32_t index = 0; index < 9; ++index) {
+    const VKCellAttributes &cell = table->cellAt(index)->attributes;
+    for (const VKCellStroke *edge :
+         {&cell.topEdgeStroke, &cell.leftEdgeStroke, &cell.bottomEdgeStroke, &cell.rightEdgeStroke}) {
+      EXPECT_LE(edge->weight, 0.5) << "cell " << index;
+      if (edge->weight == 0 && edge->color == none) shadingIsAnEdge = true;
+    }
+    // The first baseline keeps its place in every cell of the row: 14 pt
+    // below the top, inside the half-point rule where there is one.
+    if (index < 3) {
+      const bool rule = cell.topEdgeStroke.weight > 0;
+      EXPECT_NEAR(cell.TopInset, 14 - 7.5 + (rule ? 0 : 0.25), 0.01) << "cell " << index;
+    }
+  }
+  EXPECT_TRUE(shadingIsAnEdge) << "the fixture no longer gives the shading as an edge";
+  EXPECT_EQ(converted.cellText(table, 0, 1), u"Kind");
+  EXPECT_EQ(converted.cellText(table, 2, 2), u"20");
+}
+
 TEST(VKPDFTableConversion, OtherProducersKeepTheirRules) {
   ConvertedTable converted(threeByThree(),
                            "/Creator (Ghostscript) /Producer (GPL Ghostscript 9.5)");
