@@ -200,10 +200,12 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
 
 // tracemonkey's page 6 drawn back through the page views: the left column
 // is one frame whose lines the source sets 10 points apart at 9-point type
-// (its font's bounding box is a third taller), and Figure 5 stands inside a
-// form whose white backdrop reaches far past the form's box onto the
-// pasteboard. The page's words are drawn (all but the column's last two
-// lines), and the figure's region is not painted over.
+// (its font's bounding box is a third taller), justified by TeX with word
+// spaces stretched and shrunk and with fi and fl ligatures, which the
+// rebuilt lines must keep to break where the source's did; Figure 5 stands
+// inside a form whose white backdrop reaches far past the form's box onto
+// the pasteboard. Every word of the left column is drawn, and the figure's
+// region is not painted over.
 TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
@@ -228,9 +230,17 @@ TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
   ASSERT_GT(expected.size(), 1000u);
   EXPECT_GE(heldShare(expected, got), 0.95);
-  // The left column down to its last paragraph (its last two lines still
-  // break later than in the source and are overset) and Figure 5's caption.
-  for (const char *words : {"Figure 7 shows basic trace tree compilation", "Figure 5. A tree with two traces,",
+  // The left column (up to 300 points across) word for word, down to its
+  // last line, and Figure 5's caption.
+  const std::string leftColumn = " -x 0 -y 0 -W 300 -H 792 ";
+  const auto column =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + page + leftColumn + quoted(pdf) + " -"));
+  const auto drawnColumn =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + leftColumn + quoted(written) + " -"));
+  ASSERT_GT(column.size(), 600u);
+  EXPECT_DOUBLE_EQ(heldShare(column, drawnColumn), 1.0);
+  for (const char *words : {"Figure 7 shows basic trace tree compilation",
+                            "For example, the first recorded trace may be a cycle", "Figure 5. A tree with two traces,",
                             "trigger a side exit."}) {
     const auto phrase = comparisonWords(words);
     EXPECT_NE(std::search(got.begin(), got.end(), phrase.begin(), phrase.end()), got.end()) << words;
