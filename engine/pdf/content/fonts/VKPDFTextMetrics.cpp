@@ -23,6 +23,7 @@
 namespace {
 
 constexpr double kDefaultFontSize = 12.0;
+constexpr double kMeasuringSize = 1000;
 constexpr double kSpaceWidthPerTwelvePoints = 3.333;
 constexpr double kAscentShare = 0.75;
 constexpr double kFullHeightWithoutSize = 9.0;
@@ -79,10 +80,12 @@ double embeddedSpaceWidth(VKPDFContext *context, int64_t fontID, double size) {
     if (file == nullptr || static_cast<int64_t>(file->embeddedFontID) != fontID) continue;
     const VKFontFace *face = file->faceAt(0);
     if (face == nullptr || face->font == nullptr) return 0;
-    const std::shared_ptr<const ardix::platform::Font> program(face->font->withSize(size).release());
+    // Measured at one size and scaled, so that the faces opened and kept to
+    // stand in for a missing space are one a family, not one a size.
+    const std::shared_ptr<const ardix::platform::Font> program(face->font->withSize(kMeasuringSize).release());
     const std::shared_ptr<const ardix::platform::Font> drawing =
         ardix::platform::FontForCharacter(program, U' ');
-    return drawing ? drawing->advanceOfCharacter(U' ') : 0;
+    return drawing ? drawing->advanceOfCharacter(U' ') * size / kMeasuringSize : 0;
   }
   return 0;
 }

@@ -3,7 +3,9 @@
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 
 #include <functional>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
+#include "engine/fonts_colours/programs/VKSfntProgram.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -23,6 +26,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/model/VKDocument.h"
 #include "platform/text/Font.h"
@@ -249,6 +253,32 @@ void addStyle(VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family
   VKFontFamilyAddFont(family, style.get());
 }
 
+// The program of a single-byte sfnt font whose character map gives no
+// Unicode (a subset mapping its own codes to its glyphs), with a Unicode map
+// from each code's character to the glyph the code draws: the page views
+// draw text by character and otherwise take a substitute for every glyph.
+// Null when the program needs no such map or none can be made.
+std::unique_ptr<Font> withUnicodeCharacters(VKPDFContext *context, const VKPDFFont *font, const Font &program) {
+  if (font->codeBytes == 2 || font->programData == nullptr) return nullptr;
+  constexpr uint32_t kFirstPrintable = 0x20;
+  std::map<uint32_t, uint32_t> glyphs;
+  for (uint32_t code = 0; code < 256; ++code) {
+    VKPDFUnicodeValue value{};
+    if (!VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value)) continue;
+    const uint32_t character = value.units[0];
+    if (character < kFirstPrintable || value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
+    if (program.glyphForCharacter(character)) return nullptr;
+    std::optional<uint32_t> glyph;
+    if (font->codeTable[code].glyphName[0] != 0) glyph = program.glyphForName(font->codeTable[code].glyphName);
+    if (!glyph || *glyph == 0) glyph = program.glyphForCode(code);
+    if (glyph && *glyph != 0) glyphs.emplace(character, *glyph);
+  }
+  if (glyphs.empty()) return nullptr;
+  std::vector<uint8_t> bytes = VKSfntWithUnicodeCmap(font->programData->bytes(), font->programData->length(),
+                                                     {glyphs.begin(), glyphs.end()});
+  return bytes.empty() ? nullptr : Font::FromData(std::move(bytes));
+}
+
 // Records the activated program as a font file of the document.
 void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platformFont) {
   VKDocumentDataRec *document = documentOf(context);
@@ -312,6 +342,9 @@ int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font) {
   if (!platformFont) {
     VKPDFReportEmbeddedFontFailure(context, font);
     return 0;
+  }
+  if (std::unique_ptr<Font> mapped = withUnicodeCharacters(context, font, *platformFont)) {
+    platformFont = std::move(mapped);
   }
   addFontFile(context, font, *platformFont);
   font->cgFont = platformFont.release();
