@@ -2,6 +2,7 @@
 
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <new>
@@ -253,25 +254,39 @@ void addStyle(VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family
   VKFontFamilyAddFont(family, style.get());
 }
 
-// The program of a single-byte sfnt font whose character map gives no
-// Unicode (a subset mapping its own codes to its glyphs), with a Unicode map
-// from each code's character to the glyph the code draws: the page views
-// draw text by character and otherwise take a substitute for every glyph.
-// Null when the program needs no such map or none can be made.
+// The glyph a code of the font draws in its program, as the text runs
+// measure it: a two-byte code as a CID, a one-byte code by its glyph name,
+// else through the program's own code map.
+std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const Font &program, uint32_t code) {
+  if (font->codeBytes == 2) return VKPDFGlyphOfCID(font, code);
+  std::optional<uint32_t> glyph;
+  if (font->codeTable[code].glyphName[0] != 0) glyph = program.glyphForName(font->codeTable[code].glyphName);
+  if (!glyph || *glyph == 0) glyph = program.glyphForCode(code);
+  return glyph;
+}
+
+// The program of an sfnt font whose character map gives no Unicode (a
+// subset mapping its own codes or none), with a Unicode map from each code's
+// character to the glyph the code draws: the page views draw text by
+// character and otherwise take a substitute for every glyph. Null when the
+// program needs no such map or none can be made.
 std::unique_ptr<Font> withUnicodeCharacters(VKPDFContext *context, const VKPDFFont *font, const Font &program) {
-  if (font->codeBytes == 2 || font->programData == nullptr) return nullptr;
+  if (font->programData == nullptr) return nullptr;
   constexpr uint32_t kFirstPrintable = 0x20;
+  // Two-byte codes name glyphs: as many as the program or its map holds.
+  const int64_t codes = font->codeBytes != 2    ? 256
+                        : font->cidToGidMap != nullptr ? std::min<int64_t>(font->cidToGidMap->length() / 2, 0x10000)
+                                                       : std::min<int64_t>(program.glyphCount(), 0x10000);
   std::map<uint32_t, uint32_t> glyphs;
-  for (uint32_t code = 0; code < 256; ++code) {
+  for (uint32_t code = 0; code < static_cast<uint32_t>(codes); ++code) {
     VKPDFUnicodeValue value{};
     if (!VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value)) continue;
     const uint32_t character = value.units[0];
     if (character < kFirstPrintable || value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
     if (program.glyphForCharacter(character)) return nullptr;
-    std::optional<uint32_t> glyph;
-    if (font->codeTable[code].glyphName[0] != 0) glyph = program.glyphForName(font->codeTable[code].glyphName);
-    if (!glyph || *glyph == 0) glyph = program.glyphForCode(code);
-    if (glyph && *glyph != 0) glyphs.emplace(character, *glyph);
+    const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
+    if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(program.glyphCount()))
+      glyphs.emplace(character, *glyph);
   }
   if (glyphs.empty()) return nullptr;
   std::vector<uint8_t> bytes = VKSfntWithUnicodeCmap(font->programData->bytes(), font->programData->length(),
@@ -414,6 +429,15 @@ double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double f
   if (entry.kind == VKPDFProgramGlyphCache::Advance::kNone) return 0;
   // The same arithmetic as VKPDFGlyphAdvance, so the widths are the same.
   return static_cast<double>(entry.units) / unitsPerEm * fontSize;
+}
+
+std::optional<uint32_t> VKPDFGlyphOfCID(const VKPDFFont *font, uint32_t code) {
+  const VKData *map = font->cidToGidMap;
+  if (map == nullptr) return code;
+  const int64_t offset = static_cast<int64_t>(code) * 2;
+  if (offset + 1 >= map->length()) return std::nullopt;
+  const uint8_t *bytes = map->bytes();
+  return static_cast<uint32_t>(bytes[offset] << 8 | bytes[offset + 1]);
 }
 
 std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *glyphName) {
