@@ -21,6 +21,7 @@ TEST(WordOrder, NormalisesBothSidesAlike) {
       {"e\xEF\xAC\x83" "cient", words({U"efficient"})},   // ligature U+FB03
       {"co\xC2\xAD" "operate", words({U"cooperate"})},    // soft hyphen
       {"inter-\nnational  law", words({U"international", U"law"})},
+      {"inter\xC2\xAD\nnational", words({U"international"})},  // soft hyphen drawn at a line end
       {"well - known", words({U"well", U"-", U"known"})},
       {"Title . . . . . 12", words({U"Title", U".", U"12"})},
       {"Title.........12", words({U"Title", U".", U"12"})},

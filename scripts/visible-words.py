@@ -5,10 +5,10 @@ Each PDF is read the way a conversion reads it and its pages are drawn back
 through the page views into a PDF (dsconvert --type pdf, the page-export
 road). pdftotext -raw then reads the source and the drawn pages, and the
 words of each page are compared as multisets, page by page. Both sides are
-normalised alike (as the tests' word comparison does): NFKC, soft hyphens,
-"~" and bidirectional marks dropped, a hyphen at a line end joined to the
-next line's word, runs of leader dots made one dot, each CJK character a
-word of its own.
+normalised alike (as the tests' word comparison does): NFKC, a hyphen or a
+soft hyphen (drawn as a hyphen) at a line end joined to the next line's
+word, other soft hyphens, "~" and bidirectional marks dropped, runs of
+leader dots made one dot, each CJK character a word of its own.
 Per file it prints:
 
   visible  the share of the source's words that the drawn pages show;
@@ -43,7 +43,7 @@ import unicodedata
 SKIP = 77
 
 
-LINE_END_HYPHEN = re.compile(r"(?<=\S)-[\r\n]\s*")
+LINE_END_HYPHEN = re.compile("(?<=\\S)[-\u00ad][\\r\\n]\\s*")
 LEADER_DOTS = re.compile(r"\.(?:[. ]*\.){2,}")
 DROPPED = re.compile("[\u00ad~\u200e\u200f\u202a-\u202e\u2066-\u2069]")
 CJK = re.compile("([\u3001-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\u9fff"
@@ -51,8 +51,8 @@ CJK = re.compile("([\u3001-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\
 
 
 def words_of(text):
-    text = DROPPED.sub("", unicodedata.normalize("NFKC", text))
-    text = LINE_END_HYPHEN.sub("", text)
+    text = LINE_END_HYPHEN.sub("", unicodedata.normalize("NFKC", text))
+    text = DROPPED.sub("", text)
     text = LEADER_DOTS.sub(" . ", text)
     return collections.Counter(CJK.sub(r" \1 ", text).split())
 

@@ -2,9 +2,10 @@
 
 // Compares the words of extracted text with a reference extraction (as
 // `pdftotext -raw -enc UTF-8` prints it) after one normalisation applied to
-// both sides: NFKC (ligatures), soft hyphens dropped and a hyphen at a line
-// end joined to the next line, runs of leader dots collapsed, "~" (the mark
-// of unmapped characters) skipped and all white space collapsed. Two further
+// both sides: NFKC (ligatures), a hyphen or soft hyphen at a line end joined
+// to the next line and other soft hyphens dropped, runs of leader dots
+// collapsed, "~" (the mark of unmapped characters) skipped and all white
+// space collapsed. Two further
 // rules keep the comparison about words for every script: the invisible
 // bidirectional marks that pdftotext wraps around right-to-left words are
 // skipped, and each CJK character counts as a word of its own, since those
@@ -44,15 +45,17 @@ inline std::vector<std::u32string> comparisonWords(const std::string &utf8) {
   cleaned.reserve(text.size());
   for (size_t index = 0; index < text.size(); ++index) {
     const char32_t c = text[index];
-    if (c == 0xAD || c == U'~' || isBidiMark(c)) continue;
-    // A hyphen ending a line joins the word to the next line's.
-    if (c == U'-' && index + 1 < text.size() && (text[index + 1] == U'\n' || text[index + 1] == U'\r') &&
-        index > 0 && !isComparisonSpace(text[index - 1])) {
+    // A hyphen ending a line, or a soft hyphen drawn there as one, joins
+    // the word to the next line's.
+    if ((c == U'-' || c == 0xAD) && index + 1 < text.size() &&
+        (text[index + 1] == U'\n' || text[index + 1] == U'\r') && index > 0 &&
+        !isComparisonSpace(text[index - 1])) {
       size_t next = index + 1;
       while (next < text.size() && isComparisonSpace(text[next])) ++next;
       index = next - 1;
       continue;
     }
+    if (c == 0xAD || c == U'~' || isBidiMark(c)) continue;
     // A run of leader dots, spaced or not, becomes one dot.
     if (c == U'.' && index + 1 < text.size()) {
       size_t next = index + 1;

@@ -198,28 +198,35 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
   }
 }
 
+// The PDF's page converted and drawn back through the page views into a PDF
+// in the folder.
+fs::path pageDrawnBack(const fs::path &pdf, int64_t page, const fs::path &folder) {
+  ardix::testing::ScopedConfigurationHome home;
+  DSConversionOptions options;
+  options.set("rangeFrom", page);
+  options.set("rangeTo", page);
+  ardix::testing::RecordingConversionDelegate delegate;
+  auto controller = VKRef<DSConversionController>::adopt(
+      new DSConversionController(pdf.string(), folder.string(), ConversionTypePDF, options, &delegate));
+  controller->prepareConversion();
+  return folder / pdf.filename();
+}
+
 // tracemonkey's page 6 drawn back through the page views: the left column
 // is one frame whose lines the source sets 10 points apart at 9-point type
-// (its font's bounding box is a third taller), and Figure 5 stands inside a
-// form whose white backdrop reaches far past the form's box onto the
-// pasteboard. The page's words are drawn (all but the column's last two
-// lines), and the figure's region is not painted over.
+// (its font's bounding box is a third taller), justified by TeX with word
+// spaces stretched and shrunk and with fi and fl ligatures, which the
+// rebuilt lines must keep to break where the source's did; Figure 5 stands
+// inside a form whose white backdrop reaches far past the form's box onto
+// the pasteboard. Every word of the left column is drawn, and the figure's
+// region is not painted over.
 TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   if (toolOutput("command -v pdftotext").empty() || toolOutput("command -v pdftoppm").empty())
     GTEST_SKIP() << "pdftotext or pdftoppm (poppler-utils) is not installed";
   ardix::testing::TemporaryDirectory output;
-  ardix::testing::ScopedConfigurationHome home;
-  DSConversionOptions options;
-  options.set("rangeFrom", int64_t{6});
-  options.set("rangeTo", int64_t{6});
-  ardix::testing::RecordingConversionDelegate delegate;
-  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-      pdf.string(), output.path().string(), ConversionTypePDF, options, &delegate));
-  controller->prepareConversion();
-  controller = VKRef<DSConversionController>();
-  const fs::path written = output.path() / "pdfjs-tracemonkey.pdf";
+  const fs::path written = pageDrawnBack(pdf, 6, output.path());
   ASSERT_TRUE(fs::exists(written));
   ASSERT_EQ(pageCountOf(written), 1);
 
@@ -228,9 +235,17 @@ TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
   ASSERT_GT(expected.size(), 1000u);
   EXPECT_GE(heldShare(expected, got), 0.95);
-  // The left column down to its last paragraph (its last two lines still
-  // break later than in the source and are overset) and Figure 5's caption.
-  for (const char *words : {"Figure 7 shows basic trace tree compilation", "Figure 5. A tree with two traces,",
+  // The left column (up to 300 points across) word for word, down to its
+  // last line, and Figure 5's caption.
+  const std::string leftColumn = " -x 0 -y 0 -W 300 -H 792 ";
+  const auto column =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + page + leftColumn + quoted(pdf) + " -"));
+  const auto drawnColumn =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + leftColumn + quoted(written) + " -"));
+  ASSERT_GT(column.size(), 600u);
+  EXPECT_DOUBLE_EQ(heldShare(column, drawnColumn), 1.0);
+  for (const char *words : {"Figure 7 shows basic trace tree compilation",
+                            "For example, the first recorded trace may be a cycle", "Figure 5. A tree with two traces,",
                             "trigger a side exit."}) {
     const auto phrase = comparisonWords(words);
     EXPECT_NE(std::search(got.begin(), got.end(), phrase.begin(), phrase.end()), got.end()) << words;
@@ -257,6 +272,30 @@ TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
   const auto dark = std::count_if(pixels.begin(), pixels.end(), [](unsigned char value) { return value < 128; });
   EXPECT_GT(dark, 200) << "Figure 5 is drawn, not covered";
+}
+
+}  // namespace
+
+namespace {
+
+// pdkids embeds subsets of its TrueType fonts whose character maps give the
+// subset's own codes, not Unicode: drawn back, its text keeps those fonts
+// (not a wider face standing in for every glyph), so its lines break where
+// the source's did and none is overset.
+TEST(DSPageExportCorpusTest, EmbeddedSubsetsWithoutUnicodeMapDrawTheText) {
+  const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-pdkids.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  if (toolOutput("command -v pdftotext").empty() || toolOutput("command -v pdffonts").empty())
+    GTEST_SKIP() << "pdftotext or pdffonts (poppler-utils) is not installed";
+  ardix::testing::TemporaryDirectory output;
+  const fs::path written = pageDrawnBack(pdf, 2, output.path());
+  ASSERT_TRUE(fs::exists(written));
+  const std::string fonts = toolOutput("pdffonts " + quoted(written));
+  EXPECT_NE(fonts.find("CenturyGothic"), std::string::npos) << fonts;
+  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 -f 2 -l 2 " + quoted(pdf) + " -"));
+  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
+  ASSERT_GT(expected.size(), 400u);
+  EXPECT_GE(heldShare(expected, got), 0.99);
 }
 
 }  // namespace

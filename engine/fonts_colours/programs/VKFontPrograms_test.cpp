@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "engine/fonts_colours/programs/VKCFFProgram.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
 #include "engine/foundation/containers/VKData.h"
+#include "platform/text/Font.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace {
 
@@ -135,6 +139,78 @@ TEST(VKFontPrograms, ReadsCharacterMapsAndGlyphNamesOfSfntPrograms) {
   EXPECT_STREQ(VKPostGlyphNameForGlyph(&examined.tables, 3)->name, "third");
   // A glyph outside the table maps to glyph 0.
   EXPECT_STREQ(VKPostGlyphNameForGlyph(&examined.tables, 99)->name, ".notdef");
+}
+
+// The bytes of the program's table with the tag; empty when it has none.
+Bytes tableOf(const Bytes &program, const char *tag) {
+  const uint16_t count = static_cast<uint16_t>(program[4] << 8 | program[5]);
+  for (uint16_t index = 0; index < count; ++index) {
+    const uint8_t *record = program.data() + 12 + 16 * index;
+    if (std::memcmp(record, tag, 4) != 0) continue;
+    const auto read32 = [](const uint8_t *at) {
+      return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+             static_cast<uint32_t>(at[2]) << 8 | at[3];
+    };
+    return Bytes(program.begin() + read32(record + 8), program.begin() + read32(record + 8) + read32(record + 12));
+  }
+  return {};
+}
+
+TEST(VKFontPrograms, UnicodeCharacterMapAddedToSfntPrograms) {
+  // A program whose cmap maps codes: the Unicode subtable joins its own,
+  // which still maps as before, and its other tables stay.
+  const Bytes program = sfnt(0x00010000, {{"cmap", cmapTable(1)}, {"post", postTable(0x00020000)}});
+  const Bytes mapped = VKSfntWithUnicodeCmap(program.data(), static_cast<int64_t>(program.size()),
+                                             {{'a', 9}, {'b', 10}, {'x', 3}});
+  ASSERT_FALSE(mapped.empty());
+  Examined examined(mapped);
+  VKReadSfntProgram(&examined.program);
+  EXPECT_EQ(examined.kind, kVKFontKindTrueType);
+  ASSERT_EQ(examined.tables.cmapSubtableCount, 2);
+  const auto *subtables = reinterpret_cast<const VKCmapSubtable *>(examined.tables.cmapSubtables->bytes());
+  EXPECT_EQ(VKCmapGlyphForCode(&subtables[0], 'A'), 5);
+  EXPECT_EQ(VKCmapGlyphForCode(&subtables[0], 'C'), 8);
+  EXPECT_EQ(subtables[1].platformID, 3);
+  EXPECT_EQ(subtables[1].encodingID, 10);
+  EXPECT_EQ(subtables[1].format, 12);
+  EXPECT_STREQ(VKPostGlyphNameForGlyph(&examined.tables, 1)->name, "first");
+  // Its groups: 'a'-'b' from glyph 9, 'x' to glyph 3.
+  const Bytes cmap = tableOf(mapped, "cmap");
+  ASSERT_GE(cmap.size(), subtables[1].offset + 16 + 24u);
+  const Bytes groups(cmap.begin() + subtables[1].offset + 12, cmap.end());
+  Bytes expected;
+  for (uint32_t value : {2u, 'a' + 0u, 'b' + 0u, 9u, 'x' + 0u, 'x' + 0u, 3u}) put32(&expected, value);
+  EXPECT_EQ(groups, expected);
+
+  // A program without a cmap gains one; no sfnt program, a truncated one
+  // and one whose table lies outside it give nothing.
+  const Bytes bare = sfnt(0x00010000, {{"post", postTable(0x00030000)}});
+  const Bytes added = VKSfntWithUnicodeCmap(bare.data(), static_cast<int64_t>(bare.size()), {{'a', 1}});
+  EXPECT_FALSE(tableOf(added, "cmap").empty());
+  EXPECT_FALSE(tableOf(added, "post").empty());
+  const Bytes otherKind = sfnt(0x74746366, {{"cmap", cmapTable(1)}});  // 'ttcf'
+  EXPECT_TRUE(VKSfntWithUnicodeCmap(otherKind.data(), static_cast<int64_t>(otherKind.size()), {{'a', 1}}).empty());
+  EXPECT_TRUE(VKSfntWithUnicodeCmap(program.data(), 20, {{'a', 1}}).empty());
+  Bytes outside = program;
+  outside[12 + 8] = 0x7F;  // the first table's offset far past the end
+  EXPECT_TRUE(VKSfntWithUnicodeCmap(outside.data(), static_cast<int64_t>(outside.size()), {{'a', 1}}).empty());
+}
+
+TEST(VKFontPrograms, InstalledFontDrawsCharactersThroughTheAddedMap) {
+  // FreeType takes the added Unicode subtable before the program's own.
+  const auto descriptor = ardix::platform::DefaultSansFont(false, false);
+  if (!descriptor || descriptor->path.empty()) GTEST_SKIP() << "no installed sans-serif font";
+  std::ifstream in(descriptor->path, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto original = ardix::platform::Font::FromData(bytes);
+  if (!original || !original->glyphForCharacter('B')) GTEST_SKIP() << descriptor->path << " is no single font";
+  const uint32_t glyphOfB = *original->glyphForCharacter('B');
+  const Bytes mapped = VKSfntWithUnicodeCmap(bytes.data(), static_cast<int64_t>(bytes.size()), {{'A', glyphOfB}});
+  ASSERT_FALSE(mapped.empty());
+  const auto font = ardix::platform::Font::FromData(mapped);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->glyphForCharacter('A'), glyphOfB);
+  EXPECT_FALSE(font->glyphForCharacter('C'));
 }
 
 TEST(VKFontPrograms, SignaturesLimitsAndTruncatedTables) {

@@ -1,6 +1,7 @@
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -295,4 +296,147 @@ const VKPostGlyphName *VKPostGlyphNameForGlyph(const VKFontProgramTables *tables
   const auto *names = reinterpret_cast<const VKPostGlyphName *>(tables->postNames->bytes());
   if (glyph < 0 || glyph >= tables->postNames->count()) glyph = 0;
   return &names[glyph];
+}
+
+namespace {
+
+uint32_t readUInt32(const uint8_t *at) {
+  return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+         static_cast<uint32_t>(at[2]) << 8 | at[3];
+}
+uint16_t readUInt16(const uint8_t *at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+void putUInt32(std::vector<uint8_t> &out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+void putUInt16(std::vector<uint8_t> &out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  out.push_back(static_cast<uint8_t>(value));
+}
+void setUInt32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
+  for (int index = 0; index < 4; ++index) out[at + index] = static_cast<uint8_t>(value >> (24 - 8 * index));
+}
+
+struct TableRecord {
+  uint32_t tag;
+  std::vector<uint8_t> data;
+};
+
+constexpr uint32_t kCmapTag = 0x636D6170;  // 'cmap'
+constexpr uint16_t kWindows = 3;
+constexpr uint16_t kFullUnicode = 10;
+
+// The 'cmap' table with the old subtables (copied as a block after the new
+// header, their offsets moved by as much) and a format 12 subtable of the
+// pairs; empty when the old table's records lie outside it.
+std::vector<uint8_t> cmapWithUnicode(const std::vector<uint8_t> &old,
+                                     const std::vector<std::pair<uint32_t, uint32_t>> &pairs) {
+  struct Record {
+    uint16_t platform, encoding;
+    uint32_t offset;
+  };
+  std::vector<Record> records;
+  if (old.size() >= 4) {
+    const uint16_t count = readUInt16(old.data() + 2);
+    if (4 + static_cast<size_t>(count) * 8 > old.size()) return {};
+    for (uint16_t index = 0; index < count; ++index) {
+      const uint8_t *at = old.data() + 4 + index * 8;
+      const Record record{readUInt16(at), readUInt16(at + 2), readUInt32(at + 4)};
+      // A Unicode subtable of the same kind is replaced by the new one.
+      if (record.platform == kWindows && record.encoding == kFullUnicode) continue;
+      if (record.offset >= old.size()) return {};
+      records.push_back(record);
+    }
+  }
+  std::vector<std::array<uint32_t, 3>> groups;  // first character, last, first glyph
+  for (const auto &[character, glyph] : pairs) {
+    if (!groups.empty() && groups.back()[1] + 1 == character &&
+        groups.back()[2] + (groups.back()[1] - groups.back()[0]) + 1 == glyph) {
+      ++groups.back()[1];
+    } else if (groups.empty() || groups.back()[1] < character) {
+      groups.push_back({character, character, glyph});
+    }
+  }
+  const uint32_t header = 4 + 8 * static_cast<uint32_t>(records.size() + 1);
+  const uint32_t newOffset = header + static_cast<uint32_t>(old.size());
+  records.push_back({kWindows, kFullUnicode, 0});
+  std::stable_sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
+    return a.platform != b.platform ? a.platform < b.platform : a.encoding < b.encoding;
+  });
+  std::vector<uint8_t> table;
+  putUInt16(table, 0);
+  putUInt16(table, static_cast<uint16_t>(records.size()));
+  for (const Record &record : records) {
+    putUInt16(table, record.platform);
+    putUInt16(table, record.encoding);
+    const bool added = record.platform == kWindows && record.encoding == kFullUnicode;
+    putUInt32(table, added ? newOffset : header + record.offset);
+  }
+  table.insert(table.end(), old.begin(), old.end());
+  putUInt16(table, 12);
+  putUInt16(table, 0);
+  putUInt32(table, 16 + 12 * static_cast<uint32_t>(groups.size()));
+  putUInt32(table, 0);
+  putUInt32(table, static_cast<uint32_t>(groups.size()));
+  for (const auto &group : groups) {
+    for (uint32_t value : group) putUInt32(table, value);
+  }
+  return table;
+}
+
+}  // namespace
+
+std::vector<uint8_t> VKSfntWithUnicodeCmap(const uint8_t *bytes, int64_t length,
+                                           const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs) {
+  if (bytes == nullptr || length < 12 || characterGlyphs.empty()) return {};
+  const uint32_t version = readUInt32(bytes);
+  if (version != 0x00010000 && version != 0x74727565 && version != 0x4F54544F) return {};  // 1.0, 'true', 'OTTO'
+  const uint16_t count = readUInt16(bytes + 4);
+  if (12 + static_cast<int64_t>(count) * 16 > length) return {};
+  std::vector<TableRecord> tables;
+  bool hasCmap = false;
+  for (uint16_t index = 0; index < count; ++index) {
+    const uint8_t *record = bytes + 12 + index * 16;
+    const uint32_t offset = readUInt32(record + 8);
+    const uint32_t size = readUInt32(record + 12);
+    if (offset > static_cast<uint64_t>(length) || size > static_cast<uint64_t>(length) - offset) return {};
+    TableRecord table{readUInt32(record), std::vector<uint8_t>(bytes + offset, bytes + offset + size)};
+    if (table.tag == kCmapTag) {
+      hasCmap = true;
+      table.data = cmapWithUnicode(table.data, characterGlyphs);
+      if (table.data.empty()) return {};
+    }
+    tables.push_back(std::move(table));
+  }
+  if (!hasCmap) tables.push_back({kCmapTag, cmapWithUnicode({}, characterGlyphs)});
+  std::sort(tables.begin(), tables.end(), [](const TableRecord &a, const TableRecord &b) { return a.tag < b.tag; });
+
+  const auto tableCount = static_cast<uint16_t>(tables.size());
+  uint16_t power = 1;
+  uint16_t exponent = 0;
+  while (power * 2 <= tableCount) {
+    power *= 2;
+    ++exponent;
+  }
+  std::vector<uint8_t> out;
+  putUInt32(out, version);
+  putUInt16(out, tableCount);
+  putUInt16(out, static_cast<uint16_t>(power * 16));
+  putUInt16(out, exponent);
+  putUInt16(out, static_cast<uint16_t>(tableCount * 16 - power * 16));
+  const size_t directory = out.size();
+  out.resize(directory + tables.size() * 16);
+  for (size_t index = 0; index < tables.size(); ++index) {
+    const TableRecord &table = tables[index];
+    const size_t offset = out.size();
+    out.insert(out.end(), table.data.begin(), table.data.end());
+    while (out.size() % 4 != 0) out.push_back(0);
+    uint32_t checksum = 0;
+    for (size_t at = offset; at < out.size(); at += 4) checksum += readUInt32(out.data() + at);
+    const size_t record = directory + index * 16;
+    setUInt32(out, record, table.tag);
+    setUInt32(out, record + 4, checksum);
+    setUInt32(out, record + 8, static_cast<uint32_t>(offset));
+    setUInt32(out, record + 12, static_cast<uint32_t>(table.data.size()));
+  }
+  return out;
 }

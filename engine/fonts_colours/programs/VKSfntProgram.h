@@ -5,6 +5,8 @@
 // Outlines are not read here.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/fonts_colours/programs/VKFontProgramTables.h"
 
@@ -23,3 +25,10 @@ uint16_t VKCmapGlyphForCode(const VKCmapSubtable *subtable, uint32_t code);
 // The 'post' record of a glyph; the record of glyph 0 for a glyph outside
 // the table, null when the program has no names.
 const VKPostGlyphName *VKPostGlyphNameForGlyph(const VKFontProgramTables *tables, int64_t glyph);
+
+// A copy of an sfnt program whose 'cmap' table gains a Unicode subtable
+// (platform 3, encoding 10, format 12) mapping each character of the sorted
+// character-to-glyph pairs, its other subtables kept; an empty vector for a
+// program that is no single sfnt font or whose tables lie outside it.
+std::vector<uint8_t> VKSfntWithUnicodeCmap(const uint8_t *bytes, int64_t length,
+                                           const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs);

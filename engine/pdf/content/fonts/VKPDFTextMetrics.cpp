@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -14,12 +16,14 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/model/VKDocument.h"
 #include "platform/text/Font.h"
+#include "platform/text/FontFallback.h"
 #include "platform/text/InstalledFonts.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
 constexpr double kDefaultFontSize = 12.0;
+constexpr double kMeasuringSize = 1000;
 constexpr double kSpaceWidthPerTwelvePoints = 3.333;
 constexpr double kAscentShare = 0.75;
 constexpr double kFullHeightWithoutSize = 9.0;
@@ -63,6 +67,27 @@ ardix::platform::Font *measuringFont(VKPDFContext *context, const VKUniStr64 &na
     if (installed) state.measuringFont = ardix::platform::Font::FromDescriptor(*installed, size);
   }
   return state.measuringFont.get();
+}
+
+// The width of a space at the size as the page views draw it with the
+// font's embedded program: the program's own space, else that of the face
+// standing in for it (a subset seldom holds a space); 0 without a program.
+double embeddedSpaceWidth(VKPDFContext *context, int64_t fontID, double size) {
+  VKDocumentDataRec *document = documentOf(context);
+  if (document == nullptr || document->documentFontFiles == nullptr || fontID == 0) return 0;
+  for (int64_t index = 0; index < document->documentFontFiles->count(); ++index) {
+    auto *file = dynamic_cast<VKFontFile *>(document->documentFontFiles->objectAtIndex(index));
+    if (file == nullptr || static_cast<int64_t>(file->embeddedFontID) != fontID) continue;
+    const VKFontFace *face = file->faceAt(0);
+    if (face == nullptr || face->font == nullptr) return 0;
+    // Measured at one size and scaled, so that the faces opened and kept to
+    // stand in for a missing space are one a family, not one a size.
+    const std::shared_ptr<const ardix::platform::Font> program(face->font->withSize(kMeasuringSize).release());
+    const std::shared_ptr<const ardix::platform::Font> drawing =
+        ardix::platform::FontForCharacter(program, U' ');
+    return drawing ? drawing->advanceOfCharacter(U' ') * size / kMeasuringSize : 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -117,10 +142,15 @@ double VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPDFSpaceWidthEntry *entry
     entry->fontID = VKPDFDefaultFontID(context);
     context->content->fonts.defaultFontUsed = 1;
   }
+  // The space the rebuilt text is drawn with: the embedded program's, as
+  // the page views prefer it, else the installed font's of the name.
   double measured = 0;
   if (context != nullptr) {
-    if (ardix::platform::Font *font = measuringFont(context, entry->fontName, entry->fontSize))
-      measured = font->advanceOfCharacter(U' ');
+    measured = embeddedSpaceWidth(context, entry->fontID, entry->fontSize);
+    if (measured <= 0) {
+      if (ardix::platform::Font *font = measuringFont(context, entry->fontName, entry->fontSize))
+        measured = font->advanceOfCharacter(U' ');
+    }
   }
   entry->spaceWidth = measured > 0 ? measured : width;
   return entry->spaceWidth;

@@ -2,8 +2,11 @@
 
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +15,7 @@
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
+#include "engine/fonts_colours/programs/VKSfntProgram.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -23,6 +27,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/model/VKDocument.h"
 #include "platform/text/Font.h"
@@ -249,6 +254,46 @@ void addStyle(VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family
   VKFontFamilyAddFont(family, style.get());
 }
 
+// The glyph a code of the font draws in its program, as the text runs
+// measure it: a two-byte code as a CID, a one-byte code by its glyph name,
+// else through the program's own code map.
+std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const Font &program, uint32_t code) {
+  if (font->codeBytes == 2) return VKPDFGlyphOfCID(font, code);
+  std::optional<uint32_t> glyph;
+  if (font->codeTable[code].glyphName[0] != 0) glyph = program.glyphForName(font->codeTable[code].glyphName);
+  if (!glyph || *glyph == 0) glyph = program.glyphForCode(code);
+  return glyph;
+}
+
+// The program of an sfnt font whose character map gives no Unicode (a
+// subset mapping its own codes or none), with a Unicode map from each code's
+// character to the glyph the code draws: the page views draw text by
+// character and otherwise take a substitute for every glyph. Null when the
+// program needs no such map or none can be made.
+std::unique_ptr<Font> withUnicodeCharacters(VKPDFContext *context, const VKPDFFont *font, const Font &program) {
+  if (font->programData == nullptr) return nullptr;
+  constexpr uint32_t kFirstPrintable = 0x20;
+  // Two-byte codes name glyphs: as many as the program or its map holds.
+  const int64_t codes = font->codeBytes != 2    ? 256
+                        : font->cidToGidMap != nullptr ? std::min<int64_t>(font->cidToGidMap->length() / 2, 0x10000)
+                                                       : std::min<int64_t>(program.glyphCount(), 0x10000);
+  std::map<uint32_t, uint32_t> glyphs;
+  for (uint32_t code = 0; code < static_cast<uint32_t>(codes); ++code) {
+    VKPDFUnicodeValue value{};
+    if (!VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value)) continue;
+    const uint32_t character = value.units[0];
+    if (character < kFirstPrintable || value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
+    if (program.glyphForCharacter(character)) return nullptr;
+    const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
+    if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(program.glyphCount()))
+      glyphs.emplace(character, *glyph);
+  }
+  if (glyphs.empty()) return nullptr;
+  std::vector<uint8_t> bytes = VKSfntWithUnicodeCmap(font->programData->bytes(), font->programData->length(),
+                                                     {glyphs.begin(), glyphs.end()});
+  return bytes.empty() ? nullptr : Font::FromData(std::move(bytes));
+}
+
 // Records the activated program as a font file of the document.
 void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platformFont) {
   VKDocumentDataRec *document = documentOf(context);
@@ -312,6 +357,9 @@ int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font) {
   if (!platformFont) {
     VKPDFReportEmbeddedFontFailure(context, font);
     return 0;
+  }
+  if (std::unique_ptr<Font> mapped = withUnicodeCharacters(context, font, *platformFont)) {
+    platformFont = std::move(mapped);
   }
   addFontFile(context, font, *platformFont);
   font->cgFont = platformFont.release();
@@ -381,6 +429,15 @@ double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double f
   if (entry.kind == VKPDFProgramGlyphCache::Advance::kNone) return 0;
   // The same arithmetic as VKPDFGlyphAdvance, so the widths are the same.
   return static_cast<double>(entry.units) / unitsPerEm * fontSize;
+}
+
+std::optional<uint32_t> VKPDFGlyphOfCID(const VKPDFFont *font, uint32_t code) {
+  const VKData *map = font->cidToGidMap;
+  if (map == nullptr) return code;
+  const int64_t offset = static_cast<int64_t>(code) * 2;
+  if (offset + 1 >= map->length()) return std::nullopt;
+  const uint8_t *bytes = map->bytes();
+  return static_cast<uint32_t>(bytes[offset] << 8 | bytes[offset + 1]);
 }
 
 std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *glyphName) {

@@ -36,6 +36,9 @@ double VKPDFGlyphAdvance(VKPDFContext *context, const ardix::platform::Font *fon
 // kept on the font record: the first call for a glyph asks the program.
 double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double fontSize,
                                 uint32_t glyph);
+// The glyph of a two-byte code (a CID) of the font: through its CID-to-glyph
+// map, the code itself without one; none for a code outside the map.
+std::optional<uint32_t> VKPDFGlyphOfCID(const VKPDFFont *font, uint32_t code);
 // The glyph of the glyph name in the font's activated program, kept on the
 // font record after the first call for the name.
 std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *glyphName);

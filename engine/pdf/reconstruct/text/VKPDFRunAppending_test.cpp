@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLineTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
@@ -184,6 +186,47 @@ TEST(RunAppending, SmallGapsStayInTheWordAsTracking) {
   EXPECT_EQ(lineText(fixture.line()), u"ab");
   EXPECT_DOUBLE_EQ(fixture.analyze(run), 0.05);
   EXPECT_TRUE(tabStops(fixture.line()).empty());
+}
+
+// The tracking each of the line's characters was registered with, in ems.
+std::vector<double> characterTrackings(AppendFixture &fixture) {
+  std::vector<double> trackings;
+  const VKData *runs = fixture.block().charRuns;
+  if (runs == nullptr) return trackings;
+  const auto *styleRuns = reinterpret_cast<const VKPDFCharStyleRun *>(runs->bytes());
+  for (int64_t index = 0; index < runs->count(); ++index) {
+    const VKPDFCharAttributes *record = VKPDFCharAttributesValues(fixture.context(), styleRuns[index].attributeIndex);
+    for (int32_t count = 0; count < styleRuns[index].length; ++count) trackings.push_back(record->tracking);
+  }
+  return trackings;
+}
+
+TEST(RunAppending, InsertedSpaceSpansTheGapItStandsFor) {
+  // A word gap between "a" and "b" about a space wide (the font's space is a
+  // quarter em, 2.5 points at size 10): the space inserted for it is drawn
+  // as wide as the gap, narrower or wider than the font's space (a
+  // justified line shrunk or stretched), whether the gap is an advance or a
+  // text-array displacement.
+  const struct {
+    double gap;
+    bool displacement;
+  } cases[] = {{2, false}, {3.5, false}, {2, true}, {4, true}};
+  for (const auto &sample : cases) {
+    AppendFixture fixture;
+    std::vector<VKPDFTextChar> glyphs = glyphsOf("ab");
+    glyphs[0].advance += sample.gap;
+    if (sample.displacement) glyphs[0].adjustment = sample.gap;
+    VKPDFPageObject &run = fixture.addRun(glyphs);
+    if (!sample.displacement) run.text.fontSpaceWidthPerSize = 0.25;
+    fixture.end();
+    fixture.append(run);
+    ASSERT_EQ(lineText(fixture.line()), u"a b") << sample.gap;
+    const double space = sample.displacement ? fixture.line().spaceMetrics.spaceWidth : 2.5;
+    const std::vector<double> trackings = characterTrackings(fixture);
+    ASSERT_EQ(trackings.size(), 3u) << sample.gap;
+    EXPECT_NEAR(trackings[0], 0, 1e-9) << sample.gap;
+    EXPECT_NEAR(space + trackings[1] * kSize, sample.gap, 1e-9) << sample.gap << " " << sample.displacement;
+  }
 }
 
 TEST(RunAppending, WideGapsBecomeTabStops) {

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
@@ -32,14 +31,7 @@ bool usesSubstituteFont(const VKPDFFont *font) {
 // value (TrueType) or the program's own code maps.
 std::optional<uint32_t> glyphOfCode(VKPDFFont *font, const ardix::platform::Font &program,
                                     uint16_t character, uint16_t code) {
-  if (font->codeBytes == 2) {
-    const VKData *map = font->cidToGidMap;
-    if (map == nullptr) return code;
-    const int64_t offset = static_cast<int64_t>(code) * 2;
-    if (offset + 1 >= map->length()) return std::nullopt;
-    const uint8_t *bytes = map->bytes();
-    return static_cast<uint32_t>(bytes[offset] << 8 | bytes[offset + 1]);
-  }
+  if (font->codeBytes == 2) return VKPDFGlyphOfCID(font, code);
   const char *name = code < 256 ? font->codeTable[code].glyphName : "";
   if (name[0] != 0) {
     if (std::optional<uint32_t> glyph = VKPDFProgramGlyphForName(font, name)) return glyph;

@@ -81,6 +81,13 @@ class RunSpacingAnalysis {
   // Registers the glyph with the tracking and inserts a space behind it;
   // true when inserted.
   bool insertSpace(int32_t position, double adjustment, double spaceTracking, double glyphTracking);
+  // The tracking of a space inserted for a gap of the given tracking after
+  // a glyph: the glyph keeps the character spacing, and the space's width
+  // with this tracking spans the rest, so that a line drawn again is as
+  // wide as in the source (a justified line's spaces stretched or shrunk).
+  double spanningTracking(double tracking) const {
+    return tracking - characterSpacingPerSize_ - perSize(expectedSpace_ - wordSpacing_);
+  }
   void plainTracking(const VKPDFTextChar &glyph, double tracking) {
     tracking_ = tracking;
     registerCharacters(1);
@@ -232,7 +239,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       } else if (largestAdjustment != 0 && largestAdjustment >= expectedSpace_ &&
                  VKDifferenceWithin(gap, largestAdjustment, kSpaceTolerance)) {
         insertion = true;
-        spaceTracking = characterSpacingPerSize_;
+        spaceTracking = spanningTracking(tracking);
       } else if (!spaceSizedGap) {
         plain = true;
       }
@@ -251,8 +258,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
           std::fabs(perSize(expectedSpace_) - (tracking - wordSpacingPerSize_)) > kSpaceTrackingDifference) {
         plain = true;
       } else {
+        spaceTracking = spanningTracking(tracking);
         tracking -= wordSpacingPerSize_;
-        spaceTracking = perSize(expectedSpace_ - wordSpacing_) - tracking;
         insertion = true;
       }
     }

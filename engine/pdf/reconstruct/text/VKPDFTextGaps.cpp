@@ -83,14 +83,15 @@ bool insertTab(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,
 
 // Spaces for a gap of about one space width: one space of the line's space
 // width, the rest as its tracking; a word gap narrower than a space is one
-// space of the gap's width.
+// space of the gap's width, drawn so by a tracking that narrows it (a
+// justified line set tight).
 void insertOneSpace(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, double gap) {
   const double spaceWidth = line->spaceWidth;
   const double divisor = emDivisor(run);
   if (spaceWidth <= 0 || divisor == 0) return;
   if (gap <= spaceWidth && separatesWords(run, line, gap)) {
     VKPDFAppendTextChar(context, line, ' ', -1, gap);
-    VKPDFRegisterRunChars(context, run, 1, true, 0, 0);
+    VKPDFRegisterRunChars(context, run, 1, true, (gap - spaceWidth) / divisor, 0);
     return;
   }
   while (gap > spaceWidth) {

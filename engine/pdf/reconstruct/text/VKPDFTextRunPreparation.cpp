@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -17,6 +18,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+#include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
@@ -32,6 +34,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "platform/text/Font.h"
 
 namespace {
 
@@ -296,6 +299,34 @@ void markScript(VKPDFTextRecord &text, VKPDFTextChar *character) {
   if ((marks & kVKPDFCharHebrew) != 0) text.languageCode = kHebrewLanguage;
 }
 
+// The letters a Latin ligature glyph became (the last count characters of
+// the run), each as wide as the font's program draws it alone, the last one
+// reaching to where the ligature ends: drawn again letter by letter (a
+// program without layout tables does not join them) they keep the
+// ligature's width through the last letter's tracking.
+void spreadLigatureLetters(Run &run, const char16_t *units, int32_t count) {
+  auto *font = const_cast<VKPDFFont *>(run.font);
+  if (font == nullptr || font->cgFont == nullptr || VKPDFLigatureKind(units, count) == 0) return;
+  std::array<double, kVKPDFMaxGlyphUnits> widths{};
+  for (int32_t index = 0; index < count; ++index) {
+    const std::optional<uint32_t> glyph = font->cgFont->glyphForCharacter(units[index]);
+    if (!glyph || *glyph == 0) return;
+    widths[index] = VKPDFProgramGlyphAdvance(run.context, font, run.size, *glyph);
+    if (!(widths[index] > 0)) return;
+  }
+  auto *letters = reinterpret_cast<VKPDFTextChar *>(run.characters->bytes()) + run.characters->count() - count;
+  double leading = 0;
+  for (int32_t index = 0; index + 1 < count; ++index) {
+    letters[index].naturalAdvance = widths[index];
+    letters[index].advance = widths[index] * run.horizontalScale;
+    leading += letters[index].advance;
+  }
+  VKPDFTextChar &last = letters[count - 1];
+  last.naturalAdvance = widths[count - 1];
+  last.advance -= leading;
+  last.flags &= ~kVKPDFCharNotMeasured;
+}
+
 // Step 8.1: one glyph of a run whose font was found.
 void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
   double width = 0;
@@ -343,6 +374,7 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
     }
     markScript(run.text, character);
   }
+  if (count > 1) spreadLigatureLetters(run, units, count);
 }
 
 // Step 8.2: one glyph of a run whose font was not found.
