@@ -221,7 +221,9 @@ TEST(RunAppending, InsertedSpaceSpansTheGapItStandsFor) {
     fixture.end();
     fixture.append(run);
     ASSERT_EQ(lineText(fixture.line()), u"a b") << sample.gap;
-    const double space = sample.displacement ? fixture.line().spaceMetrics.spaceWidth : 2.5;
+    // Appending takes the run's space from its font in both cases.
+    ASSERT_DOUBLE_EQ(run.text.fontSpaceWidthPerSize, 0.25) << sample.gap;
+    const double space = 2.5;
     const std::vector<double> trackings = characterTrackings(fixture);
     ASSERT_EQ(trackings.size(), 3u) << sample.gap;
     EXPECT_NEAR(trackings[0], 0, 1e-9) << sample.gap;
