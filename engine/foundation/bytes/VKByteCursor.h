@@ -83,6 +83,11 @@ class VKByteCursor {
   bool load8At(int64_t offset, uint8_t *value) const { return loadAt(offset, 1, value); }
   bool load16At(int64_t offset, uint16_t *value) const { return loadAt(offset, 2, value); }
   bool load32At(int64_t offset, uint32_t *value) const { return loadAt(offset, 4, value); }
+  // The same, answering 0 for a field that does not fit (fixed-layout
+  // records whose missing fields read as 0).
+  uint8_t byteAt(int64_t offset) const { return valueAt<uint8_t>(offset); }
+  uint16_t value16At(int64_t offset) const { return valueAt<uint16_t>(offset); }
+  uint32_t value32At(int64_t offset) const { return valueAt<uint32_t>(offset); }
 
  private:
   bool fail() {
@@ -116,6 +121,13 @@ class VKByteCursor {
       *value = VKLoad32(at, order_);
     }
     return true;
+  }
+
+  template <typename T>
+  T valueAt(int64_t offset) const {
+    T value = 0;
+    loadAt(offset, sizeof(T), &value);
+    return value;
   }
 
   const uint8_t *bytes_ = nullptr;

@@ -74,6 +74,11 @@ TEST(VKByteCursor, ReadsPastTheEndFailAndChangeNothing) {
   EXPECT_TRUE(cursor.load16At(1, &value16));
   EXPECT_EQ(value16, 0x3456);
   EXPECT_FALSE(cursor.skip(INT64_MAX));
+  EXPECT_EQ(cursor.value16At(1), 0x3456);
+  EXPECT_EQ(cursor.value16At(2), 0);
+  EXPECT_EQ(cursor.value32At(-1), 0u);
+  EXPECT_EQ(cursor.byteAt(2), 0x56);
+  EXPECT_EQ(cursor.byteAt(3), 0);
 }
 
 TEST(VKByteCursor, NullOrNegativeLengthIsEmpty) {

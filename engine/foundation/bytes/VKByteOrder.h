@@ -15,6 +15,11 @@ constexpr VKByteOrder VKByteOrderFromMark(uint16_t mark) {
   return mark == 0x4949 ? VKByteOrder::littleEndian : VKByteOrder::bigEndian;
 }
 
+// Little-endian when the flag is set, else big-endian.
+constexpr VKByteOrder VKByteOrderLittleIf(bool littleEndian) {
+  return littleEndian ? VKByteOrder::littleEndian : VKByteOrder::bigEndian;
+}
+
 constexpr uint16_t VKLoadBE16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 constexpr uint16_t VKLoadLE16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 constexpr uint32_t VKLoadBE32(const uint8_t *p) {
