@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
@@ -25,12 +27,6 @@ namespace {
 constexpr int64_t kOldBlendSize = 42;
 constexpr int64_t kBlendHead = 46;
 constexpr int64_t kStopSize = 32;
-
-constexpr uint32_t tag(const char *text) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 | static_cast<uint8_t>(text[3]);
-}
 
 bool isRadial(int32_t type) { return type == 3 || (type >= 27673 && type <= 27676); }
 
@@ -48,13 +44,9 @@ float loadFloat(const uint8_t *bytes) {
 
 void storeFloat(uint8_t *bytes, float value) { std::memcpy(bytes, &value, 4); }
 
-int32_t load32(const uint8_t *bytes) {
-  int32_t value = 0;
-  std::memcpy(&value, bytes, 4);
-  return value;
-}
-
-void store32(uint8_t *bytes, int32_t value) { std::memcpy(bytes, &value, 4); }
+// Host-order words of the converted records.
+int32_t load32(const uint8_t *bytes) { return static_cast<int32_t>(VKLoadLE32(bytes)); }
+void store32(uint8_t *bytes, int32_t value) { VKStoreLE32(bytes, static_cast<uint32_t>(value)); }
 
 // One stop of a blend record in host order.
 void putStop(std::vector<uint8_t> *record, int64_t index, float location, int32_t first,
@@ -86,20 +78,21 @@ const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mod
   int64_t position = 0;
   while (bytes != nullptr && left > 12) {
     const uint8_t *head = bytes + position;
-    const int64_t size = QuarkRecordCursor::load32(head, little);
+    const int64_t size = VKLoad32(head, VKByteOrderLittleIf(little));
     if (size < 0 || size > left - 12) return nullptr;
     const uint32_t name = version < 2560 || little
-                              ? QuarkRecordCursor::load32(head + 4, false)
-                              : QuarkRecordCursor::load32(head + 4, !secondLittle);
-    if (version >= 2560 && !isThree(QuarkRecordCursor::load32(head + 8, little))) return nullptr;
-    if (((name == tag("XQST") || name == tag("TSQX")) && mode != 0) ||
-        ((name == tag("XQBK") || name == tag("kBQX")) && mode == 0)) {
+                              ? VKLoadBE32(head + 4)
+                              : VKLoad32(head + 4, VKByteOrderLittleIf(!secondLittle));
+    if (version >= 2560 && !isThree(VKLoad32(head + 8, VKByteOrderLittleIf(little))))
+      return nullptr;
+    if (((name == VKFileTypeCode("XQST") || name == VKFileTypeCode("TSQX")) && mode != 0) ||
+        ((name == VKFileTypeCode("XQBK") || name == VKFileTypeCode("kBQX")) && mode == 0)) {
       if (length != nullptr) *length = size;
       return head + 12;
     }
     if (version >= 2560 && (size & 1) != 0 &&
-        (name == tag("ATBS") || name == tag("FABT") || name == tag("SBTA") ||
-         name == tag("TBAF"))) {
+        (name == VKFileTypeCode("ATBS") || name == VKFileTypeCode("FABT") ||
+         name == VKFileTypeCode("SBTA") || name == VKFileTypeCode("TBAF"))) {
       position += 12 + size;
       left -= size + 14;
       continue;
@@ -107,7 +100,7 @@ const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mod
     position += 12 + size;
     if ((position & 1) != 0) {
       const bool nextIsBlock = version >= 2560 && left - size - 12 > 12 &&
-                               isThree(QuarkRecordCursor::load32(bytes + position + 8, little));
+                               isThree(VKLoad32(bytes + position + 8, VKByteOrderLittleIf(little)));
       if (!nextIsBlock) ++position;
       left -= 1;
     }
@@ -239,10 +232,10 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     const bool stored = version < 2048;
     if (length < (stored ? 28 : kOldBlendSize)) return;
     auto load16At = [&](int64_t at) {
-      return static_cast<int16_t>(QuarkRecordCursor::load16(found + at, little));
+      return static_cast<int16_t>(VKLoad16(found + at, VKByteOrderLittleIf(little)));
     };
     auto load32At = [&](int64_t at) {
-      return static_cast<int32_t>(QuarkRecordCursor::load32(found + at, little));
+      return static_cast<int32_t>(VKLoad32(found + at, VKByteOrderLittleIf(little)));
     };
     type = load16At(4);
     const int32_t angleFixed = stored ? load32At(16) : load32At(10);

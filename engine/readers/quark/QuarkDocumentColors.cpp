@@ -9,6 +9,7 @@
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKObjectID.h"
@@ -154,7 +155,7 @@ void QuarkDocument::readColorTable1() {
       nameLength = static_cast<const uint8_t *>(end) - nameBytes;
     }
     const int64_t next = offset + 50 + nameLength + 1;
-    auto value16 = [&](int at) { return QuarkRecordCursor::load16(fixed + at, little); };
+    auto value16 = [&](int at) { return VKLoad16(fixed + at, VKByteOrderLittleIf(little)); };
 
     auto color = VKRef<VKColorData>::adopt(new VKColorData());
     VKColorDataRec &rec = color.get()->record;

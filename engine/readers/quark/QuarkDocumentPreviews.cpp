@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/export/VKExtractDocumentImages.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/images/VKPlaceholderImage.h"
@@ -261,7 +262,7 @@ int32_t QuarkDocument::extractLowResPreviews(VKFilePath *folder) {
     if (stepProgress()) break;
     const VKQuarkPicBoxRec &picture =
         static_cast<VKQuarkPicBoxData *>(pictures->objectAtIndex(index))->record;
-    const uint32_t type = QuarkRecordCursor::load32(picture.imageInfo.imageType, false);
+    const uint32_t type = VKLoadBE32(picture.imageInfo.imageType);
     if (type == 0x52415720u || type == 0x20574152u) continue;  // "RAW " either way round
     if (picture.previewDataIndex < manager->firstContentSlot || !isImageBlock(picture.previewBlock))
       continue;

@@ -8,14 +8,15 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace vkReader::quarkHostOrder {
 
-inline uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
-inline int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
+inline uint16_t u16(const uint8_t *p) { return VKLoadLE16(p); }
+inline int32_t i32(const uint8_t *p) { return static_cast<int32_t>(VKLoadLE32(p)); }
 inline double fixed(const uint8_t *p) { return VKQuarkFixedToDouble(i32(p)); }
 
 inline void reverse16(uint8_t *p) { std::swap(p[0], p[1]); }
