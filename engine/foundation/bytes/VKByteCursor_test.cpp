@@ -118,6 +118,10 @@ TEST(VKByteOrder, StoresAndReversals) {
   EXPECT_EQ(VKLoadLE16(bytes), 0xABCDu);
   EXPECT_EQ(VKReverseBytes32(0x11223344), 0x44332211u);
   EXPECT_EQ(VKReverseBytes16(0x1122), 0x2211u);
+  const uint8_t half[] = {0x3F, 0xE0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(VKLoadFloat64(half, VKByteOrder::bigEndian), 0.5);
+  const uint8_t quarter[] = {0, 0, 0x80, 0x3E};
+  EXPECT_EQ(VKLoadFloat32(quarter, VKByteOrder::littleEndian), 0.25f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // fields whose place the caller has already checked. Reads whose bounds are
 // not known yet go through VKByteCursor.
 
+#include <bit>
 #include <cstdint>
 
 // The byte order of a file or record.
@@ -45,6 +46,14 @@ constexpr uint32_t VKLoad32(const uint8_t *p, VKByteOrder order) {
 }
 constexpr uint64_t VKLoad64(const uint8_t *p, VKByteOrder order) {
   return order == VKByteOrder::littleEndian ? VKLoadLE64(p) : VKLoadBE64(p);
+}
+
+// IEEE floating-point numbers stored in the given order.
+inline float VKLoadFloat32(const uint8_t *p, VKByteOrder order) {
+  return std::bit_cast<float>(VKLoad32(p, order));
+}
+inline double VKLoadFloat64(const uint8_t *p, VKByteOrder order) {
+  return std::bit_cast<double>(VKLoad64(p, order));
 }
 
 inline void VKStoreBE16(uint8_t *p, uint16_t value) {
