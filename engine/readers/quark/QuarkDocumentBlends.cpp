@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 
 namespace vkReader {
@@ -36,14 +37,6 @@ double normaliseAngle(double angle) {
   return angle;
 }
 
-float loadFloat(const uint8_t *bytes) {
-  float value = 0;
-  std::memcpy(&value, bytes, 4);
-  return value;
-}
-
-void storeFloat(uint8_t *bytes, float value) { std::memcpy(bytes, &value, 4); }
-
 // Host-order words of the converted records.
 int32_t load32(const uint8_t *bytes) { return static_cast<int32_t>(VKLoadLE32(bytes)); }
 void store32(uint8_t *bytes, int32_t value) { VKStoreLE32(bytes, static_cast<uint32_t>(value)); }
@@ -52,12 +45,12 @@ void store32(uint8_t *bytes, int32_t value) { VKStoreLE32(bytes, static_cast<uin
 void putStop(std::vector<uint8_t> *record, int64_t index, float location, int32_t first,
              int32_t second, int32_t color, float midpoint) {
   uint8_t *stop = record->data() + kBlendHead + kStopSize * index;
-  storeFloat(stop, location);
+  quarkHostOrder::storeReal32(stop, location);
   store32(stop + 4, first);
   store32(stop + 8, second);
   const auto number = static_cast<uint16_t>(color);
   std::memcpy(stop + 12, &number, 2);
-  storeFloat(stop + 28, midpoint);
+  quarkHostOrder::storeReal32(stop + 28, midpoint);
 }
 
 int32_t percentToFixed(double percent) { return static_cast<int32_t>(percent / 100 * 65536); }
@@ -115,7 +108,7 @@ int32_t QuarkDocument::findMatchingGradient(const uint8_t *blend) const {
   const int32_t type = load32(blend + 4);
   const int32_t count = load32(blend + 42);
   const int32_t kind = isRadial(type) ? 2 : 1;
-  const double angle = loadFloat(blend + 8);
+  const double angle = quarkHostOrder::real32(blend + 8);
   for (int64_t index = 0; index < colors->count(); ++index) {
     auto *color = static_cast<VKColorData *>(colors->objectAtIndex(index));
     if (color == nullptr) continue;
@@ -136,8 +129,8 @@ int32_t QuarkDocument::findMatchingGradient(const uint8_t *blend) const {
         sameColor = tint != nullptr && tint->record.baseColorID == wantedColor;
       }
       auto near = [](double a, double b) { return std::abs(std::trunc(a) - std::trunc(b)) <= 3; };
-      equal = sameColor && near(stop->record.Location * 100, loadFloat(wanted)) &&
-              near(stop->record.Midpoint * 100, loadFloat(wanted + 28)) &&
+      equal = sameColor && near(stop->record.Location * 100, quarkHostOrder::real32(wanted)) &&
+              near(stop->record.Midpoint * 100, quarkHostOrder::real32(wanted + 28)) &&
               near(stop->record.opacity * 100 * 655.36, load32(wanted + 8));
     }
     if (equal) return rec.colorID;
@@ -212,8 +205,8 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
         load32(found + 42) != (length - kBlendHead) / kStopSize)
       return;
     record.assign(found, found + length);
-    angle = normaliseAngle(loadFloat(record.data() + 8));
-    storeFloat(record.data() + 8, static_cast<float>(angle));
+    angle = normaliseAngle(quarkHostOrder::real32(record.data() + 8));
+    quarkHostOrder::storeReal32(record.data() + 8, static_cast<float>(angle));
     const int32_t count = load32(record.data() + 42);
     for (int32_t index = 0; index < count; ++index) {
       uint8_t *stop = record.data() + kBlendHead + kStopSize * index;
@@ -257,8 +250,8 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     if (type == 27672) stops = 3;
     record.assign(static_cast<size_t>(kBlendHead + kStopSize * stops), 0);
     store32(record.data(), 2);
-    storeFloat(record.data() + 8, static_cast<float>(angle));
-    storeFloat(record.data() + 38, 100);
+    quarkHostOrder::storeReal32(record.data() + 8, static_cast<float>(angle));
+    quarkHostOrder::storeReal32(record.data() + 38, 100);
     store32(record.data() + 42, stops);
     if (type == 27672) {
       store32(record.data() + 4, 2);
@@ -293,7 +286,7 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     rec.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
     buildColorBlend(color.get(), record.data());
     const int32_t ownType = load32(record.data() + 4);
-    setGradientGeometry(item, ownType, loadFloat(record.data() + 8));
+    setGradientGeometry(item, ownType, quarkHostOrder::real32(record.data() + 8));
     number = findMatchingGradient(record.data());
     if (number != 0) {
       --gradientNameCounter;

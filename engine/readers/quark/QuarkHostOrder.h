@@ -4,6 +4,7 @@
 // to host (little-endian) order: the format, style-sheet and text set-up
 // records of every version.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -18,6 +19,8 @@ namespace vkReader::quarkHostOrder {
 inline uint16_t u16(const uint8_t *p) { return VKLoadLE16(p); }
 inline int32_t i32(const uint8_t *p) { return static_cast<int32_t>(VKLoadLE32(p)); }
 inline double fixed(const uint8_t *p) { return VKQuarkFixedToDouble(i32(p)); }
+inline float real32(const uint8_t *p) { return VKLoadFloat32(p, VKByteOrder::littleEndian); }
+inline void storeReal32(uint8_t *p, float value) { VKStoreLE32(p, std::bit_cast<uint32_t>(value)); }
 
 inline void reverse16(uint8_t *p) { std::swap(p[0], p[1]); }
 inline void reverse32(uint8_t *p) {
