@@ -104,7 +104,7 @@ VKData *QuarkDocument::rebuildPageList(const VKData *record, int32_t count) cons
         if (little) byte = VKWinAnsiToMacRoman(byte);
         value = byte >= 128 ? VKMacRomanToUnicode(byte) : byte;
       }
-      const uint16_t stored = little ? value : static_cast<uint16_t>(value >> 8 | value << 8);
+      const uint16_t stored = little ? value : VKReverseBytes16(value);
       std::memcpy(entry + 32 + 2 * unit, &stored, 2);
       if (value != 0) ++used;
     }

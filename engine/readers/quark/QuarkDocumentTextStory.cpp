@@ -196,7 +196,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       if (wide && manager->byteOrder != kVKQuarkLittleEndian) {
         auto *unitsOut = reinterpret_cast<uint16_t *>(text.get()->bytes());
         const int64_t swapped = std::min<int64_t>(textBytes / 2, text.get()->count() - 1);
-        for (int64_t k = 0; k < swapped; ++k) unitsOut[k] = static_cast<uint16_t>(unitsOut[k] >> 8 | unitsOut[k] << 8);
+        for (int64_t k = 0; k < swapped; ++k) unitsOut[k] = VKReverseBytes16(unitsOut[k]);
       }
       state->textData = text;
       if (wide) {

@@ -190,7 +190,7 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
     case kTagGoToPage:
       if (entry.has(4, 2)) {
         uint16_t target = VKLoadBE16(entry.at(4));
-        if (entry.u8(0) == 1) target = static_cast<uint16_t>(target << 8 | target >> 8);
+        if (entry.u8(0) == 1) target = VKReverseBytes16(target);
         goToPages[target] = QuarkGoToPage{target, source};
       }
       return true;
@@ -322,7 +322,7 @@ void QuarkDocument::readTemporaryLayers(const QuarkEntryBytes &entry) {
   const bool swapped = count > 255;
   auto word = [&](int64_t offset) {
     auto value = static_cast<uint16_t>(entry.stored16(offset));
-    return swapped ? static_cast<uint16_t>(value << 8 | value >> 8) : value;
+    return swapped ? VKReverseBytes16(value) : value;
   };
   count = word(0);
   if (count <= 1) return;

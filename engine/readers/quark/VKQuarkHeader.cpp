@@ -48,8 +48,8 @@ int32_t VKQuarkNormalizeHeader(const uint8_t *bytes, VKQuarkHeaderFields *fields
   }
 
   // Words as stored little-endian; big-endian files swap them into host order.
-  uint16_t w1 = static_cast<uint16_t>(bytes[8] | bytes[9] << 8);
-  uint16_t w2 = static_cast<uint16_t>(bytes[10] | bytes[11] << 8);
+  uint16_t w1 = VKLoadLE16(bytes + 8);
+  uint16_t w2 = VKLoadLE16(bytes + 10);
   if (mark == kVKQuarkBigEndian) {
     w1 = VKReverseBytes16(w1);
     w2 = VKReverseBytes16(w2);
