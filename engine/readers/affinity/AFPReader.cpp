@@ -248,7 +248,7 @@ int32_t AFPReader::buildEntryList() {
       case VKAFPTag("Pers"): {
         uint8_t b[2];
         copyPayload(entry, 2, b, 2);
-        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(b[0] | b[1] << 8));
+        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(VKLoadLE16(b)));
         setFileVersion(code);
         versionMajor_ = static_cast<int16_t>(code >> 8);
         versionMinor_ = static_cast<int16_t>(code & 0xFF);
@@ -361,7 +361,7 @@ int32_t AFPReader::readFileInfo() {
       case VKAFPTag("Pers"): {
         uint8_t b[2];
         copyPayload(entry, 2, b, 2);
-        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(b[0] | b[1] << 8));
+        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(VKLoadLE16(b)));
         setFileVersion(code);
         major_ = versionMajor_ = static_cast<int16_t>(code >> 8);
         minor_ = versionMinor_ = static_cast<int16_t>(code & 0xFF);

@@ -214,7 +214,7 @@ int32_t VKAFPReadFileTable(AFPFileMgr *manager) {
     entry.extra = fourth ? read32() : 0;
     uint8_t size[2] = {};
     readInto(stream, size, 2);
-    entry.nameLength = static_cast<uint16_t>(size[0] | size[1] << 8);
+    entry.nameLength = VKLoadLE16(size);
     const int64_t kept = std::min<int64_t>(entry.nameLength, sizeof entry.name - 1);
     readInto(stream, entry.name, kept);
     entry.name[kept] = 0;

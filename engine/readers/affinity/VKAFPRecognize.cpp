@@ -28,8 +28,7 @@ int32_t int32At(const VKData *block, int64_t offset) {
 
 int16_t int16At(const VKData *block, int64_t offset) {
   if (offset < 0 || offset > block->length() - 2) return 0;
-  const uint8_t *p = block->bytes() + offset;
-  return static_cast<int16_t>(p[0] | p[1] << 8);
+  return static_cast<int16_t>(VKLoadLE16(block->bytes() + offset));
 }
 
 bool namesProduct(const VKData *block, int64_t offset) {
