@@ -1,5 +1,7 @@
 #include "engine/fonts_colours/fonts/VKPNGHeader.h"
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,11 +23,6 @@ struct Chunk {
   int64_t length;
 };
 
-uint32_t BigEndian32(const uint8_t *bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-         bytes[3];
-}
-
 // Copies count bytes of the chunk, zeros where the chunk is shorter.
 void ChunkBytes(const Chunk &chunk, uint8_t *destination, int64_t count) {
   std::memset(destination, 0, static_cast<size_t>(count));
@@ -35,8 +32,8 @@ void ChunkBytes(const Chunk &chunk, uint8_t *destination, int64_t count) {
 void ReadHeaderChunk(const Chunk &chunk, VKImageDescription *description) {
   uint8_t header[kHeaderChunkLength];
   ChunkBytes(chunk, header, kHeaderChunkLength);
-  description->width = static_cast<int32_t>(BigEndian32(header));
-  description->height = static_cast<int32_t>(BigEndian32(header + 4));
+  description->width = static_cast<int32_t>(VKLoadBE32(header));
+  description->height = static_cast<int32_t>(VKLoadBE32(header + 4));
   uint8_t bitDepth = header[8];
   uint8_t colourType = header[9];
   description->bitsPerComponent = bitDepth;
@@ -100,8 +97,8 @@ void ReadPhysicalChunk(const Chunk &chunk, VKImageDescription *description) {
     description->yResolution = kDefaultResolution;
     return;
   }
-  description->xResolution = InchResolution(static_cast<int32_t>(BigEndian32(physical)));
-  description->yResolution = InchResolution(static_cast<int32_t>(BigEndian32(physical + 4)));
+  description->xResolution = InchResolution(static_cast<int32_t>(VKLoadBE32(physical)));
+  description->yResolution = InchResolution(static_cast<int32_t>(VKLoadBE32(physical + 4)));
 }
 
 }  // namespace
@@ -114,7 +111,7 @@ int VKReadPNGHeader(VKData *data, VKImageDescription *description) {
   int64_t end = data->length();
   // Every step moves forward by at least a chunk header and its CRC.
   for (int64_t position = kSignatureLength; position + kChunkHeaderLength <= end;) {
-    int64_t length = BigEndian32(bytes + position);
+    int64_t length = VKLoadBE32(bytes + position);
     const uint8_t *type = bytes + position + 4;
     int64_t dataStart = position + kChunkHeaderLength;
     Chunk chunk = {bytes + dataStart, std::min(length, end - dataStart)};

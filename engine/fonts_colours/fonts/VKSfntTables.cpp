@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 
 namespace {
@@ -22,19 +24,8 @@ constexpr VKFontNameSlot kSlotOfNameID[] = {
     kVKFontNamePostScript, kVKFontNameTrademark, kVKFontNameManufacturer,
 };
 
-constexpr uint32_t tag(const char (&text)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
-}
-
-constexpr uint32_t byteSwapped(uint32_t value) {
-  return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
-}
-
 bool isTag(uint32_t value, uint32_t expected) {
-  return value == expected || value == byteSwapped(expected);
+  return value == expected || value == VKReverseBytes32(expected);
 }
 
 // Bounds-checked big-endian reads over the file's bytes.
@@ -46,14 +37,8 @@ class FontBytes {
     return bytes_ != nullptr && offset >= 0 && count >= 0 && offset <= length_ &&
            count <= length_ - offset;
   }
-  uint16_t uint16(int64_t offset) const {
-    return static_cast<uint16_t>(bytes_[offset] << 8 | bytes_[offset + 1]);
-  }
-  uint32_t uint32(int64_t offset) const {
-    return static_cast<uint32_t>(bytes_[offset]) << 24 |
-           static_cast<uint32_t>(bytes_[offset + 1]) << 16 |
-           static_cast<uint32_t>(bytes_[offset + 2]) << 8 | bytes_[offset + 3];
-  }
+  uint16_t uint16(int64_t offset) const { return VKLoadBE16(bytes_ + offset); }
+  uint32_t uint32(int64_t offset) const { return VKLoadBE32(bytes_ + offset); }
   const uint8_t *at(int64_t offset) const { return bytes_ + offset; }
 
  private:
@@ -133,20 +118,20 @@ void VKParseSfntTables(VKSfntInfo *target, const uint8_t *file, int64_t fileLeng
     int64_t offset = bytes.uint32(record + 8);
     int64_t length = bytes.uint32(record + 12);
     if (!bytes.holds(offset, length)) continue;
-    if (tableTag == tag("name")) {
+    if (tableTag == VKFileTypeCode("name")) {
       parseNameTable(target, bytes, offset, length);
-    } else if (tableTag == tag("CFF ")) {
+    } else if (tableTag == VKFileTypeCode("CFF ")) {
       target->stateBits |= kVKFontStateHasCFF;
       target->kind = kVKFontKindOpenTypeCFF;
-    } else if (tableTag == tag("DSIG")) {
+    } else if (tableTag == VKFileTypeCode("DSIG")) {
       target->stateBits |= kVKFontStateHasDSIG;
       if ((target->stateBits & kVKFontStateHasCFF) == 0) target->kind = kVKFontKindOpenTypeTT;
-    } else if (tableTag == tag("sbix")) {
+    } else if (tableTag == VKFileTypeCode("sbix")) {
       markColourGlyphs(target, kVKFontStateHasSbix, kVKFontKindTrueTypeEmoji,
                        kVKFontKindOpenTypeEmoji);
-    } else if (tableTag == tag("SVG ")) {
+    } else if (tableTag == VKFileTypeCode("SVG ")) {
       markColourGlyphs(target, kVKFontStateHasSVG, kVKFontKindTrueTypeSVG, kVKFontKindOpenTypeSVG);
-    } else if (tableTag == tag("OS/2") && length >= 10) {
+    } else if (tableTag == VKFileTypeCode("OS/2") && length >= 10) {
       if ((bytes.uint16(offset + 8) & 0x2) != 0) {
         target->stateBits |= kVKFontStateRestrictedEmbedding;
       } else {
@@ -161,14 +146,15 @@ void VKFontInfoFromFontData(VKSfntInfo *target, const uint8_t *file, int64_t fil
   FontBytes bytes(file, fileLength);
   if (!bytes.holds(0, 4)) return;
   uint32_t signature = bytes.uint32(0);
-  if (!isTag(signature, tag("ttcf"))) {
-    if (signature == 0x00010000 || signature == 0x00000100 || isTag(signature, tag("true"))) {
+  if (!isTag(signature, VKFileTypeCode("ttcf"))) {
+    if (signature == 0x00010000 || signature == 0x00000100 ||
+        isTag(signature, VKFileTypeCode("true"))) {
       target->kind = kVKFontKindTrueType;
-    } else if (isTag(signature, tag("typ1"))) {
+    } else if (isTag(signature, VKFileTypeCode("typ1"))) {
       target->kind = kVKFontKindType1;
-    } else if (isTag(signature, tag("LWFN"))) {
+    } else if (isTag(signature, VKFileTypeCode("LWFN"))) {
       target->kind = kVKFontKindLWFN;
-    } else if (isTag(signature, tag("OTTO"))) {
+    } else if (isTag(signature, VKFileTypeCode("OTTO"))) {
       target->kind = kVKFontKindOpenTypeTT;
     }
     VKParseSfntTables(target, file, fileLength, 0);
@@ -181,7 +167,7 @@ void VKFontInfoFromFontData(VKSfntInfo *target, const uint8_t *file, int64_t fil
   uint32_t memberCount = bytes.uint32(8);
   if (memberCount > kMaximumEntries) return;
   int64_t afterOffsets = 12 + 4 * static_cast<int64_t>(memberCount);
-  if (bytes.holds(afterOffsets, 4) && bytes.uint32(afterOffsets) == tag("DSIG")) {
+  if (bytes.holds(afterOffsets, 4) && bytes.uint32(afterOffsets) == VKFileTypeCode("DSIG")) {
     target->kind = kVKFontKindOpenTypeTT;
   }
   for (uint32_t member = 0; member < memberCount; ++member) {

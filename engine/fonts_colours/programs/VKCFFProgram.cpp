@@ -256,31 +256,31 @@ void VKReadCFFProgram(VKFontProgram *program) {
   switch (reader.uint32(0)) {
     case 0x00010000:
     case 0x00000100:
-    case VKProgramTag("true"):
-    case VKProgramTag("eurt"):
-    case VKProgramTag("ttcf"):
-    case VKProgramTag("fctt"):
+    case VKFileTypeCode("true"):
+    case VKFileTypeCode("eurt"):
+    case VKFileTypeCode("ttcf"):
+    case VKFileTypeCode("fctt"):
       *program->kind = kVKFontKindTrueType;
       VKReadSfntProgram(program);
       return;
-    case VKProgramTag("typ1"):
-    case VKProgramTag("1pyt"):
+    case VKFileTypeCode("typ1"):
+    case VKFileTypeCode("1pyt"):
       *program->kind = kVKFontKindType1;
       VKReadSfntProgram(program);
       return;
-    case VKProgramTag("LWFN"):
-    case VKProgramTag("NFWL"):
+    case VKFileTypeCode("LWFN"):
+    case VKFileTypeCode("NFWL"):
       *program->kind = kVKFontKindLWFN;
       VKReadSfntProgram(program);
       return;
-    case VKProgramTag("OTTO"):
+    case VKFileTypeCode("OTTO"):
       *program->kind = kVKFontKindOpenTypeCFF;
       VKReadSfntProgram(program);
       return;
-    case VKProgramTag("%!PS"):
-    case VKProgramTag("%!Fo"):
-    case VKProgramTag("SP!%"):
-    case VKProgramTag("oF!%"):
+    case VKFileTypeCode("%!PS"):
+    case VKFileTypeCode("%!Fo"):
+    case VKFileTypeCode("SP!%"):
+    case VKFileTypeCode("oF!%"):
       *program->kind = kVKFontKindPS;
       VKReadType1Encoding(program);
       return;

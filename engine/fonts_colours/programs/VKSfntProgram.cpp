@@ -32,29 +32,29 @@ SignatureResult classifySignature(uint32_t signature, int32_t *kind) {
   switch (signature) {
     case 0x00010000:
     case 0x00000100:
-    case VKProgramTag("true"):
-    case VKProgramTag("eurt"):
+    case VKFileTypeCode("true"):
+    case VKFileTypeCode("eurt"):
       *kind = kVKFontKindTrueType;
       return kReadTables;
-    case VKProgramTag("typ1"):
-    case VKProgramTag("1pyt"):
+    case VKFileTypeCode("typ1"):
+    case VKFileTypeCode("1pyt"):
       *kind = kVKFontKindType1;
       return kReadTables;
-    case VKProgramTag("LWFN"):
-    case VKProgramTag("NFWL"):
+    case VKFileTypeCode("LWFN"):
+    case VKFileTypeCode("NFWL"):
       *kind = kVKFontKindLWFN;
       return kReadTables;
-    case VKProgramTag("OTTO"):
+    case VKFileTypeCode("OTTO"):
       *kind = kVKFontKindOpenTypeTT;
       return kReadTables;
-    case VKProgramTag("ttcf"):
-    case VKProgramTag("fctt"):
+    case VKFileTypeCode("ttcf"):
+    case VKFileTypeCode("fctt"):
       *kind = kVKFontKindTrueTypeC;
       return kReadNothing;
-    case VKProgramTag("%!PS"):
-    case VKProgramTag("%!Fo"):
-    case VKProgramTag("SP!%"):
-    case VKProgramTag("oF!%"):
+    case VKFileTypeCode("%!PS"):
+    case VKFileTypeCode("%!Fo"):
+    case VKFileTypeCode("SP!%"):
+    case VKFileTypeCode("oF!%"):
       *kind = kVKFontKindPS;
       return kReadType1Encoding;
     default:
@@ -206,17 +206,17 @@ void VKReadSfntProgram(VKFontProgram *program) {
     if (offset > program->length) break;
     const int64_t length = std::min<int64_t>(reader.uint32(record + 12), program->length - offset);
     const uint8_t *table = program->bytes + offset;
-    if (tag == VKProgramTag("OS/2")) {
+    if (tag == VKFileTypeCode("OS/2")) {
       VKProgramBytes os2{table, length};
       program->tables->os2TypoMetrics =
           (os2.uint16(kOS2SelectionOffset) & kOS2TypoMetricsBit) != 0 ? 1 : 0;
-    } else if (tag == VKProgramTag("cmap")) {
+    } else if (tag == VKFileTypeCode("cmap")) {
       VKReleaseAndNull(&program->tables->cmapTable);
       program->tables->cmapTable = new VKData(table, length);
       VKReadCmapSubtables(program, table, length);
-    } else if (tag == VKProgramTag("name")) {
+    } else if (tag == VKFileTypeCode("name")) {
       VKReadNameTable(program, table, length);
-    } else if (tag == VKProgramTag("post")) {
+    } else if (tag == VKFileTypeCode("post")) {
       readPostTable(program, table, length);
     }
   }

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKLanguageType.h"
-#include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
@@ -155,8 +156,7 @@ uint8_t AFPReader::payloadByte(const Entry &entry, int64_t offset) const {
 int32_t AFPReader::payloadInt32(const Entry &entry, int64_t offset) const {
   uint8_t b[4];
   copyPayload(entry, offset, b, 4);
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  return static_cast<int32_t>(VKLoadLE32(b));
 }
 
 double AFPReader::payloadDouble(const Entry &entry, int64_t offset) const {
@@ -248,7 +248,7 @@ int32_t AFPReader::buildEntryList() {
       case VKAFPTag("Pers"): {
         uint8_t b[2];
         copyPayload(entry, 2, b, 2);
-        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(b[0] | b[1] << 8));
+        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(VKLoadLE16(b)));
         setFileVersion(code);
         versionMajor_ = static_cast<int16_t>(code >> 8);
         versionMinor_ = static_cast<int16_t>(code & 0xFF);
@@ -361,7 +361,7 @@ int32_t AFPReader::readFileInfo() {
       case VKAFPTag("Pers"): {
         uint8_t b[2];
         copyPayload(entry, 2, b, 2);
-        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(b[0] | b[1] << 8));
+        const int32_t code = VKAffinityVersionForFormat(static_cast<int16_t>(VKLoadLE16(b)));
         setFileVersion(code);
         major_ = versionMajor_ = static_cast<int16_t>(code >> 8);
         minor_ = versionMinor_ = static_cast<int16_t>(code & 0xFF);

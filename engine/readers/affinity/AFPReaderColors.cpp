@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/swatches/VKColorNames.h"
@@ -31,9 +32,7 @@ float floatAt(const uint8_t *values, int offset) {
   return std::isfinite(value) ? value : 0.0f;
 }
 
-uint32_t unsigned16At(const uint8_t *values, int offset) {
-  return static_cast<uint32_t>(values[offset]) | static_cast<uint32_t>(values[offset + 1]) << 8;
-}
+uint32_t unsigned16At(const uint8_t *values, int offset) { return VKLoadLE16(values + offset); }
 
 double hueToChannel(double p, double q, double t) {
   if (t < 0) t += 1;

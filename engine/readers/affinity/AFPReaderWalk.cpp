@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/affinity/AFPReader.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
@@ -242,7 +243,7 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
       }
       case VKAFPTag("FTyN"): {
         const auto value = static_cast<uint32_t>(payloadInt32(entry, 4));
-        item.fileType = (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+        item.fileType = VKReverseBytes32(value);
         break;
       }
 

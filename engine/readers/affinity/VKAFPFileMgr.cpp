@@ -1,11 +1,11 @@
 #include "engine/readers/affinity/VKAFPFileMgr.h"
 
-#include <zstd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/bytes/VKZstd.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
@@ -21,11 +21,6 @@ constexpr int64_t kExpansionFloor = int64_t{1} << 20;
 constexpr uint8_t kZstdFirstByte = 0x28;
 constexpr uint32_t kFilSignature = 0x6C694623u;  // "#Fil" in reading order
 
-uint32_t little32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Reads up to count bytes at the stream's position into destination, the
 // rest zero; the number read.
 int64_t readInto(VKInputStream *stream, void *destination, int64_t count) {
@@ -38,7 +33,7 @@ int64_t readInto(VKInputStream *stream, void *destination, int64_t count) {
 uint32_t readWord(VKInputStream *stream) {
   uint8_t bytes[4] = {};
   readInto(stream, bytes, 4);
-  return little32(bytes);
+  return VKLoadLE32(bytes);
 }
 
 // The most a block of the given stored size may decode to.
@@ -48,28 +43,28 @@ int64_t decodedLimit(int64_t storedBytes) {
 }
 
 VKData *decodeZstd(VKInputStream *stream, int64_t sizeHint, bool firstPartOnly, int64_t limit, bool *cutShort) {
-  ZSTD_DStream *decoder = ZSTD_createDStream();
-  if (decoder == nullptr) return nullptr;
-  const size_t inSize = ZSTD_DStreamInSize();
-  const size_t outSize = ZSTD_DStreamOutSize();
-  auto input = std::make_unique<uint8_t[]>(inSize);
-  auto output = std::make_unique<uint8_t[]>(outSize);
-  const int64_t capacity = sizeHint > 0 ? std::min(sizeHint, limit) : static_cast<int64_t>(inSize);
-  auto result = VKRef<VKData>::adopt(new VKData(1, 0, capacity, static_cast<int64_t>(inSize), false));
+  VKZstdDecoder decoder;
+  if (!decoder.isReady()) return nullptr;
+  const int64_t inSize = VKZstdDecoder::inputChunkSize();
+  const int64_t outSize = VKZstdDecoder::outputChunkSize();
+  auto input = std::make_unique<uint8_t[]>(static_cast<size_t>(inSize));
+  auto output = std::make_unique<uint8_t[]>(static_cast<size_t>(outSize));
+  const int64_t capacity = sizeHint > 0 ? std::min(sizeHint, limit) : inSize;
+  auto result = VKRef<VKData>::adopt(new VKData(1, 0, capacity, inSize, false));
   bool done = false;
   while (!done) {
-    const int64_t got = readInto(stream, input.get(), static_cast<int64_t>(inSize));
+    const int64_t got = readInto(stream, input.get(), inSize);
     if (got == 0) break;
-    ZSTD_inBuffer in{input.get(), static_cast<size_t>(got), 0};
-    while (in.pos < in.size) {
-      ZSTD_outBuffer out{output.get(), outSize, 0};
-      const size_t status = ZSTD_decompressStream(decoder, &out, &in);
-      if (ZSTD_isError(status)) {
+    int64_t inputPosition = 0;
+    while (inputPosition < got) {
+      int64_t produced = 0;
+      const VKZstdStep step =
+          decoder.decode(input.get(), got, &inputPosition, output.get(), outSize, &produced);
+      if (step == VKZstdStep::damaged) {
         done = true;
         break;
       }
-      if (out.pos > 0) {
-        auto produced = static_cast<int64_t>(out.pos);
+      if (produced > 0) {
         if (result->length() + produced > limit) {
           produced = limit - result->length();
           if (cutShort != nullptr) *cutShort = true;
@@ -90,13 +85,12 @@ VKData *decodeZstd(VKInputStream *stream, int64_t sizeHint, bool firstPartOnly, 
         }
       }
       // A finished frame with input left over: nothing more to decode.
-      if (status == 0 && out.pos == 0) {
+      if (step == VKZstdStep::frameEnded && produced == 0) {
         done = true;
         break;
       }
     }
   }
-  ZSTD_freeDStream(decoder);
   if (!result) return nullptr;
   result->retain();
   return result.get();
@@ -125,7 +119,7 @@ VKData *VKAFPReadFilBlock(VKInputStream *stream, int64_t position, int64_t sizeH
     stream->seek(position + 4);
     const int64_t hint = std::clamp<int64_t>(sizeHint, 0, stored);
     data = decodeZstd(stream, hint, firstPartOnly, decodedLimit(stored), cutShort);
-  } else if (little32(body) == kVKAFPDataMark) {
+  } else if (VKLoadLE32(body) == kVKAFPDataMark) {
     // The data keeps its mark, as the plain data of the container does.
     const int64_t wanted = firstPartOnly ? kFirstPartBytes : sizeHint;
     const int64_t count = std::clamp<int64_t>(wanted, 0, stored);
@@ -153,9 +147,9 @@ AFPFileMgr *AFPFileMgr::create(VKDocument *owner, VKInputStream *stream) {
   return new AFPFileMgr(owner, stream);
 }
 
-uint32_t AFPFileMgr::kind() const { return little32(header_ + 8); }
+uint32_t AFPFileMgr::kind() const { return VKLoadLE32(header_ + 8); }
 
-int32_t AFPFileMgr::tablePosition() const { return static_cast<int32_t>(little32(header_ + 16)); }
+int32_t AFPFileMgr::tablePosition() const { return static_cast<int32_t>(VKLoadLE32(header_ + 16)); }
 
 AFPFileMgr::AFPFileMgr(VKDocument *owner, VKInputStream *stream)
     : owner_(owner), stream_(VKRef<VKInputStream>::retain(stream)) {
@@ -166,10 +160,10 @@ AFPFileMgr::AFPFileMgr(VKDocument *owner, VKInputStream *stream)
   filPosition_ = kVKAFPFilPosition;
   const int64_t table = tablePosition();
   const int64_t available = streamLength_ - (filPosition_ + 4);
-  if (little32(header_ + 76) == kVKAFPDataMark || kind() == VKAFPTag("Clip")) {
+  if (VKLoadLE32(header_ + 76) == kVKAFPDataMark || kind() == VKAFPTag("Clip")) {
     // Stored plain from offset 76, so the data begins with the data mark.
     int64_t size = table - kVKAFPHeaderLength;
-    size = std::max<int64_t>(size, little32(tableHeader_ + 28));
+    size = std::max<int64_t>(size, VKLoadLE32(tableHeader_ + 28));
     size = std::clamp<int64_t>(size, 0, std::max<int64_t>(available, 0));
     if (size > 0) {
       auto data = VKRef<VKData>::adopt(new VKData(1, 0, size, 0, false));
@@ -200,15 +194,15 @@ int32_t VKAFPReadFileTable(AFPFileMgr *manager) {
   if (table < 0 || table >= length) return 0;
   stream->seek(table);
   readInto(stream, manager->tableHeader_, kVKAFPTableHeaderLength);
-  const int64_t redirect = little32(manager->tableHeader_ + 4);
+  const int64_t redirect = VKLoadLE32(manager->tableHeader_ + 4);
   if (redirect != 0) {
     if (redirect >= length) return 0;
     stream->seek(redirect);
     readInto(stream, manager->tableHeader_, kVKAFPTableHeaderLength);
   }
   const bool fourth = std::memcmp(manager->tableHeader_, "#FT4", 4) == 0;
-  const int64_t count = little32(manager->tableHeader_ + 44);
-  const int64_t end = stream->position() + little32(manager->tableHeader_ + 52);
+  const int64_t count = VKLoadLE32(manager->tableHeader_ + 44);
+  const int64_t end = stream->position() + VKLoadLE32(manager->tableHeader_ + 52);
   auto &entries = manager->entries_;
   entries.clear();
   auto read32 = [stream]() { return readWord(stream); };
@@ -220,7 +214,7 @@ int32_t VKAFPReadFileTable(AFPFileMgr *manager) {
     entry.extra = fourth ? read32() : 0;
     uint8_t size[2] = {};
     readInto(stream, size, 2);
-    entry.nameLength = static_cast<uint16_t>(size[0] | size[1] << 8);
+    entry.nameLength = VKLoadLE16(size);
     const int64_t kept = std::min<int64_t>(entry.nameLength, sizeof entry.name - 1);
     readInto(stream, entry.name, kept);
     entry.name[kept] = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/affinity/AFPReader.h"
@@ -19,11 +20,6 @@ constexpr int64_t kFirstScannedTag = 17;
 constexpr int32_t kScanFromCode = 265;
 constexpr const char kProductName[] = "affinity publisher";
 
-uint32_t little32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Bounded little-endian reads of the block; 0 past its end.
 int32_t int32At(const VKData *block, int64_t offset) {
   uint32_t word = 0;
@@ -32,8 +28,7 @@ int32_t int32At(const VKData *block, int64_t offset) {
 
 int16_t int16At(const VKData *block, int64_t offset) {
   if (offset < 0 || offset > block->length() - 2) return 0;
-  const uint8_t *p = block->bytes() + offset;
-  return static_cast<int16_t>(p[0] | p[1] << 8);
+  return static_cast<int16_t>(VKLoadLE16(block->bytes() + offset));
 }
 
 bool namesProduct(const VKData *block, int64_t offset) {
@@ -109,11 +104,11 @@ int32_t recognise(VKInputStream *stream) {
   stream->seek(0);
   stream->read(header, kVKAFPHeaderLength, &got);
   if (got < kVKAFPHeaderLength) return kNotRecognised;
-  const uint32_t kind = little32(header + 8);
-  if (little32(header) != kVKAFPFileMark || std::memcmp(header + 12, "#Inf", 4) != 0 ||
+  const uint32_t kind = VKLoadLE32(header + 8);
+  if (VKLoadLE32(header) != kVKAFPFileMark || std::memcmp(header + 12, "#Inf", 4) != 0 ||
       (kind != VKAFPTag("Prsn") && kind != VKAFPTag("Clip")))
     return kNotRecognised;
-  const auto table = static_cast<int32_t>(little32(header + 16));
+  const auto table = static_cast<int32_t>(VKLoadLE32(header + 16));
   uint8_t tableHeader[kVKAFPTableHeaderLength] = {};
   if (table < 0 || stream->seek(table) != 0) return kNotRecognised;
   stream->read(tableHeader, kVKAFPTableHeaderLength, &got);
@@ -123,7 +118,7 @@ int32_t recognise(VKInputStream *stream) {
   if (std::memcmp(header + 72, "#Fil", 4) != 0) return kNotRecognised;
 
   VKRef<VKData> block;
-  if (little32(header + 76) == kVKAFPDataMark || kind == VKAFPTag("Clip")) {
+  if (VKLoadLE32(header + 76) == kVKAFPDataMark || kind == VKAFPTag("Clip")) {
     stream->seek(76);
     block = VKRef<VKData>::adopt(stream->readData(kFirstPartBytes));
     if (!block) {

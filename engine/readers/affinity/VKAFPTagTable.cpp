@@ -1,5 +1,6 @@
 #include "engine/readers/affinity/VKAFPTagTable.h"
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 
 namespace {
@@ -35,8 +36,7 @@ bool VKAFPIsLengthPrefixedTag(uint32_t tag) {
 bool VKAFPWordAt(const VKData *data, int64_t position, uint32_t *word) {
   if (data == nullptr || data->bytes() == nullptr || position < 0 || position > data->length() - 4) return false;
   const uint8_t *p = data->bytes() + position;
-  *word = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-          static_cast<uint32_t>(p[3]) << 24;
+  *word = VKLoadLE32(p);
   return true;
 }
 

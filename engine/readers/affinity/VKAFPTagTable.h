@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/foundation/strings/VKFourCharCode.h"
+
 class VKData;
 
 struct VKAFPTagRow {
@@ -26,11 +28,7 @@ constexpr int kVKAFPTagListCount = 27;
 extern const VKAFPTagRow *const kVKAFPTagLists[kVKAFPTagListCount];
 
 // A tag word from its four characters.
-constexpr uint32_t VKAFPTag(const char (&name)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(name[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(name[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(name[2])) << 8 | static_cast<uint8_t>(name[3]);
-}
+constexpr uint32_t VKAFPTag(const char (&name)[5]) { return VKFileTypeCode(name); }
 
 // The two marks: the file mark at the start of a file, the data mark at the
 // start of its document data (bytes 00 FF 4B 41 and 00 FF 4B 53).

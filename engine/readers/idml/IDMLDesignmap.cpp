@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -71,12 +72,6 @@ using designmap::withoutIDPrefix;
 constexpr int32_t kVersionLevelOf81 = 16;
 constexpr int32_t kVersionCompanion = 100;
 
-uint32_t fourCharCode(const char *text) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 | static_cast<uint8_t>(text[3]);
-}
-
 // The rendering intent of an index in ("UseColorSettings", "Perceptual",
 // "Saturation", "RelativeColorimetric", "AbsoluteColorimetric").
 int32_t renderingIntent(std::string_view text) {
@@ -88,10 +83,14 @@ int32_t renderingIntent(std::string_view text) {
 uint32_t colorPolicy(std::string_view text) {
   switch (designmap::indexIn(text, {"ColorPolicyOff", "PreserveEmbeddedProfiles", "ConvertToWorkingSpace",
                                     "CombinationOfPreserveAndSafeCmyk"})) {
-    case 0: return fourCharCode("off ");
-    case 2: return fourCharCode("conv");
-    case 3: return fourCharCode("pdil");
-    default: return fourCharCode("pres");
+    case 0:
+      return VKFileTypeCode("off ");
+    case 2:
+      return VKFileTypeCode("conv");
+    case 3:
+      return VKFileTypeCode("pdil");
+    default:
+      return VKFileTypeCode("pres");
   }
 }
 

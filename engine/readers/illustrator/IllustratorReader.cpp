@@ -5,20 +5,20 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/bytes/VKInflate.h"
+#include "engine/foundation/bytes/VKZstd.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKStandardSwatches.h"
-#include "engine/pdf/file/codecs/VKPDFFlateFilter.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/readers/illustrator/VKIllustratorMemorySource.h"
 #include "engine/readers/images/VKPlacedPictures.h"
 
 namespace {
@@ -41,30 +41,22 @@ int64_t payloadLimit(const VKPDFContext *context, int64_t inputLength) {
 
 // Inflates a zlib payload through the PDF reader's Flate decoder, at most
 // limit bytes; what was decoded before an error is kept.
+// The inflated zlib payload (a new VKData, the caller's), at most limit
+// bytes; *limited tells whether more would have come.
 VKData *inflatePayload(const VKData *payload, int64_t limit, bool *limited) {
   *limited = false;
-  VKIllustratorMemorySource source(payload->bytes(), payload->length());
-  std::unique_ptr<VKPDFDecoder> decoder = VKPDFFlateFilterCreate(&source, false, true);
-  if (!decoder) return nullptr;
   auto *body = new VKData(1, 0, kBodyCapacity, kGrowStep, false);
-  uint8_t block[kVKPDFBlockSize];
-  while (true) {
-    const int64_t count = decoder->read(block, sizeof block);
-    if (count <= 0) break;
-    int64_t take = count;
-    if (body->length() + take > limit) {
-      take = limit - body->length();
-      *limited = true;
-    }
-    if (take > 0) {
-      void *space = body->appendElements(take, false);
-      if (space == nullptr) {
-        body->release();
-        return nullptr;
-      }
-      std::memcpy(space, block, static_cast<size_t>(take));
-    }
-    if (*limited) break;
+  // One byte past the limit tells whether the limit cuts the output.
+  const int64_t wanted = limit < INT64_MAX ? limit + 1 : limit;
+  int64_t produced = 0;
+  if (VKInflateAppend(payload->bytes(), payload->length(), VKInflateFormat::zlib, wanted, body,
+                      &produced) == VKInflateStatus::noMemory) {
+    body->release();
+    return nullptr;
+  }
+  if (produced > limit) {
+    body->setCount(limit);
+    *limited = true;
   }
   return body;
 }
@@ -253,7 +245,7 @@ void IllustratorReader::decodePayload(int32_t compressionKind) {
   if (compressionKind == kVKPDFPrivateDataZlib) {
     bodyText = inflatePayload(payload, limit, &limited);
   } else if (compressionKind == kVKPDFPrivateDataZstd) {
-    bodyText = VKDecompressZstd(payload, limit, &limited);
+    bodyText = VKZstdDecompress(payload->bytes(), payload->length(), limit, &limited);
   }
   if (limited) VKPDFReportLimitReached(pdf, "decodedStreamBytes");
 }

@@ -249,9 +249,3 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
 // A number of the text cut toward zero into the int32 range; 0 for a value
 // that is no number.
 int32_t VKIllustratorWholeNumber(double value);
-
-// The decompressed bytes of a sequence of Zstandard frames (a new VKData,
-// the caller's), at most limit bytes; *limited tells whether the limit cut
-// it (may be null). A damaged or cut frame ends the output with what was
-// decoded before it. Null without input or when the decoder cannot be made.
-VKData *VKDecompressZstd(const VKData *input, int64_t limit, bool *limited);

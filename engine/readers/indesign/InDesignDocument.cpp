@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/fonts_colours/fonts/VKStyleFonts.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
@@ -10,7 +12,6 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
-#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 
 namespace vkReader {
 
@@ -205,10 +206,9 @@ VKString *InDesignDocument::readString(VKData *data) {
   const int64_t length = data->length();
   const int64_t start = data->position();
   const bool little = data->byteOrder() == kVKByteOrderLittleEndian;
-  const auto byteAt = [&](int64_t offset) -> uint32_t {
-    const int64_t at = start + offset;
-    return at >= 0 && at < length ? bytes[at] : 0;
-  };
+  const VKByteCursor fields(bytes, length, VKByteOrderLittleIf(little));
+  // Bytes past the data read as 0, also inside a word.
+  const auto byteAt = [&](int64_t offset) -> uint32_t { return fields.byteAt(start + offset); };
   const auto u16 = [&](int64_t offset) -> uint32_t {
     return little ? byteAt(offset) | byteAt(offset + 1) << 8 : byteAt(offset) << 8 | byteAt(offset + 1);
   };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/readers/images/VKImageSettings.h"
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr int64_t kHeaderLength = 28;
-
-uint32_t littleEndian32(const uint8_t *bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 }  // namespace
 
@@ -30,10 +26,10 @@ void VKConvertEPSImageToTIFF(VKData **data) {
     source->release();
     return;
   }
-  const int64_t width = littleEndian32(bytes + 12);
-  const int64_t height = littleEndian32(bytes + 16);
-  const int64_t bits = littleEndian32(bytes + 20);
-  const uint32_t mode = littleEndian32(bytes + 24);
+  const int64_t width = VKLoadLE32(bytes + 12);
+  const int64_t height = VKLoadLE32(bytes + 16);
+  const int64_t bits = VKLoadLE32(bytes + 20);
+  const uint32_t mode = VKLoadLE32(bytes + 24);
   // The size comes from the file: checked before anything is allocated.
   const int64_t channels = mode == 1 ? 1 : mode == 4 ? 4 : 3;
   const bool sizeOk = width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX &&

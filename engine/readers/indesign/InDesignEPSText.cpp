@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
@@ -27,13 +28,13 @@ bool reverse(uint8_t *bytes, int64_t length, int64_t *at, int count) {
 // end of the copy.
 int64_t swapRuns(uint8_t *bytes, int64_t length, int64_t countAt, int64_t runsAt) {
   if (countAt + 2 > length) return -1;
-  int32_t count = bytes[countAt] | (bytes[countAt + 1] << 8);
+  int32_t count = VKLoadLE16(bytes + countAt);
   int64_t at = countAt;
   if (!reverse(bytes, length, &at, 2)) return -1;
   at = runsAt;
   while (count > 0) {
     if (at + 2 > length) return -1;
-    const int32_t head = bytes[at] | (bytes[at + 1] << 8);
+    const int32_t head = VKLoadLE16(bytes + at);
     reverse(bytes, length, &at, 2);
     const int32_t characters = head & 0x1FFF;
     if (characters == 0) return -1;

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unordered_set>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
 #include "engine/readers/indesign/InDesignEPSImage.h"
@@ -27,26 +28,6 @@ constexpr int64_t kFirstScannedPage = 9;
 constexpr uint32_t kMaxRecordCount = uint32_t{1} << 16;
 constexpr uint32_t kHighestPacketTag = 0x200000;
 constexpr uint32_t kLongestPacket = 0x10000000;
-
-uint16_t le16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-uint32_t le32(const uint8_t *bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint32_t be32(const uint8_t *bytes) {
-  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-         static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
-}
-
-uint64_t le64(const uint8_t *bytes) {
-  return static_cast<uint64_t>(le32(bytes)) | static_cast<uint64_t>(le32(bytes + 4)) << 32;
-}
-
-uint32_t swap32(uint32_t value) {
-  return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
-}
 
 }  // namespace
 
@@ -150,7 +131,7 @@ class IDObjectReader {
   }
 
   uint32_t objectWord(const uint8_t *bytes) const {
-    return manager_.byteOrder() == kVKByteOrderLittleEndian ? le32(bytes) : be32(bytes);
+    return VKLoad32(bytes, VKByteOrderFromMark(manager_.byteOrder()));
   }
 
   // Copies need bytes from the cursor on, going on in the continuation
@@ -223,8 +204,8 @@ class IDObjectReader {
   // Reads the block head at offset; the payload is cut at the page end.
   void enterBlock(int32_t offset) {
     isBlock_ = true;
-    const auto size = static_cast<int16_t>(le16(page_ + offset));
-    const uint16_t idWord = le16(page_ + offset + 2);
+    const auto size = static_cast<int16_t>(VKLoadLE16(page_ + offset));
+    const uint16_t idWord = VKLoadLE16(page_ + offset + 2);
     continued_ = (idWord & 0x8000) != 0;
     int32_t head = 4;
     remaining_ = size - 4;
@@ -234,8 +215,8 @@ class IDObjectReader {
       uint8_t extension[8] = {};
       const int32_t available = std::max<int32_t>(0, std::min<int32_t>(8, static_cast<int32_t>(kIDPageSize) - offset - 4));
       std::memcpy(extension, page_ + offset + 4, static_cast<size_t>(available));
-      continuationBlock_ = le16(extension + 2);
-      continuationPage_ = static_cast<int32_t>(le32(extension + 4));
+      continuationBlock_ = VKLoadLE16(extension + 2);
+      continuationPage_ = static_cast<int32_t>(VKLoadLE32(extension + 4));
     }
     cursor_ = std::min<int32_t>(offset + head, static_cast<int32_t>(kIDPageSize));
     remaining_ = std::min<int32_t>(remaining_, static_cast<int32_t>(kIDPageSize) - cursor_);
@@ -274,13 +255,13 @@ void InDesignFileMgr::readHeader() {
   int64_t count = 0;
   stream_->read(header, sizeof header, &count);
   if (count < 4) return;
-  const uint32_t signature = le32(header);
+  const uint32_t signature = VKLoadLE32(header);
   if (signature != kSignature && signature != kSignatureReversed) return;
   signatureMatched_ = true;
   byteOrder_ = header[24] == 1 ? kVKByteOrderLittleEndian : 0x4D4D;
   const bool little = byteOrder_ == kVKByteOrderLittleEndian;
-  const uint32_t major = little ? le32(header + 29) : be32(header + 29);
-  const uint32_t minor = little ? le32(header + 33) : be32(header + 33);
+  const uint32_t major = VKLoad32(header + 29, VKByteOrderLittleIf(little));
+  const uint32_t minor = VKLoad32(header + 33, VKByteOrderLittleIf(little));
   versionCode_ = static_cast<int32_t>(major << 8);
   minorCode_ = static_cast<int32_t>(minor << 4);
   if (count >= 24) {
@@ -293,13 +274,13 @@ void InDesignFileMgr::readHeader() {
       starredKind_ = true;
     }
   }
-  firstSequence_ = sequence_ = le64(header + 264);
-  firstMetadataPage_ = metadataPage_ = static_cast<int32_t>(le32(header + 280));
-  firstRoot_ = root_ = static_cast<int32_t>(le32(header + 936));
-  const uint64_t secondSequence = le64(header + kIDPageSize + 264);
+  firstSequence_ = sequence_ = VKLoadLE64(header + 264);
+  firstMetadataPage_ = metadataPage_ = static_cast<int32_t>(VKLoadLE32(header + 280));
+  firstRoot_ = root_ = static_cast<int32_t>(VKLoadLE32(header + 936));
+  const uint64_t secondSequence = VKLoadLE64(header + kIDPageSize + 264);
   if (secondSequence > sequence_) {
     sequence_ = secondSequence;
-    metadataPage_ = static_cast<int32_t>(le32(header + kIDPageSize + 280));
+    metadataPage_ = static_cast<int32_t>(VKLoadLE32(header + kIDPageSize + 280));
   }
   newerMetadataPage_ = metadataPage_;
 }
@@ -333,7 +314,7 @@ void InDesignFileMgr::readPageMap() {
     addError(root_, "page-map root beyond the file");
   } else {
     for (int32_t position = 0; position < kIDMapEntriesPerPage; ++position) {
-      const uint32_t number = le32(page.data() + kMapOffset + 4 * position);
+      const uint32_t number = VKLoadLE32(page.data() + kMapOffset + 4 * position);
       if (number == 0) {
         if (position == 0) continue;
         break;
@@ -343,7 +324,8 @@ void InDesignFileMgr::readPageMap() {
         break;
       }
       for (int32_t entry = 0; entry < kIDMapEntriesPerPage; ++entry) {
-        pageMap_.push_back({static_cast<int32_t>(le32(mapPage.data() + kMapOffset + 4 * entry)), 0});
+        pageMap_.push_back(
+            {static_cast<int32_t>(VKLoadLE32(mapPage.data() + kMapOffset + 4 * entry)), 0});
       }
     }
   }
@@ -352,13 +334,13 @@ void InDesignFileMgr::readPageMap() {
   for (int64_t slot = 0; slot < slotCount; ++slot) {
     const int32_t physical = pageMap_[static_cast<size_t>(slot)].page;
     if (physical <= 0 || !readPage(physical, page.data())) continue;
-    const auto type = static_cast<int32_t>(le32(page.data() + kTrailerOffset));
-    const auto own = static_cast<int32_t>(le32(page.data() + kTrailerOffset + 4));
+    const auto type = static_cast<int32_t>(VKLoadLE32(page.data() + kTrailerOffset));
+    const auto own = static_cast<int32_t>(VKLoadLE32(page.data() + kTrailerOffset + 4));
     if ((type != kRecordPage && type != kBlockPage) || own != slot || own <= 0) continue;
     IDPageSlot &entry = pageMap_[static_cast<size_t>(slot)];
     entry.confirmed = 1;
     if (type != kRecordPage) continue;
-    const uint32_t records = le32(page.data());
+    const uint32_t records = VKLoadLE32(page.data());
     if (records == 0 || records >= kMaxRecordCount) {
       entry.confirmed = 0;
       continue;
@@ -369,15 +351,16 @@ void InDesignFileMgr::readPageMap() {
 }
 
 void InDesignFileMgr::fileRecordPage(const uint8_t *page, bool countClasses) {
-  const int32_t count = static_cast<int32_t>(std::min<uint32_t>(le32(page), kIDMaxRecordsPerPage));
-  const bool dataRecords = le32(page + 4) != 0;
+  const int32_t count =
+      static_cast<int32_t>(std::min<uint32_t>(VKLoadLE32(page), kIDMaxRecordsPerPage));
+  const bool dataRecords = VKLoadLE32(page + 4) != 0;
   for (int32_t index = 0; index < count; ++index) {
     const uint8_t *record = page + 4 + kRecordSize * index;
     if (dataRecords) {
       addDataRecord(record);
       continue;
     }
-    const auto classCode = static_cast<int32_t>(le32(record + 8));
+    const auto classCode = static_cast<int32_t>(VKLoadLE32(record + 8));
     if (classCode <= 0) continue;
     addTagRecord(record);
     if (countClasses) countClass(classCode);
@@ -400,11 +383,11 @@ void InDesignFileMgr::countClass(int32_t classCode) {
 
 void InDesignFileMgr::addDataRecord(const uint8_t *bytes) {
   IDDataRecord record;
-  record.sequence = static_cast<int32_t>(le32(bytes));
-  record.objectId = static_cast<int32_t>(le32(bytes + 4));
-  record.length = static_cast<int16_t>(le16(bytes + 8));
-  record.blockId = static_cast<int16_t>(le16(bytes + 10));
-  record.location = static_cast<int32_t>(le32(bytes + 12));
+  record.sequence = static_cast<int32_t>(VKLoadLE32(bytes));
+  record.objectId = static_cast<int32_t>(VKLoadLE32(bytes + 4));
+  record.length = static_cast<int16_t>(VKLoadLE16(bytes + 8));
+  record.blockId = static_cast<int16_t>(VKLoadLE16(bytes + 10));
+  record.location = static_cast<int32_t>(VKLoadLE32(bytes + 12));
   DataEntry &entry = data_[record.objectId];
   if (!entry.pieces.empty() && entry.pieces.back().sequence >= record.sequence) entry.sorted = false;
   entry.pieces.push_back(record);
@@ -412,10 +395,10 @@ void InDesignFileMgr::addDataRecord(const uint8_t *bytes) {
 
 void InDesignFileMgr::addTagRecord(const uint8_t *bytes) {
   IDTagRecord record;
-  record.firstWord = static_cast<int32_t>(le32(bytes));
-  record.objectId = static_cast<int32_t>(le32(bytes + 4));
-  record.classCode = static_cast<int32_t>(le32(bytes + 8));
-  record.lastWord = static_cast<int32_t>(le32(bytes + 12));
+  record.firstWord = static_cast<int32_t>(VKLoadLE32(bytes));
+  record.objectId = static_cast<int32_t>(VKLoadLE32(bytes + 4));
+  record.classCode = static_cast<int32_t>(VKLoadLE32(bytes + 8));
+  record.lastWord = static_cast<int32_t>(VKLoadLE32(bytes + 12));
   auto found = tagIndex_.find(record.objectId);
   if (found != tagIndex_.end()) {
     tags_[found->second] = record;
@@ -468,14 +451,14 @@ int32_t InDesignFileMgr::scanPages() {
   std::vector<uint8_t> page(kIDPageSize);
   const auto slotCount = static_cast<int64_t>(pageMap_.size());
   for (int64_t physical = kFirstScannedPage; readPage(physical, page.data()); ++physical) {
-    const auto type = static_cast<int32_t>(le32(page.data() + kTrailerOffset));
-    const auto own = static_cast<int32_t>(le32(page.data() + kTrailerOffset + 4));
+    const auto type = static_cast<int32_t>(VKLoadLE32(page.data() + kTrailerOffset));
+    const auto own = static_cast<int32_t>(VKLoadLE32(page.data() + kTrailerOffset + 4));
     if ((type != kRecordPage && type != kBlockPage) || own <= 0 || own >= slotCount) continue;
     IDPageSlot &slot = pageMap_[static_cast<size_t>(own)];
     if (slot.page != 0 && slot.confirmed != 0) continue;
     slot = {static_cast<int32_t>(physical), 1};
     if (type != kRecordPage) continue;
-    const uint32_t records = le32(page.data());
+    const uint32_t records = VKLoadLE32(page.data());
     if (records == 0 || records >= kMaxRecordCount) continue;
     fileRecordPage(page.data(), false);
   }
@@ -542,9 +525,9 @@ int32_t InDesignFileMgr::findBlock(int32_t blockId, const uint8_t *page, int32_t
   int64_t room = kIDPageSize;
   int32_t position = 0;
   while (position + 4 <= kIDPageSize) {
-    const auto size = static_cast<int16_t>(le16(page + position));
+    const auto size = static_cast<int16_t>(VKLoadLE16(page + position));
     if (size <= 0) return -1;
-    if ((le16(page + position + 2) & 0x7FFF) == blockId) {
+    if ((VKLoadLE16(page + position + 2) & 0x7FFF) == blockId) {
       *offset = position;
       return 0;
     }
@@ -569,7 +552,8 @@ VKData *InDesignFileMgr::objectIdsOfClass(int32_t classCode, int64_t *count) con
   auto *slots = reinterpret_cast<int32_t *>(list->bytes());
   for (size_t index = 0; index < ids.size(); ++index) {
     const auto id = static_cast<uint32_t>(ids[index]);
-    slots[index] = static_cast<int32_t>(byteOrder_ == kVKByteOrderLittleEndian ? id : swap32(id));
+    slots[index] =
+        static_cast<int32_t>(byteOrder_ == kVKByteOrderLittleEndian ? id : VKReverseBytes32(id));
   }
   return list;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
@@ -54,10 +55,6 @@ bool startsWithIgnoringCase(const std::string &text, const char *prefix) {
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool hasText(const VKRef<VKString> &text) { return text && text->length() > 0; }
-
-uint32_t reversed(uint32_t word) {
-  return (word >> 24) | ((word >> 8) & 0xFF00) | ((word << 8) & 0xFF0000) | (word << 24);
-}
 
 bool hasBits(uint32_t word, uint32_t bits) { return (word & bits) == bits; }
 
@@ -165,8 +162,9 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
       const int64_t at = data->position();
       const uint32_t w = data->readUInt32();
       data->seek(at);
-      const bool uriFirst = (versionCode_ >= 1280 && (hasBits(w, 0x1008000) || hasBits(reversed(w), 0x1008000))) ||
-                            hasBits(w, 0x1000080) || hasBits(reversed(w), 0x1000080);
+      const bool uriFirst = (versionCode_ >= 1280 &&
+                             (hasBits(w, 0x1008000) || hasBits(VKReverseBytes32(w), 0x1008000))) ||
+                            hasBits(w, 0x1000080) || hasBits(VKReverseBytes32(w), 0x1000080);
       VKRef<VKString> uri;
       if (uriFirst) uri = VKRef<VKString>::adopt(readString(data));
       auto second = VKRef<VKString>::adopt(readString(data));

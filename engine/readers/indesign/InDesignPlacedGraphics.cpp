@@ -8,12 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeTypeTables.h"
@@ -66,51 +68,45 @@ bool isFrameContentClass(int32_t classCode) {
   }
 }
 
-uint32_t code(const char (&text)[5]) {
-  return (static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) | static_cast<uint8_t>(text[3]);
-}
-
 bool isPageDescription(uint32_t type) {
-  for (const uint32_t known : {code("EPS\0"), code("EPS "), code("EPSF"), code("EPSP"), code("EPSf"), code("PDF\0"),
-                               code("PDF "), code("PDFf"), code("SVG "), code("TEXT")}) {
+  for (const uint32_t known :
+       {VKFileTypeCode("EPS\0"), VKFileTypeCode("EPS "), VKFileTypeCode("EPSF"),
+        VKFileTypeCode("EPSP"), VKFileTypeCode("EPSf"), VKFileTypeCode("PDF\0"),
+        VKFileTypeCode("PDF "), VKFileTypeCode("PDFf"), VKFileTypeCode("SVG "),
+        VKFileTypeCode("TEXT")}) {
     if (type == known) return true;
   }
   return false;
 }
 
 bool isMediaType(uint32_t type) {
-  for (const uint32_t known : {code("AIFF"), code("ATOM"), code("AU\0\0"), code("AVI\0"), code("F4V\0"),
-                               code("FLV\0"), code("MOV\0"), code("MP3\0"), code("MP4\0"), code("MPG\0"),
-                               code("POS\0"), code("SWF\0"), code("URL\0"), code("WAV\0"), code("WMV\0")}) {
+  for (const uint32_t known :
+       {VKFileTypeCode("AIFF"), VKFileTypeCode("ATOM"), VKFileTypeCode("AU\0\0"),
+        VKFileTypeCode("AVI\0"), VKFileTypeCode("F4V\0"), VKFileTypeCode("FLV\0"),
+        VKFileTypeCode("MOV\0"), VKFileTypeCode("MP3\0"), VKFileTypeCode("MP4\0"),
+        VKFileTypeCode("MPG\0"), VKFileTypeCode("POS\0"), VKFileTypeCode("SWF\0"),
+        VKFileTypeCode("URL\0"), VKFileTypeCode("WAV\0"), VKFileTypeCode("WMV\0")}) {
     if (type == known) return true;
   }
   return false;
-}
-
-uint16_t bigEndian16(const uint8_t *bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
-uint32_t bigEndian32(const uint8_t *bytes) {
-  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-         (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
 }
 
 // Photoshop image resource blocks ("8BIM", always big-endian): resource
 // 1018's value and the clipping path name of resource 2999.
 void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *picture) {
   int64_t at = 0;
-  while (at + 6 <= length && bigEndian32(bytes + at) == 0x3842494D) {
-    const uint16_t id = bigEndian16(bytes + at + 4);
+  while (at + 6 <= length && VKLoadBE32(bytes + at) == 0x3842494D) {
+    const uint16_t id = VKLoadBE16(bytes + at + 4);
     at += 6;
     if (at >= length) return;
     const int64_t nameLength = bytes[at];
     at += (nameLength + 2) & ~int64_t{1};  // length byte and name, padded to even
     if (at + 4 > length) return;
-    const int64_t size = bigEndian32(bytes + at);
+    const int64_t size = VKLoadBE32(bytes + at);
     at += 4;
     if (size > length - at) return;
     if (id == 1018 && size >= 2) {
-      picture->native.moreValues[0] = bigEndian16(bytes + at);
+      picture->native.moreValues[0] = VKLoadBE16(bytes + at);
     } else if (id == 2999 && size >= 1) {
       const int64_t textLength = bytes[at];
       if (textLength + 1 <= size) {
@@ -142,9 +138,7 @@ uint32_t InDesignDocument::fileTypeForImageKind(int32_t kindCode, bool *media) {
   for (const Entry &entry : kEntries) {
     if (entry.kind != kindCode) continue;
     if (media != nullptr) *media = entry.media;
-    const auto *t = reinterpret_cast<const uint8_t *>(entry.type);
-    return (static_cast<uint32_t>(t[0]) << 24) | (static_cast<uint32_t>(t[1]) << 16) |
-           (static_cast<uint32_t>(t[2]) << 8) | t[3];
+    return VKFileTypeCodeAt(entry.type);
   }
   if (media != nullptr) *media = false;
   return kFileTypeTIFF;

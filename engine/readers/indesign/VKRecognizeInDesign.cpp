@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/io/VKInputStream.h"
 
 namespace {
@@ -17,18 +18,11 @@ int32_t VKRecognizeInDesign(VKInputStream *stream, int32_t wantedCode) {
   int64_t count = 0;
   stream->read(header, sizeof header, &count);
   if (count < 24) return -1;
-  const uint32_t signature = static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
-                             static_cast<uint32_t>(header[2]) << 16 | static_cast<uint32_t>(header[3]) << 24;
+  const uint32_t signature = VKLoadLE32(header);
   if (signature != 0xF5ED0606 && signature != 0x0606EDF5) return -1;
   if (std::memcmp(header + 16, "DOCUMENT", 8) != 0) return -1;
   const bool little = header[24] == 1;
-  auto word = [&](int offset) {
-    const uint8_t *bytes = header + offset;
-    return little ? static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24
-                  : static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-                        static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
-  };
+  auto word = [&](int offset) { return VKLoad32(header + offset, VKByteOrderLittleIf(little)); };
   const uint32_t major = word(29);
   const uint32_t minor = word(33);
   // Majors beyond any supported version cannot form a code in range.

@@ -2,13 +2,13 @@
 // to whole TIFF files in memory with interleaved 8-bit samples: the
 // composite image and each layer's image.
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/bytes/VKInflate.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
 
@@ -49,53 +49,18 @@ uint8_t convertSample(uint8_t value, int32_t code, int32_t sample) {
 
 uint8_t eightBits(const uint8_t *plane, int64_t index, int32_t depth) {
   if (depth == 16) {
-    const uint32_t value = (uint32_t{plane[2 * index]} << 8) | plane[2 * index + 1];
+    const uint32_t value = VKLoadBE16(plane + 2 * index);
     return static_cast<uint8_t>(value / 257);
   }
   if (depth == 32) {
     const uint8_t *at = plane + 4 * index;
-    const uint32_t bits = (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+    const uint32_t bits = VKLoadBE32(at);
     const float value = std::bit_cast<float>(bits);
     if (!(value > 0)) return 0;  // NaN too
     if (value >= 1) return 255;
     return static_cast<uint8_t>(value * 255.0f + 0.5f);
   }
   return plane[index];
-}
-
-bool inflateBytes(const uint8_t *source, int64_t sourceLength, uint8_t *destination,
-                  int64_t destinationLength) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return false;
-  int status = Z_OK;
-  int64_t consumed = 0;
-  int64_t produced = 0;
-  // zlib counts in 32 bits: feed it in pieces.
-  constexpr int64_t kPiece = int64_t{1} << 30;
-  while (status == Z_OK) {
-    if (stream.avail_in == 0 && consumed < sourceLength) {
-      const int64_t piece = std::min(kPiece, sourceLength - consumed);
-      stream.next_in = const_cast<Bytef *>(source + consumed);
-      stream.avail_in = static_cast<uInt>(piece);
-      consumed += piece;
-    }
-    if (stream.avail_out == 0) {
-      if (produced >= destinationLength) break;
-      const int64_t piece = std::min(kPiece, destinationLength - produced);
-      stream.next_out = destination + produced;
-      stream.avail_out = static_cast<uInt>(piece);
-      produced += piece;
-    }
-    const uInt inBefore = stream.avail_in;
-    const uInt outBefore = stream.avail_out;
-    status = inflate(&stream, Z_NO_FLUSH);
-    if (status == Z_BUF_ERROR || (stream.avail_in == inBefore && stream.avail_out == outBefore &&
-                                  consumed >= sourceLength)) {
-      break;
-    }
-  }
-  inflateEnd(&stream);
-  return status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR;
 }
 
 // Undoes the per-row prediction of zip data with prediction.
@@ -109,11 +74,9 @@ void unpredict(uint8_t *plane, int64_t width, int64_t height, int32_t depth) {
     for (int64_t row = 0; row < height; ++row) {
       uint8_t *line = plane + row * width * 2;
       for (int64_t x = 1; x < width; ++x) {
-        const uint32_t previous = (uint32_t{line[2 * x - 2]} << 8) | line[2 * x - 1];
-        const uint32_t delta = (uint32_t{line[2 * x]} << 8) | line[2 * x + 1];
-        const uint32_t value = (previous + delta) & 0xFFFF;
-        line[2 * x] = static_cast<uint8_t>(value >> 8);
-        line[2 * x + 1] = static_cast<uint8_t>(value);
+        const uint32_t previous = VKLoadBE16(line + 2 * x - 2);
+        const uint32_t delta = VKLoadBE16(line + 2 * x);
+        VKStoreBE16(line + 2 * x, static_cast<uint16_t>(previous + delta));
       }
     }
   } else if (depth == 32) {
@@ -245,7 +208,7 @@ VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopL
         const int64_t length = std::min(available, file->remaining());
         VKRef<VKData> packed = VKRef<VKData>::adopt(file->stream()->readData(length));
         if (!packed) return false;
-        inflateBytes(packed->bytes(), length, plane.data(), planeBytes);
+        VKInflateToBuffer(packed->bytes(), length, VKInflateFormat::zlib, plane.data(), planeBytes, nullptr);
         if (compression == kZipPredicted && !bitmap) unpredict(plane.data(), width, height, depth);
         return true;
       }
@@ -266,7 +229,8 @@ VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopL
       if (!packed) return nullptr;
       const int64_t planes = std::min<int64_t>(stored, channels);
       std::vector<uint8_t> all(static_cast<size_t>(planeBytes * planes), 0);
-      inflateBytes(packed->bytes(), length, all.data(), static_cast<int64_t>(all.size()));
+      VKInflateToBuffer(packed->bytes(), length, VKInflateFormat::zlib, all.data(),
+                        static_cast<int64_t>(all.size()), nullptr);
       for (int32_t channel = 0; channel < planes; ++channel) {
         uint8_t *source = all.data() + channel * planeBytes;
         if (compression == kZipPredicted && !bitmap) unpredict(source, width, height, depth);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
@@ -66,8 +67,7 @@ class EngineParser {
       at = 2;
     }
     for (; at + 1 < raw.size() && text.size() < limit; at += 2) {
-      text.push_back(static_cast<char16_t>(bigEndian ? (raw[at] << 8) | raw[at + 1]
-                                                     : (raw[at + 1] << 8) | raw[at]));
+      text.push_back(static_cast<char16_t>(VKLoad16(raw.data() + at, VKByteOrderLittleIf(!bigEndian))));
     }
     return text;
   }

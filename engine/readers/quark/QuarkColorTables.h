@@ -8,16 +8,14 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/foundation/strings/VKFourCharCode.h"
+
 struct VKColorDataRec;
 
 namespace vkReader {
 
 // The four-character code spelt by code's first four characters.
-constexpr uint32_t VKQuarkColorCode(const char *code) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 | static_cast<uint8_t>(code[3]);
-}
+constexpr uint32_t VKQuarkColorCode(const char *code) { return VKFileTypeCodeAt(code); }
 // True when code is one of codes.
 inline bool VKQuarkCodeIn(uint32_t code, std::initializer_list<const char *> codes) {
   for (const char *candidate : codes) {

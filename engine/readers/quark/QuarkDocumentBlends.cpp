@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 
 namespace vkReader {
@@ -26,12 +29,6 @@ constexpr int64_t kOldBlendSize = 42;
 constexpr int64_t kBlendHead = 46;
 constexpr int64_t kStopSize = 32;
 
-constexpr uint32_t tag(const char *text) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 | static_cast<uint8_t>(text[3]);
-}
-
 bool isRadial(int32_t type) { return type == 3 || (type >= 27673 && type <= 27676); }
 
 double normaliseAngle(double angle) {
@@ -40,32 +37,20 @@ double normaliseAngle(double angle) {
   return angle;
 }
 
-float loadFloat(const uint8_t *bytes) {
-  float value = 0;
-  std::memcpy(&value, bytes, 4);
-  return value;
-}
-
-void storeFloat(uint8_t *bytes, float value) { std::memcpy(bytes, &value, 4); }
-
-int32_t load32(const uint8_t *bytes) {
-  int32_t value = 0;
-  std::memcpy(&value, bytes, 4);
-  return value;
-}
-
-void store32(uint8_t *bytes, int32_t value) { std::memcpy(bytes, &value, 4); }
+// Host-order words of the converted records.
+int32_t load32(const uint8_t *bytes) { return static_cast<int32_t>(VKLoadLE32(bytes)); }
+void store32(uint8_t *bytes, int32_t value) { VKStoreLE32(bytes, static_cast<uint32_t>(value)); }
 
 // One stop of a blend record in host order.
 void putStop(std::vector<uint8_t> *record, int64_t index, float location, int32_t first,
              int32_t second, int32_t color, float midpoint) {
   uint8_t *stop = record->data() + kBlendHead + kStopSize * index;
-  storeFloat(stop, location);
+  quarkHostOrder::storeReal32(stop, location);
   store32(stop + 4, first);
   store32(stop + 8, second);
   const auto number = static_cast<uint16_t>(color);
   std::memcpy(stop + 12, &number, 2);
-  storeFloat(stop + 28, midpoint);
+  quarkHostOrder::storeReal32(stop + 28, midpoint);
 }
 
 int32_t percentToFixed(double percent) { return static_cast<int32_t>(percent / 100 * 65536); }
@@ -86,20 +71,21 @@ const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mod
   int64_t position = 0;
   while (bytes != nullptr && left > 12) {
     const uint8_t *head = bytes + position;
-    const int64_t size = QuarkRecordCursor::load32(head, little);
+    const int64_t size = VKLoad32(head, VKByteOrderLittleIf(little));
     if (size < 0 || size > left - 12) return nullptr;
     const uint32_t name = version < 2560 || little
-                              ? QuarkRecordCursor::load32(head + 4, false)
-                              : QuarkRecordCursor::load32(head + 4, !secondLittle);
-    if (version >= 2560 && !isThree(QuarkRecordCursor::load32(head + 8, little))) return nullptr;
-    if (((name == tag("XQST") || name == tag("TSQX")) && mode != 0) ||
-        ((name == tag("XQBK") || name == tag("kBQX")) && mode == 0)) {
+                              ? VKLoadBE32(head + 4)
+                              : VKLoad32(head + 4, VKByteOrderLittleIf(!secondLittle));
+    if (version >= 2560 && !isThree(VKLoad32(head + 8, VKByteOrderLittleIf(little))))
+      return nullptr;
+    if (((name == VKFileTypeCode("XQST") || name == VKFileTypeCode("TSQX")) && mode != 0) ||
+        ((name == VKFileTypeCode("XQBK") || name == VKFileTypeCode("kBQX")) && mode == 0)) {
       if (length != nullptr) *length = size;
       return head + 12;
     }
     if (version >= 2560 && (size & 1) != 0 &&
-        (name == tag("ATBS") || name == tag("FABT") || name == tag("SBTA") ||
-         name == tag("TBAF"))) {
+        (name == VKFileTypeCode("ATBS") || name == VKFileTypeCode("FABT") ||
+         name == VKFileTypeCode("SBTA") || name == VKFileTypeCode("TBAF"))) {
       position += 12 + size;
       left -= size + 14;
       continue;
@@ -107,7 +93,7 @@ const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mod
     position += 12 + size;
     if ((position & 1) != 0) {
       const bool nextIsBlock = version >= 2560 && left - size - 12 > 12 &&
-                               isThree(QuarkRecordCursor::load32(bytes + position + 8, little));
+                               isThree(VKLoad32(bytes + position + 8, VKByteOrderLittleIf(little)));
       if (!nextIsBlock) ++position;
       left -= 1;
     }
@@ -122,7 +108,7 @@ int32_t QuarkDocument::findMatchingGradient(const uint8_t *blend) const {
   const int32_t type = load32(blend + 4);
   const int32_t count = load32(blend + 42);
   const int32_t kind = isRadial(type) ? 2 : 1;
-  const double angle = loadFloat(blend + 8);
+  const double angle = quarkHostOrder::real32(blend + 8);
   for (int64_t index = 0; index < colors->count(); ++index) {
     auto *color = static_cast<VKColorData *>(colors->objectAtIndex(index));
     if (color == nullptr) continue;
@@ -143,8 +129,8 @@ int32_t QuarkDocument::findMatchingGradient(const uint8_t *blend) const {
         sameColor = tint != nullptr && tint->record.baseColorID == wantedColor;
       }
       auto near = [](double a, double b) { return std::abs(std::trunc(a) - std::trunc(b)) <= 3; };
-      equal = sameColor && near(stop->record.Location * 100, loadFloat(wanted)) &&
-              near(stop->record.Midpoint * 100, loadFloat(wanted + 28)) &&
+      equal = sameColor && near(stop->record.Location * 100, quarkHostOrder::real32(wanted)) &&
+              near(stop->record.Midpoint * 100, quarkHostOrder::real32(wanted + 28)) &&
               near(stop->record.opacity * 100 * 655.36, load32(wanted + 8));
     }
     if (equal) return rec.colorID;
@@ -219,8 +205,8 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
         load32(found + 42) != (length - kBlendHead) / kStopSize)
       return;
     record.assign(found, found + length);
-    angle = normaliseAngle(loadFloat(record.data() + 8));
-    storeFloat(record.data() + 8, static_cast<float>(angle));
+    angle = normaliseAngle(quarkHostOrder::real32(record.data() + 8));
+    quarkHostOrder::storeReal32(record.data() + 8, static_cast<float>(angle));
     const int32_t count = load32(record.data() + 42);
     for (int32_t index = 0; index < count; ++index) {
       uint8_t *stop = record.data() + kBlendHead + kStopSize * index;
@@ -239,10 +225,10 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     const bool stored = version < 2048;
     if (length < (stored ? 28 : kOldBlendSize)) return;
     auto load16At = [&](int64_t at) {
-      return static_cast<int16_t>(QuarkRecordCursor::load16(found + at, little));
+      return static_cast<int16_t>(VKLoad16(found + at, VKByteOrderLittleIf(little)));
     };
     auto load32At = [&](int64_t at) {
-      return static_cast<int32_t>(QuarkRecordCursor::load32(found + at, little));
+      return static_cast<int32_t>(VKLoad32(found + at, VKByteOrderLittleIf(little)));
     };
     type = load16At(4);
     const int32_t angleFixed = stored ? load32At(16) : load32At(10);
@@ -264,8 +250,8 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     if (type == 27672) stops = 3;
     record.assign(static_cast<size_t>(kBlendHead + kStopSize * stops), 0);
     store32(record.data(), 2);
-    storeFloat(record.data() + 8, static_cast<float>(angle));
-    storeFloat(record.data() + 38, 100);
+    quarkHostOrder::storeReal32(record.data() + 8, static_cast<float>(angle));
+    quarkHostOrder::storeReal32(record.data() + 38, 100);
     store32(record.data() + 42, stops);
     if (type == 27672) {
       store32(record.data() + 4, 2);
@@ -300,7 +286,7 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     rec.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
     buildColorBlend(color.get(), record.data());
     const int32_t ownType = load32(record.data() + 4);
-    setGradientGeometry(item, ownType, loadFloat(record.data() + 8));
+    setGradientGeometry(item, ownType, quarkHostOrder::real32(record.data() + 8));
     number = findMatchingGradient(record.data());
     if (number != 0) {
       --gradientNameCounter;

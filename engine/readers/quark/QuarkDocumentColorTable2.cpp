@@ -11,6 +11,7 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
@@ -51,10 +52,10 @@ class ColorHeap {
   }
 
   uint16_t u16(int64_t at) const {
-    return at >= 0 && at + 2 <= length_ ? QuarkRecordCursor::load16(bytes_ + at, little_) : 0;
+    return at >= 0 && at + 2 <= length_ ? VKLoad16(bytes_ + at, VKByteOrderLittleIf(little_)) : 0;
   }
   uint32_t u32(int64_t at) const {
-    return at >= 0 && at + 4 <= length_ ? QuarkRecordCursor::load32(bytes_ + at, little_) : 0;
+    return at >= 0 && at + 4 <= length_ ? VKLoad32(bytes_ + at, VKByteOrderLittleIf(little_)) : 0;
   }
   uint32_t handle(int64_t number) const { return number >= 1 ? u32(32 + 4 * number) : 0; }
 

@@ -9,6 +9,7 @@
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKObjectID.h"
@@ -16,6 +17,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -37,12 +39,6 @@ double snapQuarter(double value, double unit) {
   if (v >= 0.48 && v <= 0.52) return 0.5 * unit;
   if (v >= 0.73 && v <= 0.77) return 0.75 * unit;
   if (v >= 0.98) return unit;
-  return value;
-}
-
-float loadFloat(const uint8_t *bytes) {
-  float value = 0;
-  std::memcpy(&value, bytes, 4);
   return value;
 }
 
@@ -154,7 +150,7 @@ void QuarkDocument::readColorTable1() {
       nameLength = static_cast<const uint8_t *>(end) - nameBytes;
     }
     const int64_t next = offset + 50 + nameLength + 1;
-    auto value16 = [&](int at) { return QuarkRecordCursor::load16(fixed + at, little); };
+    auto value16 = [&](int at) { return VKLoad16(fixed + at, VKByteOrderLittleIf(little)); };
 
     auto color = VKRef<VKColorData>::adopt(new VKColorData());
     VKColorDataRec &rec = color.get()->record;
@@ -314,7 +310,7 @@ void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
   rec.swatchKind = 5;
   const bool radial = type == 3 || (type >= 27673 && type <= 27676);
   rec.Type = radial ? 2 : 1;
-  rec.gradientValue = loadFloat(blend + 8);
+  rec.gradientValue = quarkHostOrder::real32(blend + 8);
 
   std::vector<const uint8_t *> stops;
   for (uint32_t index = 0; index < count && index < 4096; ++index)
@@ -367,8 +363,9 @@ void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
     }
     auto gradientStop = VKRef<VKGradientStop>::adopt(new VKGradientStop());
     gradientStop.get()->record.colorID = colorNumber;
-    gradientStop.get()->record.Location = snapQuarter(loadFloat(stop) / 100.0, 1.0);
-    gradientStop.get()->record.Midpoint = snapQuarter(loadFloat(stop + 28) / 100.0, 1.0);
+    gradientStop.get()->record.Location = snapQuarter(quarkHostOrder::real32(stop) / 100.0, 1.0);
+    gradientStop.get()->record.Midpoint =
+        snapQuarter(quarkHostOrder::real32(stop + 28) / 100.0, 1.0);
     gradientStop.get()->record.opacity = snapQuarter(secondPercent, 100.0) / 100.0;
     rec.gradientStops.get()->addObject(gradientStop.get());
   }

@@ -7,6 +7,7 @@
 
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/fonts_colours/fonts/VKStyleFonts.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
@@ -136,8 +137,8 @@ void QuarkDocument::readFontList() {
       if (!cursor.has(units * 2)) break;
       std::u16string name;
       for (int64_t index = 0; index < units; ++index) {
-        name.push_back(
-            static_cast<char16_t>(QuarkRecordCursor::load16(cursor.current() + 2 * index, little)));
+        name.push_back(static_cast<char16_t>(
+            VKLoad16(cursor.current() + 2 * index, VKByteOrderLittleIf(little))));
       }
       cursor.skip(units * 2);
       font.get()->scriptCode = script;

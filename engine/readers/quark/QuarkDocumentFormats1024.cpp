@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
@@ -73,11 +74,11 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
     if (size == 0) return;
     // Repaired where it stands, so that later uses of these bytes agree.
     std::memset(format, 0, 56);
-    QuarkRecordCursor::store16(format, 21);
-    QuarkRecordCursor::store32(format + 4, 12u << 16);
-    QuarkRecordCursor::store32(format + 8, 1u << 16);
-    QuarkRecordCursor::store16(format + 12, 1);
-    QuarkRecordCursor::store32(format + 16, 1u << 16);
+    VKStoreLE16(format, 21);
+    VKStoreLE32(format + 4, 12u << 16);
+    VKStoreLE32(format + 8, 1u << 16);
+    VKStoreLE16(format + 12, 1);
+    VKStoreLE32(format + 16, 1u << 16);
   }
   storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   attributes->pointSize = fixed(format + 4);

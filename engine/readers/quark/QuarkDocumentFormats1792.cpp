@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
@@ -327,12 +328,12 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
   if (pointSize < 2 * kFixedOne || pointSize > 720 * kFixedOne) {
     // Replaced where it stands by the default format: 12-point font 21.
     std::memset(format, 0, static_cast<size_t>(size));
-    QuarkRecordCursor::store16(format, 21);
-    QuarkRecordCursor::store32(format + 4, 12u << 16);
-    QuarkRecordCursor::store32(format + 8, 1u << 16);
-    QuarkRecordCursor::store16(format + characterOffset(88, version), 1);
-    QuarkRecordCursor::store32(format + characterOffset(80, version), 1u << 16);
-    QuarkRecordCursor::store32(format + characterOffset(84, version), 1u << 16);
+    VKStoreLE16(format, 21);
+    VKStoreLE32(format + 4, 12u << 16);
+    VKStoreLE32(format + 8, 1u << 16);
+    VKStoreLE16(format + characterOffset(88, version), 1);
+    VKStoreLE32(format + characterOffset(80, version), 1u << 16);
+    VKStoreLE32(format + characterOffset(84, version), 1u << 16);
   }
   const auto at = [&](int32_t offset, int32_t width) -> const uint8_t * {
     static const uint8_t zeros[4] = {};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -74,7 +75,7 @@ void QuarkDocument::readItemTrailer(VKPageItem *item) {
   }
   uint8_t pair[2] = {};
   manager->readBytes(pair, 2);
-  const uint16_t mark = static_cast<uint16_t>(pair[0] | pair[1] << 8);
+  const uint16_t mark = VKLoadLE16(pair);
   int64_t skip = 0;
   switch (mark) {
     case marker('I', 'I'): skip = 4; break;

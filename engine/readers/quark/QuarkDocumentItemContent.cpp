@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPicBox.h"
@@ -142,7 +143,8 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
       const bool little = version < 2560 || manager->byteOrder == kVKQuarkLittleEndian;
       const uint8_t *fourth = entries + 3 * kGridEntrySize;
       const auto fixedAt = [&](int at) {
-        return VKQuarkFixedToDouble(static_cast<int32_t>(QuarkRecordCursor::load32(fourth + at, little)));
+        return VKQuarkFixedToDouble(
+            static_cast<int32_t>(VKLoad32(fourth + at, VKByteOrderLittleIf(little))));
       };
       VKBaselineFrameGridRec &grid = rec.setup->baselineFrameGrid;
       grid.UseCustomBaselineFrameGrid = 1;

@@ -5,6 +5,7 @@
 // XTension data of the layout and of the document. The spreads are read
 // afterwards by the spread pass.
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -77,10 +78,10 @@ void QuarkDocument::correctFormatVersion() {
   }
   manager->formatVersion = version;
   // The header's two version words, in host order in the setup area.
-  const uint16_t first = QuarkRecordCursor::load16(manager->header + 8, true);
+  const uint16_t first = VKLoadLE16(manager->header + 8);
   const uint16_t word = versionWordFor(version, first);
-  QuarkRecordCursor::store16(manager->header + 8, word);
-  QuarkRecordCursor::store16(manager->header + 10, word);
+  VKStoreLE16(manager->header + 8, word);
+  VKStoreLE16(manager->header + 10, word);
   manager->headerFields.w1 = word;
   manager->headerFields.w2 = word;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentError.h"
@@ -100,10 +101,8 @@ void QuarkDocument::readVersionWordsBefore1024() {
     auto record = VKRef<VKData>::adopt(raw);
     const uint8_t *bytes = record ? record.get()->bytes() : nullptr;
     const int64_t length = record ? record.get()->length() : 0;
-    auto bigEndian16 = [&](int64_t offset) -> uint16_t {
-      return offset + 2 <= length ? static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1])
-                                  : 0;
-    };
+    const VKByteCursor fields(bytes, length, VKByteOrder::bigEndian);
+    auto bigEndian16 = [&](int64_t offset) -> uint16_t { return fields.value16At(offset); };
     int64_t left = length - 4;
     word = bigEndian16(0);
     int64_t offset = 4;

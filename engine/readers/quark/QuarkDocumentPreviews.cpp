@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/export/VKExtractDocumentImages.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/images/VKPlaceholderImage.h"
@@ -55,15 +56,6 @@ int rawPixelBytes(uint32_t format) {
   }
 }
 
-double readDouble(const uint8_t *bytes, bool little) {
-  uint8_t ordered[8];
-  std::memcpy(ordered, bytes, 8);
-  if (!little) std::reverse(ordered, ordered + 8);
-  double value = 0;
-  std::memcpy(&value, ordered, 8);
-  return value;
-}
-
 }  // namespace
 
 void QuarkDocument::makeMissingPicturePreview(VKPageItemRec *item) {
@@ -95,8 +87,8 @@ void QuarkDocument::makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind, 
   }
   double resolution[2] = {72, 72};
   if (version >= 2048 && cursor.has(16)) {
-    const double x = readDouble(cursor.current(), little);
-    const double y = readDouble(cursor.current() + 8, little);
+    const double x = VKLoadFloat64(cursor.current(), VKByteOrderLittleIf(little));
+    const double y = VKLoadFloat64(cursor.current() + 8, VKByteOrderLittleIf(little));
     if (x >= 36 && x <= 1200 && y >= 36 && y <= 1200) {
       resolution[0] = x;
       resolution[1] = y;
@@ -261,7 +253,7 @@ int32_t QuarkDocument::extractLowResPreviews(VKFilePath *folder) {
     if (stepProgress()) break;
     const VKQuarkPicBoxRec &picture =
         static_cast<VKQuarkPicBoxData *>(pictures->objectAtIndex(index))->record;
-    const uint32_t type = QuarkRecordCursor::load32(picture.imageInfo.imageType, false);
+    const uint32_t type = VKLoadBE32(picture.imageInfo.imageType);
     if (type == 0x52415720u || type == 0x20574152u) continue;  // "RAW " either way round
     if (picture.previewDataIndex < manager->firstContentSlot || !isImageBlock(picture.previewBlock))
       continue;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/model/classes/VKPrintPreference.h"
@@ -74,9 +75,10 @@ void QuarkDocument::readPrintSettings() {
   const uint64_t word0 = bitFieldWord(bytes.data(), 4, little, kSettingsWord0Layout);
   const uint64_t word1 = bitFieldWord(bytes.data() + 8, 8, little, kSettingsWord1Layout);
   const auto paperIndex =
-      static_cast<int16_t>(QuarkRecordCursor::load16(bytes.data() + 16, little));
-  const uint16_t resolution = QuarkRecordCursor::load16(bytes.data() + 18, little);
-  const auto divisor = static_cast<int32_t>(QuarkRecordCursor::load32(bytes.data() + 48, little));
+      static_cast<int16_t>(VKLoad16(bytes.data() + 16, VKByteOrderLittleIf(little)));
+  const uint16_t resolution = VKLoad16(bytes.data() + 18, VKByteOrderLittleIf(little));
+  const auto divisor =
+      static_cast<int32_t>(VKLoad32(bytes.data() + 48, VKByteOrderLittleIf(little)));
 
   if (!printer) printer = VKRef<VKQuarkPrinter>::adopt(new VKQuarkPrinter());
   VKQuarkPrinter *settings = printer.get();
@@ -103,12 +105,12 @@ void QuarkDocument::readPrintSettings() {
   if (divisor != 0) settings->scale = std::trunc(65536.0 / divisor * 1000 + 0.5) / 1000;
 
   if (version >= 2048) {
-    uint32_t length = QuarkRecordCursor::load32(bytes.data() + 212, little);
+    uint32_t length = VKLoad32(bytes.data() + 212, VKByteOrderLittleIf(little));
     length = std::min<uint32_t>(length, 80);
     std::u16string name;
     for (uint32_t index = 0; index < length; ++index) {
-      name.push_back(
-          static_cast<char16_t>(QuarkRecordCursor::load16(bytes.data() + 216 + 2 * index, little)));
+      name.push_back(static_cast<char16_t>(
+          VKLoad16(bytes.data() + 216 + 2 * index, VKByteOrderLittleIf(little))));
     }
     settings->printerName =
         VKRef<VKString>::adopt(new VKString(name.data(), static_cast<int64_t>(name.size())));
@@ -178,8 +180,8 @@ void QuarkDocument::skipSettingsRecords() {
     auto record = VKRef<VKData>::adopt(raw);
     int64_t count = 0;
     if (record && record.get()->length() > 4) {
-      count = static_cast<int32_t>(QuarkRecordCursor::load32(
-          record.get()->bytes(), manager->byteOrder == kVKQuarkLittleEndian));
+      count = static_cast<int32_t>(VKLoad32(
+          record.get()->bytes(), VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian)));
     }
     // Every record starts with its 4-byte length: no more records than the
     // file holds, whatever the count says (a read past the end in recovery

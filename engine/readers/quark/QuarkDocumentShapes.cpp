@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
@@ -25,16 +26,9 @@ constexpr int64_t kPathHeader = 20;
 constexpr uint16_t kCurvePoints = 0x20;
 constexpr uint16_t kPointBytes = 0x40;
 
-int16_t load16(const uint8_t *at) {
-  int16_t v;
-  std::memcpy(&v, at, 2);
-  return v;
-}
-int32_t load32(const uint8_t *at) {
-  int32_t v;
-  std::memcpy(&v, at, 4);
-  return v;
-}
+// Host-order fields of the converted records.
+int16_t load16(const uint8_t *at) { return static_cast<int16_t>(VKLoadLE16(at)); }
+int32_t load32(const uint8_t *at) { return static_cast<int32_t>(VKLoadLE32(at)); }
 int64_t padded(int64_t count) { return (count + 3) / 4 * 4; }
 
 }  // namespace

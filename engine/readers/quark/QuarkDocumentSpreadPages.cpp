@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKMacRoman.h"
@@ -40,22 +41,19 @@ VKRef<VKData> readRecord(QuarkFileMgr *manager, bool raw = false) {
 }
 
 int16_t loadS16(const uint8_t *at, bool little) {
-  return static_cast<int16_t>(QuarkRecordCursor::load16(at, little));
+  return static_cast<int16_t>(VKLoad16(at, VKByteOrderLittleIf(little)));
 }
 int32_t loadS32(const uint8_t *at, bool little) {
-  return static_cast<int32_t>(QuarkRecordCursor::load32(at, little));
+  return static_cast<int32_t>(VKLoad32(at, VKByteOrderLittleIf(little)));
 }
-void put16(uint8_t *at, int32_t value) {
-  const auto v = static_cast<int16_t>(value);
-  std::memcpy(at, &v, 2);
-}
+void put16(uint8_t *at, int32_t value) { VKStoreLE16(at, static_cast<uint16_t>(value)); }
 
 // A 16-bit bit-field word of a big-endian file into host bit order.
 uint16_t convertFlags(const uint8_t *at, bool little, const char *layout) {
-  if (little) return QuarkRecordCursor::load16(at, true);
+  if (little) return VKLoadLE16(at);
   uint8_t converted[2] = {};
   VKConvertRecordLayout(at, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
-  return static_cast<uint16_t>(converted[0] | converted[1] << 8);
+  return VKLoadLE16(converted);
 }
 
 }  // namespace
@@ -106,7 +104,7 @@ VKData *QuarkDocument::rebuildPageList(const VKData *record, int32_t count) cons
         if (little) byte = VKWinAnsiToMacRoman(byte);
         value = byte >= 128 ? VKMacRomanToUnicode(byte) : byte;
       }
-      const uint16_t stored = little ? value : static_cast<uint16_t>(value >> 8 | value << 8);
+      const uint16_t stored = little ? value : VKReverseBytes16(value);
       std::memcpy(entry + 32 + 2 * unit, &stored, 2);
       if (value != 0) ++used;
     }

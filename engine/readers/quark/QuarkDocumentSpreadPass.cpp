@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
@@ -88,8 +89,7 @@ int32_t QuarkDocument::findPageItemBlock(int32_t mode, int64_t start) {
       if (value < 0) return false;
       bytes[k] = static_cast<uint8_t>(value);
     }
-    *word = little ? (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24)
-                   : (static_cast<uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3]);
+    *word = VKLoad32(bytes, VKByteOrderLittleIf(little));
     return true;
   };
   static const char kLetters[4][2] = {{'C', 'P'}, {'H', 'T'}, {'T', 'H'}, {'P', 'C'}};

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -58,17 +59,10 @@ const VKMultilingualTable kDefaultLayerName = {{"Default", "Par d\u00e9faut", "S
 struct PageList {
   const uint8_t *bytes;
   int64_t length;
-  int32_t s32(int64_t at) const {
-    int32_t value = 0;
-    if (at >= 0 && at + 4 <= length) std::memcpy(&value, bytes + at, 4);
-    return value;
-  }
-  int16_t s16(int64_t at) const {
-    int16_t value = 0;
-    if (at >= 0 && at + 2 <= length) std::memcpy(&value, bytes + at, 2);
-    return value;
-  }
-  uint8_t u8(int64_t at) const { return at >= 0 && at < length ? bytes[at] : 0; }
+  VKByteCursor cursor() const { return VKByteCursor(bytes, length, VKByteOrder::littleEndian); }
+  int32_t s32(int64_t at) const { return static_cast<int32_t>(cursor().value32At(at)); }
+  int16_t s16(int64_t at) const { return static_cast<int16_t>(cursor().value16At(at)); }
+  uint8_t u8(int64_t at) const { return cursor().byteAt(at); }
   double fixed(int64_t at) const { return VKQuarkFixedToDouble(s32(at)); }
 };
 

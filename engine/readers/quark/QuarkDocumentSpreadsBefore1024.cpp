@@ -9,10 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
@@ -64,16 +66,11 @@ struct Fields {
   const uint8_t *bytes;
   int64_t length;
   bool little;
-  uint16_t u16(int64_t at) const {
-    return at >= 0 && at + 2 <= length ? QuarkRecordCursor::load16(bytes + at, little) : 0;
-  }
+  VKByteCursor cursor() const { return VKByteCursor(bytes, length, VKByteOrderLittleIf(little)); }
+  uint16_t u16(int64_t at) const { return cursor().value16At(at); }
   int16_t s16(int64_t at) const { return static_cast<int16_t>(u16(at)); }
-  int32_t s32(int64_t at) const {
-    return at >= 0 && at + 4 <= length
-               ? static_cast<int32_t>(QuarkRecordCursor::load32(bytes + at, little))
-               : 0;
-  }
-  uint8_t u8(int64_t at) const { return at >= 0 && at < length ? bytes[at] : 0; }
+  int32_t s32(int64_t at) const { return static_cast<int32_t>(cursor().value32At(at)); }
+  uint8_t u8(int64_t at) const { return cursor().byteAt(at); }
   double fixed(int64_t at) const { return VKQuarkFixedToDouble(s32(at)); }
 };
 
@@ -85,14 +82,12 @@ uint16_t bitFields(const Fields &fields, int64_t at, const char *layout) {
   uint8_t converted[2] = {};
   VKConvertRecordLayout(source, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
                         layout);
-  return static_cast<uint16_t>(converted[0] | converted[1] << 8);
+  return VKLoadLE16(converted);
 }
 
-void store16(uint8_t *at, int32_t value) {
-  const auto v = static_cast<int16_t>(value);
-  std::memcpy(at, &v, 2);
-}
-void store32(uint8_t *at, int32_t value) { std::memcpy(at, &value, 4); }
+// Host-order stores of the converted records.
+void store16(uint8_t *at, int32_t value) { VKStoreLE16(at, static_cast<uint16_t>(value)); }
+void store32(uint8_t *at, int32_t value) { VKStoreLE32(at, static_cast<uint32_t>(value)); }
 
 // A prefix byte as a UTF-16 unit: Windows bytes pass through Mac OS Roman.
 char16_t prefixUnit(const QuarkDocument *document, uint8_t byte) {
@@ -166,11 +161,6 @@ int32_t contentCodeForKind(int32_t kind) {
     case 11: return 2;
     default: return 4;
   }
-}
-
-uint32_t tagValue(const uint8_t *tag) {
-  return static_cast<uint32_t>(tag[0]) << 24 | static_cast<uint32_t>(tag[1]) << 16 |
-         static_cast<uint32_t>(tag[2]) << 8 | tag[3];
 }
 
 bool tagIs(const uint8_t *tag, const char *name, bool bothOrders) {
@@ -335,7 +325,7 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
     const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
     std::u16string whole;
     for (int64_t at = 0; at + 2 <= record->length(); at += 2)
-      whole += static_cast<char16_t>(QuarkRecordCursor::load16(record->bytes() + at, little));
+      whole += static_cast<char16_t>(VKLoad16(record->bytes() + at, VKByteOrderLittleIf(little)));
     const size_t end = whole.find(u'\0');
     if (end != std::u16string::npos) whole.resize(end);
     const size_t dash = whole.find(u'-');
@@ -803,8 +793,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       if (std::memcmp(part + 34, "XPTA", 4) == 0) {
         state.flags |= kQuarkItemNoFill;
       } else {
-        rec.itemKind = static_cast<int32_t>(part[34] | part[35] << 8 | part[36] << 16 |
-                                            static_cast<uint32_t>(part[37]) << 24);
+        rec.itemKind = static_cast<int32_t>(VKLoadLE32(part + 34));
       }
     } else if (kind >= 12 && kind <= 15) {
       rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
@@ -862,7 +851,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
         VKRef<VKData> reference = readRecord(manager);
         if (reference && reference.get()->length() >= 34) {
           const Fields ref{reference.get()->bytes(), reference.get()->length(), little};
-          picture.fileType = tagValue(reference.get()->bytes());
+          picture.fileType = VKLoadBE32(reference.get()->bytes());
           const uint16_t referenceFlags = bitFields(ref, 4, "5b,1b,1b,1b,5b,1b,1b,1b");
           if ((referenceFlags >> 6 & 1) != 0) picture.flags |= 1u << 13;
           if ((referenceFlags >> 7 & 1) != 0) picture.flags |= 1u << 14;
@@ -880,7 +869,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       if (link != 0) {
         state.secondFlags |= 1ull << 4;
         if (!picture.path || picture.path.get()->length() == 0) {
-          picture.fileType = tagValue(reinterpret_cast<const uint8_t *>("PICT"));
+          picture.fileType = VKFileTypeCode("PICT");
           picture.state |= 1u << 7;
         }
         readPicturePreviewBefore1024(item.get());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKMacRoman.h"
@@ -53,9 +54,10 @@ VKRef<VKData> buildRuns(const VKData *record, int32_t entrySize, bool wideIndex,
   const uint8_t *in = record->bytes();
   for (int64_t index = 0; out != nullptr && index < count; ++index) {
     const uint8_t *entry = in + index * entrySize;
-    int32_t format = wideIndex ? static_cast<int32_t>(QuarkRecordCursor::load32(entry, little))
-                               : static_cast<int16_t>(QuarkRecordCursor::load16(entry, little));
-    auto length = static_cast<int32_t>(QuarkRecordCursor::load32(entry + (wideIndex ? 4 : 2), little));
+    int32_t format = wideIndex ? static_cast<int32_t>(VKLoad32(entry, VKByteOrderLittleIf(little)))
+                               : static_cast<int16_t>(VKLoad16(entry, VKByteOrderLittleIf(little)));
+    auto length =
+        static_cast<int32_t>(VKLoad32(entry + (wideIndex ? 4 : 2), VKByteOrderLittleIf(little)));
     if (format < 0 || format >= formats) format = 0;
     if (length < 0) length = 0;
     out[index * words] = format;
@@ -213,12 +215,13 @@ int32_t QuarkDocument::readStoryText(VKPageItem *item, const VKData *blockMap, i
     int64_t block = 0;
     int64_t count = 0;
     if (entrySize == 4) {
-      block = QuarkRecordCursor::load16(entry, little);
-      count = static_cast<int16_t>(QuarkRecordCursor::load16(entry + 2, little));
+      block = VKLoad16(entry, VKByteOrderLittleIf(little));
+      count = static_cast<int16_t>(VKLoad16(entry + 2, VKByteOrderLittleIf(little)));
     } else {
-      block = static_cast<int32_t>(QuarkRecordCursor::load32(entry, little));
-      count = entrySize == 8 ? static_cast<int32_t>(QuarkRecordCursor::load32(entry + 4, little))
-                             : static_cast<int16_t>(QuarkRecordCursor::load16(entry + 4, little));
+      block = static_cast<int32_t>(VKLoad32(entry, VKByteOrderLittleIf(little)));
+      count = entrySize == 8
+                  ? static_cast<int32_t>(VKLoad32(entry + 4, VKByteOrderLittleIf(little)))
+                  : static_cast<int16_t>(VKLoad16(entry + 4, VKByteOrderLittleIf(little)));
     }
     if (count > kStoryBlockSize) break;
     // A negative count names no bytes.

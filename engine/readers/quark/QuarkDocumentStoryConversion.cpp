@@ -9,6 +9,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
@@ -18,7 +20,6 @@
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKStyleSheets.h"
-#include "engine/foundation/io/VKFileTime.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
@@ -38,25 +39,21 @@ constexpr char16_t kPageNumber = 0x18;
 constexpr int32_t kMarkerBase = 0x52500000;
 constexpr int32_t kCharacterStyleRangeKind = 269;
 
-constexpr int32_t tag(char a, char b, char c, char d) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 | static_cast<uint8_t>(d));
-}
+constexpr int32_t tag(const char (&code)[5]) { return static_cast<int32_t>(VKFileTypeCode(code)); }
 
 constexpr int32_t kTagAnchored = 1;
-constexpr int32_t kTagHyperlinkAnchor = tag('H', 'Y', 'P', 'c');
-constexpr int32_t kTagHyperlinkBegin = tag('H', 'Y', 'P', 'B');
-constexpr int32_t kTagHyperlinkEnd = tag('H', 'Y', 'P', '"');
+constexpr int32_t kTagHyperlinkAnchor = tag("HYPc");
+constexpr int32_t kTagHyperlinkBegin = tag("HYPB");
+constexpr int32_t kTagHyperlinkEnd = tag("HYP\"");
 constexpr int32_t kTagPageNumber = 0x47;
-constexpr int32_t kTagFootnote = tag('X', 'P', 'X', 4);
-constexpr int32_t kTagNote = tag('Q', 'C', 'D', 'P');
-constexpr int32_t kTagGeneratedList = tag('Q', 'P', 'F', '!');
-constexpr int32_t kTagIndexMark = tag('I', 'N', 'D', '#');
-constexpr int32_t kTagIndexValue = tag('I', 'N', 'D', '$');
-constexpr int32_t kTagValue = tag('X', 'P', 'X', 2);
+constexpr int32_t kTagFootnote = tag("XPX\x04");
+constexpr int32_t kTagNote = tag("QCDP");
+constexpr int32_t kTagGeneratedList = tag("QPF!");
+constexpr int32_t kTagIndexMark = tag("IND#");
+constexpr int32_t kTagIndexValue = tag("IND$");
+constexpr int32_t kTagValue = tag("XPX\x02");
 constexpr int32_t kTagEnd = 0x45;
-constexpr int32_t kTagBookmark = tag('Q', 'M', 'B', 2);
+constexpr int32_t kTagBookmark = tag("QMB\x02");
 
 // Stores a switch attribute in the value form its schema entry asks for.
 void setFlagAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *schema, const char *name, bool on) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -207,9 +208,7 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
   if (design != nullptr && design->length() >= 227) {
     const uint8_t *bytes = design->bytes();
     const auto fixedAt = [bytes](int64_t offset) {
-      return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                  static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                  static_cast<uint32_t>(bytes[offset + 3]) << 24);
+      return static_cast<int32_t>(VKLoadLE32(bytes + offset));
     };
     grid.BaselineFrameGridRelativeOption = 3;
     grid.StartingOffsetForBaselineFrameGrid = std::max(VKQuarkFixedToDouble(fixedAt(223)), 0.0);

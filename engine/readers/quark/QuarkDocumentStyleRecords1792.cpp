@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -381,8 +382,8 @@ void QuarkDocument::readGridStyles() {
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   int64_t at = 0;
   while (at + 12 <= length) {
-    const int64_t size = static_cast<int32_t>(QuarkRecordCursor::load32(bytes + at, little));
-    const uint32_t tag = QuarkRecordCursor::load32(bytes + at + 4, false);
+    const int64_t size = static_cast<int32_t>(VKLoad32(bytes + at, VKByteOrderLittleIf(little)));
+    const uint32_t tag = VKLoadBE32(bytes + at + 4);
     const int64_t data = at + 12;
     if (size < 0 || size > length - data) break;
     if ((tag == 0x47444451 || tag == 0x51444447) && !gridStylesRead) {
@@ -392,11 +393,11 @@ void QuarkDocument::readGridStyles() {
       int64_t p = data;
       while (p + 8 + 4 <= end) {
         p += 8;
-        const auto id = static_cast<int32_t>(QuarkRecordCursor::load32(bytes + p, true));
+        const auto id = static_cast<int32_t>(VKLoadLE32(bytes + p));
         if ((id & 0xFF00) != 0) break;
         p += 4;
         if (p + 4 > end) break;
-        const auto units = static_cast<int32_t>(QuarkRecordCursor::load32(bytes + p, true));
+        const auto units = static_cast<int32_t>(VKLoadLE32(bytes + p));
         p += 4;
         if (units < 0 || units > (end - p) / 2) break;
         QuarkGridStyle style;
@@ -404,7 +405,7 @@ void QuarkDocument::readGridStyles() {
         style.name.assign(reinterpret_cast<const char16_t *>(bytes + p), static_cast<size_t>(units));
         p += 2 * static_cast<int64_t>(units);
         if (p + 4 > end) break;
-        const auto settings = static_cast<int32_t>(QuarkRecordCursor::load32(bytes + p, true));
+        const auto settings = static_cast<int32_t>(VKLoadLE32(bytes + p));
         p += 4 + 5;
         if (settings < 0 || settings > (end - p) / kGridSettingSize) break;
         const int kept = std::min(settings, kGridSettingsKept);
@@ -460,7 +461,7 @@ void QuarkDocument::readDesignGridSettings() {
     auto data = VKRef<VKData>::adopt(new VKData(1, 2 + kGridSettingSize * kGridSettingsKept, 0, 0, true));
     uint8_t *out = data.get()->bytes();
     if (out == nullptr) return;
-    QuarkRecordCursor::store16(out, static_cast<uint16_t>(id));
+    VKStoreLE16(out, static_cast<uint16_t>(id));
     readGridSettingsEntries(out + 2, swap);
     designGrids.get()->setObjectForKey(data.get(), id, kVKValueTypeObject, 0);
     if (id == kDesignGridBaselineId && dataRec != nullptr) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -82,11 +83,11 @@ void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkChara
   const int32_t size = i32(format + 4);
   if (size < 0x20000 || size > 0x2D00000) {
     if (size == 0) return;
-    QuarkRecordCursor::store16(format, 21);
-    QuarkRecordCursor::store32(format + 4, 12u << 16);
-    QuarkRecordCursor::store32(format + 8, 1u << 16);
+    VKStoreLE16(format, 21);
+    VKStoreLE32(format + 4, 12u << 16);
+    VKStoreLE32(format + 8, 1u << 16);
     format[12] = 1;
-    QuarkRecordCursor::store32(format + 14, 1u << 16);
+    VKStoreLE32(format + 14, 1u << 16);
   }
   storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
 
@@ -340,7 +341,7 @@ void QuarkDocument::readCharacterFormatsBefore1024() {
   for (int64_t index = 0; index < count; ++index) {
     uint8_t *entry = record.get()->bytes() + index * size;
     auto run = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
-    run.get()->record.values[0] = QuarkRecordCursor::load16(entry, little);
+    run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(little));
     swapCharacterFormat(entry + 2);
     QuarkCharacterExtras extras;
     convertCharacterFormat(&run.get()->record.attributes, &extras, entry + 2);
@@ -363,7 +364,7 @@ void QuarkDocument::readParagraphFormatsBefore1024() {
   for (int64_t index = 0; index < count; ++index) {
     uint8_t *entry = record.get()->bytes() + index * 256;
     auto run = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    run.get()->record.values[0] = QuarkRecordCursor::load16(entry, little);
+    run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(little));
     swapParagraphFormat(entry + 2);
     run.get()->record.values[1] = static_cast<int8_t>(entry[250]);
     QuarkParagraphExtras extras;

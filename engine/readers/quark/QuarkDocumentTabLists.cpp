@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKUnicodeCharacterClasses.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/attributes/VKTabStop.h"
@@ -32,14 +33,14 @@ int32_t alignOnCharacter(uint32_t code) {
 // A stop of 16 bytes (host order) into stop.
 void fillStop2048(VKTabStopRec *stop, const uint8_t *bytes) {
   *stop = VKTabStopRec();
-  const uint16_t alignment = QuarkRecordCursor::load16(bytes, true);
+  const uint16_t alignment = VKLoadLE16(bytes);
   stop->alignment = alignment <= 3 ? alignment : 0;
-  stop->alignmentCharacter = alignOnCharacter(QuarkRecordCursor::load32(bytes + 4, true));
+  stop->alignmentCharacter = alignOnCharacter(VKLoadLE32(bytes + 4));
   for (int at : {8, 10}) {
-    const uint16_t leader = QuarkRecordCursor::load16(bytes + at, true);
+    const uint16_t leader = VKLoadLE16(bytes + at);
     if (leader != 0) stop->leader[stop->leaderCount++] = leader;
   }
-  stop->position = VKQuarkFixedToDouble(static_cast<int32_t>(QuarkRecordCursor::load32(bytes + 12, true)));
+  stop->position = VKQuarkFixedToDouble(static_cast<int32_t>(VKLoadLE32(bytes + 12)));
 }
 
 // A stop of 8 bytes (host order) into stop.
@@ -47,7 +48,7 @@ void fillStopBefore2048(VKTabStopRec *stop, const uint8_t *bytes) {
   *stop = VKTabStopRec();
   stop->alignment = bytes[0] <= 3 ? bytes[0] : 0;
   stop->alignmentCharacter = alignOnCharacter(bytes[1]);
-  const uint16_t leader = QuarkRecordCursor::load16(bytes + 2, true);
+  const uint16_t leader = VKLoadLE16(bytes + 2);
   switch (leader) {
     case 0x202E:
     case 0x2E20:
@@ -65,7 +66,7 @@ void fillStopBefore2048(VKTabStopRec *stop, const uint8_t *bytes) {
       stop->leaderCount = leader != 0 ? 1 : 0;
       break;
   }
-  stop->position = VKQuarkFixedToDouble(static_cast<int32_t>(QuarkRecordCursor::load32(bytes + 4, true)));
+  stop->position = VKQuarkFixedToDouble(static_cast<int32_t>(VKLoadLE32(bytes + 4)));
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ void QuarkDocument::readTabLists() {
     uint8_t header[8] = {};
     manager->readBytes(header, sizeof header);
     manager->swap16(header + 2);
-    const uint16_t stopCount = QuarkRecordCursor::load16(header + 2, true);
+    const uint16_t stopCount = VKLoadLE16(header + 2);
     std::vector<VKTabStopRec> kept;
     kept.reserve(stopCount);
     for (uint16_t index = 0; index < stopCount; ++index) {
@@ -157,10 +158,10 @@ void QuarkDocument::readTabLists() {
         manager->swap16(bytes + 10);
         manager->swap32(bytes + 12);
       }
-      const uint16_t alignment = QuarkRecordCursor::load16(bytes, true);
-      const uint32_t alignOn = QuarkRecordCursor::load32(bytes + 4, true);
-      const uint16_t leader1 = QuarkRecordCursor::load16(bytes + 8, true);
-      const uint16_t leader2 = QuarkRecordCursor::load16(bytes + 10, true);
+      const uint16_t alignment = VKLoadLE16(bytes);
+      const uint32_t alignOn = VKLoadLE32(bytes + 4);
+      const uint16_t leader1 = VKLoadLE16(bytes + 8);
+      const uint16_t leader2 = VKLoadLE16(bytes + 10);
       const bool plain = alignOn < 255 && leader1 < 255 && leader2 < 255;
       const bool closing = alignOn <= 0xFFFF && VKIsClosingPunctuation(static_cast<uint16_t>(alignOn)) != 0;
       if (alignment > 6 || !(plain || closing)) continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
@@ -26,18 +27,11 @@ constexpr int64_t kCellRecordSize = 102;
 struct Bytes {
   const uint8_t *data;
   int64_t length;
+  VKByteCursor cursor() const { return VKByteCursor(data, length, VKByteOrder::littleEndian); }
   bool has(int64_t offset, int64_t count) const { return offset >= 0 && count >= 0 && offset <= length - count; }
-  int32_t i32(int64_t offset) const {
-    int32_t value = 0;
-    if (has(offset, 4)) std::memcpy(&value, data + offset, 4);
-    return value;
-  }
-  int16_t i16(int64_t offset) const {
-    int16_t value = 0;
-    if (has(offset, 2)) std::memcpy(&value, data + offset, 2);
-    return value;
-  }
-  uint8_t u8(int64_t offset) const { return has(offset, 1) ? data[offset] : 0; }
+  int32_t i32(int64_t offset) const { return static_cast<int32_t>(cursor().value32At(offset)); }
+  int16_t i16(int64_t offset) const { return static_cast<int16_t>(cursor().value16At(offset)); }
+  uint8_t u8(int64_t offset) const { return cursor().byteAt(offset); }
 };
 
 // Appends values to a record being built.

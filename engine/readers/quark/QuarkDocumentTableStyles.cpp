@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/readers/quark/QuarkItemRecord.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkItemRecord.h"
 
 namespace vkReader {
 
@@ -22,11 +23,6 @@ constexpr int kBorderSize = 36;
 
 enum Side { kTop = 0, kLeft = 1, kBottom = 2, kRight = 3, kInnerH = 4, kInnerV = 5 };
 
-uint32_t loadU32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 // Host-order loads of record fields, as the item record reads them.
 constexpr auto *load32 = &QuarkItemRecord::load32;
 
@@ -66,7 +62,7 @@ int32_t QuarkDocument::applyTableStyleBorders(VKTable *table, const VKTableCellR
   const QuarkTableStyle *style = nullptr;
   for (const QuarkTableStyle &candidate : *tableStyles) {
     if (candidate.record.size() >= kTableStyleSize &&
-        loadU32(candidate.record.data()) == static_cast<uint32_t>(tableStyleId)) {
+        VKLoadLE32(candidate.record.data()) == static_cast<uint32_t>(tableStyleId)) {
       style = &candidate;
       break;
     }
@@ -105,7 +101,7 @@ int32_t QuarkDocument::applyTableStyleBorders(VKTable *table, const VKTableCellR
   for (const std::vector<uint8_t> &rule : style->regionRules) {
     if (rule.size() < kRegionRuleSize) continue;
     const uint8_t *p = rule.data();
-    const uint32_t type = loadU32(p);
+    const uint32_t type = VKLoadLE32(p);
     const auto border = [p](int k) { return QuarkBorder::fromBytes(p + kRuleBorders[k]); };
     const auto mask = [p](int k) { return p + kRuleMasks[k]; };
     const auto merge = [&](int into, int from) { mergeBorder(&out[into], border(from), mask(from), 0); };
@@ -285,9 +281,10 @@ int32_t QuarkDocument::applyTableStyleBorders(VKTable *table, const VKTableCellR
   if (index >= 0 && static_cast<size_t>(index) < style->cellRecords.size()) {
     const std::vector<uint8_t> &entry = style->cellRecords[static_cast<size_t>(index)];
     if (entry.size() >= kCellRecordSize) {
-      const uint32_t cellStyleId = loadU32(entry.data() + 34);
+      const uint32_t cellStyleId = VKLoadLE32(entry.data() + 34);
       for (const std::vector<uint8_t> &cellStyle : *cellStyles) {
-        if (cellStyle.size() < kCellStyleSize || loadU32(cellStyle.data()) != cellStyleId) continue;
+        if (cellStyle.size() < kCellStyleSize || VKLoadLE32(cellStyle.data()) != cellStyleId)
+          continue;
         const uint8_t *p = cellStyle.data();
         const int32_t widthDefault = load32(p + 236);
         // Borders at 8 (top), 44 (left), 80 (right), 116 (bottom); masks at

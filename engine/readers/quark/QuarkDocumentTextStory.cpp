@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocumentError.h"
@@ -78,9 +79,9 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
     status = -3;
   } else {
     const uint8_t *bytes = header.get()->bytes();
-    textBytes = static_cast<int32_t>(QuarkRecordCursor::load32(bytes, little));
+    textBytes = static_cast<int32_t>(VKLoad32(bytes, VKByteOrderLittleIf(little)));
     if (wide) textBytes *= 2;
-    pairs = static_cast<int32_t>(QuarkRecordCursor::load32(bytes + 4, little));
+    pairs = static_cast<int32_t>(VKLoad32(bytes + 4, VKByteOrderLittleIf(little)));
     // Only the pairs the header record holds are read.
     pairs = std::clamp<int64_t>(pairs, 0, (headerLength - 12) / 8);
     VKRef<VKData> extra = readRecord(manager);
@@ -117,8 +118,8 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       auto *out = reinterpret_cast<int32_t *>(runs.get()->bytes());
       for (int64_t index = 0; out != nullptr && index < count; ++index) {
         const uint8_t *in = characterRuns.get()->bytes() + index * 8;
-        auto format = static_cast<int32_t>(QuarkRecordCursor::load32(in, little));
-        auto length = static_cast<int32_t>(QuarkRecordCursor::load32(in + 4, little));
+        auto format = static_cast<int32_t>(VKLoad32(in, VKByteOrderLittleIf(little)));
+        auto length = static_cast<int32_t>(VKLoad32(in + 4, VKByteOrderLittleIf(little)));
         out[index * 2] = format < 0 || format >= characterCount ? 0 : format;
         out[index * 2 + 1] = std::max(length, 0);
       }
@@ -137,11 +138,12 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
         auto *out = reinterpret_cast<int32_t *>(runs.get()->bytes());
         for (int64_t index = 0; out != nullptr && index < count; ++index) {
           const uint8_t *in = paragraphRuns.get()->bytes() + index * width;
-          auto format = static_cast<int32_t>(QuarkRecordCursor::load32(in, little));
-          auto length = static_cast<int32_t>(QuarkRecordCursor::load32(in + 4, little));
+          auto format = static_cast<int32_t>(VKLoad32(in, VKByteOrderLittleIf(little)));
+          auto length = static_cast<int32_t>(VKLoad32(in + 4, VKByteOrderLittleIf(little)));
           out[index * 3] = format < 0 || format >= paragraphCount ? 0 : format;
           out[index * 3 + 1] = std::max(length, 0);
-          out[index * 3 + 2] = threeWords ? static_cast<int32_t>(QuarkRecordCursor::load32(in + 8, little)) : 0;
+          out[index * 3 + 2] =
+              threeWords ? static_cast<int32_t>(VKLoad32(in + 8, VKByteOrderLittleIf(little))) : 0;
         }
         state->paraRunTable = runs;
       }
@@ -166,8 +168,10 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       int64_t remaining = textBytes;
       int64_t total = 0;
       for (int64_t index = 0; index < pairs && remaining > 0; ++index) {
-        const auto reference = static_cast<int32_t>(QuarkRecordCursor::load32(pairBytes + index * 8, little));
-        int64_t count = static_cast<int32_t>(QuarkRecordCursor::load32(pairBytes + index * 8 + 4, little));
+        const auto reference =
+            static_cast<int32_t>(VKLoad32(pairBytes + index * 8, VKByteOrderLittleIf(little)));
+        int64_t count =
+            static_cast<int32_t>(VKLoad32(pairBytes + index * 8 + 4, VKByteOrderLittleIf(little)));
         const int64_t block = rawBlockFor(manager, reference);
         if (block == 0) break;
         const int32_t seekStatus = stream->seek((block - 1) * kRawBlockSize);
@@ -192,7 +196,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       if (wide && manager->byteOrder != kVKQuarkLittleEndian) {
         auto *unitsOut = reinterpret_cast<uint16_t *>(text.get()->bytes());
         const int64_t swapped = std::min<int64_t>(textBytes / 2, text.get()->count() - 1);
-        for (int64_t k = 0; k < swapped; ++k) unitsOut[k] = static_cast<uint16_t>(unitsOut[k] >> 8 | unitsOut[k] << 8);
+        for (int64_t k = 0; k < swapped; ++k) unitsOut[k] = VKReverseBytes16(unitsOut[k]);
       }
       state->textData = text;
       if (wide) {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
@@ -28,31 +30,26 @@ namespace vkReader {
 
 namespace {
 
-constexpr uint32_t tag4(char a, char b, char c, uint8_t d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 | d;
-}
-
-constexpr uint32_t kTagLayers = tag4('Q', 'L', 'Y', 5);
-constexpr uint32_t kTagTemporaryLayers = tag4('B', 'D', 'A', 1);
-constexpr uint32_t kTagTemporaryVisibility = tag4('B', 'D', 'A', 0);
-constexpr uint32_t kTagHyperlinks = tag4('H', 'Y', 'P', 0);
-constexpr uint32_t kTagGoToPage = tag4('H', 'Y', 'P', 3);
-constexpr uint32_t kTagIndexEntries = tag4('I', 'N', 'D', 0);
-constexpr uint32_t kTagIndexSettings = tag4('I', 'N', 'D', 1);
-constexpr uint32_t kTagIndexLevels = tag4('I', 'N', 'D', 2);
-constexpr uint32_t kTagBookmarks = tag4('B', 'K', 'M', 'N');
-constexpr uint32_t kTagBookmarkNesting = tag4('B', 'K', 'M', 'S');
-constexpr uint32_t kTagBleed = tag4('L', 'B', 'A', 'X');
-constexpr uint32_t kTagGuideColors = tag4('C', 'K', 'U', 'g');
-constexpr uint32_t kTagExtensions = tag4('Q', 'R', 'Q', 'X');
-constexpr uint32_t kTagExtensionsZ = tag4('Q', 'R', 'Q', 'Z');
-constexpr uint32_t kTagLayoutFlag = tag4('Q', 'C', 'O', 'L');
-constexpr uint32_t kTagLayoutFlagZ = tag4('Q', 'C', 'O', 'Z');
-constexpr uint32_t kTagLayoutValue = tag4('Q', 'C', 'O', 'S');
-constexpr uint32_t kTagBleedRecord = tag4('X', 'P', 'T', 'R');
-constexpr uint32_t kTagExtensionList = tag4('X', 'I', 'S', 'T');
-constexpr uint32_t kTagTableStyles = tag4('S', 'M', 'V', 'T');
+constexpr uint32_t kTagLayers = VKFileTypeCode("QLY\x05");
+constexpr uint32_t kTagTemporaryLayers = VKFileTypeCode("BDA\x01");
+constexpr uint32_t kTagTemporaryVisibility = VKFileTypeCode("BDA\0");
+constexpr uint32_t kTagHyperlinks = VKFileTypeCode("HYP\0");
+constexpr uint32_t kTagGoToPage = VKFileTypeCode("HYP\x03");
+constexpr uint32_t kTagIndexEntries = VKFileTypeCode("IND\0");
+constexpr uint32_t kTagIndexSettings = VKFileTypeCode("IND\x01");
+constexpr uint32_t kTagIndexLevels = VKFileTypeCode("IND\x02");
+constexpr uint32_t kTagBookmarks = VKFileTypeCode("BKMN");
+constexpr uint32_t kTagBookmarkNesting = VKFileTypeCode("BKMS");
+constexpr uint32_t kTagBleed = VKFileTypeCode("LBAX");
+constexpr uint32_t kTagGuideColors = VKFileTypeCode("CKUg");
+constexpr uint32_t kTagExtensions = VKFileTypeCode("QRQX");
+constexpr uint32_t kTagExtensionsZ = VKFileTypeCode("QRQZ");
+constexpr uint32_t kTagLayoutFlag = VKFileTypeCode("QCOL");
+constexpr uint32_t kTagLayoutFlagZ = VKFileTypeCode("QCOZ");
+constexpr uint32_t kTagLayoutValue = VKFileTypeCode("QCOS");
+constexpr uint32_t kTagBleedRecord = VKFileTypeCode("XPTR");
+constexpr uint32_t kTagExtensionList = VKFileTypeCode("XIST");
+constexpr uint32_t kTagTableStyles = VKFileTypeCode("SMVT");
 
 constexpr uint32_t kKnownTags[] = {kTagLayers,        kTagTemporaryLayers, kTagTemporaryVisibility, kTagHyperlinks,
                                    kTagGoToPage,      kTagIndexEntries,    kTagIndexSettings,       kTagIndexLevels,
@@ -63,22 +60,12 @@ constexpr uint32_t kKnownTags[] = {kTagLayers,        kTagTemporaryLayers, kTagT
 constexpr int64_t kEntryHead = 12;
 constexpr int32_t kMaxLinkTextUnits = 1024;
 
-uint32_t bigEndian32(const uint8_t *bytes) {
-  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-uint16_t bigEndian16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
-
 // A new string of UTF-16 units; an empty one for none.
 VKString *unitString(const char16_t *units, int64_t count) {
   return count > 0 && units != nullptr ? new VKString(units, count) : new VKString("");
 }
 
 bool isKnownTag(uint32_t tag) { return std::find(std::begin(kKnownTags), std::end(kKnownTags), tag) != std::end(kKnownTags); }
-
-uint32_t reversed(uint32_t tag) {
-  return (tag >> 24) | ((tag >> 8) & 0xFF00u) | ((tag << 8) & 0xFF0000u) | (tag << 24);
-}
 
 }  // namespace
 
@@ -156,8 +143,8 @@ int32_t QuarkDocument::readXTensionData(int32_t source, VKData *data) {
     const QuarkEntryBytes head(manager, bytes + position, length - position);
     const int32_t dataLength = head.file32(0);
     if (dataLength < 0 || dataLength > length - position - kEntryHead) break;
-    uint32_t tag = bigEndian32(bytes + position + 4);
-    if (!isKnownTag(tag) && isKnownTag(reversed(tag))) tag = reversed(tag);
+    uint32_t tag = VKLoadBE32(bytes + position + 4);
+    if (!isKnownTag(tag) && isKnownTag(VKReverseBytes32(tag))) tag = VKReverseBytes32(tag);
     const QuarkEntryBytes entry(manager, bytes + position + kEntryHead, dataLength);
     if (!readXTensionEntry(source, tag, entry)) {
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "XTension Data");
@@ -202,8 +189,8 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
     }
     case kTagGoToPage:
       if (entry.has(4, 2)) {
-        uint16_t target = bigEndian16(entry.at(4));
-        if (entry.u8(0) == 1) target = static_cast<uint16_t>(target << 8 | target >> 8);
+        uint16_t target = VKLoadBE16(entry.at(4));
+        if (entry.u8(0) == 1) target = VKReverseBytes16(target);
         goToPages[target] = QuarkGoToPage{target, source};
       }
       return true;
@@ -231,12 +218,12 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
       return true;
     case kTagGuideColors: {
       if (!entry.has(4, 4)) return true;
-      const auto count = static_cast<int32_t>(bigEndian32(entry.at(4)));
+      const auto count = static_cast<int32_t>(VKLoadBE32(entry.at(4)));
       for (int32_t k = 0; k < count && entry.has(8 + 30 * int64_t{k}, 30); ++k) {
         const uint8_t *at = entry.at(8 + 30 * int64_t{k});
         QuarkGuideColor colour;
-        colour.id = static_cast<int32_t>(bigEndian32(at));
-        for (int c = 0; c < 3; ++c) colour.rgb[c] = bigEndian16(at + 20 + 2 * c);
+        colour.id = static_cast<int32_t>(VKLoadBE32(at));
+        for (int c = 0; c < 3; ++c) colour.rgb[c] = VKLoadBE16(at + 20 + 2 * c);
         guideColors.push_back(colour);
       }
       return true;
@@ -335,7 +322,7 @@ void QuarkDocument::readTemporaryLayers(const QuarkEntryBytes &entry) {
   const bool swapped = count > 255;
   auto word = [&](int64_t offset) {
     auto value = static_cast<uint16_t>(entry.stored16(offset));
-    return swapped ? static_cast<uint16_t>(value << 8 | value >> 8) : value;
+    return swapped ? VKReverseBytes16(value) : value;
   };
   count = word(0);
   if (count <= 1) return;
@@ -533,7 +520,7 @@ void QuarkDocument::readXTensionBleed(const QuarkEntryBytes &entry) {
   for (int32_t k = 0; k < count; ++k) {
     const int64_t at = 12 + 32 * int64_t{k};
     if (!entry.has(at, 32)) return;
-    if (bigEndian32(entry.at(at)) != kTagBleedRecord) continue;
+    if (VKLoadBE32(entry.at(at)) != kTagBleedRecord) continue;
     const int32_t flags = entry.file32(at + 8);
     double values[4];  // top, inside or left, bottom, outside or right
     for (int side = 0; side < 4; ++side)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -15,23 +16,17 @@ namespace vkReader {
 
 namespace {
 
-uint16_t swapped16(uint16_t value) { return static_cast<uint16_t>(value << 8 | value >> 8); }
-
-uint32_t swapped32(uint32_t value) {
-  return value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
-}
-
 void swapInPlace16(void *value) {
   uint16_t word = 0;
   std::memcpy(&word, value, 2);
-  word = swapped16(word);
+  word = VKReverseBytes16(word);
   std::memcpy(value, &word, 2);
 }
 
 void swapInPlace32(void *value) {
   uint32_t word = 0;
   std::memcpy(&word, value, 4);
-  word = swapped32(word);
+  word = VKReverseBytes32(word);
   std::memcpy(value, &word, 4);
 }
 
@@ -361,14 +356,15 @@ void QuarkFileMgr::readVersionInfo(bool downgradeCheck) {
   const uint8_t *bytes = record != nullptr ? record->bytes() : nullptr;
   const int64_t length = record != nullptr ? record->length() : 0;
   for (int64_t offset = 0; bytes != nullptr && offset + 4 <= length; offset += 4) {
-    auto version = static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-    const auto flags = static_cast<uint16_t>(bytes[offset + 2] << 8 | bytes[offset + 3]);
+    auto version = VKLoadBE16(bytes + offset);
+    const auto flags = VKLoadBE16(bytes + offset + 2);
     if (version < 768) version = static_cast<uint16_t>(version * 256 + bytes[offset + 2]);
     formatVersion = std::max<int32_t>(formatVersion, version);
     if (firstVersionWord == 0) firstVersionWord = formatVersion;
     minVersionWord = std::min(minVersionWord, formatVersion);
     maxVersionWord = std::max(maxVersionWord, formatVersion);
-    if ((flags & 0xA000) == 0xA000) formatVersion = std::max<int32_t>(formatVersion, swapped16(version));
+    if ((flags & 0xA000) == 0xA000)
+      formatVersion = std::max<int32_t>(formatVersion, VKReverseBytes16(version));
   }
   const uint8_t a = headerFields.letterA();
   const uint8_t b = headerFields.letterB();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
@@ -42,15 +43,10 @@ class HeaderSwapper {
 };
 
 int16_t get16(const uint8_t *bytes, int32_t offset) {
-  int16_t value = 0;
-  std::memcpy(&value, bytes + offset, 2);
-  return value;
+  return static_cast<int16_t>(VKLoadLE16(bytes + offset));
 }
-
 int32_t get32(const uint8_t *bytes, int32_t offset) {
-  int32_t value = 0;
-  std::memcpy(&value, bytes + offset, 4);
-  return value;
+  return static_cast<int32_t>(VKLoadLE32(bytes + offset));
 }
 
 void put16(uint8_t *bytes, int32_t offset, int32_t value) {

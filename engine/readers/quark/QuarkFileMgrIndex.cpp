@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
@@ -125,7 +126,7 @@ void QuarkFileMgr::readStreamDirectory() {
 
   uint8_t mark[2] = {};
   readBytes(mark, 2);
-  secondByteOrder = static_cast<int16_t>(mark[0] << 8 | mark[1]);
+  secondByteOrder = static_cast<int16_t>(VKLoadBE16(mark));
   uint8_t name[4] = {};
   readBytes(name, 4);
   const bool little = std::memcmp(name, "MLTS", 4) == 0;

@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/images/VKLinkedImageInfo.h"
@@ -28,13 +30,9 @@ constexpr int64_t kMaxPathBytes = 0x10000000;
 constexpr int64_t kPictureRecordSize = 108;
 constexpr int64_t kPictureRecordSize2560 = 164;
 
-uint32_t bigEndian32(const uint8_t *p) { return QuarkRecordCursor::load32(p, false); }
-
 bool isCode(uint32_t value, const char *code) {
-  const uint32_t wanted = bigEndian32(reinterpret_cast<const uint8_t *>(code));
-  const uint32_t reversed =
-      (wanted >> 24) | (wanted >> 8 & 0xFF00) | (wanted << 8 & 0xFF0000) | (wanted << 24);
-  return value == wanted || value == reversed;
+  const uint32_t wanted = VKFileTypeCodeAt(code);
+  return value == wanted || value == VKReverseBytes32(wanted);
 }
 
 // count UTF-16 units at the cursor (little-endian or not), at most what the
@@ -44,7 +42,7 @@ void readUnits(QuarkRecordCursor *cursor, int64_t count, bool little, VKUniStr10
   std::u16string units;
   units.reserve(static_cast<size_t>(std::min<int64_t>(count, kVKUniStrMaxLength)));
   for (int64_t index = 0; index < count; ++index) {
-    const uint16_t unit = QuarkRecordCursor::load16(cursor->current(), little);
+    const uint16_t unit = VKLoad16(cursor->current(), VKByteOrderLittleIf(little));
     cursor->skip(2);
     if (static_cast<int64_t>(units.size()) < kVKUniStrMaxLength) units.push_back(unit);
   }
@@ -63,7 +61,7 @@ int32_t VKQuarkIsImageTypeCode(uint32_t code) {
       "PNTG", "RAW ",  "RIFF",  "SPE\0", "SPE ",  "SPEF", "SPEP",  "SPEf", "SVG ", "TEXT",  "TIF\0",
       "TIFF", "TP1\0", "TP1 ",  "TPIC",  "WMF\0", "WMF ", "WMFf",  "XETT", "bina"};
   for (const char *candidate : kCodes) {
-    if (code == bigEndian32(reinterpret_cast<const uint8_t *>(candidate))) return 1;
+    if (code == VKFileTypeCodeAt(candidate)) return 1;
   }
   return 0;
 }
@@ -228,11 +226,11 @@ int16_t readPdfPage(const QuarkFileMgr *manager, const VKData *chunks, bool last
   while (cursor.has(12)) {
     uint32_t length = 0;
     cursor.read32(&length);
-    const uint32_t tag = bigEndian32(cursor.current());
+    const uint32_t tag = VKLoadBE32(cursor.current());
     cursor.skip(8);
     if (!cursor.has(length)) break;
     if (isCode(tag, "QPDF") && length >= 5) {
-      const uint16_t stored = QuarkRecordCursor::load16(cursor.current() + 3, false);
+      const uint16_t stored = VKLoadBE16(cursor.current() + 3);
       if (page == 0 || lastWins) page = static_cast<int16_t>(stored + 1);
     }
     cursor.skip(length);
@@ -296,8 +294,8 @@ int32_t QuarkFileMgr::readPictureData() {
   const auto order = static_cast<uint16_t>(byteOrder);
 
   for (int64_t index = 0; index < count; ++index) {
-    const int64_t slot = static_cast<int32_t>(
-        QuarkRecordCursor::load32(list.get()->bytes() + 4 * index, order == kVKQuarkLittleEndian));
+    const int64_t slot = static_cast<int32_t>(VKLoad32(
+        list.get()->bytes() + 4 * index, VKByteOrderLittleIf(order == kVKQuarkLittleEndian)));
     if (!isValidSlot(slot)) {
       reportProblem("Block Header Index");
       continue;
@@ -317,13 +315,11 @@ int32_t QuarkFileMgr::readPictureData() {
                              : kPictureRecordSize;
     std::memcpy(rec.pictureRecord, record.get()->bytes(), static_cast<size_t>(kept));
     VKQuarkSwapPictureRecord(this, rec.pictureRecord, kept);
-    auto host32 = [&](int at) {
-      return static_cast<int32_t>(QuarkRecordCursor::load32(rec.pictureRecord + at, true));
-    };
+    auto host32 = [&](int at) { return static_cast<int32_t>(VKLoadLE32(rec.pictureRecord + at)); };
     rec.auxDataIndex = host32(0);
     rec.previewDataIndex = host32(4);
     rec.pictureID = host32(8);
-    rec.pictureFlags = QuarkRecordCursor::load16(rec.pictureRecord + 106, true);
+    rec.pictureFlags = VKLoadLE16(rec.pictureRecord + 106);
     rec.extraDataSize = kept == kPictureRecordSize2560 ? host32(160) : 0;
     if (!isValidSlot(rec.auxDataIndex)) {
       reportProblem("Aux Data Index");
@@ -345,18 +341,14 @@ int32_t QuarkFileMgr::readPictureData() {
     if (description && description.get()->length() >= 50) {
       uint8_t info[50];
       std::memcpy(info, description.get()->bytes(), 50);
-      const uint32_t type = bigEndian32(info);
+      const uint32_t type = VKLoadBE32(info);
       if (type != 0 && VKQuarkIsImageTypeCode(type) == 0) {
         reportProblem("Image Type");
       } else {
         VKQuarkSwapImageInfo(this, info);
         VKQuarkImageInfo &image = rec.imageInfo;
-        auto at32 = [&](int at) {
-          return static_cast<int32_t>(QuarkRecordCursor::load32(info + at, true));
-        };
-        auto at16 = [&](int at) {
-          return static_cast<int16_t>(QuarkRecordCursor::load16(info + at, true));
-        };
+        auto at32 = [&](int at) { return static_cast<int32_t>(VKLoadLE32(info + at)); };
+        auto at16 = [&](int at) { return static_cast<int16_t>(VKLoadLE16(info + at)); };
         std::memcpy(image.imageType, info, 4);
         std::memcpy(&image.value4, info + 4, 4);
         std::memcpy(&image.flagWord, info + 8, 2);
@@ -374,17 +366,17 @@ int32_t QuarkFileMgr::readPictureData() {
         image.bytes48[1] = info[49];
         if (version >= 2560 && description.get()->length() >= 66) {
           for (int k = 0; k < 4; ++k) {
-            rec.pictureBounds[k] = static_cast<int32_t>(QuarkRecordCursor::load32(
-                description.get()->bytes() + 50 + 4 * k, order == kVKQuarkLittleEndian));
+            rec.pictureBounds[k] =
+                static_cast<int32_t>(VKLoad32(description.get()->bytes() + 50 + 4 * k,
+                                              VKByteOrderLittleIf(order == kVKQuarkLittleEndian)));
           }
         }
       }
       if (version < 2560) readDescriptionPath(this, description.get(), &rec.picturePath);
     }
-    const uint32_t type = bigEndian32(rec.imageInfo.imageType);
-    const bool pdf = type == bigEndian32(reinterpret_cast<const uint8_t *>("PDF\0")) ||
-                     type == bigEndian32(reinterpret_cast<const uint8_t *>("PDF ")) ||
-                     type == bigEndian32(reinterpret_cast<const uint8_t *>("PDFf"));
+    const uint32_t type = VKLoadBE32(rec.imageInfo.imageType);
+    const bool pdf = type == VKFileTypeCode("PDF\0") || type == VKFileTypeCode("PDF ") ||
+                     type == VKFileTypeCode("PDFf");
     if (version >= 2560 || pdf) {
       // The chunk list follows the description in its chain.
       VKData *rawChunks = nullptr;
@@ -427,10 +419,11 @@ int32_t QuarkFileMgr::readPictureData() {
       continue;
     }
     rec.previewIndex = rec.previewDataIndex;
-    rec.previewObjectID = preview.get()->length() >= 5
-                              ? static_cast<int32_t>(QuarkRecordCursor::load32(
-                                    preview.get()->bytes() + 1, order == kVKQuarkLittleEndian))
-                              : 0;
+    rec.previewObjectID =
+        preview.get()->length() >= 5
+            ? static_cast<int32_t>(VKLoad32(preview.get()->bytes() + 1,
+                                            VKByteOrderLittleIf(order == kVKQuarkLittleEndian)))
+            : 0;
     if (version >= 2560 && rec.previewObjectID == 0 && rec.picturePath.count > 0) {
       for (const QuarkPictureLink &link : links) {
         if (samePath(link.path, rec.picturePath)) {

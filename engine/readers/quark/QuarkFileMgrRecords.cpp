@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/bytes/VKInflate.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
-#include "engine/readers/quark/VKQuarkInflate.h"
 
 namespace vkReader {
 
@@ -131,21 +132,19 @@ void QuarkFileMgr::readDataRecord(VKData **out) {
     }
   }
   const bool trailerLittle = bytes[trailer] == 'I';
-  uint32_t value = 0;
-  std::memcpy(&value, bytes + trailer + 8, 4);
-  if (!trailerLittle) value = value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
-  int64_t expected = static_cast<int32_t>(value);
+  int64_t expected =
+      static_cast<int32_t>(VKLoad32(bytes + trailer + 8, VKByteOrderLittleIf(trailerLittle)));
   if (expected <= 0 || expected > kMaxRecordSize) {
     reportProblem("Zip Data Size");
     expected = kMaxRecordSize;
   }
   VKData *inflated = new VKData(1, 0, 65536, 65536, false);
-  VKQuarkInflateSource source;
-  source.compressedLength = size - 18;
-  source.compressed = bytes + 2;
-  source.expectedSize = expected;
-  source.output = inflated;
-  if (source.compressedLength > 0 && VKQuarkInflate(&source) == 0) {
+  // Raw deflate data (no zlib header or checksum), inflated up to the size
+  // the trailer gives; a damaged stream keeps what came out before the damage.
+  int64_t produced = 0;
+  if (size - 18 > 0)
+    VKInflateAppend(bytes + 2, size - 18, VKInflateFormat::raw, expected, inflated, &produced);
+  if (produced > 0) {
     record->release();
     *out = inflated;
     return;

@@ -4,19 +4,23 @@
 // to host (little-endian) order: the format, style-sheet and text set-up
 // records of every version.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace vkReader::quarkHostOrder {
 
-inline uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
-inline int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
+inline uint16_t u16(const uint8_t *p) { return VKLoadLE16(p); }
+inline int32_t i32(const uint8_t *p) { return static_cast<int32_t>(VKLoadLE32(p)); }
 inline double fixed(const uint8_t *p) { return VKQuarkFixedToDouble(i32(p)); }
+inline float real32(const uint8_t *p) { return VKLoadFloat32(p, VKByteOrder::littleEndian); }
+inline void storeReal32(uint8_t *p, float value) { VKStoreLE32(p, std::bit_cast<uint32_t>(value)); }
 
 inline void reverse16(uint8_t *p) { std::swap(p[0], p[1]); }
 inline void reverse32(uint8_t *p) {

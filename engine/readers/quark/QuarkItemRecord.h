@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+
 namespace vkReader {
 
 // Offsets of the header.
@@ -99,18 +101,11 @@ struct QuarkItemRecord {
   std::array<uint8_t, kQuarkItemHeaderSize> header{};
   std::array<uint8_t, kQuarkItemTypeSize> type{};
 
-  static int32_t load32(const uint8_t *p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  }
-  static int16_t load16(const uint8_t *p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-  }
-  static void store32(uint8_t *p, int32_t v) { std::memcpy(p, &v, 4); }
-  static void store16(uint8_t *p, int16_t v) { std::memcpy(p, &v, 2); }
+  // The record is kept in host (little-endian) order.
+  static int32_t load32(const uint8_t *p) { return static_cast<int32_t>(VKLoadLE32(p)); }
+  static int16_t load16(const uint8_t *p) { return static_cast<int16_t>(VKLoadLE16(p)); }
+  static void store32(uint8_t *p, int32_t v) { VKStoreLE32(p, static_cast<uint32_t>(v)); }
+  static void store16(uint8_t *p, int16_t v) { VKStoreLE16(p, static_cast<uint16_t>(v)); }
 
   int32_t h32(int offset) const { return load32(header.data() + offset); }
   int16_t h16(int offset) const { return load16(header.data() + offset); }

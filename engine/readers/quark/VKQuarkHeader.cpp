@@ -1,17 +1,9 @@
 #include "engine/readers/quark/VKQuarkHeader.h"
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/io/VKInputStream.h"
 
 namespace {
-
-uint16_t bigEndian16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
-
-uint32_t bigEndian32(const uint8_t *bytes) {
-  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-uint16_t byteSwapped(uint16_t value) { return static_cast<uint16_t>(value << 8 | value >> 8); }
 
 bool isKeptKind(uint16_t kind) {
   return VKQuarkIsDocumentKind(kind) || kind == kVKQuarkKindLB || kind == kVKQuarkKindBK;
@@ -39,14 +31,14 @@ int32_t VKQuarkNormalizeHeader(const uint8_t *bytes, VKQuarkHeaderFields *fields
   int32_t changed = 0;
   *fields = VKQuarkHeaderFields();
 
-  uint16_t mark = bigEndian16(bytes + 2);
+  uint16_t mark = VKLoadBE16(bytes + 2);
   if (mark != kVKQuarkBigEndian && mark != kVKQuarkLittleEndian) {
     changed = 1;
     mark = (bytes[9] == 0x20 || bytes[11] == 0x20) ? kVKQuarkLittleEndian : kVKQuarkBigEndian;
   }
   fields->byteOrder = mark;
 
-  const uint32_t marker = bigEndian32(bytes + 4) & 0x7FFFFFFF;
+  const uint32_t marker = VKLoadBE32(bytes + 4) & 0x7FFFFFFF;
   if (marker == kVKQuarkMarkerXPR3 || marker == kVKQuarkMarkerXPRa || marker == 0x585052B3 ||
       marker == 0x585052E1) {
     fields->marker = marker;
@@ -56,11 +48,11 @@ int32_t VKQuarkNormalizeHeader(const uint8_t *bytes, VKQuarkHeaderFields *fields
   }
 
   // Words as stored little-endian; big-endian files swap them into host order.
-  uint16_t w1 = static_cast<uint16_t>(bytes[8] | bytes[9] << 8);
-  uint16_t w2 = static_cast<uint16_t>(bytes[10] | bytes[11] << 8);
+  uint16_t w1 = VKLoadLE16(bytes + 8);
+  uint16_t w2 = VKLoadLE16(bytes + 10);
   if (mark == kVKQuarkBigEndian) {
-    w1 = byteSwapped(w1);
-    w2 = byteSwapped(w2);
+    w1 = VKReverseBytes16(w1);
+    w2 = VKReverseBytes16(w2);
   }
   if (!(VKQuarkIsNewestVersionWord(w1) && VKQuarkIsNewestVersionWord(w2))) {
     const uint8_t a = static_cast<uint8_t>(w1 & 0xFF);
@@ -77,7 +69,7 @@ int32_t VKQuarkNormalizeHeader(const uint8_t *bytes, VKQuarkHeaderFields *fields
   fields->w1 = w1;
   fields->w2 = w2;
 
-  const uint16_t kind = bigEndian16(bytes + 12);
+  const uint16_t kind = VKLoadBE16(bytes + 12);
   const uint8_t a = fields->letterA();
   if (isKeptKind(kind) || (kind != 0 && (a <= 64 || (w2 >> 8) == 0))) {
     fields->kind = kind;
@@ -180,10 +172,10 @@ int32_t VKRecognizeQuarkXPress(VKInputStream *stream, int32_t requestedVersion) 
   if (!valid) {
     uint8_t mark[6] = {};
     if (stream->seek(2048) == 0 && stream->read(mark, 2, &count) == 0 && count == 2) {
-      const uint16_t order = bigEndian16(mark);
+      const uint16_t order = VKLoadBE16(mark);
       if ((order == kVKQuarkBigEndian || order == kVKQuarkLittleEndian) &&
           stream->read(mark + 2, 4, &count) == 0 && count == 4) {
-        const uint32_t directoryMark = bigEndian32(mark + 2);
+        const uint32_t directoryMark = VKLoadBE32(mark + 2);
         valid = directoryMark == 0x4D4C5453 || directoryMark == 0x53544C4D;  // "MLTS", "STLM"
       }
     }

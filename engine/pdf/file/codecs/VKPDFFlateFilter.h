@@ -1,23 +1,23 @@
 #pragma once
 
-// The Flate decoder of the filter chain: zlib inflate over data with a zlib
+// The Flate decoder of the filter chain: inflate over data with a zlib
 // header (/FlateDecode, /Zip) or over raw deflate data.
 
 #include <memory>
+#include <optional>
 
-#include <zlib.h>
-
+#include "engine/foundation/bytes/VKInflate.h"
 #include "engine/pdf/file/codecs/VKPDFDecoder.h"
 
 class VKPDFFlateFilter final : public VKPDFDecoder {
  public:
-  // Input of zlib, topped up from the source before each inflate call.
+  // Input of the inflater, topped up from the source before each step.
   static constexpr int64_t kInputSize = 16384;
 
   explicit VKPDFFlateFilter(VKPDFByteSource *source);
   ~VKPDFFlateFilter() override;
 
-  // Starts inflating; false when zlib cannot be set up.
+  // Starts inflating; false when no inflater can be set up.
   bool open(bool zlibHeader);
 
  protected:
@@ -26,12 +26,11 @@ class VKPDFFlateFilter final : public VKPDFDecoder {
  private:
   void topUpInput();
 
-  // From the thread's spare inflate states while open; it goes back there
-  // when the filter ends, so that streams read in turn share one state and
-  // its window instead of allocating and clearing them per stream.
-  z_stream *zlib_ = nullptr;
+  // Its state comes from the thread's spare ones and goes back there when
+  // the filter ends, so that streams read in turn share one state.
+  std::optional<VKInflater> inflater_;
   bool sourceEnded_ = false;
-  // Filled before zlib reads it.
+  // Filled before the inflater reads it.
   uint8_t input_[kInputSize];
 };
 
@@ -39,7 +38,3 @@ class VKPDFFlateFilter final : public VKPDFDecoder {
 // the whole output is decoded at once (VKPDFDrainFilter).
 std::unique_ptr<VKPDFDecoder> VKPDFFlateFilterCreate(VKPDFByteSource *source, bool drain,
                                                      bool zlibHeader);
-
-// zlib's allocation callbacks: zeroed memory for items x size bytes.
-voidpf VKPDFFlateZAlloc(voidpf opaque, uInt items, uInt size);
-void VKPDFFlateZFree(voidpf opaque, voidpf address);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
 
 namespace ardix::testing {
@@ -30,14 +32,10 @@ inline void putLittle32(Bytes *out, uint32_t value) {
 }
 
 inline void setLittle32(Bytes *out, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) (*out)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  VKStoreLE32(out->data() + offset, value);
 }
 
-inline uint32_t tagWord(const std::string &name) {
-  uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) word = word << 8 | static_cast<uint8_t>(name[static_cast<size_t>(i)]);
-  return word;
-}
+inline uint32_t tagWord(const std::string &name) { return VKFileTypeCodeAt(name.c_str()); }
 
 class AFPData {
  public:
@@ -128,13 +126,10 @@ class AFPData {
         continue;
       }
       if (position < lastTag + 4) continue;
-      const uint32_t word = static_cast<uint32_t>(bytes_[position]) | static_cast<uint32_t>(bytes_[position + 1]) << 8 |
-                            static_cast<uint32_t>(bytes_[position + 2]) << 16 |
-                            static_cast<uint32_t>(bytes_[position + 3]) << 24;
+      const uint32_t word = VKLoadLE32(bytes_.data() + position);
       if (VKAFPFindTag(word) != nullptr) {
         ADD_FAILURE() << "payload bytes at " << position << " read as the known tag "
-                      << std::string{static_cast<char>(word >> 24), static_cast<char>(word >> 16),
-                                     static_cast<char>(word >> 8), static_cast<char>(word)};
+                      << VKFileTypeCodeText(word).data();
       }
     }
     return bytes_;

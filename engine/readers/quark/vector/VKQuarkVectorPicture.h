@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/numbers/VKNarrow.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/readers/quark/VKQuarkPicture.h"
 #include "engine/readers/quark/vector/VKQuarkPSCalculator.h"
 
@@ -28,10 +30,7 @@ namespace vkReader {
 // Four-character codes as the picture data holds them: 32-bit little-endian
 // values whose letters read from the high byte down.
 constexpr int32_t VKQuarkPictCode(const char (&code)[5]) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(code[3])));
+  return static_cast<int32_t>(VKFileTypeCode(code));
 }
 
 // Bounded little-endian reads over the picture data. Positions are offsets
@@ -45,31 +44,25 @@ class VKQuarkPictBytes {
   bool has(int64_t position, int64_t count) const {
     return position >= 0 && count >= 0 && position <= size_ && count <= size_ - position;
   }
-  uint8_t u8(int64_t position) const { return has(position, 1) ? data_[position] : 0; }
+  uint8_t u8(int64_t position) const { return cursor(VKByteOrder::littleEndian).byteAt(position); }
   int16_t i16(int64_t position) const {
-    return has(position, 2) ? static_cast<int16_t>(data_[position] | data_[position + 1] << 8) : 0;
+    return static_cast<int16_t>(cursor(VKByteOrder::littleEndian).value16At(position));
   }
   // A big-endian 16-bit value (opcodes and two-letter operands).
   int16_t i16BigEndian(int64_t position) const {
-    return has(position, 2) ? static_cast<int16_t>(data_[position] << 8 | data_[position + 1]) : 0;
+    return static_cast<int16_t>(cursor(VKByteOrder::bigEndian).value16At(position));
   }
   int32_t i32(int64_t position) const {
-    if (!has(position, 4)) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(data_[position]) |
-                                static_cast<uint32_t>(data_[position + 1]) << 8 |
-                                static_cast<uint32_t>(data_[position + 2]) << 16 |
-                                static_cast<uint32_t>(data_[position + 3]) << 24);
+    return static_cast<int32_t>(cursor(VKByteOrder::littleEndian).value32At(position));
   }
   int32_t i32BigEndian(int64_t position) const {
-    if (!has(position, 4)) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(data_[position]) << 24 |
-                                static_cast<uint32_t>(data_[position + 1]) << 16 |
-                                static_cast<uint32_t>(data_[position + 2]) << 8 |
-                                static_cast<uint32_t>(data_[position + 3]));
+    return static_cast<int32_t>(cursor(VKByteOrder::bigEndian).value32At(position));
   }
   float f32(int64_t position) const;
 
  private:
+  VKByteCursor cursor(VKByteOrder order) const { return VKByteCursor(data_, size_, order); }
+
   const uint8_t *data_ = nullptr;
   int64_t size_ = 0;
 };
