@@ -58,30 +58,30 @@ MSPubReader::MSPubReader()
 }
 
 MSPubReader::~MSPubReader() {
-  MSP_ReleaseAndNull(header_);
-  MSP_ReleaseAndNull(record_);
-  MSP_ReleaseAndNull(escherStream_);
-  MSP_ReleaseAndNull(escherDelayStream_);
-  MSP_ReleaseAndNull(quillStream_);
-  MSP_ReleaseAndNull(textBoxes_);
-  MSP_ReleaseAndNull(borders_);
-  MSP_ReleaseAndNull(bullets_);
-  MSP_ReleaseAndNull(inks_);
-  MSP_ReleaseAndNull(colourSchemeName_);
-  MSP_ReleaseAndNull(objectTable_);
-  MSP_ReleaseAndNull(drawingList_);
-  MSP_ReleaseAndNull(shapeList_);
-  MSP_ReleaseAndNull(pictureStore_);
-  MSP_ReleaseAndNull(imageLoader_);
-  MSP_ReleaseAndNull(pictureNames_);
-  MSP_ReleaseAndNull(colours_);
-  MSP_ReleaseAndNull(fonts_);
-  MSP_ReleaseAndNull(styleNames_);
-  MSP_ReleaseAndNull(sheetStyles_);
-  MSP_ReleaseAndNull(text_);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(characterRuns_);
-  MSP_ReleaseAndNull(fontMetrics_);
+  VKReleaseAndNull(&header_);
+  VKReleaseAndNull(&record_);
+  VKReleaseAndNull(&escherStream_);
+  VKReleaseAndNull(&escherDelayStream_);
+  VKReleaseAndNull(&quillStream_);
+  VKReleaseAndNull(&textBoxes_);
+  VKReleaseAndNull(&borders_);
+  VKReleaseAndNull(&bullets_);
+  VKReleaseAndNull(&inks_);
+  VKReleaseAndNull(&colourSchemeName_);
+  VKReleaseAndNull(&objectTable_);
+  VKReleaseAndNull(&drawingList_);
+  VKReleaseAndNull(&shapeList_);
+  VKReleaseAndNull(&pictureStore_);
+  VKReleaseAndNull(&imageLoader_);
+  VKReleaseAndNull(&pictureNames_);
+  VKReleaseAndNull(&colours_);
+  VKReleaseAndNull(&fonts_);
+  VKReleaseAndNull(&styleNames_);
+  VKReleaseAndNull(&sheetStyles_);
+  VKReleaseAndNull(&text_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&characterRuns_);
+  VKReleaseAndNull(&fontMetrics_);
 }
 
 int MSPubReader::open(MSP_VKInputStream *stream) {
@@ -108,18 +108,18 @@ int MSPubReader::parse(void *delegate) {
   delegate_ = static_cast<MSP_ReaderDelegate *>(delegate);
   MSP_VKInputStream *contents = stream();
   if (contents == nullptr) return -1;
-  MSP_ReleaseAndNull(header_);
+  VKReleaseAndNull(&header_);
   header_ = new PubHeader(contents);
   contents->setPosition(header_->indexOffset);
   if (!readChunkIndex()) return -1;
 
-  MSP_ReleaseAndNull(record_);
+  VKReleaseAndNull(&record_);
   record_ = new PubRecord(this);
   readDocumentSettings();
 
-  MSP_ReleaseAndNull(escherStream_);
-  MSP_ReleaseAndNull(escherDelayStream_);
-  MSP_ReleaseAndNull(quillStream_);
+  VKReleaseAndNull(&escherStream_);
+  VKReleaseAndNull(&escherDelayStream_);
+  VKReleaseAndNull(&quillStream_);
   escherStream_ = openSibling(contents, kEscherStream);
   escherDelayStream_ = openSibling(contents, kEscherDelayStream);
   quillStream_ = openSibling(contents, kQuillStream);
@@ -299,7 +299,7 @@ void MSPubReader::readColourSection() {
     } else if (id == 6 && isBlockType(type)) {
       int32_t taken = 0;
       MSP_VKString *name = readByteString(&taken, nullptr);
-      MSP_ReleaseAndNull(colourSchemeName_);
+      VKReleaseAndNull(&colourSchemeName_);
       colourSchemeName_ = name;
       left -= blockBytes(taken);
     } else {
@@ -312,7 +312,7 @@ void MSPubReader::readColourSection() {
 
 void MSPubReader::readBorderSection() {
   if (record_ == nullptr) return;
-  MSP_ReleaseAndNull(borders_);
+  VKReleaseAndNull(&borders_);
   borders_ = new MSP_VKArray();
   if (!seekChunk(record_->borderSectionChunk())) return;
   readCountedListSection([] {}, [this] {

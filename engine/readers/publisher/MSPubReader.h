@@ -26,7 +26,7 @@ class MSP_VKBox;
 class MSP_VKColor;
 class MSP_VKDictionary;
 class MSP_VKImage;
-class MSP_VKObject;
+class VKObject;
 class PubImageLoader;
 class PubPageObject;
 struct MSP_Point;
@@ -173,7 +173,7 @@ class MSPubReader : public MSP_VKReader {
                        double side);
   // A registered colour (held by the document) for a packed colour value,
   // a name (a string or data) and its two words; null for no colour.
-  MSP_VKColor *makeColour(int32_t value, MSP_VKObject *name, int32_t a, int32_t b);
+  MSP_VKColor *makeColour(int32_t value, VKObject *name, int32_t a, int32_t b);
   // The colour the document keeps for this one: an equal listed colour
   // (this one released) or this one, listed.
   MSP_VKColor *registerColour(MSP_VKColor *colour);

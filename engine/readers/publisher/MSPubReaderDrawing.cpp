@@ -60,8 +60,8 @@ double MSPubReader::unitsPerInch() const {
 }
 
 void MSPubReader::setPictureStore(MSP_VKArray *store) {
-  MSP_Retain(store);
-  MSP_ReleaseAndNull(pictureStore_);
+  if (store != nullptr) store->retain();
+  VKReleaseAndNull(&pictureStore_);
   pictureStore_ = store;
 }
 
@@ -87,7 +87,7 @@ void MSPubReader::readEscherStreams() {
         if (child->type() != kEscherPictureStore) continue;
         MSP_VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream_);
         setPictureStore(store);
-        MSP_ReleaseAndNull(store);
+        VKReleaseAndNull(&store);
       }
       children->release();
     } else if (record->type() == kEscherDrawing) {
@@ -321,7 +321,7 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
         box->release();
       }
     }
-    MSP_ReleaseAndNull(object);
+    VKReleaseAndNull(&object);
   }
   if (page != nullptr) {
     page->sortChildren(false, true);
@@ -456,7 +456,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   if (entry == nullptr || entry->pictureType == 0) return nullptr;
   if (entry->picture != nullptr) {
     if (entry->picture->currentData() != nullptr) return entry->picture;
-    MSP_ReleaseAndNull(entry->picture);
+    VKReleaseAndNull(&entry->picture);
   }
   MSP_VKInputStream *delay = escherDelayStream_;
   const int64_t end = std::min(entry->dataOffset + entry->dataLength, delay->length());
@@ -516,7 +516,7 @@ void MSPubReader::namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileN
       picture->setExtension(extension->characters());
       extension->release();
     }
-    MSP_ReleaseAndNull(name);
+    VKReleaseAndNull(&name);
     name = base;
     url->release();
   }

@@ -193,7 +193,7 @@ MSP_VKString *propertyName(MSPubReader *reader, MSP_VKData *data) {
   auto *text = new MSP_VKString();
   units->copyLowBytesTo(text);
   units->release();
-  if (text->length() == 0) MSP_ReleaseAndNull(text);
+  if (text->length() == 0) VKReleaseAndNull(&text);
   return text;
 }
 
@@ -201,7 +201,7 @@ MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, MSP_VKData *nam
                              int32_t b) {
   MSP_VKString *text = propertyName(reader, name);
   MSP_VKColor *colour = reader->makeColour(value, text, a, b);
-  MSP_ReleaseAndNull(text);
+  VKReleaseAndNull(&text);
   return colour;
 }
 
@@ -379,8 +379,8 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
         back = registerColour(back);
       }
       if (fore != nullptr) gradient = twoStopGradient(fore, back);
-      MSP_ReleaseAndNull(fore);
-      MSP_ReleaseAndNull(back);
+      VKReleaseAndNull(&fore);
+      VKReleaseAndNull(&back);
     }
     angle = gradientAngle(props.value(kFillAngle, 0), props.value(kFillFocus, 0) != 0);
     if (gradient != nullptr) {
@@ -518,9 +518,9 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     makeWordArtText(box, style, wordArt, wordArtSide(box->frame(), type));
     style->release();
   }
-  MSP_ReleaseAndNull(wordArt);
-  MSP_ReleaseAndNull(lineColour);
-  MSP_ReleaseAndNull(fill);
+  VKReleaseAndNull(&wordArt);
+  VKReleaseAndNull(&lineColour);
+  VKReleaseAndNull(&fill);
 
   // 14. Group members.
   if (box->shapeKind() == MSP_VKBox::kGroupKind && shape->children != nullptr) {
@@ -542,7 +542,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
           if (own != nullptr && own->table != nullptr) member->setTable(own->table);
           member->release();
         }
-        MSP_ReleaseAndNull(own);
+        VKReleaseAndNull(&own);
       }
       --readDepth_;
     }

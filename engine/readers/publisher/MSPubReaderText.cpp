@@ -124,20 +124,20 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high) {
 }  // namespace
 
 void MSPubReader::setQuillStream(MSP_VKInputStream *stream) {
-  MSP_Retain(stream);
-  MSP_ReleaseAndNull(quillStream_);
+  if (stream != nullptr) stream->retain();
+  VKReleaseAndNull(&quillStream_);
   quillStream_ = stream;
 }
 
 void MSPubReader::setTextBoxes(MSP_VKArray *boxes) {
-  MSP_Retain(boxes);
-  MSP_ReleaseAndNull(textBoxes_);
+  if (boxes != nullptr) boxes->retain();
+  VKReleaseAndNull(&textBoxes_);
   textBoxes_ = boxes;
 }
 
 void MSPubReader::setInks(MSP_VKArray *inks) {
-  MSP_Retain(inks);
-  MSP_ReleaseAndNull(inks_);
+  if (inks != nullptr) inks->retain();
+  VKReleaseAndNull(&inks_);
   inks_ = inks;
 }
 
@@ -162,10 +162,10 @@ void MSPubReader::readFontChunk() {
       auto *font = new MSP_VKFont(name != nullptr ? name->characters() : "", number);
       delegate_->addFont(font, true);
       font->release();
-      MSP_ReleaseAndNull(name);
+      VKReleaseAndNull(&name);
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readFontList() {
@@ -329,7 +329,7 @@ void MSPubReader::readColourEntry() {
       }
       if (field == 6 && isBlockType(fieldType)) {
         MSP_VKString *text = readByteString(nullptr, contents);
-        MSP_ReleaseAndNull(names);
+        VKReleaseAndNull(&names);
         names = new MSPubInk(0, nullptr);
         names->setNames(text->characters());
         text->release();
@@ -344,18 +344,18 @@ void MSPubReader::readColourEntry() {
   auto *colour = new MSP_VKColor(packed, 255);
   colour->setName(names != nullptr ? names->name() : "");
   if (delegate_ != nullptr) colour->setDocumentNumber(delegate_->addColour(colour, true) + 1);
-  MSP_ReleaseAndNull(names);
+  VKReleaseAndNull(&names);
   colour->release();
 }
 
-MSP_VKColor *MSPubReader::makeColour(int32_t value, MSP_VKObject *name, int32_t a, int32_t b) {
+MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, int32_t b) {
   MSP_VKColor *colour = nullptr;
   if (value == -1) {
     colour = new MSP_VKColor();
     colour->setNoColour(true);
   } else if ((static_cast<uint32_t>(value) & 0xFF000000u) != 0) {
     colour = delegate_ != nullptr ? delegate_->colourAt(value & 0xFFF) : nullptr;
-    MSP_Retain(colour);
+    if (colour != nullptr) colour->retain();
   } else if ((a & 8) != 0 && ((a != 0 && a != -1) || (b != 0 && b != -1))) {
     // The channel bytes follow bit 9 of B:A, present channels only.
     uint64_t word = (uint64_t{static_cast<uint32_t>(b)} << 32 | static_cast<uint32_t>(a)) >> 9;
@@ -419,7 +419,7 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, MSP_VKObject *name, int32_t 
 }
 
 void MSPubReader::readPaletteChunk() {
-  MSP_ReleaseAndNull(colours_);
+  VKReleaseAndNull(&colours_);
   colours_ = new MSP_VKArray();
   QuillStream *chunk = openChunk(quillStream_, "PL  ", 0);
   if (!isEmpty(chunk)) {
@@ -434,9 +434,9 @@ void MSPubReader::readPaletteChunk() {
       MSP_VKString *name = nullptr;
       walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
         if (id == 518 && isBlockType(type)) {
-          MSP_ReleaseAndNull(name);
+          VKReleaseAndNull(&name);
           name = readByteString(nullptr, chunk);
-          if (name->length() == 0) MSP_ReleaseAndNull(name);
+          if (name->length() == 0) VKReleaseAndNull(&name);
           return true;
         }
         const int32_t v = scalar(this, chunk, type);
@@ -447,7 +447,7 @@ void MSPubReader::readPaletteChunk() {
       });
       chunk->setPosition(start + blockBytes(length));
       MSP_VKColor *colour = makeColour(value, name, a, b);
-      MSP_ReleaseAndNull(name);
+      VKReleaseAndNull(&name);
       if (colour == nullptr) {
         // The entry keeps its place: later numbers keep their meaning.
         colour = new MSP_VKColor();
@@ -457,7 +457,7 @@ void MSPubReader::readPaletteChunk() {
       colour->release();
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 // --- Sub-blocks of text and style fields
@@ -814,7 +814,7 @@ void MSPubReader::readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, 
 }
 
 void MSPubReader::readStyleNames() {
-  MSP_ReleaseAndNull(styleNames_);
+  VKReleaseAndNull(&styleNames_);
   styleNames_ = new MSP_VKArray();
   QuillStream *chunk = openChunk(quillStream_, "STSH", 0);
   if (!isEmpty(chunk)) {
@@ -830,7 +830,7 @@ void MSPubReader::readStyleNames() {
       name->release();
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readSecondStyleSheet() {
@@ -849,12 +849,12 @@ void MSPubReader::readSecondStyleSheet() {
       }
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readStyleSheets() {
   readStyleNames();
-  MSP_ReleaseAndNull(sheetStyles_);
+  VKReleaseAndNull(&sheetStyles_);
   sheetStyles_ = new MSP_VKArray();
   QuillStream *chunk = openChunk(quillStream_, "STSH", 1);
   if (!isEmpty(chunk)) {
@@ -879,9 +879,9 @@ void MSPubReader::readStyleSheets() {
         readStyleFields(chunk, current, true);
       }
     }
-    MSP_ReleaseAndNull(base);
+    VKReleaseAndNull(&base);
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
   readSecondStyleSheet();
   for (int64_t k = 0; k < sheetStyles_->count() && k < styleNames_->count(); ++k) {
     auto *style = dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(k));
@@ -936,7 +936,7 @@ struct RunTable {
 // Opens the next chunk with entries; false when there is none.
 bool nextRunChunk(MSP_VKInputStream *quill, const char *type, RunTable *table) {
   while (true) {
-    MSP_ReleaseAndNull(table->chunk);
+    VKReleaseAndNull(&table->chunk);
     table->chunk = openChunk(quill, type, table->index++);
     if (isEmpty(table->chunk) || table->index > 100000) return false;
     table->chunk->setPosition(0);
@@ -955,11 +955,11 @@ bool nextRunChunk(MSP_VKInputStream *quill, const char *type, RunTable *table) {
 int32_t MSPubReader::readTextChunks() {
   QuillStream *textChunk = openChunk(quillStream_, "TEXT", 0);
   if (isEmpty(textChunk)) {
-    MSP_ReleaseAndNull(textChunk);
+    VKReleaseAndNull(&textChunk);
     return 0;
   }
   const int64_t textOffset = textChunk->windowStart();
-  MSP_ReleaseAndNull(text_);
+  VKReleaseAndNull(&text_);
   text_ = new MSP_VKUniString();
   textChunk->setPosition(0);
   while (textChunk->position() + 2 <= textChunk->length()) {
@@ -967,7 +967,7 @@ int32_t MSPubReader::readTextChunks() {
     if (unit == 0) break;
     text_->appendUnit(unit);
   }
-  MSP_ReleaseAndNull(textChunk);
+  VKReleaseAndNull(&textChunk);
   const int64_t textLength = text_->length();
 
   MSP_VKArray *inlineMarkers = nullptr;
@@ -985,17 +985,17 @@ int32_t MSPubReader::readTextChunks() {
   QuillStream *lengths = openChunk(quillStream_, "STRS", 0);
   QuillStream *keys = openChunk(quillStream_, "SYID", 0);
   if (isEmpty(lengths) || isEmpty(keys)) {
-    MSP_ReleaseAndNull(lengths);
-    MSP_ReleaseAndNull(keys);
-    MSP_ReleaseAndNull(inlineMarkers);
+    VKReleaseAndNull(&lengths);
+    VKReleaseAndNull(&keys);
+    VKReleaseAndNull(&inlineMarkers);
     return 0;
   }
   lengths->setPosition(0);
   const int64_t storyCount = std::min<int64_t>(readInt32(lengths), lengths->length() / 4);
   lengths->skip(8, nullptr);
   keys->setPosition(8);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(characterRuns_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&characterRuns_);
   paragraphRuns_ = new MSP_VKArray();
   characterRuns_ = new MSP_VKArray();
 
@@ -1077,7 +1077,7 @@ int32_t MSPubReader::readTextChunks() {
               return true;
             case 562:
               if (!isBlockType(type)) return false;
-              MSP_ReleaseAndNull(f.tabs);
+              VKReleaseAndNull(&f.tabs);
               f.tabs = readTabField(chunk);
               return true;
             case 564:
@@ -1189,7 +1189,7 @@ int32_t MSPubReader::readTextChunks() {
         if (f.rule2Colour != nullptr) style->setLineGroup2Colour(f.rule2Colour);
       }
       if (f.tabs != nullptr) style->setTabs(f.tabs);
-      MSP_ReleaseAndNull(f.tabs);
+      VKReleaseAndNull(&f.tabs);
       if (f.bulletCode != 0) {
         style->setIntegerAttribute(70, bulletCharacter(f.bulletCode));
         style->setNumberAttribute(71, bulletSize_);
@@ -1203,7 +1203,7 @@ int32_t MSPubReader::readTextChunks() {
       runStart += range.length;
       // Runs that do not move on still use up their entry.
     }
-    MSP_ReleaseAndNull(table.chunk);
+    VKReleaseAndNull(&table.chunk);
   }
 
   // Character runs.
@@ -1310,7 +1310,7 @@ int32_t MSPubReader::readTextChunks() {
       style->release();
       runStart += range.length;
     }
-    MSP_ReleaseAndNull(table.chunk);
+    VKReleaseAndNull(&table.chunk);
   }
 
   // Stories: each story's share of the text and its runs.
@@ -1388,9 +1388,9 @@ int32_t MSPubReader::readTextChunks() {
     if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
     story->release();
   }
-  MSP_ReleaseAndNull(lengths);
-  MSP_ReleaseAndNull(keys);
-  MSP_ReleaseAndNull(inlineMarkers);
+  VKReleaseAndNull(&lengths);
+  VKReleaseAndNull(&keys);
+  VKReleaseAndNull(&inlineMarkers);
   return 0;
 }
 
@@ -1619,5 +1619,5 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
     }
     index = cellEnd;
   }
-  MSP_ReleaseAndNull(ends);
+  VKReleaseAndNull(&ends);
 }

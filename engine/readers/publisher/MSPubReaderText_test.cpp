@@ -412,8 +412,8 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
   auto *reader = new MSPubReader();
   reader->mergeStoryRuns(story);
   EXPECT_EQ(story->characterRuns(), paragraphs);
-  for (MSP_VKObject *object :
-       std::initializer_list<MSP_VKObject *>{paragraph, paragraphs, story, reader})
+  for (VKObject *object :
+       std::initializer_list<VKObject *>{paragraph, paragraphs, story, reader})
     object->release();
 }
 

@@ -62,7 +62,7 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
       case 9: {
         MSP_VKArray *borders = parser->borders();
         if (borders != nullptr && value >= 0 && value < borders->count()) {
-          MSP_ReleaseAndNull(border);
+          VKReleaseAndNull(&border);
           border = PubBorder::copyBorder(static_cast<PubBorder *>(borders->objectAt(value)));
         }
         break;
@@ -98,11 +98,11 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
 }
 
 PubPageObject::~PubPageObject() {
-  MSP_ReleaseAndNull(border);
-  MSP_ReleaseAndNull(table);
+  VKReleaseAndNull(&border);
+  VKReleaseAndNull(&table);
 }
 
-int PubPageObject::compare(const MSP_VKObject *other, int) const {
+int PubPageObject::compare(const VKObject *other, int64_t) const {
   const auto *object = dynamic_cast<const PubPageObject *>(other);
   if (object == nullptr) return 0;
   if (object->chunkNumber < chunkNumber) return 1;
@@ -118,7 +118,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
     return length;
   }
   const double units = unitsOf(parser);
-  MSP_ReleaseAndNull(table);
+  VKReleaseAndNull(&table);
   table = new MSP_VKTable(rows, columns);
   const int64_t end = std::min<int64_t>(stream->position() - 4 + MSPubReader::blockBytes(length),
                                         stream->length());

@@ -107,12 +107,12 @@ int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
 void VK_MSPubReader::closeFile() {
   // Only the document's own references go: streams keep the compound-file
   // reader they were opened from, and each object ends with its last holder.
-  MSP_ReleaseAndNull(parser_);
-  MSP_ReleaseAndNull(delegate_);
-  MSP_ReleaseAndNull(url_);
-  MSP_ReleaseAndNull(contentsStream_);
-  MSP_ReleaseAndNull(oleReader_);
-  MSP_ReleaseAndNull(outerStream_);
+  VKReleaseAndNull(&parser_);
+  VKReleaseAndNull(&delegate_);
+  VKReleaseAndNull(&url_);
+  VKReleaseAndNull(&contentsStream_);
+  VKReleaseAndNull(&oleReader_);
+  VKReleaseAndNull(&outerStream_);
 }
 
 void VK_MSPubReader::adjustDefaults() {

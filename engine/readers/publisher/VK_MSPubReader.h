@@ -18,7 +18,7 @@ class MSPubReader;
 class MSP_ReaderDelegate;
 class MSP_VKBox;
 class MSP_VKComponent;
-class MSP_VKObject;
+class VKObject;
 class MSP_VKImage;
 class MSP_VKTable;
 class VKPageItem;
@@ -137,7 +137,7 @@ class VK_MSPubReader : public VKDocument {
   void convertMasterPages();
   void convertPages();
   void applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *item);
-  void convertTextFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKObject *story);
+  void convertTextFrame(MSP_VKBox *box, VKPageItem *item, VKObject *story);
   // Links the frames of every story shown in more than one box into one
   // thread, in the order of the story's boxes: the first frame shows the
   // whole text, the later ones follow it.
@@ -172,9 +172,9 @@ class VK_MSPubReader : public VKDocument {
   int32_t gradientCounter_ = 0;
   // The model story made of each Publisher story, and the frame each box
   // with a story became (both borrowed from the model).
-  std::unordered_map<const MSP_VKObject *, VKStory *> convertedStories_;
+  std::unordered_map<const VKObject *, VKStory *> convertedStories_;
   std::unordered_map<const MSP_VKComponent *, VKPageItem *> storyFrames_;
-  std::vector<const MSP_VKObject *> storyOrder_;
+  std::vector<const VKObject *> storyOrder_;
 };
 
 }  // namespace vkReader

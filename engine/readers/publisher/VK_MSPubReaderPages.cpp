@@ -449,7 +449,7 @@ void VK_MSPubReader::convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int
   if (static_cast<int32_t>(target->count()) == before) addWholeRun(target, noStyle, last);
 }
 
-void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKObject *object) {
+void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, VKObject *object) {
   auto *source = dynamic_cast<MSP_VKTextStory *>(object);
   storyFrames_[box] = frame;
   // A story shown in several boxes is made once; the later boxes are
@@ -473,7 +473,7 @@ void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKO
 }
 
 void VK_MSPubReader::threadStoryFrames() {
-  for (const MSP_VKObject *object : storyOrder_) {
+  for (const VKObject *object : storyOrder_) {
     auto *source = dynamic_cast<const MSP_VKTextStory *>(object);
     if (source == nullptr || source->componentCount() < 2) continue;
     VKStoryRec &story = convertedStories_[object]->record;

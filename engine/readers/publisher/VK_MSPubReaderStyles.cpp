@@ -106,8 +106,8 @@ bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
 }  // namespace
 
 void VK_MSPubReader::attachDelegate(MSP_ReaderDelegate *delegate) {
-  MSP_Retain(delegate);
-  MSP_ReleaseAndNull(delegate_);
+  if (delegate != nullptr) delegate->retain();
+  VKReleaseAndNull(&delegate_);
   delegate_ = delegate;
 }
 

@@ -12,15 +12,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
-class ArrayBase : public MSP_VKObject {
+class ArrayBase : public VKObject {
  public:
   int64_t count() const { return count_; }
   int64_t elementSize() const { return elementSize_; }
 
  protected:
-  ArrayBase() { setKind(kContainer); }
+  ArrayBase() = default;
 
   // count and used = count; capacity for count + reserve elements.
   uint8_t *setup(int64_t elementSize, int64_t count, int64_t reserve);

@@ -23,10 +23,10 @@
 namespace {
 
 // Counts its destructions.
-class Probe : public MSP_VKObject {
+class Probe : public VKObject {
  public:
   explicit Probe(int *destroyed, int value = 0) : destroyed_(destroyed), value_(value) {}
-  int compare(const MSP_VKObject *other, int) const override {
+  int compare(const VKObject *other, int64_t) const override {
     const int otherValue = static_cast<const Probe *>(other)->value_;
     return value_ < otherValue ? -1 : (value_ > otherValue ? 1 : 0);
   }
@@ -50,25 +50,9 @@ TEST(MSPObject, ReleaseDestroysAndRetainKeepsAlive) {
   object->retain();
   object->release();
   EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(object->referenceCount(), 1);
-
-  // Held elsewhere: the variable keeps pointing at the survivor.
-  object->retain();
-  Probe *variable = object;
-  MSP_VKObject::releaseAndClear(variable);
-  EXPECT_EQ(variable, object);
-  EXPECT_EQ(destroyed, 1);
-  // Sole holder: destroyed and emptied.
-  MSP_VKObject::releaseAndClear(variable);
-  EXPECT_EQ(variable, nullptr);
+  EXPECT_EQ(object->retainCount(), 1);
+  object->release();
   EXPECT_EQ(destroyed, 2);
-
-  variable = new Probe(&destroyed);
-  variable->retain();
-  variable->retain();
-  MSP_VKObject::releaseUntilDestroyed(variable);
-  EXPECT_EQ(variable, nullptr);
-  EXPECT_EQ(destroyed, 3);
 }
 
 TEST(MSPMemBlock, SizesInsertionAndFreeing) {

@@ -3,42 +3,42 @@
 #include <cstddef>
 #include <vector>
 
-MSP_VKArray::MSP_VKArray() { setup(sizeof(MSP_VKObject *), 0, 8); }
+MSP_VKArray::MSP_VKArray() { setup(sizeof(VKObject *), 0, 8); }
 
 MSP_VKArray::~MSP_VKArray() { removeAll(); }
 
-void MSP_VKArray::addObject(MSP_VKObject *object) {
+void MSP_VKArray::addObject(VKObject *object) {
   if (object == nullptr) return;
   const int64_t i = count();
   if (grow(1) == nullptr) return;
   elements()[i] = object->retain();
 }
 
-void MSP_VKArray::setObject(MSP_VKObject *object, int64_t i) {
+void MSP_VKArray::setObject(VKObject *object, int64_t i) {
   if (object == nullptr) return;
   if (i < 0 || i >= count()) {
     addObject(object);
     return;
   }
   object->retain();
-  MSP_VKObject *old = elements()[i];
+  VKObject *old = elements()[i];
   elements()[i] = object;
   if (old != nullptr) old->release();
 }
 
-MSP_VKObject *MSP_VKArray::objectAt(int64_t i) const {
+VKObject *MSP_VKArray::objectAt(int64_t i) const {
   if (i < 0 || i >= count()) return nullptr;
   return elements()[i];
 }
 
-int64_t MSP_VKArray::indexOf(const MSP_VKObject *object) const {
+int64_t MSP_VKArray::indexOf(const VKObject *object) const {
   for (int64_t i = 0; i < count(); ++i) {
     if (elements()[i] == object) return i;
   }
   return -1;
 }
 
-int MSP_VKArray::removeObject(MSP_VKObject *object) {
+int MSP_VKArray::removeObject(VKObject *object) {
   const int64_t i = indexOf(object);
   if (i < 0) return -1;
   removeObjectAt(i);
@@ -47,7 +47,7 @@ int MSP_VKArray::removeObject(MSP_VKObject *object) {
 
 void MSP_VKArray::removeObjectAt(int64_t i) {
   if (i < 0 || i >= count()) return;
-  MSP_VKObject *object = elements()[i];
+  VKObject *object = elements()[i];
   removeRange(i, 1);
   if (object != nullptr) object->release();
 }
@@ -57,10 +57,10 @@ void MSP_VKArray::removeAll() {
 }
 
 void MSP_VKArray::sort(int option, bool reversed) {
-  std::vector<MSP_VKObject *> sorted;
+  std::vector<VKObject *> sorted;
   sorted.reserve(static_cast<size_t>(count()));
   for (int64_t i = 0; i < count(); ++i) {
-    MSP_VKObject *element = elements()[i];
+    VKObject *element = elements()[i];
     size_t j = 0;
     int result = -1;
     for (; j < sorted.size(); ++j) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Ordered array of retained MSP_VKObject pointers.
+// Ordered array of retained VKObject pointers.
 
 #include <cstdint>
 
@@ -11,15 +11,15 @@ class MSP_VKArray : public ArrayBase {
   MSP_VKArray();
 
   // Retains and appends (null is ignored).
-  void addObject(MSP_VKObject *object);
+  void addObject(VKObject *object);
   // Below the count replaces (old released, new retained); otherwise appends.
-  void setObject(MSP_VKObject *object, int64_t i);
+  void setObject(VKObject *object, int64_t i);
   // Lent; null outside 0 to count - 1.
-  MSP_VKObject *objectAt(int64_t i) const;
+  VKObject *objectAt(int64_t i) const;
   // First index of that very object, -1 when absent.
-  int64_t indexOf(const MSP_VKObject *object) const;
+  int64_t indexOf(const VKObject *object) const;
   // -1 when absent; otherwise the object is released and removed (0).
-  int removeObject(MSP_VKObject *object);
+  int removeObject(VKObject *object);
   void removeObjectAt(int64_t i);
   void removeAll();
   // Insertion sort through the elements' compare with the option; reversed
@@ -30,8 +30,8 @@ class MSP_VKArray : public ArrayBase {
   ~MSP_VKArray() override;
 
  private:
-  MSP_VKObject **elements() { return reinterpret_cast<MSP_VKObject **>(storage()); }
-  MSP_VKObject *const *elements() const {
-    return reinterpret_cast<MSP_VKObject *const *>(storage());
+  VKObject **elements() { return reinterpret_cast<VKObject **>(storage()); }
+  VKObject *const *elements() const {
+    return reinterpret_cast<VKObject *const *>(storage());
   }
 };

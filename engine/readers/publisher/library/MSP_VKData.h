@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKInputStream;
 
-class MSP_VKData : public MSP_VKObject {
+class MSP_VKData : public VKObject {
  public:
   // Empty, with room for capacity bytes.
   explicit MSP_VKData(int64_t capacity);

@@ -38,7 +38,7 @@ int64_t MSP_VKDictionary::find(const char *key, int *present) const {
   return findBytes(key, MSP_CStringLength(key), present);
 }
 
-void MSP_VKDictionary::setObject(const char *key, MSP_VKObject *object) {
+void MSP_VKDictionary::setObject(const char *key, VKObject *object) {
   if (key == nullptr || object == nullptr || keyText_ == nullptr) return;
   int present = 0;
   const int64_t i = find(key, &present);
@@ -56,18 +56,18 @@ void MSP_VKDictionary::setObject(const char *key, MSP_VKObject *object) {
     entries()[i] = Entry{nullptr, offset};
   }
   object->retain();
-  MSP_VKObject *old = entries()[i].object;
+  VKObject *old = entries()[i].object;
   entries()[i].object = object;
   if (old != nullptr) old->release();
 }
 
-MSP_VKObject *MSP_VKDictionary::objectForKey(const char *key) const {
+VKObject *MSP_VKDictionary::objectForKey(const char *key) const {
   int present = 0;
   const int64_t i = find(key, &present);
   return present ? entries()[i].object : nullptr;
 }
 
-MSP_VKObject *MSP_VKDictionary::objectForString(const MSP_VKString *key) const {
+VKObject *MSP_VKDictionary::objectForString(const MSP_VKString *key) const {
   if (key == nullptr) return nullptr;
   int present = 0;
   const int64_t i = findBytes(key->characters(), key->length(), &present);
@@ -79,7 +79,7 @@ const char *MSP_VKDictionary::keyAt(int64_t i) const {
   return reinterpret_cast<const char *>(keyText_) + entries()[i].keyOffset;
 }
 
-MSP_VKObject *MSP_VKDictionary::objectAt(int64_t i) const {
+VKObject *MSP_VKDictionary::objectAt(int64_t i) const {
   if (i < 0 || i >= count()) return nullptr;
   return entries()[i].object;
 }

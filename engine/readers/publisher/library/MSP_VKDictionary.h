@@ -15,10 +15,10 @@ class MSP_VKDictionary : public ArrayBase {
 
   // Stores the object under the key, retained; an object stored there before
   // is released. Null objects are ignored.
-  void setObject(const char *key, MSP_VKObject *object);
+  void setObject(const char *key, VKObject *object);
   // Lent; null when absent.
-  MSP_VKObject *objectForKey(const char *key) const;
-  MSP_VKObject *objectForString(const MSP_VKString *key) const;
+  VKObject *objectForKey(const char *key) const;
+  VKObject *objectForString(const MSP_VKString *key) const;
   // Position of the key, with present = 1; the count and present = 0 when
   // absent.
   int64_t find(const char *key, int *present) const;
@@ -26,14 +26,14 @@ class MSP_VKDictionary : public ArrayBase {
 
   // Entries by position (insertion order); null outside the bounds.
   const char *keyAt(int64_t i) const;
-  MSP_VKObject *objectAt(int64_t i) const;
+  VKObject *objectAt(int64_t i) const;
 
  protected:
   ~MSP_VKDictionary() override;
 
  private:
   struct Entry {
-    MSP_VKObject *object;
+    VKObject *object;
     int64_t keyOffset;
   };
   Entry *entries() { return reinterpret_cast<Entry *>(storage()); }

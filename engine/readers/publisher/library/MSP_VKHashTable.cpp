@@ -58,11 +58,12 @@ void MSP_VKHashTable::setDouble(int32_t key, double value) {
   if (entry != nullptr) entry->doubleValue = value;
 }
 
-void MSP_VKHashTable::setObject(int32_t key, MSP_VKObject *object) {
+void MSP_VKHashTable::setObject(int32_t key, VKObject *object) {
   MSP_HashEntry *entry = entryMadeFor(key);
   if (entry == nullptr) return;
-  MSP_VKObject *old = entry->object;
-  entry->object = MSP_Retain(object);
+  VKObject *old = entry->object;
+  entry->object = object;
+  if (entry->object != nullptr) entry->object->retain();
   if (old != nullptr) old->release();
 }
 
@@ -73,13 +74,14 @@ void MSP_VKHashTable::setString(int32_t key, const char *text) {
 }
 
 void MSP_VKHashTable::setEntry(const MSP_HashEntry &entry) {
-  MSP_VKObject *object = MSP_Retain(entry.object);
+  VKObject *object = entry.object;
+  if (object != nullptr) object->retain();
   MSP_HashEntry *target = entryMadeFor(entry.key);
   if (target == nullptr) {
     if (object != nullptr) object->release();
     return;
   }
-  MSP_VKObject *old = target->object;
+  VKObject *old = target->object;
   *target = entry;
   target->object = object;
   if (old != nullptr) old->release();
@@ -102,17 +104,15 @@ double MSP_VKHashTable::doubleValue(int32_t key, double defaultValue) const {
   return entry != nullptr ? entry->doubleValue : defaultValue;
 }
 
-MSP_VKObject *MSP_VKHashTable::objectValue(int32_t key, MSP_VKObject *defaultValue) const {
+VKObject *MSP_VKHashTable::objectValue(int32_t key, VKObject *defaultValue) const {
   const MSP_HashEntry *entry = entryFor(key);
   return entry != nullptr ? entry->object : defaultValue;
 }
 
 const char *MSP_VKHashTable::stringValue(int32_t key, const char *defaultText) const {
   const MSP_HashEntry *entry = entryFor(key);
-  if (entry == nullptr || entry->object == nullptr || entry->object->kind() != kString) {
-    return defaultText;
-  }
-  return static_cast<const MSP_VKString *>(entry->object)->characters();
+  const auto *text = entry != nullptr ? dynamic_cast<const MSP_VKString *>(entry->object) : nullptr;
+  return text != nullptr ? text->characters() : defaultText;
 }
 
 int32_t MSP_VKHashTable::keyAt(int64_t i) const {
@@ -123,12 +123,12 @@ int32_t MSP_VKHashTable::intAt(int64_t i) const {
   return i >= 0 && i < count_ ? entries_[i].intValue : 0;
 }
 
-MSP_VKObject *MSP_VKHashTable::objectAt(int64_t i) const {
+VKObject *MSP_VKHashTable::objectAt(int64_t i) const {
   return i >= 0 && i < count_ ? entries_[i].object : nullptr;
 }
 
 void MSP_VKHashTable::clear() {
-  for (int64_t i = 0; i < count_; ++i) MSP_ReleaseAndNull(entries_[i].object);
+  for (int64_t i = 0; i < count_; ++i) VKReleaseAndNull(&entries_[i].object);
   MSP_MemBlockFree(block_);
   block_ = nullptr;
   entries_ = inline_;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 struct MSP_MemBlock;
 class MSP_VKString;
@@ -16,10 +16,10 @@ struct MSP_HashEntry {
   int32_t key = 0;
   int32_t intValue = 0;
   double doubleValue = 0;
-  MSP_VKObject *object = nullptr;
+  VKObject *object = nullptr;
 };
 
-class MSP_VKHashTable : public MSP_VKObject {
+class MSP_VKHashTable : public VKObject {
  public:
   static constexpr int64_t kInlineEntries = 128;
 
@@ -30,7 +30,7 @@ class MSP_VKHashTable : public MSP_VKObject {
   MSP_HashEntry *setBool(int32_t key, bool flag);
   void setDouble(int32_t key, double value);
   // Retains the object and releases the entry's previous one.
-  void setObject(int32_t key, MSP_VKObject *object);
+  void setObject(int32_t key, VKObject *object);
   void setString(int32_t key, const char *text);
   // Copies all four fields over the entry of its key.
   void setEntry(const MSP_HashEntry &entry);
@@ -39,14 +39,14 @@ class MSP_VKHashTable : public MSP_VKObject {
   int32_t intValue(int32_t key, int32_t defaultValue) const;
   bool boolValue(int32_t key, bool defaultValue) const;
   double doubleValue(int32_t key, double defaultValue) const;
-  MSP_VKObject *objectValue(int32_t key, MSP_VKObject *defaultValue) const;
+  VKObject *objectValue(int32_t key, VKObject *defaultValue) const;
   // The text of the key's string, the default when there is none.
   const char *stringValue(int32_t key, const char *defaultText) const;
 
   // By position in key order; 0, 0 and null at or past the count.
   int32_t keyAt(int64_t i) const;
   int32_t intAt(int64_t i) const;
-  MSP_VKObject *objectAt(int64_t i) const;
+  VKObject *objectAt(int64_t i) const;
   // The whole entry at the position; null at or past the count.
   const MSP_HashEntry *entryAt(int64_t i) const {
     return i >= 0 && i < count_ ? &entries_[i] : nullptr;

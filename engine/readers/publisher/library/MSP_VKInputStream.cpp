@@ -8,14 +8,15 @@
 #include "engine/readers/publisher/library/MSP_VKData.h"
 
 MSP_VKInputStream::~MSP_VKInputStream() {
-  MSP_ReleaseAndNull(parent_);
-  MSP_ReleaseAndNull(data_);
+  VKReleaseAndNull(&parent_);
+  VKReleaseAndNull(&data_);
 }
 
 void MSP_VKInputStream::attachData(MSP_VKData *data) {
-  MSP_ReleaseAndNull(parent_);
+  VKReleaseAndNull(&parent_);
   MSP_VKData *old = data_;
-  data_ = MSP_Retain(data);
+  data_ = data;
+  if (data_ != nullptr) data_->retain();
   if (old != nullptr) old->release();
   source_ = nullptr;
   container_ = nullptr;
@@ -27,9 +28,10 @@ void MSP_VKInputStream::attachData(MSP_VKData *data) {
 
 void MSP_VKInputStream::setWindow(MSP_VKInputStream *parent, int64_t start, int64_t end) {
   MSP_VKInputStream *old = parent_;
-  parent_ = MSP_Retain(parent);
+  parent_ = parent;
+  if (parent_ != nullptr) parent_->retain();
   if (old != nullptr) old->release();
-  MSP_ReleaseAndNull(data_);
+  VKReleaseAndNull(&data_);
   if (start < 0) start = 0;
   if (end < start) end = start;
   windowStart_ = start;

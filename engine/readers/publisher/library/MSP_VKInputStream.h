@@ -10,12 +10,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKData;
 class VKInputStream;
 
-class MSP_VKInputStream : public MSP_VKObject {
+class MSP_VKInputStream : public VKObject {
  public:
   static constexpr int64_t kBufferSize = 2048;
 

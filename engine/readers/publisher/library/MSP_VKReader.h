@@ -3,12 +3,12 @@
 // Base of the library's readers (the compound-file reader and the Publisher
 // parser): a format name, a version text and the current input stream.
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKInputStream;
 class MSP_VKString;
 
-class MSP_VKReader : public MSP_VKObject {
+class MSP_VKReader : public VKObject {
  public:
   MSP_VKReader();
 

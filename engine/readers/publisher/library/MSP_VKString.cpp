@@ -8,19 +8,16 @@
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
 
 MSP_VKString::MSP_VKString() {
-  setKind(kString);
   setup(1, 0, 128);
   setUsed(1, 0);
 }
 
 MSP_VKString::MSP_VKString(int64_t n) {
-  setKind(kString);
   if (n < 0) n = 0;
   if (setup(1, 0, 0) == nullptr || setUsed(n + 1, n) == nullptr) setUsed(1, 0);
 }
 
 MSP_VKString::MSP_VKString(const char *text) {
-  setKind(kString);
   const int64_t n = MSP_CStringLength(text);
   setup(1, 0, n + 2);
   setUsed(1, 0);
@@ -28,7 +25,6 @@ MSP_VKString::MSP_VKString(const char *text) {
 }
 
 MSP_VKString::MSP_VKString(const uint8_t *bytes, int64_t n) {
-  setKind(kString);
   setup(1, 0, 128);
   setUsed(1, 0);
   appendBytes(bytes, n);
@@ -92,9 +88,8 @@ bool MSP_VKString::equals(const MSP_VKString *other) const {
                                             length(), other->length(), false);
 }
 
-int MSP_VKString::isEqual(const MSP_VKObject *other) const {
-  if (other == nullptr || other->kind() != kString) return 0;
-  return equals(static_cast<const MSP_VKString *>(other)) ? 1 : 0;
+bool MSP_VKString::isEqual(const VKObject *other) const {
+  return equals(dynamic_cast<const MSP_VKString *>(other));
 }
 
 void MSP_VKString::appendInteger(int64_t value) {

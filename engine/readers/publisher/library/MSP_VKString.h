@@ -40,5 +40,5 @@ class MSP_VKString : public ArrayBase {
   // of decimals (at most 6; none for 0 or fewer).
   void appendNumber(double value, int decimals);
 
-  int isEqual(const MSP_VKObject *other) const override;
+  bool isEqual(const VKObject *other) const override;
 };

@@ -9,18 +9,16 @@
 #include "engine/readers/publisher/library/MSP_VKString.h"
 
 MSP_VKUniString::MSP_VKUniString() {
-  setKind(kUniString);
   setup(2, 0, 128);
   setUsed(1, 0);
 }
 
 MSP_VKUniString::MSP_VKUniString(int64_t n) {
-  setKind(kUniString);
   if (n < 0) n = 0;
   if (setup(2, 0, 0) == nullptr || setUsed(n + 1, n) == nullptr) setUsed(1, 0);
 }
 
-MSP_VKUniString::~MSP_VKUniString() { MSP_ReleaseAndNull(eightBitCopy_); }
+MSP_VKUniString::~MSP_VKUniString() { VKReleaseAndNull(&eightBitCopy_); }
 
 void MSP_VKUniString::appendUnits(const char16_t *units) {
   appendCountedUnits(units, MSP_UniLength(units));
@@ -65,7 +63,7 @@ int64_t MSP_VKUniString::indexOfFrom(char16_t unit, int64_t start) const {
 }
 
 const char *MSP_VKUniString::cString() {
-  MSP_ReleaseAndNull(eightBitCopy_);
+  VKReleaseAndNull(&eightBitCopy_);
   eightBitCopy_ = new MSP_VKString(length());
   if (eightBitCopy_->length() == length()) {
     MSP_UnitsToMacRoman(units(), reinterpret_cast<uint8_t *>(eightBitCopy_->mutableCharacters()),
@@ -89,9 +87,8 @@ void MSP_VKUniString::appendInteger(int64_t value) {
   appendBytes(reinterpret_cast<const uint8_t *>(digits), result.ptr - digits);
 }
 
-int MSP_VKUniString::isEqual(const MSP_VKObject *other) const {
-  if (other == nullptr || other->kind() != kUniString) return 0;
-  const auto *string = static_cast<const MSP_VKUniString *>(other);
-  if (string->length() != length()) return 0;
-  return std::memcmp(units(), string->units(), static_cast<size_t>(length()) * 2) == 0 ? 1 : 0;
+bool MSP_VKUniString::isEqual(const VKObject *other) const {
+  const auto *string = dynamic_cast<const MSP_VKUniString *>(other);
+  if (string == nullptr || string->length() != length()) return false;
+  return std::memcmp(units(), string->units(), static_cast<size_t>(length()) * 2) == 0;
 }

@@ -36,7 +36,7 @@ class MSP_VKUniString : public ArrayBase {
   void copyLowBytesTo(MSP_VKString *string) const;
   void appendInteger(int64_t value);
 
-  int isEqual(const MSP_VKObject *other) const override;
+  bool isEqual(const VKObject *other) const override;
 
  protected:
   ~MSP_VKUniString() override;

@@ -9,8 +9,8 @@ MSP_VKUrl::MSP_VKUrl(const char *path)
 }
 
 MSP_VKUrl::~MSP_VKUrl() {
-  MSP_ReleaseAndNull(path_);
-  MSP_ReleaseAndNull(name_);
+  VKReleaseAndNull(&path_);
+  VKReleaseAndNull(&name_);
 }
 
 void MSP_VKUrl::deriveName() {

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKString;
 
-class MSP_VKUrl : public MSP_VKObject {
+class MSP_VKUrl : public VKObject {
  public:
   static constexpr int32_t kUnknownCode = 0x3F3F3F3F;  // "????"
 

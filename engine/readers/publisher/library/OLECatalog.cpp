@@ -24,8 +24,8 @@ OLECatalog::OLECatalog(const OLEDirectoryEntry &entry)
 }
 
 OLECatalog::~OLECatalog() {
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(children_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&children_);
 }
 
 bool OLECatalog::addChild(OLECatalog *child) {

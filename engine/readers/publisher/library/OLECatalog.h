@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKDictionary;
 class MSP_VKString;
@@ -41,7 +41,7 @@ struct OLEDirectoryEntry {
   }
 };
 
-class OLECatalog : public MSP_VKObject {
+class OLECatalog : public VKObject {
  public:
   explicit OLECatalog(const OLEDirectoryEntry &entry);
 

@@ -38,8 +38,8 @@ int64_t readBytesAt(MSP_VKInputStream *stream, int64_t position, void *buffer, i
 OLEReader::OLEReader() { name()->append("OLE"); }
 
 OLEReader::~OLEReader() {
-  MSP_ReleaseAndNull(catalog_);
-  MSP_ReleaseAndNull(miniStream_);
+  VKReleaseAndNull(&catalog_);
+  VKReleaseAndNull(&miniStream_);
   MSP_MemBlockFree(fatBlock_);
   MSP_MemBlockFree(miniFatBlock_);
 }
@@ -68,7 +68,7 @@ int OLEReader::openContainer(MSP_VKInputStream *container) {
   container_ = container;
   fileLength_ = container_->length();
   if (readHeader() != 0 || readDirectory() != 0) {
-    MSP_ReleaseAndNull(catalog_);
+    VKReleaseAndNull(&catalog_);
     return -1;
   }
   return 0;

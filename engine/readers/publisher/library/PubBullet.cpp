@@ -37,7 +37,7 @@ PubBullet::PubBullet(MSPubReader *reader) {
       case 3: {
         int32_t textLength = 0;
         MSP_VKUniString *text = reader->readUniString(&textLength, nullptr);
-        MSP_ReleaseAndNull(text_);
+        VKReleaseAndNull(&text_);
         text_ = text;
         left -= textLength > 4 ? textLength : 4;
         break;
@@ -49,4 +49,4 @@ PubBullet::PubBullet(MSPubReader *reader) {
   }
 }
 
-PubBullet::~PubBullet() { MSP_ReleaseAndNull(text_); }
+PubBullet::~PubBullet() { VKReleaseAndNull(&text_); }

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
 class MSP_VKUniString;
 
-class PubBullet : public MSP_VKObject {
+class PubBullet : public VKObject {
  public:
   // Reads one bullet field from the reader's current stream: a type-17
   // container whose fields are 1 the character, 2 the size (1/12700 point)

@@ -111,7 +111,7 @@ QuillStreamArray::QuillStreamArray(MSP_VKInputStream *parent, const char *type)
   });
 }
 
-QuillStreamArray::~QuillStreamArray() { MSP_ReleaseAndNull(streams_); }
+QuillStreamArray::~QuillStreamArray() { VKReleaseAndNull(&streams_); }
 
 int64_t QuillStreamArray::count() const { return streams_->count(); }
 

@@ -59,15 +59,15 @@ uint16_t emuToPoints(double emu) {
 // --- EscherShape, EscherBLIP
 
 EscherShape::~EscherShape() {
-  MSP_ReleaseAndNull(properties);
-  MSP_ReleaseAndNull(furtherRecords);
-  MSP_ReleaseAndNull(anchor);
-  MSP_ReleaseAndNull(clientData);
-  MSP_ReleaseAndNull(clientTextBox);
-  MSP_ReleaseAndNull(children);
+  VKReleaseAndNull(&properties);
+  VKReleaseAndNull(&furtherRecords);
+  VKReleaseAndNull(&anchor);
+  VKReleaseAndNull(&clientData);
+  VKReleaseAndNull(&clientTextBox);
+  VKReleaseAndNull(&children);
 }
 
-EscherBLIP::~EscherBLIP() { MSP_ReleaseAndNull(picture); }
+EscherBLIP::~EscherBLIP() { VKReleaseAndNull(&picture); }
 
 // --- EscherHeader
 
@@ -83,7 +83,7 @@ EscherHeader::EscherHeader(MSP_VKInputStream *stream) {
   if (length > 0 && type_ != 0) body_ = new MSP_VKData(stream, length);
 }
 
-EscherHeader::~EscherHeader() { MSP_ReleaseAndNull(body_); }
+EscherHeader::~EscherHeader() { VKReleaseAndNull(&body_); }
 
 int64_t EscherHeader::bodyLength() const { return body_ != nullptr ? body_->length() : 0; }
 
@@ -178,22 +178,25 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
         break;
       case kEscherClientTextBox:
         if (body != nullptr) {
-          MSP_ReleaseAndNull(shape->clientTextBox);
-          shape->clientTextBox = MSP_Retain(body);
+          VKReleaseAndNull(&shape->clientTextBox);
+          shape->clientTextBox = body;
+          if (shape->clientTextBox != nullptr) shape->clientTextBox->retain();
         }
         break;
       case kEscherChildAnchor:
       case kEscherClientAnchor:
         if (body != nullptr) {
           shape->anchorType = child->type();
-          MSP_ReleaseAndNull(shape->anchor);
-          shape->anchor = MSP_Retain(body);
+          VKReleaseAndNull(&shape->anchor);
+          shape->anchor = body;
+          if (shape->anchor != nullptr) shape->anchor->retain();
         }
         break;
       case kEscherClientData:
         if (body != nullptr) {
-          MSP_ReleaseAndNull(shape->clientData);
-          shape->clientData = MSP_Retain(body);
+          VKReleaseAndNull(&shape->clientData);
+          shape->clientData = body;
+          if (shape->clientData != nullptr) shape->clientData->retain();
         }
         break;
       case kEscherSecondaryProperties:

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKArray;
 class MSP_VKData;
@@ -36,7 +36,7 @@ enum EscherRecordType : uint16_t {
 };
 
 // One drawing shape with what the page content pass places on it.
-class EscherShape : public MSP_VKObject {
+class EscherShape : public VKObject {
  public:
   EscherShape() = default;
 
@@ -76,7 +76,7 @@ class EscherShape : public MSP_VKObject {
 
 // One picture-store entry: where the picture's bytes lie in the delay
 // stream and, for metafiles, their inflated size and extent.
-class EscherBLIP : public MSP_VKObject {
+class EscherBLIP : public VKObject {
  public:
   EscherBLIP() = default;
 
@@ -96,7 +96,7 @@ class EscherBLIP : public MSP_VKObject {
   ~EscherBLIP() override;
 };
 
-class EscherHeader : public MSP_VKObject {
+class EscherHeader : public VKObject {
  public:
   // Group nesting past this depth is dropped.
   static constexpr int kMaximumDepth = 64;
@@ -144,7 +144,7 @@ class EscherHeader : public MSP_VKObject {
 };
 
 // The 22-byte placeable header of a WMF picture (a 24-byte block).
-class EscherWMFHeader : public MSP_VKObject {
+class EscherWMFHeader : public VKObject {
  public:
   static constexpr int kLength = 22;
 

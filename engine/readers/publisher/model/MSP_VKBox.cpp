@@ -78,7 +78,7 @@ bool MSP_VKBezierPath::computeBounds() {
 
 MSP_VKShape::MSP_VKShape() : paths_(new MSP_VKArray()) {}
 
-MSP_VKShape::~MSP_VKShape() { MSP_ReleaseAndNull(paths_); }
+MSP_VKShape::~MSP_VKShape() { VKReleaseAndNull(&paths_); }
 
 void MSP_VKShape::addPath(MSP_VKBezierPath *path) {
   if (path != nullptr) paths_->addObject(path);
@@ -102,15 +102,17 @@ MSP_VKImage::MSP_VKImage(MSP_VKInputStream *stream)
 MSP_VKImage::MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex)
     : name_(new MSP_VKString()),
       extension_(new MSP_VKString()),
-      loader_(MSP_Retain(loader)),
-      storeIndex_(storeIndex) {}
+      loader_(loader),
+      storeIndex_(storeIndex) {
+  if (loader_ != nullptr) loader_->retain();
+}
 
 MSP_VKImage::~MSP_VKImage() {
-  MSP_ReleaseAndNull(source_);
-  MSP_ReleaseAndNull(data_);
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(extension_);
-  MSP_ReleaseAndNull(loader_);
+  VKReleaseAndNull(&source_);
+  VKReleaseAndNull(&data_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&extension_);
+  VKReleaseAndNull(&loader_);
 }
 
 void MSP_VKImage::setName(const char *text) {
@@ -124,8 +126,8 @@ void MSP_VKImage::setExtension(const char *text) {
 }
 
 void MSP_VKImage::setData(MSP_VKData *data) {
-  MSP_Retain(data);
-  MSP_ReleaseAndNull(data_);
+  if (data != nullptr) data->retain();
+  VKReleaseAndNull(&data_);
   data_ = data;
 }
 
@@ -136,7 +138,7 @@ MSP_VKData *MSP_VKImage::data() {
 
 // The slot always empties: a survivor belongs to its other holders, and a
 // slot left pointing at it would release it once more later.
-void MSP_VKImage::dropData() { MSP_ReleaseAndNull(data_); }
+void MSP_VKImage::dropData() { VKReleaseAndNull(&data_); }
 
 // --- MSP_VKBox
 
@@ -148,12 +150,12 @@ MSP_VKBox::MSP_VKBox(const double frame[4], int32_t boxType)
 }
 
 MSP_VKBox::~MSP_VKBox() {
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(outline_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&outline_);
 }
 
 MSP_VKShape *MSP_VKBox::newShape() {
-  MSP_ReleaseAndNull(outline_);
+  VKReleaseAndNull(&outline_);
   outline_ = new MSP_VKShape();
   return outline_;
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
 class MSP_VKArray;
@@ -27,7 +27,7 @@ struct MSP_PathSegment {
   MSP_Point points[3];
 };
 
-class MSP_VKBezierPath : public MSP_VKObject {
+class MSP_VKBezierPath : public VKObject {
  public:
   MSP_VKBezierPath() = default;
 
@@ -64,7 +64,7 @@ class MSP_VKBezierPath : public MSP_VKObject {
   bool closed_ = false;
 };
 
-class MSP_VKShape : public MSP_VKObject {
+class MSP_VKShape : public VKObject {
  public:
   MSP_VKShape();
   // Retains and appends.
@@ -80,7 +80,7 @@ class MSP_VKShape : public MSP_VKObject {
 };
 
 // The layout every text window owns; applying it does nothing.
-class MSP_VKLayout : public MSP_VKObject {
+class MSP_VKLayout : public VKObject {
  public:
   virtual void apply() {}
 };
@@ -88,12 +88,12 @@ class MSP_VKLayout : public MSP_VKObject {
 class MSP_VKImage;
 
 // Fills a picture made with it when the picture's bytes are first asked for.
-class MSP_VKImageLoader : public MSP_VKObject {
+class MSP_VKImageLoader : public VKObject {
  public:
   virtual void load(MSP_VKImage *) {}
 };
 
-class MSP_VKImage : public MSP_VKObject {
+class MSP_VKImage : public VKObject {
  public:
   // The whole stream from position 0 becomes the data; the extension comes
   // from the stream's URL when it has one (no URL here: empty).

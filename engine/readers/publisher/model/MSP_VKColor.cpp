@@ -27,8 +27,8 @@ MSP_VKColor::MSP_VKColor(int32_t packed, int32_t alpha) : name_(new MSP_VKString
 }
 
 MSP_VKColor::~MSP_VKColor() {
-  MSP_ReleaseAndNull(stops_);
-  MSP_ReleaseAndNull(name_);
+  VKReleaseAndNull(&stops_);
+  VKReleaseAndNull(&name_);
   baseColour_ = nullptr;
 }
 
@@ -116,6 +116,6 @@ bool MSP_VKColor::isEqualColour(const MSP_VKColor *other) const {
   return true;
 }
 
-int MSP_VKColor::isEqual(const MSP_VKObject *other) const {
+bool MSP_VKColor::isEqual(const VKObject *other) const {
   return isEqualColour(dynamic_cast<const MSP_VKColor *>(other)) ? 1 : 0;
 }

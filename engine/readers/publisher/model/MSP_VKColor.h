@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKArray;
 class MSP_VKString;
 
-class MSP_VKColor : public MSP_VKObject {
+class MSP_VKColor : public VKObject {
  public:
   enum Model : int32_t { kRGB = 0, kCMYK = 1 };
 
@@ -86,7 +86,7 @@ class MSP_VKColor : public MSP_VKObject {
   MSP_VKColor *copyColour() const;
   bool isEqualColour(const MSP_VKColor *other) const;
 
-  int isEqual(const MSP_VKObject *other) const override;
+  bool isEqual(const VKObject *other) const override;
 
  protected:
   ~MSP_VKColor() override;

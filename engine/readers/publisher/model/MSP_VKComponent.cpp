@@ -9,13 +9,13 @@
 MSP_VKComponent::MSP_VKComponent() : children_(new MSP_VKArray()) {}
 
 MSP_VKComponent::~MSP_VKComponent() {
-  MSP_ReleaseAndNull(children_);
-  MSP_ReleaseAndNull(story_);
-  MSP_ReleaseAndNull(picture_);
-  MSP_ReleaseAndNull(table_);
+  VKReleaseAndNull(&children_);
+  VKReleaseAndNull(&story_);
+  VKReleaseAndNull(&picture_);
+  VKReleaseAndNull(&table_);
 }
 
-int MSP_VKComponent::compare(const MSP_VKObject *other, int) const {
+int MSP_VKComponent::compare(const VKObject *other, int64_t) const {
   const auto *component = dynamic_cast<const MSP_VKComponent *>(other);
   if (component == nullptr) return 0;
   if (component->order_ < order_) return 1;
@@ -56,15 +56,21 @@ void MSP_VKComponent::sortChildren(bool descending, bool recursive) {
   for (MSP_VKComponent *child : placed) child->sortChildren(descending, true);
 }
 
-void MSP_VKComponent::setStory(MSP_VKObject *story, bool resetRange, int64_t textLength) {
-  if (story_ == nullptr) story_ = MSP_Retain(story);
+void MSP_VKComponent::setStory(VKObject *story, bool resetRange, int64_t textLength) {
+  if (story_ != nullptr || story == nullptr) return;
+  story_ = story;
+  story_->retain();
   if (resetRange) setTextRangeValues(0, textLength);
 }
 
-void MSP_VKComponent::setPicture(MSP_VKObject *picture) {
-  if (picture_ == nullptr) picture_ = MSP_Retain(picture);
+void MSP_VKComponent::setPicture(VKObject *picture) {
+  if (picture_ != nullptr || picture == nullptr) return;
+  picture_ = picture;
+  picture_->retain();
 }
 
 void MSP_VKComponent::setTable(MSP_VKTable *table) {
-  if (table_ == nullptr) table_ = MSP_Retain(table);
+  if (table_ != nullptr || table == nullptr) return;
+  table_ = table;
+  table_->retain();
 }

@@ -17,7 +17,7 @@ class MSP_VKComponent : public MSP_VKHashTable {
   MSP_VKComponent();
 
   // 1 when the other's order value is smaller, -1 when larger, 0 when equal.
-  int compare(const MSP_VKObject *other, int option) const override;
+  int compare(const VKObject *other, int64_t option) const override;
 
   // Retains and appends (null is ignored).
   void addChild(MSP_VKComponent *child);
@@ -32,11 +32,11 @@ class MSP_VKComponent : public MSP_VKHashTable {
 
   // Each is stored (retained) once; a second call leaves the first value.
   // With resetRange the text range becomes (0, textLength).
-  void setStory(MSP_VKObject *story, bool resetRange, int64_t textLength);
-  void setPicture(MSP_VKObject *picture);
+  void setStory(VKObject *story, bool resetRange, int64_t textLength);
+  void setPicture(VKObject *picture);
   void setTable(MSP_VKTable *table);
-  MSP_VKObject *story() const { return story_; }
-  MSP_VKObject *picture() const { return picture_; }
+  VKObject *story() const { return story_; }
+  VKObject *picture() const { return picture_; }
   MSP_VKTable *table() const { return table_; }
 
   void setTextRangeValues(int64_t start, int64_t length) {
@@ -53,8 +53,8 @@ class MSP_VKComponent : public MSP_VKHashTable {
 
  private:
   MSP_VKArray *children_ = nullptr;
-  MSP_VKObject *story_ = nullptr;
-  MSP_VKObject *picture_ = nullptr;
+  VKObject *story_ = nullptr;
+  VKObject *picture_ = nullptr;
   MSP_VKTable *table_ = nullptr;
   int64_t rangeStart_ = 0;
   int64_t rangeLength_ = 0;

@@ -7,11 +7,12 @@ MSPubInk::MSPubInk(int16_t index, const MSP_VKString *name) : MSP_VKInk(index) {
   if (name != nullptr) appendString(name);
 }
 
-MSPubInk::~MSPubInk() { MSP_ReleaseAndNull(secondName_); }
+MSPubInk::~MSPubInk() { VKReleaseAndNull(&secondName_); }
 
 void MSPubInk::setSecondName(MSP_VKString *name) {
   MSP_VKString *old = secondName_;
-  secondName_ = MSP_Retain(name);
+  secondName_ = name;
+  if (secondName_ != nullptr) secondName_->retain();
   if (old != nullptr) old->release();
 }
 

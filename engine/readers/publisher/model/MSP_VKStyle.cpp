@@ -20,7 +20,7 @@ bool equalIgnoringAsciiCase(const char *a, const char *b) {
   return *a == *b;
 }
 
-bool equalObjects(const MSP_VKObject *a, const MSP_VKObject *b) {
+bool equalObjects(const VKObject *a, const VKObject *b) {
   if (a == nullptr || b == nullptr) return a == b;
   return a->isEqual(b) != 0;
 }
@@ -41,11 +41,11 @@ MSP_VKStyle::MSP_VKStyle(const MSP_VKStyle *source) : properties_(new MSP_VKHash
 }
 
 MSP_VKStyle::~MSP_VKStyle() {
-  MSP_ReleaseAndNull(properties_);
-  MSP_ReleaseAndNull(tabs_);
-  MSP_ReleaseAndNull(name_);
-  for (MSP_VKColor *&colour : colours_) MSP_ReleaseAndNull(colour);
-  MSP_ReleaseAndNull(extra_);
+  VKReleaseAndNull(&properties_);
+  VKReleaseAndNull(&tabs_);
+  VKReleaseAndNull(&name_);
+  for (MSP_VKColor *&colour : colours_) VKReleaseAndNull(&colour);
+  VKReleaseAndNull(&extra_);
 }
 
 void MSP_VKStyle::mergeFrom(const MSP_VKStyle *source, bool overwrite) {
@@ -76,7 +76,7 @@ void MSP_VKStyle::mergeFrom(const MSP_VKStyle *source, bool overwrite) {
   if (overwrite) setFontName(source->fontName_);
 }
 
-int MSP_VKStyle::isEqual(const MSP_VKObject *object) const {
+bool MSP_VKStyle::isEqual(const VKObject *object) const {
   if (object == this) return 1;
   const auto *other = dynamic_cast<const MSP_VKStyle *>(object);
   if (other == nullptr) return 0;
@@ -158,22 +158,22 @@ void MSP_VKStyle::setFontName(const char *text) {
 
 void MSP_VKStyle::setTabs(MSP_VKArray *tabs) {
   if (tabs == tabs_) return;
-  MSP_Retain(tabs);
-  MSP_ReleaseAndNull(tabs_);
+  if (tabs != nullptr) tabs->retain();
+  VKReleaseAndNull(&tabs_);
   tabs_ = tabs;
 }
 
 void MSP_VKStyle::setSlot(int slot, MSP_VKColor *colour) {
   if (colours_[slot] == colour) return;
-  MSP_Retain(colour);
-  MSP_ReleaseAndNull(colours_[slot]);
+  if (colour != nullptr) colour->retain();
+  VKReleaseAndNull(&colours_[slot]);
   colours_[slot] = colour;
 }
 
-void MSP_VKStyle::setExtraObject(MSP_VKObject *object) {
+void MSP_VKStyle::setExtraObject(VKObject *object) {
   if (object == extra_) return;
-  MSP_Retain(object);
-  MSP_ReleaseAndNull(extra_);
+  if (object != nullptr) object->retain();
+  VKReleaseAndNull(&extra_);
   extra_ = object;
 }
 
@@ -186,10 +186,10 @@ MSP_VKFont::MSP_VKFont(const char *name, int32_t number) : MSP_VKFont() {
 }
 
 MSP_VKFont::~MSP_VKFont() {
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(secondName_);
-  MSP_ReleaseAndNull(alternateName_);
-  MSP_ReleaseAndNull(list_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&secondName_);
+  VKReleaseAndNull(&alternateName_);
+  VKReleaseAndNull(&list_);
 }
 
 void MSP_VKFont::setName(const char *text) {
@@ -199,7 +199,7 @@ void MSP_VKFont::setName(const char *text) {
 
 const char *MSP_VKFont::name() const { return name_->characters(); }
 
-int MSP_VKFont::isEqual(const MSP_VKObject *object) const {
+bool MSP_VKFont::isEqual(const VKObject *object) const {
   if (object == this) return 1;
   const auto *other = dynamic_cast<const MSP_VKFont *>(object);
   if (other == nullptr) return 0;
@@ -212,7 +212,7 @@ int MSP_VKFont::isEqual(const MSP_VKObject *object) const {
 
 MSP_VKFontMetrics::MSP_VKFontMetrics() : fontName_(new MSP_VKString("Times New Roman")) {}
 
-MSP_VKFontMetrics::~MSP_VKFontMetrics() { MSP_ReleaseAndNull(fontName_); }
+MSP_VKFontMetrics::~MSP_VKFontMetrics() { VKReleaseAndNull(&fontName_); }
 
 void MSP_VKFontMetrics::setFontName(const char *text) {
   if (fontName_ == nullptr) fontName_ = new MSP_VKString();
@@ -256,12 +256,12 @@ MSP_VKInlineStyle::MSP_VKInlineStyle(const MSP_VKInlineStyle *source) {
   setObject(source->object_);
 }
 
-MSP_VKInlineStyle::~MSP_VKInlineStyle() { MSP_ReleaseAndNull(object_); }
+MSP_VKInlineStyle::~MSP_VKInlineStyle() { VKReleaseAndNull(&object_); }
 
-void MSP_VKInlineStyle::setObject(MSP_VKObject *object) {
+void MSP_VKInlineStyle::setObject(VKObject *object) {
   if (object == object_) return;
-  MSP_Retain(object);
-  MSP_ReleaseAndNull(object_);
+  if (object != nullptr) object->retain();
+  VKReleaseAndNull(&object_);
   object_ = object;
 }
 
@@ -336,4 +336,4 @@ PubStylename::PubStylename(MSP_VKInputStream *stream) : name_(new MSP_VKUniStrin
   name_->appendCString(builtInName(code_));
 }
 
-PubStylename::~PubStylename() { MSP_ReleaseAndNull(name_); }
+PubStylename::~PubStylename() { VKReleaseAndNull(&name_); }

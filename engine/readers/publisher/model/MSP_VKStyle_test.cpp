@@ -78,8 +78,8 @@ TEST(MSP_VKStyle, MergeWithoutOverwriteStillTakesColoursTabsAndSheetNumbers) {
 
   target->mergeFrom(source, true);
   EXPECT_STREQ(target->fontName(), "Arial");
-  for (MSP_VKObject *object :
-       std::initializer_list<MSP_VKObject *>{source, target, colour, tabs, tab})
+  for (VKObject *object :
+       std::initializer_list<VKObject *>{source, target, colour, tabs, tab})
     object->release();
 }
 
@@ -99,7 +99,7 @@ TEST(MSP_VKStyle, FontNamesCountCaseForFontsButNotForStyles) {
   // A font name of more than 127 bytes is cut.
   a->setFontName(std::string(200, 'x').c_str());
   EXPECT_EQ(std::string(a->fontName()).size(), 127u);
-  for (MSP_VKObject *object : std::initializer_list<MSP_VKObject *>{a, b, f, g, h})
+  for (VKObject *object : std::initializer_list<VKObject *>{a, b, f, g, h})
     object->release();
 }
 

@@ -9,7 +9,8 @@ namespace {
 template <typename T>
 void replaceRetained(T *&slot, T *object) {
   T *old = slot;
-  slot = MSP_Retain(object);
+  slot = object;
+  if (slot != nullptr) slot->retain();
   if (old != nullptr) old->release();
 }
 
@@ -18,12 +19,12 @@ void replaceRetained(T *&slot, T *object) {
 MSP_VKTableCell::MSP_VKTableCell() : text_(new MSP_VKUniString()) {}
 
 MSP_VKTableCell::~MSP_VKTableCell() {
-  MSP_ReleaseAndNull(text_);
-  MSP_ReleaseAndNull(fill_);
-  for (MSP_VKColor *&colour : borderColours_) MSP_ReleaseAndNull(colour);
-  MSP_ReleaseAndNull(characterRuns_);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(inlineRuns_);
+  VKReleaseAndNull(&text_);
+  VKReleaseAndNull(&fill_);
+  for (MSP_VKColor *&colour : borderColours_) VKReleaseAndNull(&colour);
+  VKReleaseAndNull(&characterRuns_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&inlineRuns_);
 }
 
 void MSP_VKTableCell::setText(const char16_t *units, int64_t n) {
@@ -81,8 +82,8 @@ MSP_VKTable::MSP_VKTable(int32_t rows, int32_t columns)
 }
 
 MSP_VKTable::~MSP_VKTable() {
-  MSP_ReleaseAndNull(grid_);
-  MSP_ReleaseAndNull(listed_);
+  VKReleaseAndNull(&grid_);
+  VKReleaseAndNull(&listed_);
 }
 
 int64_t MSP_VKTable::cellCount() const { return grid_->count(); }

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKArray;
 class MSP_VKColor;
 class MSP_VKUniString;
 
-class MSP_VKTableCell : public MSP_VKObject {
+class MSP_VKTableCell : public VKObject {
  public:
   // Sides of the border operations; a negative side means all four.
   enum Side : int32_t { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
@@ -74,7 +74,7 @@ class MSP_VKTableCell : public MSP_VKObject {
   double insets_[4] = {};
 };
 
-class MSP_VKTable : public MSP_VKObject {
+class MSP_VKTable : public VKObject {
  public:
   // rows x columns new cells; a negative dimension counts as 0.
   MSP_VKTable(int32_t rows, int32_t columns);

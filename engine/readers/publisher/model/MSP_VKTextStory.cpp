@@ -14,10 +14,10 @@ void MSP_VKBaseWin::setFrame(double x, double y, double width, double height) {
 
 MSP_VKCell::MSP_VKCell() : text_(new MSP_VKUniString()) {}
 
-MSP_VKCell::~MSP_VKCell() { MSP_ReleaseAndNull(text_); }
+MSP_VKCell::~MSP_VKCell() { VKReleaseAndNull(&text_); }
 
 void MSP_VKCell::resetText16() {
-  MSP_ReleaseAndNull(text_);
+  VKReleaseAndNull(&text_);
   text_ = new MSP_VKUniString();
 }
 
@@ -43,7 +43,7 @@ void replaceList(MSP_VKArray *&slot, MSP_VKArray *runs) {
     return;
   }
   runs->retain();
-  MSP_ReleaseAndNull(slot);
+  VKReleaseAndNull(&slot);
   slot = runs;
 }
 
@@ -53,9 +53,9 @@ MSP_VKRichCell::MSP_VKRichCell()
     : characterRuns_(new MSP_VKArray()), paragraphRuns_(new MSP_VKArray()) {}
 
 MSP_VKRichCell::~MSP_VKRichCell() {
-  MSP_ReleaseAndNull(characterRuns_);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(inlineRuns_);
+  VKReleaseAndNull(&characterRuns_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&inlineRuns_);
 }
 
 void MSP_VKRichCell::addCharacterRun(MSP_VKStyle *style) {

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKArray;
 class MSP_VKComponent;
 class MSP_VKStyle;
 class MSP_VKUniString;
 
-class MSP_VKBaseWin : public MSP_VKObject {
+class MSP_VKBaseWin : public VKObject {
  public:
   const double *frame() const { return frame_; }
   void setFrame(double x, double y, double width, double height);

@@ -24,7 +24,7 @@ PubBorder::PubBorder(MSPubReader *reader) {
       case 3: {
         int32_t taken = 0;
         MSP_VKString *name = reader->readByteString(&taken, nullptr);
-        MSP_ReleaseAndNull(name_);
+        VKReleaseAndNull(&name_);
         name_ = name;
         left -= MSPubReader::blockBytes(taken);
         break;
@@ -45,10 +45,11 @@ PubBorder::PubBorder(MSPubReader *reader) {
 PubBorder *PubBorder::copyBorder(const PubBorder *source) {
   auto *copy = new PubBorder();
   if (source == nullptr) return copy;
-  copy->name_ = MSP_Retain(source->name_);
+  copy->name_ = source->name_;
+  if (copy->name_ != nullptr) copy->name_->retain();
   for (int i = 0; i < 3; ++i) copy->lengths_[i] = source->lengths_[i];
   copy->value_ = source->value_;
   return copy;
 }
 
-PubBorder::~PubBorder() { MSP_ReleaseAndNull(name_); }
+PubBorder::~PubBorder() { VKReleaseAndNull(&name_); }

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
 class MSP_VKString;
 
-class PubBorder : public MSP_VKObject {
+class PubBorder : public VKObject {
  public:
   PubBorder() = default;
   // Reads one border entry at the position of the reader's current stream: a

@@ -27,14 +27,14 @@ using ardix::testing::Bytes;
 // Holds one count of each object it is given and releases them at the end.
 struct Pool {
   ~Pool() {
-    for (MSP_VKObject *object : objects) object->release();
+    for (VKObject *object : objects) object->release();
   }
   template <typename T>
   T *operator()(T *object) {
     objects.push_back(object);
     return object;
   }
-  std::vector<MSP_VKObject *> objects;
+  std::vector<VKObject *> objects;
 };
 
 TEST(MSP_VKColor, ConversionAndPackedValues) {
@@ -199,9 +199,9 @@ TEST(MSP_VKTable, GridPlacesAndCellOperations) {
   EXPECT_DOUBLE_EQ(cell->borderWidth(0), 2);
   auto *colour = new MSP_VKColor();
   cell->setBorderColour(colour, -1);
-  EXPECT_EQ(colour->referenceCount(), 5);
+  EXPECT_EQ(colour->retainCount(), 5);
   cell->setBorderColour(nullptr, 2);
-  EXPECT_EQ(colour->referenceCount(), 4);
+  EXPECT_EQ(colour->retainCount(), 4);
   colour->release();
   table->release();
 }
