@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -32,12 +32,12 @@ MSP_ReaderDelegate::MSP_ReaderDelegate(MSP_VKUrl *url) : url_(url) {
 }
 
 MSP_ReaderDelegate::~MSP_ReaderDelegate() {
-  for (MSP_VKArray *&list : lists_) VKReleaseAndNull(&list);
+  for (VKArray *&list : lists_) VKReleaseAndNull(&list);
   VKReleaseAndNull(&url_);
 }
 
 int32_t MSP_ReaderDelegate::append(List list, VKObject *object) {
-  if (lists_[list] == nullptr) lists_[list] = new MSP_VKArray();
+  if (lists_[list] == nullptr) lists_[list] = new VKArray();
   lists_[list]->addObject(object);
   return static_cast<int32_t>(lists_[list]->count() - 1);
 }
@@ -47,7 +47,7 @@ int32_t MSP_ReaderDelegate::countOf(List list) const {
 }
 
 VKObject *MSP_ReaderDelegate::at(List list, int64_t index) const {
-  return lists_[list] != nullptr ? lists_[list]->objectAt(index) : nullptr;
+  return lists_[list] != nullptr ? lists_[list]->objectAtIndex(index) : nullptr;
 }
 
 int32_t MSP_ReaderDelegate::addPage(MSP_VKComponent *page, bool master) {
@@ -119,8 +119,8 @@ int32_t MSP_ReaderDelegate::pageEntryCount(bool master, int32_t page) const {
 }
 
 void MSP_ReaderDelegate::removePageEntry(int32_t index, bool master) {
-  MSP_VKArray *list = lists_[master ? kMasterEntries : kPageEntries];
-  if (list != nullptr && index >= 0 && index < list->count()) list->removeObjectAt(index);
+  VKArray *list = lists_[master ? kMasterEntries : kPageEntries];
+  if (list != nullptr && index >= 0 && index < list->count()) list->removeObjectAtIndex(index);
 }
 
 int32_t MSP_ReaderDelegate::shapeCount(int32_t pageEntry) const {

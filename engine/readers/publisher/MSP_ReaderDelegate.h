@@ -14,7 +14,7 @@
 
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKColor;
 class MSP_VKUrl;
 
@@ -123,5 +123,5 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
 
   vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
   MSP_VKUrl *url_ = nullptr;
-  MSP_VKArray *lists_[kListCount] = {};
+  VKArray *lists_[kListCount] = {};
 };

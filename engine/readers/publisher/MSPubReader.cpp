@@ -15,9 +15,9 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/PubBullet.h"
@@ -49,11 +49,11 @@ MSP_VKInputStream *openSibling(MSP_VKInputStream *contents, const char *path) {
 }  // namespace
 
 MSPubReader::MSPubReader()
-    : objectTable_(new MSP_VKHashTable()),
-      drawingList_(new MSP_VKArray()),
-      shapeList_(new MSP_VKArray()),
+    : objectTable_(new PubPropertyTable()),
+      drawingList_(new VKArray()),
+      shapeList_(new VKArray()),
       imageLoader_(new PubImageLoader(this)),
-      pictureNames_(new MSP_VKDictionary()) {
+      pictureNames_(new VKDictionary(16, false, false)) {
   name()->append("Microsoft Publisher");
 }
 
@@ -222,9 +222,9 @@ void MSPubReader::readDocumentSettings() {
 
 void MSPubReader::readInks() {
   if (inkChunkNumber_ == 0 || chunkOffset(inkChunkNumber_) == 0) return;
-  if (inks_ == nullptr) inks_ = new MSP_VKArray();
+  if (inks_ == nullptr) inks_ = new VKArray();
   auto *ink = new MSPubInk(0, nullptr);
-  inks_->setObject(ink, 0);
+  placeInk(ink, 0);
   ink->release();
   currentInk_ = 0;
   if (seekChunk(inkChunkNumber_)) readInkChunk();
@@ -313,7 +313,7 @@ void MSPubReader::readColourSection() {
 void MSPubReader::readBorderSection() {
   if (record_ == nullptr) return;
   VKReleaseAndNull(&borders_);
-  borders_ = new MSP_VKArray();
+  borders_ = new VKArray();
   if (!seekChunk(record_->borderSectionChunk())) return;
   readCountedListSection([] {}, [this] {
     auto *border = new PubBorder(this);
@@ -328,7 +328,7 @@ void MSPubReader::readBulletSection() {
   if (number >= chunkCount() || !seekChunk(number)) return;
   readCountedListSection(
       [this] {
-        if (bullets_ == nullptr) bullets_ = new MSP_VKArray();
+        if (bullets_ == nullptr) bullets_ = new VKArray();
       },
       [this] {
         auto *bullet = new PubBullet(this);
@@ -356,7 +356,7 @@ void MSPubReader::readTextBoxSection() {
   if (record_ == nullptr || !seekChunk(record_->textBoxChunk)) return;
   readCountedListSection(
       [this] {
-        if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
+        if (textBoxes_ == nullptr) textBoxes_ = new VKArray();
       },
       [this] { readTextBoxEntry(); });
 }
@@ -384,7 +384,7 @@ void MSPubReader::readEmbeddedObjects() {
     chunk->setPosition(length - 4 * count);
     for (int64_t i = 0; i < count; ++i) {
       const auto id = static_cast<int32_t>(chunk->readUInt32());
-      auto *object = dynamic_cast<MSP_VKHashTable *>(objectTable_->objectValue(id, nullptr));
+      auto *object = dynamic_cast<PubPropertyTable *>(objectTable_->objectValue(id, nullptr));
       if (object == nullptr) continue;
       object->setBool(kAnchoredInText, true);
       delegate_->addEmbeddedObject(object);

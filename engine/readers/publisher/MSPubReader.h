@@ -21,17 +21,18 @@
 
 class EscherShape;
 class MSP_ReaderDelegate;
-class MSP_VKArray;
+class VKArray;
 class MSP_VKBox;
 class MSP_VKColor;
-class MSP_VKDictionary;
+class MSPubInk;
+class VKDictionary;
 class MSP_VKImage;
 class VKObject;
 class PubImageLoader;
 class PubPageObject;
 struct MSP_Point;
 class MSP_VKData;
-class MSP_VKHashTable;
+class PubPropertyTable;
 class MSP_VKInputStream;
 class MSP_VKString;
 class MSP_VKUniString;
@@ -131,7 +132,7 @@ class MSPubReader : public MSP_VKReader {
   // Places every drawing shape with an anchor (and, recursively, the
   // members of groups): its Contents chunk or table anchoring and its frame
   // in inches, relative to its page or to its group's origin.
-  void placeDrawingShapes(MSP_VKArray *shapes);
+  void placeDrawingShapes(VKArray *shapes);
   // Page i of the page chunk list as kind 0 (master), 1 (document) or 2
   // (objects anchored in text, kept in the object table).
   void readPage(int32_t index, int32_t kind);
@@ -139,7 +140,7 @@ class MSPubReader : public MSP_VKReader {
   // null for a chunk without an offset. The stream position is kept.
   PubPageObject *readPageObject(int32_t chunkNumber, EscherShape **shape);
   // The shape of the list or of a group below it placed on the chunk.
-  EscherShape *findShapeForObject(MSP_VKArray *shapes, int32_t chunkNumber, int32_t *position);
+  EscherShape *findShapeForObject(VKArray *shapes, int32_t chunkNumber, int32_t *position);
   void readMarginGuides(int32_t chunkNumber);
   int32_t readMarginList(int32_t count);
 
@@ -162,7 +163,7 @@ class MSPubReader : public MSP_VKReader {
                                  const MSP_VKData *segments, double geometryWidth,
                                  double geometryHeight, const double *parentFrame);
   // The stop colours of a gradient-stops property (count 1).
-  MSP_VKArray *readGradientStops(const MSP_VKData *bytes);
+  VKArray *readGradientStops(const MSP_VKData *bytes);
   // The side s a WordArt frame's text is sized by: the smaller side of the
   // frame, halved for the turned text types; its font size is 72 x s / 2.
   static double wordArtSide(const double frame[4], int32_t shapeType);
@@ -194,12 +195,14 @@ class MSPubReader : public MSP_VKReader {
   // One ink block into the current ink (skipped when the ink list has no
   // such ink); its length.
   int32_t readInkBlock();
+  // Puts the ink at the index of the ink list, over the one there, or last.
+  void placeInk(MSPubInk *ink, int64_t index);
   // One entry of the colour section, listed with the delegate.
   void readColourEntry();
   // "PL  " into the colour list: one entry per palette entry, a no-colour
   // colour where none can be made, so that later numbers keep their place.
   void readPaletteChunk();
-  MSP_VKArray *colours() const { return colours_; }
+  VKArray *colours() const { return colours_; }
 
   // --- Fonts, style sheets and text of the Quill stream.
 
@@ -209,7 +212,7 @@ class MSPubReader : public MSP_VKReader {
   void readFontList();
   // One font entry at the stream's position (count 1, never null).
   MSP_VKFont *readFontEntry();
-  MSP_VKArray *fonts() const { return fonts_; }
+  VKArray *fonts() const { return fonts_; }
   // "STSH" 0, 1 and 2: named style-sheet styles to the delegate.
   void readStyleSheets();
   void readStyleNames();
@@ -218,12 +221,12 @@ class MSPubReader : public MSP_VKReader {
   // One style-sheet block (the stream at its length) into the style.
   void readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, bool paragraph);
   void readSecondStyleSheet();
-  MSP_VKArray *sheetStyles() const { return sheetStyles_; }
+  VKArray *sheetStyles() const { return sheetStyles_; }
   // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories.
   int32_t readTextChunks();
   MSP_VKUniString *text() const { return text_; }
-  MSP_VKArray *paragraphRuns() const { return paragraphRuns_; }
-  MSP_VKArray *characterRuns() const { return characterRuns_; }
+  VKArray *paragraphRuns() const { return paragraphRuns_; }
+  VKArray *characterRuns() const { return characterRuns_; }
 
   // Sub-blocks of the text and style fields; each answers the bytes its
   // caller counts.
@@ -234,8 +237,8 @@ class MSPubReader : public MSP_VKReader {
   int32_t readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode, int32_t *numbering);
   // The tab stops of a tab field (count 1) or null; the stream at the field's
   // length.
-  MSP_VKArray *readTabField(MSP_VKInputStream *chunk);
-  void readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKArray *tabs);
+  VKArray *readTabField(MSP_VKInputStream *chunk);
+  void readTabStops(MSP_VKInputStream *chunk, int32_t count, VKArray *tabs);
   // The Unicode character of a symbol-font bullet code.
   static char16_t bulletCharacter(int32_t code);
 
@@ -243,9 +246,9 @@ class MSPubReader : public MSP_VKReader {
 
   // Copies (count 1) of the runs covering [start, start + length), their
   // ranges relative to start and kept within the slice.
-  static MSP_VKArray *sliceStyleRuns(const MSP_VKArray *runs, int64_t start, int64_t length);
+  static VKArray *sliceStyleRuns(const VKArray *runs, int64_t start, int64_t length);
   // The same for inline markers; null when none covers the slice.
-  static MSP_VKArray *sliceInlineRuns(const MSP_VKArray *runs, int64_t start, int64_t length);
+  static VKArray *sliceInlineRuns(const VKArray *runs, int64_t start, int64_t length);
   // Character runs laid over the paragraph runs.
   void mergeStoryRuns(MSP_VKTextStory *story);
   // The next text box with the key at or after *position (0 without one).
@@ -257,10 +260,10 @@ class MSPubReader : public MSP_VKReader {
   // component's table; "TCD " of the story's number gives the cell ends.
   void readTableText(MSP_VKComponent *component, MSP_VKTextStory *story, int32_t storyNumber);
 
-  MSP_VKArray *drawingList() const { return drawingList_; }
-  MSP_VKArray *shapeList() const { return shapeList_; }
-  MSP_VKArray *pictureStore() const { return pictureStore_; }
-  void setPictureStore(MSP_VKArray *store);
+  VKArray *drawingList() const { return drawingList_; }
+  VKArray *shapeList() const { return shapeList_; }
+  VKArray *pictureStore() const { return pictureStore_; }
+  void setPictureStore(VKArray *store);
   // Records a read problem in the document's error list.
   void warn(const char *text);
   double unitsPerInch() const;
@@ -278,8 +281,8 @@ class MSPubReader : public MSP_VKReader {
   // retained) and the Quill contents stream (retained).
   void setDelegate(MSP_ReaderDelegate *delegate) { delegate_ = delegate; }
   void setQuillStream(MSP_VKInputStream *stream);
-  void setTextBoxes(MSP_VKArray *boxes);
-  void setInks(MSP_VKArray *inks);
+  void setTextBoxes(VKArray *boxes);
+  void setInks(VKArray *inks);
   int16_t versionId() const { return versionId_; }
   int32_t majorVersion() const { return majorVersion_; }
   PubHeader *header() const { return header_; }
@@ -287,11 +290,11 @@ class MSPubReader : public MSP_VKReader {
   int32_t pagesPerSheet() const { return pagesPerSheet_; }
   int32_t inkChunkNumber() const { return inkChunkNumber_; }
   void setInkChunkNumber(int32_t number) { inkChunkNumber_ = number; }
-  MSP_VKArray *inks() const { return inks_; }
-  MSP_VKArray *borders() const { return borders_; }
-  MSP_VKArray *bullets() const { return bullets_; }
-  MSP_VKArray *textBoxes() const { return textBoxes_; }
-  MSP_VKHashTable *objectTable() const { return objectTable_; }
+  VKArray *inks() const { return inks_; }
+  VKArray *borders() const { return borders_; }
+  VKArray *bullets() const { return bullets_; }
+  VKArray *textBoxes() const { return textBoxes_; }
+  PubPropertyTable *objectTable() const { return objectTable_; }
   const MSP_VKString *colourSchemeName() const { return colourSchemeName_; }
   MSP_VKInputStream *escherStream() const { return escherStream_; }
   MSP_VKInputStream *escherDelayStream() const { return escherDelayStream_; }
@@ -330,29 +333,29 @@ class MSPubReader : public MSP_VKReader {
   MSP_VKInputStream *escherStream_ = nullptr;
   MSP_VKInputStream *escherDelayStream_ = nullptr;
   MSP_VKInputStream *quillStream_ = nullptr;
-  MSP_VKArray *textBoxes_ = nullptr;
-  MSP_VKArray *borders_ = nullptr;
-  MSP_VKArray *bullets_ = nullptr;
-  MSP_VKArray *inks_ = nullptr;
+  VKArray *textBoxes_ = nullptr;
+  VKArray *borders_ = nullptr;
+  VKArray *bullets_ = nullptr;
+  VKArray *inks_ = nullptr;
   int32_t currentInk_ = 0;
   int32_t inkChunkNumber_ = 0;
   MSP_VKString *colourSchemeName_ = nullptr;
-  MSP_VKHashTable *objectTable_ = nullptr;
-  MSP_VKArray *drawingList_ = nullptr;
-  MSP_VKArray *shapeList_ = nullptr;
-  MSP_VKArray *pictureStore_ = nullptr;
-  MSP_VKArray *colours_ = nullptr;
-  MSP_VKArray *fonts_ = nullptr;
-  MSP_VKArray *styleNames_ = nullptr;
-  MSP_VKArray *sheetStyles_ = nullptr;
+  PubPropertyTable *objectTable_ = nullptr;
+  VKArray *drawingList_ = nullptr;
+  VKArray *shapeList_ = nullptr;
+  VKArray *pictureStore_ = nullptr;
+  VKArray *colours_ = nullptr;
+  VKArray *fonts_ = nullptr;
+  VKArray *styleNames_ = nullptr;
+  VKArray *sheetStyles_ = nullptr;
   MSP_VKUniString *text_ = nullptr;
-  MSP_VKArray *paragraphRuns_ = nullptr;
-  MSP_VKArray *characterRuns_ = nullptr;
+  VKArray *paragraphRuns_ = nullptr;
+  VKArray *characterRuns_ = nullptr;
   MSP_VKFontMetrics *fontMetrics_ = nullptr;
   // The bullet size of paragraph blocks carries over from run to run.
   double bulletSize_ = 10;
   PubImageLoader *imageLoader_ = nullptr;
-  MSP_VKDictionary *pictureNames_ = nullptr;
+  VKDictionary *pictureNames_ = nullptr;
   int32_t shapeDepth_ = 0;
   int32_t readDepth_ = 0;
   std::vector<int32_t> objectsInProgress_;

@@ -17,10 +17,10 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKDictionary.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -59,7 +59,7 @@ double MSPubReader::unitsPerInch() const {
                                                          : PubRecord::kUnitsPerInch;
 }
 
-void MSPubReader::setPictureStore(MSP_VKArray *store) {
+void MSPubReader::setPictureStore(VKArray *store) {
   if (store != nullptr) store->retain();
   VKReleaseAndNull(&pictureStore_);
   pictureStore_ = store;
@@ -81,11 +81,11 @@ void MSPubReader::readEscherStreams() {
     }
     escherStream_->readUInt32();
     if (record->type() == kEscherDrawingGroup) {
-      MSP_VKArray *children = record->children();
+      VKArray *children = record->children();
       for (int64_t i = 0; i < children->count(); ++i) {
-        const auto *child = static_cast<const EscherHeader *>(children->objectAt(i));
+        const auto *child = static_cast<const EscherHeader *>(children->objectAtIndex(i));
         if (child->type() != kEscherPictureStore) continue;
-        MSP_VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream_);
+        VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream_);
         setPictureStore(store);
         VKReleaseAndNull(&store);
       }
@@ -101,7 +101,7 @@ void MSPubReader::readEscherStreams() {
 
 // --- Page content pass
 
-void MSPubReader::placeDrawingShapes(MSP_VKArray *shapes) {
+void MSPubReader::placeDrawingShapes(VKArray *shapes) {
   if (shapes == nullptr) return;
   // Nesting is bounded by the shape collection; this only guards the stack.
   if (shapeDepth_ >= EscherHeader::kMaximumDepth) return;
@@ -110,7 +110,7 @@ void MSPubReader::placeDrawingShapes(MSP_VKArray *shapes) {
   const double pageWidth = record_ != nullptr ? record_->pageWidth : 8.5;
   const double pageHeight = record_ != nullptr ? record_->pageHeight : 11.0;
   for (int64_t i = 0; i < shapes->count(); ++i) {
-    auto *shape = static_cast<EscherShape *>(shapes->objectAt(i));
+    auto *shape = static_cast<EscherShape *>(shapes->objectAtIndex(i));
     std::fill(std::begin(shape->frame), std::end(shape->frame), 0.0);
     if (shape->anchor == nullptr) continue;
     if (shape->clientData != nullptr) {
@@ -183,11 +183,11 @@ void MSPubReader::placeDrawingShapes(MSP_VKArray *shapes) {
   --shapeDepth_;
 }
 
-EscherShape *MSPubReader::findShapeForObject(MSP_VKArray *shapes, int32_t chunkNumber,
+EscherShape *MSPubReader::findShapeForObject(VKArray *shapes, int32_t chunkNumber,
                                              int32_t *position) {
   if (shapes == nullptr || shapeDepth_ >= EscherHeader::kMaximumDepth) return nullptr;
   for (int64_t i = 0; i < shapes->count(); ++i) {
-    auto *shape = static_cast<EscherShape *>(shapes->objectAt(i));
+    auto *shape = static_cast<EscherShape *>(shapes->objectAtIndex(i));
     if (shape->objectChunk == chunkNumber) {
       if (position != nullptr) *position = static_cast<int32_t>(i);
       return shape;
@@ -452,7 +452,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   if (escherDelayStream_ == nullptr || pictureStore_ == nullptr || index <= 0 ||
       index - 1 >= pictureStore_->count())
     return nullptr;
-  auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAt(index - 1));
+  auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAtIndex(index - 1));
   if (entry == nullptr || entry->pictureType == 0) return nullptr;
   if (entry->picture != nullptr) {
     if (entry->picture->currentData() != nullptr) return entry->picture;
@@ -525,6 +525,6 @@ void MSPubReader::namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileN
   for (int64_t k = 1; pictureNames_->objectForKey(unique.c_str()) != nullptr; ++k)
     unique = baseName + std::to_string(k);
   picture->setName(unique.c_str());
-  pictureNames_->setObject(unique.c_str(), picture);
+  pictureNames_->setObjectForKey(picture, unique.c_str(), kVKValueTypeObject, 0);
   name->release();
 }

@@ -25,9 +25,9 @@
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/foundation/geometry/VKRect.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -88,7 +88,7 @@ EscherShape *shapeOf(int32_t type, double x, double y, double w, double h) {
   shape->frame[1] = y;
   shape->frame[2] = w;
   shape->frame[3] = h;
-  shape->properties = new MSP_VKHashTable();
+  shape->properties = new PubPropertyTable();
   return shape;
 }
 
@@ -139,24 +139,24 @@ TEST(PublisherEscher, GroupsGiveTheirMembersTheirRectangle) {
                            .append(inner)
                            .append(shapeContainer(3)));
   EscherHeader *drawing = parse(record(kEscherDrawing, 0, group));
-  auto *shapes = new MSP_VKArray();
+  auto *shapes = new VKArray();
   bool tooDeep = false;
   EscherHeader::collectShapes(drawing, shapes, nullptr, &tooDeep);
   ASSERT_EQ(shapes->count(), 1);
-  auto *outer = static_cast<EscherShape *>(shapes->objectAt(0));
+  auto *outer = static_cast<EscherShape *>(shapes->objectAtIndex(0));
   EXPECT_TRUE(outer->isGroup());
   ASSERT_NE(outer->children, nullptr);
   ASSERT_EQ(outer->children->count(), 3);
-  auto *member = static_cast<EscherShape *>(outer->children->objectAt(0));
+  auto *member = static_cast<EscherShape *>(outer->children->objectAtIndex(0));
   EXPECT_EQ(member->parentRect[0], 100);
   EXPECT_EQ(member->parentRect[1], 200);
   EXPECT_EQ(member->parentRect[2], 300);
   EXPECT_EQ(member->parentRect[3], 400);
-  auto *innerGroup = static_cast<EscherShape *>(outer->children->objectAt(1));
+  auto *innerGroup = static_cast<EscherShape *>(outer->children->objectAtIndex(1));
   ASSERT_TRUE(innerGroup->isGroup());
   ASSERT_EQ(innerGroup->children->count(), 1);
-  EXPECT_EQ(static_cast<EscherShape *>(innerGroup->children->objectAt(0))->parentRect[0], 10);
-  auto *last = static_cast<EscherShape *>(outer->children->objectAt(2));
+  EXPECT_EQ(static_cast<EscherShape *>(innerGroup->children->objectAtIndex(0))->parentRect[0], 10);
+  auto *last = static_cast<EscherShape *>(outer->children->objectAtIndex(2));
   EXPECT_EQ(last->shapeKind, 3);
   EXPECT_EQ(last->parentRect[0], 100);
   EXPECT_FALSE(tooDeep);
@@ -167,7 +167,7 @@ TEST(PublisherEscher, GroupsGiveTheirMembersTheirRectangle) {
   Bytes deep = shapeContainer(1);
   for (int i = 0; i < EscherHeader::kMaximumDepth + 2; ++i) deep = record(kEscherGroup, 0, deep);
   EscherHeader *deepDrawing = parse(record(kEscherDrawing, 0, deep));
-  auto *none = new MSP_VKArray();
+  auto *none = new VKArray();
   EscherHeader::collectShapes(deepDrawing, none, nullptr, &tooDeep);
   EXPECT_TRUE(tooDeep);
   EXPECT_EQ(none->count(), 0);
@@ -208,7 +208,7 @@ TEST(PublisherEscher, PropertyTables) {
   Bytes huge;
   huge.u16(0x8000 | 325).u32(8).u16(0xFFFF).u16(0).u16(8);
   EscherHeader *table = parse(record(kEscherProperties, 1, huge));
-  auto *properties = new MSP_VKHashTable();
+  auto *properties = new PubPropertyTable();
   EscherHeader::readProperties(table, properties);
   auto *cut = dynamic_cast<MSP_VKData *>(properties->objectValue(325, nullptr));
   ASSERT_NE(cut, nullptr);
@@ -248,7 +248,7 @@ TEST(PublisherEscher, PictureStoreEntries) {
                                      Bytes().append(record(kEscherPictureEntry, 6, sized))
                                          .append(record(0xF00B, 0, Bytes().u32(0)))
                                          .append(record(kEscherPictureEntry, 1, entry))));
-  MSP_VKArray *entries = EscherHeader::readPictureStore(store, nullptr);
+  VKArray *entries = EscherHeader::readPictureStore(store, nullptr);
   ASSERT_NE(entries, nullptr);
   EXPECT_EQ(entries->count(), 2);
   entries->release();
@@ -279,7 +279,7 @@ TEST(PublisherEscher, DamagedStreamsEndWithoutReadingPastThem) {
       if (flip >= 0 && static_cast<size_t>(flip * 7) < bytes.size())
         bytes.data[static_cast<size_t>(flip * 7)] ^= 0xFF;
       EscherHeader *drawing = parse(bytes);
-      auto *shapes = new MSP_VKArray();
+      auto *shapes = new VKArray();
       EscherHeader::collectShapes(drawing, shapes, nullptr, nullptr);
       Reader reader;
       reader->placeDrawingShapes(shapes);
@@ -315,10 +315,10 @@ TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   std::copy(childAnchor.data.begin(), childAnchor.data.end(), member->anchor->bytes());
   member->clientData = new MSP_VKData(static_cast<int64_t>(client.size()), 0);
   std::copy(client.data.begin(), client.data.end(), member->clientData->bytes());
-  shape->children = new MSP_VKArray();
+  shape->children = new VKArray();
   shape->children->addObject(member);
   member->release();
-  auto *list = new MSP_VKArray();
+  auto *list = new VKArray();
   list->addObject(shape);
   shape->release();
 
@@ -496,7 +496,7 @@ TEST(PublisherTables, BorderGroupsLeadingBackToTheirTableEnd) {
     EscherShape *member = shapeOf(1, 0, 0, 1, 1);
     member->anchor = new MSP_VKData(4, 0);
     member->objectChunk = 1;
-    group->children = new MSP_VKArray();
+    group->children = new VKArray();
     group->children->addObject(member);
     member->release();
     reader->drawingList()->addObject(group);
@@ -623,7 +623,7 @@ TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
     ASSERT_EQ(story->textLength(), 5);
     EXPECT_EQ(std::u16string(story->text16()->units(), 5), u"Hello");
     ASSERT_EQ(story->characterRuns()->count(), 1);
-    auto *style = static_cast<MSP_VKStyle *>(story->characterRuns()->objectAt(0));
+    auto *style = static_cast<MSP_VKStyle *>(story->characterRuns()->objectAtIndex(0));
     EXPECT_DOUBLE_EQ(style->numberAttribute(202, 0), row.fontSize);
     EXPECT_STREQ(style->fontName(), "Impact");
     EXPECT_EQ(style->range().length, 5);

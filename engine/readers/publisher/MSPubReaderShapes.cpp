@@ -11,9 +11,9 @@
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -124,7 +124,7 @@ enum Setting : int32_t {
 };
 
 struct Properties {
-  const MSP_VKHashTable *table;
+  const PubPropertyTable *table;
   bool has(int32_t id) const { return table != nullptr && table->has(id); }
   int32_t value(int32_t id, int32_t fallback) const {
     return table != nullptr ? table->intValue(id, fallback) : fallback;
@@ -265,8 +265,8 @@ void MSPubReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
   box->setLocalSize(frame[2], frame[3]);
 }
 
-MSP_VKArray *MSPubReader::readGradientStops(const MSP_VKData *bytes) {
-  auto *stops = new MSP_VKArray();
+VKArray *MSPubReader::readGradientStops(const MSP_VKData *bytes) {
+  auto *stops = new VKArray();
   if (bytes == nullptr || bytes->length() < 6) return stops;
   const uint8_t *b = bytes->bytes();
   auto u32 = [b](int64_t at) {
@@ -355,9 +355,9 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     MSP_VKColor *gradient = nullptr;
     if (MSP_VKData *stopBytes = props.data(kGradientStops)) {
       gradient = new MSP_VKColor();
-      MSP_VKArray *stops = readGradientStops(stopBytes);
+      VKArray *stops = readGradientStops(stopBytes);
       for (int64_t i = 0; i < stops->count(); ++i)
-        gradient->addGradientStop(static_cast<MSP_VKColor *>(stops->objectAt(i)));
+        gradient->addGradientStop(static_cast<MSP_VKColor *>(stops->objectAtIndex(i)));
       stops->release();
     } else {
       MSP_VKColor *fore = nullptr;
@@ -532,7 +532,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       double frame[4];
       std::copy(box->frame(), box->frame() + 4, frame);
       for (int64_t i = 0; i < shape->children->count(); ++i) {
-        auto *child = static_cast<EscherShape *>(shape->children->objectAt(i));
+        auto *child = static_cast<EscherShape *>(shape->children->objectAtIndex(i));
         if (child->anchor == nullptr) continue;
         PubPageObject *own = readPageObject(child->objectChunk, nullptr);
         MSP_VKBox *member = readShape(own != nullptr ? own : object, child, &memberRotation, frame);

@@ -14,7 +14,7 @@
 #include "engine/readers/publisher/MSPubReaderList.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/PubTextBox.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -112,9 +112,9 @@ MSP_VKFont *fontAt(MSP_ReaderDelegate *delegate, int32_t number) {
   return dynamic_cast<MSP_VKFont *>(delegate->fontAt(number));
 }
 
-MSP_VKColor *colourAt(const MSP_VKArray *colours, int32_t number) {
+MSP_VKColor *colourAt(const VKArray *colours, int32_t number) {
   if (colours == nullptr || number < 0 || number >= colours->count()) return nullptr;
-  return dynamic_cast<MSP_VKColor *>(colours->objectAt(number));
+  return dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(number));
 }
 
 int64_t clampTo(int64_t value, int64_t low, int64_t high) {
@@ -123,19 +123,28 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high) {
 
 }  // namespace
 
+void MSPubReader::placeInk(MSPubInk *ink, int64_t index) {
+  if (index >= inks_->count()) {
+    inks_->addObject(ink);
+    return;
+  }
+  VKObject *previous = inks_->replaceObjectAtIndex(ink, index);
+  if (previous != nullptr) previous->release();
+}
+
 void MSPubReader::setQuillStream(MSP_VKInputStream *stream) {
   if (stream != nullptr) stream->retain();
   VKReleaseAndNull(&quillStream_);
   quillStream_ = stream;
 }
 
-void MSPubReader::setTextBoxes(MSP_VKArray *boxes) {
+void MSPubReader::setTextBoxes(VKArray *boxes) {
   if (boxes != nullptr) boxes->retain();
   VKReleaseAndNull(&textBoxes_);
   textBoxes_ = boxes;
 }
 
-void MSPubReader::setInks(MSP_VKArray *inks) {
+void MSPubReader::setInks(VKArray *inks) {
   if (inks != nullptr) inks->retain();
   VKReleaseAndNull(&inks_);
   inks_ = inks;
@@ -180,7 +189,7 @@ void MSPubReader::readFontList() {
       readList(count, [this] {
         MSP_VKFont *font = readFontEntry();
         font->markUsed();
-        if (fonts_ == nullptr) fonts_ = new MSP_VKArray();
+        if (fonts_ == nullptr) fonts_ = new VKArray();
         fonts_->addObject(font);
         font->release();
       });
@@ -228,7 +237,7 @@ int32_t MSPubReader::readInkBlock() {
   MSP_VKInputStream *contents = stream();
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
-  auto *ink = inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAt(currentInk_)) : nullptr;
+  auto *ink = inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAtIndex(currentInk_)) : nullptr;
   // Blocks of inks the list does not hold are skipped, nested ones with them.
   if (ink == nullptr || ++readDepth_ > 32) {
     if (ink != nullptr) --readDepth_;
@@ -264,7 +273,7 @@ int32_t MSPubReader::readInkBlock() {
 int32_t MSPubReader::readInkChunk() {
   MSP_VKInputStream *contents = stream();
   if (contents == nullptr) return 0;
-  if (inks_ == nullptr) inks_ = new MSP_VKArray();
+  if (inks_ == nullptr) inks_ = new VKArray();
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
   int32_t count = 0;
@@ -279,7 +288,7 @@ int32_t MSPubReader::readInkChunk() {
       count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
       for (int32_t j = 0; j < count; ++j) {
         auto *ink = new MSPubInk(static_cast<int16_t>(j), nullptr);
-        inks_->setObject(ink, j);
+        placeInk(ink, j);
         ink->release();
       }
       return true;
@@ -390,7 +399,7 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
   auto *candidate = new MSP_VKString(ink->name());
   ink->release();
   for (int64_t i = 0; inks_ != nullptr && i < inks_->count(); ++i) {
-    auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAt(i));
+    auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAtIndex(i));
     if (listed == nullptr || listed->value(2) != value) continue;
     colour->setInkColour(true);
     candidate->clear();
@@ -420,7 +429,7 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
 
 void MSPubReader::readPaletteChunk() {
   VKReleaseAndNull(&colours_);
-  colours_ = new MSP_VKArray();
+  colours_ = new VKArray();
   QuillStream *chunk = openChunk(quillStream_, "PL  ", 0);
   if (!isEmpty(chunk)) {
     chunk->setPosition(0);
@@ -550,7 +559,7 @@ int32_t MSPubReader::readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCo
   return blockBytes(length);
 }
 
-void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKArray *tabs) {
+void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, VKArray *tabs) {
   for (int32_t i = 0; i < count && !atEnd(chunk); ++i) {
     chunk->readInt16();
     const int64_t start = chunk->position();
@@ -590,10 +599,10 @@ void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKAr
   }
 }
 
-MSP_VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
+VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  MSP_VKArray *tabs = nullptr;
+  VKArray *tabs = nullptr;
   int32_t count = 0;
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id == 551) {
@@ -603,7 +612,7 @@ MSP_VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
     if (id == 552 && isBlockType(type)) {
       const int64_t blockStart = chunk->position();
       const auto blockLength = readInt32(chunk);
-      if (tabs == nullptr) tabs = new MSP_VKArray();
+      if (tabs == nullptr) tabs = new VKArray();
       readTabStops(chunk, count, tabs);
       chunk->setPosition(blockStart + blockBytes(blockLength));
       return true;
@@ -815,7 +824,7 @@ void MSPubReader::readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, 
 
 void MSPubReader::readStyleNames() {
   VKReleaseAndNull(&styleNames_);
-  styleNames_ = new MSP_VKArray();
+  styleNames_ = new VKArray();
   QuillStream *chunk = openChunk(quillStream_, "STSH", 0);
   if (!isEmpty(chunk)) {
     chunk->setPosition(4);
@@ -844,7 +853,7 @@ void MSPubReader::readSecondStyleSheet() {
       if (chunk->status() != 0 || offset < 0 || 20 + offset + 10 >= chunk->length()) continue;
       chunk->setPosition(20 + offset + 10);
       if (i / 2 < sheetStyles_->count()) {
-        readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(i / 2)),
+        readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAtIndex(i / 2)),
                         i % 2 == 1);
       }
     }
@@ -855,7 +864,7 @@ void MSPubReader::readSecondStyleSheet() {
 void MSPubReader::readStyleSheets() {
   readStyleNames();
   VKReleaseAndNull(&sheetStyles_);
-  sheetStyles_ = new MSP_VKArray();
+  sheetStyles_ = new VKArray();
   QuillStream *chunk = openChunk(quillStream_, "STSH", 1);
   if (!isEmpty(chunk)) {
     chunk->setPosition(4);
@@ -884,8 +893,8 @@ void MSPubReader::readStyleSheets() {
   VKReleaseAndNull(&chunk);
   readSecondStyleSheet();
   for (int64_t k = 0; k < sheetStyles_->count() && k < styleNames_->count(); ++k) {
-    auto *style = dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(k));
-    auto *name = dynamic_cast<PubStylename *>(styleNames_->objectAt(k));
+    auto *style = dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAtIndex(k));
+    auto *name = dynamic_cast<PubStylename *>(styleNames_->objectAtIndex(k));
     if (style == nullptr || name == nullptr) continue;
     style->setName(name->name()->cString());
     if (delegate_ != nullptr) delegate_->addStyle(style);
@@ -907,7 +916,7 @@ struct ParagraphFields {
   int32_t sheet = 0;
   int32_t list18 = 0;
   int32_t list19 = 1;
-  MSP_VKArray *tabs = nullptr;
+  VKArray *tabs = nullptr;
   bool rule1 = false;
   int32_t rule1Style = 0;
   double rule1Values[4] = {0, 0, 1, 0};  // 28, 29, 26, 30
@@ -970,14 +979,14 @@ int32_t MSPubReader::readTextChunks() {
   VKReleaseAndNull(&textChunk);
   const int64_t textLength = text_->length();
 
-  MSP_VKArray *inlineMarkers = nullptr;
+  VKArray *inlineMarkers = nullptr;
   int32_t ordinal = 0;
   for (int64_t p = text_->indexOf(kInlineMarker); p >= 0;
        p = text_->indexOfFrom(kInlineMarker, p + 1)) {
     auto *marker = new MSP_VKInlineStyle(MSP_Range{p, 1});
     marker->setOrdinal(ordinal++);
     if (delegate_ != nullptr) delegate_->addInlineObject(marker);
-    if (inlineMarkers == nullptr) inlineMarkers = new MSP_VKArray();
+    if (inlineMarkers == nullptr) inlineMarkers = new VKArray();
     inlineMarkers->addObject(marker);
     marker->release();
   }
@@ -996,8 +1005,8 @@ int32_t MSPubReader::readTextChunks() {
   keys->setPosition(8);
   VKReleaseAndNull(&paragraphRuns_);
   VKReleaseAndNull(&characterRuns_);
-  paragraphRuns_ = new MSP_VKArray();
-  characterRuns_ = new MSP_VKArray();
+  paragraphRuns_ = new VKArray();
+  characterRuns_ = new VKArray();
 
   // Run ranges in code units of the whole text, kept within it.
   auto runRange = [&](int64_t previousEnd, int64_t end) {
@@ -1322,11 +1331,11 @@ int32_t MSPubReader::readTextChunks() {
     // Stories past the end of the text are cut there.
     const int64_t length = std::min(declared, textLength - position);
     auto *story = new MSP_VKTextStory();
-    MSP_VKArray *runs = sliceStyleRuns(characterRuns_, position, length);
+    VKArray *runs = sliceStyleRuns(characterRuns_, position, length);
     story->setCharacterRuns(runs);
     runs->release();
     if (inlineMarkers != nullptr) {
-      if (MSP_VKArray *markers = sliceInlineRuns(inlineMarkers, position, length)) {
+      if (VKArray *markers = sliceInlineRuns(inlineMarkers, position, length)) {
         story->setInlineRuns(markers);
         markers->release();
       }
@@ -1367,7 +1376,7 @@ int32_t MSPubReader::readTextChunks() {
     if (findTextBox(key, nullptr) == nullptr) {
       bool first = true;
       for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
-        auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAt(i));
+        auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAtIndex(i));
         if (box == nullptr || box->textId() != key || key == 0) continue;
         if (first) {
           box->setTextRangeValues(0, 2 * length);
@@ -1396,12 +1405,12 @@ int32_t MSPubReader::readTextChunks() {
 
 // --- Stories
 
-MSP_VKArray *MSPubReader::sliceStyleRuns(const MSP_VKArray *runs, int64_t start, int64_t length) {
-  auto *slice = new MSP_VKArray();
+VKArray *MSPubReader::sliceStyleRuns(const VKArray *runs, int64_t start, int64_t length) {
+  auto *slice = new VKArray();
   if (runs == nullptr) return slice;
   bool first = true;
   for (int64_t i = 0; i < runs->count(); ++i) {
-    const auto *run = dynamic_cast<const MSP_VKStyle *>(runs->objectAt(i));
+    const auto *run = dynamic_cast<const MSP_VKStyle *>(runs->objectAtIndex(i));
     if (run == nullptr) continue;
     MSP_Range range = run->range();
     if (first && range.start + range.length <= start) continue;
@@ -1426,12 +1435,12 @@ MSP_VKArray *MSPubReader::sliceStyleRuns(const MSP_VKArray *runs, int64_t start,
   return slice;
 }
 
-MSP_VKArray *MSPubReader::sliceInlineRuns(const MSP_VKArray *runs, int64_t start, int64_t length) {
+VKArray *MSPubReader::sliceInlineRuns(const VKArray *runs, int64_t start, int64_t length) {
   if (runs == nullptr) return nullptr;
-  MSP_VKArray *slice = nullptr;
+  VKArray *slice = nullptr;
   bool first = true;
   for (int64_t i = 0; i < runs->count(); ++i) {
-    const auto *run = dynamic_cast<const MSP_VKInlineStyle *>(runs->objectAt(i));
+    const auto *run = dynamic_cast<const MSP_VKInlineStyle *>(runs->objectAtIndex(i));
     if (run == nullptr) continue;
     MSP_Range range = run->range();
     if (first && range.start + range.length <= start) continue;
@@ -1448,7 +1457,7 @@ MSP_VKArray *MSPubReader::sliceInlineRuns(const MSP_VKArray *runs, int64_t start
     if (range.start + range.length > length) range.length = length - range.start;
     range.length = std::max<int64_t>(range.length, 0);
     copy->setRange(range);
-    if (slice == nullptr) slice = new MSP_VKArray();
+    if (slice == nullptr) slice = new VKArray();
     slice->addObject(copy);
     copy->release();
     if (range.start + range.length >= length) break;
@@ -1458,8 +1467,8 @@ MSP_VKArray *MSPubReader::sliceInlineRuns(const MSP_VKArray *runs, int64_t start
 
 void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
   if (story == nullptr) return;
-  MSP_VKArray *characters = story->characterRuns();
-  MSP_VKArray *paragraphs = story->paragraphRuns();
+  VKArray *characters = story->characterRuns();
+  VKArray *paragraphs = story->paragraphRuns();
   if (characters->count() == 0) {
     story->setCharacterRuns(paragraphs);
     return;
@@ -1468,11 +1477,11 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
   if (paragraphs->count() == 0) return;
   const int64_t textLength = story->textLength();
   int64_t ci = 0, pi = 0, handled = -1;
-  auto *c = dynamic_cast<MSP_VKStyle *>(characters->objectAt(0));
-  auto *p = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAt(0));
+  auto *c = dynamic_cast<MSP_VKStyle *>(characters->objectAtIndex(0));
+  auto *p = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAtIndex(0));
   if (c == nullptr || p == nullptr) return;
   MSP_Range cr = c->range(), pr = p->range();
-  auto *merged = new MSP_VKArray();
+  auto *merged = new VKArray();
   for (int64_t current = 0; current < textLength;) {
     auto *style = new MSP_VKStyle(p);
     style->markFlag();
@@ -1507,14 +1516,14 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
     pr.start += length;
     pr.length -= length;
     if (pr.length <= 0 && pi + 1 < paragraphs->count()) {
-      if (auto *next = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAt(pi + 1))) {
+      if (auto *next = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAtIndex(pi + 1))) {
         ++pi;
         p = next;
         pr = p->range();
       }
     }
     if (cr.length <= 0 && ci + 1 < characters->count()) {
-      if (auto *next = dynamic_cast<MSP_VKStyle *>(characters->objectAt(ci + 1))) {
+      if (auto *next = dynamic_cast<MSP_VKStyle *>(characters->objectAtIndex(ci + 1))) {
         ++ci;
         c = next;
         cr = c->range();
@@ -1531,7 +1540,7 @@ PubTextBox *MSPubReader::findTextBox(int32_t key, int64_t *position) const {
   int64_t place = position != nullptr ? std::max<int64_t>(*position, 0) : 0;
   for (; place < textBoxes_->count(); ++place) {
     if (position != nullptr) *position = place;
-    auto *box = dynamic_cast<PubTextBox *>(textBoxes_->objectAt(place));
+    auto *box = dynamic_cast<PubTextBox *>(textBoxes_->objectAtIndex(place));
     if (box != nullptr && box->storyKey() == key) return box;
   }
   return nullptr;
@@ -1545,14 +1554,14 @@ void MSPubReader::readTextBoxEntry() {
     return;
   }
   auto *box = new PubTextBox(this);
-  if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
+  if (textBoxes_ == nullptr) textBoxes_ = new VKArray();
   textBoxes_->addObject(box);
   box->release();
 }
 
 MSP_VKComponent *MSPubReader::boxForObjectKey(int32_t key) const {
   for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
-    auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAt(i));
+    auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAtIndex(i));
     if (box != nullptr && box->objectKey() == key) return box;
   }
   return nullptr;
@@ -1604,14 +1613,14 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
     count = std::max<int64_t>(count, 0);
     if (MSP_VKTableCell *cell = listed ? table->listedCellAt(c) : table->cellAtPlace(c)) {
       cell->setText(units + start, count);
-      MSP_VKArray *runs = sliceStyleRuns(story->characterRuns(), start, count);
+      VKArray *runs = sliceStyleRuns(story->characterRuns(), start, count);
       cell->setCharacterRuns(runs);
       runs->release();
       runs = sliceStyleRuns(story->paragraphRuns(), start, count);
       cell->setParagraphRuns(runs);
       runs->release();
       if (story->inlineRuns() != nullptr) {
-        if (MSP_VKArray *markers = sliceInlineRuns(story->inlineRuns(), start, count)) {
+        if (VKArray *markers = sliceInlineRuns(story->inlineRuns(), start, count)) {
           cell->setInlineRuns(markers);
           markers->release();
         }

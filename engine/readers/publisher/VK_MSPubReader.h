@@ -34,7 +34,7 @@ class VKFontFamily;
 class MSP_VKColor;
 class MSP_VKFont;
 class MSP_VKStyle;
-class MSP_VKArray;
+class VKArray;
 struct VKCharAttribs;
 struct VKParaAttribs;
 class VKFilePath;
@@ -145,8 +145,8 @@ class VK_MSPubReader : public VKDocument {
   void convertTableFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKTable *table);
   VKStory *makeStory(VKPageItem *item, const char16_t *units, int64_t count);
   // Runs of the Publisher run lists over [first, last) of the story.
-  void convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int32_t first, int32_t last);
-  void convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int32_t first, int32_t last);
+  void convertParagraphRuns(VKStory *story, VKArray *runs, int32_t first, int32_t last);
+  void convertCharacterRuns(VKStory *story, VKArray *runs, int32_t first, int32_t last);
   void convertTable(MSP_VKBox *box, VKPageItem *item, VKStory *story, MSP_VKTable *table);
   void convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image);
 

@@ -38,7 +38,7 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -368,10 +368,10 @@ namespace {
 // Walks Publisher runs in order over [first, last): each run of length n > 0
 // takes the next n units, cut at last.
 template <typename Visit>
-void walkRuns(MSP_VKArray *runs, int32_t first, int32_t last, Visit visit) {
+void walkRuns(VKArray *runs, int32_t first, int32_t last, Visit visit) {
   int64_t position = first;
   for (int64_t i = 0; runs != nullptr && i < runs->count() && position < last; ++i) {
-    auto *run = dynamic_cast<MSP_VKStyle *>(runs->objectAt(i));
+    auto *run = dynamic_cast<MSP_VKStyle *>(runs->objectAtIndex(i));
     if (run == nullptr || run->range().length <= 0) continue;
     const int64_t end = std::min<int64_t>(position + run->range().length, last);
     visit(run, static_cast<int32_t>(position), static_cast<int32_t>(end));
@@ -391,7 +391,7 @@ VKAttributesRun *appendRun(VKArray *runs, int32_t style, int32_t start, int32_t 
 
 }  // namespace
 
-void VK_MSPubReader::convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int32_t first,
+void VK_MSPubReader::convertParagraphRuns(VKStory *story, VKArray *runs, int32_t first,
                                           int32_t last) {
   VKArray *target = story->record.paragraphRuns.get();
   const int32_t noStyle = noStyleOf(dataRec->paragraphStyleGroup);
@@ -425,7 +425,7 @@ void VK_MSPubReader::convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int
   if (static_cast<int32_t>(target->count()) == before) addWholeRun(target, noStyle, last);
 }
 
-void VK_MSPubReader::convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int32_t first,
+void VK_MSPubReader::convertCharacterRuns(VKStory *story, VKArray *runs, int32_t first,
                                           int32_t last) {
   VKArray *target = story->record.characterRuns.get();
   const int32_t noStyle = noStyleOf(dataRec->characterStyleGroup);

@@ -10,10 +10,9 @@
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
 #include "engine/readers/publisher/library/MSP_MemBlock.h"
 #include "engine/readers/publisher/library/MSP_Rect.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -21,39 +20,6 @@
 #include "engine/readers/publisher/library/PubBullet.h"
 
 namespace {
-
-// Counts its destructions.
-class Probe : public VKObject {
- public:
-  explicit Probe(int *destroyed, int value = 0) : destroyed_(destroyed), value_(value) {}
-  int compare(const VKObject *other, int64_t) const override {
-    const int otherValue = static_cast<const Probe *>(other)->value_;
-    return value_ < otherValue ? -1 : (value_ > otherValue ? 1 : 0);
-  }
-  int value() const { return value_; }
-
- protected:
-  ~Probe() override { ++*destroyed_; }
-
- private:
-  int *destroyed_;
-  int value_;
-};
-
-TEST(MSPObject, ReleaseDestroysAndRetainKeepsAlive) {
-  int destroyed = 0;
-  auto *object = new Probe(&destroyed);
-  object->release();
-  EXPECT_EQ(destroyed, 1);
-
-  object = new Probe(&destroyed);
-  object->retain();
-  object->release();
-  EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(object->retainCount(), 1);
-  object->release();
-  EXPECT_EQ(destroyed, 2);
-}
 
 TEST(MSPMemBlock, SizesInsertionAndFreeing) {
   EXPECT_EQ(MSP_MemBlockAllocSize(9), 42);
@@ -208,56 +174,8 @@ TEST(MSPCharacterTables, WindowsAndMacRoman) {
   text->release();
 }
 
-TEST(MSPArray, SortsAscendingAndReversedAndReleases) {
-  int destroyed = 0;
-  for (const bool reversed : {false, true}) {
-    auto *array = new MSP_VKArray();
-    for (const int value : {3, 1, 2, 1}) {
-      auto *probe = new Probe(&destroyed, value);
-      array->addObject(probe);
-      probe->release();
-    }
-    array->sort(0, reversed);
-    std::string order;
-    for (int64_t i = 0; i < array->count(); ++i) {
-      order += std::to_string(static_cast<Probe *>(array->objectAt(i))->value());
-    }
-    EXPECT_EQ(order, reversed ? "3211" : "1123");
-    EXPECT_EQ(array->objectAt(array->count()), nullptr);
-    EXPECT_EQ(array->removeObject(array->objectAt(0)), 0);
-    int otherDestroyed = 0;
-    auto *stranger = new Probe(&otherDestroyed);
-    EXPECT_EQ(array->removeObject(stranger), -1);
-    stranger->release();
-    array->release();
-  }
-  EXPECT_EQ(destroyed, 8);
-}
-
-TEST(MSPDictionary, ReplacingReleasesTheOldObject) {
-  int destroyed = 0;
-  auto *dictionary = new MSP_VKDictionary();
-  auto *first = new Probe(&destroyed, 1);
-  auto *second = new Probe(&destroyed, 2);
-  dictionary->setObject("Contents", first);
-  first->release();
-  dictionary->setObject("Quill", second);
-  dictionary->setObject("Contents", second);
-  second->release();
-  EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(dictionary->count(), 2);
-  EXPECT_EQ(dictionary->objectForKey("Contents"), second);
-  EXPECT_EQ(dictionary->objectForKey("contents"), nullptr);
-  int present = 1;
-  EXPECT_EQ(dictionary->find("missing", &present), 2);
-  EXPECT_EQ(present, 0);
-  EXPECT_STREQ(dictionary->keyAt(1), "Quill");
-  dictionary->release();
-  EXPECT_EQ(destroyed, 2);
-}
-
-TEST(MSPHashTable, SortedKeysAndTheMoveToABlock) {
-  auto *table = new MSP_VKHashTable();
+TEST(PubPropertyTable, SortedKeysAcrossManyEntries) {
+  auto *table = new PubPropertyTable();
   table->setInt(5, 50);
   table->setInt(3, 30);
   table->setInt(5, 55);
@@ -271,9 +189,7 @@ TEST(MSPHashTable, SortedKeysAndTheMoveToABlock) {
   EXPECT_STREQ(table->stringValue(7, "none"), "Arial");
 
   for (int32_t key = 1000; table->count() < 127; ++key) table->setDouble(key, key * 0.5);
-  EXPECT_FALSE(table->usesBlock());
-  table->setBool(-1, true);  // the 128th entry
-  EXPECT_TRUE(table->usesBlock());
+  table->setBool(-1, true);
   for (int32_t key = 1000; key < 1000 + 124; ++key) {
     ASSERT_EQ(table->doubleValue(key, 0), key * 0.5) << key;
   }
@@ -284,7 +200,6 @@ TEST(MSPHashTable, SortedKeysAndTheMoveToABlock) {
   EXPECT_EQ(table->count(), 129);
   table->clear();
   EXPECT_EQ(table->count(), 0);
-  EXPECT_FALSE(table->usesBlock());
   table->release();
 }
 

@@ -10,7 +10,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKDictionary;
+class VKArray;
 class MSP_VKString;
 
 // A 128-byte directory entry and the fields the reader uses (little-endian).
@@ -63,7 +63,10 @@ class OLECatalog : public VKObject {
   ~OLECatalog() override;
 
  private:
+  // The child of that name (its first length bytes), lent; null when absent.
+  OLECatalog *childNamed(const char *name, int64_t length) const;
+
   MSP_VKString *name_ = nullptr;
   OLEDirectoryEntry entry_;
-  MSP_VKDictionary *children_ = nullptr;
+  VKArray *children_ = nullptr;
 };

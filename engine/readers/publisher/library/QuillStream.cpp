@@ -4,7 +4,7 @@
 #include <functional>
 #include <unordered_set>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ QuillStream::QuillStream(MSP_VKInputStream *parent, int64_t start, int64_t end) 
 }
 
 QuillStreamArray::QuillStreamArray(MSP_VKInputStream *parent, const char *type)
-    : streams_(new MSP_VKArray()) {
+    : streams_(new VKArray()) {
   walkDirectory(parent, [&](const QuillEntry &entry) {
     if (typeMatches(entry, type)) {
       auto *stream = new QuillStream(parent, entry.start, entry.end);
@@ -116,5 +116,5 @@ QuillStreamArray::~QuillStreamArray() { VKReleaseAndNull(&streams_); }
 int64_t QuillStreamArray::count() const { return streams_->count(); }
 
 QuillStream *QuillStreamArray::streamAt(int64_t i) const {
-  return static_cast<QuillStream *>(streams_->objectAt(i));
+  return static_cast<QuillStream *>(streams_->objectAtIndex(i));
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 
@@ -95,8 +95,8 @@ MSP_VKInputStream *EscherHeader::bodyStream() const {
   return stream;
 }
 
-MSP_VKArray *EscherHeader::children() const {
-  auto *list = new MSP_VKArray();
+VKArray *EscherHeader::children() const {
+  auto *list = new VKArray();
   MSP_VKInputStream *stream = bodyStream();
   if (stream == nullptr) return list;
   while (stream->position() < stream->length()) {
@@ -111,7 +111,7 @@ MSP_VKArray *EscherHeader::children() const {
   return list;
 }
 
-void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *output,
+void EscherHeader::collectShapes(const EscherHeader *container, VKArray *output,
                                  const double *parentRect, bool *tooDeep, int depth) {
   if (container == nullptr || output == nullptr) return;
   if (depth >= kMaximumDepth) {
@@ -120,10 +120,10 @@ void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *out
   }
   double current[4] = {};
   if (parentRect != nullptr) std::copy(parentRect, parentRect + 4, current);
-  MSP_VKArray *list = output;
-  MSP_VKArray *records = container->children();
+  VKArray *list = output;
+  VKArray *records = container->children();
   for (int64_t i = 0; i < records->count(); ++i) {
-    const auto *child = static_cast<const EscherHeader *>(records->objectAt(i));
+    const auto *child = static_cast<const EscherHeader *>(records->objectAtIndex(i));
     if (child->type() == kEscherGroup) {
       collectShapes(child, list, current, tooDeep, depth + 1);
     } else if (child->type() == kEscherShapeContainer) {
@@ -134,7 +134,7 @@ void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *out
         if (shape->groupRect[2] != 0 || shape->groupRect[3] != 0)
           std::copy(shape->groupRect, shape->groupRect + 4, current);
         if (shape->isGroup()) {
-          if (shape->children == nullptr) shape->children = new MSP_VKArray();
+          if (shape->children == nullptr) shape->children = new VKArray();
           list = shape->children;
         }
       }
@@ -147,9 +147,9 @@ void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *out
 EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
   auto *shape = new EscherShape();
   if (container == nullptr) return shape;
-  MSP_VKArray *records = container->children();
+  VKArray *records = container->children();
   for (int64_t i = 0; i < records->count(); ++i) {
-    auto *child = static_cast<EscherHeader *>(records->objectAt(i));
+    auto *child = static_cast<EscherHeader *>(records->objectAtIndex(i));
     MSP_VKData *body = child->body_;
     switch (child->type()) {
       case kEscherGroupShape:
@@ -173,7 +173,7 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
         break;
       case kEscherProperties:
       case kEscherTertiaryProperties:
-        if (shape->properties == nullptr) shape->properties = new MSP_VKHashTable();
+        if (shape->properties == nullptr) shape->properties = new PubPropertyTable();
         readProperties(child, shape->properties);
         break;
       case kEscherClientTextBox:
@@ -202,7 +202,7 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
       case kEscherSecondaryProperties:
         break;
       default:
-        if (shape->furtherRecords == nullptr) shape->furtherRecords = new MSP_VKArray();
+        if (shape->furtherRecords == nullptr) shape->furtherRecords = new VKArray();
         shape->furtherRecords->addObject(child);
         break;
     }
@@ -211,7 +211,7 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
   return shape;
 }
 
-void EscherHeader::readProperties(const EscherHeader *record, MSP_VKHashTable *table) {
+void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *table) {
   if (record == nullptr || table == nullptr || record->body_ == nullptr) return;
   const MSP_VKData *body = record->body_;
   const int64_t length = body->length();
@@ -311,13 +311,13 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStrea
   return blip;
 }
 
-MSP_VKArray *EscherHeader::readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay) {
+VKArray *EscherHeader::readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay) {
   if (record == nullptr || record->instance() == 0) return nullptr;
-  auto *store = new MSP_VKArray();
-  MSP_VKArray *records = record->children();
+  auto *store = new VKArray();
+  VKArray *records = record->children();
   const int64_t n = record->instance();
   for (int64_t i = 0; i < records->count() && store->count() < n; ++i) {
-    const auto *child = static_cast<const EscherHeader *>(records->objectAt(i));
+    const auto *child = static_cast<const EscherHeader *>(records->objectAtIndex(i));
     if (child->type() != kEscherPictureEntry) continue;
     EscherBLIP *blip = parseBlip(child, delay, 0);
     store->addObject(blip);

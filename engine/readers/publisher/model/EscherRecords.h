@@ -10,9 +10,9 @@
 
 #include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKData;
-class MSP_VKHashTable;
+class PubPropertyTable;
 class MSP_VKImage;
 class MSP_VKInputStream;
 
@@ -61,9 +61,9 @@ class EscherShape : public VKObject {
   // x, y, width, height in inches, set by the page content pass.
   double frame[4] = {};
 
-  MSP_VKHashTable *properties = nullptr;   // owned; null without a table
-  MSP_VKArray *furtherRecords = nullptr;   // owned EscherHeaders
-  MSP_VKArray *children = nullptr;         // owned EscherShapes of a group
+  PubPropertyTable *properties = nullptr;   // owned; null without a table
+  VKArray *furtherRecords = nullptr;   // owned EscherHeaders
+  VKArray *children = nullptr;         // owned EscherShapes of a group
   MSP_VKData *anchor = nullptr;            // retained
   MSP_VKData *clientData = nullptr;        // retained
   MSP_VKData *clientTextBox = nullptr;     // retained
@@ -113,26 +113,26 @@ class EscherHeader : public VKObject {
   int64_t bodyLength() const;
 
   // The records of the body in order, up to a type-0 record (count 1).
-  MSP_VKArray *children() const;
+  VKArray *children() const;
   // A memory stream over the body (count 1); null without a body.
   MSP_VKInputStream *bodyStream() const;
 
   // Appends the shapes with an anchor of a drawing or group container to
   // the list; a group shape's following siblings become its members.
   // Nesting past kMaximumDepth is dropped and sets *tooDeep.
-  static void collectShapes(const EscherHeader *container, MSP_VKArray *output,
+  static void collectShapes(const EscherHeader *container, VKArray *output,
                             const double *parentRect, bool *tooDeep, int depth = 0);
   // A new shape (count 1) from a shape container.
   static EscherShape *parseShape(const EscherHeader *container);
   // Reads a property table into the table; values already there stay.
-  static void readProperties(const EscherHeader *record, MSP_VKHashTable *table);
+  static void readProperties(const EscherHeader *record, PubPropertyTable *table);
   // A new entry (count 1) from a picture-store entry record. With a delay
   // stream a metafile's header is read there; override not 0 replaces the
   // data offset.
   static EscherBLIP *parseBlip(const EscherHeader *record, MSP_VKInputStream *delay,
                                int64_t offsetOverride);
   // The entries of a picture store (count 1); null when it names none.
-  static MSP_VKArray *readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay);
+  static VKArray *readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay);
 
  protected:
   ~EscherHeader() override;

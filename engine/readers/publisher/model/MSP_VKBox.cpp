@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -76,7 +76,7 @@ bool MSP_VKBezierPath::computeBounds() {
 
 // --- MSP_VKShape
 
-MSP_VKShape::MSP_VKShape() : paths_(new MSP_VKArray()) {}
+MSP_VKShape::MSP_VKShape() : paths_(new VKArray()) {}
 
 MSP_VKShape::~MSP_VKShape() { VKReleaseAndNull(&paths_); }
 
@@ -87,7 +87,7 @@ void MSP_VKShape::addPath(MSP_VKBezierPath *path) {
 int32_t MSP_VKShape::pathCount() const { return static_cast<int32_t>(paths_->count()); }
 
 MSP_VKBezierPath *MSP_VKShape::pathAt(int64_t i) const {
-  return static_cast<MSP_VKBezierPath *>(paths_->objectAt(i));
+  return static_cast<MSP_VKBezierPath *>(paths_->objectAtIndex(i));
 }
 
 // --- MSP_VKImage

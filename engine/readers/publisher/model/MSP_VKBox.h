@@ -10,7 +10,7 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKData;
 class MSP_VKInputStream;
 class MSP_VKString;
@@ -76,7 +76,7 @@ class MSP_VKShape : public VKObject {
   ~MSP_VKShape() override;
 
  private:
-  MSP_VKArray *paths_ = nullptr;
+  VKArray *paths_ = nullptr;
 };
 
 // The layout every text window owns; applying it does nothing.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 
 MSP_VKColor::MSP_VKColor() : name_(new MSP_VKString()) {}
@@ -48,14 +48,14 @@ void MSP_VKColor::setName(const char *text) {
 
 void MSP_VKColor::addGradientStop(MSP_VKColor *colour) {
   if (colour == nullptr) return;
-  if (stops_ == nullptr) stops_ = new MSP_VKArray();
+  if (stops_ == nullptr) stops_ = new VKArray();
   stops_->addObject(colour);
 }
 
 int64_t MSP_VKColor::gradientStopCount() const { return stops_ != nullptr ? stops_->count() : 0; }
 
 MSP_VKColor *MSP_VKColor::gradientStopAt(int64_t index) const {
-  return stops_ != nullptr ? static_cast<MSP_VKColor *>(stops_->objectAt(index)) : nullptr;
+  return stops_ != nullptr ? static_cast<MSP_VKColor *>(stops_->objectAtIndex(index)) : nullptr;
 }
 
 double MSP_VKColor::componentSum() const {

@@ -9,7 +9,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKString;
 
 class MSP_VKColor : public VKObject {
@@ -111,7 +111,7 @@ class MSP_VKColor : public VKObject {
   bool noColour_ = false;
   double gradient_[4] = {};
   int32_t gradientKind_ = 0;
-  MSP_VKArray *stops_ = nullptr;
+  VKArray *stops_ = nullptr;
   MSP_VKColor *baseColour_ = nullptr;
   int32_t swatchId_ = 0;
 };

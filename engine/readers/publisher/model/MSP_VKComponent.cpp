@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 
-MSP_VKComponent::MSP_VKComponent() : children_(new MSP_VKArray()) {}
+MSP_VKComponent::MSP_VKComponent() : children_(new VKArray()) {}
 
 MSP_VKComponent::~MSP_VKComponent() {
   VKReleaseAndNull(&children_);
@@ -28,7 +28,7 @@ void MSP_VKComponent::addChild(MSP_VKComponent *child) { children_->addObject(ch
 int32_t MSP_VKComponent::childCount() const { return static_cast<int32_t>(children_->count()); }
 
 MSP_VKComponent *MSP_VKComponent::childAt(int64_t index) const {
-  return static_cast<MSP_VKComponent *>(children_->objectAt(index));
+  return static_cast<MSP_VKComponent *>(children_->objectAtIndex(index));
 }
 
 void MSP_VKComponent::sortChildren(bool descending, bool recursive) {
@@ -49,8 +49,10 @@ void MSP_VKComponent::sortChildren(bool descending, bool recursive) {
   }
   // The array keeps its references: each object is set back in its new place.
   for (MSP_VKComponent *child : placed) child->retain();
-  for (size_t i = 0; i < placed.size(); ++i)
-    children_->setObject(placed[i], static_cast<int64_t>(i));
+  for (size_t i = 0; i < placed.size(); ++i) {
+    VKObject *previous = children_->replaceObjectAtIndex(placed[i], static_cast<int64_t>(i));
+    if (previous != nullptr) previous->release();
+  }
   for (MSP_VKComponent *child : placed) child->release();
   if (!recursive) return;
   for (MSP_VKComponent *child : placed) child->sortChildren(descending, true);

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKTable;
 
-class MSP_VKComponent : public MSP_VKHashTable {
+class MSP_VKComponent : public PubPropertyTable {
  public:
   MSP_VKComponent();
 
@@ -52,7 +52,7 @@ class MSP_VKComponent : public MSP_VKHashTable {
   ~MSP_VKComponent() override;
 
  private:
-  MSP_VKArray *children_ = nullptr;
+  VKArray *children_ = nullptr;
   VKObject *story_ = nullptr;
   VKObject *picture_ = nullptr;
   MSP_VKTable *table_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -32,9 +32,9 @@ bool equalColours(const MSP_VKColor *a, const MSP_VKColor *b) {
 
 }  // namespace
 
-MSP_VKStyle::MSP_VKStyle() : properties_(new MSP_VKHashTable()) {}
+MSP_VKStyle::MSP_VKStyle() : properties_(new PubPropertyTable()) {}
 
-MSP_VKStyle::MSP_VKStyle(const MSP_VKStyle *source) : properties_(new MSP_VKHashTable()) {
+MSP_VKStyle::MSP_VKStyle(const MSP_VKStyle *source) : properties_(new PubPropertyTable()) {
   if (source != nullptr) mergeFrom(source, true);
   paragraphStyleId = 0;
   characterStyleId = 0;
@@ -51,7 +51,7 @@ MSP_VKStyle::~MSP_VKStyle() {
 void MSP_VKStyle::mergeFrom(const MSP_VKStyle *source, bool overwrite) {
   if (source == nullptr || source == this) return;
   for (int64_t i = 0; i < source->properties_->count(); ++i) {
-    const MSP_HashEntry *entry = source->properties_->entryAt(i);
+    const PubProperty *entry = source->properties_->entryAt(i);
     if (entry == nullptr || entry->key >= kFirstPrivateAttribute) continue;
     if (overwrite || !properties_->has(entry->key)) properties_->setEntry(*entry);
   }
@@ -62,9 +62,9 @@ void MSP_VKStyle::mergeFrom(const MSP_VKStyle *source, bool overwrite) {
   }
   if (source->extra_ != nullptr) setExtraObject(source->extra_);
   if (source->tabs_ != nullptr) {
-    auto *tabs = new MSP_VKArray();
+    auto *tabs = new VKArray();
     for (int64_t i = 0; i < source->tabs_->count(); ++i) {
-      const auto *tab = dynamic_cast<const MSP_VKTab *>(source->tabs_->objectAt(i));
+      const auto *tab = dynamic_cast<const MSP_VKTab *>(source->tabs_->objectAtIndex(i));
       if (tab == nullptr) continue;
       auto *copy = new MSP_VKTab(tab->alignment(), tab->leader(), tab->position());
       tabs->addObject(copy);
@@ -83,8 +83,8 @@ bool MSP_VKStyle::isEqual(const VKObject *object) const {
   const int64_t count = properties_->count();
   if (count != other->properties_->count()) return 0;
   for (int64_t i = 0; i < count; ++i) {
-    const MSP_HashEntry *a = properties_->entryAt(i);
-    const MSP_HashEntry *b = other->properties_->entryAt(i);
+    const PubProperty *a = properties_->entryAt(i);
+    const PubProperty *b = other->properties_->entryAt(i);
     if (a->key >= kFirstPrivateAttribute && b->key >= kFirstPrivateAttribute) continue;
     // A number that is not a number equals nothing.
     if (a->key != b->key || a->intValue != b->intValue || !(a->doubleValue == b->doubleValue))
@@ -98,8 +98,8 @@ bool MSP_VKStyle::isEqual(const VKObject *object) const {
   if (tabs_ != nullptr) {
     if (tabs_->count() != other->tabs_->count()) return 0;
     for (int64_t i = 0; i < tabs_->count(); ++i) {
-      const auto *a = dynamic_cast<const MSP_VKTab *>(tabs_->objectAt(i));
-      const auto *b = dynamic_cast<const MSP_VKTab *>(other->tabs_->objectAt(i));
+      const auto *a = dynamic_cast<const MSP_VKTab *>(tabs_->objectAtIndex(i));
+      const auto *b = dynamic_cast<const MSP_VKTab *>(other->tabs_->objectAtIndex(i));
       if (a == nullptr || b == nullptr) {
         if (a != b) return 0;
         continue;
@@ -135,7 +135,7 @@ bool MSP_VKStyle::flagAttribute(int32_t number, bool defaultValue) const {
 }
 bool MSP_VKStyle::hasAttribute(int32_t number) const { return properties_->has(number); }
 int32_t MSP_VKStyle::attributeCount() const { return static_cast<int32_t>(properties_->count()); }
-const MSP_HashEntry *MSP_VKStyle::attributeAt(int64_t i) const { return properties_->entryAt(i); }
+const PubProperty *MSP_VKStyle::attributeAt(int64_t i) const { return properties_->entryAt(i); }
 
 bool MSP_VKStyle::textAttributeEquals(int32_t number, const char *text) const {
   const char *stored = properties_->stringValue(number, nullptr);
@@ -156,7 +156,7 @@ void MSP_VKStyle::setFontName(const char *text) {
   for (int i = 0; i < kFontNameSize - 1 && text[i] != 0; ++i) fontName_[i] = text[i];
 }
 
-void MSP_VKStyle::setTabs(MSP_VKArray *tabs) {
+void MSP_VKStyle::setTabs(VKArray *tabs) {
   if (tabs == tabs_) return;
   if (tabs != nullptr) tabs->retain();
   VKReleaseAndNull(&tabs_);
@@ -178,7 +178,7 @@ void MSP_VKStyle::setExtraObject(VKObject *object) {
 }
 
 MSP_VKFont::MSP_VKFont()
-    : name_(new MSP_VKString()), secondName_(new MSP_VKString()), list_(new MSP_VKArray()) {}
+    : name_(new MSP_VKString()), secondName_(new MSP_VKString()), list_(new VKArray()) {}
 
 MSP_VKFont::MSP_VKFont(const char *name, int32_t number) : MSP_VKFont() {
   setName(name);

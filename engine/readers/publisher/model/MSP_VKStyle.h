@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKColor;
 class MSP_VKInputStream;
 class MSP_VKString;
@@ -52,7 +52,7 @@ class MSP_VKStyle : public VKObject {
   bool hasAttribute(int32_t number) const;
   int32_t attributeCount() const;
   // Null outside 0 to count - 1.
-  const MSP_HashEntry *attributeAt(int64_t i) const;
+  const PubProperty *attributeAt(int64_t i) const;
   bool textAttributeEquals(int32_t number, const char *text) const;
 
   void setName(const char *text);
@@ -65,8 +65,8 @@ class MSP_VKStyle : public VKObject {
   void setRange(MSP_Range range) { range_ = range; }
   MSP_Range range() const { return range_; }
 
-  MSP_VKArray *tabs() const { return tabs_; }
-  void setTabs(MSP_VKArray *tabs);
+  VKArray *tabs() const { return tabs_; }
+  void setTabs(VKArray *tabs);
 
   MSP_VKColor *colour() const { return colours_[0]; }
   MSP_VKColor *secondColour() const { return colours_[1]; }
@@ -99,8 +99,8 @@ class MSP_VKStyle : public VKObject {
  private:
   void setSlot(int slot, MSP_VKColor *colour);
 
-  MSP_VKHashTable *properties_ = nullptr;
-  MSP_VKArray *tabs_ = nullptr;
+  PubPropertyTable *properties_ = nullptr;
+  VKArray *tabs_ = nullptr;
   MSP_VKString *name_ = nullptr;
   MSP_Range range_;
   MSP_VKColor *colours_[5] = {};
@@ -157,7 +157,7 @@ class MSP_VKFont : public VKObject {
   MSP_VKString *name_ = nullptr;
   MSP_VKString *secondName_ = nullptr;
   MSP_VKString *alternateName_ = nullptr;
-  MSP_VKArray *list_ = nullptr;
+  VKArray *list_ = nullptr;
   int32_t number_ = 0;
   uint8_t flag1_ = 0;
   uint8_t flag2_ = 0;

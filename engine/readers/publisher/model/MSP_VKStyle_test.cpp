@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
@@ -55,7 +55,7 @@ TEST(MSP_VKStyle, MergeWithoutOverwriteStillTakesColoursTabsAndSheetNumbers) {
   source->setSheetIndex(4);
   auto *colour = new MSP_VKColor(0, 1, 0, 0, 0, 1);
   source->setColour(colour);
-  auto *tabs = new MSP_VKArray();
+  auto *tabs = new VKArray();
   auto *tab = new MSP_VKTab(1, 2, 0.5);
   tabs->addObject(tab);
   source->setTabs(tabs);
@@ -72,8 +72,8 @@ TEST(MSP_VKStyle, MergeWithoutOverwriteStillTakesColoursTabsAndSheetNumbers) {
   ASSERT_NE(target->tabs(), nullptr);
   ASSERT_EQ(target->tabs()->count(), 1);
   // Tabs are new copies.
-  EXPECT_NE(target->tabs()->objectAt(0), tab);
-  EXPECT_DOUBLE_EQ(static_cast<MSP_VKTab *>(target->tabs()->objectAt(0))->position(), 0.5);
+  EXPECT_NE(target->tabs()->objectAtIndex(0), tab);
+  EXPECT_DOUBLE_EQ(static_cast<MSP_VKTab *>(target->tabs()->objectAtIndex(0))->position(), 0.5);
   EXPECT_TRUE(target->isEqual(source) == 0);
 
   target->mergeFrom(source, true);

@@ -9,7 +9,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKColor;
 class MSP_VKUniString;
 
@@ -36,13 +36,13 @@ class MSP_VKTableCell : public VKObject {
   // Replaces the text by the n units.
   void setText(const char16_t *units, int64_t n);
 
-  MSP_VKArray *characterRuns() const { return characterRuns_; }
-  MSP_VKArray *paragraphRuns() const { return paragraphRuns_; }
-  MSP_VKArray *inlineRuns() const { return inlineRuns_; }
+  VKArray *characterRuns() const { return characterRuns_; }
+  VKArray *paragraphRuns() const { return paragraphRuns_; }
+  VKArray *inlineRuns() const { return inlineRuns_; }
   // Each retains the new object and releases the old one.
-  void setCharacterRuns(MSP_VKArray *runs);
-  void setParagraphRuns(MSP_VKArray *runs);
-  void setInlineRuns(MSP_VKArray *runs);
+  void setCharacterRuns(VKArray *runs);
+  void setParagraphRuns(VKArray *runs);
+  void setInlineRuns(VKArray *runs);
   void setFill(MSP_VKColor *colour);
   MSP_VKColor *fill() const { return fill_; }
 
@@ -63,9 +63,9 @@ class MSP_VKTableCell : public VKObject {
   double height_ = 0;
   int32_t cellFlags_ = 0;
   MSP_VKUniString *text_ = nullptr;
-  MSP_VKArray *characterRuns_ = nullptr;
-  MSP_VKArray *paragraphRuns_ = nullptr;
-  MSP_VKArray *inlineRuns_ = nullptr;
+  VKArray *characterRuns_ = nullptr;
+  VKArray *paragraphRuns_ = nullptr;
+  VKArray *inlineRuns_ = nullptr;
   MSP_VKColor *fill_ = nullptr;
   MSP_VKColor *borderColours_[4] = {};
   double borderWidths_[4] = {};
@@ -97,9 +97,9 @@ class MSP_VKTable : public VKObject {
   void setCellText(int32_t column, int32_t row, const char16_t *units, int64_t n);
   void setRowSpan(int32_t column, int32_t row, int32_t value);
   void setColumnSpan(int32_t column, int32_t row, int32_t value);
-  void setCellCharacterRuns(int32_t column, int32_t row, MSP_VKArray *runs);
-  void setCellParagraphRuns(int32_t column, int32_t row, MSP_VKArray *runs);
-  void setCellInlineRuns(int32_t column, int32_t row, MSP_VKArray *runs);
+  void setCellCharacterRuns(int32_t column, int32_t row, VKArray *runs);
+  void setCellParagraphRuns(int32_t column, int32_t row, VKArray *runs);
+  void setCellInlineRuns(int32_t column, int32_t row, VKArray *runs);
 
   void addListedCell(MSP_VKTableCell *cell);
   int32_t listedCellCount() const;
@@ -109,8 +109,8 @@ class MSP_VKTable : public VKObject {
   ~MSP_VKTable() override;
 
  private:
-  MSP_VKArray *grid_ = nullptr;
-  MSP_VKArray *listed_ = nullptr;
+  VKArray *grid_ = nullptr;
+  VKArray *listed_ = nullptr;
   int32_t columns_ = 0;
   int32_t rows_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
@@ -36,10 +36,10 @@ int64_t MSP_VKCell::textLength() const { return text_->length(); }
 
 namespace {
 
-void replaceList(MSP_VKArray *&slot, MSP_VKArray *runs) {
+void replaceList(VKArray *&slot, VKArray *runs) {
   if (runs == slot) return;
   if (runs == nullptr) {
-    if (slot != nullptr) slot->removeAll();
+    if (slot != nullptr) slot->removeAllObjects();
     return;
   }
   runs->retain();
@@ -50,7 +50,7 @@ void replaceList(MSP_VKArray *&slot, MSP_VKArray *runs) {
 }  // namespace
 
 MSP_VKRichCell::MSP_VKRichCell()
-    : characterRuns_(new MSP_VKArray()), paragraphRuns_(new MSP_VKArray()) {}
+    : characterRuns_(new VKArray()), paragraphRuns_(new VKArray()) {}
 
 MSP_VKRichCell::~MSP_VKRichCell() {
   VKReleaseAndNull(&characterRuns_);
@@ -63,17 +63,17 @@ void MSP_VKRichCell::addCharacterRun(MSP_VKStyle *style) {
   changed();
 }
 
-void MSP_VKRichCell::setCharacterRuns(MSP_VKArray *runs) {
+void MSP_VKRichCell::setCharacterRuns(VKArray *runs) {
   replaceList(characterRuns_, runs);
   changed();
 }
 
-void MSP_VKRichCell::setParagraphRuns(MSP_VKArray *runs) {
+void MSP_VKRichCell::setParagraphRuns(VKArray *runs) {
   replaceList(paragraphRuns_, runs);
   changed();
 }
 
-void MSP_VKRichCell::setInlineRuns(MSP_VKArray *runs) {
+void MSP_VKRichCell::setInlineRuns(VKArray *runs) {
   replaceList(inlineRuns_, runs);
   changed();
 }

@@ -12,7 +12,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKComponent;
 class MSP_VKStyle;
 class MSP_VKUniString;
@@ -51,22 +51,22 @@ class MSP_VKRichCell : public MSP_VKCell {
   MSP_VKRichCell();
   // Lent; the character and paragraph lists are never null, the inline
   // list may be.
-  MSP_VKArray *characterRuns() const { return characterRuns_; }
-  MSP_VKArray *paragraphRuns() const { return paragraphRuns_; }
-  MSP_VKArray *inlineRuns() const { return inlineRuns_; }
+  VKArray *characterRuns() const { return characterRuns_; }
+  VKArray *paragraphRuns() const { return paragraphRuns_; }
+  VKArray *inlineRuns() const { return inlineRuns_; }
   void addCharacterRun(MSP_VKStyle *style);
   // A list replaces the held one (retained); null empties the held one.
-  void setCharacterRuns(MSP_VKArray *runs);
-  void setParagraphRuns(MSP_VKArray *runs);
-  void setInlineRuns(MSP_VKArray *runs);
+  void setCharacterRuns(VKArray *runs);
+  void setParagraphRuns(VKArray *runs);
+  void setInlineRuns(VKArray *runs);
 
  protected:
   ~MSP_VKRichCell() override;
 
  private:
-  MSP_VKArray *characterRuns_ = nullptr;
-  MSP_VKArray *paragraphRuns_ = nullptr;
-  MSP_VKArray *inlineRuns_ = nullptr;
+  VKArray *characterRuns_ = nullptr;
+  VKArray *paragraphRuns_ = nullptr;
+  VKArray *inlineRuns_ = nullptr;
 };
 
 class MSP_VKTextStory : public MSP_VKRichCell {
