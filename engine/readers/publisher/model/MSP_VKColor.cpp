@@ -1,8 +1,8 @@
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
-#include <algorithm>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 
 MSP_VKColor::MSP_VKColor() : name_(new MSP_VKString()) {}
@@ -70,16 +70,19 @@ bool MSP_VKColor::isBlack() const {
 
 void MSP_VKColor::convertToCMYK() {
   model_ = kCMYK;
-  const auto channel = [](double value) {
+  const auto channel16 = [](double value) -> uint16_t {
     const double scaled = 255 * value;
     // Not-a-number and out-of-range components end on the channel's limits.
     if (!(scaled > 0)) return 0;
-    return scaled >= 255 ? 255 : static_cast<int>(scaled);
+    return static_cast<uint16_t>(257 * (scaled >= 255 ? 255 : static_cast<int>(scaled)));
   };
-  cyan_ = (255 - channel(red_)) / 255.0;
-  magenta_ = (255 - channel(green_)) / 255.0;
-  yellow_ = (255 - channel(blue_)) / 255.0;
-  black_ = std::min({cyan_, magenta_, yellow_});
+  const uint16_t rgb[3] = {channel16(red_), channel16(green_), channel16(blue_)};
+  uint16_t cmyk[4] = {};
+  VKRGB16ToCMYK16(rgb, cmyk);
+  cyan_ = cmyk[0] / 65535.0;
+  magenta_ = cmyk[1] / 65535.0;
+  yellow_ = cmyk[2] / 65535.0;
+  black_ = cmyk[3] / 65535.0;
 }
 
 MSP_VKColor *MSP_VKColor::copyColour() const {

@@ -78,8 +78,8 @@ class MSP_VKColor : public VKObject {
   double componentSum() const;
   // CMYK: K is 1; otherwise R, G and B are all 0.
   bool isBlack() const;
-  // Makes the colour CMYK from its RGB components on 0-255 (cut toward 0);
-  // K is the smallest of C, M and Y, which keep their values.
+  // Makes the colour CMYK from its RGB components on 0-255 (cut toward 0)
+  // by the engine's RGB to CMYK conversion (inverted channels, black 0).
   void convertToCMYK();
   // A new colour (count 1) with the model, components, opacity and flags;
   // no name, tint 1, no gradient.

@@ -47,6 +47,12 @@ TEST(MSP_VKColor, ConversionAndPackedValues) {
   EXPECT_DOUBLE_EQ(colour->yellow(), 0);
   EXPECT_DOUBLE_EQ(colour->black(), 0);
   EXPECT_DOUBLE_EQ(colour->red(), 0.5);
+  // Grey takes no black: the channels are inverted, as everywhere else.
+  MSP_VKColor *grey = pool(new MSP_VKColor(MSP_VKColor::kRGB, 0.5, 0.5, 0.5, 0, 1));
+  grey->convertToCMYK();
+  EXPECT_DOUBLE_EQ(grey->cyan(), 128 / 255.0);
+  EXPECT_DOUBLE_EQ(grey->yellow(), 128 / 255.0);
+  EXPECT_DOUBLE_EQ(grey->black(), 0);
 
   MSP_VKColor *red = pool(new MSP_VKColor(0xFF0000, 255));
   EXPECT_EQ(red->model(), MSP_VKColor::kRGB);
