@@ -1,6 +1,5 @@
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
-
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
