@@ -186,6 +186,14 @@ class MSPubReader : public MSP_VKReader {
   void namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName);
   // The extension of a picture type and its first bytes.
   static const char *extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length);
+  // A memory stream (owned by the caller) over inflated zlib data. The output
+  // is sized by the declared size, but never above 256 MiB nor 1032 times the
+  // compressed size (deflate's best ratio); it keeps the bytes produced. When
+  // nothing inflates the status is -1 and the stream is empty.
+  static MSP_VKInputStream *inflatedStream(const uint8_t *compressed, int64_t compressedSize,
+                                           int64_t declaredSize);
+  static constexpr int64_t kMaximumInflatedBytes = int64_t{256} << 20;
+  static constexpr int64_t kMaximumInflateRatio = 1032;
   PubImageLoader *imageLoader() const { return imageLoader_; }
 
   // --- Inks and colours.

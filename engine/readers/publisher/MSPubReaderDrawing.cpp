@@ -17,6 +17,7 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/foundation/bytes/VKInflate.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
@@ -25,7 +26,6 @@
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
-#include "engine/readers/publisher/library/MSP_VKZipStream.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -448,6 +448,29 @@ const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes,
   }
 }
 
+MSP_VKInputStream *MSPubReader::inflatedStream(const uint8_t *compressed, int64_t compressedSize,
+                                               int64_t declaredSize) {
+  int64_t size = 0;
+  if (compressed != nullptr && compressedSize > 0 && declaredSize > 0) {
+    const int64_t ratioLimit = compressedSize > kMaximumInflatedBytes / kMaximumInflateRatio
+                                   ? kMaximumInflatedBytes
+                                   : compressedSize * kMaximumInflateRatio;
+    size = std::min({declaredSize, kMaximumInflatedBytes, ratioLimit});
+  }
+  auto *data = new MSP_VKData(size, 0);
+  int64_t produced = 0;
+  if (size > 0 && data->bytes() != nullptr) {
+    VKInflateToBuffer(compressed, compressedSize, VKInflateFormat::zlib, data->bytes(),
+                      data->length(), &produced);
+  }
+  data->truncate(produced);
+  auto *stream = new MSP_VKInputStream();
+  stream->attachData(data);
+  data->release();
+  if (produced == 0) stream->setStatus(-1);
+  return stream;
+}
+
 MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   if (escherDelayStream_ == nullptr || pictureStore_ == nullptr || index <= 0 ||
       index - 1 >= pictureStore_->count())
@@ -465,8 +488,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   if (entry->uncompressedSize != 0) {
     delay->setPosition(entry->dataOffset);
     MSP_VKData *compressed = delay->readData(end - entry->dataOffset);
-    source = new MSP_VKZipStream(compressed->bytes(), compressed->length(),
-                                 entry->uncompressedSize);
+    source = inflatedStream(compressed->bytes(), compressed->length(), entry->uncompressedSize);
     compressed->release();
     if (entry->pictureType == 3) {
       auto *header = new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX,
