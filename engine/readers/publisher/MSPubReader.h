@@ -31,7 +31,7 @@ class VKObject;
 class PubImageLoader;
 class PubPageObject;
 struct MSP_Point;
-class MSP_VKData;
+class VKData;
 class PubPropertyTable;
 class MSP_VKInputStream;
 class MSP_VKString;
@@ -101,7 +101,7 @@ class MSPubReader : public MSP_VKReader {
   MSP_VKString *readCString(MSP_VKInputStream *stream, int32_t n);
   MSP_VKUniString *readUniCString(MSP_VKInputStream *stream, int32_t n);
   // A 0-terminated little-endian UTF-16 string from the data's bytes.
-  MSP_VKUniString *uniStringFromData(const MSP_VKData *data);
+  MSP_VKUniString *uniStringFromData(const VKData *data);
   // True when no field tag is left to read: block walks end there whatever
   // length their block claims.
   static bool atEnd(const MSP_VKInputStream *stream);
@@ -159,11 +159,11 @@ class MSPubReader : public MSP_VKReader {
   static void turnFrameQuarter(MSP_VKBox *box, double angle);
   // Outlines of preset shape types and of vertex lists.
   static void buildPresetOutline(MSP_VKBox *box, int32_t shapeType, const double *parentFrame);
-  static void buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertices,
-                                 const MSP_VKData *segments, double geometryWidth,
+  static void buildVertexOutline(MSP_VKBox *box, const VKData *vertices,
+                                 const VKData *segments, double geometryWidth,
                                  double geometryHeight, const double *parentFrame);
   // The stop colours of a gradient-stops property (count 1).
-  VKArray *readGradientStops(const MSP_VKData *bytes);
+  VKArray *readGradientStops(const VKData *bytes);
   // The side s a WordArt frame's text is sized by: the smaller side of the
   // frame, halved for the turned text types; its font size is 72 x s / 2.
   static double wordArtSide(const double frame[4], int32_t shapeType);

@@ -20,7 +20,7 @@
 #include "engine/foundation/bytes/VKInflate.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -39,7 +39,7 @@ constexpr int32_t kReadProblem = 17;
 constexpr int32_t kMasterSetting = 100;
 
 // A memory stream over the data's bytes (count 1), little-endian.
-MSP_VKInputStream *streamOver(MSP_VKData *data) {
+MSP_VKInputStream *streamOver(VKData *data) {
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);
   stream->setByteSwap(0);
@@ -457,13 +457,13 @@ MSP_VKInputStream *MSPubReader::inflatedStream(const uint8_t *compressed, int64_
                                    : compressedSize * kMaximumInflateRatio;
     size = std::min({declaredSize, kMaximumInflatedBytes, ratioLimit});
   }
-  auto *data = new MSP_VKData(size, 0);
+  auto *data = new VKData(1, size, 0, 0, true);
   int64_t produced = 0;
   if (size > 0 && data->bytes() != nullptr) {
     VKInflateToBuffer(compressed, compressedSize, VKInflateFormat::zlib, data->bytes(),
                       data->length(), &produced);
   }
-  data->truncate(produced);
+  data->setCount(produced);
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);
   data->release();
@@ -487,7 +487,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   MSP_VKInputStream *source = nullptr;
   if (entry->uncompressedSize != 0) {
     delay->setPosition(entry->dataOffset);
-    MSP_VKData *compressed = delay->readData(end - entry->dataOffset);
+    VKData *compressed = delay->readData(end - entry->dataOffset);
     source = inflatedStream(compressed->bytes(), compressed->length(), entry->uncompressedSize);
     compressed->release();
     if (entry->pictureType == 3) {
@@ -504,7 +504,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   auto *picture = new MSP_VKImage(source);
   source->release();
   entry->picture = picture;
-  const MSP_VKData *data = picture->currentData();
+  const VKData *data = picture->currentData();
   picture->setExtension(extensionFor(entry->pictureType, data != nullptr ? data->bytes() : nullptr,
                                      data != nullptr ? data->length() : 0));
   return picture;
@@ -516,7 +516,7 @@ void PubImageLoader::load(MSP_VKImage *picture) {
   if (stored == nullptr) return;
   // The picture keeps the name it was given: the stored one has none.
   picture->setExtension(stored->extension()->characters());
-  if (MSP_VKData *data = stored->currentData()) picture->setData(data);
+  if (VKData *data = stored->currentData()) picture->setData(data);
   stored->dropData();
 }
 

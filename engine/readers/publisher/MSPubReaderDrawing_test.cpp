@@ -26,7 +26,7 @@
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -193,7 +193,7 @@ TEST(PublisherEscher, PropertyTables) {
   EscherHeader *header = parse(record(kEscherShapeContainer, 0, container));
   EscherShape *shape = EscherHeader::parseShape(header);
   ASSERT_NE(shape->properties, nullptr);
-  auto *data = dynamic_cast<MSP_VKData *>(shape->properties->objectValue(325, nullptr));
+  auto *data = dynamic_cast<VKData *>(shape->properties->objectValue(325, nullptr));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->length(), 46);
   EXPECT_EQ(shape->properties->intValue(4, 0), 111);
@@ -210,7 +210,7 @@ TEST(PublisherEscher, PropertyTables) {
   EscherHeader *table = parse(record(kEscherProperties, 1, huge));
   auto *properties = new PubPropertyTable();
   EscherHeader::readProperties(table, properties);
-  auto *cut = dynamic_cast<MSP_VKData *>(properties->objectValue(325, nullptr));
+  auto *cut = dynamic_cast<VKData *>(properties->objectValue(325, nullptr));
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->length(), 6);
   properties->release();
@@ -301,9 +301,9 @@ TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   Bytes client = Bytes().block(Bytes().int32Field(1, 42));
   auto *shape = new EscherShape();
   shape->anchorType = kEscherClientAnchor;
-  shape->anchor = new MSP_VKData(static_cast<int64_t>(anchor.size()), 0);
+  shape->anchor = new VKData(1, static_cast<int64_t>(anchor.size()), 0, 0, true);
   std::copy(anchor.data.begin(), anchor.data.end(), shape->anchor->bytes());
-  shape->clientData = new MSP_VKData(static_cast<int64_t>(client.size()), 0);
+  shape->clientData = new VKData(1, static_cast<int64_t>(client.size()), 0, 0, true);
   std::copy(client.data.begin(), client.data.end(), shape->clientData->bytes());
   // A child-anchored member at its group's origin.
   auto *member = new EscherShape();
@@ -311,9 +311,9 @@ TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   member->parentRect[0] = 500;
   member->parentRect[1] = 600;
   Bytes childAnchor = rect(500, 600, 500 + inch, 600 + inch);
-  member->anchor = new MSP_VKData(16, 0);
+  member->anchor = new VKData(1, 16, 0, 0, true);
   std::copy(childAnchor.data.begin(), childAnchor.data.end(), member->anchor->bytes());
-  member->clientData = new MSP_VKData(static_cast<int64_t>(client.size()), 0);
+  member->clientData = new VKData(1, static_cast<int64_t>(client.size()), 0, 0, true);
   std::copy(client.data.begin(), client.data.end(), member->clientData->bytes());
   shape->children = new VKArray();
   shape->children->addObject(member);
@@ -407,7 +407,7 @@ TEST(PublisherTables, BorderLinesSpansAndSharedBorders) {
   // 1 from column 0 to 2.
   auto addLine = [&](int32_t firstColumn, int32_t lastColumn, int32_t firstRow, int32_t lastRow) {
     EscherShape *line = shapeOf(20, 0, 0, 0, 1);
-    line->anchor = new MSP_VKData(4, 0);
+    line->anchor = new VKData(1, 4, 0, 0, true);
     line->tableChunk = 7;
     line->cellIndex = -1;
     line->firstColumn = firstColumn;
@@ -489,12 +489,12 @@ TEST(PublisherTables, BorderGroupsLeadingBackToTheirTableEnd) {
   ASSERT_TRUE(reader->readChunkIndex());
   for (int i = 0; i < 3; ++i) {
     EscherShape *group = shapeOf(kEscherGroupShape, 0, 0, 1, 1);
-    group->anchor = new MSP_VKData(4, 0);
+    group->anchor = new VKData(1, 4, 0, 0, true);
     group->tableChunk = 1;
     group->firstColumn = 0;
     group->lastColumn = 2;
     EscherShape *member = shapeOf(1, 0, 0, 1, 1);
-    member->anchor = new MSP_VKData(4, 0);
+    member->anchor = new VKData(1, 4, 0, 0, true);
     member->objectChunk = 1;
     group->children = new VKArray();
     group->children->addObject(member);
@@ -586,12 +586,10 @@ TEST(PublisherShapes, SettingsFromProperties) {
 }
 
 // UTF-16 text as a complex drawing property holds it, 0-terminated.
-MSP_VKData *utf16Property(const char16_t *text) {
-  auto *data = new MSP_VKData(16);
-  for (; *text != 0; ++text) data->appendBytes(text, 2);
-  const char16_t end = 0;
-  data->appendBytes(&end, 2);
-  return data;
+VKData *utf16Property(const char16_t *text) {
+  size_t units = 0;
+  while (text[units] != 0) ++units;
+  return new VKData(text, static_cast<int64_t>(2 * (units + 1)));
 }
 
 TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
@@ -604,8 +602,8 @@ TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
     Reader reader;
     auto *object = new PubPageObject(nullptr, 1);
     EscherShape *shape = shapeOf(row.type, 0, 0, 2, 1);
-    MSP_VKData *text = utf16Property(u"Hello");
-    MSP_VKData *font = utf16Property(u"Impact");
+    VKData *text = utf16Property(u"Hello");
+    VKData *font = utf16Property(u"Impact");
     shape->properties->setObject(192, text);
     shape->properties->setObject(197, font);
     shape->properties->setInt(385, 0x0000FF);
@@ -645,7 +643,7 @@ TEST(PublisherShapes, EmptyWordArtSetsNeitherTextNorDrawing) {
   Reader reader;
   auto *object = new PubPageObject(nullptr, 1);
   EscherShape *shape = shapeOf(24, 0, 0, 2, 1);
-  MSP_VKData *text = utf16Property(u"");
+  VKData *text = utf16Property(u"");
   shape->properties->setObject(192, text);
   text->release();
   MSP_VKBox *box = reader->readShape(object, shape, nullptr, nullptr);
@@ -697,12 +695,12 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   vertices.u16(0).u16(0).u16(21600).u16(0).u16(21600).u16(21600);
   Bytes segments = Bytes().u16(4).u16(4).u16(2).u16(0x4000).u16(0x0002).u16(0x6001).u16(0x8000);
   auto data = [](const Bytes &b) {
-    auto *d = new MSP_VKData(static_cast<int64_t>(b.size()), 0);
+    auto *d = new VKData(1, static_cast<int64_t>(b.size()), 0, 0, true);
     std::copy(b.data.begin(), b.data.end(), d->bytes());
     return d;
   };
-  MSP_VKData *v = data(vertices);
-  MSP_VKData *s = data(segments);
+  VKData *v = data(vertices);
+  VKData *s = data(segments);
   MSPubReader::buildVertexOutline(shape, v, s, 21600, 21600, nullptr);
   ASSERT_EQ(shape->outline()->pathCount(), 1);
   MSP_VKBezierPath *path = shape->outline()->pathAt(0);
@@ -718,7 +716,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
 
   // Element size 0xFFF0 reads 16-bit pairs; counts beyond the bytes stop.
   Bytes odd = Bytes().u16(200).u16(0).u16(0xFFF0).u16(1).u16(2).u16(3).u16(4);
-  MSP_VKData *o = data(odd);
+  VKData *o = data(odd);
   MSPubReader::buildVertexOutline(shape, o, nullptr, 1, 1, nullptr);
   EXPECT_EQ(shape->outline()->pathAt(0)->segmentCount(), 2);
   o->release();
@@ -849,7 +847,7 @@ TEST(PublisherConversion, PagesTakeTheirMasterSpread) {
   EXPECT_EQ(item->record.textWrap.read().TextWrapMode, 0);
   // A box with a story is a text frame whatever its kind.
   box->setShapeKind(7);
-  auto *story = new MSP_VKData(int64_t{0});
+  auto *story = new VKData(1, 0, 0, 0, true);
   box->setStory(story, true, 0);
   story->release();
   item = reader->convertBox(box, 0, false);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -205,7 +205,7 @@ MSP_VKUniString *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n)
   return text;
 }
 
-MSP_VKUniString *MSPubReader::uniStringFromData(const MSP_VKData *data) {
+MSP_VKUniString *MSPubReader::uniStringFromData(const VKData *data) {
   auto *text = new MSP_VKUniString();
   if (data == nullptr || data->bytes() == nullptr) return text;
   const uint8_t *bytes = data->bytes();

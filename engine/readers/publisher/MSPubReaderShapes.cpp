@@ -12,7 +12,7 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -129,8 +129,8 @@ struct Properties {
   int32_t value(int32_t id, int32_t fallback) const {
     return table != nullptr ? table->intValue(id, fallback) : fallback;
   }
-  MSP_VKData *data(int32_t id) const {
-    return table != nullptr ? dynamic_cast<MSP_VKData *>(table->objectValue(id, nullptr)) : nullptr;
+  VKData *data(int32_t id) const {
+    return table != nullptr ? dynamic_cast<VKData *>(table->objectValue(id, nullptr)) : nullptr;
   }
 };
 
@@ -187,7 +187,7 @@ double gradientAngle(int32_t property, bool focus) {
 
 // The name a property gives (a colour's, a font's): 8-bit text from its
 // UTF-16 bytes; null when empty.
-MSP_VKString *propertyName(MSPubReader *reader, MSP_VKData *data) {
+MSP_VKString *propertyName(MSPubReader *reader, VKData *data) {
   if (data == nullptr || data->length() < 2) return nullptr;
   MSP_VKUniString *units = reader->uniStringFromData(data);
   auto *text = new MSP_VKString();
@@ -197,7 +197,7 @@ MSP_VKString *propertyName(MSPubReader *reader, MSP_VKData *data) {
   return text;
 }
 
-MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, MSP_VKData *name, int32_t a,
+MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, VKData *name, int32_t a,
                              int32_t b) {
   MSP_VKString *text = propertyName(reader, name);
   MSP_VKColor *colour = reader->makeColour(value, text, a, b);
@@ -265,7 +265,7 @@ void MSPubReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
   box->setLocalSize(frame[2], frame[3]);
 }
 
-VKArray *MSPubReader::readGradientStops(const MSP_VKData *bytes) {
+VKArray *MSPubReader::readGradientStops(const VKData *bytes) {
   auto *stops = new VKArray();
   if (bytes == nullptr || bytes->length() < 6) return stops;
   const uint8_t *b = bytes->bytes();
@@ -353,7 +353,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     }
   } else {
     MSP_VKColor *gradient = nullptr;
-    if (MSP_VKData *stopBytes = props.data(kGradientStops)) {
+    if (VKData *stopBytes = props.data(kGradientStops)) {
       gradient = new MSP_VKColor();
       VKArray *stops = readGradientStops(stopBytes);
       for (int64_t i = 0; i < stops->count(); ++i)
@@ -441,12 +441,12 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
 
   // 12, 13. Drawing settings, or WordArt text.
   MSP_VKUniString *wordArt = nullptr;
-  if (MSP_VKData *text = props.data(kWordArtText)) wordArt = uniStringFromData(text);
+  if (VKData *text = props.data(kWordArtText)) wordArt = uniStringFromData(text);
   if (wordArt == nullptr) {
     box->setDouble(kLineWidthSetting, props.value(kLineWidth, 12700) / kLineUnitsPerPoint);
     if (props.has(kPicture)) {
       auto *picture = new MSP_VKImage(imageLoader_, props.value(kPicture, 0));
-      if (MSP_VKData *name = props.data(kPictureName)) {
+      if (VKData *name = props.data(kPictureName)) {
         MSP_VKInputStream *nameStream = new MSP_VKInputStream();
         nameStream->attachData(name);
         MSP_VKUniString *fileName =
@@ -645,8 +645,8 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
   }
 }
 
-void MSPubReader::buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertexBytes,
-                                     const MSP_VKData *segmentBytes, double gw, double gh,
+void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
+                                     const VKData *segmentBytes, double gw, double gh,
                                      const double *parentFrame) {
   if (box == nullptr || vertexBytes == nullptr || vertexBytes->length() < 6) return;
   if (gw == 0) gw = kGeometryDefault;

@@ -15,7 +15,7 @@
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/PubTextBox.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -387,7 +387,7 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
   auto *ink = new MSPubInk(0, nullptr);
   if (auto *text = dynamic_cast<MSP_VKString *>(name)) {
     ink->setNames(text->characters());
-  } else if (auto *data = dynamic_cast<MSP_VKData *>(name)) {
+  } else if (auto *data = dynamic_cast<VKData *>(name)) {
     auto *bytes = new MSP_VKString(data->bytes(), data->length());
     ink->setNames(bytes->characters());
     bytes->release();

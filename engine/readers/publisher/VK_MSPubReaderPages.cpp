@@ -39,7 +39,7 @@
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -619,7 +619,7 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
 }
 
 void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image) {
-  MSP_VKData *bytes = image->data();
+  VKData *bytes = image->data();
   if (bytes == nullptr || bytes->length() <= 0) return;
   item->ContentType = 1;
   item->itemFlags |= kVKPageItemPictureContainer;

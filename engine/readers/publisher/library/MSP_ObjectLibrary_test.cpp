@@ -8,10 +8,9 @@
 
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/readers/publisher/library/MSP_MemBlock.h"
 #include "engine/readers/publisher/library/MSP_Rect.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -20,56 +19,6 @@
 #include "engine/readers/publisher/library/PubBullet.h"
 
 namespace {
-
-TEST(MSPMemBlock, SizesInsertionAndFreeing) {
-  EXPECT_EQ(MSP_MemBlockAllocSize(9), 42);
-  EXPECT_EQ(MSP_MemBlockAllocSize(16), 48);
-
-  const int64_t freedBefore = MSP_BlockRegistry::instance().freed();
-  MSP_MemBlock *block = MSP_MemBlockCreate(4, 0, 0, "n/a", 0);
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(block->capacity, 1);
-  EXPECT_EQ(MSP_MemBlockCount(block), 0);
-  // Inserting at the count appends.
-  uint8_t *appended = MSP_MemBlockInsert(block, 0, 3);
-  ASSERT_NE(appended, nullptr);
-  EXPECT_EQ(appended, MSP_MemBlockElement(block, 0));
-  EXPECT_EQ(MSP_MemBlockCount(block), 3);
-  const int32_t values[3] = {1, 2, 3};
-  std::memcpy(MSP_MemBlockStorage(block), values, sizeof values);
-  ASSERT_NE(MSP_MemBlockInsert(block, 1, 1), nullptr);
-  const auto *elements = reinterpret_cast<const int32_t *>(MSP_MemBlockStorage(block));
-  EXPECT_EQ(elements[0], 1);
-  EXPECT_EQ(elements[2], 2);
-  EXPECT_EQ(elements[3], 3);
-  // An overflowing count fails instead of answering element 0.
-  EXPECT_EQ(MSP_MemBlockAppend(block, INT64_MAX / 2, true), nullptr);
-  EXPECT_EQ(MSP_MemBlockCount(block), 4);
-
-  EXPECT_TRUE(MSP_BlockRegistry::instance().isLive(block));
-  MSP_MemBlockFree(block);
-  MSP_MemBlockFree(block);
-  EXPECT_EQ(MSP_BlockRegistry::instance().freed(), freedBefore + 1);
-}
-
-TEST(MSPMemBlock, BytesInsertKeepsTheHeader) {
-  uint8_t *bytes = MSP_AllocBytes(6, 0);
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, "ABCDEF", 6);
-  MSP_MemBlock *owner = MSP_BytesOwner(bytes);
-  bytes = MSP_BytesInsert(bytes, 0, 4);
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, "wxyz", 4);
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(bytes), 10), "wxyzABCDEF");
-  EXPECT_EQ(MSP_BytesOwner(bytes), owner);
-  EXPECT_EQ(MSP_BytesCount(bytes), 10);
-  bytes = MSP_BytesAppend(bytes, 2, true);
-  ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(bytes[10], 0);
-  EXPECT_EQ(MSP_BytesOwner(bytes), owner);
-  MSP_BytesFree(bytes);
-  EXPECT_FALSE(MSP_BlockRegistry::instance().isLive(owner));
-}
 
 std::string appended(void (*fill)(MSP_VKString *)) {
   auto *string = new MSP_VKString();
@@ -203,18 +152,6 @@ TEST(PubPropertyTable, SortedKeysAcrossManyEntries) {
   table->release();
 }
 
-TEST(MSPData, ExtendsAndInserts) {
-  auto *data = new MSP_VKData(int64_t{2});
-  data->appendBytes("abc", 3);
-  EXPECT_EQ(data->length(), 3);
-  EXPECT_TRUE(data->insertBytes("xy", 2, 0));
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(data->bytes()), 5), "xyabc");
-  ASSERT_NE(data->extend(2), nullptr);
-  EXPECT_EQ(data->bytes()[6], 0);
-  EXPECT_FALSE(data->insertBytes("z", 1, 99));
-  data->release();
-}
-
 TEST(MSPUrl, NamesExtensionsAndBaseNames) {
   struct Case {
     const char *path;
@@ -275,7 +212,7 @@ TEST(PubBullet, OtherFieldsGiveAnEmptyBullet) {
   withoutStream->release();
 
   const uint8_t field[] = {0x01, 0x20, 0x2A, 0, 0, 0};  // type 4, id 1, value 42
-  auto *data = new MSP_VKData(int64_t{6}, 0);
+  auto *data = new VKData(1, int64_t{6}, 0, 0, true);
   std::memcpy(data->bytes(), field, sizeof field);
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);

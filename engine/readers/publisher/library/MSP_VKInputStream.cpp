@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 
 MSP_VKInputStream::~MSP_VKInputStream() {
   VKReleaseAndNull(&parent_);
   VKReleaseAndNull(&data_);
 }
 
-void MSP_VKInputStream::attachData(MSP_VKData *data) {
+void MSP_VKInputStream::attachData(VKData *data) {
   VKReleaseAndNull(&parent_);
-  MSP_VKData *old = data_;
+  VKData *old = data_;
   data_ = data;
   if (data_ != nullptr) data_->retain();
   if (old != nullptr) old->release();
@@ -186,16 +186,23 @@ void MSP_VKInputStream::skip(int64_t n, int64_t *moved) {
   if (moved != nullptr) *moved = target - old;
 }
 
-MSP_VKData *MSP_VKInputStream::readData(int64_t n) {
+VKData *MSP_VKInputStream::readData(int64_t n) {
   if (n < 1) n = length_;
   const int64_t remaining = length_ - position_;
   if (n > remaining) n = remaining > 0 ? remaining : 0;
-  return new MSP_VKData(this, n);
+  auto *data = new VKData(1, n, 0, 0, true);
+  int64_t got = 0;
+  if (data->bytes() != nullptr && read(data->bytes(), n, &got) == 0 && got >= 0 && got <= n)
+    data->setCount(got);
+  return data;
 }
 
 void MSP_VKInputStream::insertBytes(const void *bytes, int64_t n, int64_t offset) {
   if (data_ == nullptr) return;
-  if (!data_->insertBytes(bytes, n, offset)) return;
+  if (bytes == nullptr || n <= 0 || offset < 0 || offset > data_->length()) return;
+  void *gap = data_->insertElements(n, offset, false);
+  if (gap == nullptr) return;
+  std::memcpy(gap, bytes, static_cast<size_t>(n));
   setLength(data_->length());
 }
 

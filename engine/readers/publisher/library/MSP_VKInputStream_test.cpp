@@ -10,14 +10,14 @@
 
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 
 namespace {
 
 MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
+  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
   if (!bytes.empty()) std::memcpy(data->bytes(), bytes.data(), bytes.size());
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);
@@ -66,7 +66,7 @@ TEST(MSPInputStream, EndsSkipsAndReadData) {
   EXPECT_EQ(stream->position(), 0);
 
   stream->setPosition(2);
-  MSP_VKData *data = stream->readData(100);  // cut at what remains
+  VKData *data = stream->readData(100);  // cut at what remains
   EXPECT_EQ(data->length(), 3);
   EXPECT_EQ(data->bytes()[0], 3);
   data->release();

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/readers/publisher/library/MSP_MemBlock.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/OLEStream.h"
@@ -40,8 +39,8 @@ OLEReader::OLEReader() { name()->append("OLE"); }
 OLEReader::~OLEReader() {
   VKReleaseAndNull(&catalog_);
   VKReleaseAndNull(&miniStream_);
-  MSP_MemBlockFree(fatBlock_);
-  MSP_MemBlockFree(miniFatBlock_);
+  VKReleaseAndNull(&fat_);
+  VKReleaseAndNull(&miniFat_);
 }
 
 int OLEReader::open(MSP_VKInputStream *stream) {
@@ -80,13 +79,13 @@ int64_t OLEReader::fileSectorCount() const {
   return (fileLength_ - sectorSize_ + sectorSize_ - 1) / sectorSize_;
 }
 
-int64_t OLEReader::fatCount() const { return MSP_MemBlockCount(fatBlock_); }
-int64_t OLEReader::miniFatCount() const { return MSP_MemBlockCount(miniFatBlock_); }
+int64_t OLEReader::fatCount() const { return fat_ != nullptr ? fat_->count() : 0; }
+int64_t OLEReader::miniFatCount() const { return miniFat_ != nullptr ? miniFat_->count() : 0; }
 const int32_t *OLEReader::fat() const {
-  return reinterpret_cast<const int32_t *>(MSP_MemBlockStorage(fatBlock_));
+  return fat_ != nullptr ? reinterpret_cast<const int32_t *>(fat_->bytes()) : nullptr;
 }
 const int32_t *OLEReader::miniFat() const {
-  return reinterpret_cast<const int32_t *>(MSP_MemBlockStorage(miniFatBlock_));
+  return miniFat_ != nullptr ? reinterpret_cast<const int32_t *>(miniFat_->bytes()) : nullptr;
 }
 
 bool OLEReader::readSectorInto(int32_t sector, uint8_t *buffer) {
@@ -125,18 +124,20 @@ int OLEReader::readHeader() {
   miniSectorSize_ = 1 << miniSectorShift;
   miniStreamCutoff_ = int32At(header_ + 56);
 
-  fatBlock_ = MSP_MemBlockCreate(4, 0, 128, "n/a", 0);
-  miniFatBlock_ = MSP_MemBlockCreate(4, 0, 128, "n/a", 0);
-  if (fatBlock_ == nullptr || miniFatBlock_ == nullptr) return -1;
+  VKReleaseAndNull(&fat_);
+  VKReleaseAndNull(&miniFat_);
+  fat_ = new VKData(4, 0, 128, 128, false);
+  miniFat_ = new VKData(4, 0, 128, 128, false);
+  if (fat_->bytes() == nullptr || miniFat_->bytes() == nullptr) return -1;
 
   const int64_t sectors = fileSectorCount();
   const int64_t perSector = sectorSize_ / 4;
   int64_t fatSectors = 0;
   // Appends one FAT sector's entries; false when the FAT is full or the
   // sector is not in the file.
-  auto appendSector = [&](MSP_MemBlock *block, int32_t sector) {
+  auto appendSector = [&](VKData *table, int32_t sector) {
     if (sector < 0 || sector >= sectors || ++fatSectors > sectors + 1) return false;
-    uint8_t *entries = MSP_MemBlockAppend(block, perSector, false);
+    auto *entries = static_cast<uint8_t *>(table->appendElements(perSector, false));
     if (entries == nullptr) return false;
     if (!readSectorInto(sector, entries))
       std::memset(entries, 0xFF, static_cast<size_t>(sectorSize_));
@@ -145,7 +146,7 @@ int OLEReader::readHeader() {
 
   for (int i = 0; i < kHeaderDIFATEntries; ++i) {
     const int32_t sector = int32At(header_ + 76 + 4 * i);
-    if (sector < 0 || !appendSector(fatBlock_, sector)) break;
+    if (sector < 0 || !appendSector(fat_, sector)) break;
   }
   std::vector<uint8_t> difat(static_cast<size_t>(sectorSize_));
   std::vector<bool> visited(static_cast<size_t>(sectors), false);
@@ -157,7 +158,7 @@ int OLEReader::readHeader() {
     for (int64_t j = 0; j < perSector - 1 && !full; ++j) {
       const int32_t sector = int32At(difat.data() + 4 * j);
       if (sector < 0) break;
-      full = !appendSector(fatBlock_, sector);
+      full = !appendSector(fat_, sector);
     }
     if (full) break;
     next = int32At(difat.data() + 4 * (perSector - 1));
@@ -169,7 +170,7 @@ int OLEReader::readHeader() {
       followChain(int32At(header_ + 60), fat(), fatCount(), sectors,
                   std::min<int64_t>(miniFatSectors < 0 ? 0 : miniFatSectors, sectors + 1));
   for (const int32_t sector : miniChain) {
-    if (!appendSector(miniFatBlock_, sector)) break;
+    if (!appendSector(miniFat_, sector)) break;
   }
   return 0;
 }
@@ -199,11 +200,12 @@ int OLEReader::readDirectory() {
         followChain(start, fat(), fatCount(), sectors, sectors + 1);
     const int64_t wanted = std::min<int64_t>(entries[0].streamSize(),
                                              static_cast<int64_t>(miniChain.size()) * sectorSize_);
-    miniStream_ = new MSP_VKData(wanted);
+    miniStream_ = new VKData(1, 0, wanted, 0, false);
     for (size_t i = 0; i < miniChain.size() && miniStream_->length() < wanted; ++i) {
       if (!readSectorInto(miniChain[i], sector.data())) break;
-      miniStream_->appendBytes(sector.data(),
-                               std::min<int64_t>(sectorSize_, wanted - miniStream_->length()));
+      const int64_t n = std::min<int64_t>(sectorSize_, wanted - miniStream_->length());
+      void *room = miniStream_->appendElements(n, false);
+      if (room != nullptr) std::memcpy(room, sector.data(), static_cast<size_t>(n));
     }
   }
   buildTree(entries);

@@ -19,7 +19,7 @@
 
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
@@ -135,7 +135,7 @@ std::map<std::string, std::string> olefileListing(const std::string &python, con
 std::map<std::string, std::string> catalogListing(const fs::path &file) {
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
+  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
   std::memcpy(data->bytes(), bytes.data(), bytes.size());
   auto *container = new MSP_VKInputStream();
   container->attachData(data);
@@ -185,7 +185,7 @@ TEST(OLEReaderCorpus, QuillChunksOfAPublisher2007File) {
   ARDIX_REQUIRE_SHARED(file);
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
+  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
   std::memcpy(data->bytes(), bytes.data(), bytes.size());
   auto *container = new MSP_VKInputStream();
   container->attachData(data);

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_MemBlock.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
@@ -35,7 +34,7 @@ std::vector<uint8_t> filled(size_t size, uint8_t seed) {
 }
 
 MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
+  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
   if (!bytes.empty()) std::memcpy(data->bytes(), bytes.data(), bytes.size());
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);
@@ -186,19 +185,6 @@ TEST(OLEReader, RefusesWhatIsNotACompoundFile) {
   OpenedFile cut(file.bytes);
   EXPECT_EQ(cut.opened, 1);
   EXPECT_EQ(cut.status, -1);
-}
-
-TEST(OLEReader, FreesEveryBlock) {
-  const int64_t liveBefore = MSP_BlockRegistry::instance().liveCount();
-  {
-    const OLETestFile file = buildOLETestFile(publisherEntries());
-    OpenedFile opened(file.bytes);
-    OLEStream *stream = opened.reader->openStream("Escher/EscherStm", nullptr);
-    ASSERT_NE(stream, nullptr);
-    readAll(stream);
-    stream->release();
-  }
-  EXPECT_EQ(MSP_BlockRegistry::instance().liveCount(), liveBefore);
 }
 
 // Opens, lists and reads every stream of a damaged file; true when it ended

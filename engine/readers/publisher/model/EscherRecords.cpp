@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -29,14 +29,14 @@ constexpr int64_t kMetafileHeader = 34;
 constexpr int64_t kBitmapPrefix = 25;
 constexpr uint8_t kNotCompressed = 0xFE;
 
-int32_t readInt32At(const MSP_VKData *data, int64_t offset) {
+int32_t readInt32At(const VKData *data, int64_t offset) {
   if (data == nullptr || offset < 0 || offset + 4 > data->length()) return 0;
   const uint8_t *b = data->bytes() + offset;
   return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
                               uint32_t{b[3]} << 24);
 }
 
-uint16_t readUInt16At(const MSP_VKData *data, int64_t offset) {
+uint16_t readUInt16At(const VKData *data, int64_t offset) {
   if (data == nullptr || offset < 0 || offset + 2 > data->length()) return 0;
   const uint8_t *b = data->bytes() + offset;
   return static_cast<uint16_t>(b[0] | b[1] << 8);
@@ -80,7 +80,7 @@ EscherHeader::EscherHeader(MSP_VKInputStream *stream) {
   int64_t length = static_cast<int32_t>(stream->readUInt32());
   const int64_t left = stream->length() - stream->position();
   if (length > left) length = left;
-  if (length > 0 && type_ != 0) body_ = new MSP_VKData(stream, length);
+  if (length > 0 && type_ != 0) body_ = stream->readData(length);
 }
 
 EscherHeader::~EscherHeader() { VKReleaseAndNull(&body_); }
@@ -150,7 +150,7 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
   VKArray *records = container->children();
   for (int64_t i = 0; i < records->count(); ++i) {
     auto *child = static_cast<EscherHeader *>(records->objectAtIndex(i));
-    MSP_VKData *body = child->body_;
+    VKData *body = child->body_;
     switch (child->type()) {
       case kEscherGroupShape:
         if (body != nullptr) {
@@ -213,7 +213,7 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
 
 void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *table) {
   if (record == nullptr || table == nullptr || record->body_ == nullptr) return;
-  const MSP_VKData *body = record->body_;
+  const VKData *body = record->body_;
   const int64_t length = body->length();
   const int64_t n = record->instance();
   int64_t complexAt = 6 * n;
@@ -249,7 +249,7 @@ void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *
       const int64_t available = std::max<int64_t>(0, length - complexAt);
       const int64_t taken = std::min(value, available);
       if (!table->has(id)) {
-        auto *data = new MSP_VKData(taken, 0);
+        auto *data = new VKData(1, taken, 0, 0, true);
         if (taken > 0 && data->bytes() != nullptr)
           std::copy(body->bytes() + complexAt, body->bytes() + complexAt + taken, data->bytes());
         table->setObject(id, data);
@@ -266,7 +266,7 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStrea
                                     int64_t offsetOverride) {
   auto *blip = new EscherBLIP();
   if (record == nullptr || record->instance() == 0 || record->instance() == 1) return blip;
-  const MSP_VKData *body = record->body_;
+  const VKData *body = record->body_;
   blip->pictureType = static_cast<int16_t>(record->instance());
   blip->dataLength = static_cast<uint32_t>(readInt32At(body, 20));
   blip->dataOffset = static_cast<uint32_t>(readInt32At(body, 28));

@@ -11,7 +11,7 @@
 #include "engine/foundation/containers/VKObject.h"
 
 class VKArray;
-class MSP_VKData;
+class VKData;
 class PubPropertyTable;
 class MSP_VKImage;
 class MSP_VKInputStream;
@@ -64,9 +64,9 @@ class EscherShape : public VKObject {
   PubPropertyTable *properties = nullptr;   // owned; null without a table
   VKArray *furtherRecords = nullptr;   // owned EscherHeaders
   VKArray *children = nullptr;         // owned EscherShapes of a group
-  MSP_VKData *anchor = nullptr;            // retained
-  MSP_VKData *clientData = nullptr;        // retained
-  MSP_VKData *clientTextBox = nullptr;     // retained
+  VKData *anchor = nullptr;            // retained
+  VKData *clientData = nullptr;        // retained
+  VKData *clientTextBox = nullptr;     // retained
 
   bool isGroup() const { return shapeKind == kEscherGroupShape; }
 
@@ -108,8 +108,8 @@ class EscherHeader : public VKObject {
 
   uint16_t type() const { return type_; }
   uint16_t instance() const { return instance_; }
-  const MSP_VKData *body() const { return body_; }
-  MSP_VKData *body() { return body_; }
+  const VKData *body() const { return body_; }
+  VKData *body() { return body_; }
   int64_t bodyLength() const;
 
   // The records of the body in order, up to a type-0 record (count 1).
@@ -140,7 +140,7 @@ class EscherHeader : public VKObject {
  private:
   uint16_t type_ = 0;
   uint16_t instance_ = 0;
-  MSP_VKData *body_ = nullptr;
+  VKData *body_ = nullptr;
 };
 
 // The 22-byte placeable header of a WMF picture (a 24-byte block).

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
@@ -125,13 +125,13 @@ void MSP_VKImage::setExtension(const char *text) {
   if (text != nullptr) extension_->append(text);
 }
 
-void MSP_VKImage::setData(MSP_VKData *data) {
+void MSP_VKImage::setData(VKData *data) {
   if (data != nullptr) data->retain();
   VKReleaseAndNull(&data_);
   data_ = data;
 }
 
-MSP_VKData *MSP_VKImage::data() {
+VKData *MSP_VKImage::data() {
   if (data_ == nullptr && loader_ != nullptr) loader_->load(this);
   return data_;
 }

@@ -11,7 +11,7 @@
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
 class VKArray;
-class MSP_VKData;
+class VKData;
 class MSP_VKInputStream;
 class MSP_VKString;
 class MSP_VKUrl;
@@ -106,11 +106,11 @@ class MSP_VKImage : public VKObject {
   void setName(const char *text);
   void setExtension(const char *text);
   // Retains the new data (null empties the slot) and releases the old one.
-  void setData(MSP_VKData *data);
+  void setData(VKData *data);
   // The bytes, asking the loader first when there are none.
-  MSP_VKData *data();
+  VKData *data();
   // The data as it stands, without loading.
-  MSP_VKData *currentData() const { return data_; }
+  VKData *currentData() const { return data_; }
   // Lets this picture's reference to the bytes go.
   void dropData();
   int32_t storeIndex() const { return storeIndex_; }
@@ -125,7 +125,7 @@ class MSP_VKImage : public VKObject {
   MSP_VKString *name_ = nullptr;
   MSP_VKString *extension_ = nullptr;
   MSP_VKUrl *source_ = nullptr;
-  MSP_VKData *data_ = nullptr;
+  VKData *data_ = nullptr;
   MSP_VKImageLoader *loader_ = nullptr;
   int32_t storeIndex_ = 0;
   uint8_t flag_ = 0;
