@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
@@ -210,7 +211,7 @@ MSP_VKUniString *MSPubReader::uniStringFromData(const VKData *data) {
   if (data == nullptr || data->bytes() == nullptr) return text;
   const uint8_t *bytes = data->bytes();
   for (int64_t i = 0; i + 1 < data->length(); i += 2) {
-    const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    const auto unit = static_cast<char16_t>(VKLoadLE16(bytes + i));
     if (unit == 0) break;
     text->appendUnit(unit);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
@@ -269,11 +270,8 @@ VKArray *MSPubReader::readGradientStops(const VKData *bytes) {
   auto *stops = new VKArray();
   if (bytes == nullptr || bytes->length() < 6) return stops;
   const uint8_t *b = bytes->bytes();
-  auto u32 = [b](int64_t at) {
-    return static_cast<int32_t>(uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 |
-                                uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24);
-  };
-  const int64_t n = std::min<int64_t>(b[0] | b[1] << 8, (bytes->length() - 6) / 8);
+  auto u32 = [b](int64_t at) { return static_cast<int32_t>(VKLoadLE32(b + at)); };
+  const int64_t n = std::min<int64_t>(VKLoadLE16(b), (bytes->length() - 6) / 8);
   for (int64_t i = 0; i < n; ++i) {
     MSP_VKColor *colour = makeColour(u32(6 + 8 * i), nullptr, u32(10 + 8 * i), 0);
     if (colour == nullptr) continue;
@@ -653,9 +651,8 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
   if (gh == 0) gh = kGeometryDefault;
   const uint8_t *v = vertexBytes->bytes();
   const int64_t length = vertexBytes->length();
-  auto u16 = [](const uint8_t *b, int64_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
-  const int64_t declared = u16(v, 0);
-  const bool wide = u16(v, 4) == 8;
+  const int64_t declared = VKLoadLE16(v);
+  const bool wide = VKLoadLE16(v + 4) == 8;
   const int64_t size = wide ? 8 : 4;
   // Counts never reach past the bytes present.
   const int64_t n = std::min(declared, (length - 6) / size);
@@ -664,16 +661,14 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
     const uint8_t *at = v + 6 + i * size;
     double x = 0, y = 0;
     if (wide) {
-      const auto ix = static_cast<int32_t>(uint32_t{at[0]} | uint32_t{at[1]} << 8 |
-                                           uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24);
-      const auto iy = static_cast<int32_t>(uint32_t{at[4]} | uint32_t{at[5]} << 8 |
-                                           uint32_t{at[6]} << 16 | uint32_t{at[7]} << 24);
+      const auto ix = static_cast<int32_t>(VKLoadLE32(at));
+      const auto iy = static_cast<int32_t>(VKLoadLE32(at + 4));
       if (ix < kSmallestCoordinate || iy < kSmallestCoordinate) return;
       x = ix;
       y = iy;
     } else {
-      x = static_cast<int16_t>(u16(at, 0));
-      y = static_cast<int16_t>(u16(at, 2));
+      x = static_cast<int16_t>(VKLoadLE16(at));
+      y = static_cast<int16_t>(VKLoadLE16(at + 2));
     }
     vertices[static_cast<size_t>(i)] = MSP_Point{x / gw, y / gh};
   }
@@ -691,7 +686,7 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
   int64_t q = 0;
   const int64_t segmentCount =
       segmentBytes != nullptr && segmentBytes->length() >= 6
-          ? std::min<int64_t>(u16(segmentBytes->bytes(), 0), (segmentBytes->length() - 6) / 2)
+          ? std::min<int64_t>(VKLoadLE16(segmentBytes->bytes()), (segmentBytes->length() - 6) / 2)
           : 0;
   if (segmentCount == 0) {
     for (const MSP_Point &point : vertices) path->lineTo(point, false);
@@ -699,7 +694,7 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
   } else {
     const uint8_t *s = segmentBytes->bytes();
     for (int64_t i = 0; i < segmentCount; ++i) {
-      const uint16_t t = u16(s, 6 + 2 * i);
+      const uint16_t t = VKLoadLE16(s + 6 + 2 * i);
       const int32_t kind = t >> 13;
       int64_t k = t & 0x1FFF;
       switch (kind) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKObject.h"
 
 class VKData;
@@ -69,6 +70,9 @@ class MSP_VKInputStream : public VKObject {
   void setStatus(int status) { status_ = status; }
   int byteSwap() const { return byteSwap_; }
   void setByteSwap(int byteSwap) { byteSwap_ = byteSwap != 0 ? 1 : 0; }
+  VKByteOrder byteOrder() const {
+    return byteSwap_ != 0 ? VKByteOrder::bigEndian : VKByteOrder::littleEndian;
+  }
   int64_t windowStart() const { return windowStart_; }
   // Not retained: the engine stream outlives this one.
   void setSource(VKInputStream *source);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKObject.h"
 
 class VKArray;
@@ -33,12 +34,7 @@ struct OLEDirectoryEntry {
   void nameBytes(char out[33]) const;
 
  private:
-  int32_t int32At(int offset) const {
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) |
-                                static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
-  }
+  int32_t int32At(int offset) const { return static_cast<int32_t>(VKLoadLE32(bytes.data() + offset)); }
 };
 
 class OLECatalog : public VKObject {

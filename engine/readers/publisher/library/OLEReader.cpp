@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -16,13 +17,7 @@ constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE
 constexpr int kHeaderDIFATEntries = 109;
 constexpr int kDirectoryEntrySize = 128;
 
-int32_t int32At(const uint8_t *bytes) {
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-uint16_t uint16At(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+int32_t int32At(const uint8_t *bytes) { return static_cast<int32_t>(VKLoadLE32(bytes)); }
 
 // Reads up to n bytes at the position; the count read.
 int64_t readBytesAt(MSP_VKInputStream *stream, int64_t position, void *buffer, int64_t n) {
@@ -117,8 +112,8 @@ int OLEReader::readHeader() {
   if (readBytesAt(container_, 0, header_, kHeaderSize) != kHeaderSize) return -1;
   if (std::memcmp(header_, kSignature, 8) != 0) return -1;
   container_->setByteSwap(header_[28] != 0xFE ? 1 : 0);
-  const uint16_t sectorShift = uint16At(header_ + 30);
-  const uint16_t miniSectorShift = uint16At(header_ + 32);
+  const uint16_t sectorShift = VKLoadLE16(header_ + 30);
+  const uint16_t miniSectorShift = VKLoadLE16(header_ + 32);
   if ((sectorShift != 9 && sectorShift != 12) || miniSectorShift != 6) return -1;
   sectorSize_ = 1 << sectorShift;
   miniSectorSize_ = 1 << miniSectorShift;

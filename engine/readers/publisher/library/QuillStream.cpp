@@ -4,6 +4,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKArray.h"
 
 namespace {
@@ -24,9 +25,7 @@ int32_t readInt32At(MSP_VKInputStream *stream, int64_t position, bool *ok) {
   uint8_t bytes[4] = {};
   int64_t got = 0;
   if (stream->read(bytes, 4, &got) != 0 || got != 4) *ok = false;
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return static_cast<int32_t>(VKLoadLE32(bytes));
 }
 
 // Calls visit for each directory entry in order until it answers false. The
@@ -58,7 +57,7 @@ void walkDirectory(MSP_VKInputStream *parent,
       if (parent->read(raw, kEntryBytes, &got) != 0 || got != kEntryBytes) return;
       QuillEntry entry{};
       std::memcpy(entry.type, raw + 2, 4);
-      entry.index = static_cast<int16_t>(raw[6] | raw[7] << 8);
+      entry.index = static_cast<int16_t>(VKLoadLE16(raw + 6));
       int32_t offset = 0;
       int32_t size = 0;
       std::memcpy(&offset, raw + 16, 4);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
@@ -29,23 +30,25 @@ constexpr int64_t kMetafileHeader = 34;
 constexpr int64_t kBitmapPrefix = 25;
 constexpr uint8_t kNotCompressed = 0xFE;
 
+// Little-endian fields of a record's body; 0 outside it.
+VKByteCursor bodyCursor(const VKData *data) {
+  return data != nullptr ? VKByteCursor(data->bytes(), data->length(), VKByteOrder::littleEndian)
+                         : VKByteCursor();
+}
+
 int32_t readInt32At(const VKData *data, int64_t offset) {
-  if (data == nullptr || offset < 0 || offset + 4 > data->length()) return 0;
-  const uint8_t *b = data->bytes() + offset;
-  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
-                              uint32_t{b[3]} << 24);
+  uint32_t value = 0;
+  bodyCursor(data).load32At(offset, &value);
+  return static_cast<int32_t>(value);
 }
 
 uint16_t readUInt16At(const VKData *data, int64_t offset) {
-  if (data == nullptr || offset < 0 || offset + 2 > data->length()) return 0;
-  const uint8_t *b = data->bytes() + offset;
-  return static_cast<uint16_t>(b[0] | b[1] << 8);
+  uint16_t value = 0;
+  bodyCursor(data).load16At(offset, &value);
+  return value;
 }
 
-void putUInt16(uint8_t *bytes, int offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+void putUInt16(uint8_t *bytes, int offset, uint16_t value) { VKStoreLE16(bytes + offset, value); }
 
 // The integer part of a size in EMU as points, within 16 bits.
 uint16_t emuToPoints(double emu) {
@@ -336,6 +339,6 @@ EscherWMFHeader::EscherWMFHeader(double, double, double sizeX, double sizeY) {
   putUInt16(bytes_, 12, emuToPoints(sizeY));
   putUInt16(bytes_, 14, 72);
   uint16_t checksum = 0;
-  for (int i = 0; i < 20; i += 2) checksum ^= static_cast<uint16_t>(bytes_[i] | bytes_[i + 1] << 8);
+  for (int i = 0; i < 20; i += 2) checksum ^= VKLoadLE16(bytes_ + i);
   putUInt16(bytes_, 20, checksum);
 }
