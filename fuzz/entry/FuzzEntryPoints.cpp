@@ -44,7 +44,6 @@
 #include "engine/readers/photoshop/PhotoshopDump.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 

@@ -19,7 +19,7 @@
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/QuillStream.h"
@@ -54,7 +54,7 @@ MSPubReader::MSPubReader()
       shapeList_(new VKArray()),
       imageLoader_(new PubImageLoader(this)),
       pictureNames_(new VKDictionary(16, false, false)) {
-  name()->append("Microsoft Publisher");
+  name()->appendCString("Microsoft Publisher");
 }
 
 MSPubReader::~MSPubReader() {
@@ -94,9 +94,9 @@ int MSPubReader::open(MSP_VKInputStream *stream) {
   if (accepted) {
     versionId_ = header->versionId;
     // The format number in thousandths: 1200 gives "1.20".
-    MSP_VKString *text = versionText();
+    VKString *text = versionText();
     text->clear();
-    text->appendNumber(header->formatNumber / 1000.0, 2);
+    appendNumber(text, header->formatNumber / 1000.0, 2);
     majorVersion_ = header->formatNumber / 1000;
     setStream(stream);
   }
@@ -298,7 +298,7 @@ void MSPubReader::readColourSection() {
       left -= readList(count, [this] { readColourEntry(); });
     } else if (id == 6 && isBlockType(type)) {
       int32_t taken = 0;
-      MSP_VKString *name = readByteString(&taken, nullptr);
+      VKString *name = readByteString(&taken, nullptr);
       VKReleaseAndNull(&colourSchemeName_);
       colourSchemeName_ = name;
       left -= blockBytes(taken);

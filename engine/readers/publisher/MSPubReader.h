@@ -34,7 +34,7 @@ struct MSP_Point;
 class VKData;
 class PubPropertyTable;
 class MSP_VKInputStream;
-class MSP_VKString;
+class VKString;
 class MSP_VKUniString;
 class PubHeader;
 class PubRecord;
@@ -94,11 +94,11 @@ class MSPubReader : public MSP_VKReader {
   // A length-prefixed string of 16-bit units (the length counts its own 4
   // bytes), owned by the caller: the low byte of each unit, or the units.
   // The length is stored when asked.
-  MSP_VKString *readByteString(int32_t *length, MSP_VKInputStream *stream);
+  VKString *readByteString(int32_t *length, MSP_VKInputStream *stream);
   MSP_VKUniString *readUniString(int32_t *length, MSP_VKInputStream *stream);
   // At most n units, ending after the first unit whose low byte (or whole
   // value) is 0; owned by the caller.
-  MSP_VKString *readCString(MSP_VKInputStream *stream, int32_t n);
+  VKString *readCString(MSP_VKInputStream *stream, int32_t n);
   MSP_VKUniString *readUniCString(MSP_VKInputStream *stream, int32_t n);
   // A 0-terminated little-endian UTF-16 string from the data's bytes.
   MSP_VKUniString *uniStringFromData(const VKData *data);
@@ -186,6 +186,10 @@ class MSPubReader : public MSP_VKReader {
   void namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName);
   // The extension of a picture type and its first bytes.
   static const char *extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length);
+  // Appends the value cut (not rounded) to hundredths, with exactly the given
+  // number of decimals (at most 6; none for 0 or fewer): version numbers and
+  // tint percentages in names.
+  static void appendNumber(VKString *text, double value, int decimals);
   // A memory stream (owned by the caller) over inflated zlib data. The output
   // is sized by the declared size, but never above 256 MiB nor 1032 times the
   // compressed size (deflate's best ratio); it keeps the bytes produced. When
@@ -303,7 +307,7 @@ class MSPubReader : public MSP_VKReader {
   VKArray *bullets() const { return bullets_; }
   VKArray *textBoxes() const { return textBoxes_; }
   PubPropertyTable *objectTable() const { return objectTable_; }
-  const MSP_VKString *colourSchemeName() const { return colourSchemeName_; }
+  const VKString *colourSchemeName() const { return colourSchemeName_; }
   MSP_VKInputStream *escherStream() const { return escherStream_; }
   MSP_VKInputStream *escherDelayStream() const { return escherDelayStream_; }
   MSP_VKInputStream *quillStream() const { return quillStream_; }
@@ -347,7 +351,7 @@ class MSPubReader : public MSP_VKReader {
   VKArray *inks_ = nullptr;
   int32_t currentInk_ = 0;
   int32_t inkChunkNumber_ = 0;
-  MSP_VKString *colourSchemeName_ = nullptr;
+  VKString *colourSchemeName_ = nullptr;
   PubPropertyTable *objectTable_ = nullptr;
   VKArray *drawingList_ = nullptr;
   VKArray *shapeList_ = nullptr;

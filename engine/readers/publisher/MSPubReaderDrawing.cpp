@@ -23,7 +23,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
@@ -515,7 +515,7 @@ void PubImageLoader::load(MSP_VKImage *picture) {
   MSP_VKImage *stored = parser_->readPicture(picture->storeIndex());
   if (stored == nullptr) return;
   // The picture keeps the name it was given: the stored one has none.
-  picture->setExtension(stored->extension()->characters());
+  picture->setExtension(stored->extension()->cString());
   if (VKData *data = stored->currentData()) picture->setData(data);
   stored->dropData();
 }
@@ -524,25 +524,25 @@ void MSPubReader::namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileN
   if (picture == nullptr || fileName == nullptr) return;
   auto *units = const_cast<MSP_VKUniString *>(fileName);
   const char *text = units->cString();
-  MSP_VKString *name = new MSP_VKString(text != nullptr ? text : "");
+  VKString *name = new VKString(text != nullptr ? text : "");
   const int64_t backslash = [&] {
     for (int64_t i = name->length() - 1; i >= 0; --i)
-      if (name->characters()[i] == '\\') return i;
+      if (name->cString()[i] == '\\') return i;
     return int64_t{-1};
   }();
   if (backslash >= 0) {
-    const char *tail = name->characters() + backslash + 1;
+    const char *tail = name->cString() + backslash + 1;
     auto *url = new MSP_VKUrl(tail);
-    MSP_VKString *base = url->baseName();
-    if (MSP_VKString *extension = url->extension()) {
-      picture->setExtension(extension->characters());
+    VKString *base = url->baseName();
+    if (VKString *extension = url->extension()) {
+      picture->setExtension(extension->cString());
       extension->release();
     }
     VKReleaseAndNull(&name);
     name = base;
     url->release();
   }
-  const std::string baseName = name->characters();
+  const std::string baseName = name->cString();
   std::string unique = baseName;
   for (int64_t k = 1; pictureNames_->objectForKey(unique.c_str()) != nullptr; ++k)
     unique = baseName + std::to_string(k);

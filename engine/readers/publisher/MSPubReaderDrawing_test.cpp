@@ -29,7 +29,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
@@ -754,11 +754,11 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
     auto *picture = new MSP_VKImage(reader->imageLoader(), 1);
     MSP_VKUniString *name = uni(names[i]);
     reader->namePicture(picture, name);
-    EXPECT_STREQ(picture->name()->characters(), expectedNames[i]);
-    EXPECT_STREQ(picture->extension()->characters(), expectedExtensions[i]);
+    EXPECT_STREQ(picture->name()->cString(), expectedNames[i]);
+    EXPECT_STREQ(picture->extension()->cString(), expectedExtensions[i]);
     // Loading without a store keeps the name and gives no bytes.
     EXPECT_EQ(picture->data(), nullptr);
-    EXPECT_STREQ(picture->name()->characters(), expectedNames[i]);
+    EXPECT_STREQ(picture->name()->cString(), expectedNames[i]);
     name->release();
     picture->release();
   }

@@ -2,12 +2,13 @@
 // payload sizes of the field types, chunk-index entries, pairs and strings.
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 
 namespace {
@@ -156,9 +157,9 @@ int32_t MSPubReader::readPair(double *first, double *second) {
   return length;
 }
 
-MSP_VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) {
+VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) {
   MSP_VKUniString *units = readUniString(length, from);
-  auto *text = new MSP_VKString();
+  auto *text = new VKString("");
   if (units != nullptr) {
     units->copyLowBytesTo(text);
     units->release();
@@ -181,15 +182,15 @@ MSP_VKUniString *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *
   return text;
 }
 
-MSP_VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
+VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
   MSP_VKInputStream *source = streamOr(from);
-  auto *text = new MSP_VKString();
+  auto *text = new VKString("");
   if (source == nullptr) return text;
   for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
     const auto unit = static_cast<uint16_t>(source->readInt16());
-    const auto byte = static_cast<uint8_t>(unit & 0xFF);
+    const auto byte = static_cast<char>(unit & 0xFF);
     if (byte == 0) break;
-    text->appendBytes(&byte, 1);
+    text->appendChar(byte);
   }
   return text;
 }
@@ -216,4 +217,38 @@ MSP_VKUniString *MSPubReader::uniStringFromData(const VKData *data) {
     text->appendUnit(unit);
   }
   return text;
+}
+
+void MSPubReader::appendNumber(VKString *text, double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  int64_t whole = 0;
+  if (value > 900000.0 || value < -900000.0) {
+    // Beyond what 64-bit integers hold the whole part is cut there.
+    if (value >= 9.2e18) value = 9.2e18;
+    if (value <= -9.2e18) value = -9.2e18;
+    whole = static_cast<int64_t>(value);
+  } else {
+    const int64_t hundredths = static_cast<int64_t>(value * 1000.0) / 10;
+    value = static_cast<double>(hundredths) / 100.0;
+    whole = hundredths / 100;
+  }
+  if (whole == 0 && value < 0) text->appendCString("-");
+  text->appendInteger(whole);
+  if (decimals <= 0) return;
+  if (decimals > 6) decimals = 6;
+  double fraction = std::fabs(value - static_cast<double>(whole));
+  int64_t limit = 1;
+  for (int i = 0; i < decimals; ++i) {
+    fraction *= 10.0;
+    limit *= 10;
+  }
+  int64_t digits = static_cast<int64_t>(fraction + 0.00001);
+  if (digits >= limit) digits = limit - 1;
+  char decimalsText[8];
+  for (int i = decimals - 1; i >= 0; --i) {
+    decimalsText[i] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  text->appendCString(".");
+  text->appendBytes(decimalsText, decimals);
 }

@@ -16,7 +16,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -188,10 +188,10 @@ double gradientAngle(int32_t property, bool focus) {
 
 // The name a property gives (a colour's, a font's): 8-bit text from its
 // UTF-16 bytes; null when empty.
-MSP_VKString *propertyName(MSPubReader *reader, VKData *data) {
+VKString *propertyName(MSPubReader *reader, VKData *data) {
   if (data == nullptr || data->length() < 2) return nullptr;
   MSP_VKUniString *units = reader->uniStringFromData(data);
-  auto *text = new MSP_VKString();
+  auto *text = new VKString("");
   units->copyLowBytesTo(text);
   units->release();
   if (text->length() == 0) VKReleaseAndNull(&text);
@@ -200,7 +200,7 @@ MSP_VKString *propertyName(MSPubReader *reader, VKData *data) {
 
 MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, VKData *name, int32_t a,
                              int32_t b) {
-  MSP_VKString *text = propertyName(reader, name);
+  VKString *text = propertyName(reader, name);
   MSP_VKColor *colour = reader->makeColour(value, text, a, b);
   VKReleaseAndNull(&text);
   return colour;
@@ -369,8 +369,8 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
                                props.value(kBackExtraA, 0), props.value(kBackExtraB, 0));
       if (fore != nullptr && back == nullptr) {
         back = new MSP_VKColor(0xFFFFFF, 255);
-        if (MSP_VKString *name = propertyName(this, props.data(kBackName))) {
-          back->setName(name->characters());
+        if (VKString *name = propertyName(this, props.data(kBackName))) {
+          back->setName(name->cString());
           back->setPantone(true);
           name->release();
         }
@@ -495,8 +495,8 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     // WordArt: the shape's line, fill and shadow dress its text.
     auto *style = new MSP_VKStyle();
     style->setNumberAttribute(202, wordArtSize(box->frame(), type));
-    if (MSP_VKString *font = propertyName(this, props.data(kWordArtFont))) {
-      style->setFontName(font->characters());
+    if (VKString *font = propertyName(this, props.data(kWordArtFont))) {
+      style->setFontName(font->cString());
       font->release();
     }
     if (lineColour != nullptr) style->setSecondColour(lineColour);

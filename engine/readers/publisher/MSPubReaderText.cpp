@@ -17,7 +17,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -165,10 +165,10 @@ void MSPubReader::readFontChunk() {
     for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
       const int16_t units = chunk->readInt16();
       const int64_t at = chunk->position();
-      MSP_VKString *name = units > 0 ? readCString(chunk, units) : new MSP_VKString();
+      VKString *name = units > 0 ? readCString(chunk, units) : new VKString("");
       chunk->setPosition(at + 2 * int64_t{std::max<int16_t>(units, 0)});
       const int32_t number = readInt32(chunk);
-      auto *font = new MSP_VKFont(name != nullptr ? name->characters() : "", number);
+      auto *font = new MSP_VKFont(name != nullptr ? name->cString() : "", number);
       delegate_->addFont(font, true);
       font->release();
       VKReleaseAndNull(&name);
@@ -218,8 +218,8 @@ MSP_VKFont *MSPubReader::readFontEntry() {
         return true;
       }
       if (id == 4) {
-        MSP_VKString *name = readByteString(nullptr, contents);
-        font->setName(name->characters());
+        VKString *name = readByteString(nullptr, contents);
+        font->setName(name->cString());
         name->release();
         return true;
       }
@@ -258,8 +258,8 @@ int32_t MSPubReader::readInkBlock() {
       return true;
     }
     if (id == 6 && isBlockType(type)) {
-      MSP_VKString *names = readByteString(nullptr, contents);
-      ink->setNames(names->characters());
+      VKString *names = readByteString(nullptr, contents);
+      ink->setNames(names->cString());
       names->release();
       return true;
     }
@@ -337,10 +337,10 @@ void MSPubReader::readColourEntry() {
         return true;
       }
       if (field == 6 && isBlockType(fieldType)) {
-        MSP_VKString *text = readByteString(nullptr, contents);
+        VKString *text = readByteString(nullptr, contents);
         VKReleaseAndNull(&names);
         names = new MSPubInk(0, nullptr);
-        names->setNames(text->characters());
+        names->setNames(text->cString());
         text->release();
         return true;
       }
@@ -385,40 +385,40 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
     if (a != 0 && a != -1) colour->convertToCMYK();
   }
   auto *ink = new MSPubInk(0, nullptr);
-  if (auto *text = dynamic_cast<MSP_VKString *>(name)) {
-    ink->setNames(text->characters());
+  if (auto *text = dynamic_cast<VKString *>(name)) {
+    ink->setNames(text->cString());
   } else if (auto *data = dynamic_cast<VKData *>(name)) {
-    auto *bytes = new MSP_VKString(data->bytes(), data->length());
-    ink->setNames(bytes->characters());
+    auto *bytes = new VKString(reinterpret_cast<const char *>(data->bytes()), data->length());
+    ink->setNames(bytes->cString());
     bytes->release();
   }
   if (colour == nullptr) {
     ink->release();
     return nullptr;
   }
-  auto *candidate = new MSP_VKString(ink->name());
+  auto *candidate = new VKString(ink->name());
   ink->release();
   for (int64_t i = 0; inks_ != nullptr && i < inks_->count(); ++i) {
     auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAtIndex(i));
     if (listed == nullptr || listed->value(2) != value) continue;
     colour->setInkColour(true);
     candidate->clear();
-    candidate->append(listed->name());
+    candidate->appendCString(listed->name());
     colour->setInkNumber(a);
   }
   if (candidate->length() > 0) {
-    if (candidate->hasPrefix("PANTONE")) colour->setPantone(true);
-    colour->setName(candidate->characters());
+    if (std::strncmp(candidate->cString(), "PANTONE", 7) == 0) colour->setPantone(true);
+    colour->setName(candidate->cString());
   }
   candidate->release();
   MSP_VKColor *base = a > 0 && delegate_ != nullptr ? delegate_->colourForNumber(a) : nullptr;
   if (base != nullptr && base != colour && base->componentSum() != 0) {
     colour->setTint(colour->componentSum() / base->componentSum());
-    auto *tintName = new MSP_VKString(base->name()->characters());
-    tintName->append(" ");
-    tintName->appendNumber(colour->tint() * 100, 0);
-    tintName->append("%");
-    colour->setName(tintName->characters());
+    auto *tintName = new VKString(base->name()->cString());
+    tintName->appendCString(" ");
+    appendNumber(tintName, colour->tint() * 100, 0);
+    tintName->appendCString("%");
+    colour->setName(tintName->cString());
     tintName->release();
     colour->setPantone(base->isPantone());
     colour->setInkColour(base->isInkColour());
@@ -440,7 +440,7 @@ void MSPubReader::readPaletteChunk() {
       const int64_t start = chunk->position();
       const auto length = readInt32(chunk);
       int32_t value = 0, a = 0, b = 0;
-      MSP_VKString *name = nullptr;
+      VKString *name = nullptr;
       walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
         if (id == 518 && isBlockType(type)) {
           VKReleaseAndNull(&name);

@@ -10,7 +10,7 @@
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubTextBox.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -161,11 +161,11 @@ TEST(MSPubReaderText, PaletteColoursInksTintsAndSharedColours) {
   EXPECT_DOUBLE_EQ(blue->blue(), 1);
   EXPECT_DOUBLE_EQ(blue->red(), 0);
   EXPECT_DOUBLE_EQ(blue->green(), 0);
-  EXPECT_STREQ(dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(1))->name()->characters(), "Red");
+  EXPECT_STREQ(dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(1))->name()->cString(), "Red");
   auto *spot = dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(2));
   EXPECT_TRUE(spot->isInkColour());
   EXPECT_EQ(spot->inkNumber(), 3);
-  EXPECT_STREQ(spot->name()->characters(), "Spot");
+  EXPECT_STREQ(spot->name()->cString(), "Spot");
   EXPECT_EQ(colours->objectAtIndex(3), blue);
   EXPECT_EQ(parser.delegate->colourCount(), 3);
 }
@@ -185,7 +185,7 @@ TEST(MSPubReaderText, InkNamesFromTheirList) {
     EXPECT_STREQ(ink->name(), c.name) << c.list;
     if (c.second != nullptr) {
       ASSERT_NE(ink->secondName(), nullptr);
-      EXPECT_STREQ(ink->secondName()->characters(), c.second);
+      EXPECT_STREQ(ink->secondName()->cString(), c.second);
     }
     ink->release();
   }
@@ -207,7 +207,7 @@ TEST(MSPubReaderText, TintOfANamedColourAndCmykChannels) {
   EXPECT_EQ(half->model(), MSP_VKColor::kCMYK);
   EXPECT_NEAR(half->cyan(), 128.0 / 255.0, 1e-9);
   EXPECT_NEAR(half->tint(), 0.5, 0.01);
-  EXPECT_STREQ(half->name()->characters(), "Blue 50%");
+  EXPECT_STREQ(half->name()->cString(), "Blue 50%");
   EXPECT_EQ(half->baseColour(), blue);
   // Black alone, its byte right after bit 9.
   MSP_VKColor *cmyk = reader->makeColour(0, nullptr, 8 | 1 << 5 | 0xFF << 9, 0);

@@ -40,7 +40,7 @@
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -648,8 +648,8 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   picture.ItemTransform.tx = bounds.left;
   picture.ItemTransform.ty = bounds.top;
 
-  const MSP_VKString *extension = image->extension();
-  const char *format = extension != nullptr ? extension->characters() : "";
+  const VKString *extension = image->extension();
+  const char *format = extension != nullptr ? extension->cString() : "";
   uint32_t fileType = format[0] != 0 ? VKFileTypeFromExtension(format) : 0;
   if (fileType == 0) fileType = 0x54494646u;  // 'TIFF'
   picture.imageType = fileType;

@@ -32,7 +32,7 @@
 #include "engine/model/swatches/VKSwatchRecords.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 
@@ -74,7 +74,7 @@ VKBinaryDict *swatchDictionary(VKDocumentDataRec *document) {
 // The colour specification of a solid Publisher colour; false for a model
 // that gives no swatch.
 bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
-  const char *name = colour->name()->characters();
+  const char *name = colour->name()->cString();
   if (isWhiteName(name)) {
     VKLocalizedCString(&kVKLocalizedPaper, spec->name);
   } else {

@@ -13,22 +13,14 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 
 namespace {
 
-std::string appended(void (*fill)(MSP_VKString *)) {
-  auto *string = new MSP_VKString();
-  fill(string);
-  std::string text(string->characters(), static_cast<size_t>(string->length()));
-  string->release();
-  return text;
-}
-
-TEST(MSPString, AppendsIntegersAndCutNumbers) {
+TEST(MSPubReaderNumbers, AreCutToHundredths) {
   struct Case {
     double value;
     int decimals;
@@ -45,45 +37,14 @@ TEST(MSPString, AppendsIntegersAndCutNumbers) {
       {2.5, 0, "2"},
   };
   for (const Case &c : numbers) {
-    auto *string = new MSP_VKString();
-    string->appendNumber(c.value, c.decimals);
-    EXPECT_STREQ(string->characters(), c.text) << c.value << " with " << c.decimals;
+    auto *string = new VKString("");
+    MSPubReader::appendNumber(string, c.value, c.decimals);
+    EXPECT_STREQ(string->cString(), c.text) << c.value << " with " << c.decimals;
     string->release();
   }
-  const std::pair<int64_t, const char *> integers[] = {
-      {0, "0"}, {-7, "-7"}, {1000000000, "1000000000"}, {100, "100"}};
-  for (const auto &[value, text] : integers) {
-    auto *string = new MSP_VKString("n=");
-    string->appendInteger(value);
-    EXPECT_EQ(std::string(string->characters()), std::string("n=") + text);
-    string->release();
-  }
-  EXPECT_EQ(appended([](MSP_VKString *s) { s->appendInteger(INT64_MIN); }), "-9223372036854775808");
 }
 
-TEST(MSPString, LengthsPrefixesAndEquality) {
-  auto *string = new MSP_VKString("Publisher");
-  string->setLength(3);
-  EXPECT_EQ(string->length(), 3);
-  EXPECT_EQ(string->characters()[3], 0);
-  EXPECT_TRUE(string->equalsCString("Pub"));
-  EXPECT_TRUE(string->hasPrefix("Pu"));
-  EXPECT_FALSE(string->hasPrefix("Publ"));
-  string->append("lic");
-  string->removeRange(0, 3);
-  EXPECT_STREQ(string->characters(), "lic");
-  string->removeLast(5);
-  EXPECT_EQ(string->length(), 0);
-  EXPECT_EQ(string->characters()[0], 0);
-
-  auto *same = new MSP_VKString();
-  EXPECT_EQ(string->isEqual(same), 1);
-  auto *units = new MSP_VKUniString();
-  EXPECT_EQ(string->isEqual(units), 0);
-  string->release();
-  same->release();
-  units->release();
-
+TEST(MSPCharacterTables, CStringsEqual) {
   EXPECT_TRUE(MSP_CStringsEqual("abc", "ABC", true));
   EXPECT_FALSE(MSP_CStringsEqual("abc", "ABC", false));
   EXPECT_FALSE(MSP_CStringsEqual("[", "{", true));
@@ -113,9 +74,9 @@ TEST(MSPCharacterTables, WindowsAndMacRoman) {
   EXPECT_STREQ(text->cString(),
                "\xDB"
                "5");
-  auto *low = new MSP_VKString();
+  auto *low = new VKString("");
   text->copyLowBytesTo(low);
-  EXPECT_STREQ(low->characters(),
+  EXPECT_STREQ(low->cString(),
                "\xAC"
                "5");
   EXPECT_EQ(text->indexOf('5'), 1);
@@ -168,17 +129,17 @@ TEST(MSPUrl, NamesExtensionsAndBaseNames) {
   };
   for (const Case &c : cases) {
     auto *url = new MSP_VKUrl(c.path);
-    EXPECT_STREQ(url->name()->characters(), c.name) << c.path;
-    MSP_VKString *extension = url->extension();
+    EXPECT_STREQ(url->name()->cString(), c.name) << c.path;
+    VKString *extension = url->extension();
     if (c.extension == nullptr) {
       EXPECT_EQ(extension, nullptr) << c.path;
     } else {
       ASSERT_NE(extension, nullptr) << c.path;
-      EXPECT_STREQ(extension->characters(), c.extension) << c.path;
+      EXPECT_STREQ(extension->cString(), c.extension) << c.path;
       extension->release();
     }
-    MSP_VKString *base = url->baseName();
-    EXPECT_STREQ(base->characters(), c.base) << c.path;
+    VKString *base = url->baseName();
+    EXPECT_STREQ(base->cString(), c.base) << c.path;
     base->release();
     EXPECT_EQ(url->fileType(), 0x3F3F3F3F);
     url->release();

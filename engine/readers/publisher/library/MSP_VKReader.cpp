@@ -1,9 +1,9 @@
 #include "engine/readers/publisher/library/MSP_VKReader.h"
 
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
-MSP_VKReader::MSP_VKReader() : name_(new MSP_VKString()), versionText_(new MSP_VKString()) {}
+MSP_VKReader::MSP_VKReader() : name_(new VKString("")), versionText_(new VKString("")) {}
 
 MSP_VKReader::~MSP_VKReader() {
   VKReleaseAndNull(&stream_);

@@ -3,10 +3,11 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
 MSP_VKUniString::MSP_VKUniString() {
   setup(2, 0, 128);
@@ -64,21 +65,18 @@ int64_t MSP_VKUniString::indexOfFrom(char16_t unit, int64_t start) const {
 
 const char *MSP_VKUniString::cString() {
   VKReleaseAndNull(&eightBitCopy_);
-  eightBitCopy_ = new MSP_VKString(length());
-  if (eightBitCopy_->length() == length()) {
-    MSP_UnitsToMacRoman(units(), reinterpret_cast<uint8_t *>(eightBitCopy_->mutableCharacters()),
-                        length());
-  }
-  return eightBitCopy_->characters();
+  std::string bytes(static_cast<size_t>(length()), '\0');
+  MSP_UnitsToMacRoman(units(), reinterpret_cast<uint8_t *>(bytes.data()), length());
+  eightBitCopy_ = new VKString(bytes.data(), length());
+  return eightBitCopy_->cString();
 }
 
-void MSP_VKUniString::copyLowBytesTo(MSP_VKString *string) const {
+void MSP_VKUniString::copyLowBytesTo(VKString *string) const {
   if (string == nullptr) return;
-  string->setLength(length());
-  if (string->length() != length()) return;
-  for (int64_t i = 0; i < length(); ++i) {
-    string->mutableCharacters()[i] = static_cast<char>(units()[i] & 0xFF);
-  }
+  std::string bytes(static_cast<size_t>(length()), '\0');
+  for (int64_t i = 0; i < length(); ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(units()[i] & 0xFF);
+  string->clear();
+  string->appendBytes(bytes.data(), length());
 }
 
 void MSP_VKUniString::appendInteger(int64_t value) {

@@ -6,7 +6,7 @@
 
 #include "engine/readers/publisher/library/ArrayBase.h"
 
-class MSP_VKString;
+class VKString;
 
 class MSP_VKUniString : public ArrayBase {
  public:
@@ -33,7 +33,7 @@ class MSP_VKUniString : public ArrayBase {
   // The text in Mac OS Roman, valid until the next call or destruction.
   const char *cString();
   // Sets the string's length to the unit count and stores each unit's low byte.
-  void copyLowBytesTo(MSP_VKString *string) const;
+  void copyLowBytesTo(VKString *string) const;
   void appendInteger(int64_t value);
 
   bool isEqual(const VKObject *other) const override;
@@ -42,5 +42,5 @@ class MSP_VKUniString : public ArrayBase {
   ~MSP_VKUniString() override;
 
  private:
-  MSP_VKString *eightBitCopy_ = nullptr;
+  VKString *eightBitCopy_ = nullptr;
 };

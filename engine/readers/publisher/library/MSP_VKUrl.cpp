@@ -1,9 +1,9 @@
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
 MSP_VKUrl::MSP_VKUrl(const char *path)
-    : path_(new MSP_VKString(path != nullptr ? path : "")), name_(new MSP_VKString()) {
+    : path_(new VKString(path != nullptr ? path : "")), name_(new VKString("")) {
   fromPath_ = path != nullptr;
   deriveName();
 }
@@ -14,7 +14,7 @@ MSP_VKUrl::~MSP_VKUrl() {
 }
 
 void MSP_VKUrl::deriveName() {
-  const char *text = path_->characters();
+  const char *text = path_->cString();
   int64_t end = path_->length();
   // A path ending in "/" is named by the component before that "/".
   if (end > 1 && text[end - 1] == '/') --end;
@@ -24,21 +24,21 @@ void MSP_VKUrl::deriveName() {
   name_->appendBytes(text + start, end - start);
 }
 
-MSP_VKString *MSP_VKUrl::extension() const {
-  const char *text = path_->characters();
+VKString *MSP_VKUrl::extension() const {
+  const char *text = path_->cString();
   for (int64_t i = path_->length() - 1; i >= 0; --i) {
     if (text[i] == '.')
-      return new MSP_VKString(reinterpret_cast<const uint8_t *>(text + i), path_->length() - i);
+      return new VKString(text + i, path_->length() - i);
   }
   return nullptr;
 }
 
-MSP_VKString *MSP_VKUrl::baseName() const {
-  const char *text = name_->characters();
+VKString *MSP_VKUrl::baseName() const {
+  const char *text = name_->cString();
   int64_t dot = -1;
   for (int64_t i = name_->length() - 1; i >= 0 && dot < 0; --i) {
     if (text[i] == '.') dot = i;
   }
   const int64_t length = dot > 0 ? dot : name_->length();
-  return new MSP_VKString(reinterpret_cast<const uint8_t *>(text), length);
+  return new VKString(text, length);
 }

@@ -6,7 +6,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKString;
+class VKString;
 
 class MSP_VKUrl : public VKObject {
  public:
@@ -15,18 +15,18 @@ class MSP_VKUrl : public VKObject {
   // A null path gives an empty URL.
   explicit MSP_VKUrl(const char *path);
 
-  const MSP_VKString *path() const { return path_; }
-  const MSP_VKString *name() const { return name_; }
+  const VKString *path() const { return path_; }
+  const VKString *name() const { return name_; }
   int32_t fileType() const { return fileType_; }
   int32_t creator() const { return creator_; }
   bool isFromPath() const { return fromPath_; }
 
   // New string owned by the caller: from the last "." of the whole path, the
   // point included; null when the path has none.
-  MSP_VKString *extension() const;
+  VKString *extension() const;
   // New string owned by the caller: the name without the text from its last
   // "."; a name without one, or whose only "." comes first, whole.
-  MSP_VKString *baseName() const;
+  VKString *baseName() const;
 
  protected:
   ~MSP_VKUrl() override;
@@ -34,8 +34,8 @@ class MSP_VKUrl : public VKObject {
  private:
   void deriveName();
 
-  MSP_VKString *path_ = nullptr;
-  MSP_VKString *name_ = nullptr;
+  VKString *path_ = nullptr;
+  VKString *name_ = nullptr;
   int32_t fileType_ = kUnknownCode;
   int32_t creator_ = kUnknownCode;
   bool fromPath_ = false;

@@ -5,7 +5,7 @@
 #include "engine/foundation/containers/VKArray.h"
 
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
 int OLEDirectoryEntry::nameLength() const {
   int length = 0;
@@ -23,7 +23,7 @@ OLECatalog::OLECatalog(const OLEDirectoryEntry &entry)
     : entry_(entry), children_(new VKArray()) {
   char name[33];
   entry_.nameBytes(name);
-  name_ = new MSP_VKString(reinterpret_cast<const uint8_t *>(name), entry_.nameLength());
+  name_ = new VKString(name, entry_.nameLength());
 }
 
 OLECatalog::~OLECatalog() {
@@ -33,7 +33,7 @@ OLECatalog::~OLECatalog() {
 
 bool OLECatalog::addChild(OLECatalog *child) {
   if (child == nullptr) return false;
-  if (childNamed(child->name()->characters(), child->name()->length()) != nullptr) return false;
+  if (childNamed(child->name()->cString(), child->name()->length()) != nullptr) return false;
   children_->addObject(child);
   return true;
 }
@@ -63,9 +63,9 @@ OLECatalog *OLECatalog::find(const char *path) const {
 OLECatalog *OLECatalog::childNamed(const char *name, int64_t length) const {
   for (int64_t i = 0; i < children_->count(); ++i) {
     OLECatalog *child = childAt(i);
-    const MSP_VKString *childName = child->name();
+    const VKString *childName = child->name();
     if (childName->length() == length &&
-        std::memcmp(childName->characters(), name, static_cast<size_t>(length)) == 0)
+        std::memcmp(childName->cString(), name, static_cast<size_t>(length)) == 0)
       return child;
   }
   return nullptr;

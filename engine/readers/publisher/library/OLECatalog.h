@@ -12,7 +12,7 @@
 #include "engine/foundation/containers/VKObject.h"
 
 class VKArray;
-class MSP_VKString;
+class VKString;
 
 // A 128-byte directory entry and the fields the reader uses (little-endian).
 struct OLEDirectoryEntry {
@@ -41,7 +41,7 @@ class OLECatalog : public VKObject {
  public:
   explicit OLECatalog(const OLEDirectoryEntry &entry);
 
-  const MSP_VKString *name() const { return name_; }
+  const VKString *name() const { return name_; }
   const OLEDirectoryEntry &entry() const { return entry_; }
   bool isStream() const { return entry_.type() == OLEDirectoryEntry::kStream; }
 
@@ -62,7 +62,7 @@ class OLECatalog : public VKObject {
   // The child of that name (its first length bytes), lent; null when absent.
   OLECatalog *childNamed(const char *name, int64_t length) const;
 
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   OLEDirectoryEntry entry_;
   VKArray *children_ = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 
 namespace {
@@ -29,7 +29,7 @@ int64_t readBytesAt(MSP_VKInputStream *stream, int64_t position, void *buffer, i
 
 }  // namespace
 
-OLEReader::OLEReader() { name()->append("OLE"); }
+OLEReader::OLEReader() { name()->appendCString("OLE"); }
 
 OLEReader::~OLEReader() {
   VKReleaseAndNull(&catalog_);
@@ -350,7 +350,7 @@ std::vector<std::string> OLEReader::streamPaths() const {
     pending.pop_back();
     for (int64_t i = 0; i < folder->childCount(); ++i) {
       OLECatalog *child = folder->childAt(i);
-      const std::string childPath = path + child->name()->characters();
+      const std::string childPath = path + child->name()->cString();
       if (child->isStream()) {
         paths.push_back(childPath);
       } else {

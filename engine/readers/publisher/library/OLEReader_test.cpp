@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/publisher/library/OLETestFile.h"

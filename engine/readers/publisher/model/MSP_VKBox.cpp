@@ -8,7 +8,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 
 namespace {
@@ -93,15 +93,15 @@ MSP_VKBezierPath *MSP_VKShape::pathAt(int64_t i) const {
 // --- MSP_VKImage
 
 MSP_VKImage::MSP_VKImage(MSP_VKInputStream *stream)
-    : name_(new MSP_VKString()), extension_(new MSP_VKString()) {
+    : name_(new VKString("")), extension_(new VKString("")) {
   if (stream == nullptr) return;
   stream->setPosition(0);
   data_ = stream->readData(stream->length());
 }
 
 MSP_VKImage::MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex)
-    : name_(new MSP_VKString()),
-      extension_(new MSP_VKString()),
+    : name_(new VKString("")),
+      extension_(new VKString("")),
       loader_(loader),
       storeIndex_(storeIndex) {
   if (loader_ != nullptr) loader_->retain();
@@ -117,12 +117,12 @@ MSP_VKImage::~MSP_VKImage() {
 
 void MSP_VKImage::setName(const char *text) {
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
 void MSP_VKImage::setExtension(const char *text) {
   extension_->clear();
-  if (text != nullptr) extension_->append(text);
+  if (text != nullptr) extension_->appendCString(text);
 }
 
 void MSP_VKImage::setData(VKData *data) {
@@ -143,7 +143,7 @@ void MSP_VKImage::dropData() { VKReleaseAndNull(&data_); }
 // --- MSP_VKBox
 
 MSP_VKBox::MSP_VKBox(const double frame[4], int32_t boxType)
-    : boxType_(boxType), name_(new MSP_VKString()) {
+    : boxType_(boxType), name_(new VKString("")) {
   if (frame != nullptr) std::copy(frame, frame + 4, frame_);
   localFrame_[2] = frame_[2];
   localFrame_[3] = frame_[3];

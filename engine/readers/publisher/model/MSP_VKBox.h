@@ -13,7 +13,7 @@
 class VKArray;
 class VKData;
 class MSP_VKInputStream;
-class MSP_VKString;
+class VKString;
 class MSP_VKUrl;
 
 struct MSP_Point {
@@ -101,8 +101,8 @@ class MSP_VKImage : public VKObject {
   // No data yet: the loader (retained) fills it on demand.
   MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex);
 
-  const MSP_VKString *name() const { return name_; }
-  const MSP_VKString *extension() const { return extension_; }
+  const VKString *name() const { return name_; }
+  const VKString *extension() const { return extension_; }
   void setName(const char *text);
   void setExtension(const char *text);
   // Retains the new data (null empties the slot) and releases the old one.
@@ -122,8 +122,8 @@ class MSP_VKImage : public VKObject {
   ~MSP_VKImage() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
-  MSP_VKString *extension_ = nullptr;
+  VKString *name_ = nullptr;
+  VKString *extension_ = nullptr;
   MSP_VKUrl *source_ = nullptr;
   VKData *data_ = nullptr;
   MSP_VKImageLoader *loader_ = nullptr;
@@ -176,7 +176,7 @@ class MSP_VKBox : public MSP_VKComponent {
   int32_t textId() const { return textId_; }
   void setTextId(int32_t id) { textId_ = id; }
   const int32_t *conversionValues() const { return conversionValues_; }
-  MSP_VKString *name() const { return name_; }
+  VKString *name() const { return name_; }
 
  protected:
   ~MSP_VKBox() override;
@@ -187,7 +187,7 @@ class MSP_VKBox : public MSP_VKComponent {
   int32_t shapeKind_ = kRectangle;
   int32_t conversionValues_[3] = {-32535, 0, 0};
   int32_t textId_ = 0;
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   MSP_VKShape *outline_ = nullptr;
   double frame_[4] = {};
   double localFrame_[4] = {};

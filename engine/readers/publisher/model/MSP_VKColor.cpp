@@ -2,12 +2,12 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
-MSP_VKColor::MSP_VKColor() : name_(new MSP_VKString()) {}
+MSP_VKColor::MSP_VKColor() : name_(new VKString("")) {}
 
 MSP_VKColor::MSP_VKColor(int32_t model, double c1, double c2, double c3, double c4, double opacity)
-    : opacity_(opacity), name_(new MSP_VKString()), model_(model) {
+    : opacity_(opacity), name_(new VKString("")), model_(model) {
   if (model != kRGB) {
     cyan_ = c1;
     magenta_ = c2;
@@ -20,7 +20,7 @@ MSP_VKColor::MSP_VKColor(int32_t model, double c1, double c2, double c3, double 
   }
 }
 
-MSP_VKColor::MSP_VKColor(int32_t packed, int32_t alpha) : name_(new MSP_VKString()) {
+MSP_VKColor::MSP_VKColor(int32_t packed, int32_t alpha) : name_(new VKString("")) {
   setPacked(packed);
   opacity_ = alpha / 255.0;
 }
@@ -42,7 +42,7 @@ void MSP_VKColor::setPacked(int32_t packed) {
 
 void MSP_VKColor::setName(const char *text) {
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
 void MSP_VKColor::addGradientStop(MSP_VKColor *colour) {

@@ -10,7 +10,7 @@
 #include "engine/foundation/containers/VKObject.h"
 
 class VKArray;
-class MSP_VKString;
+class VKString;
 
 class MSP_VKColor : public VKObject {
  public:
@@ -37,7 +37,7 @@ class MSP_VKColor : public VKObject {
   void setPacked(int32_t packed);
 
   // Lent; never null.
-  const MSP_VKString *name() const { return name_; }
+  const VKString *name() const { return name_; }
   void setName(const char *text);
 
   int32_t documentNumber() const { return documentNumber_; }
@@ -100,7 +100,7 @@ class MSP_VKColor : public VKObject {
   double yellow_ = 0;
   double black_ = 0;
   double opacity_ = 1;
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   int32_t documentNumber_ = 0;
   int32_t model_ = kRGB;
   int32_t inkNumber_ = 0;

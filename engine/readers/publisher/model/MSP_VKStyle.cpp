@@ -4,7 +4,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
@@ -143,12 +143,12 @@ bool MSP_VKStyle::textAttributeEquals(int32_t number, const char *text) const {
 }
 
 void MSP_VKStyle::setName(const char *text) {
-  if (name_ == nullptr) name_ = new MSP_VKString();
+  if (name_ == nullptr) name_ = new VKString("");
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
-const char *MSP_VKStyle::name() const { return name_ != nullptr ? name_->characters() : ""; }
+const char *MSP_VKStyle::name() const { return name_ != nullptr ? name_->cString() : ""; }
 
 void MSP_VKStyle::setFontName(const char *text) {
   std::memset(fontName_, 0, sizeof fontName_);
@@ -178,7 +178,7 @@ void MSP_VKStyle::setExtraObject(VKObject *object) {
 }
 
 MSP_VKFont::MSP_VKFont()
-    : name_(new MSP_VKString()), secondName_(new MSP_VKString()), list_(new VKArray()) {}
+    : name_(new VKString("")), secondName_(new VKString("")), list_(new VKArray()) {}
 
 MSP_VKFont::MSP_VKFont(const char *name, int32_t number) : MSP_VKFont() {
   setName(name);
@@ -194,10 +194,10 @@ MSP_VKFont::~MSP_VKFont() {
 
 void MSP_VKFont::setName(const char *text) {
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
-const char *MSP_VKFont::name() const { return name_->characters(); }
+const char *MSP_VKFont::name() const { return name_->cString(); }
 
 bool MSP_VKFont::isEqual(const VKObject *object) const {
   if (object == this) return 1;
@@ -205,19 +205,19 @@ bool MSP_VKFont::isEqual(const VKObject *object) const {
   if (other == nullptr) return 0;
   if (flag1_ != other->flag1_ || flag2_ != other->flag2_ || field12_ != other->field12_) return 0;
   if (alternateName_ != nullptr &&
-      (other->alternateName_ == nullptr || !alternateName_->equals(other->alternateName_)))
+      (other->alternateName_ == nullptr || !alternateName_->isEqualToString(other->alternateName_)))
     return 0;
-  return name_->equals(other->name_) ? 1 : 0;
+  return name_->isEqualToString(other->name_) ? 1 : 0;
 }
 
-MSP_VKFontMetrics::MSP_VKFontMetrics() : fontName_(new MSP_VKString("Times New Roman")) {}
+MSP_VKFontMetrics::MSP_VKFontMetrics() : fontName_(new VKString("Times New Roman")) {}
 
 MSP_VKFontMetrics::~MSP_VKFontMetrics() { VKReleaseAndNull(&fontName_); }
 
 void MSP_VKFontMetrics::setFontName(const char *text) {
-  if (fontName_ == nullptr) fontName_ = new MSP_VKString();
+  if (fontName_ == nullptr) fontName_ = new VKString("");
   fontName_->clear();
-  if (text != nullptr) fontName_->append(text);
+  if (text != nullptr) fontName_->appendCString(text);
 }
 
 double MSP_VKFontMetrics::measureLine(const char16_t *, int64_t, double *, double *,

@@ -17,7 +17,7 @@
 class VKArray;
 class MSP_VKColor;
 class MSP_VKInputStream;
-class MSP_VKString;
+class VKString;
 class MSP_VKUniString;
 
 struct MSP_Range {
@@ -101,7 +101,7 @@ class MSP_VKStyle : public VKObject {
 
   PubPropertyTable *properties_ = nullptr;
   VKArray *tabs_ = nullptr;
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   MSP_Range range_;
   MSP_VKColor *colours_[5] = {};
   VKObject *extra_ = nullptr;
@@ -142,7 +142,7 @@ class MSP_VKFont : public VKObject {
   void setFlag2() { flag2_ = 1; }
   void setField12Mark() { field12_ = 1; }
   void markUsed() { used_ = 1; }
-  const MSP_VKString *alternateName() const { return alternateName_; }
+  const VKString *alternateName() const { return alternateName_; }
   // Same flags, same alternate name when this one has one, same name (case
   // counts).
   bool isEqual(const VKObject *other) const override;
@@ -154,9 +154,9 @@ class MSP_VKFont : public VKObject {
   ~MSP_VKFont() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
-  MSP_VKString *secondName_ = nullptr;
-  MSP_VKString *alternateName_ = nullptr;
+  VKString *name_ = nullptr;
+  VKString *secondName_ = nullptr;
+  VKString *alternateName_ = nullptr;
   VKArray *list_ = nullptr;
   int32_t number_ = 0;
   uint8_t flag1_ = 0;
@@ -184,7 +184,7 @@ class MSP_VKFontMetrics : public VKObject {
   ~MSP_VKFontMetrics() override;
 
  private:
-  MSP_VKString *fontName_ = nullptr;
+  VKString *fontName_ = nullptr;
   double size_ = 12;
 };
 

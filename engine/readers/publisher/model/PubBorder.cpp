@@ -3,7 +3,7 @@
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
 PubBorder::PubBorder(MSPubReader *reader) {
   MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
@@ -23,7 +23,7 @@ PubBorder::PubBorder(MSPubReader *reader) {
     switch (id) {
       case 3: {
         int32_t taken = 0;
-        MSP_VKString *name = reader->readByteString(&taken, nullptr);
+        VKString *name = reader->readByteString(&taken, nullptr);
         VKReleaseAndNull(&name_);
         name_ = name;
         left -= MSPubReader::blockBytes(taken);

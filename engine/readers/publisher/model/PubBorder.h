@@ -8,7 +8,7 @@
 #include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
-class MSP_VKString;
+class VKString;
 
 class PubBorder : public VKObject {
  public:
@@ -22,7 +22,7 @@ class PubBorder : public VKObject {
   static PubBorder *copyBorder(const PubBorder *source);
 
   // Lent; null when the border has none.
-  const MSP_VKString *name() const { return name_; }
+  const VKString *name() const { return name_; }
   double length(int index) const { return index >= 0 && index < 3 ? lengths_[index] : 0; }
   void setLengths(double length) { lengths_[0] = lengths_[1] = lengths_[2] = length; }
   int32_t value() const { return value_; }
@@ -32,7 +32,7 @@ class PubBorder : public VKObject {
   ~PubBorder() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   double lengths_[3] = {};
   int32_t value_ = 0;
 };

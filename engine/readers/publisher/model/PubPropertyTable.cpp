@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void PubPropertyTable::setObject(int32_t key, VKObject *object) {
 }
 
 void PubPropertyTable::setString(int32_t key, const char *text) {
-  MSP_VKString *string = new MSP_VKString(text);
+  VKString *string = new VKString(text);
   setObject(key, string);
   string->release();
 }
@@ -95,8 +95,8 @@ VKObject *PubPropertyTable::objectValue(int32_t key, VKObject *defaultValue) con
 
 const char *PubPropertyTable::stringValue(int32_t key, const char *defaultText) const {
   const PubProperty *entry = entryFor(key);
-  const auto *text = entry != nullptr ? dynamic_cast<const MSP_VKString *>(entry->object) : nullptr;
-  return text != nullptr ? text->characters() : defaultText;
+  const auto *text = entry != nullptr ? dynamic_cast<const VKString *>(entry->object) : nullptr;
+  return text != nullptr ? text->cString() : defaultText;
 }
 
 int32_t PubPropertyTable::keyAt(int64_t i) const {

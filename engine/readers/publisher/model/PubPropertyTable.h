@@ -2,7 +2,7 @@
 
 // A Publisher object's settings: values under 32-bit keys, kept in key order.
 // Each entry holds a 32-bit value (booleans 0 or 1), a double and a retained
-// object (a text value is an MSP_VKString).
+// object (a text value is an VKString).
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -126,7 +126,7 @@ TEST(PubBorder, ReadsLengthsAndName) {
   EXPECT_DOUBLE_EQ(border->length(1), 1);
   EXPECT_DOUBLE_EQ(border->length(2), 0);
   ASSERT_NE(border->name(), nullptr);
-  EXPECT_STREQ(border->name()->characters(), "Ab");
+  EXPECT_STREQ(border->name()->cString(), "Ab");
   EXPECT_EQ(stream->position(), static_cast<int64_t>(entry.size()));
   PubBorder *copy = PubBorder::copyBorder(border);
   EXPECT_EQ(copy->name(), border->name());
@@ -218,8 +218,8 @@ TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
   url->release();
   Pool pool;
 
-  MSP_VKString *font = pool(new MSP_VKString("Arial"));
-  MSP_VKString *sameFont = pool(new MSP_VKString("Arial"));
+  VKString *font = pool(new VKString("Arial"));
+  VKString *sameFont = pool(new VKString("Arial"));
   EXPECT_EQ(delegate->addFont(font, false), 0);
   EXPECT_EQ(delegate->addFont(sameFont, false), 0);
   EXPECT_EQ(delegate->fontCount(), 1);
@@ -242,19 +242,19 @@ TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
   for (const auto &row : names) {
     MSP_VKColor *colour = pool(new MSP_VKColor(row.model, row.c1, row.c2, row.c3, row.c4, 1));
     delegate->addColour(colour, true);
-    EXPECT_STREQ(colour->name()->characters(), row.name);
+    EXPECT_STREQ(colour->name()->cString(), row.name);
   }
   MSP_VKColor *named = pool(new MSP_VKColor(MSP_VKColor::kRGB, 0.2, 0.2, 0.2, 0, 1));
   named->setName("Slate");
   delegate->addColour(named, true);
-  EXPECT_STREQ(named->name()->characters(), "Slate");
+  EXPECT_STREQ(named->name()->cString(), "Slate");
 
   // Without keeping duplicates an equal colour answers the first index, and
   // is named all the same.
   MSP_VKColor *again = pool(new MSP_VKColor(MSP_VKColor::kCMYK, 0.153, 0, 0, 0, 0.5));
   const int32_t colours = delegate->colourCount();
   EXPECT_EQ(delegate->addColour(again, false), 1);
-  EXPECT_STREQ(again->name()->characters(), "C=15 M=0 Y=0 K=0");
+  EXPECT_STREQ(again->name()->cString(), "C=15 M=0 Y=0 K=0");
   EXPECT_EQ(delegate->colourCount(), colours);
   EXPECT_EQ(delegate->addColour(nullptr, false), -1);
   EXPECT_EQ(delegate->findColour(again), delegate->colourAt(1));
@@ -273,7 +273,7 @@ TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
   EXPECT_EQ(delegate->shapeAt(0, -1), shape);
   EXPECT_EQ(delegate->pageAt(0, true), nullptr);
   EXPECT_EQ(delegate->pageCount(true), 0);
-  MSP_VKString *story = pool(new MSP_VKString("story"));
+  VKString *story = pool(new VKString("story"));
   EXPECT_EQ(delegate->addTextStory(story, 0, 5), 0);
   EXPECT_EQ(shape->story(), story);
   EXPECT_EQ(shape->textRangeLength(), 5);
