@@ -17,6 +17,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/QuillStream.h"
@@ -407,7 +408,7 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
     colour->setInkNumber(a);
   }
   if (candidate->length() > 0) {
-    if (std::strncmp(candidate->cString(), "PANTONE", 7) == 0) colour->setPantone(true);
+    if (VKHasPrefix(candidate->cString(), "PANTONE", false)) colour->setPantone(true);
     colour->setName(candidate->cString());
   }
   candidate->release();

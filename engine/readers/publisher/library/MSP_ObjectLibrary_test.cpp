@@ -44,12 +44,6 @@ TEST(MSPubReaderNumbers, AreCutToHundredths) {
   }
 }
 
-TEST(MSPCharacterTables, CStringsEqual) {
-  EXPECT_TRUE(MSP_CStringsEqual("abc", "ABC", true));
-  EXPECT_FALSE(MSP_CStringsEqual("abc", "ABC", false));
-  EXPECT_FALSE(MSP_CStringsEqual("[", "{", true));
-}
-
 TEST(MSPCharacterTables, WindowsAndMacRoman) {
   EXPECT_EQ(MSP_UnitToMacRoman(0x20AC), 0xDB);
   EXPECT_EQ(MSP_UnitToMacRoman(0x00E9), 0x8E);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKUniData.h"
 
 MSP_VKUniString::MSP_VKUniString() {
   setup(2, 0, 128);
@@ -22,7 +24,7 @@ MSP_VKUniString::MSP_VKUniString(int64_t n) {
 MSP_VKUniString::~MSP_VKUniString() { VKReleaseAndNull(&eightBitCopy_); }
 
 void MSP_VKUniString::appendUnits(const char16_t *units) {
-  appendCountedUnits(units, MSP_UniLength(units));
+  appendCountedUnits(units, VKUniLength(units));
 }
 
 void MSP_VKUniString::appendCountedUnits(const char16_t *units, int64_t n) {
@@ -43,7 +45,7 @@ void MSP_VKUniString::appendBytes(const uint8_t *bytes, int64_t n) {
 }
 
 void MSP_VKUniString::appendCString(const char *text) {
-  appendBytes(reinterpret_cast<const uint8_t *>(text), MSP_CStringLength(text));
+  appendBytes(reinterpret_cast<const uint8_t *>(text), VKStrLength64(text));
 }
 
 void MSP_VKUniString::grow(int64_t n) {

@@ -4,7 +4,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 
-#include "engine/readers/publisher/library/MSP_CharacterTables.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 
 int OLEDirectoryEntry::nameLength() const {
@@ -49,7 +49,7 @@ OLECatalog *OLECatalog::find(const char *path) const {
   const OLECatalog *catalog = this;
   const char *rest = path;
   for (;;) {
-    const int64_t length = MSP_CStringLength(rest);
+    const int64_t length = VKStrLength64(rest);
     int64_t k = 0;
     while (k < length && rest[k] != '/') ++k;
     OLECatalog *found = catalog->childNamed(rest, k);
