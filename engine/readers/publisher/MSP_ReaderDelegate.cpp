@@ -5,7 +5,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
 namespace {
@@ -27,13 +27,13 @@ std::string channel(double value) {
 
 }  // namespace
 
-MSP_ReaderDelegate::MSP_ReaderDelegate(MSP_VKUrl *url) : url_(url) {
-  if (url_ != nullptr) url_->retain();
+MSP_ReaderDelegate::MSP_ReaderDelegate(VKFilePath *documentPath) : documentPath_(documentPath) {
+  if (documentPath_ != nullptr) documentPath_->retain();
 }
 
 MSP_ReaderDelegate::~MSP_ReaderDelegate() {
   for (VKArray *&list : lists_) VKReleaseAndNull(&list);
-  VKReleaseAndNull(&url_);
+  VKReleaseAndNull(&documentPath_);
 }
 
 int32_t MSP_ReaderDelegate::append(List list, VKObject *object) {

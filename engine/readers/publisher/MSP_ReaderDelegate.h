@@ -16,7 +16,7 @@
 
 class VKArray;
 class MSP_VKColor;
-class MSP_VKUrl;
+class VKFilePath;
 
 namespace vkReader {
 class VK_MSPubReader;
@@ -41,12 +41,12 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
     kValue21 = 48,
   };
 
-  // The URL is retained.
-  explicit MSP_ReaderDelegate(MSP_VKUrl *url);
+  // The document's path (null when it has none) is retained.
+  explicit MSP_ReaderDelegate(VKFilePath *documentPath);
 
   void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
   vkReader::VK_MSPubReader *document() const { return document_; }
-  MSP_VKUrl *url() const { return url_; }
+  VKFilePath *documentPath() const { return documentPath_; }
 
   int32_t addPage(MSP_VKComponent *page, bool master);
   int32_t addPageEntry(MSP_VKComponent *entry, bool master, int32_t parentPage);
@@ -122,6 +122,6 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
   VKObject *at(List list, int64_t index) const;
 
   vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
-  MSP_VKUrl *url_ = nullptr;
+  VKFilePath *documentPath_ = nullptr;
   VKArray *lists_[kListCount] = {};
 };

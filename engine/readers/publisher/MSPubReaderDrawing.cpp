@@ -25,7 +25,6 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -531,16 +530,18 @@ void MSPubReader::namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileN
     return int64_t{-1};
   }();
   if (backslash >= 0) {
-    const char *tail = name->cString() + backslash + 1;
-    auto *url = new MSP_VKUrl(tail);
-    VKString *base = url->baseName();
-    if (VKString *extension = url->extension()) {
-      picture->setExtension(extension->cString());
-      extension->release();
-    }
+    // The file name after the last backslash: its extension from its last
+    // "." (a leading "." starts no extension of the base name).
+    const std::string tail = name->cString() + backslash + 1;
+    const size_t dot = tail.rfind('.');
+    if (dot != std::string::npos) picture->setExtension(tail.c_str() + dot);
+    std::string file = tail;
+    if (file.size() > 1 && file.back() == '/') file.pop_back();
+    file = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+    const size_t baseDot = file.rfind('.');
+    if (baseDot != std::string::npos && baseDot > 0) file.resize(baseDot);
     VKReleaseAndNull(&name);
-    name = base;
-    url->release();
+    name = new VKString(file.c_str());
   }
   const std::string baseName = name->cString();
   std::string unique = baseName;

@@ -31,7 +31,6 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
@@ -789,8 +788,7 @@ std::vector<uint8_t> twoMasterDocument() {
 TEST(PublisherPages, SheetsAndMasters) {
   MSP_VKInputStream *stream = ardix::testing::memoryStream(twoMasterDocument());
   Reader reader;
-  auto *url = new MSP_VKUrl(nullptr);
-  auto *delegate = new MSP_ReaderDelegate(url);
+  auto *delegate = new MSP_ReaderDelegate(nullptr);
   reader->setStream(stream);
   ASSERT_EQ(reader->parse(delegate), 0);
   ASSERT_EQ(delegate->pageCount(true), 2);
@@ -809,7 +807,6 @@ TEST(PublisherPages, SheetsAndMasters) {
   EXPECT_EQ(dynamic_cast<MSP_VKBox *>(delegate->pageEntryAt(1, true, -1))->boxType(),
             MSP_VKBox::kMasterPage);
   delegate->release();
-  url->release();
   stream->release();
 }
 

@@ -18,7 +18,6 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {

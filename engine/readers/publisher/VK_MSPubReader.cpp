@@ -7,7 +7,6 @@
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 
@@ -89,8 +88,7 @@ int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
   if (oleReader_->open(outerStream_) != 1) return -1;
   contentsStream_ = oleReader_->openStream(kContentsStream, outerStream_);
   if (contentsStream_ == nullptr) return -1;
-  url_ = new MSP_VKUrl(sourcePath_ != nullptr ? sourcePath_->UTF8String() : nullptr);
-  delegate_ = new MSP_ReaderDelegate(url_);
+  delegate_ = new MSP_ReaderDelegate(sourcePath_);
   delegate_->setDocument(this);
   parser_ = new MSPubReader();
   parser_->setDocument(this);
@@ -109,7 +107,6 @@ void VK_MSPubReader::closeFile() {
   // reader they were opened from, and each object ends with its last holder.
   VKReleaseAndNull(&parser_);
   VKReleaseAndNull(&delegate_);
-  VKReleaseAndNull(&url_);
   VKReleaseAndNull(&contentsStream_);
   VKReleaseAndNull(&oleReader_);
   VKReleaseAndNull(&outerStream_);

@@ -26,7 +26,6 @@ class VKStory;
 struct VKPageItemRec;
 struct VKRect;
 class MSP_VKInputStream;
-class MSP_VKUrl;
 class OLEReader;
 class VKAppPreferences;
 class VKColorData;
@@ -155,7 +154,6 @@ class VK_MSPubReader : public VKDocument {
   OLEReader *oleReader_ = nullptr;
   MSP_VKInputStream *contentsStream_ = nullptr;
   MSPubReader *parser_ = nullptr;
-  MSP_VKUrl *url_ = nullptr;
   MSP_ReaderDelegate *delegate_ = nullptr;
   double pageWidth_ = 0;
   double pageHeight_ = 0;

@@ -1,5 +1,5 @@
-// The Publisher object library: ownership, memory blocks, strings, character
-// tables, arrays, dictionaries, settings tables, data blocks and URLs.
+// The Publisher reader's own helpers: property tables, character tables,
+// number formatting, rectangles and bullets.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 
 namespace {
@@ -105,39 +104,6 @@ TEST(PubPropertyTable, SortedKeysAcrossManyEntries) {
   table->clear();
   EXPECT_EQ(table->count(), 0);
   table->release();
-}
-
-TEST(MSPUrl, NamesExtensionsAndBaseNames) {
-  struct Case {
-    const char *path;
-    const char *name;
-    const char *extension;  // null: none
-    const char *base;
-  };
-  const Case cases[] = {
-      {"/Users/x/Doc.pub", "Doc.pub", ".pub", "Doc"},
-      {"Doc", "Doc", nullptr, "Doc"},
-      {"Doc/", "Doc", nullptr, "Doc"},
-      {"/a.b/Doc", "Doc", ".b/Doc", "Doc"},
-      {"/x/.hidden", ".hidden", ".hidden", ".hidden"},
-  };
-  for (const Case &c : cases) {
-    auto *url = new MSP_VKUrl(c.path);
-    EXPECT_STREQ(url->name()->cString(), c.name) << c.path;
-    VKString *extension = url->extension();
-    if (c.extension == nullptr) {
-      EXPECT_EQ(extension, nullptr) << c.path;
-    } else {
-      ASSERT_NE(extension, nullptr) << c.path;
-      EXPECT_STREQ(extension->cString(), c.extension) << c.path;
-      extension->release();
-    }
-    VKString *base = url->baseName();
-    EXPECT_STREQ(base->cString(), c.base) << c.path;
-    base->release();
-    EXPECT_EQ(url->fileType(), 0x3F3F3F3F);
-    url->release();
-  }
 }
 
 TEST(MSPRect, EdgesInsetAndUnion) {

@@ -9,7 +9,6 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 
 namespace {
 constexpr int64_t kFirstSegments = 8;
@@ -108,7 +107,6 @@ MSP_VKImage::MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex)
 }
 
 MSP_VKImage::~MSP_VKImage() {
-  VKReleaseAndNull(&source_);
   VKReleaseAndNull(&data_);
   VKReleaseAndNull(&name_);
   VKReleaseAndNull(&extension_);

@@ -14,7 +14,6 @@ class VKArray;
 class VKData;
 class MSP_VKInputStream;
 class VKString;
-class MSP_VKUrl;
 
 struct MSP_Point {
   double x = 0;
@@ -114,7 +113,6 @@ class MSP_VKImage : public VKObject {
   // Lets this picture's reference to the bytes go.
   void dropData();
   int32_t storeIndex() const { return storeIndex_; }
-  MSP_VKUrl *source() const { return source_; }
   uint8_t flag() const { return flag_; }
   void setFlag(uint8_t flag) { flag_ = flag; }
 
@@ -124,7 +122,6 @@ class MSP_VKImage : public VKObject {
  private:
   VKString *name_ = nullptr;
   VKString *extension_ = nullptr;
-  MSP_VKUrl *source_ = nullptr;
   VKData *data_ = nullptr;
   MSP_VKImageLoader *loader_ = nullptr;
   int32_t storeIndex_ = 0;

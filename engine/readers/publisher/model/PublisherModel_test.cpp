@@ -12,7 +12,6 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
@@ -213,9 +212,7 @@ TEST(MSP_VKTable, GridPlacesAndCellOperations) {
 }
 
 TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
-  auto *url = new MSP_VKUrl("/tmp/Document.pub");
-  auto *delegate = new MSP_ReaderDelegate(url);
-  url->release();
+  auto *delegate = new MSP_ReaderDelegate(nullptr);
   Pool pool;
 
   VKString *font = pool(new VKString("Arial"));
