@@ -21,7 +21,7 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubBullet.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"

@@ -35,7 +35,7 @@ class VKData;
 class PubPropertyTable;
 class MSP_VKInputStream;
 class VKString;
-class MSP_VKUniString;
+class PubText;
 class PubHeader;
 class PubRecord;
 class PubTextBox;
@@ -95,13 +95,13 @@ class MSPubReader : public MSP_VKReader {
   // bytes), owned by the caller: the low byte of each unit, or the units.
   // The length is stored when asked.
   VKString *readByteString(int32_t *length, MSP_VKInputStream *stream);
-  MSP_VKUniString *readUniString(int32_t *length, MSP_VKInputStream *stream);
+  PubText *readUniString(int32_t *length, MSP_VKInputStream *stream);
   // At most n units, ending after the first unit whose low byte (or whole
   // value) is 0; owned by the caller.
   VKString *readCString(MSP_VKInputStream *stream, int32_t n);
-  MSP_VKUniString *readUniCString(MSP_VKInputStream *stream, int32_t n);
+  PubText *readUniCString(MSP_VKInputStream *stream, int32_t n);
   // A 0-terminated little-endian UTF-16 string from the data's bytes.
-  MSP_VKUniString *uniStringFromData(const VKData *data);
+  PubText *uniStringFromData(const VKData *data);
   // True when no field tag is left to read: block walks end there whatever
   // length their block claims.
   static bool atEnd(const MSP_VKInputStream *stream);
@@ -170,7 +170,7 @@ class MSPubReader : public MSP_VKReader {
   static double wordArtSize(const double frame[4], int32_t shapeType);
   // The WordArt story of a box: the text in the style, scaled to the frame,
   // handed to the delegate; nothing for empty text.
-  void makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const MSP_VKUniString *text,
+  void makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text,
                        double side);
   // A registered colour (held by the document) for a packed colour value,
   // a name (a string or data) and its two words; null for no colour.
@@ -183,7 +183,7 @@ class MSPubReader : public MSP_VKReader {
   // keeps it); null when there is none.
   MSP_VKImage *readPicture(int32_t index);
   // Names a frame's picture from its file name, unique in the document.
-  void namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName);
+  void namePicture(MSP_VKImage *picture, const PubText *fileName);
   // The extension of a picture type and its first bytes.
   static const char *extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length);
   // Appends the value cut (not rounded) to hundredths, with exactly the given
@@ -236,7 +236,7 @@ class MSPubReader : public MSP_VKReader {
   VKArray *sheetStyles() const { return sheetStyles_; }
   // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories.
   int32_t readTextChunks();
-  MSP_VKUniString *text() const { return text_; }
+  PubText *text() const { return text_; }
   VKArray *paragraphRuns() const { return paragraphRuns_; }
   VKArray *characterRuns() const { return characterRuns_; }
 
@@ -360,7 +360,7 @@ class MSPubReader : public MSP_VKReader {
   VKArray *fonts_ = nullptr;
   VKArray *styleNames_ = nullptr;
   VKArray *sheetStyles_ = nullptr;
-  MSP_VKUniString *text_ = nullptr;
+  PubText *text_ = nullptr;
   VKArray *paragraphRuns_ = nullptr;
   VKArray *characterRuns_ = nullptr;
   MSP_VKFontMetrics *fontMetrics_ = nullptr;

@@ -24,7 +24,7 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -519,9 +519,9 @@ void PubImageLoader::load(MSP_VKImage *picture) {
   stored->dropData();
 }
 
-void MSPubReader::namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName) {
+void MSPubReader::namePicture(MSP_VKImage *picture, const PubText *fileName) {
   if (picture == nullptr || fileName == nullptr) return;
-  auto *units = const_cast<MSP_VKUniString *>(fileName);
+  auto *units = const_cast<PubText *>(fileName);
   const char *text = units->cString();
   VKString *name = new VKString(text != nullptr ? text : "");
   const int64_t backslash = [&] {

@@ -30,7 +30,7 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
@@ -742,7 +742,7 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
   EXPECT_EQ(reader->readPicture(1), nullptr);
 
   auto uni = [](const char *text) {
-    auto *s = new MSP_VKUniString();
+    auto *s = new PubText();
     s->appendCString(text);
     return s;
   };
@@ -751,7 +751,7 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
   const char *expectedExtensions[] = {".png", ".png", "", ".hidden"};
   for (int i = 0; i < 4; ++i) {
     auto *picture = new MSP_VKImage(reader->imageLoader(), 1);
-    MSP_VKUniString *name = uni(names[i]);
+    PubText *name = uni(names[i]);
     reader->namePicture(picture, name);
     EXPECT_STREQ(picture->name()->cString(), expectedNames[i]);
     EXPECT_STREQ(picture->extension()->cString(), expectedExtensions[i]);

@@ -9,7 +9,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ int32_t MSPubReader::readPair(double *first, double *second) {
 }
 
 VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) {
-  MSP_VKUniString *units = readUniString(length, from);
+  PubText *units = readUniString(length, from);
   auto *text = new VKString("");
   if (units != nullptr) {
     units->copyLowBytesTo(text);
@@ -167,10 +167,10 @@ VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) 
   return text;
 }
 
-MSP_VKUniString *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *from) {
+PubText *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *from) {
   MSP_VKInputStream *source = streamOr(from);
   if (length != nullptr) *length = 0;
-  auto *text = new MSP_VKUniString();
+  auto *text = new PubText();
   if (source == nullptr) return text;
   const auto size = static_cast<int32_t>(source->readUInt32());
   if (length != nullptr) *length = size;
@@ -195,9 +195,9 @@ VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
   return text;
 }
 
-MSP_VKUniString *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n) {
+PubText *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n) {
   MSP_VKInputStream *source = streamOr(from);
-  auto *text = new MSP_VKUniString();
+  auto *text = new PubText();
   if (source == nullptr) return text;
   for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
     const auto unit = static_cast<char16_t>(source->readInt16());
@@ -207,8 +207,8 @@ MSP_VKUniString *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n)
   return text;
 }
 
-MSP_VKUniString *MSPubReader::uniStringFromData(const VKData *data) {
-  auto *text = new MSP_VKUniString();
+PubText *MSPubReader::uniStringFromData(const VKData *data) {
+  auto *text = new PubText();
   if (data == nullptr || data->bytes() == nullptr) return text;
   const uint8_t *bytes = data->bytes();
   for (int64_t i = 0; i + 1 < data->length(); i += 2) {

@@ -17,7 +17,7 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -190,7 +190,7 @@ double gradientAngle(int32_t property, bool focus) {
 // UTF-16 bytes; null when empty.
 VKString *propertyName(MSPubReader *reader, VKData *data) {
   if (data == nullptr || data->length() < 2) return nullptr;
-  MSP_VKUniString *units = reader->uniStringFromData(data);
+  PubText *units = reader->uniStringFromData(data);
   auto *text = new VKString("");
   units->copyLowBytesTo(text);
   units->release();
@@ -217,7 +217,7 @@ double MSPubReader::wordArtSize(const double frame[4], int32_t shapeType) {
   return 72 * wordArtSide(frame, shapeType) / 2;
 }
 
-void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const MSP_VKUniString *text,
+void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text,
                                   double side) {
   if (box == nullptr || style == nullptr || text == nullptr) return;
   const int64_t n = text->length();
@@ -438,7 +438,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   if (props.has(kLineEnd)) box->setInt(kLineEndSetting, 1);
 
   // 12, 13. Drawing settings, or WordArt text.
-  MSP_VKUniString *wordArt = nullptr;
+  PubText *wordArt = nullptr;
   if (VKData *text = props.data(kWordArtText)) wordArt = uniStringFromData(text);
   if (wordArt == nullptr) {
     box->setDouble(kLineWidthSetting, props.value(kLineWidth, 12700) / kLineUnitsPerPoint);
@@ -447,7 +447,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       if (VKData *name = props.data(kPictureName)) {
         MSP_VKInputStream *nameStream = new MSP_VKInputStream();
         nameStream->attachData(name);
-        MSP_VKUniString *fileName =
+        PubText *fileName =
             readUniCString(nameStream, static_cast<int32_t>(name->length() / 2));
         namePicture(picture, fileName);
         fileName->release();

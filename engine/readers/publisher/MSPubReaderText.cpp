@@ -19,7 +19,7 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -970,7 +970,7 @@ int32_t MSPubReader::readTextChunks() {
   }
   const int64_t textOffset = textChunk->windowStart();
   VKReleaseAndNull(&text_);
-  text_ = new MSP_VKUniString();
+  text_ = new PubText();
   textChunk->setPosition(0);
   while (textChunk->position() + 2 <= textChunk->length()) {
     const auto unit = static_cast<char16_t>(textChunk->readInt16());
@@ -1574,7 +1574,7 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
                                 int32_t storyNumber) {
   MSP_VKTable *table = component != nullptr ? component->table() : nullptr;
   if (table == nullptr || story == nullptr) return;
-  MSP_VKUniString *text = story->text16();
+  PubText *text = story->text16();
   const char16_t *units = text->units();
   const int64_t length = text->length();
   if (table->dimension1() == 1 && table->dimension2() == 1) {

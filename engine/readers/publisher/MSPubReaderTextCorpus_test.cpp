@@ -13,7 +13,7 @@
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string narrow(const MSP_VKUniString *text) {
+std::string narrow(const PubText *text) {
   std::string out;
   for (int64_t i = 0; text != nullptr && i < text->length(); ++i)
     out.push_back(text->units()[i] < 128 ? static_cast<char>(text->units()[i]) : '?');

@@ -11,7 +11,7 @@
 #include "engine/readers/publisher/PubTextBox.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
@@ -25,7 +25,7 @@ namespace {
 using ardix::testing::Bytes;
 using ardix::testing::QuillChunk;
 
-std::string narrow(const MSP_VKUniString *text) {
+std::string narrow(const PubText *text) {
   std::string out;
   for (int64_t i = 0; text != nullptr && i < text->length(); ++i)
     out.push_back(static_cast<char>(text->units()[i]));

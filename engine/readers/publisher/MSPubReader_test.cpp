@@ -17,7 +17,7 @@
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {
@@ -123,7 +123,7 @@ TEST(MSPubReaderFields, Strings) {
   text->release();
 
   Parser units(Bytes().u32(8).u16(0x0142).u16('x').data);
-  MSP_VKUniString *wide = units.reader->readUniString(&length, nullptr);
+  PubText *wide = units.reader->readUniString(&length, nullptr);
   ASSERT_EQ(wide->length(), 2);
   EXPECT_EQ(wide->units()[0], 0x0142);
   wide->release();

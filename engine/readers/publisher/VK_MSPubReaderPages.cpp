@@ -43,7 +43,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
@@ -460,7 +460,7 @@ void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, VKObjec
     link.ParentStory = found->second->record.Self;
     return;
   }
-  const MSP_VKUniString *units = source != nullptr ? source->text16() : nullptr;
+  const PubText *units = source != nullptr ? source->text16() : nullptr;
   const std::u16string text =
       closedText(units != nullptr ? units->units() : nullptr, units != nullptr ? units->length() : 0);
   VKStory *story = makeStory(frame, text.data(), static_cast<int64_t>(text.size()));
@@ -584,7 +584,7 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
       VKTableCellRec *cell = table->cellAt(index);
       const MSP_VKTableCell *from = source->cellAt(c, r);
       if (cell == nullptr || from == nullptr || (cell->state & kEmptyCellFlag) != 0) continue;
-      const MSP_VKUniString *text = from->text();
+      const PubText *text = from->text();
       const int32_t start = static_cast<int32_t>(cells.text->count());
       if (text->length() > 0) VKAppendStoryText(cellStory.get(), text->units(), static_cast<int32_t>(text->length()));
       const int32_t end = static_cast<int32_t>(cells.text->count());

@@ -14,7 +14,7 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST(MSPCharacterTables, WindowsAndMacRoman) {
   EXPECT_EQ(units[4], 'a');
   EXPECT_EQ(units[5], 0);
 
-  auto *text = new MSP_VKUniString();
+  auto *text = new PubText();
   text->appendUnit(0x20AC);
   text->appendCString("5");
   EXPECT_STREQ(text->cString(),

@@ -5,7 +5,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
 namespace {
@@ -321,7 +321,7 @@ const char *PubStylename::builtInName(int32_t code) {
   return "Noname";
 }
 
-PubStylename::PubStylename(MSP_VKInputStream *stream) : name_(new MSP_VKUniString()) {
+PubStylename::PubStylename(MSP_VKInputStream *stream) : name_(new PubText()) {
   if (stream == nullptr) return;
   const int16_t count = stream->readInt16();
   if (count > 0) {

@@ -18,7 +18,7 @@ class VKArray;
 class MSP_VKColor;
 class MSP_VKInputStream;
 class VKString;
-class MSP_VKUniString;
+class PubText;
 
 struct MSP_Range {
   int64_t start = 0;
@@ -215,13 +215,13 @@ class PubStylename : public VKObject {
   explicit PubStylename(MSP_VKInputStream *stream);
   // "Noname" for codes not listed.
   static const char *builtInName(int32_t code);
-  MSP_VKUniString *name() const { return name_; }
+  PubText *name() const { return name_; }
   int32_t code() const { return code_; }
 
  protected:
   ~PubStylename() override;
 
  private:
-  MSP_VKUniString *name_ = nullptr;
+  PubText *name_ = nullptr;
   int32_t code_ = 0;
 };

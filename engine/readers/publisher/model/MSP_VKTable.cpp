@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
 namespace {
@@ -16,7 +16,7 @@ void replaceRetained(T *&slot, T *object) {
 
 }  // namespace
 
-MSP_VKTableCell::MSP_VKTableCell() : text_(new MSP_VKUniString()) {}
+MSP_VKTableCell::MSP_VKTableCell() : text_(new PubText()) {}
 
 MSP_VKTableCell::~MSP_VKTableCell() {
   VKReleaseAndNull(&text_);

@@ -11,7 +11,7 @@
 
 class VKArray;
 class MSP_VKColor;
-class MSP_VKUniString;
+class PubText;
 
 class MSP_VKTableCell : public VKObject {
  public:
@@ -32,7 +32,7 @@ class MSP_VKTableCell : public VKObject {
   void setColumnSpan(int32_t span) { columnSpan_ = span; }
 
   // Lent; never null.
-  const MSP_VKUniString *text() const { return text_; }
+  const PubText *text() const { return text_; }
   // Replaces the text by the n units.
   void setText(const char16_t *units, int64_t n);
 
@@ -62,7 +62,7 @@ class MSP_VKTableCell : public VKObject {
   double width_ = 0;
   double height_ = 0;
   int32_t cellFlags_ = 0;
-  MSP_VKUniString *text_ = nullptr;
+  PubText *text_ = nullptr;
   VKArray *characterRuns_ = nullptr;
   VKArray *paragraphRuns_ = nullptr;
   VKArray *inlineRuns_ = nullptr;

@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 
@@ -12,13 +12,13 @@ void MSP_VKBaseWin::setFrame(double x, double y, double width, double height) {
   frame_[3] = height;
 }
 
-MSP_VKCell::MSP_VKCell() : text_(new MSP_VKUniString()) {}
+MSP_VKCell::MSP_VKCell() : text_(new PubText()) {}
 
 MSP_VKCell::~MSP_VKCell() { VKReleaseAndNull(&text_); }
 
 void MSP_VKCell::resetText16() {
   VKReleaseAndNull(&text_);
-  text_ = new MSP_VKUniString();
+  text_ = new PubText();
 }
 
 void MSP_VKCell::setText16(const char16_t *units) {

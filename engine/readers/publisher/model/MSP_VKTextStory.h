@@ -15,7 +15,7 @@
 class VKArray;
 class MSP_VKComponent;
 class MSP_VKStyle;
-class MSP_VKUniString;
+class PubText;
 
 class MSP_VKBaseWin : public VKObject {
  public:
@@ -33,7 +33,7 @@ class MSP_VKCell : public MSP_VKBaseWin {
   void setText16(const char16_t *units);
   void appendText16Units(const char16_t *units, int64_t n);
   // Lent; never null.
-  MSP_VKUniString *text16() const { return text_; }
+  PubText *text16() const { return text_; }
   int64_t textLength() const;
   int32_t changeCount() const { return changes_; }
 
@@ -42,7 +42,7 @@ class MSP_VKCell : public MSP_VKBaseWin {
   void changed() { ++changes_; }
 
  private:
-  MSP_VKUniString *text_ = nullptr;
+  PubText *text_ = nullptr;
   int32_t changes_ = 0;
 };
 

@@ -11,7 +11,7 @@
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
