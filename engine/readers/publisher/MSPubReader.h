@@ -30,7 +30,7 @@ class MSP_VKImage;
 class VKObject;
 class PubImageLoader;
 class PubPageObject;
-struct MSP_Point;
+struct VKPoint;
 class VKData;
 class PubPropertyTable;
 class MSP_VKInputStream;
@@ -149,7 +149,7 @@ class MSPubReader : public MSP_VKReader {
   // Exchanges x with y and width with height.
   static void swapRectAxes(double rect[4]);
   // Grows (min x, min y, max x, max y) to hold the point.
-  static void extendBounds(MSP_Point point, double bounds[4]);
+  static void extendBounds(VKPoint point, double bounds[4]);
 
   // The box of a page object and its drawing shape (count 1); the members
   // of a group take its rotation and frame.

@@ -405,7 +405,7 @@ void MSPubReader::swapRectAxes(double rect[4]) {
   std::swap(rect[2], rect[3]);
 }
 
-void MSPubReader::extendBounds(MSP_Point point, double bounds[4]) {
+void MSPubReader::extendBounds(VKPoint point, double bounds[4]) {
   if (point.x < bounds[0]) bounds[0] = point.x;
   if (point.x > bounds[2]) bounds[2] = point.x;
   if (point.y < bounds[1]) bounds[1] = point.y;

@@ -674,7 +674,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   MSPubReader::buildPresetOutline(box, 4, nullptr);
   ASSERT_EQ(box->outline()->pathCount(), 1);
   MSP_VKBezierPath *diamond = box->outline()->pathAt(0);
-  const MSP_Point expected[] = {{2, 1}, {3, 2}, {2, 3}, {1, 2}, {2, 1}};
+  const VKPoint expected[] = {{2, 1}, {3, 2}, {2, 3}, {1, 2}, {2, 1}};
   ASSERT_EQ(diamond->segmentCount(), 5);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(diamond->segmentAt(i).points[2].x, expected[i].x);

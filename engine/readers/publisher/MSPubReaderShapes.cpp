@@ -557,9 +557,9 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
   const double y0 = f[1] + (parentFrame != nullptr ? parentFrame[1] : 0);
   const double w = f[2], h = f[3], x1 = x0 + w, y1 = y0 + h;
   MSP_VKShape *outline = box->newShape();
-  auto path = [outline](std::initializer_list<MSP_Point> points, bool closed) {
+  auto path = [outline](std::initializer_list<VKPoint> points, bool closed) {
     auto *p = new MSP_VKBezierPath();
-    for (const MSP_Point &point : points) p->lineTo(point, false);
+    for (const VKPoint &point : points) p->lineTo(point, false);
     p->computeBounds();
     p->setClosed(closed);
     outline->addPath(p);
@@ -656,7 +656,7 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
   const int64_t size = wide ? 8 : 4;
   // Counts never reach past the bytes present.
   const int64_t n = std::min(declared, (length - 6) / size);
-  std::vector<MSP_Point> vertices(static_cast<size_t>(n));
+  std::vector<VKPoint> vertices(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
     const uint8_t *at = v + 6 + i * size;
     double x = 0, y = 0;
@@ -670,7 +670,7 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
       x = static_cast<int16_t>(VKLoadLE16(at));
       y = static_cast<int16_t>(VKLoadLE16(at + 2));
     }
-    vertices[static_cast<size_t>(i)] = MSP_Point{x / gw, y / gh};
+    vertices[static_cast<size_t>(i)] = VKPoint{x / gw, y / gh};
   }
 
   MSP_VKShape *outline = box->newShape();
@@ -689,7 +689,7 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
           ? std::min<int64_t>(VKLoadLE16(segmentBytes->bytes()), (segmentBytes->length() - 6) / 2)
           : 0;
   if (segmentCount == 0) {
-    for (const MSP_Point &point : vertices) path->lineTo(point, false);
+    for (const VKPoint &point : vertices) path->lineTo(point, false);
     path->setClosed(true);
   } else {
     const uint8_t *s = segmentBytes->bytes();
@@ -743,15 +743,15 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
   for (int32_t p = 0; p < outline->pathCount(); ++p) {
     MSP_VKBezierPath *each = outline->pathAt(p);
     if (each->segmentCount() == 0) continue;
-    const MSP_Point first = each->segmentAt(0).points[0];
+    const VKPoint first = each->segmentAt(0).points[0];
     double extent[4] = {first.x, first.y, first.x, first.y};
     for (int64_t i = 0; i < each->segmentCount(); ++i)
-      for (const MSP_Point &point : each->segmentAt(i).points) extendBounds(point, extent);
+      for (const VKPoint &point : each->segmentAt(i).points) extendBounds(point, extent);
     const double sx = extent[2] - extent[0] != 0 ? frame[2] / (extent[2] - extent[0]) : 1;
     const double sy = extent[3] - extent[1] != 0 ? frame[3] / (extent[3] - extent[1]) : 1;
     MSP_PathSegment *segments = each->mutableSegments();
     for (int64_t i = 0; i < each->segmentCount(); ++i) {
-      for (MSP_Point &point : segments[i].points) {
+      for (VKPoint &point : segments[i].points) {
         point.x *= sx;
         point.y *= sy;
       }

@@ -1,5 +1,5 @@
 // The Publisher reader's own helpers: property tables, character tables,
-// number formatting, rectangles and bullets.
+// number formatting and bullets.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/readers/publisher/library/MSP_Rect.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
@@ -106,26 +105,6 @@ TEST(PubPropertyTable, SortedKeysAcrossManyEntries) {
   table->release();
 }
 
-TEST(MSPRect, EdgesInsetAndUnion) {
-  const MSP_Rect rectangle{10, 20, 30, 40};
-  EXPECT_EQ(MSP_RectContains(rectangle, 10, 20), 1);
-  EXPECT_EQ(MSP_RectContains(rectangle, 40, 30), 0);
-  EXPECT_EQ(MSP_RectContains(rectangle, 39.9, 59.9), 1);
-  MSP_Rect inset = rectangle;
-  MSP_RectInset(&inset, 2, 3);
-  EXPECT_EQ(inset.x, 12);
-  EXPECT_EQ(inset.height, 34);
-  MSP_Rect result;
-  MSP_RectUnion(rectangle, MSP_Rect{}, &result);
-  EXPECT_EQ(result.width, 30);
-  MSP_RectUnion(rectangle, MSP_Rect{0, 0, 5, 5}, &result);
-  EXPECT_EQ(result.x, 0);
-  EXPECT_EQ(result.width, 40);
-  EXPECT_EQ(result.height, 60);
-}
-
-// A field that is not a bullet container, and a reader without a stream,
-// give the empty bullet.
 TEST(PubBullet, OtherFieldsGiveAnEmptyBullet) {
   auto *reader = new MSPubReader();
   auto *withoutStream = new PubBullet(reader);

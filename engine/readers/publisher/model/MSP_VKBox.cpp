@@ -35,12 +35,12 @@ void MSP_VKBezierPath::appendSegments(const MSP_PathSegment *segments, int64_t n
   if (recompute) computeBounds();
 }
 
-void MSP_VKBezierPath::lineTo(MSP_Point point, bool recompute) {
+void MSP_VKBezierPath::lineTo(VKPoint point, bool recompute) {
   const MSP_PathSegment segment{{point, point, point}};
   appendSegments(&segment, 1, recompute);
 }
 
-void MSP_VKBezierPath::curveTo(MSP_Point first, MSP_Point second, MSP_Point end, bool recompute) {
+void MSP_VKBezierPath::curveTo(VKPoint first, VKPoint second, VKPoint end, bool recompute) {
   const MSP_PathSegment segment{{first, second, end}};
   appendSegments(&segment, 1, recompute);
 }

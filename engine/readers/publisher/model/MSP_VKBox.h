@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKPoint.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
 class VKArray;
@@ -15,15 +16,10 @@ class VKData;
 class MSP_VKInputStream;
 class VKString;
 
-struct MSP_Point {
-  double x = 0;
-  double y = 0;
-};
-
 // Three points: first control point, second control point, end point. A
 // straight segment (and a path's first point) repeats its point three times.
 struct MSP_PathSegment {
-  MSP_Point points[3];
+  VKPoint points[3];
 };
 
 class MSP_VKBezierPath : public VKObject {
@@ -33,9 +29,9 @@ class MSP_VKBezierPath : public VKObject {
   // With n > 0, appends copies of the segments and, with recompute, the
   // bounds follow.
   void appendSegments(const MSP_PathSegment *segments, int64_t n, bool recompute);
-  void lineTo(MSP_Point point, bool recompute);
-  void lineToXY(bool recompute, double x, double y) { lineTo(MSP_Point{x, y}, recompute); }
-  void curveTo(MSP_Point first, MSP_Point second, MSP_Point end, bool recompute);
+  void lineTo(VKPoint point, bool recompute);
+  void lineToXY(bool recompute, double x, double y) { lineTo(VKPoint{x, y}, recompute); }
+  void curveTo(VKPoint first, VKPoint second, VKPoint end, bool recompute);
   // Bounds over every point of every segment, control points included; true
   // when the width or height is not 0.
   bool computeBounds();
