@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
 namespace {

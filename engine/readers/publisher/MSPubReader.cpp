@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
@@ -15,17 +18,14 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/containers/VKDictionary.h"
-#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillStream.h"
-#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/PubBorder.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 

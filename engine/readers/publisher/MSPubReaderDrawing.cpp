@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKInflate.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
@@ -17,18 +22,13 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/bytes/VKInflate.h"
-#include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/containers/VKDictionary.h"
-#include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 

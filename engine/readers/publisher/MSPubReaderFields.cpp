@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
-#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/PubText.h"
 
 namespace {

@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -24,6 +23,7 @@
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 

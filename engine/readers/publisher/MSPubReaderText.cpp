@@ -9,16 +9,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/MSPubReaderList.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/PubTextBox.h"
-#include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/foundation/strings/VKCString.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubTextBox.h"
-#include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"

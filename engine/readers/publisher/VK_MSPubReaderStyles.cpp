@@ -32,7 +32,6 @@
 #include "engine/model/swatches/VKSwatchRecords.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 

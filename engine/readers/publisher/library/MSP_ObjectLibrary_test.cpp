@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_CharacterTables.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/model/PubPropertyTable.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/PubText.h"
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_CharacterTables.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/PubBullet.h"
+#include "engine/readers/publisher/library/PubText.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 

@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/library/MSP_VKReader.h"
 
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 
 MSP_VKReader::MSP_VKReader() : name_(new VKString("")), versionText_(new VKString("")) {}
 

@@ -7,8 +7,8 @@
 
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"

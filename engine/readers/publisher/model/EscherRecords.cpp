@@ -6,9 +6,9 @@
 #include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 
 namespace {
 constexpr int64_t kFirstSegments = 8;

@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
-#include "engine/foundation/containers/VKArray.h"
 #include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 
 MSP_VKColor::MSP_VKColor() : name_(new VKString("")) {}

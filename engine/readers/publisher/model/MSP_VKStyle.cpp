@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 

@@ -1,9 +1,9 @@
 #include "engine/readers/publisher/model/PubBorder.h"
 
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/foundation/strings/VKString.h"
 
 PubBorder::PubBorder(MSPubReader *reader) {
   MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
