@@ -13,17 +13,11 @@
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {
 
-MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
-  if (!bytes.empty()) std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  data->release();
-  return stream;
-}
+using ardix::testing::memoryStream;
 
 TEST(MSPInputStream, IntegersInBothOrders) {
   MSP_VKInputStream *stream = memoryStream({0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF});

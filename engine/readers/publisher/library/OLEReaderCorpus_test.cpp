@@ -24,6 +24,7 @@
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/testing/ContentsBuilder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -135,11 +136,7 @@ std::map<std::string, std::string> olefileListing(const std::string &python, con
 std::map<std::string, std::string> catalogListing(const fs::path &file) {
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
-  std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *container = new MSP_VKInputStream();
-  container->attachData(data);
-  data->release();
+  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
   auto *reader = new OLEReader();
   std::map<std::string, std::string> listing;
   if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
@@ -185,11 +182,7 @@ TEST(OLEReaderCorpus, QuillChunksOfAPublisher2007File) {
   ARDIX_REQUIRE_SHARED(file);
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
-  std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *container = new MSP_VKInputStream();
-  container->attachData(data);
-  data->release();
+  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
   auto *reader = new OLEReader();
   OLEStream *contents = reader->openStream("Contents", container);
   ASSERT_NE(contents, nullptr);

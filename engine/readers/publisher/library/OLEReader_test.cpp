@@ -17,6 +17,7 @@
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/publisher/library/OLETestFile.h"
+#include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {
 
@@ -33,14 +34,7 @@ std::vector<uint8_t> filled(size_t size, uint8_t seed) {
   return bytes;
 }
 
-MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 0, true);
-  if (!bytes.empty()) std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  data->release();
-  return stream;
-}
+using ardix::testing::memoryStream;
 
 std::vector<uint8_t> readAll(MSP_VKInputStream *stream) {
   std::vector<uint8_t> bytes(static_cast<size_t>(stream->length()));
