@@ -44,7 +44,7 @@ testing/                  app/                    testing/
 #
 # header          allowed in
 THIRD_PARTY='
-zlib.h            engine/foundation/bytes/ engine/foundation/zip/ engine/readers/publisher/library/ test:engine/
+zlib.h            engine/foundation/bytes/ engine/foundation/zip/ test:engine/
 jpeglib.h         engine/pdf/file/codecs/
 jerror.h          engine/pdf/file/codecs/
 openjpeg.h        engine/pdf/file/codecs/

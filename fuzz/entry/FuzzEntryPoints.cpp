@@ -44,8 +44,6 @@
 #include "engine/readers/photoshop/PhotoshopDump.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
@@ -277,8 +275,7 @@ int readPhotoshop(const uint8_t *data, size_t size) {
 }
 
 int readCompoundFile(const uint8_t *data, size_t size) {
-  auto *bytes = new MSP_VKData(static_cast<int64_t>(size), 0);
-  if (size > 0 && bytes->bytes() != nullptr) std::memcpy(bytes->bytes(), data, size);
+  auto *bytes = new VKData(data, static_cast<int64_t>(size));
   auto *container = new MSP_VKInputStream();
   container->attachData(bytes);
   bytes->release();

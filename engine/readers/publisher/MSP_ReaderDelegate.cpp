@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
 namespace {
@@ -27,15 +27,17 @@ std::string channel(double value) {
 
 }  // namespace
 
-MSP_ReaderDelegate::MSP_ReaderDelegate(MSP_VKUrl *url) : url_(MSP_Retain(url)) {}
-
-MSP_ReaderDelegate::~MSP_ReaderDelegate() {
-  for (MSP_VKArray *&list : lists_) MSP_ReleaseAndNull(list);
-  MSP_ReleaseAndNull(url_);
+MSP_ReaderDelegate::MSP_ReaderDelegate(VKFilePath *documentPath) : documentPath_(documentPath) {
+  if (documentPath_ != nullptr) documentPath_->retain();
 }
 
-int32_t MSP_ReaderDelegate::append(List list, MSP_VKObject *object) {
-  if (lists_[list] == nullptr) lists_[list] = new MSP_VKArray();
+MSP_ReaderDelegate::~MSP_ReaderDelegate() {
+  for (VKArray *&list : lists_) VKReleaseAndNull(&list);
+  VKReleaseAndNull(&documentPath_);
+}
+
+int32_t MSP_ReaderDelegate::append(List list, VKObject *object) {
+  if (lists_[list] == nullptr) lists_[list] = new VKArray();
   lists_[list]->addObject(object);
   return static_cast<int32_t>(lists_[list]->count() - 1);
 }
@@ -44,8 +46,8 @@ int32_t MSP_ReaderDelegate::countOf(List list) const {
   return lists_[list] != nullptr ? static_cast<int32_t>(lists_[list]->count()) : 0;
 }
 
-MSP_VKObject *MSP_ReaderDelegate::at(List list, int64_t index) const {
-  return lists_[list] != nullptr ? lists_[list]->objectAt(index) : nullptr;
+VKObject *MSP_ReaderDelegate::at(List list, int64_t index) const {
+  return lists_[list] != nullptr ? lists_[list]->objectAtIndex(index) : nullptr;
 }
 
 int32_t MSP_ReaderDelegate::addPage(MSP_VKComponent *page, bool master) {
@@ -64,18 +66,18 @@ int32_t MSP_ReaderDelegate::addShape(MSP_VKComponent *shape, int32_t pageEntry) 
   return append(kShapes, shape);
 }
 
-int32_t MSP_ReaderDelegate::addTextStory(MSP_VKObject *story, int32_t shape, int64_t textLength) {
+int32_t MSP_ReaderDelegate::addTextStory(VKObject *story, int32_t shape, int64_t textLength) {
   if (auto *owner = static_cast<MSP_VKComponent *>(at(kShapes, shape)))
     owner->setStory(story, true, textLength);
   return append(kStories, story);
 }
 
-int32_t MSP_ReaderDelegate::addImage(MSP_VKObject *image, int32_t shape) {
+int32_t MSP_ReaderDelegate::addImage(VKObject *image, int32_t shape) {
   if (auto *owner = static_cast<MSP_VKComponent *>(at(kShapes, shape))) owner->setPicture(image);
   return append(kImages, image);
 }
 
-int32_t MSP_ReaderDelegate::addFont(MSP_VKObject *font, bool keepDuplicates) {
+int32_t MSP_ReaderDelegate::addFont(VKObject *font, bool keepDuplicates) {
   if (font == nullptr) return -1;
   if (!keepDuplicates) {
     for (int32_t i = 0; i < countOf(kFonts); ++i) {
@@ -96,13 +98,13 @@ int32_t MSP_ReaderDelegate::addColour(MSP_VKColor *colour, bool keepDuplicates) 
   return append(kColours, colour);
 }
 
-int32_t MSP_ReaderDelegate::addStyle(MSP_VKObject *style) { return append(kStyles, style); }
+int32_t MSP_ReaderDelegate::addStyle(VKObject *style) { return append(kStyles, style); }
 
-int32_t MSP_ReaderDelegate::addInlineObject(MSP_VKObject *marker) {
+int32_t MSP_ReaderDelegate::addInlineObject(VKObject *marker) {
   return append(kInlineObjects, marker);
 }
 
-void MSP_ReaderDelegate::addEmbeddedObject(MSP_VKObject *object) {
+void MSP_ReaderDelegate::addEmbeddedObject(VKObject *object) {
   append(kEmbeddedObjects, object);
 }
 
@@ -117,8 +119,8 @@ int32_t MSP_ReaderDelegate::pageEntryCount(bool master, int32_t page) const {
 }
 
 void MSP_ReaderDelegate::removePageEntry(int32_t index, bool master) {
-  MSP_VKArray *list = lists_[master ? kMasterEntries : kPageEntries];
-  if (list != nullptr && index >= 0 && index < list->count()) list->removeObjectAt(index);
+  VKArray *list = lists_[master ? kMasterEntries : kPageEntries];
+  if (list != nullptr && index >= 0 && index < list->count()) list->removeObjectAtIndex(index);
 }
 
 int32_t MSP_ReaderDelegate::shapeCount(int32_t pageEntry) const {
@@ -154,17 +156,17 @@ MSP_VKComponent *MSP_ReaderDelegate::shapeAt(int32_t index, int32_t pageEntry) c
   return static_cast<MSP_VKComponent *>(at(kShapes, index));
 }
 
-MSP_VKObject *MSP_ReaderDelegate::textStoryAt(int32_t index) const { return at(kStories, index); }
-MSP_VKObject *MSP_ReaderDelegate::fontAt(int32_t index) const { return at(kFonts, index); }
+VKObject *MSP_ReaderDelegate::textStoryAt(int32_t index) const { return at(kStories, index); }
+VKObject *MSP_ReaderDelegate::fontAt(int32_t index) const { return at(kFonts, index); }
 MSP_VKColor *MSP_ReaderDelegate::colourAt(int32_t index) const {
   return static_cast<MSP_VKColor *>(at(kColours, index));
 }
-MSP_VKObject *MSP_ReaderDelegate::imageAt(int32_t index) const { return at(kImages, index); }
-MSP_VKObject *MSP_ReaderDelegate::styleAt(int32_t index) const { return at(kStyles, index); }
-MSP_VKObject *MSP_ReaderDelegate::inlineObjectAt(int32_t index) const {
+VKObject *MSP_ReaderDelegate::imageAt(int32_t index) const { return at(kImages, index); }
+VKObject *MSP_ReaderDelegate::styleAt(int32_t index) const { return at(kStyles, index); }
+VKObject *MSP_ReaderDelegate::inlineObjectAt(int32_t index) const {
   return at(kInlineObjects, index);
 }
-MSP_VKObject *MSP_ReaderDelegate::embeddedObjectAt(int32_t index) const {
+VKObject *MSP_ReaderDelegate::embeddedObjectAt(int32_t index) const {
   return at(kEmbeddedObjects, index);
 }
 

@@ -14,9 +14,9 @@
 
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKColor;
-class MSP_VKUrl;
+class VKFilePath;
 
 namespace vkReader {
 class VK_MSPubReader;
@@ -41,25 +41,25 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
     kValue21 = 48,
   };
 
-  // The URL is retained.
-  explicit MSP_ReaderDelegate(MSP_VKUrl *url);
+  // The document's path (null when it has none) is retained.
+  explicit MSP_ReaderDelegate(VKFilePath *documentPath);
 
   void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
   vkReader::VK_MSPubReader *document() const { return document_; }
-  MSP_VKUrl *url() const { return url_; }
+  VKFilePath *documentPath() const { return documentPath_; }
 
   int32_t addPage(MSP_VKComponent *page, bool master);
   int32_t addPageEntry(MSP_VKComponent *entry, bool master, int32_t parentPage);
   int32_t addShape(MSP_VKComponent *shape, int32_t pageEntry);
-  int32_t addTextStory(MSP_VKObject *story, int32_t shape, int64_t textLength);
-  int32_t addImage(MSP_VKObject *image, int32_t shape);
+  int32_t addTextStory(VKObject *story, int32_t shape, int64_t textLength);
+  int32_t addImage(VKObject *image, int32_t shape);
   // Without keepDuplicates an equal font already listed answers its index.
-  int32_t addFont(MSP_VKObject *font, bool keepDuplicates);
+  int32_t addFont(VKObject *font, bool keepDuplicates);
   // Names an unnamed colour first; -1 for no colour.
   int32_t addColour(MSP_VKColor *colour, bool keepDuplicates);
-  int32_t addStyle(MSP_VKObject *style);
-  int32_t addInlineObject(MSP_VKObject *marker);
-  void addEmbeddedObject(MSP_VKObject *object);
+  int32_t addStyle(VKObject *style);
+  int32_t addInlineObject(VKObject *marker);
+  void addEmbeddedObject(VKObject *object);
 
   int32_t pageCount(bool master) const;
   int32_t pageEntryCount(bool master, int32_t page) const;
@@ -76,13 +76,13 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
   MSP_VKComponent *pageAt(int32_t index, bool master) const;
   MSP_VKComponent *pageEntryAt(int32_t index, bool master, int32_t page) const;
   MSP_VKComponent *shapeAt(int32_t index, int32_t pageEntry) const;
-  MSP_VKObject *textStoryAt(int32_t index) const;
-  MSP_VKObject *fontAt(int32_t index) const;
+  VKObject *textStoryAt(int32_t index) const;
+  VKObject *fontAt(int32_t index) const;
   MSP_VKColor *colourAt(int32_t index) const;
-  MSP_VKObject *imageAt(int32_t index) const;
-  MSP_VKObject *styleAt(int32_t index) const;
-  MSP_VKObject *inlineObjectAt(int32_t index) const;
-  MSP_VKObject *embeddedObjectAt(int32_t index) const;
+  VKObject *imageAt(int32_t index) const;
+  VKObject *styleAt(int32_t index) const;
+  VKObject *inlineObjectAt(int32_t index) const;
+  VKObject *embeddedObjectAt(int32_t index) const;
 
   // The listed colour equal to the given one; null when none.
   MSP_VKColor *findColour(const MSP_VKColor *colour) const;
@@ -117,11 +117,11 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
     kListCount
   };
 
-  int32_t append(List list, MSP_VKObject *object);
+  int32_t append(List list, VKObject *object);
   int32_t countOf(List list) const;
-  MSP_VKObject *at(List list, int64_t index) const;
+  VKObject *at(List list, int64_t index) const;
 
   vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
-  MSP_VKUrl *url_ = nullptr;
-  MSP_VKArray *lists_[kListCount] = {};
+  VKFilePath *documentPath_ = nullptr;
+  VKArray *lists_[kListCount] = {};
 };

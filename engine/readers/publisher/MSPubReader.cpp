@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
@@ -15,17 +18,14 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/PubBullet.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillStream.h"
-#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/PubBorder.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 
@@ -49,39 +49,39 @@ MSP_VKInputStream *openSibling(MSP_VKInputStream *contents, const char *path) {
 }  // namespace
 
 MSPubReader::MSPubReader()
-    : objectTable_(new MSP_VKHashTable()),
-      drawingList_(new MSP_VKArray()),
-      shapeList_(new MSP_VKArray()),
+    : objectTable_(new PubPropertyTable()),
+      drawingList_(new VKArray()),
+      shapeList_(new VKArray()),
       imageLoader_(new PubImageLoader(this)),
-      pictureNames_(new MSP_VKDictionary()) {
-  name()->append("Microsoft Publisher");
+      pictureNames_(new VKDictionary(16, false, false)) {
+  name()->appendCString("Microsoft Publisher");
 }
 
 MSPubReader::~MSPubReader() {
-  MSP_ReleaseAndNull(header_);
-  MSP_ReleaseAndNull(record_);
-  MSP_ReleaseAndNull(escherStream_);
-  MSP_ReleaseAndNull(escherDelayStream_);
-  MSP_ReleaseAndNull(quillStream_);
-  MSP_ReleaseAndNull(textBoxes_);
-  MSP_ReleaseAndNull(borders_);
-  MSP_ReleaseAndNull(bullets_);
-  MSP_ReleaseAndNull(inks_);
-  MSP_ReleaseAndNull(colourSchemeName_);
-  MSP_ReleaseAndNull(objectTable_);
-  MSP_ReleaseAndNull(drawingList_);
-  MSP_ReleaseAndNull(shapeList_);
-  MSP_ReleaseAndNull(pictureStore_);
-  MSP_ReleaseAndNull(imageLoader_);
-  MSP_ReleaseAndNull(pictureNames_);
-  MSP_ReleaseAndNull(colours_);
-  MSP_ReleaseAndNull(fonts_);
-  MSP_ReleaseAndNull(styleNames_);
-  MSP_ReleaseAndNull(sheetStyles_);
-  MSP_ReleaseAndNull(text_);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(characterRuns_);
-  MSP_ReleaseAndNull(fontMetrics_);
+  VKReleaseAndNull(&header_);
+  VKReleaseAndNull(&record_);
+  VKReleaseAndNull(&escherStream_);
+  VKReleaseAndNull(&escherDelayStream_);
+  VKReleaseAndNull(&quillStream_);
+  VKReleaseAndNull(&textBoxes_);
+  VKReleaseAndNull(&borders_);
+  VKReleaseAndNull(&bullets_);
+  VKReleaseAndNull(&inks_);
+  VKReleaseAndNull(&colourSchemeName_);
+  VKReleaseAndNull(&objectTable_);
+  VKReleaseAndNull(&drawingList_);
+  VKReleaseAndNull(&shapeList_);
+  VKReleaseAndNull(&pictureStore_);
+  VKReleaseAndNull(&imageLoader_);
+  VKReleaseAndNull(&pictureNames_);
+  VKReleaseAndNull(&colours_);
+  VKReleaseAndNull(&fonts_);
+  VKReleaseAndNull(&styleNames_);
+  VKReleaseAndNull(&sheetStyles_);
+  VKReleaseAndNull(&text_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&characterRuns_);
+  VKReleaseAndNull(&fontMetrics_);
 }
 
 int MSPubReader::open(MSP_VKInputStream *stream) {
@@ -94,9 +94,9 @@ int MSPubReader::open(MSP_VKInputStream *stream) {
   if (accepted) {
     versionId_ = header->versionId;
     // The format number in thousandths: 1200 gives "1.20".
-    MSP_VKString *text = versionText();
+    VKString *text = versionText();
     text->clear();
-    text->appendNumber(header->formatNumber / 1000.0, 2);
+    appendNumber(text, header->formatNumber / 1000.0, 2);
     majorVersion_ = header->formatNumber / 1000;
     setStream(stream);
   }
@@ -108,18 +108,18 @@ int MSPubReader::parse(void *delegate) {
   delegate_ = static_cast<MSP_ReaderDelegate *>(delegate);
   MSP_VKInputStream *contents = stream();
   if (contents == nullptr) return -1;
-  MSP_ReleaseAndNull(header_);
+  VKReleaseAndNull(&header_);
   header_ = new PubHeader(contents);
   contents->setPosition(header_->indexOffset);
   if (!readChunkIndex()) return -1;
 
-  MSP_ReleaseAndNull(record_);
+  VKReleaseAndNull(&record_);
   record_ = new PubRecord(this);
   readDocumentSettings();
 
-  MSP_ReleaseAndNull(escherStream_);
-  MSP_ReleaseAndNull(escherDelayStream_);
-  MSP_ReleaseAndNull(quillStream_);
+  VKReleaseAndNull(&escherStream_);
+  VKReleaseAndNull(&escherDelayStream_);
+  VKReleaseAndNull(&quillStream_);
   escherStream_ = openSibling(contents, kEscherStream);
   escherDelayStream_ = openSibling(contents, kEscherDelayStream);
   quillStream_ = openSibling(contents, kQuillStream);
@@ -222,9 +222,9 @@ void MSPubReader::readDocumentSettings() {
 
 void MSPubReader::readInks() {
   if (inkChunkNumber_ == 0 || chunkOffset(inkChunkNumber_) == 0) return;
-  if (inks_ == nullptr) inks_ = new MSP_VKArray();
+  if (inks_ == nullptr) inks_ = new VKArray();
   auto *ink = new MSPubInk(0, nullptr);
-  inks_->setObject(ink, 0);
+  placeInk(ink, 0);
   ink->release();
   currentInk_ = 0;
   if (seekChunk(inkChunkNumber_)) readInkChunk();
@@ -298,8 +298,8 @@ void MSPubReader::readColourSection() {
       left -= readList(count, [this] { readColourEntry(); });
     } else if (id == 6 && isBlockType(type)) {
       int32_t taken = 0;
-      MSP_VKString *name = readByteString(&taken, nullptr);
-      MSP_ReleaseAndNull(colourSchemeName_);
+      VKString *name = readByteString(&taken, nullptr);
+      VKReleaseAndNull(&colourSchemeName_);
       colourSchemeName_ = name;
       left -= blockBytes(taken);
     } else {
@@ -312,8 +312,8 @@ void MSPubReader::readColourSection() {
 
 void MSPubReader::readBorderSection() {
   if (record_ == nullptr) return;
-  MSP_ReleaseAndNull(borders_);
-  borders_ = new MSP_VKArray();
+  VKReleaseAndNull(&borders_);
+  borders_ = new VKArray();
   if (!seekChunk(record_->borderSectionChunk())) return;
   readCountedListSection([] {}, [this] {
     auto *border = new PubBorder(this);
@@ -328,7 +328,7 @@ void MSPubReader::readBulletSection() {
   if (number >= chunkCount() || !seekChunk(number)) return;
   readCountedListSection(
       [this] {
-        if (bullets_ == nullptr) bullets_ = new MSP_VKArray();
+        if (bullets_ == nullptr) bullets_ = new VKArray();
       },
       [this] {
         auto *bullet = new PubBullet(this);
@@ -356,7 +356,7 @@ void MSPubReader::readTextBoxSection() {
   if (record_ == nullptr || !seekChunk(record_->textBoxChunk)) return;
   readCountedListSection(
       [this] {
-        if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
+        if (textBoxes_ == nullptr) textBoxes_ = new VKArray();
       },
       [this] { readTextBoxEntry(); });
 }
@@ -384,7 +384,7 @@ void MSPubReader::readEmbeddedObjects() {
     chunk->setPosition(length - 4 * count);
     for (int64_t i = 0; i < count; ++i) {
       const auto id = static_cast<int32_t>(chunk->readUInt32());
-      auto *object = dynamic_cast<MSP_VKHashTable *>(objectTable_->objectValue(id, nullptr));
+      auto *object = dynamic_cast<PubPropertyTable *>(objectTable_->objectValue(id, nullptr));
       if (object == nullptr) continue;
       object->setBool(kAnchoredInText, true);
       delegate_->addEmbeddedObject(object);

@@ -21,20 +21,21 @@
 
 class EscherShape;
 class MSP_ReaderDelegate;
-class MSP_VKArray;
+class VKArray;
 class MSP_VKBox;
 class MSP_VKColor;
-class MSP_VKDictionary;
+class MSPubInk;
+class VKDictionary;
 class MSP_VKImage;
-class MSP_VKObject;
+class VKObject;
 class PubImageLoader;
 class PubPageObject;
-struct MSP_Point;
-class MSP_VKData;
-class MSP_VKHashTable;
+struct VKPoint;
+class VKData;
+class PubPropertyTable;
 class MSP_VKInputStream;
-class MSP_VKString;
-class MSP_VKUniString;
+class VKString;
+class PubText;
 class PubHeader;
 class PubRecord;
 class PubTextBox;
@@ -93,14 +94,14 @@ class MSPubReader : public MSP_VKReader {
   // A length-prefixed string of 16-bit units (the length counts its own 4
   // bytes), owned by the caller: the low byte of each unit, or the units.
   // The length is stored when asked.
-  MSP_VKString *readByteString(int32_t *length, MSP_VKInputStream *stream);
-  MSP_VKUniString *readUniString(int32_t *length, MSP_VKInputStream *stream);
+  VKString *readByteString(int32_t *length, MSP_VKInputStream *stream);
+  PubText *readUniString(int32_t *length, MSP_VKInputStream *stream);
   // At most n units, ending after the first unit whose low byte (or whole
   // value) is 0; owned by the caller.
-  MSP_VKString *readCString(MSP_VKInputStream *stream, int32_t n);
-  MSP_VKUniString *readUniCString(MSP_VKInputStream *stream, int32_t n);
+  VKString *readCString(MSP_VKInputStream *stream, int32_t n);
+  PubText *readUniCString(MSP_VKInputStream *stream, int32_t n);
   // A 0-terminated little-endian UTF-16 string from the data's bytes.
-  MSP_VKUniString *uniStringFromData(const MSP_VKData *data);
+  PubText *uniStringFromData(const VKData *data);
   // True when no field tag is left to read: block walks end there whatever
   // length their block claims.
   static bool atEnd(const MSP_VKInputStream *stream);
@@ -131,7 +132,7 @@ class MSPubReader : public MSP_VKReader {
   // Places every drawing shape with an anchor (and, recursively, the
   // members of groups): its Contents chunk or table anchoring and its frame
   // in inches, relative to its page or to its group's origin.
-  void placeDrawingShapes(MSP_VKArray *shapes);
+  void placeDrawingShapes(VKArray *shapes);
   // Page i of the page chunk list as kind 0 (master), 1 (document) or 2
   // (objects anchored in text, kept in the object table).
   void readPage(int32_t index, int32_t kind);
@@ -139,7 +140,7 @@ class MSPubReader : public MSP_VKReader {
   // null for a chunk without an offset. The stream position is kept.
   PubPageObject *readPageObject(int32_t chunkNumber, EscherShape **shape);
   // The shape of the list or of a group below it placed on the chunk.
-  EscherShape *findShapeForObject(MSP_VKArray *shapes, int32_t chunkNumber, int32_t *position);
+  EscherShape *findShapeForObject(VKArray *shapes, int32_t chunkNumber, int32_t *position);
   void readMarginGuides(int32_t chunkNumber);
   int32_t readMarginList(int32_t count);
 
@@ -148,7 +149,7 @@ class MSPubReader : public MSP_VKReader {
   // Exchanges x with y and width with height.
   static void swapRectAxes(double rect[4]);
   // Grows (min x, min y, max x, max y) to hold the point.
-  static void extendBounds(MSP_Point point, double bounds[4]);
+  static void extendBounds(VKPoint point, double bounds[4]);
 
   // The box of a page object and its drawing shape (count 1); the members
   // of a group take its rotation and frame.
@@ -158,22 +159,22 @@ class MSPubReader : public MSP_VKReader {
   static void turnFrameQuarter(MSP_VKBox *box, double angle);
   // Outlines of preset shape types and of vertex lists.
   static void buildPresetOutline(MSP_VKBox *box, int32_t shapeType, const double *parentFrame);
-  static void buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertices,
-                                 const MSP_VKData *segments, double geometryWidth,
+  static void buildVertexOutline(MSP_VKBox *box, const VKData *vertices,
+                                 const VKData *segments, double geometryWidth,
                                  double geometryHeight, const double *parentFrame);
   // The stop colours of a gradient-stops property (count 1).
-  MSP_VKArray *readGradientStops(const MSP_VKData *bytes);
+  VKArray *readGradientStops(const VKData *bytes);
   // The side s a WordArt frame's text is sized by: the smaller side of the
   // frame, halved for the turned text types; its font size is 72 x s / 2.
   static double wordArtSide(const double frame[4], int32_t shapeType);
   static double wordArtSize(const double frame[4], int32_t shapeType);
   // The WordArt story of a box: the text in the style, scaled to the frame,
   // handed to the delegate; nothing for empty text.
-  void makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const MSP_VKUniString *text,
+  void makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text,
                        double side);
   // A registered colour (held by the document) for a packed colour value,
   // a name (a string or data) and its two words; null for no colour.
-  MSP_VKColor *makeColour(int32_t value, MSP_VKObject *name, int32_t a, int32_t b);
+  MSP_VKColor *makeColour(int32_t value, VKObject *name, int32_t a, int32_t b);
   // The colour the document keeps for this one: an equal listed colour
   // (this one released) or this one, listed.
   MSP_VKColor *registerColour(MSP_VKColor *colour);
@@ -182,9 +183,21 @@ class MSPubReader : public MSP_VKReader {
   // keeps it); null when there is none.
   MSP_VKImage *readPicture(int32_t index);
   // Names a frame's picture from its file name, unique in the document.
-  void namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName);
+  void namePicture(MSP_VKImage *picture, const PubText *fileName);
   // The extension of a picture type and its first bytes.
   static const char *extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length);
+  // Appends the value cut (not rounded) to hundredths, with exactly the given
+  // number of decimals (at most 6; none for 0 or fewer): version numbers and
+  // tint percentages in names.
+  static void appendNumber(VKString *text, double value, int decimals);
+  // A memory stream (owned by the caller) over inflated zlib data. The output
+  // is sized by the declared size, but never above 256 MiB nor 1032 times the
+  // compressed size (deflate's best ratio); it keeps the bytes produced. When
+  // nothing inflates the status is -1 and the stream is empty.
+  static MSP_VKInputStream *inflatedStream(const uint8_t *compressed, int64_t compressedSize,
+                                           int64_t declaredSize);
+  static constexpr int64_t kMaximumInflatedBytes = int64_t{256} << 20;
+  static constexpr int64_t kMaximumInflateRatio = 1032;
   PubImageLoader *imageLoader() const { return imageLoader_; }
 
   // --- Inks and colours.
@@ -194,12 +207,14 @@ class MSPubReader : public MSP_VKReader {
   // One ink block into the current ink (skipped when the ink list has no
   // such ink); its length.
   int32_t readInkBlock();
+  // Puts the ink at the index of the ink list, over the one there, or last.
+  void placeInk(MSPubInk *ink, int64_t index);
   // One entry of the colour section, listed with the delegate.
   void readColourEntry();
   // "PL  " into the colour list: one entry per palette entry, a no-colour
   // colour where none can be made, so that later numbers keep their place.
   void readPaletteChunk();
-  MSP_VKArray *colours() const { return colours_; }
+  VKArray *colours() const { return colours_; }
 
   // --- Fonts, style sheets and text of the Quill stream.
 
@@ -209,7 +224,7 @@ class MSPubReader : public MSP_VKReader {
   void readFontList();
   // One font entry at the stream's position (count 1, never null).
   MSP_VKFont *readFontEntry();
-  MSP_VKArray *fonts() const { return fonts_; }
+  VKArray *fonts() const { return fonts_; }
   // "STSH" 0, 1 and 2: named style-sheet styles to the delegate.
   void readStyleSheets();
   void readStyleNames();
@@ -218,12 +233,12 @@ class MSPubReader : public MSP_VKReader {
   // One style-sheet block (the stream at its length) into the style.
   void readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, bool paragraph);
   void readSecondStyleSheet();
-  MSP_VKArray *sheetStyles() const { return sheetStyles_; }
+  VKArray *sheetStyles() const { return sheetStyles_; }
   // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories.
   int32_t readTextChunks();
-  MSP_VKUniString *text() const { return text_; }
-  MSP_VKArray *paragraphRuns() const { return paragraphRuns_; }
-  MSP_VKArray *characterRuns() const { return characterRuns_; }
+  PubText *text() const { return text_; }
+  VKArray *paragraphRuns() const { return paragraphRuns_; }
+  VKArray *characterRuns() const { return characterRuns_; }
 
   // Sub-blocks of the text and style fields; each answers the bytes its
   // caller counts.
@@ -234,8 +249,8 @@ class MSPubReader : public MSP_VKReader {
   int32_t readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode, int32_t *numbering);
   // The tab stops of a tab field (count 1) or null; the stream at the field's
   // length.
-  MSP_VKArray *readTabField(MSP_VKInputStream *chunk);
-  void readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKArray *tabs);
+  VKArray *readTabField(MSP_VKInputStream *chunk);
+  void readTabStops(MSP_VKInputStream *chunk, int32_t count, VKArray *tabs);
   // The Unicode character of a symbol-font bullet code.
   static char16_t bulletCharacter(int32_t code);
 
@@ -243,9 +258,9 @@ class MSPubReader : public MSP_VKReader {
 
   // Copies (count 1) of the runs covering [start, start + length), their
   // ranges relative to start and kept within the slice.
-  static MSP_VKArray *sliceStyleRuns(const MSP_VKArray *runs, int64_t start, int64_t length);
+  static VKArray *sliceStyleRuns(const VKArray *runs, int64_t start, int64_t length);
   // The same for inline markers; null when none covers the slice.
-  static MSP_VKArray *sliceInlineRuns(const MSP_VKArray *runs, int64_t start, int64_t length);
+  static VKArray *sliceInlineRuns(const VKArray *runs, int64_t start, int64_t length);
   // Character runs laid over the paragraph runs.
   void mergeStoryRuns(MSP_VKTextStory *story);
   // The next text box with the key at or after *position (0 without one).
@@ -257,10 +272,10 @@ class MSPubReader : public MSP_VKReader {
   // component's table; "TCD " of the story's number gives the cell ends.
   void readTableText(MSP_VKComponent *component, MSP_VKTextStory *story, int32_t storyNumber);
 
-  MSP_VKArray *drawingList() const { return drawingList_; }
-  MSP_VKArray *shapeList() const { return shapeList_; }
-  MSP_VKArray *pictureStore() const { return pictureStore_; }
-  void setPictureStore(MSP_VKArray *store);
+  VKArray *drawingList() const { return drawingList_; }
+  VKArray *shapeList() const { return shapeList_; }
+  VKArray *pictureStore() const { return pictureStore_; }
+  void setPictureStore(VKArray *store);
   // Records a read problem in the document's error list.
   void warn(const char *text);
   double unitsPerInch() const;
@@ -278,8 +293,8 @@ class MSPubReader : public MSP_VKReader {
   // retained) and the Quill contents stream (retained).
   void setDelegate(MSP_ReaderDelegate *delegate) { delegate_ = delegate; }
   void setQuillStream(MSP_VKInputStream *stream);
-  void setTextBoxes(MSP_VKArray *boxes);
-  void setInks(MSP_VKArray *inks);
+  void setTextBoxes(VKArray *boxes);
+  void setInks(VKArray *inks);
   int16_t versionId() const { return versionId_; }
   int32_t majorVersion() const { return majorVersion_; }
   PubHeader *header() const { return header_; }
@@ -287,12 +302,12 @@ class MSPubReader : public MSP_VKReader {
   int32_t pagesPerSheet() const { return pagesPerSheet_; }
   int32_t inkChunkNumber() const { return inkChunkNumber_; }
   void setInkChunkNumber(int32_t number) { inkChunkNumber_ = number; }
-  MSP_VKArray *inks() const { return inks_; }
-  MSP_VKArray *borders() const { return borders_; }
-  MSP_VKArray *bullets() const { return bullets_; }
-  MSP_VKArray *textBoxes() const { return textBoxes_; }
-  MSP_VKHashTable *objectTable() const { return objectTable_; }
-  const MSP_VKString *colourSchemeName() const { return colourSchemeName_; }
+  VKArray *inks() const { return inks_; }
+  VKArray *borders() const { return borders_; }
+  VKArray *bullets() const { return bullets_; }
+  VKArray *textBoxes() const { return textBoxes_; }
+  PubPropertyTable *objectTable() const { return objectTable_; }
+  const VKString *colourSchemeName() const { return colourSchemeName_; }
   MSP_VKInputStream *escherStream() const { return escherStream_; }
   MSP_VKInputStream *escherDelayStream() const { return escherDelayStream_; }
   MSP_VKInputStream *quillStream() const { return quillStream_; }
@@ -330,29 +345,29 @@ class MSPubReader : public MSP_VKReader {
   MSP_VKInputStream *escherStream_ = nullptr;
   MSP_VKInputStream *escherDelayStream_ = nullptr;
   MSP_VKInputStream *quillStream_ = nullptr;
-  MSP_VKArray *textBoxes_ = nullptr;
-  MSP_VKArray *borders_ = nullptr;
-  MSP_VKArray *bullets_ = nullptr;
-  MSP_VKArray *inks_ = nullptr;
+  VKArray *textBoxes_ = nullptr;
+  VKArray *borders_ = nullptr;
+  VKArray *bullets_ = nullptr;
+  VKArray *inks_ = nullptr;
   int32_t currentInk_ = 0;
   int32_t inkChunkNumber_ = 0;
-  MSP_VKString *colourSchemeName_ = nullptr;
-  MSP_VKHashTable *objectTable_ = nullptr;
-  MSP_VKArray *drawingList_ = nullptr;
-  MSP_VKArray *shapeList_ = nullptr;
-  MSP_VKArray *pictureStore_ = nullptr;
-  MSP_VKArray *colours_ = nullptr;
-  MSP_VKArray *fonts_ = nullptr;
-  MSP_VKArray *styleNames_ = nullptr;
-  MSP_VKArray *sheetStyles_ = nullptr;
-  MSP_VKUniString *text_ = nullptr;
-  MSP_VKArray *paragraphRuns_ = nullptr;
-  MSP_VKArray *characterRuns_ = nullptr;
+  VKString *colourSchemeName_ = nullptr;
+  PubPropertyTable *objectTable_ = nullptr;
+  VKArray *drawingList_ = nullptr;
+  VKArray *shapeList_ = nullptr;
+  VKArray *pictureStore_ = nullptr;
+  VKArray *colours_ = nullptr;
+  VKArray *fonts_ = nullptr;
+  VKArray *styleNames_ = nullptr;
+  VKArray *sheetStyles_ = nullptr;
+  PubText *text_ = nullptr;
+  VKArray *paragraphRuns_ = nullptr;
+  VKArray *characterRuns_ = nullptr;
   MSP_VKFontMetrics *fontMetrics_ = nullptr;
   // The bullet size of paragraph blocks carries over from run to run.
   double bulletSize_ = 10;
   PubImageLoader *imageLoader_ = nullptr;
-  MSP_VKDictionary *pictureNames_ = nullptr;
+  VKDictionary *pictureNames_ = nullptr;
   int32_t shapeDepth_ = 0;
   int32_t readDepth_ = 0;
   std::vector<int32_t> objectsInProgress_;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKInflate.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
@@ -17,19 +22,13 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
-#include "engine/readers/publisher/library/MSP_VKZipStream.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ constexpr int32_t kReadProblem = 17;
 constexpr int32_t kMasterSetting = 100;
 
 // A memory stream over the data's bytes (count 1), little-endian.
-MSP_VKInputStream *streamOver(MSP_VKData *data) {
+MSP_VKInputStream *streamOver(VKData *data) {
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);
   stream->setByteSwap(0);
@@ -59,9 +58,9 @@ double MSPubReader::unitsPerInch() const {
                                                          : PubRecord::kUnitsPerInch;
 }
 
-void MSPubReader::setPictureStore(MSP_VKArray *store) {
-  MSP_Retain(store);
-  MSP_ReleaseAndNull(pictureStore_);
+void MSPubReader::setPictureStore(VKArray *store) {
+  if (store != nullptr) store->retain();
+  VKReleaseAndNull(&pictureStore_);
   pictureStore_ = store;
 }
 
@@ -81,13 +80,13 @@ void MSPubReader::readEscherStreams() {
     }
     escherStream_->readUInt32();
     if (record->type() == kEscherDrawingGroup) {
-      MSP_VKArray *children = record->children();
+      VKArray *children = record->children();
       for (int64_t i = 0; i < children->count(); ++i) {
-        const auto *child = static_cast<const EscherHeader *>(children->objectAt(i));
+        const auto *child = static_cast<const EscherHeader *>(children->objectAtIndex(i));
         if (child->type() != kEscherPictureStore) continue;
-        MSP_VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream_);
+        VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream_);
         setPictureStore(store);
-        MSP_ReleaseAndNull(store);
+        VKReleaseAndNull(&store);
       }
       children->release();
     } else if (record->type() == kEscherDrawing) {
@@ -101,7 +100,7 @@ void MSPubReader::readEscherStreams() {
 
 // --- Page content pass
 
-void MSPubReader::placeDrawingShapes(MSP_VKArray *shapes) {
+void MSPubReader::placeDrawingShapes(VKArray *shapes) {
   if (shapes == nullptr) return;
   // Nesting is bounded by the shape collection; this only guards the stack.
   if (shapeDepth_ >= EscherHeader::kMaximumDepth) return;
@@ -110,7 +109,7 @@ void MSPubReader::placeDrawingShapes(MSP_VKArray *shapes) {
   const double pageWidth = record_ != nullptr ? record_->pageWidth : 8.5;
   const double pageHeight = record_ != nullptr ? record_->pageHeight : 11.0;
   for (int64_t i = 0; i < shapes->count(); ++i) {
-    auto *shape = static_cast<EscherShape *>(shapes->objectAt(i));
+    auto *shape = static_cast<EscherShape *>(shapes->objectAtIndex(i));
     std::fill(std::begin(shape->frame), std::end(shape->frame), 0.0);
     if (shape->anchor == nullptr) continue;
     if (shape->clientData != nullptr) {
@@ -183,11 +182,11 @@ void MSPubReader::placeDrawingShapes(MSP_VKArray *shapes) {
   --shapeDepth_;
 }
 
-EscherShape *MSPubReader::findShapeForObject(MSP_VKArray *shapes, int32_t chunkNumber,
+EscherShape *MSPubReader::findShapeForObject(VKArray *shapes, int32_t chunkNumber,
                                              int32_t *position) {
   if (shapes == nullptr || shapeDepth_ >= EscherHeader::kMaximumDepth) return nullptr;
   for (int64_t i = 0; i < shapes->count(); ++i) {
-    auto *shape = static_cast<EscherShape *>(shapes->objectAt(i));
+    auto *shape = static_cast<EscherShape *>(shapes->objectAtIndex(i));
     if (shape->objectChunk == chunkNumber) {
       if (position != nullptr) *position = static_cast<int32_t>(i);
       return shape;
@@ -321,7 +320,7 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
         box->release();
       }
     }
-    MSP_ReleaseAndNull(object);
+    VKReleaseAndNull(&object);
   }
   if (page != nullptr) {
     page->sortChildren(false, true);
@@ -406,7 +405,7 @@ void MSPubReader::swapRectAxes(double rect[4]) {
   std::swap(rect[2], rect[3]);
 }
 
-void MSPubReader::extendBounds(MSP_Point point, double bounds[4]) {
+void MSPubReader::extendBounds(VKPoint point, double bounds[4]) {
   if (point.x < bounds[0]) bounds[0] = point.x;
   if (point.x > bounds[2]) bounds[2] = point.x;
   if (point.y < bounds[1]) bounds[1] = point.y;
@@ -448,15 +447,38 @@ const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes,
   }
 }
 
+MSP_VKInputStream *MSPubReader::inflatedStream(const uint8_t *compressed, int64_t compressedSize,
+                                               int64_t declaredSize) {
+  int64_t size = 0;
+  if (compressed != nullptr && compressedSize > 0 && declaredSize > 0) {
+    const int64_t ratioLimit = compressedSize > kMaximumInflatedBytes / kMaximumInflateRatio
+                                   ? kMaximumInflatedBytes
+                                   : compressedSize * kMaximumInflateRatio;
+    size = std::min({declaredSize, kMaximumInflatedBytes, ratioLimit});
+  }
+  auto *data = new VKData(1, size, 0, 0, true);
+  int64_t produced = 0;
+  if (size > 0 && data->bytes() != nullptr) {
+    VKInflateToBuffer(compressed, compressedSize, VKInflateFormat::zlib, data->bytes(),
+                      data->length(), &produced);
+  }
+  data->setCount(produced);
+  auto *stream = new MSP_VKInputStream();
+  stream->attachData(data);
+  data->release();
+  if (produced == 0) stream->setStatus(-1);
+  return stream;
+}
+
 MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   if (escherDelayStream_ == nullptr || pictureStore_ == nullptr || index <= 0 ||
       index - 1 >= pictureStore_->count())
     return nullptr;
-  auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAt(index - 1));
+  auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAtIndex(index - 1));
   if (entry == nullptr || entry->pictureType == 0) return nullptr;
   if (entry->picture != nullptr) {
     if (entry->picture->currentData() != nullptr) return entry->picture;
-    MSP_ReleaseAndNull(entry->picture);
+    VKReleaseAndNull(&entry->picture);
   }
   MSP_VKInputStream *delay = escherDelayStream_;
   const int64_t end = std::min(entry->dataOffset + entry->dataLength, delay->length());
@@ -464,9 +486,8 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   MSP_VKInputStream *source = nullptr;
   if (entry->uncompressedSize != 0) {
     delay->setPosition(entry->dataOffset);
-    MSP_VKData *compressed = delay->readData(end - entry->dataOffset);
-    source = new MSP_VKZipStream(compressed->bytes(), compressed->length(),
-                                 entry->uncompressedSize);
+    VKData *compressed = delay->readData(end - entry->dataOffset);
+    source = inflatedStream(compressed->bytes(), compressed->length(), entry->uncompressedSize);
     compressed->release();
     if (entry->pictureType == 3) {
       auto *header = new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX,
@@ -482,7 +503,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   auto *picture = new MSP_VKImage(source);
   source->release();
   entry->picture = picture;
-  const MSP_VKData *data = picture->currentData();
+  const VKData *data = picture->currentData();
   picture->setExtension(extensionFor(entry->pictureType, data != nullptr ? data->bytes() : nullptr,
                                      data != nullptr ? data->length() : 0));
   return picture;
@@ -493,38 +514,40 @@ void PubImageLoader::load(MSP_VKImage *picture) {
   MSP_VKImage *stored = parser_->readPicture(picture->storeIndex());
   if (stored == nullptr) return;
   // The picture keeps the name it was given: the stored one has none.
-  picture->setExtension(stored->extension()->characters());
-  if (MSP_VKData *data = stored->currentData()) picture->setData(data);
+  picture->setExtension(stored->extension()->cString());
+  if (VKData *data = stored->currentData()) picture->setData(data);
   stored->dropData();
 }
 
-void MSPubReader::namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName) {
+void MSPubReader::namePicture(MSP_VKImage *picture, const PubText *fileName) {
   if (picture == nullptr || fileName == nullptr) return;
-  auto *units = const_cast<MSP_VKUniString *>(fileName);
+  auto *units = const_cast<PubText *>(fileName);
   const char *text = units->cString();
-  MSP_VKString *name = new MSP_VKString(text != nullptr ? text : "");
+  VKString *name = new VKString(text != nullptr ? text : "");
   const int64_t backslash = [&] {
     for (int64_t i = name->length() - 1; i >= 0; --i)
-      if (name->characters()[i] == '\\') return i;
+      if (name->cString()[i] == '\\') return i;
     return int64_t{-1};
   }();
   if (backslash >= 0) {
-    const char *tail = name->characters() + backslash + 1;
-    auto *url = new MSP_VKUrl(tail);
-    MSP_VKString *base = url->baseName();
-    if (MSP_VKString *extension = url->extension()) {
-      picture->setExtension(extension->characters());
-      extension->release();
-    }
-    MSP_ReleaseAndNull(name);
-    name = base;
-    url->release();
+    // The file name after the last backslash: its extension from its last
+    // "." (a leading "." starts no extension of the base name).
+    const std::string tail = name->cString() + backslash + 1;
+    const size_t dot = tail.rfind('.');
+    if (dot != std::string::npos) picture->setExtension(tail.c_str() + dot);
+    std::string file = tail;
+    if (file.size() > 1 && file.back() == '/') file.pop_back();
+    file = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+    const size_t baseDot = file.rfind('.');
+    if (baseDot != std::string::npos && baseDot > 0) file.resize(baseDot);
+    VKReleaseAndNull(&name);
+    name = new VKString(file.c_str());
   }
-  const std::string baseName = name->characters();
+  const std::string baseName = name->cString();
   std::string unique = baseName;
   for (int64_t k = 1; pictureNames_->objectForKey(unique.c_str()) != nullptr; ++k)
     unique = baseName + std::to_string(k);
   picture->setName(unique.c_str());
-  pictureNames_->setObject(unique.c_str(), picture);
+  pictureNames_->setObjectForKey(picture, unique.c_str(), kVKValueTypeObject, 0);
   name->release();
 }

@@ -12,7 +12,10 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
@@ -24,19 +27,14 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/geometry/VKRect.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
-#include "engine/readers/publisher/model/MSP_VKTextStory.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
+#include "engine/readers/publisher/model/MSP_VKTextStory.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {
@@ -88,7 +86,7 @@ EscherShape *shapeOf(int32_t type, double x, double y, double w, double h) {
   shape->frame[1] = y;
   shape->frame[2] = w;
   shape->frame[3] = h;
-  shape->properties = new MSP_VKHashTable();
+  shape->properties = new PubPropertyTable();
   return shape;
 }
 
@@ -139,24 +137,24 @@ TEST(PublisherEscher, GroupsGiveTheirMembersTheirRectangle) {
                            .append(inner)
                            .append(shapeContainer(3)));
   EscherHeader *drawing = parse(record(kEscherDrawing, 0, group));
-  auto *shapes = new MSP_VKArray();
+  auto *shapes = new VKArray();
   bool tooDeep = false;
   EscherHeader::collectShapes(drawing, shapes, nullptr, &tooDeep);
   ASSERT_EQ(shapes->count(), 1);
-  auto *outer = static_cast<EscherShape *>(shapes->objectAt(0));
+  auto *outer = static_cast<EscherShape *>(shapes->objectAtIndex(0));
   EXPECT_TRUE(outer->isGroup());
   ASSERT_NE(outer->children, nullptr);
   ASSERT_EQ(outer->children->count(), 3);
-  auto *member = static_cast<EscherShape *>(outer->children->objectAt(0));
+  auto *member = static_cast<EscherShape *>(outer->children->objectAtIndex(0));
   EXPECT_EQ(member->parentRect[0], 100);
   EXPECT_EQ(member->parentRect[1], 200);
   EXPECT_EQ(member->parentRect[2], 300);
   EXPECT_EQ(member->parentRect[3], 400);
-  auto *innerGroup = static_cast<EscherShape *>(outer->children->objectAt(1));
+  auto *innerGroup = static_cast<EscherShape *>(outer->children->objectAtIndex(1));
   ASSERT_TRUE(innerGroup->isGroup());
   ASSERT_EQ(innerGroup->children->count(), 1);
-  EXPECT_EQ(static_cast<EscherShape *>(innerGroup->children->objectAt(0))->parentRect[0], 10);
-  auto *last = static_cast<EscherShape *>(outer->children->objectAt(2));
+  EXPECT_EQ(static_cast<EscherShape *>(innerGroup->children->objectAtIndex(0))->parentRect[0], 10);
+  auto *last = static_cast<EscherShape *>(outer->children->objectAtIndex(2));
   EXPECT_EQ(last->shapeKind, 3);
   EXPECT_EQ(last->parentRect[0], 100);
   EXPECT_FALSE(tooDeep);
@@ -167,7 +165,7 @@ TEST(PublisherEscher, GroupsGiveTheirMembersTheirRectangle) {
   Bytes deep = shapeContainer(1);
   for (int i = 0; i < EscherHeader::kMaximumDepth + 2; ++i) deep = record(kEscherGroup, 0, deep);
   EscherHeader *deepDrawing = parse(record(kEscherDrawing, 0, deep));
-  auto *none = new MSP_VKArray();
+  auto *none = new VKArray();
   EscherHeader::collectShapes(deepDrawing, none, nullptr, &tooDeep);
   EXPECT_TRUE(tooDeep);
   EXPECT_EQ(none->count(), 0);
@@ -193,7 +191,7 @@ TEST(PublisherEscher, PropertyTables) {
   EscherHeader *header = parse(record(kEscherShapeContainer, 0, container));
   EscherShape *shape = EscherHeader::parseShape(header);
   ASSERT_NE(shape->properties, nullptr);
-  auto *data = dynamic_cast<MSP_VKData *>(shape->properties->objectValue(325, nullptr));
+  auto *data = dynamic_cast<VKData *>(shape->properties->objectValue(325, nullptr));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->length(), 46);
   EXPECT_EQ(shape->properties->intValue(4, 0), 111);
@@ -208,9 +206,9 @@ TEST(PublisherEscher, PropertyTables) {
   Bytes huge;
   huge.u16(0x8000 | 325).u32(8).u16(0xFFFF).u16(0).u16(8);
   EscherHeader *table = parse(record(kEscherProperties, 1, huge));
-  auto *properties = new MSP_VKHashTable();
+  auto *properties = new PubPropertyTable();
   EscherHeader::readProperties(table, properties);
-  auto *cut = dynamic_cast<MSP_VKData *>(properties->objectValue(325, nullptr));
+  auto *cut = dynamic_cast<VKData *>(properties->objectValue(325, nullptr));
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->length(), 6);
   properties->release();
@@ -248,7 +246,7 @@ TEST(PublisherEscher, PictureStoreEntries) {
                                      Bytes().append(record(kEscherPictureEntry, 6, sized))
                                          .append(record(0xF00B, 0, Bytes().u32(0)))
                                          .append(record(kEscherPictureEntry, 1, entry))));
-  MSP_VKArray *entries = EscherHeader::readPictureStore(store, nullptr);
+  VKArray *entries = EscherHeader::readPictureStore(store, nullptr);
   ASSERT_NE(entries, nullptr);
   EXPECT_EQ(entries->count(), 2);
   entries->release();
@@ -279,7 +277,7 @@ TEST(PublisherEscher, DamagedStreamsEndWithoutReadingPastThem) {
       if (flip >= 0 && static_cast<size_t>(flip * 7) < bytes.size())
         bytes.data[static_cast<size_t>(flip * 7)] ^= 0xFF;
       EscherHeader *drawing = parse(bytes);
-      auto *shapes = new MSP_VKArray();
+      auto *shapes = new VKArray();
       EscherHeader::collectShapes(drawing, shapes, nullptr, nullptr);
       Reader reader;
       reader->placeDrawingShapes(shapes);
@@ -301,9 +299,9 @@ TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   Bytes client = Bytes().block(Bytes().int32Field(1, 42));
   auto *shape = new EscherShape();
   shape->anchorType = kEscherClientAnchor;
-  shape->anchor = new MSP_VKData(static_cast<int64_t>(anchor.size()), 0);
+  shape->anchor = new VKData(1, static_cast<int64_t>(anchor.size()), 0, 0, true);
   std::copy(anchor.data.begin(), anchor.data.end(), shape->anchor->bytes());
-  shape->clientData = new MSP_VKData(static_cast<int64_t>(client.size()), 0);
+  shape->clientData = new VKData(1, static_cast<int64_t>(client.size()), 0, 0, true);
   std::copy(client.data.begin(), client.data.end(), shape->clientData->bytes());
   // A child-anchored member at its group's origin.
   auto *member = new EscherShape();
@@ -311,14 +309,14 @@ TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   member->parentRect[0] = 500;
   member->parentRect[1] = 600;
   Bytes childAnchor = rect(500, 600, 500 + inch, 600 + inch);
-  member->anchor = new MSP_VKData(16, 0);
+  member->anchor = new VKData(1, 16, 0, 0, true);
   std::copy(childAnchor.data.begin(), childAnchor.data.end(), member->anchor->bytes());
-  member->clientData = new MSP_VKData(static_cast<int64_t>(client.size()), 0);
+  member->clientData = new VKData(1, static_cast<int64_t>(client.size()), 0, 0, true);
   std::copy(client.data.begin(), client.data.end(), member->clientData->bytes());
-  shape->children = new MSP_VKArray();
+  shape->children = new VKArray();
   shape->children->addObject(member);
   member->release();
-  auto *list = new MSP_VKArray();
+  auto *list = new VKArray();
   list->addObject(shape);
   shape->release();
 
@@ -407,7 +405,7 @@ TEST(PublisherTables, BorderLinesSpansAndSharedBorders) {
   // 1 from column 0 to 2.
   auto addLine = [&](int32_t firstColumn, int32_t lastColumn, int32_t firstRow, int32_t lastRow) {
     EscherShape *line = shapeOf(20, 0, 0, 0, 1);
-    line->anchor = new MSP_VKData(4, 0);
+    line->anchor = new VKData(1, 4, 0, 0, true);
     line->tableChunk = 7;
     line->cellIndex = -1;
     line->firstColumn = firstColumn;
@@ -489,14 +487,14 @@ TEST(PublisherTables, BorderGroupsLeadingBackToTheirTableEnd) {
   ASSERT_TRUE(reader->readChunkIndex());
   for (int i = 0; i < 3; ++i) {
     EscherShape *group = shapeOf(kEscherGroupShape, 0, 0, 1, 1);
-    group->anchor = new MSP_VKData(4, 0);
+    group->anchor = new VKData(1, 4, 0, 0, true);
     group->tableChunk = 1;
     group->firstColumn = 0;
     group->lastColumn = 2;
     EscherShape *member = shapeOf(1, 0, 0, 1, 1);
-    member->anchor = new MSP_VKData(4, 0);
+    member->anchor = new VKData(1, 4, 0, 0, true);
     member->objectChunk = 1;
-    group->children = new MSP_VKArray();
+    group->children = new VKArray();
     group->children->addObject(member);
     member->release();
     reader->drawingList()->addObject(group);
@@ -586,12 +584,10 @@ TEST(PublisherShapes, SettingsFromProperties) {
 }
 
 // UTF-16 text as a complex drawing property holds it, 0-terminated.
-MSP_VKData *utf16Property(const char16_t *text) {
-  auto *data = new MSP_VKData(16);
-  for (; *text != 0; ++text) data->appendBytes(text, 2);
-  const char16_t end = 0;
-  data->appendBytes(&end, 2);
-  return data;
+VKData *utf16Property(const char16_t *text) {
+  size_t units = 0;
+  while (text[units] != 0) ++units;
+  return new VKData(text, static_cast<int64_t>(2 * (units + 1)));
 }
 
 TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
@@ -604,8 +600,8 @@ TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
     Reader reader;
     auto *object = new PubPageObject(nullptr, 1);
     EscherShape *shape = shapeOf(row.type, 0, 0, 2, 1);
-    MSP_VKData *text = utf16Property(u"Hello");
-    MSP_VKData *font = utf16Property(u"Impact");
+    VKData *text = utf16Property(u"Hello");
+    VKData *font = utf16Property(u"Impact");
     shape->properties->setObject(192, text);
     shape->properties->setObject(197, font);
     shape->properties->setInt(385, 0x0000FF);
@@ -623,7 +619,7 @@ TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
     ASSERT_EQ(story->textLength(), 5);
     EXPECT_EQ(std::u16string(story->text16()->units(), 5), u"Hello");
     ASSERT_EQ(story->characterRuns()->count(), 1);
-    auto *style = static_cast<MSP_VKStyle *>(story->characterRuns()->objectAt(0));
+    auto *style = static_cast<MSP_VKStyle *>(story->characterRuns()->objectAtIndex(0));
     EXPECT_DOUBLE_EQ(style->numberAttribute(202, 0), row.fontSize);
     EXPECT_STREQ(style->fontName(), "Impact");
     EXPECT_EQ(style->range().length, 5);
@@ -645,7 +641,7 @@ TEST(PublisherShapes, EmptyWordArtSetsNeitherTextNorDrawing) {
   Reader reader;
   auto *object = new PubPageObject(nullptr, 1);
   EscherShape *shape = shapeOf(24, 0, 0, 2, 1);
-  MSP_VKData *text = utf16Property(u"");
+  VKData *text = utf16Property(u"");
   shape->properties->setObject(192, text);
   text->release();
   MSP_VKBox *box = reader->readShape(object, shape, nullptr, nullptr);
@@ -677,7 +673,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   MSPubReader::buildPresetOutline(box, 4, nullptr);
   ASSERT_EQ(box->outline()->pathCount(), 1);
   MSP_VKBezierPath *diamond = box->outline()->pathAt(0);
-  const MSP_Point expected[] = {{2, 1}, {3, 2}, {2, 3}, {1, 2}, {2, 1}};
+  const VKPoint expected[] = {{2, 1}, {3, 2}, {2, 3}, {1, 2}, {2, 1}};
   ASSERT_EQ(diamond->segmentCount(), 5);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(diamond->segmentAt(i).points[2].x, expected[i].x);
@@ -697,12 +693,12 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   vertices.u16(0).u16(0).u16(21600).u16(0).u16(21600).u16(21600);
   Bytes segments = Bytes().u16(4).u16(4).u16(2).u16(0x4000).u16(0x0002).u16(0x6001).u16(0x8000);
   auto data = [](const Bytes &b) {
-    auto *d = new MSP_VKData(static_cast<int64_t>(b.size()), 0);
+    auto *d = new VKData(1, static_cast<int64_t>(b.size()), 0, 0, true);
     std::copy(b.data.begin(), b.data.end(), d->bytes());
     return d;
   };
-  MSP_VKData *v = data(vertices);
-  MSP_VKData *s = data(segments);
+  VKData *v = data(vertices);
+  VKData *s = data(segments);
   MSPubReader::buildVertexOutline(shape, v, s, 21600, 21600, nullptr);
   ASSERT_EQ(shape->outline()->pathCount(), 1);
   MSP_VKBezierPath *path = shape->outline()->pathAt(0);
@@ -718,7 +714,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
 
   // Element size 0xFFF0 reads 16-bit pairs; counts beyond the bytes stop.
   Bytes odd = Bytes().u16(200).u16(0).u16(0xFFF0).u16(1).u16(2).u16(3).u16(4);
-  MSP_VKData *o = data(odd);
+  VKData *o = data(odd);
   MSPubReader::buildVertexOutline(shape, o, nullptr, 1, 1, nullptr);
   EXPECT_EQ(shape->outline()->pathAt(0)->segmentCount(), 2);
   o->release();
@@ -745,7 +741,7 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
   EXPECT_EQ(reader->readPicture(1), nullptr);
 
   auto uni = [](const char *text) {
-    auto *s = new MSP_VKUniString();
+    auto *s = new PubText();
     s->appendCString(text);
     return s;
   };
@@ -754,13 +750,13 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
   const char *expectedExtensions[] = {".png", ".png", "", ".hidden"};
   for (int i = 0; i < 4; ++i) {
     auto *picture = new MSP_VKImage(reader->imageLoader(), 1);
-    MSP_VKUniString *name = uni(names[i]);
+    PubText *name = uni(names[i]);
     reader->namePicture(picture, name);
-    EXPECT_STREQ(picture->name()->characters(), expectedNames[i]);
-    EXPECT_STREQ(picture->extension()->characters(), expectedExtensions[i]);
+    EXPECT_STREQ(picture->name()->cString(), expectedNames[i]);
+    EXPECT_STREQ(picture->extension()->cString(), expectedExtensions[i]);
     // Loading without a store keeps the name and gives no bytes.
     EXPECT_EQ(picture->data(), nullptr);
-    EXPECT_STREQ(picture->name()->characters(), expectedNames[i]);
+    EXPECT_STREQ(picture->name()->cString(), expectedNames[i]);
     name->release();
     picture->release();
   }
@@ -791,8 +787,7 @@ std::vector<uint8_t> twoMasterDocument() {
 TEST(PublisherPages, SheetsAndMasters) {
   MSP_VKInputStream *stream = ardix::testing::memoryStream(twoMasterDocument());
   Reader reader;
-  auto *url = new MSP_VKUrl(nullptr);
-  auto *delegate = new MSP_ReaderDelegate(url);
+  auto *delegate = new MSP_ReaderDelegate(nullptr);
   reader->setStream(stream);
   ASSERT_EQ(reader->parse(delegate), 0);
   ASSERT_EQ(delegate->pageCount(true), 2);
@@ -811,7 +806,6 @@ TEST(PublisherPages, SheetsAndMasters) {
   EXPECT_EQ(dynamic_cast<MSP_VKBox *>(delegate->pageEntryAt(1, true, -1))->boxType(),
             MSP_VKBox::kMasterPage);
   delegate->release();
-  url->release();
   stream->release();
 }
 
@@ -849,7 +843,7 @@ TEST(PublisherConversion, PagesTakeTheirMasterSpread) {
   EXPECT_EQ(item->record.textWrap.read().TextWrapMode, 0);
   // A box with a story is a text frame whatever its kind.
   box->setShapeKind(7);
-  auto *story = new MSP_VKData(int64_t{0});
+  auto *story = new VKData(1, 0, 0, 0, true);
   box->setStory(story, true, 0);
   story->release();
   item = reader->convertBox(box, 0, false);

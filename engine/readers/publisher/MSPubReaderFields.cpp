@@ -2,12 +2,14 @@
 // payload sizes of the field types, chunk-index entries, pairs and strings.
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 
 namespace {
 
@@ -155,9 +157,9 @@ int32_t MSPubReader::readPair(double *first, double *second) {
   return length;
 }
 
-MSP_VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) {
-  MSP_VKUniString *units = readUniString(length, from);
-  auto *text = new MSP_VKString();
+VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) {
+  PubText *units = readUniString(length, from);
+  auto *text = new VKString("");
   if (units != nullptr) {
     units->copyLowBytesTo(text);
     units->release();
@@ -165,10 +167,10 @@ MSP_VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *fr
   return text;
 }
 
-MSP_VKUniString *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *from) {
+PubText *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *from) {
   MSP_VKInputStream *source = streamOr(from);
   if (length != nullptr) *length = 0;
-  auto *text = new MSP_VKUniString();
+  auto *text = new PubText();
   if (source == nullptr) return text;
   const auto size = static_cast<int32_t>(source->readUInt32());
   if (length != nullptr) *length = size;
@@ -180,22 +182,22 @@ MSP_VKUniString *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *
   return text;
 }
 
-MSP_VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
+VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
   MSP_VKInputStream *source = streamOr(from);
-  auto *text = new MSP_VKString();
+  auto *text = new VKString("");
   if (source == nullptr) return text;
   for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
     const auto unit = static_cast<uint16_t>(source->readInt16());
-    const auto byte = static_cast<uint8_t>(unit & 0xFF);
+    const auto byte = static_cast<char>(unit & 0xFF);
     if (byte == 0) break;
-    text->appendBytes(&byte, 1);
+    text->appendChar(byte);
   }
   return text;
 }
 
-MSP_VKUniString *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n) {
+PubText *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n) {
   MSP_VKInputStream *source = streamOr(from);
-  auto *text = new MSP_VKUniString();
+  auto *text = new PubText();
   if (source == nullptr) return text;
   for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
     const auto unit = static_cast<char16_t>(source->readInt16());
@@ -205,14 +207,48 @@ MSP_VKUniString *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n)
   return text;
 }
 
-MSP_VKUniString *MSPubReader::uniStringFromData(const MSP_VKData *data) {
-  auto *text = new MSP_VKUniString();
+PubText *MSPubReader::uniStringFromData(const VKData *data) {
+  auto *text = new PubText();
   if (data == nullptr || data->bytes() == nullptr) return text;
   const uint8_t *bytes = data->bytes();
   for (int64_t i = 0; i + 1 < data->length(); i += 2) {
-    const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    const auto unit = static_cast<char16_t>(VKLoadLE16(bytes + i));
     if (unit == 0) break;
     text->appendUnit(unit);
   }
   return text;
+}
+
+void MSPubReader::appendNumber(VKString *text, double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  int64_t whole = 0;
+  if (value > 900000.0 || value < -900000.0) {
+    // Beyond what 64-bit integers hold the whole part is cut there.
+    if (value >= 9.2e18) value = 9.2e18;
+    if (value <= -9.2e18) value = -9.2e18;
+    whole = static_cast<int64_t>(value);
+  } else {
+    const int64_t hundredths = static_cast<int64_t>(value * 1000.0) / 10;
+    value = static_cast<double>(hundredths) / 100.0;
+    whole = hundredths / 100;
+  }
+  if (whole == 0 && value < 0) text->appendCString("-");
+  text->appendInteger(whole);
+  if (decimals <= 0) return;
+  if (decimals > 6) decimals = 6;
+  double fraction = std::fabs(value - static_cast<double>(whole));
+  int64_t limit = 1;
+  for (int i = 0; i < decimals; ++i) {
+    fraction *= 10.0;
+    limit *= 10;
+  }
+  int64_t digits = static_cast<int64_t>(fraction + 0.00001);
+  if (digits >= limit) digits = limit - 1;
+  char decimalsText[8];
+  for (int i = decimals - 1; i >= 0; --i) {
+    decimalsText[i] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  text->appendCString(".");
+  text->appendBytes(decimalsText, decimals);
 }

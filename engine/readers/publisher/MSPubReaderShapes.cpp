@@ -6,23 +6,24 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 
@@ -124,13 +125,13 @@ enum Setting : int32_t {
 };
 
 struct Properties {
-  const MSP_VKHashTable *table;
+  const PubPropertyTable *table;
   bool has(int32_t id) const { return table != nullptr && table->has(id); }
   int32_t value(int32_t id, int32_t fallback) const {
     return table != nullptr ? table->intValue(id, fallback) : fallback;
   }
-  MSP_VKData *data(int32_t id) const {
-    return table != nullptr ? dynamic_cast<MSP_VKData *>(table->objectValue(id, nullptr)) : nullptr;
+  VKData *data(int32_t id) const {
+    return table != nullptr ? dynamic_cast<VKData *>(table->objectValue(id, nullptr)) : nullptr;
   }
 };
 
@@ -187,21 +188,21 @@ double gradientAngle(int32_t property, bool focus) {
 
 // The name a property gives (a colour's, a font's): 8-bit text from its
 // UTF-16 bytes; null when empty.
-MSP_VKString *propertyName(MSPubReader *reader, MSP_VKData *data) {
+VKString *propertyName(MSPubReader *reader, VKData *data) {
   if (data == nullptr || data->length() < 2) return nullptr;
-  MSP_VKUniString *units = reader->uniStringFromData(data);
-  auto *text = new MSP_VKString();
+  PubText *units = reader->uniStringFromData(data);
+  auto *text = new VKString("");
   units->copyLowBytesTo(text);
   units->release();
-  if (text->length() == 0) MSP_ReleaseAndNull(text);
+  if (text->length() == 0) VKReleaseAndNull(&text);
   return text;
 }
 
-MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, MSP_VKData *name, int32_t a,
+MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, VKData *name, int32_t a,
                              int32_t b) {
-  MSP_VKString *text = propertyName(reader, name);
+  VKString *text = propertyName(reader, name);
   MSP_VKColor *colour = reader->makeColour(value, text, a, b);
-  MSP_ReleaseAndNull(text);
+  VKReleaseAndNull(&text);
   return colour;
 }
 
@@ -216,7 +217,7 @@ double MSPubReader::wordArtSize(const double frame[4], int32_t shapeType) {
   return 72 * wordArtSide(frame, shapeType) / 2;
 }
 
-void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const MSP_VKUniString *text,
+void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text,
                                   double side) {
   if (box == nullptr || style == nullptr || text == nullptr) return;
   const int64_t n = text->length();
@@ -265,15 +266,12 @@ void MSPubReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
   box->setLocalSize(frame[2], frame[3]);
 }
 
-MSP_VKArray *MSPubReader::readGradientStops(const MSP_VKData *bytes) {
-  auto *stops = new MSP_VKArray();
+VKArray *MSPubReader::readGradientStops(const VKData *bytes) {
+  auto *stops = new VKArray();
   if (bytes == nullptr || bytes->length() < 6) return stops;
   const uint8_t *b = bytes->bytes();
-  auto u32 = [b](int64_t at) {
-    return static_cast<int32_t>(uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 |
-                                uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24);
-  };
-  const int64_t n = std::min<int64_t>(b[0] | b[1] << 8, (bytes->length() - 6) / 8);
+  auto u32 = [b](int64_t at) { return static_cast<int32_t>(VKLoadLE32(b + at)); };
+  const int64_t n = std::min<int64_t>(VKLoadLE16(b), (bytes->length() - 6) / 8);
   for (int64_t i = 0; i < n; ++i) {
     MSP_VKColor *colour = makeColour(u32(6 + 8 * i), nullptr, u32(10 + 8 * i), 0);
     if (colour == nullptr) continue;
@@ -353,11 +351,11 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     }
   } else {
     MSP_VKColor *gradient = nullptr;
-    if (MSP_VKData *stopBytes = props.data(kGradientStops)) {
+    if (VKData *stopBytes = props.data(kGradientStops)) {
       gradient = new MSP_VKColor();
-      MSP_VKArray *stops = readGradientStops(stopBytes);
+      VKArray *stops = readGradientStops(stopBytes);
       for (int64_t i = 0; i < stops->count(); ++i)
-        gradient->addGradientStop(static_cast<MSP_VKColor *>(stops->objectAt(i)));
+        gradient->addGradientStop(static_cast<MSP_VKColor *>(stops->objectAtIndex(i)));
       stops->release();
     } else {
       MSP_VKColor *fore = nullptr;
@@ -371,16 +369,16 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
                                props.value(kBackExtraA, 0), props.value(kBackExtraB, 0));
       if (fore != nullptr && back == nullptr) {
         back = new MSP_VKColor(0xFFFFFF, 255);
-        if (MSP_VKString *name = propertyName(this, props.data(kBackName))) {
-          back->setName(name->characters());
+        if (VKString *name = propertyName(this, props.data(kBackName))) {
+          back->setName(name->cString());
           back->setPantone(true);
           name->release();
         }
         back = registerColour(back);
       }
       if (fore != nullptr) gradient = twoStopGradient(fore, back);
-      MSP_ReleaseAndNull(fore);
-      MSP_ReleaseAndNull(back);
+      VKReleaseAndNull(&fore);
+      VKReleaseAndNull(&back);
     }
     angle = gradientAngle(props.value(kFillAngle, 0), props.value(kFillFocus, 0) != 0);
     if (gradient != nullptr) {
@@ -440,16 +438,16 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   if (props.has(kLineEnd)) box->setInt(kLineEndSetting, 1);
 
   // 12, 13. Drawing settings, or WordArt text.
-  MSP_VKUniString *wordArt = nullptr;
-  if (MSP_VKData *text = props.data(kWordArtText)) wordArt = uniStringFromData(text);
+  PubText *wordArt = nullptr;
+  if (VKData *text = props.data(kWordArtText)) wordArt = uniStringFromData(text);
   if (wordArt == nullptr) {
     box->setDouble(kLineWidthSetting, props.value(kLineWidth, 12700) / kLineUnitsPerPoint);
     if (props.has(kPicture)) {
       auto *picture = new MSP_VKImage(imageLoader_, props.value(kPicture, 0));
-      if (MSP_VKData *name = props.data(kPictureName)) {
+      if (VKData *name = props.data(kPictureName)) {
         MSP_VKInputStream *nameStream = new MSP_VKInputStream();
         nameStream->attachData(name);
-        MSP_VKUniString *fileName =
+        PubText *fileName =
             readUniCString(nameStream, static_cast<int32_t>(name->length() / 2));
         namePicture(picture, fileName);
         fileName->release();
@@ -497,8 +495,8 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     // WordArt: the shape's line, fill and shadow dress its text.
     auto *style = new MSP_VKStyle();
     style->setNumberAttribute(202, wordArtSize(box->frame(), type));
-    if (MSP_VKString *font = propertyName(this, props.data(kWordArtFont))) {
-      style->setFontName(font->characters());
+    if (VKString *font = propertyName(this, props.data(kWordArtFont))) {
+      style->setFontName(font->cString());
       font->release();
     }
     if (lineColour != nullptr) style->setSecondColour(lineColour);
@@ -518,9 +516,9 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     makeWordArtText(box, style, wordArt, wordArtSide(box->frame(), type));
     style->release();
   }
-  MSP_ReleaseAndNull(wordArt);
-  MSP_ReleaseAndNull(lineColour);
-  MSP_ReleaseAndNull(fill);
+  VKReleaseAndNull(&wordArt);
+  VKReleaseAndNull(&lineColour);
+  VKReleaseAndNull(&fill);
 
   // 14. Group members.
   if (box->shapeKind() == MSP_VKBox::kGroupKind && shape->children != nullptr) {
@@ -532,7 +530,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       double frame[4];
       std::copy(box->frame(), box->frame() + 4, frame);
       for (int64_t i = 0; i < shape->children->count(); ++i) {
-        auto *child = static_cast<EscherShape *>(shape->children->objectAt(i));
+        auto *child = static_cast<EscherShape *>(shape->children->objectAtIndex(i));
         if (child->anchor == nullptr) continue;
         PubPageObject *own = readPageObject(child->objectChunk, nullptr);
         MSP_VKBox *member = readShape(own != nullptr ? own : object, child, &memberRotation, frame);
@@ -542,7 +540,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
           if (own != nullptr && own->table != nullptr) member->setTable(own->table);
           member->release();
         }
-        MSP_ReleaseAndNull(own);
+        VKReleaseAndNull(&own);
       }
       --readDepth_;
     }
@@ -559,9 +557,9 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
   const double y0 = f[1] + (parentFrame != nullptr ? parentFrame[1] : 0);
   const double w = f[2], h = f[3], x1 = x0 + w, y1 = y0 + h;
   MSP_VKShape *outline = box->newShape();
-  auto path = [outline](std::initializer_list<MSP_Point> points, bool closed) {
+  auto path = [outline](std::initializer_list<VKPoint> points, bool closed) {
     auto *p = new MSP_VKBezierPath();
-    for (const MSP_Point &point : points) p->lineTo(point, false);
+    for (const VKPoint &point : points) p->lineTo(point, false);
     p->computeBounds();
     p->setClosed(closed);
     outline->addPath(p);
@@ -645,37 +643,34 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
   }
 }
 
-void MSPubReader::buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertexBytes,
-                                     const MSP_VKData *segmentBytes, double gw, double gh,
+void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
+                                     const VKData *segmentBytes, double gw, double gh,
                                      const double *parentFrame) {
   if (box == nullptr || vertexBytes == nullptr || vertexBytes->length() < 6) return;
   if (gw == 0) gw = kGeometryDefault;
   if (gh == 0) gh = kGeometryDefault;
   const uint8_t *v = vertexBytes->bytes();
   const int64_t length = vertexBytes->length();
-  auto u16 = [](const uint8_t *b, int64_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
-  const int64_t declared = u16(v, 0);
-  const bool wide = u16(v, 4) == 8;
+  const int64_t declared = VKLoadLE16(v);
+  const bool wide = VKLoadLE16(v + 4) == 8;
   const int64_t size = wide ? 8 : 4;
   // Counts never reach past the bytes present.
   const int64_t n = std::min(declared, (length - 6) / size);
-  std::vector<MSP_Point> vertices(static_cast<size_t>(n));
+  std::vector<VKPoint> vertices(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
     const uint8_t *at = v + 6 + i * size;
     double x = 0, y = 0;
     if (wide) {
-      const auto ix = static_cast<int32_t>(uint32_t{at[0]} | uint32_t{at[1]} << 8 |
-                                           uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24);
-      const auto iy = static_cast<int32_t>(uint32_t{at[4]} | uint32_t{at[5]} << 8 |
-                                           uint32_t{at[6]} << 16 | uint32_t{at[7]} << 24);
+      const auto ix = static_cast<int32_t>(VKLoadLE32(at));
+      const auto iy = static_cast<int32_t>(VKLoadLE32(at + 4));
       if (ix < kSmallestCoordinate || iy < kSmallestCoordinate) return;
       x = ix;
       y = iy;
     } else {
-      x = static_cast<int16_t>(u16(at, 0));
-      y = static_cast<int16_t>(u16(at, 2));
+      x = static_cast<int16_t>(VKLoadLE16(at));
+      y = static_cast<int16_t>(VKLoadLE16(at + 2));
     }
-    vertices[static_cast<size_t>(i)] = MSP_Point{x / gw, y / gh};
+    vertices[static_cast<size_t>(i)] = VKPoint{x / gw, y / gh};
   }
 
   MSP_VKShape *outline = box->newShape();
@@ -691,15 +686,15 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertexByt
   int64_t q = 0;
   const int64_t segmentCount =
       segmentBytes != nullptr && segmentBytes->length() >= 6
-          ? std::min<int64_t>(u16(segmentBytes->bytes(), 0), (segmentBytes->length() - 6) / 2)
+          ? std::min<int64_t>(VKLoadLE16(segmentBytes->bytes()), (segmentBytes->length() - 6) / 2)
           : 0;
   if (segmentCount == 0) {
-    for (const MSP_Point &point : vertices) path->lineTo(point, false);
+    for (const VKPoint &point : vertices) path->lineTo(point, false);
     path->setClosed(true);
   } else {
     const uint8_t *s = segmentBytes->bytes();
     for (int64_t i = 0; i < segmentCount; ++i) {
-      const uint16_t t = u16(s, 6 + 2 * i);
+      const uint16_t t = VKLoadLE16(s + 6 + 2 * i);
       const int32_t kind = t >> 13;
       int64_t k = t & 0x1FFF;
       switch (kind) {
@@ -748,15 +743,15 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertexByt
   for (int32_t p = 0; p < outline->pathCount(); ++p) {
     MSP_VKBezierPath *each = outline->pathAt(p);
     if (each->segmentCount() == 0) continue;
-    const MSP_Point first = each->segmentAt(0).points[0];
+    const VKPoint first = each->segmentAt(0).points[0];
     double extent[4] = {first.x, first.y, first.x, first.y};
     for (int64_t i = 0; i < each->segmentCount(); ++i)
-      for (const MSP_Point &point : each->segmentAt(i).points) extendBounds(point, extent);
+      for (const VKPoint &point : each->segmentAt(i).points) extendBounds(point, extent);
     const double sx = extent[2] - extent[0] != 0 ? frame[2] / (extent[2] - extent[0]) : 1;
     const double sy = extent[3] - extent[1] != 0 ? frame[3] / (extent[3] - extent[1]) : 1;
     MSP_PathSegment *segments = each->mutableSegments();
     for (int64_t i = 0; i < each->segmentCount(); ++i) {
-      for (MSP_Point &point : segments[i].points) {
+      for (VKPoint &point : segments[i].points) {
         point.x *= sx;
         point.y *= sy;
       }

@@ -9,16 +9,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/MSPubReaderList.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/PubTextBox.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -112,9 +113,9 @@ MSP_VKFont *fontAt(MSP_ReaderDelegate *delegate, int32_t number) {
   return dynamic_cast<MSP_VKFont *>(delegate->fontAt(number));
 }
 
-MSP_VKColor *colourAt(const MSP_VKArray *colours, int32_t number) {
+MSP_VKColor *colourAt(const VKArray *colours, int32_t number) {
   if (colours == nullptr || number < 0 || number >= colours->count()) return nullptr;
-  return dynamic_cast<MSP_VKColor *>(colours->objectAt(number));
+  return dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(number));
 }
 
 int64_t clampTo(int64_t value, int64_t low, int64_t high) {
@@ -123,21 +124,30 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high) {
 
 }  // namespace
 
+void MSPubReader::placeInk(MSPubInk *ink, int64_t index) {
+  if (index >= inks_->count()) {
+    inks_->addObject(ink);
+    return;
+  }
+  VKObject *previous = inks_->replaceObjectAtIndex(ink, index);
+  if (previous != nullptr) previous->release();
+}
+
 void MSPubReader::setQuillStream(MSP_VKInputStream *stream) {
-  MSP_Retain(stream);
-  MSP_ReleaseAndNull(quillStream_);
+  if (stream != nullptr) stream->retain();
+  VKReleaseAndNull(&quillStream_);
   quillStream_ = stream;
 }
 
-void MSPubReader::setTextBoxes(MSP_VKArray *boxes) {
-  MSP_Retain(boxes);
-  MSP_ReleaseAndNull(textBoxes_);
+void MSPubReader::setTextBoxes(VKArray *boxes) {
+  if (boxes != nullptr) boxes->retain();
+  VKReleaseAndNull(&textBoxes_);
   textBoxes_ = boxes;
 }
 
-void MSPubReader::setInks(MSP_VKArray *inks) {
-  MSP_Retain(inks);
-  MSP_ReleaseAndNull(inks_);
+void MSPubReader::setInks(VKArray *inks) {
+  if (inks != nullptr) inks->retain();
+  VKReleaseAndNull(&inks_);
   inks_ = inks;
 }
 
@@ -156,16 +166,16 @@ void MSPubReader::readFontChunk() {
     for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
       const int16_t units = chunk->readInt16();
       const int64_t at = chunk->position();
-      MSP_VKString *name = units > 0 ? readCString(chunk, units) : new MSP_VKString();
+      VKString *name = units > 0 ? readCString(chunk, units) : new VKString("");
       chunk->setPosition(at + 2 * int64_t{std::max<int16_t>(units, 0)});
       const int32_t number = readInt32(chunk);
-      auto *font = new MSP_VKFont(name != nullptr ? name->characters() : "", number);
+      auto *font = new MSP_VKFont(name != nullptr ? name->cString() : "", number);
       delegate_->addFont(font, true);
       font->release();
-      MSP_ReleaseAndNull(name);
+      VKReleaseAndNull(&name);
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readFontList() {
@@ -180,7 +190,7 @@ void MSPubReader::readFontList() {
       readList(count, [this] {
         MSP_VKFont *font = readFontEntry();
         font->markUsed();
-        if (fonts_ == nullptr) fonts_ = new MSP_VKArray();
+        if (fonts_ == nullptr) fonts_ = new VKArray();
         fonts_->addObject(font);
         font->release();
       });
@@ -209,8 +219,8 @@ MSP_VKFont *MSPubReader::readFontEntry() {
         return true;
       }
       if (id == 4) {
-        MSP_VKString *name = readByteString(nullptr, contents);
-        font->setName(name->characters());
+        VKString *name = readByteString(nullptr, contents);
+        font->setName(name->cString());
         name->release();
         return true;
       }
@@ -228,7 +238,7 @@ int32_t MSPubReader::readInkBlock() {
   MSP_VKInputStream *contents = stream();
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
-  auto *ink = inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAt(currentInk_)) : nullptr;
+  auto *ink = inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAtIndex(currentInk_)) : nullptr;
   // Blocks of inks the list does not hold are skipped, nested ones with them.
   if (ink == nullptr || ++readDepth_ > 32) {
     if (ink != nullptr) --readDepth_;
@@ -249,8 +259,8 @@ int32_t MSPubReader::readInkBlock() {
       return true;
     }
     if (id == 6 && isBlockType(type)) {
-      MSP_VKString *names = readByteString(nullptr, contents);
-      ink->setNames(names->characters());
+      VKString *names = readByteString(nullptr, contents);
+      ink->setNames(names->cString());
       names->release();
       return true;
     }
@@ -264,7 +274,7 @@ int32_t MSPubReader::readInkBlock() {
 int32_t MSPubReader::readInkChunk() {
   MSP_VKInputStream *contents = stream();
   if (contents == nullptr) return 0;
-  if (inks_ == nullptr) inks_ = new MSP_VKArray();
+  if (inks_ == nullptr) inks_ = new VKArray();
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
   int32_t count = 0;
@@ -279,7 +289,7 @@ int32_t MSPubReader::readInkChunk() {
       count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
       for (int32_t j = 0; j < count; ++j) {
         auto *ink = new MSPubInk(static_cast<int16_t>(j), nullptr);
-        inks_->setObject(ink, j);
+        placeInk(ink, j);
         ink->release();
       }
       return true;
@@ -328,10 +338,10 @@ void MSPubReader::readColourEntry() {
         return true;
       }
       if (field == 6 && isBlockType(fieldType)) {
-        MSP_VKString *text = readByteString(nullptr, contents);
-        MSP_ReleaseAndNull(names);
+        VKString *text = readByteString(nullptr, contents);
+        VKReleaseAndNull(&names);
         names = new MSPubInk(0, nullptr);
-        names->setNames(text->characters());
+        names->setNames(text->cString());
         text->release();
         return true;
       }
@@ -344,18 +354,18 @@ void MSPubReader::readColourEntry() {
   auto *colour = new MSP_VKColor(packed, 255);
   colour->setName(names != nullptr ? names->name() : "");
   if (delegate_ != nullptr) colour->setDocumentNumber(delegate_->addColour(colour, true) + 1);
-  MSP_ReleaseAndNull(names);
+  VKReleaseAndNull(&names);
   colour->release();
 }
 
-MSP_VKColor *MSPubReader::makeColour(int32_t value, MSP_VKObject *name, int32_t a, int32_t b) {
+MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, int32_t b) {
   MSP_VKColor *colour = nullptr;
   if (value == -1) {
     colour = new MSP_VKColor();
     colour->setNoColour(true);
   } else if ((static_cast<uint32_t>(value) & 0xFF000000u) != 0) {
     colour = delegate_ != nullptr ? delegate_->colourAt(value & 0xFFF) : nullptr;
-    MSP_Retain(colour);
+    if (colour != nullptr) colour->retain();
   } else if ((a & 8) != 0 && ((a != 0 && a != -1) || (b != 0 && b != -1))) {
     // The channel bytes follow bit 9 of B:A, present channels only.
     uint64_t word = (uint64_t{static_cast<uint32_t>(b)} << 32 | static_cast<uint32_t>(a)) >> 9;
@@ -376,40 +386,40 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, MSP_VKObject *name, int32_t 
     if (a != 0 && a != -1) colour->convertToCMYK();
   }
   auto *ink = new MSPubInk(0, nullptr);
-  if (auto *text = dynamic_cast<MSP_VKString *>(name)) {
-    ink->setNames(text->characters());
-  } else if (auto *data = dynamic_cast<MSP_VKData *>(name)) {
-    auto *bytes = new MSP_VKString(data->bytes(), data->length());
-    ink->setNames(bytes->characters());
+  if (auto *text = dynamic_cast<VKString *>(name)) {
+    ink->setNames(text->cString());
+  } else if (auto *data = dynamic_cast<VKData *>(name)) {
+    auto *bytes = new VKString(reinterpret_cast<const char *>(data->bytes()), data->length());
+    ink->setNames(bytes->cString());
     bytes->release();
   }
   if (colour == nullptr) {
     ink->release();
     return nullptr;
   }
-  auto *candidate = new MSP_VKString(ink->name());
+  auto *candidate = new VKString(ink->name());
   ink->release();
   for (int64_t i = 0; inks_ != nullptr && i < inks_->count(); ++i) {
-    auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAt(i));
+    auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAtIndex(i));
     if (listed == nullptr || listed->value(2) != value) continue;
     colour->setInkColour(true);
     candidate->clear();
-    candidate->append(listed->name());
+    candidate->appendCString(listed->name());
     colour->setInkNumber(a);
   }
   if (candidate->length() > 0) {
-    if (candidate->hasPrefix("PANTONE")) colour->setPantone(true);
-    colour->setName(candidate->characters());
+    if (VKHasPrefix(candidate->cString(), "PANTONE", false)) colour->setPantone(true);
+    colour->setName(candidate->cString());
   }
   candidate->release();
   MSP_VKColor *base = a > 0 && delegate_ != nullptr ? delegate_->colourForNumber(a) : nullptr;
   if (base != nullptr && base != colour && base->componentSum() != 0) {
     colour->setTint(colour->componentSum() / base->componentSum());
-    auto *tintName = new MSP_VKString(base->name()->characters());
-    tintName->append(" ");
-    tintName->appendNumber(colour->tint() * 100, 0);
-    tintName->append("%");
-    colour->setName(tintName->characters());
+    auto *tintName = new VKString(base->name()->cString());
+    tintName->appendCString(" ");
+    appendNumber(tintName, colour->tint() * 100, 0);
+    tintName->appendCString("%");
+    colour->setName(tintName->cString());
     tintName->release();
     colour->setPantone(base->isPantone());
     colour->setInkColour(base->isInkColour());
@@ -419,8 +429,8 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, MSP_VKObject *name, int32_t 
 }
 
 void MSPubReader::readPaletteChunk() {
-  MSP_ReleaseAndNull(colours_);
-  colours_ = new MSP_VKArray();
+  VKReleaseAndNull(&colours_);
+  colours_ = new VKArray();
   QuillStream *chunk = openChunk(quillStream_, "PL  ", 0);
   if (!isEmpty(chunk)) {
     chunk->setPosition(0);
@@ -431,12 +441,12 @@ void MSPubReader::readPaletteChunk() {
       const int64_t start = chunk->position();
       const auto length = readInt32(chunk);
       int32_t value = 0, a = 0, b = 0;
-      MSP_VKString *name = nullptr;
+      VKString *name = nullptr;
       walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
         if (id == 518 && isBlockType(type)) {
-          MSP_ReleaseAndNull(name);
+          VKReleaseAndNull(&name);
           name = readByteString(nullptr, chunk);
-          if (name->length() == 0) MSP_ReleaseAndNull(name);
+          if (name->length() == 0) VKReleaseAndNull(&name);
           return true;
         }
         const int32_t v = scalar(this, chunk, type);
@@ -447,7 +457,7 @@ void MSPubReader::readPaletteChunk() {
       });
       chunk->setPosition(start + blockBytes(length));
       MSP_VKColor *colour = makeColour(value, name, a, b);
-      MSP_ReleaseAndNull(name);
+      VKReleaseAndNull(&name);
       if (colour == nullptr) {
         // The entry keeps its place: later numbers keep their meaning.
         colour = new MSP_VKColor();
@@ -457,7 +467,7 @@ void MSPubReader::readPaletteChunk() {
       colour->release();
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 // --- Sub-blocks of text and style fields
@@ -550,7 +560,7 @@ int32_t MSPubReader::readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCo
   return blockBytes(length);
 }
 
-void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKArray *tabs) {
+void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, VKArray *tabs) {
   for (int32_t i = 0; i < count && !atEnd(chunk); ++i) {
     chunk->readInt16();
     const int64_t start = chunk->position();
@@ -590,10 +600,10 @@ void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKAr
   }
 }
 
-MSP_VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
+VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  MSP_VKArray *tabs = nullptr;
+  VKArray *tabs = nullptr;
   int32_t count = 0;
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id == 551) {
@@ -603,7 +613,7 @@ MSP_VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
     if (id == 552 && isBlockType(type)) {
       const int64_t blockStart = chunk->position();
       const auto blockLength = readInt32(chunk);
-      if (tabs == nullptr) tabs = new MSP_VKArray();
+      if (tabs == nullptr) tabs = new VKArray();
       readTabStops(chunk, count, tabs);
       chunk->setPosition(blockStart + blockBytes(blockLength));
       return true;
@@ -814,8 +824,8 @@ void MSPubReader::readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, 
 }
 
 void MSPubReader::readStyleNames() {
-  MSP_ReleaseAndNull(styleNames_);
-  styleNames_ = new MSP_VKArray();
+  VKReleaseAndNull(&styleNames_);
+  styleNames_ = new VKArray();
   QuillStream *chunk = openChunk(quillStream_, "STSH", 0);
   if (!isEmpty(chunk)) {
     chunk->setPosition(4);
@@ -830,7 +840,7 @@ void MSPubReader::readStyleNames() {
       name->release();
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readSecondStyleSheet() {
@@ -844,18 +854,18 @@ void MSPubReader::readSecondStyleSheet() {
       if (chunk->status() != 0 || offset < 0 || 20 + offset + 10 >= chunk->length()) continue;
       chunk->setPosition(20 + offset + 10);
       if (i / 2 < sheetStyles_->count()) {
-        readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(i / 2)),
+        readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAtIndex(i / 2)),
                         i % 2 == 1);
       }
     }
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readStyleSheets() {
   readStyleNames();
-  MSP_ReleaseAndNull(sheetStyles_);
-  sheetStyles_ = new MSP_VKArray();
+  VKReleaseAndNull(&sheetStyles_);
+  sheetStyles_ = new VKArray();
   QuillStream *chunk = openChunk(quillStream_, "STSH", 1);
   if (!isEmpty(chunk)) {
     chunk->setPosition(4);
@@ -879,13 +889,13 @@ void MSPubReader::readStyleSheets() {
         readStyleFields(chunk, current, true);
       }
     }
-    MSP_ReleaseAndNull(base);
+    VKReleaseAndNull(&base);
   }
-  MSP_ReleaseAndNull(chunk);
+  VKReleaseAndNull(&chunk);
   readSecondStyleSheet();
   for (int64_t k = 0; k < sheetStyles_->count() && k < styleNames_->count(); ++k) {
-    auto *style = dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(k));
-    auto *name = dynamic_cast<PubStylename *>(styleNames_->objectAt(k));
+    auto *style = dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAtIndex(k));
+    auto *name = dynamic_cast<PubStylename *>(styleNames_->objectAtIndex(k));
     if (style == nullptr || name == nullptr) continue;
     style->setName(name->name()->cString());
     if (delegate_ != nullptr) delegate_->addStyle(style);
@@ -907,7 +917,7 @@ struct ParagraphFields {
   int32_t sheet = 0;
   int32_t list18 = 0;
   int32_t list19 = 1;
-  MSP_VKArray *tabs = nullptr;
+  VKArray *tabs = nullptr;
   bool rule1 = false;
   int32_t rule1Style = 0;
   double rule1Values[4] = {0, 0, 1, 0};  // 28, 29, 26, 30
@@ -936,7 +946,7 @@ struct RunTable {
 // Opens the next chunk with entries; false when there is none.
 bool nextRunChunk(MSP_VKInputStream *quill, const char *type, RunTable *table) {
   while (true) {
-    MSP_ReleaseAndNull(table->chunk);
+    VKReleaseAndNull(&table->chunk);
     table->chunk = openChunk(quill, type, table->index++);
     if (isEmpty(table->chunk) || table->index > 100000) return false;
     table->chunk->setPosition(0);
@@ -955,29 +965,29 @@ bool nextRunChunk(MSP_VKInputStream *quill, const char *type, RunTable *table) {
 int32_t MSPubReader::readTextChunks() {
   QuillStream *textChunk = openChunk(quillStream_, "TEXT", 0);
   if (isEmpty(textChunk)) {
-    MSP_ReleaseAndNull(textChunk);
+    VKReleaseAndNull(&textChunk);
     return 0;
   }
   const int64_t textOffset = textChunk->windowStart();
-  MSP_ReleaseAndNull(text_);
-  text_ = new MSP_VKUniString();
+  VKReleaseAndNull(&text_);
+  text_ = new PubText();
   textChunk->setPosition(0);
   while (textChunk->position() + 2 <= textChunk->length()) {
     const auto unit = static_cast<char16_t>(textChunk->readInt16());
     if (unit == 0) break;
     text_->appendUnit(unit);
   }
-  MSP_ReleaseAndNull(textChunk);
+  VKReleaseAndNull(&textChunk);
   const int64_t textLength = text_->length();
 
-  MSP_VKArray *inlineMarkers = nullptr;
+  VKArray *inlineMarkers = nullptr;
   int32_t ordinal = 0;
   for (int64_t p = text_->indexOf(kInlineMarker); p >= 0;
        p = text_->indexOfFrom(kInlineMarker, p + 1)) {
     auto *marker = new MSP_VKInlineStyle(MSP_Range{p, 1});
     marker->setOrdinal(ordinal++);
     if (delegate_ != nullptr) delegate_->addInlineObject(marker);
-    if (inlineMarkers == nullptr) inlineMarkers = new MSP_VKArray();
+    if (inlineMarkers == nullptr) inlineMarkers = new VKArray();
     inlineMarkers->addObject(marker);
     marker->release();
   }
@@ -985,19 +995,19 @@ int32_t MSPubReader::readTextChunks() {
   QuillStream *lengths = openChunk(quillStream_, "STRS", 0);
   QuillStream *keys = openChunk(quillStream_, "SYID", 0);
   if (isEmpty(lengths) || isEmpty(keys)) {
-    MSP_ReleaseAndNull(lengths);
-    MSP_ReleaseAndNull(keys);
-    MSP_ReleaseAndNull(inlineMarkers);
+    VKReleaseAndNull(&lengths);
+    VKReleaseAndNull(&keys);
+    VKReleaseAndNull(&inlineMarkers);
     return 0;
   }
   lengths->setPosition(0);
   const int64_t storyCount = std::min<int64_t>(readInt32(lengths), lengths->length() / 4);
   lengths->skip(8, nullptr);
   keys->setPosition(8);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(characterRuns_);
-  paragraphRuns_ = new MSP_VKArray();
-  characterRuns_ = new MSP_VKArray();
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&characterRuns_);
+  paragraphRuns_ = new VKArray();
+  characterRuns_ = new VKArray();
 
   // Run ranges in code units of the whole text, kept within it.
   auto runRange = [&](int64_t previousEnd, int64_t end) {
@@ -1077,7 +1087,7 @@ int32_t MSPubReader::readTextChunks() {
               return true;
             case 562:
               if (!isBlockType(type)) return false;
-              MSP_ReleaseAndNull(f.tabs);
+              VKReleaseAndNull(&f.tabs);
               f.tabs = readTabField(chunk);
               return true;
             case 564:
@@ -1189,7 +1199,7 @@ int32_t MSPubReader::readTextChunks() {
         if (f.rule2Colour != nullptr) style->setLineGroup2Colour(f.rule2Colour);
       }
       if (f.tabs != nullptr) style->setTabs(f.tabs);
-      MSP_ReleaseAndNull(f.tabs);
+      VKReleaseAndNull(&f.tabs);
       if (f.bulletCode != 0) {
         style->setIntegerAttribute(70, bulletCharacter(f.bulletCode));
         style->setNumberAttribute(71, bulletSize_);
@@ -1203,7 +1213,7 @@ int32_t MSPubReader::readTextChunks() {
       runStart += range.length;
       // Runs that do not move on still use up their entry.
     }
-    MSP_ReleaseAndNull(table.chunk);
+    VKReleaseAndNull(&table.chunk);
   }
 
   // Character runs.
@@ -1310,7 +1320,7 @@ int32_t MSPubReader::readTextChunks() {
       style->release();
       runStart += range.length;
     }
-    MSP_ReleaseAndNull(table.chunk);
+    VKReleaseAndNull(&table.chunk);
   }
 
   // Stories: each story's share of the text and its runs.
@@ -1322,11 +1332,11 @@ int32_t MSPubReader::readTextChunks() {
     // Stories past the end of the text are cut there.
     const int64_t length = std::min(declared, textLength - position);
     auto *story = new MSP_VKTextStory();
-    MSP_VKArray *runs = sliceStyleRuns(characterRuns_, position, length);
+    VKArray *runs = sliceStyleRuns(characterRuns_, position, length);
     story->setCharacterRuns(runs);
     runs->release();
     if (inlineMarkers != nullptr) {
-      if (MSP_VKArray *markers = sliceInlineRuns(inlineMarkers, position, length)) {
+      if (VKArray *markers = sliceInlineRuns(inlineMarkers, position, length)) {
         story->setInlineRuns(markers);
         markers->release();
       }
@@ -1367,7 +1377,7 @@ int32_t MSPubReader::readTextChunks() {
     if (findTextBox(key, nullptr) == nullptr) {
       bool first = true;
       for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
-        auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAt(i));
+        auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAtIndex(i));
         if (box == nullptr || box->textId() != key || key == 0) continue;
         if (first) {
           box->setTextRangeValues(0, 2 * length);
@@ -1388,20 +1398,20 @@ int32_t MSPubReader::readTextChunks() {
     if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
     story->release();
   }
-  MSP_ReleaseAndNull(lengths);
-  MSP_ReleaseAndNull(keys);
-  MSP_ReleaseAndNull(inlineMarkers);
+  VKReleaseAndNull(&lengths);
+  VKReleaseAndNull(&keys);
+  VKReleaseAndNull(&inlineMarkers);
   return 0;
 }
 
 // --- Stories
 
-MSP_VKArray *MSPubReader::sliceStyleRuns(const MSP_VKArray *runs, int64_t start, int64_t length) {
-  auto *slice = new MSP_VKArray();
+VKArray *MSPubReader::sliceStyleRuns(const VKArray *runs, int64_t start, int64_t length) {
+  auto *slice = new VKArray();
   if (runs == nullptr) return slice;
   bool first = true;
   for (int64_t i = 0; i < runs->count(); ++i) {
-    const auto *run = dynamic_cast<const MSP_VKStyle *>(runs->objectAt(i));
+    const auto *run = dynamic_cast<const MSP_VKStyle *>(runs->objectAtIndex(i));
     if (run == nullptr) continue;
     MSP_Range range = run->range();
     if (first && range.start + range.length <= start) continue;
@@ -1426,12 +1436,12 @@ MSP_VKArray *MSPubReader::sliceStyleRuns(const MSP_VKArray *runs, int64_t start,
   return slice;
 }
 
-MSP_VKArray *MSPubReader::sliceInlineRuns(const MSP_VKArray *runs, int64_t start, int64_t length) {
+VKArray *MSPubReader::sliceInlineRuns(const VKArray *runs, int64_t start, int64_t length) {
   if (runs == nullptr) return nullptr;
-  MSP_VKArray *slice = nullptr;
+  VKArray *slice = nullptr;
   bool first = true;
   for (int64_t i = 0; i < runs->count(); ++i) {
-    const auto *run = dynamic_cast<const MSP_VKInlineStyle *>(runs->objectAt(i));
+    const auto *run = dynamic_cast<const MSP_VKInlineStyle *>(runs->objectAtIndex(i));
     if (run == nullptr) continue;
     MSP_Range range = run->range();
     if (first && range.start + range.length <= start) continue;
@@ -1448,7 +1458,7 @@ MSP_VKArray *MSPubReader::sliceInlineRuns(const MSP_VKArray *runs, int64_t start
     if (range.start + range.length > length) range.length = length - range.start;
     range.length = std::max<int64_t>(range.length, 0);
     copy->setRange(range);
-    if (slice == nullptr) slice = new MSP_VKArray();
+    if (slice == nullptr) slice = new VKArray();
     slice->addObject(copy);
     copy->release();
     if (range.start + range.length >= length) break;
@@ -1458,8 +1468,8 @@ MSP_VKArray *MSPubReader::sliceInlineRuns(const MSP_VKArray *runs, int64_t start
 
 void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
   if (story == nullptr) return;
-  MSP_VKArray *characters = story->characterRuns();
-  MSP_VKArray *paragraphs = story->paragraphRuns();
+  VKArray *characters = story->characterRuns();
+  VKArray *paragraphs = story->paragraphRuns();
   if (characters->count() == 0) {
     story->setCharacterRuns(paragraphs);
     return;
@@ -1468,11 +1478,11 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
   if (paragraphs->count() == 0) return;
   const int64_t textLength = story->textLength();
   int64_t ci = 0, pi = 0, handled = -1;
-  auto *c = dynamic_cast<MSP_VKStyle *>(characters->objectAt(0));
-  auto *p = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAt(0));
+  auto *c = dynamic_cast<MSP_VKStyle *>(characters->objectAtIndex(0));
+  auto *p = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAtIndex(0));
   if (c == nullptr || p == nullptr) return;
   MSP_Range cr = c->range(), pr = p->range();
-  auto *merged = new MSP_VKArray();
+  auto *merged = new VKArray();
   for (int64_t current = 0; current < textLength;) {
     auto *style = new MSP_VKStyle(p);
     style->markFlag();
@@ -1507,14 +1517,14 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
     pr.start += length;
     pr.length -= length;
     if (pr.length <= 0 && pi + 1 < paragraphs->count()) {
-      if (auto *next = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAt(pi + 1))) {
+      if (auto *next = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAtIndex(pi + 1))) {
         ++pi;
         p = next;
         pr = p->range();
       }
     }
     if (cr.length <= 0 && ci + 1 < characters->count()) {
-      if (auto *next = dynamic_cast<MSP_VKStyle *>(characters->objectAt(ci + 1))) {
+      if (auto *next = dynamic_cast<MSP_VKStyle *>(characters->objectAtIndex(ci + 1))) {
         ++ci;
         c = next;
         cr = c->range();
@@ -1531,7 +1541,7 @@ PubTextBox *MSPubReader::findTextBox(int32_t key, int64_t *position) const {
   int64_t place = position != nullptr ? std::max<int64_t>(*position, 0) : 0;
   for (; place < textBoxes_->count(); ++place) {
     if (position != nullptr) *position = place;
-    auto *box = dynamic_cast<PubTextBox *>(textBoxes_->objectAt(place));
+    auto *box = dynamic_cast<PubTextBox *>(textBoxes_->objectAtIndex(place));
     if (box != nullptr && box->storyKey() == key) return box;
   }
   return nullptr;
@@ -1545,14 +1555,14 @@ void MSPubReader::readTextBoxEntry() {
     return;
   }
   auto *box = new PubTextBox(this);
-  if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
+  if (textBoxes_ == nullptr) textBoxes_ = new VKArray();
   textBoxes_->addObject(box);
   box->release();
 }
 
 MSP_VKComponent *MSPubReader::boxForObjectKey(int32_t key) const {
   for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
-    auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAt(i));
+    auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAtIndex(i));
     if (box != nullptr && box->objectKey() == key) return box;
   }
   return nullptr;
@@ -1564,7 +1574,7 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
                                 int32_t storyNumber) {
   MSP_VKTable *table = component != nullptr ? component->table() : nullptr;
   if (table == nullptr || story == nullptr) return;
-  MSP_VKUniString *text = story->text16();
+  PubText *text = story->text16();
   const char16_t *units = text->units();
   const int64_t length = text->length();
   if (table->dimension1() == 1 && table->dimension2() == 1) {
@@ -1604,14 +1614,14 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
     count = std::max<int64_t>(count, 0);
     if (MSP_VKTableCell *cell = listed ? table->listedCellAt(c) : table->cellAtPlace(c)) {
       cell->setText(units + start, count);
-      MSP_VKArray *runs = sliceStyleRuns(story->characterRuns(), start, count);
+      VKArray *runs = sliceStyleRuns(story->characterRuns(), start, count);
       cell->setCharacterRuns(runs);
       runs->release();
       runs = sliceStyleRuns(story->paragraphRuns(), start, count);
       cell->setParagraphRuns(runs);
       runs->release();
       if (story->inlineRuns() != nullptr) {
-        if (MSP_VKArray *markers = sliceInlineRuns(story->inlineRuns(), start, count)) {
+        if (VKArray *markers = sliceInlineRuns(story->inlineRuns(), start, count)) {
           cell->setInlineRuns(markers);
           markers->release();
         }
@@ -1619,5 +1629,5 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
     }
     index = cellEnd;
   }
-  MSP_ReleaseAndNull(ends);
+  VKReleaseAndNull(&ends);
 }

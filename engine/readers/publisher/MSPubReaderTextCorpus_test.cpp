@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string narrow(const MSP_VKUniString *text) {
+std::string narrow(const PubText *text) {
   std::string out;
   for (int64_t i = 0; text != nullptr && i < text->length(); ++i)
     out.push_back(text->units()[i] < 128 ? static_cast<char>(text->units()[i]) : '?');
@@ -49,7 +49,7 @@ TEST(MSPubReaderTextCorpus, TableCellsTakeTheirTexts) {
   MSPubReader *parser = reader->parser();
   std::vector<std::string> texts;
   for (int64_t i = 0; i < parser->shapeList()->count(); ++i) {
-    auto *box = dynamic_cast<MSP_VKBox *>(parser->shapeList()->objectAt(i));
+    auto *box = dynamic_cast<MSP_VKBox *>(parser->shapeList()->objectAtIndex(i));
     if (box == nullptr || box->table() == nullptr) continue;
     MSP_VKTable *table = box->table();
     for (int32_t r = 0; r < table->rows(); ++r)
@@ -88,7 +88,7 @@ TEST(MSPubReaderTextCorpus, StoryRunsCarryTheirFormatting) {
     ASSERT_NE(at, std::string::npos);
     const MSP_VKStyle *found = nullptr;
     for (int64_t i = 0; i < story->characterRuns()->count(); ++i) {
-      auto *run = dynamic_cast<MSP_VKStyle *>(story->characterRuns()->objectAt(i));
+      auto *run = dynamic_cast<MSP_VKStyle *>(story->characterRuns()->objectAtIndex(i));
       const MSP_Range range = run->range();
       if (range.start <= static_cast<int64_t>(at) &&
           static_cast<int64_t>(at) < range.start + range.length)

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubTextBox.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
@@ -25,7 +25,7 @@ namespace {
 using ardix::testing::Bytes;
 using ardix::testing::QuillChunk;
 
-std::string narrow(const MSP_VKUniString *text) {
+std::string narrow(const PubText *text) {
   std::string out;
   for (int64_t i = 0; text != nullptr && i < text->length(); ++i)
     out.push_back(static_cast<char>(text->units()[i]));
@@ -75,8 +75,8 @@ struct Parser {
     delegate->release();
     quill->release();
   }
-  MSP_VKStyle *run(MSP_VKArray *runs, int64_t i) const {
-    return dynamic_cast<MSP_VKStyle *>(runs->objectAt(i));
+  MSP_VKStyle *run(VKArray *runs, int64_t i) const {
+    return dynamic_cast<MSP_VKStyle *>(runs->objectAtIndex(i));
   }
 };
 
@@ -142,7 +142,7 @@ TEST(MSPubReaderText, PaletteColoursInksTintsAndSharedColours) {
   palette.append(paletteEntry(0x123456, 3, 0, u""));              // ink 3's value
   palette.append(paletteEntry(0xFF0000, 0, 0, u""));              // equal to the first
   Parser parser({{"PL  ", 0, palette}});
-  auto *inks = new MSP_VKArray();
+  auto *inks = new VKArray();
   for (int16_t i = 0; i < 4; ++i) {
     auto *ink = new MSPubInk(i, nullptr);
     if (i == 3) {
@@ -155,18 +155,18 @@ TEST(MSPubReaderText, PaletteColoursInksTintsAndSharedColours) {
   parser.reader->setInks(inks);
   inks->release();
   parser.reader->readPaletteChunk();
-  MSP_VKArray *colours = parser.reader->colours();
+  VKArray *colours = parser.reader->colours();
   ASSERT_EQ(colours->count(), 4);
-  auto *blue = dynamic_cast<MSP_VKColor *>(colours->objectAt(0));
+  auto *blue = dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(0));
   EXPECT_DOUBLE_EQ(blue->blue(), 1);
   EXPECT_DOUBLE_EQ(blue->red(), 0);
   EXPECT_DOUBLE_EQ(blue->green(), 0);
-  EXPECT_STREQ(dynamic_cast<MSP_VKColor *>(colours->objectAt(1))->name()->characters(), "Red");
-  auto *spot = dynamic_cast<MSP_VKColor *>(colours->objectAt(2));
+  EXPECT_STREQ(dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(1))->name()->cString(), "Red");
+  auto *spot = dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(2));
   EXPECT_TRUE(spot->isInkColour());
   EXPECT_EQ(spot->inkNumber(), 3);
-  EXPECT_STREQ(spot->name()->characters(), "Spot");
-  EXPECT_EQ(colours->objectAt(3), blue);
+  EXPECT_STREQ(spot->name()->cString(), "Spot");
+  EXPECT_EQ(colours->objectAtIndex(3), blue);
   EXPECT_EQ(parser.delegate->colourCount(), 3);
 }
 
@@ -185,7 +185,7 @@ TEST(MSPubReaderText, InkNamesFromTheirList) {
     EXPECT_STREQ(ink->name(), c.name) << c.list;
     if (c.second != nullptr) {
       ASSERT_NE(ink->secondName(), nullptr);
-      EXPECT_STREQ(ink->secondName()->characters(), c.second);
+      EXPECT_STREQ(ink->secondName()->cString(), c.second);
     }
     ink->release();
   }
@@ -207,7 +207,7 @@ TEST(MSPubReaderText, TintOfANamedColourAndCmykChannels) {
   EXPECT_EQ(half->model(), MSP_VKColor::kCMYK);
   EXPECT_NEAR(half->cyan(), 128.0 / 255.0, 1e-9);
   EXPECT_NEAR(half->tint(), 0.5, 0.01);
-  EXPECT_STREQ(half->name()->characters(), "Blue 50%");
+  EXPECT_STREQ(half->name()->cString(), "Blue 50%");
   EXPECT_EQ(half->baseColour(), blue);
   // Black alone, its byte right after bit 9.
   MSP_VKColor *cmyk = reader->makeColour(0, nullptr, 8 | 1 << 5 | 0xFF << 9, 0);
@@ -254,7 +254,7 @@ TEST(MSPubReaderText, StyleSheetBaseStylePairsAndNames) {
        {"STSH", 1, sheetChunk({base, character0, paragraph0, character1, paragraph1}, 2)}});
   parser.reader->readFontChunk();
   parser.reader->readStyleSheets();
-  MSP_VKArray *styles = parser.reader->sheetStyles();
+  VKArray *styles = parser.reader->sheetStyles();
   ASSERT_EQ(styles->count(), 2);
   ASSERT_EQ(parser.delegate->styleCount(), 2);
   MSP_VKStyle *first = parser.run(styles, 0);
@@ -318,7 +318,7 @@ TEST(MSPubReaderText, ParagraphRunsKeepTheBulletSizeAndMapAlignments) {
   f.runs[2].bytes = runChunk({f.at(10)}, {Bytes().tag(0, 514)}, false);
   Parser parser(f.chunks());
   parser.reader->readTextChunks();
-  MSP_VKArray *paragraphs = parser.reader->paragraphRuns();
+  VKArray *paragraphs = parser.reader->paragraphRuns();
   ASSERT_EQ(paragraphs->count(), 5);
   const int32_t alignments[] = {3, 0, 2, 1, 0};
   for (int i = 0; i < 5; ++i) {
@@ -332,7 +332,7 @@ TEST(MSPubReaderText, ParagraphRunsKeepTheBulletSizeAndMapAlignments) {
   // The next run keeps the bullet size set before it.
   EXPECT_DOUBLE_EQ(parser.run(paragraphs, 1)->numberAttribute(71, 0), 20);
 
-  MSP_VKArray *characters = parser.reader->characterRuns();
+  VKArray *characters = parser.reader->characterRuns();
   ASSERT_EQ(characters->count(), 1);
   MSP_VKStyle *character = parser.run(characters, 0);
   ASSERT_TRUE(character->hasAttribute(208));
@@ -349,7 +349,7 @@ TEST(MSPubReaderText, StoriesTakeTheirRunsAndTextBoxes) {
   f.runs = {{"FDPC", 0, {}}};
   f.runs[0].bytes = runChunk({f.at(2), f.at(6)}, {Bytes().tag(1, 542), Bytes()}, false);
   Parser parser(f.chunks());
-  auto *boxes = new MSP_VKArray();
+  auto *boxes = new VKArray();
   auto *frame = new MSP_VKBox(nullptr, 0);
   auto *copy = new MSP_VKBox(nullptr, 0);
   for (MSP_VKBox *component : {frame, copy}) {
@@ -383,16 +383,16 @@ TEST(MSPubReaderText, StoriesTakeTheirRunsAndTextBoxes) {
 }
 
 TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
-  auto *runs = new MSP_VKArray();
+  auto *runs = new VKArray();
   for (MSP_Range range : {MSP_Range{0, 5}, MSP_Range{5, 10}, MSP_Range{15, 2}}) {
     auto *style = new MSP_VKStyle();
     style->setRange(range);
     runs->addObject(style);
     style->release();
   }
-  MSP_VKArray *slice = MSPubReader::sliceStyleRuns(runs, 3, 8);
+  VKArray *slice = MSPubReader::sliceStyleRuns(runs, 3, 8);
   ASSERT_EQ(slice->count(), 2);
-  auto range = [&](int64_t i) { return dynamic_cast<MSP_VKStyle *>(slice->objectAt(i))->range(); };
+  auto range = [&](int64_t i) { return dynamic_cast<MSP_VKStyle *>(slice->objectAtIndex(i))->range(); };
   EXPECT_EQ(range(0).start, 0);
   EXPECT_EQ(range(0).length, 2);
   EXPECT_EQ(range(1).start, 2);
@@ -404,7 +404,7 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
   auto *story = new MSP_VKTextStory();
   const char16_t text[] = {u'a', 13};
   story->appendText16Units(text, 2);
-  auto *paragraphs = new MSP_VKArray();
+  auto *paragraphs = new VKArray();
   auto *paragraph = new MSP_VKStyle();
   paragraph->setRange({0, 2});
   paragraphs->addObject(paragraph);
@@ -412,8 +412,8 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
   auto *reader = new MSPubReader();
   reader->mergeStoryRuns(story);
   EXPECT_EQ(story->characterRuns(), paragraphs);
-  for (MSP_VKObject *object :
-       std::initializer_list<MSP_VKObject *>{paragraph, paragraphs, story, reader})
+  for (VKObject *object :
+       std::initializer_list<VKObject *>{paragraph, paragraphs, story, reader})
     object->release();
 }
 

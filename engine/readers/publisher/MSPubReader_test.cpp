@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {
@@ -117,14 +116,14 @@ TEST(MSPubReaderFields, Strings) {
   // Length 9: two units, then the stream stands 5 bytes after the length.
   Parser bytes(Bytes().u32(9).u16('A').u16('B').u16('C').u16('D').data);
   int32_t length = 0;
-  MSP_VKString *text = bytes.reader->readByteString(&length, nullptr);
+  VKString *text = bytes.reader->readByteString(&length, nullptr);
   EXPECT_EQ(length, 9);
-  EXPECT_STREQ(text->characters(), "AB");
+  EXPECT_STREQ(text->cString(), "AB");
   EXPECT_EQ(bytes.stream->position(), 9);
   text->release();
 
   Parser units(Bytes().u32(8).u16(0x0142).u16('x').data);
-  MSP_VKUniString *wide = units.reader->readUniString(&length, nullptr);
+  PubText *wide = units.reader->readUniString(&length, nullptr);
   ASSERT_EQ(wide->length(), 2);
   EXPECT_EQ(wide->units()[0], 0x0142);
   wide->release();
@@ -132,13 +131,13 @@ TEST(MSPubReaderFields, Strings) {
   // A length beyond the stream reads what is there.
   Parser cut(Bytes().u32(0x7FFFFFF0).u16('Z').data);
   text = cut.reader->readByteString(&length, nullptr);
-  EXPECT_STREQ(text->characters(), "Z");
+  EXPECT_STREQ(text->cString(), "Z");
   text->release();
 
   // n = 3 on 0x0041 0x0000 0x0042: "A" in two units.
   Parser c(Bytes().u16(0x41).u16(0).u16(0x42).data);
   text = c.reader->readCString(nullptr, 3);
-  EXPECT_STREQ(text->characters(), "A");
+  EXPECT_STREQ(text->cString(), "A");
   EXPECT_EQ(c.stream->position(), 4);
   text->release();
 }
@@ -176,7 +175,7 @@ TEST(MSPubReaderDriver, HeaderNeedsMagicAndFormat1000) {
     MSP_VKInputStream *stream = ardix::testing::memoryStream(ardix::testing::buildContents(spec));
     auto *reader = new MSPubReader();
     EXPECT_EQ(reader->open(stream), row.result);
-    EXPECT_STREQ(reader->versionText()->characters(), row.versionText);
+    EXPECT_STREQ(reader->versionText()->cString(), row.versionText);
     EXPECT_EQ(reader->stream() == stream, row.result == 3);
     reader->release();
     stream->release();

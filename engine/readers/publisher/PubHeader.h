@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKInputStream;
 
-class PubHeader : public MSP_VKObject {
+class PubHeader : public VKObject {
  public:
   static constexpr uint16_t kMagic = 0xACE7;
   static constexpr uint16_t kOtherMagic = 0xACE8;

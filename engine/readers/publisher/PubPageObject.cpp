@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -60,10 +60,10 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
         wrapSide = value & 15;
         break;
       case 9: {
-        MSP_VKArray *borders = parser->borders();
+        VKArray *borders = parser->borders();
         if (borders != nullptr && value >= 0 && value < borders->count()) {
-          MSP_ReleaseAndNull(border);
-          border = PubBorder::copyBorder(static_cast<PubBorder *>(borders->objectAt(value)));
+          VKReleaseAndNull(&border);
+          border = PubBorder::copyBorder(static_cast<PubBorder *>(borders->objectAtIndex(value)));
         }
         break;
       }
@@ -98,11 +98,11 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
 }
 
 PubPageObject::~PubPageObject() {
-  MSP_ReleaseAndNull(border);
-  MSP_ReleaseAndNull(table);
+  VKReleaseAndNull(&border);
+  VKReleaseAndNull(&table);
 }
 
-int PubPageObject::compare(const MSP_VKObject *other, int) const {
+int PubPageObject::compare(const VKObject *other, int64_t) const {
   const auto *object = dynamic_cast<const PubPageObject *>(other);
   if (object == nullptr) return 0;
   if (object->chunkNumber < chunkNumber) return 1;
@@ -118,7 +118,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
     return length;
   }
   const double units = unitsOf(parser);
-  MSP_ReleaseAndNull(table);
+  VKReleaseAndNull(&table);
   table = new MSP_VKTable(rows, columns);
   const int64_t end = std::min<int64_t>(stream->position() - 4 + MSPubReader::blockBytes(length),
                                         stream->length());
@@ -152,9 +152,9 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
 
   // Shapes anchored to the table: cell fills and border lines.
   const int64_t resume = stream->position();
-  MSP_VKArray *drawings = parser->drawingList();
+  VKArray *drawings = parser->drawingList();
   for (int64_t s = 0; drawings != nullptr && s < drawings->count(); ++s) {
-    auto *shape = static_cast<EscherShape *>(drawings->objectAt(s));
+    auto *shape = static_cast<EscherShape *>(drawings->objectAtIndex(s));
     if (shape == nullptr || shape->tableChunk != chunkNumber || shape->anchor == nullptr) continue;
     if (shape->cellIndex >= 0) {
       if (columns <= 0) continue;

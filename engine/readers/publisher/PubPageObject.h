@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class EscherShape;
 class MSPubReader;
@@ -14,7 +14,7 @@ class MSP_VKTable;
 class MSP_VKTableCell;
 class PubBorder;
 
-class PubPageObject : public MSP_VKObject {
+class PubPageObject : public VKObject {
  public:
   // Tables of more cells are refused.
   static constexpr int64_t kMaximumCells = 100 * 100;
@@ -24,7 +24,7 @@ class PubPageObject : public MSP_VKObject {
   PubPageObject(MSPubReader *parser, int32_t chunkNumber);
 
   // 1 when the other's chunk number is smaller, -1 when larger, else 0.
-  int compare(const MSP_VKObject *other, int option) const override;
+  int compare(const VKObject *other, int64_t option) const override;
 
   // At field 109's payload: makes the table, reads the column widths and
   // row heights, applies the anchored cell shapes and border lines and

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
 
-class PubPrintBlock : public MSP_VKObject {
+class PubPrintBlock : public VKObject {
  public:
   static constexpr int kFlagCount = 17;
   static constexpr int kOnePagePerSheetFlag = 16;

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
 
-class PubRecord : public MSP_VKObject {
+class PubRecord : public VKObject {
  public:
   // Lengths of the Contents stream are in 1/914400 inch.
   static constexpr double kUnitsPerInch = 914400.0;

@@ -31,11 +31,11 @@ PubTextBox::PubTextBox(MSPubReader *reader) {
   stream->setPosition(start + MSPubReader::blockBytes(length));
 }
 
-PubTextBox::~PubTextBox() { MSP_ReleaseAndNull(component_); }
+PubTextBox::~PubTextBox() { VKReleaseAndNull(&component_); }
 
 void PubTextBox::setComponent(MSP_VKComponent *component) {
   if (component == component_) return;
-  MSP_Retain(component);
-  MSP_ReleaseAndNull(component_);
+  if (component != nullptr) component->retain();
+  VKReleaseAndNull(&component_);
   component_ = component;
 }

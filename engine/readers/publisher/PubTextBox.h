@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
 class MSP_VKComponent;
 
-class PubTextBox : public MSP_VKObject {
+class PubTextBox : public VKObject {
  public:
   PubTextBox() = default;
   // Reads one text-box block at the parser's current stream position:

@@ -7,7 +7,6 @@
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 
@@ -89,8 +88,7 @@ int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
   if (oleReader_->open(outerStream_) != 1) return -1;
   contentsStream_ = oleReader_->openStream(kContentsStream, outerStream_);
   if (contentsStream_ == nullptr) return -1;
-  url_ = new MSP_VKUrl(sourcePath_ != nullptr ? sourcePath_->UTF8String() : nullptr);
-  delegate_ = new MSP_ReaderDelegate(url_);
+  delegate_ = new MSP_ReaderDelegate(sourcePath_);
   delegate_->setDocument(this);
   parser_ = new MSPubReader();
   parser_->setDocument(this);
@@ -107,12 +105,11 @@ int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
 void VK_MSPubReader::closeFile() {
   // Only the document's own references go: streams keep the compound-file
   // reader they were opened from, and each object ends with its last holder.
-  MSP_ReleaseAndNull(parser_);
-  MSP_ReleaseAndNull(delegate_);
-  MSP_ReleaseAndNull(url_);
-  MSP_ReleaseAndNull(contentsStream_);
-  MSP_ReleaseAndNull(oleReader_);
-  MSP_ReleaseAndNull(outerStream_);
+  VKReleaseAndNull(&parser_);
+  VKReleaseAndNull(&delegate_);
+  VKReleaseAndNull(&contentsStream_);
+  VKReleaseAndNull(&oleReader_);
+  VKReleaseAndNull(&outerStream_);
 }
 
 void VK_MSPubReader::adjustDefaults() {

@@ -18,7 +18,7 @@ class MSPubReader;
 class MSP_ReaderDelegate;
 class MSP_VKBox;
 class MSP_VKComponent;
-class MSP_VKObject;
+class VKObject;
 class MSP_VKImage;
 class MSP_VKTable;
 class VKPageItem;
@@ -26,7 +26,6 @@ class VKStory;
 struct VKPageItemRec;
 struct VKRect;
 class MSP_VKInputStream;
-class MSP_VKUrl;
 class OLEReader;
 class VKAppPreferences;
 class VKColorData;
@@ -34,7 +33,7 @@ class VKFontFamily;
 class MSP_VKColor;
 class MSP_VKFont;
 class MSP_VKStyle;
-class MSP_VKArray;
+class VKArray;
 struct VKCharAttribs;
 struct VKParaAttribs;
 class VKFilePath;
@@ -137,7 +136,7 @@ class VK_MSPubReader : public VKDocument {
   void convertMasterPages();
   void convertPages();
   void applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *item);
-  void convertTextFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKObject *story);
+  void convertTextFrame(MSP_VKBox *box, VKPageItem *item, VKObject *story);
   // Links the frames of every story shown in more than one box into one
   // thread, in the order of the story's boxes: the first frame shows the
   // whole text, the later ones follow it.
@@ -145,8 +144,8 @@ class VK_MSPubReader : public VKDocument {
   void convertTableFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKTable *table);
   VKStory *makeStory(VKPageItem *item, const char16_t *units, int64_t count);
   // Runs of the Publisher run lists over [first, last) of the story.
-  void convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int32_t first, int32_t last);
-  void convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int32_t first, int32_t last);
+  void convertParagraphRuns(VKStory *story, VKArray *runs, int32_t first, int32_t last);
+  void convertCharacterRuns(VKStory *story, VKArray *runs, int32_t first, int32_t last);
   void convertTable(MSP_VKBox *box, VKPageItem *item, VKStory *story, MSP_VKTable *table);
   void convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image);
 
@@ -155,7 +154,6 @@ class VK_MSPubReader : public VKDocument {
   OLEReader *oleReader_ = nullptr;
   MSP_VKInputStream *contentsStream_ = nullptr;
   MSPubReader *parser_ = nullptr;
-  MSP_VKUrl *url_ = nullptr;
   MSP_ReaderDelegate *delegate_ = nullptr;
   double pageWidth_ = 0;
   double pageHeight_ = 0;
@@ -172,9 +170,9 @@ class VK_MSPubReader : public VKDocument {
   int32_t gradientCounter_ = 0;
   // The model story made of each Publisher story, and the frame each box
   // with a story became (both borrowed from the model).
-  std::unordered_map<const MSP_VKObject *, VKStory *> convertedStories_;
+  std::unordered_map<const VKObject *, VKStory *> convertedStories_;
   std::unordered_map<const MSP_VKComponent *, VKPageItem *> storyFrames_;
-  std::vector<const MSP_VKObject *> storyOrder_;
+  std::vector<const VKObject *> storyOrder_;
 };
 
 }  // namespace vkReader

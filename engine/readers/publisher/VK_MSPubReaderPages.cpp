@@ -38,12 +38,9 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
@@ -368,10 +365,10 @@ namespace {
 // Walks Publisher runs in order over [first, last): each run of length n > 0
 // takes the next n units, cut at last.
 template <typename Visit>
-void walkRuns(MSP_VKArray *runs, int32_t first, int32_t last, Visit visit) {
+void walkRuns(VKArray *runs, int32_t first, int32_t last, Visit visit) {
   int64_t position = first;
   for (int64_t i = 0; runs != nullptr && i < runs->count() && position < last; ++i) {
-    auto *run = dynamic_cast<MSP_VKStyle *>(runs->objectAt(i));
+    auto *run = dynamic_cast<MSP_VKStyle *>(runs->objectAtIndex(i));
     if (run == nullptr || run->range().length <= 0) continue;
     const int64_t end = std::min<int64_t>(position + run->range().length, last);
     visit(run, static_cast<int32_t>(position), static_cast<int32_t>(end));
@@ -391,7 +388,7 @@ VKAttributesRun *appendRun(VKArray *runs, int32_t style, int32_t start, int32_t 
 
 }  // namespace
 
-void VK_MSPubReader::convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int32_t first,
+void VK_MSPubReader::convertParagraphRuns(VKStory *story, VKArray *runs, int32_t first,
                                           int32_t last) {
   VKArray *target = story->record.paragraphRuns.get();
   const int32_t noStyle = noStyleOf(dataRec->paragraphStyleGroup);
@@ -425,7 +422,7 @@ void VK_MSPubReader::convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int
   if (static_cast<int32_t>(target->count()) == before) addWholeRun(target, noStyle, last);
 }
 
-void VK_MSPubReader::convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int32_t first,
+void VK_MSPubReader::convertCharacterRuns(VKStory *story, VKArray *runs, int32_t first,
                                           int32_t last) {
   VKArray *target = story->record.characterRuns.get();
   const int32_t noStyle = noStyleOf(dataRec->characterStyleGroup);
@@ -449,7 +446,7 @@ void VK_MSPubReader::convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int
   if (static_cast<int32_t>(target->count()) == before) addWholeRun(target, noStyle, last);
 }
 
-void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKObject *object) {
+void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, VKObject *object) {
   auto *source = dynamic_cast<MSP_VKTextStory *>(object);
   storyFrames_[box] = frame;
   // A story shown in several boxes is made once; the later boxes are
@@ -460,7 +457,7 @@ void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKO
     link.ParentStory = found->second->record.Self;
     return;
   }
-  const MSP_VKUniString *units = source != nullptr ? source->text16() : nullptr;
+  const PubText *units = source != nullptr ? source->text16() : nullptr;
   const std::u16string text =
       closedText(units != nullptr ? units->units() : nullptr, units != nullptr ? units->length() : 0);
   VKStory *story = makeStory(frame, text.data(), static_cast<int64_t>(text.size()));
@@ -473,7 +470,7 @@ void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKO
 }
 
 void VK_MSPubReader::threadStoryFrames() {
-  for (const MSP_VKObject *object : storyOrder_) {
+  for (const VKObject *object : storyOrder_) {
     auto *source = dynamic_cast<const MSP_VKTextStory *>(object);
     if (source == nullptr || source->componentCount() < 2) continue;
     VKStoryRec &story = convertedStories_[object]->record;
@@ -584,7 +581,7 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
       VKTableCellRec *cell = table->cellAt(index);
       const MSP_VKTableCell *from = source->cellAt(c, r);
       if (cell == nullptr || from == nullptr || (cell->state & kEmptyCellFlag) != 0) continue;
-      const MSP_VKUniString *text = from->text();
+      const PubText *text = from->text();
       const int32_t start = static_cast<int32_t>(cells.text->count());
       if (text->length() > 0) VKAppendStoryText(cellStory.get(), text->units(), static_cast<int32_t>(text->length()));
       const int32_t end = static_cast<int32_t>(cells.text->count());
@@ -619,7 +616,7 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
 }
 
 void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image) {
-  MSP_VKData *bytes = image->data();
+  VKData *bytes = image->data();
   if (bytes == nullptr || bytes->length() <= 0) return;
   item->ContentType = 1;
   item->itemFlags |= kVKPageItemPictureContainer;
@@ -648,8 +645,8 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   picture.ItemTransform.tx = bounds.left;
   picture.ItemTransform.ty = bounds.top;
 
-  const MSP_VKString *extension = image->extension();
-  const char *format = extension != nullptr ? extension->characters() : "";
+  const VKString *extension = image->extension();
+  const char *format = extension != nullptr ? extension->cString() : "";
   uint32_t fileType = format[0] != 0 ? VKFileTypeFromExtension(format) : 0;
   if (fileType == 0) fileType = 0x54494646u;  // 'TIFF'
   picture.imageType = fileType;

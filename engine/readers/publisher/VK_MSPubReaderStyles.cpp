@@ -32,7 +32,6 @@
 #include "engine/model/swatches/VKSwatchRecords.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 
@@ -74,7 +73,7 @@ VKBinaryDict *swatchDictionary(VKDocumentDataRec *document) {
 // The colour specification of a solid Publisher colour; false for a model
 // that gives no swatch.
 bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
-  const char *name = colour->name()->characters();
+  const char *name = colour->name()->cString();
   if (isWhiteName(name)) {
     VKLocalizedCString(&kVKLocalizedPaper, spec->name);
   } else {
@@ -106,8 +105,8 @@ bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
 }  // namespace
 
 void VK_MSPubReader::attachDelegate(MSP_ReaderDelegate *delegate) {
-  MSP_Retain(delegate);
-  MSP_ReleaseAndNull(delegate_);
+  if (delegate != nullptr) delegate->retain();
+  VKReleaseAndNull(&delegate_);
   delegate_ = delegate;
 }
 

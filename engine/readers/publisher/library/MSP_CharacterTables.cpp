@@ -53,10 +53,6 @@ std::array<uint8_t, 128> makeMacRomanBytes() {
   return bytes;
 }
 
-char16_t foldCase(char16_t unit, bool ignoreCase) {
-  return ignoreCase && unit >= 'a' && unit <= 'z' ? static_cast<char16_t>(unit - 32) : unit;
-}
-
 }  // namespace
 
 char16_t MSP_WindowsUnit(uint8_t byte) {
@@ -88,46 +84,4 @@ uint8_t MSP_UnitToMacRoman(char16_t unit) {
 void MSP_UnitsToMacRoman(const char16_t *units, uint8_t *bytes, int64_t n) {
   if (units == nullptr || bytes == nullptr) return;
   for (int64_t i = 0; i < n; ++i) bytes[i] = MSP_UnitToMacRoman(units[i]);
-}
-
-bool MSP_BytesEqual(const uint8_t *a, const uint8_t *b, int64_t lengthA, int64_t lengthB,
-                    bool ignoreCase) {
-  if (lengthA != lengthB) return false;
-  for (int64_t i = 0; i < lengthA; ++i) {
-    if (foldCase(a[i], ignoreCase) != foldCase(b[i], ignoreCase)) return false;
-  }
-  return true;
-}
-
-bool MSP_CStringsEqual(const char *a, const char *b, bool ignoreCase) {
-  return MSP_BytesEqual(reinterpret_cast<const uint8_t *>(a), reinterpret_cast<const uint8_t *>(b),
-                        MSP_CStringLength(a), MSP_CStringLength(b), ignoreCase);
-}
-
-bool MSP_UniStringsEqual(const char16_t *a, const char16_t *b, bool ignoreCase) {
-  const int64_t lengthA = MSP_UniLength(a);
-  if (lengthA != MSP_UniLength(b)) return false;
-  for (int64_t i = 0; i < lengthA; ++i) {
-    if (foldCase(a[i], ignoreCase) != foldCase(b[i], ignoreCase)) return false;
-  }
-  return true;
-}
-
-int64_t MSP_CStringLength(const char *text) {
-  int64_t length = 0;
-  while (text != nullptr && text[length] != 0) ++length;
-  return length;
-}
-
-int64_t MSP_UniLength(const char16_t *units) {
-  int64_t length = 0;
-  while (units != nullptr && units[length] != 0) ++length;
-  return length;
-}
-
-void MSP_CopyCString(const char *source, char *destination, int64_t n) {
-  if (destination == nullptr || n < 1) return;
-  int64_t i = 0;
-  for (; source != nullptr && i < n - 1 && source[i] != 0; ++i) destination[i] = source[i];
-  destination[i] = 0;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // 8-bit text of Publisher files (Windows code page 1252, with a few bytes
-// standing for themselves) to UTF-16 and back to Mac OS Roman, and the
-// library's text comparisons.
+// standing for themselves) to UTF-16 and back to Mac OS Roman.
 
 #include <cstdint>
 
@@ -16,13 +15,3 @@ void MSP_BytesToUnits(const uint8_t *bytes, char16_t *units, int64_t n);
 uint8_t MSP_UnitToMacRoman(char16_t unit);
 void MSP_UnitsToMacRoman(const char16_t *units, uint8_t *bytes, int64_t n);
 
-// Equal lengths and bytes (units); with ignoreCase a to z match A to Z and
-// nothing else is folded. Null texts count as empty.
-bool MSP_BytesEqual(const uint8_t *a, const uint8_t *b, int64_t lengthA, int64_t lengthB,
-                    bool ignoreCase);
-bool MSP_CStringsEqual(const char *a, const char *b, bool ignoreCase);
-bool MSP_UniStringsEqual(const char16_t *a, const char16_t *b, bool ignoreCase);
-int64_t MSP_CStringLength(const char *text);
-int64_t MSP_UniLength(const char16_t *units);
-// Copies at most n - 1 bytes and always terminates (n ≥ 1).
-void MSP_CopyCString(const char *source, char *destination, int64_t n);

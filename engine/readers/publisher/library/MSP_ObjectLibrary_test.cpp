@@ -1,135 +1,24 @@
-// The Publisher object library: ownership, memory blocks, strings, character
-// tables, arrays, dictionaries, settings tables, data blocks and URLs.
+// The Publisher reader's own helpers: property tables, character tables,
+// number formatting and bullets.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/readers/publisher/library/MSP_MemBlock.h"
-#include "engine/readers/publisher/library/MSP_Rect.h"
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/library/PubBullet.h"
+#include "engine/readers/publisher/library/PubText.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 
-// Counts its destructions.
-class Probe : public MSP_VKObject {
- public:
-  explicit Probe(int *destroyed, int value = 0) : destroyed_(destroyed), value_(value) {}
-  int compare(const MSP_VKObject *other, int) const override {
-    const int otherValue = static_cast<const Probe *>(other)->value_;
-    return value_ < otherValue ? -1 : (value_ > otherValue ? 1 : 0);
-  }
-  int value() const { return value_; }
-
- protected:
-  ~Probe() override { ++*destroyed_; }
-
- private:
-  int *destroyed_;
-  int value_;
-};
-
-TEST(MSPObject, ReleaseDestroysAndRetainKeepsAlive) {
-  int destroyed = 0;
-  auto *object = new Probe(&destroyed);
-  object->release();
-  EXPECT_EQ(destroyed, 1);
-
-  object = new Probe(&destroyed);
-  object->retain();
-  object->release();
-  EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(object->referenceCount(), 1);
-
-  // Held elsewhere: the variable keeps pointing at the survivor.
-  object->retain();
-  Probe *variable = object;
-  MSP_VKObject::releaseAndClear(variable);
-  EXPECT_EQ(variable, object);
-  EXPECT_EQ(destroyed, 1);
-  // Sole holder: destroyed and emptied.
-  MSP_VKObject::releaseAndClear(variable);
-  EXPECT_EQ(variable, nullptr);
-  EXPECT_EQ(destroyed, 2);
-
-  variable = new Probe(&destroyed);
-  variable->retain();
-  variable->retain();
-  MSP_VKObject::releaseUntilDestroyed(variable);
-  EXPECT_EQ(variable, nullptr);
-  EXPECT_EQ(destroyed, 3);
-}
-
-TEST(MSPMemBlock, SizesInsertionAndFreeing) {
-  EXPECT_EQ(MSP_MemBlockAllocSize(9), 42);
-  EXPECT_EQ(MSP_MemBlockAllocSize(16), 48);
-
-  const int64_t freedBefore = MSP_BlockRegistry::instance().freed();
-  MSP_MemBlock *block = MSP_MemBlockCreate(4, 0, 0, "n/a", 0);
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(block->capacity, 1);
-  EXPECT_EQ(MSP_MemBlockCount(block), 0);
-  // Inserting at the count appends.
-  uint8_t *appended = MSP_MemBlockInsert(block, 0, 3);
-  ASSERT_NE(appended, nullptr);
-  EXPECT_EQ(appended, MSP_MemBlockElement(block, 0));
-  EXPECT_EQ(MSP_MemBlockCount(block), 3);
-  const int32_t values[3] = {1, 2, 3};
-  std::memcpy(MSP_MemBlockStorage(block), values, sizeof values);
-  ASSERT_NE(MSP_MemBlockInsert(block, 1, 1), nullptr);
-  const auto *elements = reinterpret_cast<const int32_t *>(MSP_MemBlockStorage(block));
-  EXPECT_EQ(elements[0], 1);
-  EXPECT_EQ(elements[2], 2);
-  EXPECT_EQ(elements[3], 3);
-  // An overflowing count fails instead of answering element 0.
-  EXPECT_EQ(MSP_MemBlockAppend(block, INT64_MAX / 2, true), nullptr);
-  EXPECT_EQ(MSP_MemBlockCount(block), 4);
-
-  EXPECT_TRUE(MSP_BlockRegistry::instance().isLive(block));
-  MSP_MemBlockFree(block);
-  MSP_MemBlockFree(block);
-  EXPECT_EQ(MSP_BlockRegistry::instance().freed(), freedBefore + 1);
-}
-
-TEST(MSPMemBlock, BytesInsertKeepsTheHeader) {
-  uint8_t *bytes = MSP_AllocBytes(6, 0);
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, "ABCDEF", 6);
-  MSP_MemBlock *owner = MSP_BytesOwner(bytes);
-  bytes = MSP_BytesInsert(bytes, 0, 4);
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, "wxyz", 4);
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(bytes), 10), "wxyzABCDEF");
-  EXPECT_EQ(MSP_BytesOwner(bytes), owner);
-  EXPECT_EQ(MSP_BytesCount(bytes), 10);
-  bytes = MSP_BytesAppend(bytes, 2, true);
-  ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(bytes[10], 0);
-  EXPECT_EQ(MSP_BytesOwner(bytes), owner);
-  MSP_BytesFree(bytes);
-  EXPECT_FALSE(MSP_BlockRegistry::instance().isLive(owner));
-}
-
-std::string appended(void (*fill)(MSP_VKString *)) {
-  auto *string = new MSP_VKString();
-  fill(string);
-  std::string text(string->characters(), static_cast<size_t>(string->length()));
-  string->release();
-  return text;
-}
-
-TEST(MSPString, AppendsIntegersAndCutNumbers) {
+TEST(MSPubReaderNumbers, AreCutToHundredths) {
   struct Case {
     double value;
     int decimals;
@@ -146,48 +35,11 @@ TEST(MSPString, AppendsIntegersAndCutNumbers) {
       {2.5, 0, "2"},
   };
   for (const Case &c : numbers) {
-    auto *string = new MSP_VKString();
-    string->appendNumber(c.value, c.decimals);
-    EXPECT_STREQ(string->characters(), c.text) << c.value << " with " << c.decimals;
+    auto *string = new VKString("");
+    MSPubReader::appendNumber(string, c.value, c.decimals);
+    EXPECT_STREQ(string->cString(), c.text) << c.value << " with " << c.decimals;
     string->release();
   }
-  const std::pair<int64_t, const char *> integers[] = {
-      {0, "0"}, {-7, "-7"}, {1000000000, "1000000000"}, {100, "100"}};
-  for (const auto &[value, text] : integers) {
-    auto *string = new MSP_VKString("n=");
-    string->appendInteger(value);
-    EXPECT_EQ(std::string(string->characters()), std::string("n=") + text);
-    string->release();
-  }
-  EXPECT_EQ(appended([](MSP_VKString *s) { s->appendInteger(INT64_MIN); }), "-9223372036854775808");
-}
-
-TEST(MSPString, LengthsPrefixesAndEquality) {
-  auto *string = new MSP_VKString("Publisher");
-  string->setLength(3);
-  EXPECT_EQ(string->length(), 3);
-  EXPECT_EQ(string->characters()[3], 0);
-  EXPECT_TRUE(string->equalsCString("Pub"));
-  EXPECT_TRUE(string->hasPrefix("Pu"));
-  EXPECT_FALSE(string->hasPrefix("Publ"));
-  string->append("lic");
-  string->removeRange(0, 3);
-  EXPECT_STREQ(string->characters(), "lic");
-  string->removeLast(5);
-  EXPECT_EQ(string->length(), 0);
-  EXPECT_EQ(string->characters()[0], 0);
-
-  auto *same = new MSP_VKString();
-  EXPECT_EQ(string->isEqual(same), 1);
-  auto *units = new MSP_VKUniString();
-  EXPECT_EQ(string->isEqual(units), 0);
-  string->release();
-  same->release();
-  units->release();
-
-  EXPECT_TRUE(MSP_CStringsEqual("abc", "ABC", true));
-  EXPECT_FALSE(MSP_CStringsEqual("abc", "ABC", false));
-  EXPECT_FALSE(MSP_CStringsEqual("[", "{", true));
 }
 
 TEST(MSPCharacterTables, WindowsAndMacRoman) {
@@ -208,15 +60,15 @@ TEST(MSPCharacterTables, WindowsAndMacRoman) {
   EXPECT_EQ(units[4], 'a');
   EXPECT_EQ(units[5], 0);
 
-  auto *text = new MSP_VKUniString();
+  auto *text = new PubText();
   text->appendUnit(0x20AC);
   text->appendCString("5");
   EXPECT_STREQ(text->cString(),
                "\xDB"
                "5");
-  auto *low = new MSP_VKString();
+  auto *low = new VKString("");
   text->copyLowBytesTo(low);
-  EXPECT_STREQ(low->characters(),
+  EXPECT_STREQ(low->cString(),
                "\xAC"
                "5");
   EXPECT_EQ(text->indexOf('5'), 1);
@@ -224,56 +76,8 @@ TEST(MSPCharacterTables, WindowsAndMacRoman) {
   text->release();
 }
 
-TEST(MSPArray, SortsAscendingAndReversedAndReleases) {
-  int destroyed = 0;
-  for (const bool reversed : {false, true}) {
-    auto *array = new MSP_VKArray();
-    for (const int value : {3, 1, 2, 1}) {
-      auto *probe = new Probe(&destroyed, value);
-      array->addObject(probe);
-      probe->release();
-    }
-    array->sort(0, reversed);
-    std::string order;
-    for (int64_t i = 0; i < array->count(); ++i) {
-      order += std::to_string(static_cast<Probe *>(array->objectAt(i))->value());
-    }
-    EXPECT_EQ(order, reversed ? "3211" : "1123");
-    EXPECT_EQ(array->objectAt(array->count()), nullptr);
-    EXPECT_EQ(array->removeObject(array->objectAt(0)), 0);
-    int otherDestroyed = 0;
-    auto *stranger = new Probe(&otherDestroyed);
-    EXPECT_EQ(array->removeObject(stranger), -1);
-    stranger->release();
-    array->release();
-  }
-  EXPECT_EQ(destroyed, 8);
-}
-
-TEST(MSPDictionary, ReplacingReleasesTheOldObject) {
-  int destroyed = 0;
-  auto *dictionary = new MSP_VKDictionary();
-  auto *first = new Probe(&destroyed, 1);
-  auto *second = new Probe(&destroyed, 2);
-  dictionary->setObject("Contents", first);
-  first->release();
-  dictionary->setObject("Quill", second);
-  dictionary->setObject("Contents", second);
-  second->release();
-  EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(dictionary->count(), 2);
-  EXPECT_EQ(dictionary->objectForKey("Contents"), second);
-  EXPECT_EQ(dictionary->objectForKey("contents"), nullptr);
-  int present = 1;
-  EXPECT_EQ(dictionary->find("missing", &present), 2);
-  EXPECT_EQ(present, 0);
-  EXPECT_STREQ(dictionary->keyAt(1), "Quill");
-  dictionary->release();
-  EXPECT_EQ(destroyed, 2);
-}
-
-TEST(MSPHashTable, SortedKeysAndTheMoveToABlock) {
-  auto *table = new MSP_VKHashTable();
+TEST(PubPropertyTable, SortedKeysAcrossManyEntries) {
+  auto *table = new PubPropertyTable();
   table->setInt(5, 50);
   table->setInt(3, 30);
   table->setInt(5, 55);
@@ -287,9 +91,7 @@ TEST(MSPHashTable, SortedKeysAndTheMoveToABlock) {
   EXPECT_STREQ(table->stringValue(7, "none"), "Arial");
 
   for (int32_t key = 1000; table->count() < 127; ++key) table->setDouble(key, key * 0.5);
-  EXPECT_FALSE(table->usesBlock());
-  table->setBool(-1, true);  // the 128th entry
-  EXPECT_TRUE(table->usesBlock());
+  table->setBool(-1, true);
   for (int32_t key = 1000; key < 1000 + 124; ++key) {
     ASSERT_EQ(table->doubleValue(key, 0), key * 0.5) << key;
   }
@@ -300,75 +102,9 @@ TEST(MSPHashTable, SortedKeysAndTheMoveToABlock) {
   EXPECT_EQ(table->count(), 129);
   table->clear();
   EXPECT_EQ(table->count(), 0);
-  EXPECT_FALSE(table->usesBlock());
   table->release();
 }
 
-TEST(MSPData, ExtendsAndInserts) {
-  auto *data = new MSP_VKData(int64_t{2});
-  data->appendBytes("abc", 3);
-  EXPECT_EQ(data->length(), 3);
-  EXPECT_TRUE(data->insertBytes("xy", 2, 0));
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(data->bytes()), 5), "xyabc");
-  ASSERT_NE(data->extend(2), nullptr);
-  EXPECT_EQ(data->bytes()[6], 0);
-  EXPECT_FALSE(data->insertBytes("z", 1, 99));
-  data->release();
-}
-
-TEST(MSPUrl, NamesExtensionsAndBaseNames) {
-  struct Case {
-    const char *path;
-    const char *name;
-    const char *extension;  // null: none
-    const char *base;
-  };
-  const Case cases[] = {
-      {"/Users/x/Doc.pub", "Doc.pub", ".pub", "Doc"},
-      {"Doc", "Doc", nullptr, "Doc"},
-      {"Doc/", "Doc", nullptr, "Doc"},
-      {"/a.b/Doc", "Doc", ".b/Doc", "Doc"},
-      {"/x/.hidden", ".hidden", ".hidden", ".hidden"},
-  };
-  for (const Case &c : cases) {
-    auto *url = new MSP_VKUrl(c.path);
-    EXPECT_STREQ(url->name()->characters(), c.name) << c.path;
-    MSP_VKString *extension = url->extension();
-    if (c.extension == nullptr) {
-      EXPECT_EQ(extension, nullptr) << c.path;
-    } else {
-      ASSERT_NE(extension, nullptr) << c.path;
-      EXPECT_STREQ(extension->characters(), c.extension) << c.path;
-      extension->release();
-    }
-    MSP_VKString *base = url->baseName();
-    EXPECT_STREQ(base->characters(), c.base) << c.path;
-    base->release();
-    EXPECT_EQ(url->fileType(), 0x3F3F3F3F);
-    url->release();
-  }
-}
-
-TEST(MSPRect, EdgesInsetAndUnion) {
-  const MSP_Rect rectangle{10, 20, 30, 40};
-  EXPECT_EQ(MSP_RectContains(rectangle, 10, 20), 1);
-  EXPECT_EQ(MSP_RectContains(rectangle, 40, 30), 0);
-  EXPECT_EQ(MSP_RectContains(rectangle, 39.9, 59.9), 1);
-  MSP_Rect inset = rectangle;
-  MSP_RectInset(&inset, 2, 3);
-  EXPECT_EQ(inset.x, 12);
-  EXPECT_EQ(inset.height, 34);
-  MSP_Rect result;
-  MSP_RectUnion(rectangle, MSP_Rect{}, &result);
-  EXPECT_EQ(result.width, 30);
-  MSP_RectUnion(rectangle, MSP_Rect{0, 0, 5, 5}, &result);
-  EXPECT_EQ(result.x, 0);
-  EXPECT_EQ(result.width, 40);
-  EXPECT_EQ(result.height, 60);
-}
-
-// A field that is not a bullet container, and a reader without a stream,
-// give the empty bullet.
 TEST(PubBullet, OtherFieldsGiveAnEmptyBullet) {
   auto *reader = new MSPubReader();
   auto *withoutStream = new PubBullet(reader);
@@ -376,7 +112,7 @@ TEST(PubBullet, OtherFieldsGiveAnEmptyBullet) {
   withoutStream->release();
 
   const uint8_t field[] = {0x01, 0x20, 0x2A, 0, 0, 0};  // type 4, id 1, value 42
-  auto *data = new MSP_VKData(int64_t{6}, 0);
+  auto *data = new VKData(1, int64_t{6}, 0, 0, true);
   std::memcpy(data->bytes(), field, sizeof field);
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);

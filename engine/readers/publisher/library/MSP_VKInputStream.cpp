@@ -1,21 +1,23 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
 
 MSP_VKInputStream::~MSP_VKInputStream() {
-  MSP_ReleaseAndNull(parent_);
-  MSP_ReleaseAndNull(data_);
+  VKReleaseAndNull(&parent_);
+  VKReleaseAndNull(&data_);
 }
 
-void MSP_VKInputStream::attachData(MSP_VKData *data) {
-  MSP_ReleaseAndNull(parent_);
-  MSP_VKData *old = data_;
-  data_ = MSP_Retain(data);
+void MSP_VKInputStream::attachData(VKData *data) {
+  VKReleaseAndNull(&parent_);
+  VKData *old = data_;
+  data_ = data;
+  if (data_ != nullptr) data_->retain();
   if (old != nullptr) old->release();
   source_ = nullptr;
   container_ = nullptr;
@@ -27,9 +29,10 @@ void MSP_VKInputStream::attachData(MSP_VKData *data) {
 
 void MSP_VKInputStream::setWindow(MSP_VKInputStream *parent, int64_t start, int64_t end) {
   MSP_VKInputStream *old = parent_;
-  parent_ = MSP_Retain(parent);
+  parent_ = parent;
+  if (parent_ != nullptr) parent_->retain();
   if (old != nullptr) old->release();
-  MSP_ReleaseAndNull(data_);
+  VKReleaseAndNull(&data_);
   if (start < 0) start = 0;
   if (end < start) end = start;
   windowStart_ = start;
@@ -128,30 +131,21 @@ uint8_t MSP_VKInputStream::readByte() {
 }
 
 int16_t MSP_VKInputStream::readInt16() {
-  const uint8_t b0 = readByte();
-  const uint8_t b1 = readByte();
-  const uint16_t value =
-      byteSwap_ ? static_cast<uint16_t>(b0 << 8 | b1) : static_cast<uint16_t>(b1 << 8 | b0);
-  return static_cast<int16_t>(value);
+  // Byte by byte: a byte missing at the end reads as 0.
+  const uint8_t bytes[2] = {readByte(), readByte()};
+  return static_cast<int16_t>(VKLoad16(bytes, byteOrder()));
 }
 
 uint32_t MSP_VKInputStream::readUInt32() {
-  const uint32_t first = static_cast<uint16_t>(readInt16());
-  const uint32_t second = static_cast<uint16_t>(readInt16());
-  return byteSwap_ ? (first << 16 | second) : (second << 16 | first);
+  const uint8_t bytes[4] = {readByte(), readByte(), readByte(), readByte()};
+  return VKLoad32(bytes, byteOrder());
 }
 
 float MSP_VKInputStream::readFloat() {
   uint8_t bytes[4] = {};
   int64_t got = 0;
   read(bytes, 4, &got);
-  if (byteSwap_) {
-    std::swap(bytes[0], bytes[3]);
-    std::swap(bytes[1], bytes[2]);
-  }
-  float value = 0;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+  return std::bit_cast<float>(VKLoad32(bytes, byteOrder()));
 }
 
 int16_t MSP_VKInputStream::readInt16InOrder(int order) {
@@ -184,28 +178,32 @@ void MSP_VKInputStream::skip(int64_t n, int64_t *moved) {
   if (moved != nullptr) *moved = target - old;
 }
 
-MSP_VKData *MSP_VKInputStream::readData(int64_t n) {
+VKData *MSP_VKInputStream::readData(int64_t n) {
   if (n < 1) n = length_;
   const int64_t remaining = length_ - position_;
   if (n > remaining) n = remaining > 0 ? remaining : 0;
-  return new MSP_VKData(this, n);
+  auto *data = new VKData(1, n, 0, 0, true);
+  int64_t got = 0;
+  if (data->bytes() != nullptr && read(data->bytes(), n, &got) == 0 && got >= 0 && got <= n)
+    data->setCount(got);
+  return data;
 }
 
 void MSP_VKInputStream::insertBytes(const void *bytes, int64_t n, int64_t offset) {
   if (data_ == nullptr) return;
-  if (!data_->insertBytes(bytes, n, offset)) return;
+  if (bytes == nullptr || n <= 0 || offset < 0 || offset > data_->length()) return;
+  void *gap = data_->insertElements(n, offset, false);
+  if (gap == nullptr) return;
+  std::memcpy(gap, bytes, static_cast<size_t>(n));
   setLength(data_->length());
 }
 
 int16_t MSP_VKInputStream::orderInt16(int16_t value) const {
   if (!byteSwap_) return value;
-  const auto bits = static_cast<uint16_t>(value);
-  return static_cast<int16_t>(static_cast<uint16_t>(bits << 8 | bits >> 8));
+  return static_cast<int16_t>(VKReverseBytes16(static_cast<uint16_t>(value)));
 }
 
 int32_t MSP_VKInputStream::orderInt32(int32_t value) const {
   if (!byteSwap_) return value;
-  const auto bits = static_cast<uint32_t>(value);
-  return static_cast<int32_t>((bits >> 24) | ((bits >> 8) & 0xFF00u) | ((bits << 8) & 0xFF0000u) |
-                              (bits << 24));
+  return static_cast<int32_t>(VKReverseBytes32(static_cast<uint32_t>(value)));
 }

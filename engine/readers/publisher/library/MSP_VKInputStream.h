@@ -1,7 +1,7 @@
 #pragma once
 
 // The Publisher library's positioned, byte-order-aware stream. Its bytes
-// come from memory (an MSP_VKData), from a window onto a parent stream, or
+// come from memory (an VKData), from a window onto a parent stream, or
 // from an engine VKInputStream; subclasses add compound-file streams.
 //
 // Reads answer 0, or -1 when no byte came (end of data, nothing behind the
@@ -10,19 +10,20 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKData;
+class VKData;
 class VKInputStream;
 
-class MSP_VKInputStream : public MSP_VKObject {
+class MSP_VKInputStream : public VKObject {
  public:
   static constexpr int64_t kBufferSize = 2048;
 
   MSP_VKInputStream() = default;
 
   // Becomes a memory stream over the data (retained), position 0.
-  void attachData(MSP_VKData *data);
+  void attachData(VKData *data);
   // Becomes a window [start, end) onto the parent (retained), taking its byte
   // order; position 0.
   void setWindow(MSP_VKInputStream *parent, int64_t start, int64_t end);
@@ -55,7 +56,7 @@ class MSP_VKInputStream : public MSP_VKObject {
   void skip(int64_t n, int64_t *moved);
   // New data owned by the caller with up to n bytes from the position (n < 1:
   // the stream's length), cut at what remains.
-  MSP_VKData *readData(int64_t n);
+  VKData *readData(int64_t n);
   // Memory streams only: puts n bytes at the offset (the rest moves up).
   void insertBytes(const void *bytes, int64_t n, int64_t offset);
 
@@ -69,6 +70,9 @@ class MSP_VKInputStream : public MSP_VKObject {
   void setStatus(int status) { status_ = status; }
   int byteSwap() const { return byteSwap_; }
   void setByteSwap(int byteSwap) { byteSwap_ = byteSwap != 0 ? 1 : 0; }
+  VKByteOrder byteOrder() const {
+    return byteSwap_ != 0 ? VKByteOrder::bigEndian : VKByteOrder::littleEndian;
+  }
   int64_t windowStart() const { return windowStart_; }
   // Not retained: the engine stream outlives this one.
   void setSource(VKInputStream *source);
@@ -94,7 +98,7 @@ class MSP_VKInputStream : public MSP_VKObject {
   uint8_t buffer_[kBufferSize] = {};
   int64_t bufferStart_ = 0;
   int64_t bufferEnd_ = 0;
-  MSP_VKData *data_ = nullptr;
+  VKData *data_ = nullptr;
   MSP_VKInputStream *parent_ = nullptr;
   int64_t windowStart_ = 0;
   int64_t windowEnd_ = 0;

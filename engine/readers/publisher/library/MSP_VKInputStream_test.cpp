@@ -1,5 +1,5 @@
 // Publisher input streams: memory, windows, engine streams, Quill chunk
-// directories, inflation and the zip stream.
+// directories and inflated pictures.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,23 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_Inflate.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKZipStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {
 
-MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
-  if (!bytes.empty()) std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  data->release();
-  return stream;
-}
+using ardix::testing::memoryStream;
 
 TEST(MSPInputStream, IntegersInBothOrders) {
   MSP_VKInputStream *stream = memoryStream({0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF});
@@ -67,7 +60,7 @@ TEST(MSPInputStream, EndsSkipsAndReadData) {
   EXPECT_EQ(stream->position(), 0);
 
   stream->setPosition(2);
-  MSP_VKData *data = stream->readData(100);  // cut at what remains
+  VKData *data = stream->readData(100);  // cut at what remains
   EXPECT_EQ(data->length(), 3);
   EXPECT_EQ(data->bytes()[0], 3);
   data->release();
@@ -241,42 +234,32 @@ std::vector<uint8_t> compress(const std::string &text) {
   return out;
 }
 
-TEST(MSPInflate, GivesTheInputBackAndFailsOnTruncation) {
+TEST(MSPInflate, PicturesInflateWithinTheirLimits) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "metafile record " + std::to_string(i) + "\n";
   const std::vector<uint8_t> packed = compress(text);
-
-  std::vector<uint8_t> output(text.size());
-  MSP_InflateJob job;
-  job.input = packed.data();
-  job.inputSize = static_cast<int64_t>(packed.size());
-  job.output = output.data();
-  job.outputSize = static_cast<int64_t>(output.size());
-  EXPECT_EQ(MSP_InflateToBuffer(&job), 0);
-  EXPECT_EQ(job.produced, static_cast<int64_t>(text.size()));
-  EXPECT_EQ(std::string(output.begin(), output.end()), text);
-
-  // Two bytes of header only: nothing comes.
-  job.inputSize = 2;
-  EXPECT_EQ(MSP_InflateToBuffer(&job), -1);
   const uint8_t garbage[] = {1, 2, 3, 4, 5};
-  job.input = garbage;
-  job.inputSize = 5;
-  EXPECT_EQ(MSP_InflateToBuffer(&job), -1);
 
-  auto *zip = new MSP_VKZipStream(packed.data(), static_cast<int64_t>(packed.size()),
-                                  static_cast<int64_t>(text.size()));
+  MSP_VKInputStream *zip = MSPubReader::inflatedStream(
+      packed.data(), static_cast<int64_t>(packed.size()), static_cast<int64_t>(text.size()));
   EXPECT_EQ(zip->status(), 0);
   EXPECT_EQ(contents(zip), text);
   zip->release();
 
   // A declared size far beyond what the data can give is capped by the
   // compressed size, and only the bytes produced are kept.
-  auto *capped = new MSP_VKZipStream(packed.data(), static_cast<int64_t>(packed.size()), INT64_MAX);
+  MSP_VKInputStream *capped =
+      MSPubReader::inflatedStream(packed.data(), static_cast<int64_t>(packed.size()), INT64_MAX);
   EXPECT_EQ(capped->length(), static_cast<int64_t>(text.size()));
   capped->release();
 
-  auto *broken = new MSP_VKZipStream(garbage, 5, 100);
+  // Two bytes of header only, or no deflate data: nothing comes.
+  MSP_VKInputStream *truncated =
+      MSPubReader::inflatedStream(packed.data(), 2, static_cast<int64_t>(text.size()));
+  EXPECT_EQ(truncated->status(), -1);
+  EXPECT_EQ(truncated->length(), 0);
+  truncated->release();
+  MSP_VKInputStream *broken = MSPubReader::inflatedStream(garbage, 5, 100);
   EXPECT_EQ(broken->status(), -1);
   EXPECT_EQ(broken->length(), 0);
   broken->release();

@@ -3,12 +3,12 @@
 // Base of the library's readers (the compound-file reader and the Publisher
 // parser): a format name, a version text and the current input stream.
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSP_VKInputStream;
-class MSP_VKString;
+class VKString;
 
-class MSP_VKReader : public MSP_VKObject {
+class MSP_VKReader : public VKObject {
  public:
   MSP_VKReader();
 
@@ -22,14 +22,14 @@ class MSP_VKReader : public MSP_VKObject {
   // Retains the new stream, then releases the previous one.
   void setStream(MSP_VKInputStream *stream);
   MSP_VKInputStream *stream() const { return stream_; }
-  MSP_VKString *name() const { return name_; }
-  MSP_VKString *versionText() const { return versionText_; }
+  VKString *name() const { return name_; }
+  VKString *versionText() const { return versionText_; }
 
  protected:
   ~MSP_VKReader() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
-  MSP_VKString *versionText_ = nullptr;
+  VKString *name_ = nullptr;
+  VKString *versionText_ = nullptr;
   MSP_VKInputStream *stream_ = nullptr;
 };

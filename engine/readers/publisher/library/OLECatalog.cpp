@@ -1,8 +1,11 @@
 #include "engine/readers/publisher/library/OLECatalog.h"
 
-#include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/readers/publisher/library/MSP_VKDictionary.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include <cstring>
+
+#include "engine/foundation/containers/VKArray.h"
+
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKString.h"
 
 int OLEDirectoryEntry::nameLength() const {
   int length = 0;
@@ -17,30 +20,28 @@ void OLEDirectoryEntry::nameBytes(char out[33]) const {
 }
 
 OLECatalog::OLECatalog(const OLEDirectoryEntry &entry)
-    : entry_(entry), children_(new MSP_VKDictionary()) {
+    : entry_(entry), children_(new VKArray()) {
   char name[33];
   entry_.nameBytes(name);
-  name_ = new MSP_VKString(reinterpret_cast<const uint8_t *>(name), entry_.nameLength());
+  name_ = new VKString(name, entry_.nameLength());
 }
 
 OLECatalog::~OLECatalog() {
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(children_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&children_);
 }
 
 bool OLECatalog::addChild(OLECatalog *child) {
   if (child == nullptr) return false;
-  int present = 0;
-  children_->findBytes(child->name()->characters(), child->name()->length(), &present);
-  if (present) return false;
-  children_->setObject(child->name()->characters(), child);
+  if (childNamed(child->name()->cString(), child->name()->length()) != nullptr) return false;
+  children_->addObject(child);
   return true;
 }
 
 int64_t OLECatalog::childCount() const { return children_->count(); }
 
 OLECatalog *OLECatalog::childAt(int64_t i) const {
-  return static_cast<OLECatalog *>(children_->objectAt(i));
+  return static_cast<OLECatalog *>(children_->objectAtIndex(i));
 }
 
 OLECatalog *OLECatalog::find(const char *path) const {
@@ -48,15 +49,24 @@ OLECatalog *OLECatalog::find(const char *path) const {
   const OLECatalog *catalog = this;
   const char *rest = path;
   for (;;) {
-    const int64_t length = MSP_CStringLength(rest);
+    const int64_t length = VKStrLength64(rest);
     int64_t k = 0;
     while (k < length && rest[k] != '/') ++k;
-    int present = 0;
-    const int64_t i = catalog->children_->findBytes(rest, k, &present);
-    if (!present) return nullptr;
-    auto *found = static_cast<OLECatalog *>(catalog->children_->objectAt(i));
+    OLECatalog *found = catalog->childNamed(rest, k);
+    if (found == nullptr) return nullptr;
     if (k == length) return found;
     catalog = found;
     rest += k + 1;
   }
+}
+
+OLECatalog *OLECatalog::childNamed(const char *name, int64_t length) const {
+  for (int64_t i = 0; i < children_->count(); ++i) {
+    OLECatalog *child = childAt(i);
+    const VKString *childName = child->name();
+    if (childName->length() == length &&
+        std::memcmp(childName->cString(), name, static_cast<size_t>(length)) == 0)
+      return child;
+  }
+  return nullptr;
 }

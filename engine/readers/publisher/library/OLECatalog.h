@@ -8,10 +8,11 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKDictionary;
-class MSP_VKString;
+class VKArray;
+class VKString;
 
 // A 128-byte directory entry and the fields the reader uses (little-endian).
 struct OLEDirectoryEntry {
@@ -33,19 +34,14 @@ struct OLEDirectoryEntry {
   void nameBytes(char out[33]) const;
 
  private:
-  int32_t int32At(int offset) const {
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) |
-                                static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
-  }
+  int32_t int32At(int offset) const { return static_cast<int32_t>(VKLoadLE32(bytes.data() + offset)); }
 };
 
-class OLECatalog : public MSP_VKObject {
+class OLECatalog : public VKObject {
  public:
   explicit OLECatalog(const OLEDirectoryEntry &entry);
 
-  const MSP_VKString *name() const { return name_; }
+  const VKString *name() const { return name_; }
   const OLEDirectoryEntry &entry() const { return entry_; }
   bool isStream() const { return entry_.type() == OLEDirectoryEntry::kStream; }
 
@@ -63,7 +59,10 @@ class OLECatalog : public MSP_VKObject {
   ~OLECatalog() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
+  // The child of that name (its first length bytes), lent; null when absent.
+  OLECatalog *childNamed(const char *name, int64_t length) const;
+
+  VKString *name_ = nullptr;
   OLEDirectoryEntry entry_;
-  MSP_VKDictionary *children_ = nullptr;
+  VKArray *children_ = nullptr;
 };

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/readers/publisher/library/MSP_MemBlock.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 
 namespace {
@@ -17,13 +17,7 @@ constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE
 constexpr int kHeaderDIFATEntries = 109;
 constexpr int kDirectoryEntrySize = 128;
 
-int32_t int32At(const uint8_t *bytes) {
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-uint16_t uint16At(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+int32_t int32At(const uint8_t *bytes) { return static_cast<int32_t>(VKLoadLE32(bytes)); }
 
 // Reads up to n bytes at the position; the count read.
 int64_t readBytesAt(MSP_VKInputStream *stream, int64_t position, void *buffer, int64_t n) {
@@ -35,13 +29,13 @@ int64_t readBytesAt(MSP_VKInputStream *stream, int64_t position, void *buffer, i
 
 }  // namespace
 
-OLEReader::OLEReader() { name()->append("OLE"); }
+OLEReader::OLEReader() { name()->appendCString("OLE"); }
 
 OLEReader::~OLEReader() {
-  MSP_ReleaseAndNull(catalog_);
-  MSP_ReleaseAndNull(miniStream_);
-  MSP_MemBlockFree(fatBlock_);
-  MSP_MemBlockFree(miniFatBlock_);
+  VKReleaseAndNull(&catalog_);
+  VKReleaseAndNull(&miniStream_);
+  VKReleaseAndNull(&fat_);
+  VKReleaseAndNull(&miniFat_);
 }
 
 int OLEReader::open(MSP_VKInputStream *stream) {
@@ -68,7 +62,7 @@ int OLEReader::openContainer(MSP_VKInputStream *container) {
   container_ = container;
   fileLength_ = container_->length();
   if (readHeader() != 0 || readDirectory() != 0) {
-    MSP_ReleaseAndNull(catalog_);
+    VKReleaseAndNull(&catalog_);
     return -1;
   }
   return 0;
@@ -80,13 +74,13 @@ int64_t OLEReader::fileSectorCount() const {
   return (fileLength_ - sectorSize_ + sectorSize_ - 1) / sectorSize_;
 }
 
-int64_t OLEReader::fatCount() const { return MSP_MemBlockCount(fatBlock_); }
-int64_t OLEReader::miniFatCount() const { return MSP_MemBlockCount(miniFatBlock_); }
+int64_t OLEReader::fatCount() const { return fat_ != nullptr ? fat_->count() : 0; }
+int64_t OLEReader::miniFatCount() const { return miniFat_ != nullptr ? miniFat_->count() : 0; }
 const int32_t *OLEReader::fat() const {
-  return reinterpret_cast<const int32_t *>(MSP_MemBlockStorage(fatBlock_));
+  return fat_ != nullptr ? reinterpret_cast<const int32_t *>(fat_->bytes()) : nullptr;
 }
 const int32_t *OLEReader::miniFat() const {
-  return reinterpret_cast<const int32_t *>(MSP_MemBlockStorage(miniFatBlock_));
+  return miniFat_ != nullptr ? reinterpret_cast<const int32_t *>(miniFat_->bytes()) : nullptr;
 }
 
 bool OLEReader::readSectorInto(int32_t sector, uint8_t *buffer) {
@@ -118,25 +112,27 @@ int OLEReader::readHeader() {
   if (readBytesAt(container_, 0, header_, kHeaderSize) != kHeaderSize) return -1;
   if (std::memcmp(header_, kSignature, 8) != 0) return -1;
   container_->setByteSwap(header_[28] != 0xFE ? 1 : 0);
-  const uint16_t sectorShift = uint16At(header_ + 30);
-  const uint16_t miniSectorShift = uint16At(header_ + 32);
+  const uint16_t sectorShift = VKLoadLE16(header_ + 30);
+  const uint16_t miniSectorShift = VKLoadLE16(header_ + 32);
   if ((sectorShift != 9 && sectorShift != 12) || miniSectorShift != 6) return -1;
   sectorSize_ = 1 << sectorShift;
   miniSectorSize_ = 1 << miniSectorShift;
   miniStreamCutoff_ = int32At(header_ + 56);
 
-  fatBlock_ = MSP_MemBlockCreate(4, 0, 128, "n/a", 0);
-  miniFatBlock_ = MSP_MemBlockCreate(4, 0, 128, "n/a", 0);
-  if (fatBlock_ == nullptr || miniFatBlock_ == nullptr) return -1;
+  VKReleaseAndNull(&fat_);
+  VKReleaseAndNull(&miniFat_);
+  fat_ = new VKData(4, 0, 128, 128, false);
+  miniFat_ = new VKData(4, 0, 128, 128, false);
+  if (fat_->bytes() == nullptr || miniFat_->bytes() == nullptr) return -1;
 
   const int64_t sectors = fileSectorCount();
   const int64_t perSector = sectorSize_ / 4;
   int64_t fatSectors = 0;
   // Appends one FAT sector's entries; false when the FAT is full or the
   // sector is not in the file.
-  auto appendSector = [&](MSP_MemBlock *block, int32_t sector) {
+  auto appendSector = [&](VKData *table, int32_t sector) {
     if (sector < 0 || sector >= sectors || ++fatSectors > sectors + 1) return false;
-    uint8_t *entries = MSP_MemBlockAppend(block, perSector, false);
+    auto *entries = static_cast<uint8_t *>(table->appendElements(perSector, false));
     if (entries == nullptr) return false;
     if (!readSectorInto(sector, entries))
       std::memset(entries, 0xFF, static_cast<size_t>(sectorSize_));
@@ -145,7 +141,7 @@ int OLEReader::readHeader() {
 
   for (int i = 0; i < kHeaderDIFATEntries; ++i) {
     const int32_t sector = int32At(header_ + 76 + 4 * i);
-    if (sector < 0 || !appendSector(fatBlock_, sector)) break;
+    if (sector < 0 || !appendSector(fat_, sector)) break;
   }
   std::vector<uint8_t> difat(static_cast<size_t>(sectorSize_));
   std::vector<bool> visited(static_cast<size_t>(sectors), false);
@@ -157,7 +153,7 @@ int OLEReader::readHeader() {
     for (int64_t j = 0; j < perSector - 1 && !full; ++j) {
       const int32_t sector = int32At(difat.data() + 4 * j);
       if (sector < 0) break;
-      full = !appendSector(fatBlock_, sector);
+      full = !appendSector(fat_, sector);
     }
     if (full) break;
     next = int32At(difat.data() + 4 * (perSector - 1));
@@ -169,7 +165,7 @@ int OLEReader::readHeader() {
       followChain(int32At(header_ + 60), fat(), fatCount(), sectors,
                   std::min<int64_t>(miniFatSectors < 0 ? 0 : miniFatSectors, sectors + 1));
   for (const int32_t sector : miniChain) {
-    if (!appendSector(miniFatBlock_, sector)) break;
+    if (!appendSector(miniFat_, sector)) break;
   }
   return 0;
 }
@@ -199,11 +195,12 @@ int OLEReader::readDirectory() {
         followChain(start, fat(), fatCount(), sectors, sectors + 1);
     const int64_t wanted = std::min<int64_t>(entries[0].streamSize(),
                                              static_cast<int64_t>(miniChain.size()) * sectorSize_);
-    miniStream_ = new MSP_VKData(wanted);
+    miniStream_ = new VKData(1, 0, wanted, 0, false);
     for (size_t i = 0; i < miniChain.size() && miniStream_->length() < wanted; ++i) {
       if (!readSectorInto(miniChain[i], sector.data())) break;
-      miniStream_->appendBytes(sector.data(),
-                               std::min<int64_t>(sectorSize_, wanted - miniStream_->length()));
+      const int64_t n = std::min<int64_t>(sectorSize_, wanted - miniStream_->length());
+      void *room = miniStream_->appendElements(n, false);
+      if (room != nullptr) std::memcpy(room, sector.data(), static_cast<size_t>(n));
     }
   }
   buildTree(entries);
@@ -353,7 +350,7 @@ std::vector<std::string> OLEReader::streamPaths() const {
     pending.pop_back();
     for (int64_t i = 0; i < folder->childCount(); ++i) {
       OLECatalog *child = folder->childAt(i);
-      const std::string childPath = path + child->name()->characters();
+      const std::string childPath = path + child->name()->cString();
       if (child->isStream()) {
         paths.push_back(childPath);
       } else {

@@ -20,8 +20,7 @@
 #include "engine/readers/publisher/library/MSP_VKReader.h"
 #include "engine/readers/publisher/library/OLECatalog.h"
 
-struct MSP_MemBlock;
-class MSP_VKData;
+class VKData;
 class OLEStream;
 
 class OLEReader : public MSP_VKReader {
@@ -87,8 +86,8 @@ class OLEReader : public MSP_VKReader {
   int32_t miniSectorSize_ = 64;
   int64_t miniStreamCutoff_ = 4096;
   int64_t fileLength_ = 0;
-  MSP_MemBlock *fatBlock_ = nullptr;
-  MSP_MemBlock *miniFatBlock_ = nullptr;
+  VKData *fat_ = nullptr;      // the FAT's 32-bit entries
+  VKData *miniFat_ = nullptr;  // the mini FAT's
   OLECatalog *catalog_ = nullptr;
-  MSP_VKData *miniStream_ = nullptr;
+  VKData *miniStream_ = nullptr;
 };

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/testing/ContentsBuilder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -135,11 +135,7 @@ std::map<std::string, std::string> olefileListing(const std::string &python, con
 std::map<std::string, std::string> catalogListing(const fs::path &file) {
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
-  std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *container = new MSP_VKInputStream();
-  container->attachData(data);
-  data->release();
+  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
   auto *reader = new OLEReader();
   std::map<std::string, std::string> listing;
   if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
@@ -185,11 +181,7 @@ TEST(OLEReaderCorpus, QuillChunksOfAPublisher2007File) {
   ARDIX_REQUIRE_SHARED(file);
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
-  std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *container = new MSP_VKInputStream();
-  container->attachData(data);
-  data->release();
+  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
   auto *reader = new OLEReader();
   OLEStream *contents = reader->openStream("Contents", container);
   ASSERT_NE(contents, nullptr);

@@ -7,17 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_MemBlock.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/publisher/library/OLETestFile.h"
+#include "engine/readers/publisher/testing/ContentsBuilder.h"
 
 namespace {
 
@@ -34,14 +33,7 @@ std::vector<uint8_t> filled(size_t size, uint8_t seed) {
   return bytes;
 }
 
-MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
-  if (!bytes.empty()) std::memcpy(data->bytes(), bytes.data(), bytes.size());
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  data->release();
-  return stream;
-}
+using ardix::testing::memoryStream;
 
 std::vector<uint8_t> readAll(MSP_VKInputStream *stream) {
   std::vector<uint8_t> bytes(static_cast<size_t>(stream->length()));
@@ -186,19 +178,6 @@ TEST(OLEReader, RefusesWhatIsNotACompoundFile) {
   OpenedFile cut(file.bytes);
   EXPECT_EQ(cut.opened, 1);
   EXPECT_EQ(cut.status, -1);
-}
-
-TEST(OLEReader, FreesEveryBlock) {
-  const int64_t liveBefore = MSP_BlockRegistry::instance().liveCount();
-  {
-    const OLETestFile file = buildOLETestFile(publisherEntries());
-    OpenedFile opened(file.bytes);
-    OLEStream *stream = opened.reader->openStream("Escher/EscherStm", nullptr);
-    ASSERT_NE(stream, nullptr);
-    readAll(stream);
-    stream->release();
-  }
-  EXPECT_EQ(MSP_BlockRegistry::instance().liveCount(), liveBefore);
 }
 
 // Opens, lists and reads every stream of a damaged file; true when it ended

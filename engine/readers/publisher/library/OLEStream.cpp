@@ -8,7 +8,8 @@
 #include "engine/readers/publisher/library/OLEReader.h"
 
 OLEStream::OLEStream(OLEReader *reader, const OLEDirectoryEntry &entry)
-    : reader_(MSP_Retain(reader)), entry_(entry) {
+    : reader_(reader), entry_(entry) {
+  reader_->retain();
   chain_ = reader_->unitChain(entry_, &mini_);
   unitSize_ = mini_ ? reader_->miniSectorSize() : reader_->sectorSize();
   unit_.assign(static_cast<size_t>(std::max<int64_t>(reader_->sectorSize(), unitSize_)), 0);
@@ -16,7 +17,7 @@ OLEStream::OLEStream(OLEReader *reader, const OLEDirectoryEntry &entry)
   if (reader_->stream() != nullptr) setByteSwap(reader_->stream()->byteSwap());
 }
 
-OLEStream::~OLEStream() { MSP_ReleaseAndNull(reader_); }
+OLEStream::~OLEStream() { VKReleaseAndNull(&reader_); }
 
 MSP_VKInputStream *OLEStream::openStream(const char *path) {
   return reader_->openStream(path, nullptr);

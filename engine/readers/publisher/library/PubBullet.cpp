@@ -2,7 +2,7 @@
 
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 
 namespace {
 constexpr int16_t kContainerType = 17;
@@ -36,8 +36,8 @@ PubBullet::PubBullet(MSPubReader *reader) {
         break;
       case 3: {
         int32_t textLength = 0;
-        MSP_VKUniString *text = reader->readUniString(&textLength, nullptr);
-        MSP_ReleaseAndNull(text_);
+        PubText *text = reader->readUniString(&textLength, nullptr);
+        VKReleaseAndNull(&text_);
         text_ = text;
         left -= textLength > 4 ? textLength : 4;
         break;
@@ -49,4 +49,4 @@ PubBullet::PubBullet(MSPubReader *reader) {
   }
 }
 
-PubBullet::~PubBullet() { MSP_ReleaseAndNull(text_); }
+PubBullet::~PubBullet() { VKReleaseAndNull(&text_); }

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
-class MSP_VKUniString;
+class PubText;
 
-class PubBullet : public MSP_VKObject {
+class PubBullet : public VKObject {
  public:
   // Reads one bullet field from the reader's current stream: a type-17
   // container whose fields are 1 the character, 2 the size (1/12700 point)
@@ -20,7 +20,7 @@ class PubBullet : public MSP_VKObject {
   int16_t character() const { return character_; }
   double size() const { return size_; }
   // Lent; null when the bullet has no text.
-  const MSP_VKUniString *text() const { return text_; }
+  const PubText *text() const { return text_; }
 
  protected:
   ~PubBullet() override;
@@ -28,5 +28,5 @@ class PubBullet : public MSP_VKObject {
  private:
   int16_t character_ = 0;
   double size_ = 0;
-  MSP_VKUniString *text_ = nullptr;
+  PubText *text_ = nullptr;
 };

@@ -4,7 +4,8 @@
 #include <functional>
 #include <unordered_set>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKArray.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ int32_t readInt32At(MSP_VKInputStream *stream, int64_t position, bool *ok) {
   uint8_t bytes[4] = {};
   int64_t got = 0;
   if (stream->read(bytes, 4, &got) != 0 || got != 4) *ok = false;
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return static_cast<int32_t>(VKLoadLE32(bytes));
 }
 
 // Calls visit for each directory entry in order until it answers false. The
@@ -58,7 +57,7 @@ void walkDirectory(MSP_VKInputStream *parent,
       if (parent->read(raw, kEntryBytes, &got) != 0 || got != kEntryBytes) return;
       QuillEntry entry{};
       std::memcpy(entry.type, raw + 2, 4);
-      entry.index = static_cast<int16_t>(raw[6] | raw[7] << 8);
+      entry.index = static_cast<int16_t>(VKLoadLE16(raw + 6));
       int32_t offset = 0;
       int32_t size = 0;
       std::memcpy(&offset, raw + 16, 4);
@@ -100,7 +99,7 @@ QuillStream::QuillStream(MSP_VKInputStream *parent, int64_t start, int64_t end) 
 }
 
 QuillStreamArray::QuillStreamArray(MSP_VKInputStream *parent, const char *type)
-    : streams_(new MSP_VKArray()) {
+    : streams_(new VKArray()) {
   walkDirectory(parent, [&](const QuillEntry &entry) {
     if (typeMatches(entry, type)) {
       auto *stream = new QuillStream(parent, entry.start, entry.end);
@@ -111,10 +110,10 @@ QuillStreamArray::QuillStreamArray(MSP_VKInputStream *parent, const char *type)
   });
 }
 
-QuillStreamArray::~QuillStreamArray() { MSP_ReleaseAndNull(streams_); }
+QuillStreamArray::~QuillStreamArray() { VKReleaseAndNull(&streams_); }
 
 int64_t QuillStreamArray::count() const { return streams_->count(); }
 
 QuillStream *QuillStreamArray::streamAt(int64_t i) const {
-  return static_cast<QuillStream *>(streams_->objectAt(i));
+  return static_cast<QuillStream *>(streams_->objectAtIndex(i));
 }

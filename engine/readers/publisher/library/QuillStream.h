@@ -13,7 +13,7 @@
 
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 
-class MSP_VKArray;
+class VKArray;
 
 class QuillStream : public MSP_VKInputStream {
  public:
@@ -39,5 +39,5 @@ class QuillStreamArray : public MSP_VKInputStream {
   ~QuillStreamArray() override;
 
  private:
-  MSP_VKArray *streams_ = nullptr;
+  VKArray *streams_ = nullptr;
 };

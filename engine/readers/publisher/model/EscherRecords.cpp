@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
 namespace {
 
@@ -29,23 +30,25 @@ constexpr int64_t kMetafileHeader = 34;
 constexpr int64_t kBitmapPrefix = 25;
 constexpr uint8_t kNotCompressed = 0xFE;
 
-int32_t readInt32At(const MSP_VKData *data, int64_t offset) {
-  if (data == nullptr || offset < 0 || offset + 4 > data->length()) return 0;
-  const uint8_t *b = data->bytes() + offset;
-  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
-                              uint32_t{b[3]} << 24);
+// Little-endian fields of a record's body; 0 outside it.
+VKByteCursor bodyCursor(const VKData *data) {
+  return data != nullptr ? VKByteCursor(data->bytes(), data->length(), VKByteOrder::littleEndian)
+                         : VKByteCursor();
 }
 
-uint16_t readUInt16At(const MSP_VKData *data, int64_t offset) {
-  if (data == nullptr || offset < 0 || offset + 2 > data->length()) return 0;
-  const uint8_t *b = data->bytes() + offset;
-  return static_cast<uint16_t>(b[0] | b[1] << 8);
+int32_t readInt32At(const VKData *data, int64_t offset) {
+  uint32_t value = 0;
+  bodyCursor(data).load32At(offset, &value);
+  return static_cast<int32_t>(value);
 }
 
-void putUInt16(uint8_t *bytes, int offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+uint16_t readUInt16At(const VKData *data, int64_t offset) {
+  uint16_t value = 0;
+  bodyCursor(data).load16At(offset, &value);
+  return value;
 }
+
+void putUInt16(uint8_t *bytes, int offset, uint16_t value) { VKStoreLE16(bytes + offset, value); }
 
 // The integer part of a size in EMU as points, within 16 bits.
 uint16_t emuToPoints(double emu) {
@@ -59,15 +62,15 @@ uint16_t emuToPoints(double emu) {
 // --- EscherShape, EscherBLIP
 
 EscherShape::~EscherShape() {
-  MSP_ReleaseAndNull(properties);
-  MSP_ReleaseAndNull(furtherRecords);
-  MSP_ReleaseAndNull(anchor);
-  MSP_ReleaseAndNull(clientData);
-  MSP_ReleaseAndNull(clientTextBox);
-  MSP_ReleaseAndNull(children);
+  VKReleaseAndNull(&properties);
+  VKReleaseAndNull(&furtherRecords);
+  VKReleaseAndNull(&anchor);
+  VKReleaseAndNull(&clientData);
+  VKReleaseAndNull(&clientTextBox);
+  VKReleaseAndNull(&children);
 }
 
-EscherBLIP::~EscherBLIP() { MSP_ReleaseAndNull(picture); }
+EscherBLIP::~EscherBLIP() { VKReleaseAndNull(&picture); }
 
 // --- EscherHeader
 
@@ -80,10 +83,10 @@ EscherHeader::EscherHeader(MSP_VKInputStream *stream) {
   int64_t length = static_cast<int32_t>(stream->readUInt32());
   const int64_t left = stream->length() - stream->position();
   if (length > left) length = left;
-  if (length > 0 && type_ != 0) body_ = new MSP_VKData(stream, length);
+  if (length > 0 && type_ != 0) body_ = stream->readData(length);
 }
 
-EscherHeader::~EscherHeader() { MSP_ReleaseAndNull(body_); }
+EscherHeader::~EscherHeader() { VKReleaseAndNull(&body_); }
 
 int64_t EscherHeader::bodyLength() const { return body_ != nullptr ? body_->length() : 0; }
 
@@ -95,8 +98,8 @@ MSP_VKInputStream *EscherHeader::bodyStream() const {
   return stream;
 }
 
-MSP_VKArray *EscherHeader::children() const {
-  auto *list = new MSP_VKArray();
+VKArray *EscherHeader::children() const {
+  auto *list = new VKArray();
   MSP_VKInputStream *stream = bodyStream();
   if (stream == nullptr) return list;
   while (stream->position() < stream->length()) {
@@ -111,7 +114,7 @@ MSP_VKArray *EscherHeader::children() const {
   return list;
 }
 
-void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *output,
+void EscherHeader::collectShapes(const EscherHeader *container, VKArray *output,
                                  const double *parentRect, bool *tooDeep, int depth) {
   if (container == nullptr || output == nullptr) return;
   if (depth >= kMaximumDepth) {
@@ -120,10 +123,10 @@ void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *out
   }
   double current[4] = {};
   if (parentRect != nullptr) std::copy(parentRect, parentRect + 4, current);
-  MSP_VKArray *list = output;
-  MSP_VKArray *records = container->children();
+  VKArray *list = output;
+  VKArray *records = container->children();
   for (int64_t i = 0; i < records->count(); ++i) {
-    const auto *child = static_cast<const EscherHeader *>(records->objectAt(i));
+    const auto *child = static_cast<const EscherHeader *>(records->objectAtIndex(i));
     if (child->type() == kEscherGroup) {
       collectShapes(child, list, current, tooDeep, depth + 1);
     } else if (child->type() == kEscherShapeContainer) {
@@ -134,7 +137,7 @@ void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *out
         if (shape->groupRect[2] != 0 || shape->groupRect[3] != 0)
           std::copy(shape->groupRect, shape->groupRect + 4, current);
         if (shape->isGroup()) {
-          if (shape->children == nullptr) shape->children = new MSP_VKArray();
+          if (shape->children == nullptr) shape->children = new VKArray();
           list = shape->children;
         }
       }
@@ -147,10 +150,10 @@ void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *out
 EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
   auto *shape = new EscherShape();
   if (container == nullptr) return shape;
-  MSP_VKArray *records = container->children();
+  VKArray *records = container->children();
   for (int64_t i = 0; i < records->count(); ++i) {
-    auto *child = static_cast<EscherHeader *>(records->objectAt(i));
-    MSP_VKData *body = child->body_;
+    auto *child = static_cast<EscherHeader *>(records->objectAtIndex(i));
+    VKData *body = child->body_;
     switch (child->type()) {
       case kEscherGroupShape:
         if (body != nullptr) {
@@ -173,33 +176,36 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
         break;
       case kEscherProperties:
       case kEscherTertiaryProperties:
-        if (shape->properties == nullptr) shape->properties = new MSP_VKHashTable();
+        if (shape->properties == nullptr) shape->properties = new PubPropertyTable();
         readProperties(child, shape->properties);
         break;
       case kEscherClientTextBox:
         if (body != nullptr) {
-          MSP_ReleaseAndNull(shape->clientTextBox);
-          shape->clientTextBox = MSP_Retain(body);
+          VKReleaseAndNull(&shape->clientTextBox);
+          shape->clientTextBox = body;
+          if (shape->clientTextBox != nullptr) shape->clientTextBox->retain();
         }
         break;
       case kEscherChildAnchor:
       case kEscherClientAnchor:
         if (body != nullptr) {
           shape->anchorType = child->type();
-          MSP_ReleaseAndNull(shape->anchor);
-          shape->anchor = MSP_Retain(body);
+          VKReleaseAndNull(&shape->anchor);
+          shape->anchor = body;
+          if (shape->anchor != nullptr) shape->anchor->retain();
         }
         break;
       case kEscherClientData:
         if (body != nullptr) {
-          MSP_ReleaseAndNull(shape->clientData);
-          shape->clientData = MSP_Retain(body);
+          VKReleaseAndNull(&shape->clientData);
+          shape->clientData = body;
+          if (shape->clientData != nullptr) shape->clientData->retain();
         }
         break;
       case kEscherSecondaryProperties:
         break;
       default:
-        if (shape->furtherRecords == nullptr) shape->furtherRecords = new MSP_VKArray();
+        if (shape->furtherRecords == nullptr) shape->furtherRecords = new VKArray();
         shape->furtherRecords->addObject(child);
         break;
     }
@@ -208,9 +214,9 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
   return shape;
 }
 
-void EscherHeader::readProperties(const EscherHeader *record, MSP_VKHashTable *table) {
+void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *table) {
   if (record == nullptr || table == nullptr || record->body_ == nullptr) return;
-  const MSP_VKData *body = record->body_;
+  const VKData *body = record->body_;
   const int64_t length = body->length();
   const int64_t n = record->instance();
   int64_t complexAt = 6 * n;
@@ -246,7 +252,7 @@ void EscherHeader::readProperties(const EscherHeader *record, MSP_VKHashTable *t
       const int64_t available = std::max<int64_t>(0, length - complexAt);
       const int64_t taken = std::min(value, available);
       if (!table->has(id)) {
-        auto *data = new MSP_VKData(taken, 0);
+        auto *data = new VKData(1, taken, 0, 0, true);
         if (taken > 0 && data->bytes() != nullptr)
           std::copy(body->bytes() + complexAt, body->bytes() + complexAt + taken, data->bytes());
         table->setObject(id, data);
@@ -263,7 +269,7 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStrea
                                     int64_t offsetOverride) {
   auto *blip = new EscherBLIP();
   if (record == nullptr || record->instance() == 0 || record->instance() == 1) return blip;
-  const MSP_VKData *body = record->body_;
+  const VKData *body = record->body_;
   blip->pictureType = static_cast<int16_t>(record->instance());
   blip->dataLength = static_cast<uint32_t>(readInt32At(body, 20));
   blip->dataOffset = static_cast<uint32_t>(readInt32At(body, 28));
@@ -308,13 +314,13 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStrea
   return blip;
 }
 
-MSP_VKArray *EscherHeader::readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay) {
+VKArray *EscherHeader::readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay) {
   if (record == nullptr || record->instance() == 0) return nullptr;
-  auto *store = new MSP_VKArray();
-  MSP_VKArray *records = record->children();
+  auto *store = new VKArray();
+  VKArray *records = record->children();
   const int64_t n = record->instance();
   for (int64_t i = 0; i < records->count() && store->count() < n; ++i) {
-    const auto *child = static_cast<const EscherHeader *>(records->objectAt(i));
+    const auto *child = static_cast<const EscherHeader *>(records->objectAtIndex(i));
     if (child->type() != kEscherPictureEntry) continue;
     EscherBLIP *blip = parseBlip(child, delay, 0);
     store->addObject(blip);
@@ -333,6 +339,6 @@ EscherWMFHeader::EscherWMFHeader(double, double, double sizeX, double sizeY) {
   putUInt16(bytes_, 12, emuToPoints(sizeY));
   putUInt16(bytes_, 14, 72);
   uint16_t checksum = 0;
-  for (int i = 0; i < 20; i += 2) checksum ^= static_cast<uint16_t>(bytes_[i] | bytes_[i + 1] << 8);
+  for (int i = 0; i < 20; i += 2) checksum ^= VKLoadLE16(bytes_ + i);
   putUInt16(bytes_, 20, checksum);
 }

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
-class MSP_VKData;
-class MSP_VKHashTable;
+class VKArray;
+class VKData;
+class PubPropertyTable;
 class MSP_VKImage;
 class MSP_VKInputStream;
 
@@ -36,7 +36,7 @@ enum EscherRecordType : uint16_t {
 };
 
 // One drawing shape with what the page content pass places on it.
-class EscherShape : public MSP_VKObject {
+class EscherShape : public VKObject {
  public:
   EscherShape() = default;
 
@@ -61,12 +61,12 @@ class EscherShape : public MSP_VKObject {
   // x, y, width, height in inches, set by the page content pass.
   double frame[4] = {};
 
-  MSP_VKHashTable *properties = nullptr;   // owned; null without a table
-  MSP_VKArray *furtherRecords = nullptr;   // owned EscherHeaders
-  MSP_VKArray *children = nullptr;         // owned EscherShapes of a group
-  MSP_VKData *anchor = nullptr;            // retained
-  MSP_VKData *clientData = nullptr;        // retained
-  MSP_VKData *clientTextBox = nullptr;     // retained
+  PubPropertyTable *properties = nullptr;   // owned; null without a table
+  VKArray *furtherRecords = nullptr;   // owned EscherHeaders
+  VKArray *children = nullptr;         // owned EscherShapes of a group
+  VKData *anchor = nullptr;            // retained
+  VKData *clientData = nullptr;        // retained
+  VKData *clientTextBox = nullptr;     // retained
 
   bool isGroup() const { return shapeKind == kEscherGroupShape; }
 
@@ -76,7 +76,7 @@ class EscherShape : public MSP_VKObject {
 
 // One picture-store entry: where the picture's bytes lie in the delay
 // stream and, for metafiles, their inflated size and extent.
-class EscherBLIP : public MSP_VKObject {
+class EscherBLIP : public VKObject {
  public:
   EscherBLIP() = default;
 
@@ -96,7 +96,7 @@ class EscherBLIP : public MSP_VKObject {
   ~EscherBLIP() override;
 };
 
-class EscherHeader : public MSP_VKObject {
+class EscherHeader : public VKObject {
  public:
   // Group nesting past this depth is dropped.
   static constexpr int kMaximumDepth = 64;
@@ -108,31 +108,31 @@ class EscherHeader : public MSP_VKObject {
 
   uint16_t type() const { return type_; }
   uint16_t instance() const { return instance_; }
-  const MSP_VKData *body() const { return body_; }
-  MSP_VKData *body() { return body_; }
+  const VKData *body() const { return body_; }
+  VKData *body() { return body_; }
   int64_t bodyLength() const;
 
   // The records of the body in order, up to a type-0 record (count 1).
-  MSP_VKArray *children() const;
+  VKArray *children() const;
   // A memory stream over the body (count 1); null without a body.
   MSP_VKInputStream *bodyStream() const;
 
   // Appends the shapes with an anchor of a drawing or group container to
   // the list; a group shape's following siblings become its members.
   // Nesting past kMaximumDepth is dropped and sets *tooDeep.
-  static void collectShapes(const EscherHeader *container, MSP_VKArray *output,
+  static void collectShapes(const EscherHeader *container, VKArray *output,
                             const double *parentRect, bool *tooDeep, int depth = 0);
   // A new shape (count 1) from a shape container.
   static EscherShape *parseShape(const EscherHeader *container);
   // Reads a property table into the table; values already there stay.
-  static void readProperties(const EscherHeader *record, MSP_VKHashTable *table);
+  static void readProperties(const EscherHeader *record, PubPropertyTable *table);
   // A new entry (count 1) from a picture-store entry record. With a delay
   // stream a metafile's header is read there; override not 0 replaces the
   // data offset.
   static EscherBLIP *parseBlip(const EscherHeader *record, MSP_VKInputStream *delay,
                                int64_t offsetOverride);
   // The entries of a picture store (count 1); null when it names none.
-  static MSP_VKArray *readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay);
+  static VKArray *readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay);
 
  protected:
   ~EscherHeader() override;
@@ -140,11 +140,11 @@ class EscherHeader : public MSP_VKObject {
  private:
   uint16_t type_ = 0;
   uint16_t instance_ = 0;
-  MSP_VKData *body_ = nullptr;
+  VKData *body_ = nullptr;
 };
 
 // The 22-byte placeable header of a WMF picture (a 24-byte block).
-class EscherWMFHeader : public MSP_VKObject {
+class EscherWMFHeader : public VKObject {
  public:
   static constexpr int kLength = 22;
 

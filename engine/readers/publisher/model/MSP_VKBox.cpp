@@ -5,11 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
 
 namespace {
 constexpr int64_t kFirstSegments = 8;
@@ -36,12 +35,12 @@ void MSP_VKBezierPath::appendSegments(const MSP_PathSegment *segments, int64_t n
   if (recompute) computeBounds();
 }
 
-void MSP_VKBezierPath::lineTo(MSP_Point point, bool recompute) {
+void MSP_VKBezierPath::lineTo(VKPoint point, bool recompute) {
   const MSP_PathSegment segment{{point, point, point}};
   appendSegments(&segment, 1, recompute);
 }
 
-void MSP_VKBezierPath::curveTo(MSP_Point first, MSP_Point second, MSP_Point end, bool recompute) {
+void MSP_VKBezierPath::curveTo(VKPoint first, VKPoint second, VKPoint end, bool recompute) {
   const MSP_PathSegment segment{{first, second, end}};
   appendSegments(&segment, 1, recompute);
 }
@@ -76,9 +75,9 @@ bool MSP_VKBezierPath::computeBounds() {
 
 // --- MSP_VKShape
 
-MSP_VKShape::MSP_VKShape() : paths_(new MSP_VKArray()) {}
+MSP_VKShape::MSP_VKShape() : paths_(new VKArray()) {}
 
-MSP_VKShape::~MSP_VKShape() { MSP_ReleaseAndNull(paths_); }
+MSP_VKShape::~MSP_VKShape() { VKReleaseAndNull(&paths_); }
 
 void MSP_VKShape::addPath(MSP_VKBezierPath *path) {
   if (path != nullptr) paths_->addObject(path);
@@ -87,73 +86,74 @@ void MSP_VKShape::addPath(MSP_VKBezierPath *path) {
 int32_t MSP_VKShape::pathCount() const { return static_cast<int32_t>(paths_->count()); }
 
 MSP_VKBezierPath *MSP_VKShape::pathAt(int64_t i) const {
-  return static_cast<MSP_VKBezierPath *>(paths_->objectAt(i));
+  return static_cast<MSP_VKBezierPath *>(paths_->objectAtIndex(i));
 }
 
 // --- MSP_VKImage
 
 MSP_VKImage::MSP_VKImage(MSP_VKInputStream *stream)
-    : name_(new MSP_VKString()), extension_(new MSP_VKString()) {
+    : name_(new VKString("")), extension_(new VKString("")) {
   if (stream == nullptr) return;
   stream->setPosition(0);
   data_ = stream->readData(stream->length());
 }
 
 MSP_VKImage::MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex)
-    : name_(new MSP_VKString()),
-      extension_(new MSP_VKString()),
-      loader_(MSP_Retain(loader)),
-      storeIndex_(storeIndex) {}
+    : name_(new VKString("")),
+      extension_(new VKString("")),
+      loader_(loader),
+      storeIndex_(storeIndex) {
+  if (loader_ != nullptr) loader_->retain();
+}
 
 MSP_VKImage::~MSP_VKImage() {
-  MSP_ReleaseAndNull(source_);
-  MSP_ReleaseAndNull(data_);
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(extension_);
-  MSP_ReleaseAndNull(loader_);
+  VKReleaseAndNull(&data_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&extension_);
+  VKReleaseAndNull(&loader_);
 }
 
 void MSP_VKImage::setName(const char *text) {
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
 void MSP_VKImage::setExtension(const char *text) {
   extension_->clear();
-  if (text != nullptr) extension_->append(text);
+  if (text != nullptr) extension_->appendCString(text);
 }
 
-void MSP_VKImage::setData(MSP_VKData *data) {
-  MSP_Retain(data);
-  MSP_ReleaseAndNull(data_);
+void MSP_VKImage::setData(VKData *data) {
+  if (data != nullptr) data->retain();
+  VKReleaseAndNull(&data_);
   data_ = data;
 }
 
-MSP_VKData *MSP_VKImage::data() {
+VKData *MSP_VKImage::data() {
   if (data_ == nullptr && loader_ != nullptr) loader_->load(this);
   return data_;
 }
 
 // The slot always empties: a survivor belongs to its other holders, and a
 // slot left pointing at it would release it once more later.
-void MSP_VKImage::dropData() { MSP_ReleaseAndNull(data_); }
+void MSP_VKImage::dropData() { VKReleaseAndNull(&data_); }
 
 // --- MSP_VKBox
 
 MSP_VKBox::MSP_VKBox(const double frame[4], int32_t boxType)
-    : boxType_(boxType), name_(new MSP_VKString()) {
+    : boxType_(boxType), name_(new VKString("")) {
   if (frame != nullptr) std::copy(frame, frame + 4, frame_);
   localFrame_[2] = frame_[2];
   localFrame_[3] = frame_[3];
 }
 
 MSP_VKBox::~MSP_VKBox() {
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(outline_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&outline_);
 }
 
 MSP_VKShape *MSP_VKBox::newShape() {
-  MSP_ReleaseAndNull(outline_);
+  VKReleaseAndNull(&outline_);
   outline_ = new MSP_VKShape();
   return outline_;
 }

@@ -7,36 +7,31 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKPoint.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
-class MSP_VKArray;
-class MSP_VKData;
+class VKArray;
+class VKData;
 class MSP_VKInputStream;
-class MSP_VKString;
-class MSP_VKUrl;
-
-struct MSP_Point {
-  double x = 0;
-  double y = 0;
-};
+class VKString;
 
 // Three points: first control point, second control point, end point. A
 // straight segment (and a path's first point) repeats its point three times.
 struct MSP_PathSegment {
-  MSP_Point points[3];
+  VKPoint points[3];
 };
 
-class MSP_VKBezierPath : public MSP_VKObject {
+class MSP_VKBezierPath : public VKObject {
  public:
   MSP_VKBezierPath() = default;
 
   // With n > 0, appends copies of the segments and, with recompute, the
   // bounds follow.
   void appendSegments(const MSP_PathSegment *segments, int64_t n, bool recompute);
-  void lineTo(MSP_Point point, bool recompute);
-  void lineToXY(bool recompute, double x, double y) { lineTo(MSP_Point{x, y}, recompute); }
-  void curveTo(MSP_Point first, MSP_Point second, MSP_Point end, bool recompute);
+  void lineTo(VKPoint point, bool recompute);
+  void lineToXY(bool recompute, double x, double y) { lineTo(VKPoint{x, y}, recompute); }
+  void curveTo(VKPoint first, VKPoint second, VKPoint end, bool recompute);
   // Bounds over every point of every segment, control points included; true
   // when the width or height is not 0.
   bool computeBounds();
@@ -64,7 +59,7 @@ class MSP_VKBezierPath : public MSP_VKObject {
   bool closed_ = false;
 };
 
-class MSP_VKShape : public MSP_VKObject {
+class MSP_VKShape : public VKObject {
  public:
   MSP_VKShape();
   // Retains and appends.
@@ -76,11 +71,11 @@ class MSP_VKShape : public MSP_VKObject {
   ~MSP_VKShape() override;
 
  private:
-  MSP_VKArray *paths_ = nullptr;
+  VKArray *paths_ = nullptr;
 };
 
 // The layout every text window owns; applying it does nothing.
-class MSP_VKLayout : public MSP_VKObject {
+class MSP_VKLayout : public VKObject {
  public:
   virtual void apply() {}
 };
@@ -88,12 +83,12 @@ class MSP_VKLayout : public MSP_VKObject {
 class MSP_VKImage;
 
 // Fills a picture made with it when the picture's bytes are first asked for.
-class MSP_VKImageLoader : public MSP_VKObject {
+class MSP_VKImageLoader : public VKObject {
  public:
   virtual void load(MSP_VKImage *) {}
 };
 
-class MSP_VKImage : public MSP_VKObject {
+class MSP_VKImage : public VKObject {
  public:
   // The whole stream from position 0 becomes the data; the extension comes
   // from the stream's URL when it has one (no URL here: empty).
@@ -101,20 +96,19 @@ class MSP_VKImage : public MSP_VKObject {
   // No data yet: the loader (retained) fills it on demand.
   MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex);
 
-  const MSP_VKString *name() const { return name_; }
-  const MSP_VKString *extension() const { return extension_; }
+  const VKString *name() const { return name_; }
+  const VKString *extension() const { return extension_; }
   void setName(const char *text);
   void setExtension(const char *text);
   // Retains the new data (null empties the slot) and releases the old one.
-  void setData(MSP_VKData *data);
+  void setData(VKData *data);
   // The bytes, asking the loader first when there are none.
-  MSP_VKData *data();
+  VKData *data();
   // The data as it stands, without loading.
-  MSP_VKData *currentData() const { return data_; }
+  VKData *currentData() const { return data_; }
   // Lets this picture's reference to the bytes go.
   void dropData();
   int32_t storeIndex() const { return storeIndex_; }
-  MSP_VKUrl *source() const { return source_; }
   uint8_t flag() const { return flag_; }
   void setFlag(uint8_t flag) { flag_ = flag; }
 
@@ -122,10 +116,9 @@ class MSP_VKImage : public MSP_VKObject {
   ~MSP_VKImage() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
-  MSP_VKString *extension_ = nullptr;
-  MSP_VKUrl *source_ = nullptr;
-  MSP_VKData *data_ = nullptr;
+  VKString *name_ = nullptr;
+  VKString *extension_ = nullptr;
+  VKData *data_ = nullptr;
   MSP_VKImageLoader *loader_ = nullptr;
   int32_t storeIndex_ = 0;
   uint8_t flag_ = 0;
@@ -176,7 +169,7 @@ class MSP_VKBox : public MSP_VKComponent {
   int32_t textId() const { return textId_; }
   void setTextId(int32_t id) { textId_ = id; }
   const int32_t *conversionValues() const { return conversionValues_; }
-  MSP_VKString *name() const { return name_; }
+  VKString *name() const { return name_; }
 
  protected:
   ~MSP_VKBox() override;
@@ -187,7 +180,7 @@ class MSP_VKBox : public MSP_VKComponent {
   int32_t shapeKind_ = kRectangle;
   int32_t conversionValues_[3] = {-32535, 0, 0};
   int32_t textId_ = 0;
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   MSP_VKShape *outline_ = nullptr;
   double frame_[4] = {};
   double localFrame_[4] = {};

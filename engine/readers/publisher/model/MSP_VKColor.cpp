@@ -1,14 +1,13 @@
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
-#include <algorithm>
+#include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-
-MSP_VKColor::MSP_VKColor() : name_(new MSP_VKString()) {}
+MSP_VKColor::MSP_VKColor() : name_(new VKString("")) {}
 
 MSP_VKColor::MSP_VKColor(int32_t model, double c1, double c2, double c3, double c4, double opacity)
-    : opacity_(opacity), name_(new MSP_VKString()), model_(model) {
+    : opacity_(opacity), name_(new VKString("")), model_(model) {
   if (model != kRGB) {
     cyan_ = c1;
     magenta_ = c2;
@@ -21,14 +20,14 @@ MSP_VKColor::MSP_VKColor(int32_t model, double c1, double c2, double c3, double 
   }
 }
 
-MSP_VKColor::MSP_VKColor(int32_t packed, int32_t alpha) : name_(new MSP_VKString()) {
+MSP_VKColor::MSP_VKColor(int32_t packed, int32_t alpha) : name_(new VKString("")) {
   setPacked(packed);
   opacity_ = alpha / 255.0;
 }
 
 MSP_VKColor::~MSP_VKColor() {
-  MSP_ReleaseAndNull(stops_);
-  MSP_ReleaseAndNull(name_);
+  VKReleaseAndNull(&stops_);
+  VKReleaseAndNull(&name_);
   baseColour_ = nullptr;
 }
 
@@ -43,19 +42,19 @@ void MSP_VKColor::setPacked(int32_t packed) {
 
 void MSP_VKColor::setName(const char *text) {
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
 void MSP_VKColor::addGradientStop(MSP_VKColor *colour) {
   if (colour == nullptr) return;
-  if (stops_ == nullptr) stops_ = new MSP_VKArray();
+  if (stops_ == nullptr) stops_ = new VKArray();
   stops_->addObject(colour);
 }
 
 int64_t MSP_VKColor::gradientStopCount() const { return stops_ != nullptr ? stops_->count() : 0; }
 
 MSP_VKColor *MSP_VKColor::gradientStopAt(int64_t index) const {
-  return stops_ != nullptr ? static_cast<MSP_VKColor *>(stops_->objectAt(index)) : nullptr;
+  return stops_ != nullptr ? static_cast<MSP_VKColor *>(stops_->objectAtIndex(index)) : nullptr;
 }
 
 double MSP_VKColor::componentSum() const {
@@ -70,16 +69,19 @@ bool MSP_VKColor::isBlack() const {
 
 void MSP_VKColor::convertToCMYK() {
   model_ = kCMYK;
-  const auto channel = [](double value) {
+  const auto channel16 = [](double value) -> uint16_t {
     const double scaled = 255 * value;
     // Not-a-number and out-of-range components end on the channel's limits.
     if (!(scaled > 0)) return 0;
-    return scaled >= 255 ? 255 : static_cast<int>(scaled);
+    return static_cast<uint16_t>(257 * (scaled >= 255 ? 255 : static_cast<int>(scaled)));
   };
-  cyan_ = (255 - channel(red_)) / 255.0;
-  magenta_ = (255 - channel(green_)) / 255.0;
-  yellow_ = (255 - channel(blue_)) / 255.0;
-  black_ = std::min({cyan_, magenta_, yellow_});
+  const uint16_t rgb[3] = {channel16(red_), channel16(green_), channel16(blue_)};
+  uint16_t cmyk[4] = {};
+  VKRGB16ToCMYK16(rgb, cmyk);
+  cyan_ = cmyk[0] / 65535.0;
+  magenta_ = cmyk[1] / 65535.0;
+  yellow_ = cmyk[2] / 65535.0;
+  black_ = cmyk[3] / 65535.0;
 }
 
 MSP_VKColor *MSP_VKColor::copyColour() const {
@@ -116,6 +118,6 @@ bool MSP_VKColor::isEqualColour(const MSP_VKColor *other) const {
   return true;
 }
 
-int MSP_VKColor::isEqual(const MSP_VKObject *other) const {
+bool MSP_VKColor::isEqual(const VKObject *other) const {
   return isEqualColour(dynamic_cast<const MSP_VKColor *>(other)) ? 1 : 0;
 }

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
-class MSP_VKString;
+class VKArray;
+class VKString;
 
-class MSP_VKColor : public MSP_VKObject {
+class MSP_VKColor : public VKObject {
  public:
   enum Model : int32_t { kRGB = 0, kCMYK = 1 };
 
@@ -37,7 +37,7 @@ class MSP_VKColor : public MSP_VKObject {
   void setPacked(int32_t packed);
 
   // Lent; never null.
-  const MSP_VKString *name() const { return name_; }
+  const VKString *name() const { return name_; }
   void setName(const char *text);
 
   int32_t documentNumber() const { return documentNumber_; }
@@ -78,15 +78,15 @@ class MSP_VKColor : public MSP_VKObject {
   double componentSum() const;
   // CMYK: K is 1; otherwise R, G and B are all 0.
   bool isBlack() const;
-  // Makes the colour CMYK from its RGB components on 0-255 (cut toward 0);
-  // K is the smallest of C, M and Y, which keep their values.
+  // Makes the colour CMYK from its RGB components on 0-255 (cut toward 0)
+  // by the engine's RGB to CMYK conversion (inverted channels, black 0).
   void convertToCMYK();
   // A new colour (count 1) with the model, components, opacity and flags;
   // no name, tint 1, no gradient.
   MSP_VKColor *copyColour() const;
   bool isEqualColour(const MSP_VKColor *other) const;
 
-  int isEqual(const MSP_VKObject *other) const override;
+  bool isEqual(const VKObject *other) const override;
 
  protected:
   ~MSP_VKColor() override;
@@ -100,7 +100,7 @@ class MSP_VKColor : public MSP_VKObject {
   double yellow_ = 0;
   double black_ = 0;
   double opacity_ = 1;
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   int32_t documentNumber_ = 0;
   int32_t model_ = kRGB;
   int32_t inkNumber_ = 0;
@@ -111,7 +111,7 @@ class MSP_VKColor : public MSP_VKObject {
   bool noColour_ = false;
   double gradient_[4] = {};
   int32_t gradientKind_ = 0;
-  MSP_VKArray *stops_ = nullptr;
+  VKArray *stops_ = nullptr;
   MSP_VKColor *baseColour_ = nullptr;
   int32_t swatchId_ = 0;
 };

@@ -3,19 +3,19 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 
-MSP_VKComponent::MSP_VKComponent() : children_(new MSP_VKArray()) {}
+MSP_VKComponent::MSP_VKComponent() : children_(new VKArray()) {}
 
 MSP_VKComponent::~MSP_VKComponent() {
-  MSP_ReleaseAndNull(children_);
-  MSP_ReleaseAndNull(story_);
-  MSP_ReleaseAndNull(picture_);
-  MSP_ReleaseAndNull(table_);
+  VKReleaseAndNull(&children_);
+  VKReleaseAndNull(&story_);
+  VKReleaseAndNull(&picture_);
+  VKReleaseAndNull(&table_);
 }
 
-int MSP_VKComponent::compare(const MSP_VKObject *other, int) const {
+int MSP_VKComponent::compare(const VKObject *other, int64_t) const {
   const auto *component = dynamic_cast<const MSP_VKComponent *>(other);
   if (component == nullptr) return 0;
   if (component->order_ < order_) return 1;
@@ -28,7 +28,7 @@ void MSP_VKComponent::addChild(MSP_VKComponent *child) { children_->addObject(ch
 int32_t MSP_VKComponent::childCount() const { return static_cast<int32_t>(children_->count()); }
 
 MSP_VKComponent *MSP_VKComponent::childAt(int64_t index) const {
-  return static_cast<MSP_VKComponent *>(children_->objectAt(index));
+  return static_cast<MSP_VKComponent *>(children_->objectAtIndex(index));
 }
 
 void MSP_VKComponent::sortChildren(bool descending, bool recursive) {
@@ -49,22 +49,30 @@ void MSP_VKComponent::sortChildren(bool descending, bool recursive) {
   }
   // The array keeps its references: each object is set back in its new place.
   for (MSP_VKComponent *child : placed) child->retain();
-  for (size_t i = 0; i < placed.size(); ++i)
-    children_->setObject(placed[i], static_cast<int64_t>(i));
+  for (size_t i = 0; i < placed.size(); ++i) {
+    VKObject *previous = children_->replaceObjectAtIndex(placed[i], static_cast<int64_t>(i));
+    if (previous != nullptr) previous->release();
+  }
   for (MSP_VKComponent *child : placed) child->release();
   if (!recursive) return;
   for (MSP_VKComponent *child : placed) child->sortChildren(descending, true);
 }
 
-void MSP_VKComponent::setStory(MSP_VKObject *story, bool resetRange, int64_t textLength) {
-  if (story_ == nullptr) story_ = MSP_Retain(story);
+void MSP_VKComponent::setStory(VKObject *story, bool resetRange, int64_t textLength) {
+  if (story_ != nullptr || story == nullptr) return;
+  story_ = story;
+  story_->retain();
   if (resetRange) setTextRangeValues(0, textLength);
 }
 
-void MSP_VKComponent::setPicture(MSP_VKObject *picture) {
-  if (picture_ == nullptr) picture_ = MSP_Retain(picture);
+void MSP_VKComponent::setPicture(VKObject *picture) {
+  if (picture_ != nullptr || picture == nullptr) return;
+  picture_ = picture;
+  picture_->retain();
 }
 
 void MSP_VKComponent::setTable(MSP_VKTable *table) {
-  if (table_ == nullptr) table_ = MSP_Retain(table);
+  if (table_ != nullptr || table == nullptr) return;
+  table_ = table;
+  table_->retain();
 }

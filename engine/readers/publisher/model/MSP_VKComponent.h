@@ -7,17 +7,17 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKTable;
 
-class MSP_VKComponent : public MSP_VKHashTable {
+class MSP_VKComponent : public PubPropertyTable {
  public:
   MSP_VKComponent();
 
   // 1 when the other's order value is smaller, -1 when larger, 0 when equal.
-  int compare(const MSP_VKObject *other, int option) const override;
+  int compare(const VKObject *other, int64_t option) const override;
 
   // Retains and appends (null is ignored).
   void addChild(MSP_VKComponent *child);
@@ -32,11 +32,11 @@ class MSP_VKComponent : public MSP_VKHashTable {
 
   // Each is stored (retained) once; a second call leaves the first value.
   // With resetRange the text range becomes (0, textLength).
-  void setStory(MSP_VKObject *story, bool resetRange, int64_t textLength);
-  void setPicture(MSP_VKObject *picture);
+  void setStory(VKObject *story, bool resetRange, int64_t textLength);
+  void setPicture(VKObject *picture);
   void setTable(MSP_VKTable *table);
-  MSP_VKObject *story() const { return story_; }
-  MSP_VKObject *picture() const { return picture_; }
+  VKObject *story() const { return story_; }
+  VKObject *picture() const { return picture_; }
   MSP_VKTable *table() const { return table_; }
 
   void setTextRangeValues(int64_t start, int64_t length) {
@@ -52,9 +52,9 @@ class MSP_VKComponent : public MSP_VKHashTable {
   ~MSP_VKComponent() override;
 
  private:
-  MSP_VKArray *children_ = nullptr;
-  MSP_VKObject *story_ = nullptr;
-  MSP_VKObject *picture_ = nullptr;
+  VKArray *children_ = nullptr;
+  VKObject *story_ = nullptr;
+  VKObject *picture_ = nullptr;
   MSP_VKTable *table_ = nullptr;
   int64_t rangeStart_ = 0;
   int64_t rangeLength_ = 0;

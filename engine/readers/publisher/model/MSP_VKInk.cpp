@@ -3,15 +3,16 @@
 #include <string>
 #include <vector>
 
-MSPubInk::MSPubInk(int16_t index, const MSP_VKString *name) : MSP_VKInk(index) {
+MSPubInk::MSPubInk(int16_t index, const VKString *name) : MSP_VKInk(index) {
   if (name != nullptr) appendString(name);
 }
 
-MSPubInk::~MSPubInk() { MSP_ReleaseAndNull(secondName_); }
+MSPubInk::~MSPubInk() { VKReleaseAndNull(&secondName_); }
 
-void MSPubInk::setSecondName(MSP_VKString *name) {
-  MSP_VKString *old = secondName_;
-  secondName_ = MSP_Retain(name);
+void MSPubInk::setSecondName(VKString *name) {
+  VKString *old = secondName_;
+  secondName_ = name;
+  if (secondName_ != nullptr) secondName_->retain();
   if (old != nullptr) old->release();
 }
 
@@ -30,11 +31,11 @@ void MSPubInk::setNames(const char *text) {
     }
   }
   if (items.size() == 3) {
-    append(items[2].c_str());
-    auto *second = new MSP_VKString(items[1].c_str());
+    appendCString(items[2].c_str());
+    auto *second = new VKString(items[1].c_str());
     setSecondName(second);
     second->release();
   } else if (items.size() == 1) {
-    append(items[0].c_str());
+    appendCString(items[0].c_str());
   }
 }

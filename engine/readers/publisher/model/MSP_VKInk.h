@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
-class MSP_VKInk : public MSP_VKString {
+class MSP_VKInk : public VKString {
  public:
   static constexpr int kValueCount = 10;
 
-  explicit MSP_VKInk(int16_t index) : index_(index) {}
+  explicit MSP_VKInk(int16_t index) : VKString(""), index_(index) {}
 
-  const char *name() const { return characters(); }
+  const char *name() const { return cString(); }
   int16_t index() const { return index_; }
   void setIndex(int16_t index) { index_ = index; }
   // Slots outside 0 to 9 mean slot 0.
@@ -31,7 +31,7 @@ class MSP_VKInk : public MSP_VKString {
 class MSPubInk : public MSP_VKInk {
  public:
   // The name's text is copied when one is given.
-  MSPubInk(int16_t index, const MSP_VKString *name);
+  MSPubInk(int16_t index, const VKString *name);
 
   // Names from a comma-separated list (runs of commas count as one, empty
   // items vanish): of three items the third is the name and the second the
@@ -39,13 +39,13 @@ class MSPubInk : public MSP_VKInk {
   void setNames(const char *text);
 
   // Lent; null when there is none.
-  const MSP_VKString *secondName() const { return secondName_; }
+  const VKString *secondName() const { return secondName_; }
   // Retains the new name and releases the old one.
-  void setSecondName(MSP_VKString *name);
+  void setSecondName(VKString *name);
 
  protected:
   ~MSPubInk() override;
 
  private:
-  MSP_VKString *secondName_ = nullptr;
+  VKString *secondName_ = nullptr;
 };

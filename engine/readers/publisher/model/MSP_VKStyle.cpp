@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool equalIgnoringAsciiCase(const char *a, const char *b) {
   return *a == *b;
 }
 
-bool equalObjects(const MSP_VKObject *a, const MSP_VKObject *b) {
+bool equalObjects(const VKObject *a, const VKObject *b) {
   if (a == nullptr || b == nullptr) return a == b;
   return a->isEqual(b) != 0;
 }
@@ -32,26 +32,26 @@ bool equalColours(const MSP_VKColor *a, const MSP_VKColor *b) {
 
 }  // namespace
 
-MSP_VKStyle::MSP_VKStyle() : properties_(new MSP_VKHashTable()) {}
+MSP_VKStyle::MSP_VKStyle() : properties_(new PubPropertyTable()) {}
 
-MSP_VKStyle::MSP_VKStyle(const MSP_VKStyle *source) : properties_(new MSP_VKHashTable()) {
+MSP_VKStyle::MSP_VKStyle(const MSP_VKStyle *source) : properties_(new PubPropertyTable()) {
   if (source != nullptr) mergeFrom(source, true);
   paragraphStyleId = 0;
   characterStyleId = 0;
 }
 
 MSP_VKStyle::~MSP_VKStyle() {
-  MSP_ReleaseAndNull(properties_);
-  MSP_ReleaseAndNull(tabs_);
-  MSP_ReleaseAndNull(name_);
-  for (MSP_VKColor *&colour : colours_) MSP_ReleaseAndNull(colour);
-  MSP_ReleaseAndNull(extra_);
+  VKReleaseAndNull(&properties_);
+  VKReleaseAndNull(&tabs_);
+  VKReleaseAndNull(&name_);
+  for (MSP_VKColor *&colour : colours_) VKReleaseAndNull(&colour);
+  VKReleaseAndNull(&extra_);
 }
 
 void MSP_VKStyle::mergeFrom(const MSP_VKStyle *source, bool overwrite) {
   if (source == nullptr || source == this) return;
   for (int64_t i = 0; i < source->properties_->count(); ++i) {
-    const MSP_HashEntry *entry = source->properties_->entryAt(i);
+    const PubProperty *entry = source->properties_->entryAt(i);
     if (entry == nullptr || entry->key >= kFirstPrivateAttribute) continue;
     if (overwrite || !properties_->has(entry->key)) properties_->setEntry(*entry);
   }
@@ -62,9 +62,9 @@ void MSP_VKStyle::mergeFrom(const MSP_VKStyle *source, bool overwrite) {
   }
   if (source->extra_ != nullptr) setExtraObject(source->extra_);
   if (source->tabs_ != nullptr) {
-    auto *tabs = new MSP_VKArray();
+    auto *tabs = new VKArray();
     for (int64_t i = 0; i < source->tabs_->count(); ++i) {
-      const auto *tab = dynamic_cast<const MSP_VKTab *>(source->tabs_->objectAt(i));
+      const auto *tab = dynamic_cast<const MSP_VKTab *>(source->tabs_->objectAtIndex(i));
       if (tab == nullptr) continue;
       auto *copy = new MSP_VKTab(tab->alignment(), tab->leader(), tab->position());
       tabs->addObject(copy);
@@ -76,15 +76,15 @@ void MSP_VKStyle::mergeFrom(const MSP_VKStyle *source, bool overwrite) {
   if (overwrite) setFontName(source->fontName_);
 }
 
-int MSP_VKStyle::isEqual(const MSP_VKObject *object) const {
+bool MSP_VKStyle::isEqual(const VKObject *object) const {
   if (object == this) return 1;
   const auto *other = dynamic_cast<const MSP_VKStyle *>(object);
   if (other == nullptr) return 0;
   const int64_t count = properties_->count();
   if (count != other->properties_->count()) return 0;
   for (int64_t i = 0; i < count; ++i) {
-    const MSP_HashEntry *a = properties_->entryAt(i);
-    const MSP_HashEntry *b = other->properties_->entryAt(i);
+    const PubProperty *a = properties_->entryAt(i);
+    const PubProperty *b = other->properties_->entryAt(i);
     if (a->key >= kFirstPrivateAttribute && b->key >= kFirstPrivateAttribute) continue;
     // A number that is not a number equals nothing.
     if (a->key != b->key || a->intValue != b->intValue || !(a->doubleValue == b->doubleValue))
@@ -98,8 +98,8 @@ int MSP_VKStyle::isEqual(const MSP_VKObject *object) const {
   if (tabs_ != nullptr) {
     if (tabs_->count() != other->tabs_->count()) return 0;
     for (int64_t i = 0; i < tabs_->count(); ++i) {
-      const auto *a = dynamic_cast<const MSP_VKTab *>(tabs_->objectAt(i));
-      const auto *b = dynamic_cast<const MSP_VKTab *>(other->tabs_->objectAt(i));
+      const auto *a = dynamic_cast<const MSP_VKTab *>(tabs_->objectAtIndex(i));
+      const auto *b = dynamic_cast<const MSP_VKTab *>(other->tabs_->objectAtIndex(i));
       if (a == nullptr || b == nullptr) {
         if (a != b) return 0;
         continue;
@@ -135,7 +135,7 @@ bool MSP_VKStyle::flagAttribute(int32_t number, bool defaultValue) const {
 }
 bool MSP_VKStyle::hasAttribute(int32_t number) const { return properties_->has(number); }
 int32_t MSP_VKStyle::attributeCount() const { return static_cast<int32_t>(properties_->count()); }
-const MSP_HashEntry *MSP_VKStyle::attributeAt(int64_t i) const { return properties_->entryAt(i); }
+const PubProperty *MSP_VKStyle::attributeAt(int64_t i) const { return properties_->entryAt(i); }
 
 bool MSP_VKStyle::textAttributeEquals(int32_t number, const char *text) const {
   const char *stored = properties_->stringValue(number, nullptr);
@@ -143,12 +143,12 @@ bool MSP_VKStyle::textAttributeEquals(int32_t number, const char *text) const {
 }
 
 void MSP_VKStyle::setName(const char *text) {
-  if (name_ == nullptr) name_ = new MSP_VKString();
+  if (name_ == nullptr) name_ = new VKString("");
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
-const char *MSP_VKStyle::name() const { return name_ != nullptr ? name_->characters() : ""; }
+const char *MSP_VKStyle::name() const { return name_ != nullptr ? name_->cString() : ""; }
 
 void MSP_VKStyle::setFontName(const char *text) {
   std::memset(fontName_, 0, sizeof fontName_);
@@ -156,29 +156,29 @@ void MSP_VKStyle::setFontName(const char *text) {
   for (int i = 0; i < kFontNameSize - 1 && text[i] != 0; ++i) fontName_[i] = text[i];
 }
 
-void MSP_VKStyle::setTabs(MSP_VKArray *tabs) {
+void MSP_VKStyle::setTabs(VKArray *tabs) {
   if (tabs == tabs_) return;
-  MSP_Retain(tabs);
-  MSP_ReleaseAndNull(tabs_);
+  if (tabs != nullptr) tabs->retain();
+  VKReleaseAndNull(&tabs_);
   tabs_ = tabs;
 }
 
 void MSP_VKStyle::setSlot(int slot, MSP_VKColor *colour) {
   if (colours_[slot] == colour) return;
-  MSP_Retain(colour);
-  MSP_ReleaseAndNull(colours_[slot]);
+  if (colour != nullptr) colour->retain();
+  VKReleaseAndNull(&colours_[slot]);
   colours_[slot] = colour;
 }
 
-void MSP_VKStyle::setExtraObject(MSP_VKObject *object) {
+void MSP_VKStyle::setExtraObject(VKObject *object) {
   if (object == extra_) return;
-  MSP_Retain(object);
-  MSP_ReleaseAndNull(extra_);
+  if (object != nullptr) object->retain();
+  VKReleaseAndNull(&extra_);
   extra_ = object;
 }
 
 MSP_VKFont::MSP_VKFont()
-    : name_(new MSP_VKString()), secondName_(new MSP_VKString()), list_(new MSP_VKArray()) {}
+    : name_(new VKString("")), secondName_(new VKString("")), list_(new VKArray()) {}
 
 MSP_VKFont::MSP_VKFont(const char *name, int32_t number) : MSP_VKFont() {
   setName(name);
@@ -186,38 +186,38 @@ MSP_VKFont::MSP_VKFont(const char *name, int32_t number) : MSP_VKFont() {
 }
 
 MSP_VKFont::~MSP_VKFont() {
-  MSP_ReleaseAndNull(name_);
-  MSP_ReleaseAndNull(secondName_);
-  MSP_ReleaseAndNull(alternateName_);
-  MSP_ReleaseAndNull(list_);
+  VKReleaseAndNull(&name_);
+  VKReleaseAndNull(&secondName_);
+  VKReleaseAndNull(&alternateName_);
+  VKReleaseAndNull(&list_);
 }
 
 void MSP_VKFont::setName(const char *text) {
   name_->clear();
-  if (text != nullptr) name_->append(text);
+  if (text != nullptr) name_->appendCString(text);
 }
 
-const char *MSP_VKFont::name() const { return name_->characters(); }
+const char *MSP_VKFont::name() const { return name_->cString(); }
 
-int MSP_VKFont::isEqual(const MSP_VKObject *object) const {
+bool MSP_VKFont::isEqual(const VKObject *object) const {
   if (object == this) return 1;
   const auto *other = dynamic_cast<const MSP_VKFont *>(object);
   if (other == nullptr) return 0;
   if (flag1_ != other->flag1_ || flag2_ != other->flag2_ || field12_ != other->field12_) return 0;
   if (alternateName_ != nullptr &&
-      (other->alternateName_ == nullptr || !alternateName_->equals(other->alternateName_)))
+      (other->alternateName_ == nullptr || !alternateName_->isEqualToString(other->alternateName_)))
     return 0;
-  return name_->equals(other->name_) ? 1 : 0;
+  return name_->isEqualToString(other->name_) ? 1 : 0;
 }
 
-MSP_VKFontMetrics::MSP_VKFontMetrics() : fontName_(new MSP_VKString("Times New Roman")) {}
+MSP_VKFontMetrics::MSP_VKFontMetrics() : fontName_(new VKString("Times New Roman")) {}
 
-MSP_VKFontMetrics::~MSP_VKFontMetrics() { MSP_ReleaseAndNull(fontName_); }
+MSP_VKFontMetrics::~MSP_VKFontMetrics() { VKReleaseAndNull(&fontName_); }
 
 void MSP_VKFontMetrics::setFontName(const char *text) {
-  if (fontName_ == nullptr) fontName_ = new MSP_VKString();
+  if (fontName_ == nullptr) fontName_ = new VKString("");
   fontName_->clear();
-  if (text != nullptr) fontName_->append(text);
+  if (text != nullptr) fontName_->appendCString(text);
 }
 
 double MSP_VKFontMetrics::measureLine(const char16_t *, int64_t, double *, double *,
@@ -256,12 +256,12 @@ MSP_VKInlineStyle::MSP_VKInlineStyle(const MSP_VKInlineStyle *source) {
   setObject(source->object_);
 }
 
-MSP_VKInlineStyle::~MSP_VKInlineStyle() { MSP_ReleaseAndNull(object_); }
+MSP_VKInlineStyle::~MSP_VKInlineStyle() { VKReleaseAndNull(&object_); }
 
-void MSP_VKInlineStyle::setObject(MSP_VKObject *object) {
+void MSP_VKInlineStyle::setObject(VKObject *object) {
   if (object == object_) return;
-  MSP_Retain(object);
-  MSP_ReleaseAndNull(object_);
+  if (object != nullptr) object->retain();
+  VKReleaseAndNull(&object_);
   object_ = object;
 }
 
@@ -321,7 +321,7 @@ const char *PubStylename::builtInName(int32_t code) {
   return "Noname";
 }
 
-PubStylename::PubStylename(MSP_VKInputStream *stream) : name_(new MSP_VKUniString()) {
+PubStylename::PubStylename(MSP_VKInputStream *stream) : name_(new PubText()) {
   if (stream == nullptr) return;
   const int16_t count = stream->readInt16();
   if (count > 0) {
@@ -336,4 +336,4 @@ PubStylename::PubStylename(MSP_VKInputStream *stream) : name_(new MSP_VKUniStrin
   name_->appendCString(builtInName(code_));
 }
 
-PubStylename::~PubStylename() { MSP_ReleaseAndNull(name_); }
+PubStylename::~PubStylename() { VKReleaseAndNull(&name_); }

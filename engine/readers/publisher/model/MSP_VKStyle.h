@@ -12,20 +12,20 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/model/PubPropertyTable.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKColor;
 class MSP_VKInputStream;
-class MSP_VKString;
-class MSP_VKUniString;
+class VKString;
+class PubText;
 
 struct MSP_Range {
   int64_t start = 0;
   int64_t length = 0;
 };
 
-class MSP_VKStyle : public MSP_VKObject {
+class MSP_VKStyle : public VKObject {
  public:
   // Attribute numbers from this one on are private.
   static constexpr int32_t kFirstPrivateAttribute = 32500;
@@ -40,7 +40,7 @@ class MSP_VKStyle : public MSP_VKObject {
   // filled colour and object slots, new copies of its tabs and, with
   // overwrite, its font name. Name and range stay.
   void mergeFrom(const MSP_VKStyle *source, bool overwrite);
-  int isEqual(const MSP_VKObject *other) const override;
+  bool isEqual(const VKObject *other) const override;
 
   void setIntegerAttribute(int32_t number, int32_t value);
   void setNumberAttribute(int32_t number, double value);
@@ -52,7 +52,7 @@ class MSP_VKStyle : public MSP_VKObject {
   bool hasAttribute(int32_t number) const;
   int32_t attributeCount() const;
   // Null outside 0 to count - 1.
-  const MSP_HashEntry *attributeAt(int64_t i) const;
+  const PubProperty *attributeAt(int64_t i) const;
   bool textAttributeEquals(int32_t number, const char *text) const;
 
   void setName(const char *text);
@@ -65,8 +65,8 @@ class MSP_VKStyle : public MSP_VKObject {
   void setRange(MSP_Range range) { range_ = range; }
   MSP_Range range() const { return range_; }
 
-  MSP_VKArray *tabs() const { return tabs_; }
-  void setTabs(MSP_VKArray *tabs);
+  VKArray *tabs() const { return tabs_; }
+  void setTabs(VKArray *tabs);
 
   MSP_VKColor *colour() const { return colours_[0]; }
   MSP_VKColor *secondColour() const { return colours_[1]; }
@@ -78,8 +78,8 @@ class MSP_VKStyle : public MSP_VKObject {
   void setThirdColour(MSP_VKColor *colour) { setSlot(2, colour); }
   void setLineGroup1Colour(MSP_VKColor *colour) { setSlot(3, colour); }
   void setLineGroup2Colour(MSP_VKColor *colour) { setSlot(4, colour); }
-  MSP_VKObject *extraObject() const { return extra_; }
-  void setExtraObject(MSP_VKObject *object);
+  VKObject *extraObject() const { return extra_; }
+  void setExtraObject(VKObject *object);
 
   int32_t sheetIndex() const { return sheetIndex_; }
   void setSheetIndex(int32_t index) { sheetIndex_ = index; }
@@ -99,12 +99,12 @@ class MSP_VKStyle : public MSP_VKObject {
  private:
   void setSlot(int slot, MSP_VKColor *colour);
 
-  MSP_VKHashTable *properties_ = nullptr;
-  MSP_VKArray *tabs_ = nullptr;
-  MSP_VKString *name_ = nullptr;
+  PubPropertyTable *properties_ = nullptr;
+  VKArray *tabs_ = nullptr;
+  VKString *name_ = nullptr;
   MSP_Range range_;
   MSP_VKColor *colours_[5] = {};
-  MSP_VKObject *extra_ = nullptr;
+  VKObject *extra_ = nullptr;
   char fontName_[kFontNameSize] = {};
   uint8_t characterMark_ = 0;
   int32_t sheetIndex_ = 0;
@@ -112,7 +112,7 @@ class MSP_VKStyle : public MSP_VKObject {
   int32_t linkIndex_ = 0;
 };
 
-class MSP_VKTab : public MSP_VKObject {
+class MSP_VKTab : public VKObject {
  public:
   MSP_VKTab(int32_t alignment, int16_t leader, double position)
       : alignment_(alignment), position_(position), leader_(leader) {}
@@ -126,7 +126,7 @@ class MSP_VKTab : public MSP_VKObject {
   int16_t leader_;
 };
 
-class MSP_VKFont : public MSP_VKObject {
+class MSP_VKFont : public VKObject {
  public:
   MSP_VKFont();
   MSP_VKFont(const char *name, int32_t number);
@@ -142,10 +142,10 @@ class MSP_VKFont : public MSP_VKObject {
   void setFlag2() { flag2_ = 1; }
   void setField12Mark() { field12_ = 1; }
   void markUsed() { used_ = 1; }
-  const MSP_VKString *alternateName() const { return alternateName_; }
+  const VKString *alternateName() const { return alternateName_; }
   // Same flags, same alternate name when this one has one, same name (case
   // counts).
-  int isEqual(const MSP_VKObject *other) const override;
+  bool isEqual(const VKObject *other) const override;
 
   // The engine's font family id (0 until converted).
   int32_t familyId = 0;
@@ -154,10 +154,10 @@ class MSP_VKFont : public MSP_VKObject {
   ~MSP_VKFont() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
-  MSP_VKString *secondName_ = nullptr;
-  MSP_VKString *alternateName_ = nullptr;
-  MSP_VKArray *list_ = nullptr;
+  VKString *name_ = nullptr;
+  VKString *secondName_ = nullptr;
+  VKString *alternateName_ = nullptr;
+  VKArray *list_ = nullptr;
   int32_t number_ = 0;
   uint8_t flag1_ = 0;
   uint8_t flag2_ = 0;
@@ -165,7 +165,7 @@ class MSP_VKFont : public MSP_VKObject {
   uint8_t field12_ = 0;
 };
 
-class MSP_VKFontMetrics : public MSP_VKObject {
+class MSP_VKFontMetrics : public VKObject {
  public:
   MSP_VKFontMetrics();
   void setFontName(const char *text);
@@ -184,11 +184,11 @@ class MSP_VKFontMetrics : public MSP_VKObject {
   ~MSP_VKFontMetrics() override;
 
  private:
-  MSP_VKString *fontName_ = nullptr;
+  VKString *fontName_ = nullptr;
   double size_ = 12;
 };
 
-class MSP_VKInlineStyle : public MSP_VKObject {
+class MSP_VKInlineStyle : public VKObject {
  public:
   explicit MSP_VKInlineStyle(MSP_Range range) : range_(range) {}
   explicit MSP_VKInlineStyle(const MSP_VKInlineStyle *source);
@@ -196,32 +196,32 @@ class MSP_VKInlineStyle : public MSP_VKObject {
   void setRange(MSP_Range range) { range_ = range; }
   int32_t ordinal() const { return ordinal_; }
   void setOrdinal(int32_t ordinal) { ordinal_ = ordinal; }
-  MSP_VKObject *object() const { return object_; }
-  void setObject(MSP_VKObject *object);
+  VKObject *object() const { return object_; }
+  void setObject(VKObject *object);
 
  protected:
   ~MSP_VKInlineStyle() override;
 
  private:
-  MSP_VKObject *object_ = nullptr;
+  VKObject *object_ = nullptr;
   MSP_Range range_;
   int32_t ordinal_ = 0;
 };
 
-class PubStylename : public MSP_VKObject {
+class PubStylename : public VKObject {
  public:
   // Reads one name entry: a 16-bit count n, then n units, or for n <= 0 a
   // 32-bit built-in code naming one of the built-in styles.
   explicit PubStylename(MSP_VKInputStream *stream);
   // "Noname" for codes not listed.
   static const char *builtInName(int32_t code);
-  MSP_VKUniString *name() const { return name_; }
+  PubText *name() const { return name_; }
   int32_t code() const { return code_; }
 
  protected:
   ~PubStylename() override;
 
  private:
-  MSP_VKUniString *name_ = nullptr;
+  PubText *name_ = nullptr;
   int32_t code_ = 0;
 };

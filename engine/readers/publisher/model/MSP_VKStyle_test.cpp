@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
@@ -55,7 +55,7 @@ TEST(MSP_VKStyle, MergeWithoutOverwriteStillTakesColoursTabsAndSheetNumbers) {
   source->setSheetIndex(4);
   auto *colour = new MSP_VKColor(0, 1, 0, 0, 0, 1);
   source->setColour(colour);
-  auto *tabs = new MSP_VKArray();
+  auto *tabs = new VKArray();
   auto *tab = new MSP_VKTab(1, 2, 0.5);
   tabs->addObject(tab);
   source->setTabs(tabs);
@@ -72,14 +72,14 @@ TEST(MSP_VKStyle, MergeWithoutOverwriteStillTakesColoursTabsAndSheetNumbers) {
   ASSERT_NE(target->tabs(), nullptr);
   ASSERT_EQ(target->tabs()->count(), 1);
   // Tabs are new copies.
-  EXPECT_NE(target->tabs()->objectAt(0), tab);
-  EXPECT_DOUBLE_EQ(static_cast<MSP_VKTab *>(target->tabs()->objectAt(0))->position(), 0.5);
+  EXPECT_NE(target->tabs()->objectAtIndex(0), tab);
+  EXPECT_DOUBLE_EQ(static_cast<MSP_VKTab *>(target->tabs()->objectAtIndex(0))->position(), 0.5);
   EXPECT_TRUE(target->isEqual(source) == 0);
 
   target->mergeFrom(source, true);
   EXPECT_STREQ(target->fontName(), "Arial");
-  for (MSP_VKObject *object :
-       std::initializer_list<MSP_VKObject *>{source, target, colour, tabs, tab})
+  for (VKObject *object :
+       std::initializer_list<VKObject *>{source, target, colour, tabs, tab})
     object->release();
 }
 
@@ -99,7 +99,7 @@ TEST(MSP_VKStyle, FontNamesCountCaseForFontsButNotForStyles) {
   // A font name of more than 127 bytes is cut.
   a->setFontName(std::string(200, 'x').c_str());
   EXPECT_EQ(std::string(a->fontName()).size(), 127u);
-  for (MSP_VKObject *object : std::initializer_list<MSP_VKObject *>{a, b, f, g, h})
+  for (VKObject *object : std::initializer_list<VKObject *>{a, b, f, g, h})
     object->release();
 }
 

@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
 namespace {
@@ -9,21 +9,22 @@ namespace {
 template <typename T>
 void replaceRetained(T *&slot, T *object) {
   T *old = slot;
-  slot = MSP_Retain(object);
+  slot = object;
+  if (slot != nullptr) slot->retain();
   if (old != nullptr) old->release();
 }
 
 }  // namespace
 
-MSP_VKTableCell::MSP_VKTableCell() : text_(new MSP_VKUniString()) {}
+MSP_VKTableCell::MSP_VKTableCell() : text_(new PubText()) {}
 
 MSP_VKTableCell::~MSP_VKTableCell() {
-  MSP_ReleaseAndNull(text_);
-  MSP_ReleaseAndNull(fill_);
-  for (MSP_VKColor *&colour : borderColours_) MSP_ReleaseAndNull(colour);
-  MSP_ReleaseAndNull(characterRuns_);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(inlineRuns_);
+  VKReleaseAndNull(&text_);
+  VKReleaseAndNull(&fill_);
+  for (MSP_VKColor *&colour : borderColours_) VKReleaseAndNull(&colour);
+  VKReleaseAndNull(&characterRuns_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&inlineRuns_);
 }
 
 void MSP_VKTableCell::setText(const char16_t *units, int64_t n) {
@@ -31,9 +32,9 @@ void MSP_VKTableCell::setText(const char16_t *units, int64_t n) {
   if (units != nullptr && n > 0) text_->appendCountedUnits(units, n);
 }
 
-void MSP_VKTableCell::setCharacterRuns(MSP_VKArray *runs) { replaceRetained(characterRuns_, runs); }
-void MSP_VKTableCell::setParagraphRuns(MSP_VKArray *runs) { replaceRetained(paragraphRuns_, runs); }
-void MSP_VKTableCell::setInlineRuns(MSP_VKArray *runs) { replaceRetained(inlineRuns_, runs); }
+void MSP_VKTableCell::setCharacterRuns(VKArray *runs) { replaceRetained(characterRuns_, runs); }
+void MSP_VKTableCell::setParagraphRuns(VKArray *runs) { replaceRetained(paragraphRuns_, runs); }
+void MSP_VKTableCell::setInlineRuns(VKArray *runs) { replaceRetained(inlineRuns_, runs); }
 void MSP_VKTableCell::setFill(MSP_VKColor *colour) { replaceRetained(fill_, colour); }
 
 void MSP_VKTableCell::setBorderColour(MSP_VKColor *colour, int32_t side) {
@@ -68,8 +69,8 @@ void MSP_VKTableCell::setInsets(double left, double top, double right, double bo
 }
 
 MSP_VKTable::MSP_VKTable(int32_t rows, int32_t columns)
-    : grid_(new MSP_VKArray()),
-      listed_(new MSP_VKArray()),
+    : grid_(new VKArray()),
+      listed_(new VKArray()),
       columns_(columns > 0 ? columns : 0),
       rows_(rows > 0 ? rows : 0) {
   const int64_t cells = int64_t{rows_} * columns_;
@@ -81,8 +82,8 @@ MSP_VKTable::MSP_VKTable(int32_t rows, int32_t columns)
 }
 
 MSP_VKTable::~MSP_VKTable() {
-  MSP_ReleaseAndNull(grid_);
-  MSP_ReleaseAndNull(listed_);
+  VKReleaseAndNull(&grid_);
+  VKReleaseAndNull(&listed_);
 }
 
 int64_t MSP_VKTable::cellCount() const { return grid_->count(); }
@@ -93,7 +94,7 @@ MSP_VKTableCell *MSP_VKTable::cellAt(int32_t column, int32_t row) const {
 }
 
 MSP_VKTableCell *MSP_VKTable::cellAtPlace(int64_t place) const {
-  return static_cast<MSP_VKTableCell *>(grid_->objectAt(place));
+  return static_cast<MSP_VKTableCell *>(grid_->objectAtIndex(place));
 }
 
 void MSP_VKTable::setColumnWidth(int32_t column, double width) {
@@ -120,15 +121,15 @@ void MSP_VKTable::setColumnSpan(int32_t column, int32_t row, int32_t value) {
   if (MSP_VKTableCell *cell = cellAt(column, row)) cell->setColumnSpan(value);
 }
 
-void MSP_VKTable::setCellCharacterRuns(int32_t column, int32_t row, MSP_VKArray *runs) {
+void MSP_VKTable::setCellCharacterRuns(int32_t column, int32_t row, VKArray *runs) {
   if (MSP_VKTableCell *cell = cellAt(column, row)) cell->setCharacterRuns(runs);
 }
 
-void MSP_VKTable::setCellParagraphRuns(int32_t column, int32_t row, MSP_VKArray *runs) {
+void MSP_VKTable::setCellParagraphRuns(int32_t column, int32_t row, VKArray *runs) {
   if (MSP_VKTableCell *cell = cellAt(column, row)) cell->setParagraphRuns(runs);
 }
 
-void MSP_VKTable::setCellInlineRuns(int32_t column, int32_t row, MSP_VKArray *runs) {
+void MSP_VKTable::setCellInlineRuns(int32_t column, int32_t row, VKArray *runs) {
   if (MSP_VKTableCell *cell = cellAt(column, row)) cell->setInlineRuns(runs);
 }
 
@@ -137,5 +138,5 @@ void MSP_VKTable::addListedCell(MSP_VKTableCell *cell) { listed_->addObject(cell
 int32_t MSP_VKTable::listedCellCount() const { return static_cast<int32_t>(listed_->count()); }
 
 MSP_VKTableCell *MSP_VKTable::listedCellAt(int64_t index) const {
-  return static_cast<MSP_VKTableCell *>(listed_->objectAt(index));
+  return static_cast<MSP_VKTableCell *>(listed_->objectAtIndex(index));
 }

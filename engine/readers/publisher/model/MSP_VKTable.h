@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKColor;
-class MSP_VKUniString;
+class PubText;
 
-class MSP_VKTableCell : public MSP_VKObject {
+class MSP_VKTableCell : public VKObject {
  public:
   // Sides of the border operations; a negative side means all four.
   enum Side : int32_t { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
@@ -32,17 +32,17 @@ class MSP_VKTableCell : public MSP_VKObject {
   void setColumnSpan(int32_t span) { columnSpan_ = span; }
 
   // Lent; never null.
-  const MSP_VKUniString *text() const { return text_; }
+  const PubText *text() const { return text_; }
   // Replaces the text by the n units.
   void setText(const char16_t *units, int64_t n);
 
-  MSP_VKArray *characterRuns() const { return characterRuns_; }
-  MSP_VKArray *paragraphRuns() const { return paragraphRuns_; }
-  MSP_VKArray *inlineRuns() const { return inlineRuns_; }
+  VKArray *characterRuns() const { return characterRuns_; }
+  VKArray *paragraphRuns() const { return paragraphRuns_; }
+  VKArray *inlineRuns() const { return inlineRuns_; }
   // Each retains the new object and releases the old one.
-  void setCharacterRuns(MSP_VKArray *runs);
-  void setParagraphRuns(MSP_VKArray *runs);
-  void setInlineRuns(MSP_VKArray *runs);
+  void setCharacterRuns(VKArray *runs);
+  void setParagraphRuns(VKArray *runs);
+  void setInlineRuns(VKArray *runs);
   void setFill(MSP_VKColor *colour);
   MSP_VKColor *fill() const { return fill_; }
 
@@ -62,10 +62,10 @@ class MSP_VKTableCell : public MSP_VKObject {
   double width_ = 0;
   double height_ = 0;
   int32_t cellFlags_ = 0;
-  MSP_VKUniString *text_ = nullptr;
-  MSP_VKArray *characterRuns_ = nullptr;
-  MSP_VKArray *paragraphRuns_ = nullptr;
-  MSP_VKArray *inlineRuns_ = nullptr;
+  PubText *text_ = nullptr;
+  VKArray *characterRuns_ = nullptr;
+  VKArray *paragraphRuns_ = nullptr;
+  VKArray *inlineRuns_ = nullptr;
   MSP_VKColor *fill_ = nullptr;
   MSP_VKColor *borderColours_[4] = {};
   double borderWidths_[4] = {};
@@ -74,7 +74,7 @@ class MSP_VKTableCell : public MSP_VKObject {
   double insets_[4] = {};
 };
 
-class MSP_VKTable : public MSP_VKObject {
+class MSP_VKTable : public VKObject {
  public:
   // rows x columns new cells; a negative dimension counts as 0.
   MSP_VKTable(int32_t rows, int32_t columns);
@@ -97,9 +97,9 @@ class MSP_VKTable : public MSP_VKObject {
   void setCellText(int32_t column, int32_t row, const char16_t *units, int64_t n);
   void setRowSpan(int32_t column, int32_t row, int32_t value);
   void setColumnSpan(int32_t column, int32_t row, int32_t value);
-  void setCellCharacterRuns(int32_t column, int32_t row, MSP_VKArray *runs);
-  void setCellParagraphRuns(int32_t column, int32_t row, MSP_VKArray *runs);
-  void setCellInlineRuns(int32_t column, int32_t row, MSP_VKArray *runs);
+  void setCellCharacterRuns(int32_t column, int32_t row, VKArray *runs);
+  void setCellParagraphRuns(int32_t column, int32_t row, VKArray *runs);
+  void setCellInlineRuns(int32_t column, int32_t row, VKArray *runs);
 
   void addListedCell(MSP_VKTableCell *cell);
   int32_t listedCellCount() const;
@@ -109,8 +109,8 @@ class MSP_VKTable : public MSP_VKObject {
   ~MSP_VKTable() override;
 
  private:
-  MSP_VKArray *grid_ = nullptr;
-  MSP_VKArray *listed_ = nullptr;
+  VKArray *grid_ = nullptr;
+  VKArray *listed_ = nullptr;
   int32_t columns_ = 0;
   int32_t rows_ = 0;
 };

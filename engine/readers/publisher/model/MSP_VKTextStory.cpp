@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
 
-#include "engine/readers/publisher/library/MSP_VKArray.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 
@@ -12,13 +12,13 @@ void MSP_VKBaseWin::setFrame(double x, double y, double width, double height) {
   frame_[3] = height;
 }
 
-MSP_VKCell::MSP_VKCell() : text_(new MSP_VKUniString()) {}
+MSP_VKCell::MSP_VKCell() : text_(new PubText()) {}
 
-MSP_VKCell::~MSP_VKCell() { MSP_ReleaseAndNull(text_); }
+MSP_VKCell::~MSP_VKCell() { VKReleaseAndNull(&text_); }
 
 void MSP_VKCell::resetText16() {
-  MSP_ReleaseAndNull(text_);
-  text_ = new MSP_VKUniString();
+  VKReleaseAndNull(&text_);
+  text_ = new PubText();
 }
 
 void MSP_VKCell::setText16(const char16_t *units) {
@@ -36,26 +36,26 @@ int64_t MSP_VKCell::textLength() const { return text_->length(); }
 
 namespace {
 
-void replaceList(MSP_VKArray *&slot, MSP_VKArray *runs) {
+void replaceList(VKArray *&slot, VKArray *runs) {
   if (runs == slot) return;
   if (runs == nullptr) {
-    if (slot != nullptr) slot->removeAll();
+    if (slot != nullptr) slot->removeAllObjects();
     return;
   }
   runs->retain();
-  MSP_ReleaseAndNull(slot);
+  VKReleaseAndNull(&slot);
   slot = runs;
 }
 
 }  // namespace
 
 MSP_VKRichCell::MSP_VKRichCell()
-    : characterRuns_(new MSP_VKArray()), paragraphRuns_(new MSP_VKArray()) {}
+    : characterRuns_(new VKArray()), paragraphRuns_(new VKArray()) {}
 
 MSP_VKRichCell::~MSP_VKRichCell() {
-  MSP_ReleaseAndNull(characterRuns_);
-  MSP_ReleaseAndNull(paragraphRuns_);
-  MSP_ReleaseAndNull(inlineRuns_);
+  VKReleaseAndNull(&characterRuns_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&inlineRuns_);
 }
 
 void MSP_VKRichCell::addCharacterRun(MSP_VKStyle *style) {
@@ -63,17 +63,17 @@ void MSP_VKRichCell::addCharacterRun(MSP_VKStyle *style) {
   changed();
 }
 
-void MSP_VKRichCell::setCharacterRuns(MSP_VKArray *runs) {
+void MSP_VKRichCell::setCharacterRuns(VKArray *runs) {
   replaceList(characterRuns_, runs);
   changed();
 }
 
-void MSP_VKRichCell::setParagraphRuns(MSP_VKArray *runs) {
+void MSP_VKRichCell::setParagraphRuns(VKArray *runs) {
   replaceList(paragraphRuns_, runs);
   changed();
 }
 
-void MSP_VKRichCell::setInlineRuns(MSP_VKArray *runs) {
+void MSP_VKRichCell::setInlineRuns(VKArray *runs) {
   replaceList(inlineRuns_, runs);
   changed();
 }

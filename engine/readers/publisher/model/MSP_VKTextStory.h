@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKArray;
+class VKArray;
 class MSP_VKComponent;
 class MSP_VKStyle;
-class MSP_VKUniString;
+class PubText;
 
-class MSP_VKBaseWin : public MSP_VKObject {
+class MSP_VKBaseWin : public VKObject {
  public:
   const double *frame() const { return frame_; }
   void setFrame(double x, double y, double width, double height);
@@ -33,7 +33,7 @@ class MSP_VKCell : public MSP_VKBaseWin {
   void setText16(const char16_t *units);
   void appendText16Units(const char16_t *units, int64_t n);
   // Lent; never null.
-  MSP_VKUniString *text16() const { return text_; }
+  PubText *text16() const { return text_; }
   int64_t textLength() const;
   int32_t changeCount() const { return changes_; }
 
@@ -42,7 +42,7 @@ class MSP_VKCell : public MSP_VKBaseWin {
   void changed() { ++changes_; }
 
  private:
-  MSP_VKUniString *text_ = nullptr;
+  PubText *text_ = nullptr;
   int32_t changes_ = 0;
 };
 
@@ -51,22 +51,22 @@ class MSP_VKRichCell : public MSP_VKCell {
   MSP_VKRichCell();
   // Lent; the character and paragraph lists are never null, the inline
   // list may be.
-  MSP_VKArray *characterRuns() const { return characterRuns_; }
-  MSP_VKArray *paragraphRuns() const { return paragraphRuns_; }
-  MSP_VKArray *inlineRuns() const { return inlineRuns_; }
+  VKArray *characterRuns() const { return characterRuns_; }
+  VKArray *paragraphRuns() const { return paragraphRuns_; }
+  VKArray *inlineRuns() const { return inlineRuns_; }
   void addCharacterRun(MSP_VKStyle *style);
   // A list replaces the held one (retained); null empties the held one.
-  void setCharacterRuns(MSP_VKArray *runs);
-  void setParagraphRuns(MSP_VKArray *runs);
-  void setInlineRuns(MSP_VKArray *runs);
+  void setCharacterRuns(VKArray *runs);
+  void setParagraphRuns(VKArray *runs);
+  void setInlineRuns(VKArray *runs);
 
  protected:
   ~MSP_VKRichCell() override;
 
  private:
-  MSP_VKArray *characterRuns_ = nullptr;
-  MSP_VKArray *paragraphRuns_ = nullptr;
-  MSP_VKArray *inlineRuns_ = nullptr;
+  VKArray *characterRuns_ = nullptr;
+  VKArray *paragraphRuns_ = nullptr;
+  VKArray *inlineRuns_ = nullptr;
 };
 
 class MSP_VKTextStory : public MSP_VKRichCell {

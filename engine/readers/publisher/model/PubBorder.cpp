@@ -1,9 +1,9 @@
 #include "engine/readers/publisher/model/PubBorder.h"
 
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
 
 PubBorder::PubBorder(MSPubReader *reader) {
   MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
@@ -23,8 +23,8 @@ PubBorder::PubBorder(MSPubReader *reader) {
     switch (id) {
       case 3: {
         int32_t taken = 0;
-        MSP_VKString *name = reader->readByteString(&taken, nullptr);
-        MSP_ReleaseAndNull(name_);
+        VKString *name = reader->readByteString(&taken, nullptr);
+        VKReleaseAndNull(&name_);
         name_ = name;
         left -= MSPubReader::blockBytes(taken);
         break;
@@ -45,10 +45,11 @@ PubBorder::PubBorder(MSPubReader *reader) {
 PubBorder *PubBorder::copyBorder(const PubBorder *source) {
   auto *copy = new PubBorder();
   if (source == nullptr) return copy;
-  copy->name_ = MSP_Retain(source->name_);
+  copy->name_ = source->name_;
+  if (copy->name_ != nullptr) copy->name_->retain();
   for (int i = 0; i < 3; ++i) copy->lengths_[i] = source->lengths_[i];
   copy->value_ = source->value_;
   return copy;
 }
 
-PubBorder::~PubBorder() { MSP_ReleaseAndNull(name_); }
+PubBorder::~PubBorder() { VKReleaseAndNull(&name_); }

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "engine/readers/publisher/library/MSP_VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class MSPubReader;
-class MSP_VKString;
+class VKString;
 
-class PubBorder : public MSP_VKObject {
+class PubBorder : public VKObject {
  public:
   PubBorder() = default;
   // Reads one border entry at the position of the reader's current stream: a
@@ -22,7 +22,7 @@ class PubBorder : public MSP_VKObject {
   static PubBorder *copyBorder(const PubBorder *source);
 
   // Lent; null when the border has none.
-  const MSP_VKString *name() const { return name_; }
+  const VKString *name() const { return name_; }
   double length(int index) const { return index >= 0 && index < 3 ? lengths_[index] : 0; }
   void setLengths(double length) { lengths_[0] = lengths_[1] = lengths_[2] = length; }
   int32_t value() const { return value_; }
@@ -32,7 +32,7 @@ class PubBorder : public MSP_VKObject {
   ~PubBorder() override;
 
  private:
-  MSP_VKString *name_ = nullptr;
+  VKString *name_ = nullptr;
   double lengths_[3] = {};
   int32_t value_ = 0;
 };

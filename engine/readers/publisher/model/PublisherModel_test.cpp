@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/MSP_VKString.h"
-#include "engine/readers/publisher/library/MSP_VKUniString.h"
-#include "engine/readers/publisher/library/MSP_VKUrl.h"
+#include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
@@ -27,14 +26,14 @@ using ardix::testing::Bytes;
 // Holds one count of each object it is given and releases them at the end.
 struct Pool {
   ~Pool() {
-    for (MSP_VKObject *object : objects) object->release();
+    for (VKObject *object : objects) object->release();
   }
   template <typename T>
   T *operator()(T *object) {
     objects.push_back(object);
     return object;
   }
-  std::vector<MSP_VKObject *> objects;
+  std::vector<VKObject *> objects;
 };
 
 TEST(MSP_VKColor, ConversionAndPackedValues) {
@@ -47,6 +46,12 @@ TEST(MSP_VKColor, ConversionAndPackedValues) {
   EXPECT_DOUBLE_EQ(colour->yellow(), 0);
   EXPECT_DOUBLE_EQ(colour->black(), 0);
   EXPECT_DOUBLE_EQ(colour->red(), 0.5);
+  // Grey takes no black: the channels are inverted, as everywhere else.
+  MSP_VKColor *grey = pool(new MSP_VKColor(MSP_VKColor::kRGB, 0.5, 0.5, 0.5, 0, 1));
+  grey->convertToCMYK();
+  EXPECT_DOUBLE_EQ(grey->cyan(), 128 / 255.0);
+  EXPECT_DOUBLE_EQ(grey->yellow(), 128 / 255.0);
+  EXPECT_DOUBLE_EQ(grey->black(), 0);
 
   MSP_VKColor *red = pool(new MSP_VKColor(0xFF0000, 255));
   EXPECT_EQ(red->model(), MSP_VKColor::kRGB);
@@ -120,7 +125,7 @@ TEST(PubBorder, ReadsLengthsAndName) {
   EXPECT_DOUBLE_EQ(border->length(1), 1);
   EXPECT_DOUBLE_EQ(border->length(2), 0);
   ASSERT_NE(border->name(), nullptr);
-  EXPECT_STREQ(border->name()->characters(), "Ab");
+  EXPECT_STREQ(border->name()->cString(), "Ab");
   EXPECT_EQ(stream->position(), static_cast<int64_t>(entry.size()));
   PubBorder *copy = PubBorder::copyBorder(border);
   EXPECT_EQ(copy->name(), border->name());
@@ -199,21 +204,19 @@ TEST(MSP_VKTable, GridPlacesAndCellOperations) {
   EXPECT_DOUBLE_EQ(cell->borderWidth(0), 2);
   auto *colour = new MSP_VKColor();
   cell->setBorderColour(colour, -1);
-  EXPECT_EQ(colour->referenceCount(), 5);
+  EXPECT_EQ(colour->retainCount(), 5);
   cell->setBorderColour(nullptr, 2);
-  EXPECT_EQ(colour->referenceCount(), 4);
+  EXPECT_EQ(colour->retainCount(), 4);
   colour->release();
   table->release();
 }
 
 TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
-  auto *url = new MSP_VKUrl("/tmp/Document.pub");
-  auto *delegate = new MSP_ReaderDelegate(url);
-  url->release();
+  auto *delegate = new MSP_ReaderDelegate(nullptr);
   Pool pool;
 
-  MSP_VKString *font = pool(new MSP_VKString("Arial"));
-  MSP_VKString *sameFont = pool(new MSP_VKString("Arial"));
+  VKString *font = pool(new VKString("Arial"));
+  VKString *sameFont = pool(new VKString("Arial"));
   EXPECT_EQ(delegate->addFont(font, false), 0);
   EXPECT_EQ(delegate->addFont(sameFont, false), 0);
   EXPECT_EQ(delegate->fontCount(), 1);
@@ -236,19 +239,19 @@ TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
   for (const auto &row : names) {
     MSP_VKColor *colour = pool(new MSP_VKColor(row.model, row.c1, row.c2, row.c3, row.c4, 1));
     delegate->addColour(colour, true);
-    EXPECT_STREQ(colour->name()->characters(), row.name);
+    EXPECT_STREQ(colour->name()->cString(), row.name);
   }
   MSP_VKColor *named = pool(new MSP_VKColor(MSP_VKColor::kRGB, 0.2, 0.2, 0.2, 0, 1));
   named->setName("Slate");
   delegate->addColour(named, true);
-  EXPECT_STREQ(named->name()->characters(), "Slate");
+  EXPECT_STREQ(named->name()->cString(), "Slate");
 
   // Without keeping duplicates an equal colour answers the first index, and
   // is named all the same.
   MSP_VKColor *again = pool(new MSP_VKColor(MSP_VKColor::kCMYK, 0.153, 0, 0, 0, 0.5));
   const int32_t colours = delegate->colourCount();
   EXPECT_EQ(delegate->addColour(again, false), 1);
-  EXPECT_STREQ(again->name()->characters(), "C=15 M=0 Y=0 K=0");
+  EXPECT_STREQ(again->name()->cString(), "C=15 M=0 Y=0 K=0");
   EXPECT_EQ(delegate->colourCount(), colours);
   EXPECT_EQ(delegate->addColour(nullptr, false), -1);
   EXPECT_EQ(delegate->findColour(again), delegate->colourAt(1));
@@ -267,7 +270,7 @@ TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
   EXPECT_EQ(delegate->shapeAt(0, -1), shape);
   EXPECT_EQ(delegate->pageAt(0, true), nullptr);
   EXPECT_EQ(delegate->pageCount(true), 0);
-  MSP_VKString *story = pool(new MSP_VKString("story"));
+  VKString *story = pool(new VKString("story"));
   EXPECT_EQ(delegate->addTextStory(story, 0, 5), 0);
   EXPECT_EQ(shape->story(), story);
   EXPECT_EQ(shape->textRangeLength(), 5);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/OLETestFile.h"
 
@@ -70,8 +70,7 @@ inline std::vector<uint8_t> quillBytes(const std::vector<QuillChunk> &chunks) {
 
 // A memory stream over the bytes (count 1, owned by the caller).
 inline MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
-  for (size_t i = 0; i < bytes.size(); ++i) data->bytes()[i] = bytes[i];
+  auto *data = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
   auto *stream = new MSP_VKInputStream();
   stream->attachData(data);
   data->release();
