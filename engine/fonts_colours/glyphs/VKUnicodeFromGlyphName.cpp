@@ -1,10 +1,10 @@
-#include "engine/pdf/content/text/VKUnicodeFromGlyphName.h"
+#include "engine/fonts_colours/glyphs/VKUnicodeFromGlyphName.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 
 namespace {
 

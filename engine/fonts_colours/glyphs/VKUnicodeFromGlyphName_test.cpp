@@ -1,4 +1,4 @@
-#include "engine/pdf/content/text/VKUnicodeFromGlyphName.h"
+#include "engine/fonts_colours/glyphs/VKUnicodeFromGlyphName.h"
 
 #include <gtest/gtest.h>
 
