@@ -2,7 +2,7 @@
 
 #include "bridge/conversion/DSConversionController.h"
 #include "engine/model/VKDocument.h"
-#include "engine/readers/images/VKSingleImageDocument.h"
+#include "engine/images/VKSingleImageDocument.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/PhotoshopTIFF.h"
 

@@ -16,7 +16,7 @@
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/readers/images/VKSingleImageDocument.h"
+#include "engine/images/VKSingleImageDocument.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKViewBuilder.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
-#include "engine/readers/images/VKImageSettings.h"
+#include "engine/images/VKImageSettings.h"
 
 namespace {
 

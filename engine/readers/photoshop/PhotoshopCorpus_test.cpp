@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "engine/readers/images/VKImageBytes.h"
+#include "engine/images/VKImageBytes.h"
 #include "engine/readers/photoshop/PhotoshopDump.h"
 #include "engine/readers/photoshop/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"

@@ -1,13 +1,13 @@
-#include "engine/readers/images/VKImageDecoding.h"
+#include "engine/images/VKImageDecoding.h"
 
 #include <optional>
 
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
-#include "engine/readers/images/VKImageKind.h"
-#include "engine/readers/images/VKJPEG2000Header.h"
-#include "engine/readers/images/VKImageSettings.h"
+#include "engine/images/VKImageKind.h"
+#include "engine/images/VKJPEG2000Header.h"
+#include "engine/images/VKImageSettings.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/pdf/PDFRenderDocument.h"
 

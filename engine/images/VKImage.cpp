@@ -1,13 +1,13 @@
-#include "engine/readers/images/VKImage.h"
+#include "engine/images/VKImage.h"
 
 #include <cmath>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/images/VKImageDecoding.h"
-#include "engine/readers/images/VKImageKind.h"
-#include "engine/readers/images/VKImageSettings.h"
-#include "engine/readers/images/VKTIFFRendition.h"
+#include "engine/images/VKImageDecoding.h"
+#include "engine/images/VKImageKind.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKTIFFRendition.h"
 #include "platform/Beep.h"
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/ImageDecoder.h"

@@ -1,6 +1,5 @@
-#include "engine/readers/images/VKPlacedPictures.h"
+#include "engine/images/VKPlacedPictures.h"
 
-#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/images/VKPlaceholderImage.h"
@@ -8,24 +7,17 @@
 #include "engine/foundation/io/VKLocateLinkedFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
-#include "engine/model/builders/VKDocumentBuilders.h"
-#include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/file/document/VKPDFPage.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/images/VKLinkedImageInfo.h"
 
 namespace {
 
-constexpr uint32_t kSkipSpreadsOption = 1u << 3;
-constexpr int64_t kItemBufferCapacity = 2048;
-constexpr int64_t kItemBufferGrowStep = 2048;
 constexpr uint8_t kPageStateVisible = 1u << 4;
 constexpr uint32_t kFlipHorizontal = 1u << 2;
 constexpr uint32_t kFlipVertical = 1u << 3;
@@ -52,15 +44,6 @@ LinkColorMode linkColorMode(int32_t mode) {
   }
 }
 
-// The active layer: the first layer when the document has none active.
-void settleActiveLayer(VKDocumentDataRec *rec) {
-  if (rec->ActiveLayer != 0 || rec->layers == nullptr || rec->layers->count() == 0) return;
-  auto *layer = static_cast<VKDocLayer *>(rec->layers->objectAtIndex(0));
-  if (layer == nullptr) return;
-  layer->record.secondID = layer->record.Self;
-  rec->ActiveLayer = layer->record.Self;
-}
-
 }  // namespace
 
 int32_t VKPlaceholderSide(double points) {
@@ -68,34 +51,6 @@ int32_t VKPlaceholderSide(double points) {
   // Beyond what a placeholder can be: VKMakePlaceholderImage refuses 0.
   if (!(side >= 1) || side > 2147483647.0) return 0;
   return static_cast<int32_t>(side);
-}
-
-void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader) {
-  VKAddSpreadsForPDFPages(reader, [reader](VKPDFPage *page) {
-    // The reader's builder answers whether the page has objects to convert;
-    // a spread was made when the spread list grew.
-    const VKBinaryDict *before = reader->dataRec->spreads;
-    const int64_t count = before != nullptr ? before->count() : 0;
-    reader->addPageSpread(page);
-    const VKBinaryDict *after = reader->dataRec->spreads;
-    return after != nullptr && after->count() > count;
-  });
-}
-
-void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader, const VKPDFPageSpreadBuilder &builder) {
-  if (reader == nullptr || reader->dataRec == nullptr || reader->context() == nullptr) return;
-  VKPDFContext *context = reader->context();
-  if ((context->readingOptions & kSkipSpreadsOption) != 0) return;
-  VKDocumentDataRec *rec = reader->dataRec;
-  if (rec->layers == nullptr || rec->layers->count() == 0) VKAddDefaultLayer(reader);
-  settleActiveLayer(rec);
-  if (rec->masterSpreads == nullptr)
-    VKAddMasterSpread(reader, (rec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
-  for (VKPDFPage &page : context->pages) {
-    if (page.objects == nullptr)
-      page.objects = new VKData(sizeof(VKPDFPageObject), 0, kItemBufferCapacity, kItemBufferGrowStep, false);
-    if (!builder || !builder(&page)) break;
-  }
 }
 
 void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t pageStateFlags,

@@ -1,31 +1,17 @@
 #pragma once
 
-// Builders of the PDF-based readers: one spread per PDF page, and the
-// picture of a graphic frame that shows a placed or embedded image.
+// The picture of a graphic frame that shows a placed or embedded image, as
+// the PDF-based readers describe it.
 
 #include <cstdint>
-#include <functional>
 
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKUniStr.h"
 
 class VKPageItem;
-struct VKPDFPage;
 namespace vkReader {
 class VKDocument;
-class VKPDFDocument;
 }  // namespace vkReader
-
-// Makes the spread of one page; false when it refused to.
-using VKPDFPageSpreadBuilder = std::function<bool(VKPDFPage *page)>;
-
-// One spread per page of the reader's context, in page order: the first
-// layer and a master spread are made when missing, each page gets its item
-// buffer, and the loop stops at the first page whose spread the builder
-// refuses. Nothing when the context's reading options have bit 3 set. The
-// builder defaults to the reader's own page spreads.
-void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader);
-void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader, const VKPDFPageSpreadBuilder &builder);
 
 // What the PDF or Illustrator content says about one placed image.
 struct VKPlacedImageDescription {

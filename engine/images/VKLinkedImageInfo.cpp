@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/images/VKLinkedImageInfo.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -19,9 +19,9 @@
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
-#include "engine/readers/images/VKImageSettings.h"
-#include "engine/readers/images/VKPlaceImageFromStream.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 
 namespace {
 

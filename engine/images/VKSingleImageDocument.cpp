@@ -1,13 +1,13 @@
-#include "engine/readers/images/VKSingleImageDocument.h"
+#include "engine/images/VKSingleImageDocument.h"
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKSingleImageServices.h"
-#include "engine/readers/images/ImageDocReader.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
-#include "engine/readers/images/VKImageKind.h"
+#include "engine/images/ImageDocReader.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageKind.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/images/VKEPSHeader.h"
-#include "engine/readers/images/VKImageBytes.h"
-#include "engine/readers/images/VKJPEG2000Header.h"
-#include "engine/readers/images/VKJPEGHeader.h"
+#include "engine/images/VKEPSHeader.h"
+#include "engine/images/VKImageBytes.h"
+#include "engine/images/VKJPEG2000Header.h"
+#include "engine/images/VKJPEGHeader.h"
 
 namespace {
 

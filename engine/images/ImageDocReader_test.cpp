@@ -1,4 +1,4 @@
-#include "engine/readers/images/ImageDocReader.h"
+#include "engine/images/ImageDocReader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKImageInfo.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
-#include "engine/readers/images/VKSingleImageDocument.h"
-#include "engine/readers/images/testing/ImageTestSupport.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKSingleImageDocument.h"
+#include "engine/images/testing/ImageTestSupport.h"
 
 namespace {
 

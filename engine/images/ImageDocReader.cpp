@@ -1,4 +1,4 @@
-#include "engine/readers/images/ImageDocReader.h"
+#include "engine/images/ImageDocReader.h"
 
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocumentData.h"

@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKSingleImageDocument.h"
+#include "engine/images/VKSingleImageDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
-#include "engine/readers/images/testing/ImageTestSupport.h"
+#include "engine/images/testing/ImageTestSupport.h"
 
 using ardix::testing::ImageTestDocument;
 

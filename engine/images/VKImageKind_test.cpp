@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKImageKind.h"
+#include "engine/images/VKImageKind.h"
 
 #include <gtest/gtest.h>
 

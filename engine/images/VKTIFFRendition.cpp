@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKTIFFRendition.h"
+#include "engine/images/VKTIFFRendition.h"
 
 #include "engine/foundation/images/VKTIFFWriter.h"
 

@@ -1,7 +1,7 @@
 // The EPS header probe, ICC profile descriptions, stored image properties,
 // the header dispatch over corpus files and the probing of linked files.
 
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,11 +22,11 @@
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
-#include "engine/readers/images/VKEPSHeader.h"
-#include "engine/readers/images/VKImageSettings.h"
-#include "engine/readers/images/VKJPEG2000Header.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
-#include "engine/readers/images/testing/ImageTestSupport.h"
+#include "engine/images/VKEPSHeader.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKJPEG2000Header.h"
+#include "engine/images/VKLinkedImageInfo.h"
+#include "engine/images/testing/ImageTestSupport.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 

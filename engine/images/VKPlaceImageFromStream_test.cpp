@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKPlaceImageFromStream.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
-#include "engine/readers/images/VKImageKind.h"
-#include "engine/readers/images/VKImageSettings.h"
-#include "engine/readers/images/VKTIFFRendition.h"
-#include "engine/readers/images/testing/ImageTestSupport.h"
+#include "engine/images/VKImageKind.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKTIFFRendition.h"
+#include "engine/images/testing/ImageTestSupport.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"

@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKImageKind.h"
+#include "engine/images/VKImageKind.h"
 
 uint32_t VKImageKindFromSignature(const uint8_t *bytes, int64_t length) {
   uint32_t first = 0;

@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKImageSettings.h"
+#include "engine/images/VKImageSettings.h"
 
 #include <atomic>
 

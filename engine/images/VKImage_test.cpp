@@ -1,10 +1,10 @@
-#include "engine/readers/images/VKImage.h"
+#include "engine/images/VKImage.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/readers/images/VKImageSettings.h"
+#include "engine/images/VKImageSettings.h"
 #include "platform/Beep.h"
 #include "platform/imageio/ImageCodecs.h"
 

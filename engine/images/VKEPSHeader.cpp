@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKEPSHeader.h"
+#include "engine/images/VKEPSHeader.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKJPEGHeader.h"
+#include "engine/images/VKJPEGHeader.h"
 
 #include <strings.h>
 
@@ -8,8 +8,8 @@
 
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKBase64.h"
-#include "engine/readers/images/VKImageBytes.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageBytes.h"
+#include "engine/images/VKImageHeaderInfo.h"
 
 namespace {
 

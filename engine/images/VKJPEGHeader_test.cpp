@@ -1,6 +1,6 @@
 // JPEG marker segments and XMP packets.
 
-#include "engine/readers/images/VKJPEGHeader.h"
+#include "engine/images/VKJPEGHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKFileTypes.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 

@@ -1,4 +1,4 @@
-#include "engine/readers/images/VKPlaceImageFromStream.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -9,10 +9,10 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/readers/images/VKImageDecoding.h"
-#include "engine/readers/images/VKImageKind.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
-#include "engine/readers/images/VKTIFFRendition.h"
+#include "engine/images/VKImageDecoding.h"
+#include "engine/images/VKImageKind.h"
+#include "engine/images/VKLinkedImageInfo.h"
+#include "engine/images/VKTIFFRendition.h"
 
 namespace {
 

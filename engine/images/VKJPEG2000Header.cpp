@@ -1,11 +1,11 @@
-#include "engine/readers/images/VKJPEG2000Header.h"
+#include "engine/images/VKJPEG2000Header.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "engine/pdf/file/codecs/VKPDFJPXImage.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
 
 namespace {
 
