@@ -115,7 +115,7 @@ TEST(ImageDocReader, ReadWithoutAnOpenFileIsNotThisFormat) {
   EXPECT_EQ(reader->prepareToRead(), 1);
   EXPECT_EQ(reader->read(), -8);
   EXPECT_FALSE(reader->loaded);
-  EXPECT_EQ(VKReadSingleImageDocument(reader.get()), -8);
+  EXPECT_EQ(VKReadSingleImageDocument(reader.get(), nullptr), -8);
 }
 
 TEST(ImageDocReader, OpenPrepareReadAndBuildTakeThreeSteps) {
@@ -139,7 +139,7 @@ TEST(ImageDocReader, OpenPrepareReadAndBuildTakeThreeSteps) {
   EXPECT_EQ(reader->prepareToRead(), 3);
   ASSERT_EQ(reader->read(), 0);
   EXPECT_EQ(reader->dataRec->spreads == nullptr || reader->dataRec->spreads->count() == 0, true);
-  ASSERT_EQ(VKReadSingleImageDocument(reader.get()), 0);
+  ASSERT_EQ(VKReadSingleImageDocument(reader.get(), nullptr), 0);
   EXPECT_EQ(reader->dataRec->progressDone, 3);
   // 4 x 2 pixels at 96 dpi: 3 x 1.5 points, cut to whole points.
   EXPECT_EQ(reader->dataRec->documentPreference.PageWidth, 3);
@@ -164,7 +164,7 @@ TEST(ImageDocReader, JPEGVariantsAreLaidOutAsJPEG) {
     ASSERT_EQ(reader->openFile(stream.get()), 0);
     reader->prepareToRead();
     ASSERT_EQ(reader->read(), 0);
-    ASSERT_EQ(VKReadSingleImageDocument(reader.get()), 0);
+    ASSERT_EQ(VKReadSingleImageDocument(reader.get(), nullptr), 0);
     EXPECT_EQ(reader->dataRec->documentType, type);
     EXPECT_EQ(reader->dataRec->documentPreference.PageWidth, 640);
     EXPECT_EQ(reader->dataRec->documentPreference.PageHeight, 480);

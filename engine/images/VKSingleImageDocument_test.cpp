@@ -19,15 +19,13 @@ namespace {
 
 class SingleImageTest : public ::testing::Test {
  protected:
-  void SetUp() override { VKInstallSingleImageServices(); }
-
   VKRef<ImageTestDocument> documentOf(uint32_t type, const char *path = "/tmp/Scan.tif") {
     file_ = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
     return VKRef<ImageTestDocument>::adopt(new ImageTestDocument(file_.get(), type));
   }
   static int32_t build(ImageTestDocument *document, const std::vector<uint8_t> &bytes) {
     auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
-    return document->buildFromImage(data.get());
+    return VKBuildSingleImageDocument(document, data.get(), nullptr);
   }
   // The page items on the first spread's active layer.
   static VKArray *frames(ImageTestDocument *document) {
@@ -128,8 +126,8 @@ TEST_F(SingleImageTest, TheSingleImageReadReportsTheBuildsStatus) {
   auto document = documentOf(kVKDocumentTypePNG);
   const std::vector<uint8_t> notPNG = {'n', 'o', 'p', 'e'};
   VKRef<VKInputStream> stream = ardix::testing::memoryStream(notPNG);
-  EXPECT_EQ(VKReadSingleImageDocument(document.get(), stream.get()), -1);
-  EXPECT_EQ(VKReadSingleImageDocument(document.get(), nullptr), -8);
+  EXPECT_EQ(VKReadSingleImageDocument(document.get(), stream.get(), nullptr), -1);
+  EXPECT_EQ(VKReadSingleImageDocument(document.get(), nullptr, nullptr), -8);
 }
 
 }  // namespace

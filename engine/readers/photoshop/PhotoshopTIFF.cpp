@@ -11,7 +11,6 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/VKSingleImageServices.h"
 #include "engine/images/VKImageBytes.h"
 #include "engine/images/VKImageHeaderInfo.h"
 #include "engine/images/VKLinkedImageInfo.h"
@@ -314,10 +313,6 @@ bool readLayerBlock(PhotoshopReader *reader, int64_t start, int64_t end) {
   return false;
 }
 
-bool buildLayersFromTIFF(vkReader::VKDocument *document, VKData *bytes) {
-  return document != nullptr && VKReadTIFFPhotoshopLayers(document->dataRec, bytes);
-}
-
 int32_t readTIFFHeader(const VKData *data, VKImageInfo *info) { return VKReadTIFFImageInfo(data, info); }
 
 }  // namespace
@@ -496,7 +491,4 @@ int32_t VKReadPhotoshopImageInfo(const char *path, VKImageInfo *info) {
 void VKInstallPhotoshopServices() {
   VKSetTIFFHeaderReader(&readTIFFHeader);
   VKSetPhotoshopHeaderReader(&VKReadPhotoshopImageInfo);
-  VKSingleImageServices services = VKCurrentSingleImageServices();
-  services.buildLayersFromTIFF = &buildLayersFromTIFF;
-  VKSetSingleImageServices(services);
 }

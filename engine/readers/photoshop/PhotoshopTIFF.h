@@ -44,6 +44,7 @@ bool VKReadTIFFPhotoshopLayers(VKDocumentDataRec *document, const VKData *data);
 // file or one that cannot be opened.
 int32_t VKReadPhotoshopImageInfo(const char *path, VKImageInfo *info);
 
-// Hands the TIFF header reader, the TIFF layer reader and the placed
-// Photoshop header reader to the image readers below. Idempotent.
+// Hands the TIFF header reader and the header reader of placed Photoshop
+// files to the image services
+// below. Idempotent.
 void VKInstallPhotoshopServices();

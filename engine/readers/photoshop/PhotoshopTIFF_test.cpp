@@ -359,7 +359,7 @@ VKRef<vkReader::ImageDocReader> readTIFFDocument(const Bytes &bytes, int32_t *st
   reader->openFile(stream.get());
   reader->prepareToRead();
   *status = reader->read();
-  if (*status == 0) *status = VKReadSingleImageDocument(reader.get());
+  if (*status == 0) *status = VKReadSingleImageDocument(reader.get(), &VKReadTIFFPhotoshopLayers);
   return reader;
 }
 
