@@ -45,14 +45,14 @@ testing/                  app/                    testing/
 #
 # header          allowed in
 THIRD_PARTY='
-zlib.h            engine/foundation/zip/ engine/pdf/file/codecs/ engine/readers/publisher/library/ engine/readers/quark/ engine/readers/photoshop/ test:engine/
+zlib.h            engine/foundation/bytes/ engine/foundation/zip/ engine/pdf/file/codecs/ engine/readers/publisher/library/ engine/readers/quark/ engine/readers/photoshop/ test:engine/
 jpeglib.h         engine/pdf/file/codecs/
 jerror.h          engine/pdf/file/codecs/
 openjpeg.h        engine/pdf/file/codecs/
 jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
 minizip/          engine/readers/idml/
-zstd.h            engine/readers/illustrator/ engine/readers/affinity/
+zstd.h            engine/foundation/bytes/ engine/readers/illustrator/ engine/readers/affinity/
 nlohmann/         engine/readers/quark/ app/ui/ app/start/ app/glyphs/ test:engine/ test:app/
 cairo             test:engine/pdf/
 gtest/            test:

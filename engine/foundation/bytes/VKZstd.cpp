@@ -1,0 +1,90 @@
+#include "engine/foundation/bytes/VKZstd.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "engine/foundation/containers/VKData.h"
+
+namespace {
+
+constexpr int64_t kZstdOutputCapacity = 256 * 1024;
+constexpr int64_t kZstdGrowStep = 64 * 1024;
+
+ZSTD_DStream *streamOf(void *stream) { return static_cast<ZSTD_DStream *>(stream); }
+
+}  // namespace
+
+VKZstdDecoder::VKZstdDecoder() {
+  ZSTD_DStream *stream = ZSTD_createDStream();
+  if (stream != nullptr) ZSTD_initDStream(stream);
+  stream_ = stream;
+}
+
+VKZstdDecoder::~VKZstdDecoder() { ZSTD_freeDStream(streamOf(stream_)); }
+
+int64_t VKZstdDecoder::inputChunkSize() { return static_cast<int64_t>(ZSTD_DStreamInSize()); }
+
+int64_t VKZstdDecoder::outputChunkSize() { return static_cast<int64_t>(ZSTD_DStreamOutSize()); }
+
+VKZstdStep VKZstdDecoder::decode(const uint8_t *input, int64_t inputSize, int64_t *inputPosition,
+                                 uint8_t *output, int64_t outputSize, int64_t *outputPosition) {
+  if (stream_ == nullptr || *inputPosition < 0 || *inputPosition > inputSize || *outputPosition < 0 ||
+      *outputPosition > outputSize) {
+    return VKZstdStep::damaged;
+  }
+  ZSTD_inBuffer in = {input, static_cast<size_t>(inputSize), static_cast<size_t>(*inputPosition)};
+  ZSTD_outBuffer out = {output, static_cast<size_t>(outputSize), static_cast<size_t>(*outputPosition)};
+  const size_t answer = ZSTD_decompressStream(streamOf(stream_), &out, &in);
+  *inputPosition = static_cast<int64_t>(in.pos);
+  *outputPosition = static_cast<int64_t>(out.pos);
+  if (ZSTD_isError(answer)) return VKZstdStep::damaged;
+  return answer == 0 ? VKZstdStep::frameEnded : VKZstdStep::progress;
+}
+
+VKData *VKZstdDecompress(const uint8_t *bytes, int64_t length, int64_t limit, bool *limited) {
+  if (limited != nullptr) *limited = false;
+  if (bytes == nullptr) return nullptr;
+  VKZstdDecoder decoder;
+  const int64_t outputSize = VKZstdDecoder::outputChunkSize();
+  auto outputBuffer = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(outputSize)]);
+  if (!decoder.isReady() || outputBuffer == nullptr) return nullptr;
+  auto *result = new VKData(1, 0, kZstdOutputCapacity, kZstdGrowStep, false);
+  const int64_t inputChunk = VKZstdDecoder::inputChunkSize();
+  bool stop = false;
+  for (int64_t offset = 0; offset < length && !stop;) {
+    const int64_t chunk = std::min(inputChunk, length - offset);
+    const uint8_t *input = bytes + offset;
+    offset += chunk;
+    int64_t inputPosition = 0;
+    // Until the chunk is consumed and the decoder holds no more output.
+    while (!stop) {
+      int64_t produced = 0;
+      if (decoder.decode(input, chunk, &inputPosition, outputBuffer.get(), outputSize, &produced) ==
+          VKZstdStep::damaged) {
+        stop = true;
+      }
+      const bool roomLeft = produced < outputSize;
+      if (result->length() + produced > limit) {
+        produced = limit - result->length();
+        stop = true;
+        if (limited != nullptr) *limited = true;
+      }
+      if (produced > 0) {
+        void *space = result->appendElements(produced, false);
+        if (space == nullptr) {
+          result->release();
+          result = nullptr;
+          stop = true;
+        } else {
+          std::memcpy(space, outputBuffer.get(), static_cast<size_t>(produced));
+        }
+      }
+      if (inputPosition == chunk && roomLeft) break;
+    }
+  }
+  return result;
+}
