@@ -1,19 +1,19 @@
 #include "engine/images/VKImageHeaderInfo.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/export/VKImageHeaderInfo.h"
 #include "engine/fonts_colours/fonts/VKPNGHeader.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/PhotoshopText.h"
 #include "engine/images/VKEPSHeader.h"
 #include "engine/images/VKImageBytes.h"
 #include "engine/images/VKJPEG2000Header.h"
 #include "engine/images/VKJPEGHeader.h"
+#include "engine/images/VKTIFFHeader.h"
 
 namespace {
 
@@ -27,43 +27,12 @@ using vk_image_bytes::big16;
 using vk_image_bytes::big32;
 using vk_image_bytes::fits;
 
-void appendUTF8(std::string *text, uint32_t code) {
-  if (code < 0x80) {
-    *text += static_cast<char>(code);
-  } else if (code < 0x800) {
-    *text += static_cast<char>(0xC0 | (code >> 6));
-    *text += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *text += static_cast<char>(0xE0 | (code >> 12));
-    *text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *text += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *text += static_cast<char>(0xF0 | (code >> 18));
-    *text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *text += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // UTF-16 big-endian units to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16BigEndianToUTF8(const uint8_t *units, int64_t count) {
-  std::string text;
-  for (int64_t i = 0; i < count; ++i) {
-    uint32_t unit = big16(units + 2 * i);
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
-      const uint32_t low = big16(units + 2 * (i + 1));
-      if (low >= 0xDC00 && low < 0xE000) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      } else {
-        unit = 0xFFFD;
-      }
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      unit = 0xFFFD;
-    }
-    appendUTF8(&text, unit);
-  }
-  return text;
+  std::u16string text;
+  text.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) text.push_back(static_cast<char16_t>(big16(units + 2 * i)));
+  return PhotoshopUTF16ToUTF8(text);
 }
 
 // Native-order 32-bit value of a tagged property, 0 when shorter.
@@ -177,8 +146,6 @@ void readResourceBlocks(const uint8_t *bytes, int64_t length, VKImageInfo *info)
   });
 }
 
-std::atomic<VKTIFFHeaderReader> gTIFFHeaderReader{nullptr};
-
 // The first count bytes of the data, zeros where the data is shorter.
 template <size_t N>
 void headerBytes(const VKData *data, uint8_t (&bytes)[N]) {
@@ -250,8 +217,6 @@ bool startsWith(const VKData *data, const char *signature) {
 
 }  // namespace
 
-void VKSetTIFFHeaderReader(VKTIFFHeaderReader reader) { gTIFFHeaderReader.store(reader); }
-
 void VKDeriveColourFromChannels(VKImageInfo *info) {
   if (info->channelCount == 1 && info->bitsPerChannel == 1) {
     info->colorMode = 1;
@@ -279,10 +244,7 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
     case VKFileTypeCode("GIFf"):
       read = startsWith(data, "GIF") && VKReadGIFHeaderInfo(data, info) == 0;
       break;
-    case VKFileTypeCode("TIFF"):
-      if (const VKTIFFHeaderReader reader = gTIFFHeaderReader.load()) read = reader(data, info) == 0;
-      else read = VKReadRasterHeaderInfo(data, info, fileType);
-      break;
+    case VKFileTypeCode("TIFF"): read = VKReadTIFFImageInfo(data, info) == 0; break;
     case VKFileTypeCode("PNGf"): read = VKReadPNGHeaderInfo(data, info) == 0; break;
     case VKFileTypeCode("EPSF"): read = VKReadEPSHeaderInfo(data, info) == 0; break;
     case VKFileTypeCode("JP2\0"):

@@ -12,19 +12,12 @@
 class VKData;
 
 // Stores the code in the description's fileType and runs the header reader
-// of the code: BMP and GIF through their readers above, TIFF through the
-// installed TIFF reader (VKSetTIFFHeaderReader) or else the raster header
-// reader, PNG through the PNG reader,
+// of the code: BMP and GIF through their readers below, TIFF through the
+// TIFF header reader (VKReadTIFFImageInfo), PNG through the PNG reader,
 // EPSF through the EPS probe, JPEG, JP2, JPF, JPS and MPO through the JPEG
 // reader. True when that reader accepted the bytes; false for null data or
 // a code without a reader.
 bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileType);
-
-// The reader of TIFF headers, which lives with the Photoshop reader (it
-// reads the Photoshop data TIFF files carry): 0 when read. Installed once,
-// before the first reading; null restores the raster header reader.
-using VKTIFFHeaderReader = int32_t (*)(const VKData *data, VKImageInfo *info);
-void VKSetTIFFHeaderReader(VKTIFFHeaderReader reader);
 
 // The headers of BMP and GIF files: 0, or -43 for null data or a null
 // description. Short or odd headers still give 0 with what the bytes held

@@ -35,7 +35,7 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/images/VKImageBytes.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 #include "platform/SystemEnvironment.h"
 
 namespace {

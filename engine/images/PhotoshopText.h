@@ -1,7 +1,7 @@
 #pragma once
 
-// Text conversions of the Photoshop reader: Mac Roman names and UTF-16
-// strings of the file to UTF-8.
+// Text conversions of Photoshop data, in Photoshop files and in the
+// resources TIFF files carry: Mac Roman names and UTF-16 strings to UTF-8.
 
 #include <cstdint>
 #include <string>

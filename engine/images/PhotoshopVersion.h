@@ -1,7 +1,7 @@
 #pragma once
 
-// The Photoshop version a file's resources point to, shared by the reader
-// and the recogniser.
+// The Photoshop version a file's resources point to, shared by the reader,
+// the recogniser and the TIFF header reader.
 
 #include <cstdint>
 #include <string>

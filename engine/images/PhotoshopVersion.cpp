@@ -1,4 +1,4 @@
-#include "engine/readers/photoshop/PhotoshopVersion.h"
+#include "engine/images/PhotoshopVersion.h"
 
 #include <cctype>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 
 #include "engine/foundation/strings/VKMacRoman.h"
 
