@@ -1,5 +1,6 @@
-# The PDF reader's glyph tables (glyph lists, standard encodings, CID
-# collections) are generated at build time from the data files of Debian
+# The glyph tables (glyph lists, standard encodings, CID collections) of the
+# fonts, shared by the PDF reader, the views and the QuarkXPress reader, are
+# generated at build time from the data files of Debian
 # packages by tools/generate_glyph_tables.py, into the build tree.
 
 find_program(ARDIX_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -21,6 +22,6 @@ add_custom_command(
   OUTPUT ${ARDIX_GLYPH_TABLES_SOURCES}
   COMMAND "${ARDIX_SYSTEM_PYTHON}" "${ARDIX_GLYPH_TABLES_SCRIPT}" "${ARDIX_GLYPH_TABLES_DIR}"
   DEPENDS "${ARDIX_GLYPH_TABLES_SCRIPT}"
-  COMMENT "Generating the PDF glyph tables"
+  COMMENT "Generating the glyph tables"
   VERBATIM)
-target_sources(ardix_pdf_content PRIVATE ${ARDIX_GLYPH_TABLES_SOURCES})
+target_sources(ardix_fonts_colours PRIVATE ${ARDIX_GLYPH_TABLES_SOURCES})

@@ -24,9 +24,10 @@ engine/model/             engine/foundation/      engine/model/
 engine/fonts_colours/     engine/model/           engine/fonts_colours/
 engine/export/            engine/fonts_colours/   engine/export/
 engine/pdf/file/          engine/export/          engine/pdf/file/
+engine/images/            engine/pdf/file/        engine/images/
 engine/pdf/content/       engine/pdf/file/        engine/pdf/content/
 engine/pdf/reconstruct/   engine/pdf/content/     engine/pdf/reconstruct/
-engine/readers/           engine/pdf/reconstruct/ engine/readers/
+engine/readers/           engine/pdf/reconstruct/ engine/readers/ engine/images/
 engine/idml_writer/       engine/readers/         engine/idml_writer/
 views/                    engine/idml_writer/     views/
 bridge/                   views/                  bridge/

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "engine/readers/images/VKImage.h"
+#include "engine/images/VKImage.h"
 #include "views/DVPageViews.h"
 
 namespace {

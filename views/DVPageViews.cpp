@@ -11,7 +11,7 @@
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/postprocess/VKPostProcess.h"
-#include "engine/readers/images/VKImage.h"
+#include "engine/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVTextOnPathView.h"
 #include "views/DVTextView.h"

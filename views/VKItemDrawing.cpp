@@ -17,7 +17,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
-#include "engine/readers/images/VKImage.h"
+#include "engine/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKItemPainting.h"
 

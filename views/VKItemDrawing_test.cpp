@@ -13,7 +13,7 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/images/VKImage.h"
+#include "engine/images/VKImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/testing/ViewTestDocument.h"
 

@@ -2,7 +2,7 @@
 
 #include "bridge/conversion/DSConversionController.h"
 #include "engine/model/VKDocument.h"
-#include "engine/readers/images/VKSingleImageDocument.h"
+#include "engine/images/VKSingleImageDocument.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/PhotoshopTIFF.h"
 
@@ -15,7 +15,7 @@ int64_t DSFinishSingleImageRead(uint32_t documentType, vkReader::VKDocument *rea
     return VKBuildImageDocumentModel(reader, 0);
   if (!DSIsSingleImageType(documentType)) return 0;
   VKInstallPhotoshopServices();
-  const int32_t status = VKReadSingleImageDocument(reader, stream);
+  const int32_t status = VKReadSingleImageDocument(reader, stream, &VKReadTIFFPhotoshopLayers);
   if (status == 0) return 0;
   return status == kVKStatusCancelled ? kVKStatusCancelled : kDSStatusCannotRead;
 }

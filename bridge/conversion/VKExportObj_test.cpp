@@ -23,7 +23,7 @@
 #include "engine/model/text/VKStory.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
-#include "engine/readers/images/VKImage.h"
+#include "engine/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/DVPageViews.h"

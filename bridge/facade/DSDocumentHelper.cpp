@@ -22,7 +22,7 @@
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/images/ImageDocReader.h"
+#include "engine/images/ImageDocReader.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
 
 namespace DSDocumentHelper {

@@ -8,6 +8,7 @@
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSLocalizedString.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
+#include "engine/readers/photoshop/PhotoshopTIFF.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -16,7 +17,7 @@
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/readers/images/VKSingleImageDocument.h"
+#include "engine/images/VKSingleImageDocument.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKViewBuilder.h"
 
@@ -358,7 +359,7 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
     } else if (type == kVKDocumentTypePhotoshop || type == kVKDocumentTypePhotoshopLarge) {
       VKBuildImageDocumentModel(reader.get(), 0);
     } else if (isImageType(type)) {
-      VKReadSingleImageDocument(reader.get());
+      VKReadSingleImageDocument(reader.get(), &VKReadTIFFPhotoshopLayers);
     } else if (type == kVKDocumentTypePublisher) {
       reader->collectImages();
     }

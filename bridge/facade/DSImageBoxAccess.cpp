@@ -15,8 +15,8 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKPageItem.h"
-#include "engine/readers/images/VKImage.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/images/VKImage.h"
+#include "engine/images/VKLinkedImageInfo.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "views/VKItemDrawing.h"
 

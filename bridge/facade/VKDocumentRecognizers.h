@@ -11,7 +11,7 @@
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/idml/VKRecognizeIDML.h"
-#include "engine/readers/photoshop/PhotoshopVersion.h"
+#include "engine/images/PhotoshopVersion.h"
 #include "engine/readers/affinity/VKAFPRecognize.h"
 
 class VKInputStream;

@@ -5,6 +5,7 @@
 
 #include "engine/export/VKImageFileWriters.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKTIFFDirectory.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/foundation/numbers/VKNarrow.h"
 
@@ -34,32 +35,6 @@ class HeaderBytes {
  private:
   const uint8_t *bytes_;
   int64_t length_;
-};
-
-class TIFFReader {
- public:
-  TIFFReader(const HeaderBytes &bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
-  uint32_t read16(int64_t offset) const {
-    return bigEndian_ ? bytes_.big16(offset) : bytes_.little16(offset);
-  }
-  uint32_t read32(int64_t offset) const {
-    return bigEndian_ ? bytes_.big32(offset) : bytes_.little32(offset);
-  }
-  // The first value of an entry: a SHORT or a LONG in the value field.
-  uint32_t value(int64_t entry) const {
-    return read16(entry + 2) == 3 ? read16(entry + 8) : read32(entry + 8);
-  }
-  // A RATIONAL entry's value, kept at the offset the entry gives.
-  double rational(int64_t entry) const {
-    const int64_t offset = read32(entry + 8);
-    if (!bytes_.has(offset, 8)) return 0;
-    const uint32_t denominator = read32(offset + 4);
-    return denominator == 0 ? 0 : static_cast<double>(read32(offset)) / denominator;
-  }
-
- private:
-  const HeaderBytes &bytes_;
-  bool bigEndian_;
 };
 
 int32_t colorModeForPhotometric(uint32_t photometric, uint32_t bitsPerSample) {
@@ -210,34 +185,39 @@ bool readJPEG(const HeaderBytes &bytes, VKImageInfo *info) {
 }  // namespace
 
 int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info) {
-  if (info == nullptr) return -1;
-  const HeaderBytes bytes(data);
-  if (!bytes.has(0, 8)) return -1;
-  const uint32_t order = bytes.big16(0);
-  if (order != kVKTIFFBigEndian && order != kVKTIFFLittleEndian) return -1;
-  const TIFFReader tiff(bytes, order == kVKTIFFBigEndian);
-  if (tiff.read16(2) != 42) return -1;
-  const int64_t directory = tiff.read32(4);
-  if (!bytes.has(directory, 2)) return -1;
-  const int64_t count = tiff.read16(directory);
-  if (count > kMaxDirectoryEntries || !bytes.has(directory + 2, count * 12)) return -1;
+  if (info == nullptr || data == nullptr) return -1;
+  VKTIFFDirectory tiff;
+  if (!tiff.read(data->bytes(), data->length()) || tiff.magic() != 42 || !tiff.hasDirectory()) return -1;
+  // A directory that is too long or runs past the data is no readable one.
+  const int64_t count = tiff.declaredCount();
+  if (count > kMaxDirectoryEntries || static_cast<int64_t>(tiff.entries().size()) != count) return -1;
+  // The first value: a SHORT or a LONG in the value field.
+  const auto value = [&tiff](const VKTIFFEntry &entry) {
+    return entry.type == 3 ? tiff.u16(entry.value) : tiff.u32(entry.value);
+  };
+  // A RATIONAL entry's value, kept at the offset the entry gives.
+  const auto rational = [&tiff](const VKTIFFEntry &entry) {
+    const int64_t at = tiff.offset(entry);
+    if (!tiff.fits(at, 8)) return 0.0;
+    const uint32_t denominator = tiff.u32At(at + 4);
+    return denominator == 0 ? 0.0 : static_cast<double>(tiff.u32At(at)) / denominator;
+  };
 
   uint32_t width = 0, height = 0, bits = 1, photometric = 1, samples = 1, unit = 2;
   double xResolution = 0, yResolution = 0;
-  for (int64_t index = 0; index < count; ++index) {
-    const int64_t entry = directory + 2 + index * 12;
-    switch (tiff.read16(entry)) {
-      case 256: width = tiff.value(entry); break;
-      case 257: height = tiff.value(entry); break;
+  for (const VKTIFFEntry &entry : tiff.entries()) {
+    switch (entry.tag) {
+      case 256: width = value(entry); break;
+      case 257: height = value(entry); break;
       case 258:
         // Several samples keep their sizes elsewhere; all are alike here.
-        bits = tiff.read32(entry + 4) == 1 ? tiff.value(entry) : 8;
+        bits = entry.count == 1 ? value(entry) : 8;
         break;
-      case 262: photometric = tiff.value(entry); break;
-      case 277: samples = tiff.value(entry); break;
-      case 282: xResolution = tiff.rational(entry); break;
-      case 283: yResolution = tiff.rational(entry); break;
-      case 296: unit = tiff.value(entry); break;
+      case 262: photometric = value(entry); break;
+      case 277: samples = value(entry); break;
+      case 282: xResolution = rational(entry); break;
+      case 283: yResolution = rational(entry); break;
+      case 296: unit = value(entry); break;
       default: break;
     }
   }

@@ -100,8 +100,6 @@ class VKDocument : public VKObject {
   virtual void releaseDocumentData();
   virtual int32_t extractLowResPreviews(VKFilePath *folder);
   virtual int32_t collectImages();
-  // A one-page document showing one image; 0, or negative on failure.
-  virtual int32_t buildFromImage(VKData *bytes);
   // An empty graphic frame on the active layer of the current spread, owned
   // by the layer; null without a current spread or active layer.
   virtual VKPageItem *addGraphicFrame(int32_t width, int32_t height);

@@ -11,8 +11,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
-#include "engine/pdf/content/text/VKUnicodeFromGlyphName.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKUnicodeFromGlyphName.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVTextAttributes.h"
 

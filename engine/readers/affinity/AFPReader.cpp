@@ -14,7 +14,7 @@
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
 
 int32_t VKAffinityVersionForFormat(int32_t format) {
   switch (format) {

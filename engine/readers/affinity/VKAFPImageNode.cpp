@@ -11,9 +11,9 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
-#include "engine/readers/images/VKPlaceImageFromStream.h"
-#include "engine/readers/images/VKPlacedPictures.h"
+#include "engine/images/VKLinkedImageInfo.h"
+#include "engine/images/VKPlaceImageFromStream.h"
+#include "engine/images/VKPlacedPictures.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "engine/export/VKImageHeaderInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
-#include "engine/readers/images/VKTIFFRendition.h"
-#include "engine/readers/images/testing/ImageTestSupport.h"
+#include "engine/images/VKTIFFRendition.h"
+#include "engine/images/testing/ImageTestSupport.h"
 
 namespace fs = std::filesystem;
 using ardix::testing::ImageTestDocument;

@@ -36,7 +36,7 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/images/VKPlaceImageFromStream.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 
 namespace vkReader {
 

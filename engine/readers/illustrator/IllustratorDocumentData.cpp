@@ -13,7 +13,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
 
 namespace {
 

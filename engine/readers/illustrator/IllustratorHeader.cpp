@@ -20,7 +20,7 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
-#include "engine/readers/images/VKPlacedPictures.h"
+#include "engine/readers/illustrator/IllustratorPageSpreads.h"
 
 namespace {
 

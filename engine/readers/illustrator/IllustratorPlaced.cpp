@@ -21,9 +21,9 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
-#include "engine/readers/images/VKImageSettings.h"
-#include "engine/readers/images/VKPlacedPictures.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKPlacedPictures.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/readers/images/VKPlacedPictures.h"
+#include "engine/readers/illustrator/IllustratorPageSpreads.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
-#include "engine/readers/images/VKImageSettings.h"
+#include "engine/images/VKImageSettings.h"
 
 namespace {
 

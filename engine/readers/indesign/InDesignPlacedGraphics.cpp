@@ -29,8 +29,8 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKLinkedImageInfo.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 

@@ -11,9 +11,9 @@
 #include <map>
 #include <sstream>
 
-#include "engine/readers/images/VKImageBytes.h"
+#include "engine/images/VKImageBytes.h"
 #include "engine/readers/photoshop/PhotoshopDump.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 #include "testing/ToolOutput.h"
 

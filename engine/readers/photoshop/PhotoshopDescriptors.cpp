@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 
 namespace vkReader {
 

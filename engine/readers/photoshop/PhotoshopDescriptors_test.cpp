@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopBytes.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 

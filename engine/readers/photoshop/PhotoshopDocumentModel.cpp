@@ -33,9 +33,9 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/images/VKImageBytes.h"
+#include "engine/images/VKImageBytes.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 #include "platform/SystemEnvironment.h"
 
 namespace {

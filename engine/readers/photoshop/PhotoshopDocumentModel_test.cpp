@@ -25,7 +25,7 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopBytes.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 #include "testing/ScopedEnvironment.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 
 namespace {
 

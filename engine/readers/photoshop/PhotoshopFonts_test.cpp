@@ -9,7 +9,7 @@
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 #include "testing/ToolOutput.h"
 

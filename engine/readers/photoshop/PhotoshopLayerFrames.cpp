@@ -24,7 +24,7 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/swatches/VKColorNames.h"
-#include "engine/readers/images/VKPlaceImageFromStream.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/PhotoshopFonts.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"

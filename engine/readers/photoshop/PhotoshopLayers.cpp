@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/PhotoshopText.h"
 
 namespace vkReader {
 

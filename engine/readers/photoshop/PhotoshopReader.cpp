@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/images/VKImageBytes.h"
-#include "engine/readers/images/VKImageHeaderInfo.h"
-#include "engine/readers/images/VKJPEGHeader.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
-#include "engine/readers/photoshop/PhotoshopVersion.h"
+#include "engine/images/VKImageBytes.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKJPEGHeader.h"
+#include "engine/images/PhotoshopText.h"
+#include "engine/images/PhotoshopVersion.h"
 
 int64_t gPhotoshopMaxPixels = int64_t{1} << 28;
 

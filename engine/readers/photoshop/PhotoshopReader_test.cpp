@@ -8,8 +8,8 @@
 #include <map>
 
 #include "engine/model/VKProgressPortal.h"
-#include "engine/readers/images/VKImageBytes.h"
-#include "engine/readers/photoshop/PhotoshopText.h"
+#include "engine/images/VKImageBytes.h"
+#include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopBytes.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 

@@ -17,6 +17,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKTIFFDirectory.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
@@ -25,8 +26,9 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
-#include "engine/readers/images/ImageDocReader.h"
-#include "engine/readers/images/VKSingleImageDocument.h"
+#include "engine/images/ImageDocReader.h"
+#include "engine/images/VKTIFFHeader.h"
+#include "engine/images/VKSingleImageDocument.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/testing/PhotoshopBytes.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
@@ -359,7 +361,7 @@ VKRef<vkReader::ImageDocReader> readTIFFDocument(const Bytes &bytes, int32_t *st
   reader->openFile(stream.get());
   reader->prepareToRead();
   *status = reader->read();
-  if (*status == 0) *status = VKReadSingleImageDocument(reader.get());
+  if (*status == 0) *status = VKReadSingleImageDocument(reader.get(), &VKReadTIFFPhotoshopLayers);
   return reader;
 }
 

@@ -27,7 +27,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/images/VKLinkedImageInfo.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 

@@ -11,7 +11,7 @@
 #include "engine/foundation/io/VKLocateLinkedFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
-#include "engine/readers/images/VKImageSettings.h"
+#include "engine/images/VKImageSettings.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 

@@ -14,7 +14,7 @@
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
-#include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/images/VKLinkedImageInfo.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkLinkPath.h"

@@ -9,7 +9,7 @@
 #include "engine/foundation/strings/VKMacRoman.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "platform/TextEncodings.h"
 

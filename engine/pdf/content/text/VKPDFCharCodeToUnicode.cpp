@@ -6,7 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontLoader.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "platform/text/Font.h"
 #include "testing/SharedFiles.h"

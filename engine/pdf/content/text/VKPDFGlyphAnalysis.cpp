@@ -25,7 +25,7 @@
 #include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/glyphs/VKGlyphEditor.h"
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"

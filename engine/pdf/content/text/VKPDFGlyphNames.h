@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 
 struct VKPDFFont;
 struct VKPDFPageObject;

@@ -8,7 +8,7 @@
 
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 
 namespace {
 

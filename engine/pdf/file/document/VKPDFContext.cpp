@@ -1,6 +1,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocumentError.h"
 
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length) {
   context->file = bytes ? nullptr : file;
@@ -44,4 +45,9 @@ void VKPDFContextRelease(VKPDFContext *context) {
   context->objectStreams.clear();
   context->keptStreams.reset();
   VKPDFEncryptionClearSecrets(&context->encryption);
+}
+
+void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
+  if (context->owner == nullptr) return;
+  VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, level, errorID, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "engine/pdf/file/document/VKPDFProgress.h"
 
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 int32_t VKPDFProgressTick(VKPDFContext *context) {
@@ -8,6 +10,11 @@ int32_t VKPDFProgressTick(VKPDFContext *context) {
 }
 
 void VKPDFAdvanceProgress(VKPDFContext *context, int64_t units) { context->progressUnits += units; }
+
+bool VKPDFPortalAsksToCancel(VKPDFContext *context) {
+  if (context->owner == nullptr || context->owner->progressPortal == nullptr) return false;
+  return context->owner->progressPortal->cancelRequested();
+}
 
 int32_t VKPDFCancelRequested(VKPDFContext *context) { return context->cancelFlag; }
 

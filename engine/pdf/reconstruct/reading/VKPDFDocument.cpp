@@ -123,13 +123,3 @@ int32_t VKPDFDocument::collectImages() { return VKPDFCollectPagePreviews(&contex
 int32_t VKPDFDocument::readNativeContent() { return kVKPDFStatusDamaged; }
 
 }  // namespace vkReader
-
-void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
-  if (context->owner == nullptr) return;
-  VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, level, errorID, nullptr);
-}
-
-bool VKPDFPortalAsksToCancel(VKPDFContext *context) {
-  if (context->owner == nullptr || context->owner->progressPortal == nullptr) return false;
-  return context->owner->progressPortal->cancelRequested();
-}

@@ -1,0 +1,73 @@
+#include "engine/images/VKImage.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/images/VKImageDecoding.h"
+#include "engine/images/VKImageKind.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKTIFFRendition.h"
+#include "platform/Beep.h"
+#include "platform/imageio/BitmapContext.h"
+#include "platform/imageio/ImageDecoder.h"
+
+namespace {
+
+// Device grey of an opaque RGB pixel.
+uint8_t grayOf(const uint8_t *rgba) {
+  return static_cast<uint8_t>((299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000);
+}
+
+}  // namespace
+
+VKImage::VKImage(const uint8_t *bytes, int64_t length) : VKImage(bytes, length, nullptr) {}
+
+VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
+  setStatus(-2);
+  VKDecodedImage decoded;
+  if (!VKDecodeImageBytes(bytes, length, VKImageKindFromSignature(bytes, length), &decoded)) return;
+  image_ = std::move(decoded.bitmap);
+  if (color != nullptr) colorize(color, decoded.width, decoded.height);
+}
+
+void VKColorizeGray(uint8_t gray, const uint16_t *color, uint8_t *rgba) {
+  if (gray == 255) {
+    rgba[0] = rgba[1] = rgba[2] = 255;
+    rgba[3] = 0;
+    return;
+  }
+  const double k = (255.0 - gray) / 255.0;
+  for (int index = 0; index < 3; ++index) rgba[index] = static_cast<uint8_t>(color[index] * k / 257);
+  rgba[3] = 255;
+}
+
+void VKImage::colorize(const uint16_t *color, double width, double height) {
+  const int64_t w = static_cast<int64_t>(width + 0.5);
+  const int64_t h = static_cast<int64_t>(height + 0.5);
+  if (!VKImagePixelsFit(w, h)) return;
+  auto context = ardix::platform::BitmapContext::Create(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  if (!context) return;
+  // The grey buffer starts white; the image is drawn over it.
+  context->fillRect(0, 0, static_cast<double>(w), static_cast<double>(h), {1, 1, 1});
+  context->drawImage(*image_, 0, 0, static_cast<double>(w), static_cast<double>(h));
+  const ardix::platform::BitmapImage drawn = context->image();
+  ardix::platform::BitmapImage result;
+  if (!ardix::platform::AllocateImage(&result, w, h)) return;
+  result.horizontalResolution = 72;
+  result.verticalResolution = 72;
+  for (int32_t y = 0; y < result.height; ++y) {
+    const uint8_t *source = drawn.row(y);
+    uint8_t *target = result.row(y);
+    for (int32_t x = 0; x < result.width; ++x) VKColorizeGray(grayOf(source + x * 4), color, target + x * 4);
+  }
+  // The colourised form goes through an RGBA TIFF as every placed image
+  // does; when that cannot be read back the plain image stays.
+  auto tiff = VKRef<VKData>::adopt(VKMakeTIFFRendition(result, true));
+  if (!tiff) return;
+  std::optional<ardix::platform::BitmapImage> reread =
+      ardix::platform::DecodeImage(tiff->bytes(), static_cast<size_t>(tiff->length()));
+  if (reread) image_ = std::move(*reread);
+}
+
+void VKBeep() { ardix::platform::Beep(); }

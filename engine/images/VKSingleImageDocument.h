@@ -1,0 +1,39 @@
+#pragma once
+
+// Reading an image file as a document of one page showing the image.
+
+#include <cstdint>
+
+class VKData;
+class VKInputStream;
+struct VKDocumentDataRec;
+namespace vkReader {
+class VKDocument;
+}
+
+// Builds the whole model of a TIFF document from the layers its data
+// carries (the Photoshop reader's VKReadTIFFPhotoshopLayers); true when it
+// did, false with the document untouched.
+using VKTIFFLayerReader = bool (*)(VKDocumentDataRec *document, const VKData *bytes);
+
+// The file type code of a one-image document type ("8BPS", "TIFF", "JPEG",
+// "PNGf", "GIFf", "BMP" and a zero byte, "EPSF"); 0 for every other type.
+uint32_t VKSingleImageFileType(uint32_t documentType);
+
+// A one-page document showing the image of the bytes: a page the size of
+// the image with one graphic frame holding it, or for a TIFF whose layers
+// tiffLayers (null for none) builds, those layers; then the steps that end
+// every read. 0; -1 for a type without a one-image form or an image whose
+// header cannot be read.
+int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes, VKTIFFLayerReader tiffLayers);
+
+// After the image reader's read: VKBuildSingleImageDocument on the stream's
+// bytes in memory, then one progress step. -2 when that step says stop,
+// otherwise the build's result; -8 for a null argument or a stream whose
+// content cannot be had in memory. The stereoscopic and multi-picture JPEGs,
+// and JPEG data named like a JPEG 2000 file, are laid out as JPEG.
+int32_t VKReadSingleImageDocument(vkReader::VKDocument *document, VKInputStream *stream,
+                                  VKTIFFLayerReader tiffLayers);
+// The same on the stream an image document reader (vkReader::ImageDocReader)
+// was opened on; -8 for any other document or one never opened.
+int32_t VKReadSingleImageDocument(vkReader::VKDocument *document, VKTIFFLayerReader tiffLayers);

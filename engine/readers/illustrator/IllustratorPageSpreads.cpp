@@ -1,0 +1,55 @@
+#include "engine/readers/illustrator/IllustratorPageSpreads.h"
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+
+namespace {
+
+constexpr uint32_t kSkipSpreadsOption = 1u << 3;
+constexpr int64_t kItemBufferCapacity = 2048;
+constexpr int64_t kItemBufferGrowStep = 2048;
+
+// The active layer: the first layer when the document has none active.
+void settleActiveLayer(VKDocumentDataRec *rec) {
+  if (rec->ActiveLayer != 0 || rec->layers == nullptr || rec->layers->count() == 0) return;
+  auto *layer = static_cast<VKDocLayer *>(rec->layers->objectAtIndex(0));
+  if (layer == nullptr) return;
+  layer->record.secondID = layer->record.Self;
+  rec->ActiveLayer = layer->record.Self;
+}
+
+}  // namespace
+
+void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader) {
+  VKAddSpreadsForPDFPages(reader, [reader](VKPDFPage *page) {
+    // The reader's builder answers whether the page has objects to convert;
+    // a spread was made when the spread list grew.
+    const VKBinaryDict *before = reader->dataRec->spreads;
+    const int64_t count = before != nullptr ? before->count() : 0;
+    reader->addPageSpread(page);
+    const VKBinaryDict *after = reader->dataRec->spreads;
+    return after != nullptr && after->count() > count;
+  });
+}
+
+void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader, const VKPDFPageSpreadBuilder &builder) {
+  if (reader == nullptr || reader->dataRec == nullptr || reader->context() == nullptr) return;
+  VKPDFContext *context = reader->context();
+  if ((context->readingOptions & kSkipSpreadsOption) != 0) return;
+  VKDocumentDataRec *rec = reader->dataRec;
+  if (rec->layers == nullptr || rec->layers->count() == 0) VKAddDefaultLayer(reader);
+  settleActiveLayer(rec);
+  if (rec->masterSpreads == nullptr)
+    VKAddMasterSpread(reader, (rec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
+  for (VKPDFPage &page : context->pages) {
+    if (page.objects == nullptr)
+      page.objects = new VKData(sizeof(VKPDFPageObject), 0, kItemBufferCapacity, kItemBufferGrowStep, false);
+    if (!builder || !builder(&page)) break;
+  }
+}
