@@ -53,12 +53,12 @@ struct VKReaderProbe {
 
 struct VKReaderDescriptor {
   const char *name = "";
-  std::vector<uint32_t> documentTypes;
+  std::vector<uint32_t> documentTypes = {};
   // Run in this order at the descriptor's place in the table.
-  std::vector<VKReaderProbe> probes;
+  std::vector<VKReaderProbe> probes = {};
   // When the lower-case path ends with one of these, the probes run just
   // before those of the descriptor that reads precedesWhenNamed instead.
-  std::vector<std::string> namedExtensions;
+  std::vector<std::string> namedExtensions = {};
   uint32_t precedesWhenNamed = 0;
   // The file version a probe's code stands for; null: major x 256 + minor.
   FileVersion (*fileVersion)(int32_t code) = nullptr;
@@ -102,3 +102,7 @@ inline bool VKStreamStartsWith(VKInputStream *stream, const void *signature, int
   stream->read(bytes, length, &count);
   return count == length && std::memcmp(bytes, signature, static_cast<size_t>(length)) == 0;
 }
+
+// The steps after the read of the PDF-based readers: a preview that draws
+// the source's own preview shows the pictures the read collected.
+int64_t VKCollectImagesForBuiltInPreview(vkReader::VKDocument *document, const VKAfterReadContext &context);

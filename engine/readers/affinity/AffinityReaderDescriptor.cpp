@@ -5,13 +5,11 @@
 #include "engine/readers/affinity/VKAFPRecognize.h"
 
 const VKReaderDescriptor &VKAffinityReaderDescriptor() {
-  static const VKReaderDescriptor descriptor = [] {
-    VKReaderDescriptor d;
-    d.name = "Affinity Publisher";
-    d.documentTypes = {kVKDocumentTypeAffinityPublisher};
-    d.probes = {{kVKDocumentTypeAffinityPublisher, &VKRecognizeAffinityPublisher}};
-    d.make = &VKMakePathReader<vkReader::AFPReader>;
-    return d;
-  }();
+  static const VKReaderDescriptor descriptor{
+      .name = "Affinity Publisher",
+      .documentTypes = {kVKDocumentTypeAffinityPublisher},
+      .probes = {{kVKDocumentTypeAffinityPublisher, &VKRecognizeAffinityPublisher}},
+      .make = &VKMakePathReader<vkReader::AFPReader>,
+  };
   return descriptor;
 }

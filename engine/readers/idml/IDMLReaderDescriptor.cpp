@@ -5,13 +5,11 @@
 #include "engine/readers/idml/VKRecognizeIDML.h"
 
 const VKReaderDescriptor &VKIDMLReaderDescriptor() {
-  static const VKReaderDescriptor descriptor = [] {
-    VKReaderDescriptor d;
-    d.name = "IDML";
-    d.documentTypes = {kVKDocumentTypeIDML};
-    d.probes = {{kVKDocumentTypeIDML, &VKRecognizeIDML}};
-    d.make = &VKMakePathReader<vkReader::IDMLReader>;
-    return d;
-  }();
+  static const VKReaderDescriptor descriptor{
+      .name = "IDML",
+      .documentTypes = {kVKDocumentTypeIDML},
+      .probes = {{kVKDocumentTypeIDML, &VKRecognizeIDML}},
+      .make = &VKMakePathReader<vkReader::IDMLReader>,
+  };
   return descriptor;
 }

@@ -58,26 +58,24 @@ int32_t VKRecognizeGIF(VKInputStream *stream, int32_t) { return answer(VKStreamS
 int32_t VKRecognizeBMP(VKInputStream *stream, int32_t) { return answer(VKStreamStartsWith(stream, "BM", 2)); }
 
 const VKReaderDescriptor &VKImageReaderDescriptor() {
-  static const VKReaderDescriptor descriptor = [] {
-    VKReaderDescriptor d;
-    d.name = "images";
-    for (uint32_t type = kVKDocumentTypeTIFF; type <= kVKDocumentTypeBMP; ++type) d.documentTypes.push_back(type);
-    d.probes = {
-        {kVKDocumentTypeTIFF, &VKRecognizeTIFF},
-        {kVKDocumentTypeJPEG, &VKRecognizeJPEG, &jpegTypeForName},
-        {kVKDocumentTypeJPEG2000, &VKRecognizeJPEG2000, &jpeg2000TypeForName},
-        {kVKDocumentTypePNG, &VKRecognizePNG},
-        {kVKDocumentTypeGIF, &VKRecognizeGIF},
-        {kVKDocumentTypeBMP, &VKRecognizeBMP},
-    };
-    d.make = [](const VKReaderArguments &arguments) -> vkReader::VKDocument * {
-      return vkReader::ImageDocReader::create(arguments.path, arguments.settings, arguments.documentType);
-    };
-    // The page showing the image is built from the loaded source.
-    d.afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context) -> int64_t {
-      return VKReadSingleImageDocument(document, context.stream);
-    };
-    return d;
-  }();
+  static const VKReaderDescriptor descriptor{
+      .name = "images",
+      .documentTypes = {kVKDocumentTypeTIFF, kVKDocumentTypeJPEG, kVKDocumentTypeJPEG2000,
+                        kVKDocumentTypeJPEG2000Codestream, kVKDocumentTypeStereoscopicJPEG,
+                        kVKDocumentTypeMultiPictureJPEG, kVKDocumentTypePNG, kVKDocumentTypeGIF, kVKDocumentTypeBMP},
+      .probes = {{kVKDocumentTypeTIFF, &VKRecognizeTIFF},
+                 {kVKDocumentTypeJPEG, &VKRecognizeJPEG, &jpegTypeForName},
+                 {kVKDocumentTypeJPEG2000, &VKRecognizeJPEG2000, &jpeg2000TypeForName},
+                 {kVKDocumentTypePNG, &VKRecognizePNG},
+                 {kVKDocumentTypeGIF, &VKRecognizeGIF},
+                 {kVKDocumentTypeBMP, &VKRecognizeBMP}},
+      .make = [](const VKReaderArguments &arguments) -> vkReader::VKDocument * {
+        return vkReader::ImageDocReader::create(arguments.path, arguments.settings, arguments.documentType);
+      },
+      // The page showing the image is built from the loaded source.
+      .afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context) -> int64_t {
+        return VKReadSingleImageDocument(document, context.stream);
+      },
+  };
   return descriptor;
 }

@@ -5,18 +5,16 @@
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
 
 const VKReaderDescriptor &VKInDesignReaderDescriptor() {
-  static const VKReaderDescriptor descriptor = [] {
-    VKReaderDescriptor d;
-    d.name = "InDesign";
-    d.documentTypes = {kVKDocumentTypeInDesign};
-    d.probes = {{kVKDocumentTypeInDesign, &VKRecognizeInDesign}};
-    d.fileVersion = [](int32_t code) -> FileVersion {
-      // InDesign 7.5 files report 7 x 256 + 5 x 16.
-      if (code == 1872) code = 1797;
-      return {code >> 8 & 0xFF, code & 0xFF};
-    };
-    d.make = &VKMakePathReader<vkReader::InDesignDocument>;
-    return d;
-  }();
+  static const VKReaderDescriptor descriptor{
+      .name = "InDesign",
+      .documentTypes = {kVKDocumentTypeInDesign},
+      .probes = {{kVKDocumentTypeInDesign, &VKRecognizeInDesign}},
+      .fileVersion = [](int32_t code) -> FileVersion {
+        // InDesign 7.5 files report 7 x 256 + 5 x 16.
+        if (code == 1872) code = 1797;
+        return {code >> 8 & 0xFF, code & 0xFF};
+      },
+      .make = &VKMakePathReader<vkReader::InDesignDocument>,
+  };
   return descriptor;
 }

@@ -77,18 +77,16 @@ int32_t VKPhotoshopFileVersion(VKInputStream *stream) {
 }
 
 const VKReaderDescriptor &VKPhotoshopReaderDescriptor() {
-  static const VKReaderDescriptor descriptor = [] {
-    VKReaderDescriptor d;
-    d.name = "Photoshop";
-    d.documentTypes = {kVKDocumentTypePhotoshop, kVKDocumentTypePhotoshopLarge};
-    d.probes = {{kVKDocumentTypePhotoshop, &VKRecognizePhotoshop}};
-    d.fileVersion = [](int32_t code) -> FileVersion { return {code, 0}; };
-    d.make = &VKMakePathReader<vkReader::PhotoshopReader>;
-    // The layers become the document's frames (type layers as pictures).
-    d.afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &) -> int64_t {
-      return VKBuildImageDocumentModel(document, 0);
-    };
-    return d;
-  }();
+  static const VKReaderDescriptor descriptor{
+      .name = "Photoshop",
+      .documentTypes = {kVKDocumentTypePhotoshop, kVKDocumentTypePhotoshopLarge},
+      .probes = {{kVKDocumentTypePhotoshop, &VKRecognizePhotoshop}},
+      .fileVersion = [](int32_t code) -> FileVersion { return {code, 0}; },
+      .make = &VKMakePathReader<vkReader::PhotoshopReader>,
+      // The layers become the document's frames (type layers as pictures).
+      .afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &) -> int64_t {
+        return VKBuildImageDocumentModel(document, 0);
+      },
+  };
   return descriptor;
 }

@@ -25,23 +25,21 @@ int32_t VKRecognizePublisher(VKInputStream *stream, int32_t) {
 }
 
 const VKReaderDescriptor &VKPublisherReaderDescriptor() {
-  static const VKReaderDescriptor descriptor = [] {
-    VKReaderDescriptor d;
-    d.name = "Publisher";
-    d.documentTypes = {kVKDocumentTypePublisher};
-    d.probes = {{kVKDocumentTypePublisher, &VKRecognizePublisher}};
-    d.make = &VKMakePathReader<vkReader::VK_MSPubReader>;
-    d.openFailureText = [](const vkReader::VKDocument *reader) -> std::optional<std::string> {
-      const auto *publisher = dynamic_cast<const vkReader::VK_MSPubReader *>(reader);
-      if (publisher != nullptr && publisher->refusedOlderFormat()) return kVKOlderPublisherText;
-      return std::nullopt;
-    };
-    // The page views show the pictures the read collected.
-    d.afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context) -> int64_t {
-      if (context.preview) document->collectImages();
-      return 0;
-    };
-    return d;
-  }();
+  static const VKReaderDescriptor descriptor{
+      .name = "Publisher",
+      .documentTypes = {kVKDocumentTypePublisher},
+      .probes = {{kVKDocumentTypePublisher, &VKRecognizePublisher}},
+      .make = &VKMakePathReader<vkReader::VK_MSPubReader>,
+      // The page views show the pictures the read collected.
+      .afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context) -> int64_t {
+        if (context.preview) document->collectImages();
+        return 0;
+      },
+      .openFailureText = [](const vkReader::VKDocument *reader) -> std::optional<std::string> {
+        const auto *publisher = dynamic_cast<const vkReader::VK_MSPubReader *>(reader);
+        if (publisher != nullptr && publisher->refusedOlderFormat()) return kVKOlderPublisherText;
+        return std::nullopt;
+      },
+  };
   return descriptor;
 }

@@ -32,22 +32,17 @@ int32_t VKRecognizePDF(VKInputStream *stream, int32_t) {
 }
 
 const VKReaderDescriptor &VKPDFReaderDescriptor() {
-  static const VKReaderDescriptor descriptor = [] {
-    VKReaderDescriptor d;
-    d.name = "PDF";
-    d.documentTypes = {kVKDocumentTypePDF};
-    d.probes = {{kVKDocumentTypePDF, &VKRecognizePDF}};
-    d.fileVersion = [](int32_t code) -> FileVersion { return {code / 100, (code % 100) / 10}; };
-    d.make = [](const VKReaderArguments &arguments) -> vkReader::VKDocument * {
-      return new vkReader::VKPDFDocument(arguments.path, arguments.stream, arguments.settings,
-                                         arguments.passwordProvider);
-    };
-    d.takesStream = true;
-    d.afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context) -> int64_t {
-      if (context.preview && context.builtInPreview) document->collectImages();
-      return 0;
-    };
-    return d;
-  }();
+  static const VKReaderDescriptor descriptor{
+      .name = "PDF",
+      .documentTypes = {kVKDocumentTypePDF},
+      .probes = {{kVKDocumentTypePDF, &VKRecognizePDF}},
+      .fileVersion = [](int32_t code) -> FileVersion { return {code / 100, (code % 100) / 10}; },
+      .make = [](const VKReaderArguments &arguments) -> vkReader::VKDocument * {
+        return new vkReader::VKPDFDocument(arguments.path, arguments.stream, arguments.settings,
+                                           arguments.passwordProvider);
+      },
+      .takesStream = true,
+      .afterRead = &VKCollectImagesForBuiltInPreview,
+  };
   return descriptor;
 }
