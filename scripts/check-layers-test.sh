@@ -11,6 +11,11 @@ files=(
   engine/model/VKObjectID.cpp
   engine/model/VKObjectID_test.cpp
   engine/fonts_colours/colours/VKColor.cpp
+  engine/readers/idml/VKRecognizeIDML.cpp
+  engine/readers/quark/VKQuarkHeader.h
+  engine/idml_writer/IDMLWriter.cpp
+  views/DVPageViews.cpp
+  bridge/facade/VKReaderTable.cpp
   app/shell/FileValidator.cpp
 )
 scratch="$(mktemp -d)"
@@ -42,6 +47,12 @@ plants=(
   'engine/foundation/zip/VKZipEntry.cpp|#include <png.h>'
   'app/shell/FileValidator.cpp|#include <cairo.h>'
   'engine/model/VKObjectID.cpp|#include "VKObjectID.h"'
+  # Siblings stay siblings: a reader includes no other reader, the writer
+  # no reader, views no writer.
+  'engine/readers/idml/VKRecognizeIDML.cpp|#include "engine/readers/quark/VKQuarkHeader.h"'
+  'engine/idml_writer/IDMLWriter.cpp|#include "engine/readers/idml/VKRecognizeIDML.h"'
+  'views/DVPageViews.cpp|#include "engine/idml_writer/IDMLWriter.h"'
+  'engine/readers/quark/VKQuarkHeader.h|#include <gtest/gtest.h>'
 )
 failures=0
 for plant in "${plants[@]}"; do
@@ -55,6 +66,26 @@ for plant in "${plants[@]}"; do
   elif ! grep -q "^$file:" "$scratch/out"; then
     cat "$scratch/out"
     echo "FAIL: $file with '$line' failed without naming the file"
+    failures=$((failures + 1))
+  fi
+done
+# Tests are told by a testing/ folder or a _test name, not by a name that
+# merely says Test: file | expected outcome of a helper including GoogleTest.
+helpers=(
+  'engine/model/VKObjectIDTestHelpers.h|fail'
+  'engine/model/testing/VKObjectIDHelpers.h|pass'
+  'engine/model/VKObjectIDHelpers_test.h|pass'
+)
+for helper in "${helpers[@]}"; do
+  file="${helper%%|*}"
+  expected="${helper#*|}"
+  copyTree
+  mkdir -p "$scratch/tree/$(dirname "$file")"
+  printf '#include <gtest/gtest.h>\n' >"$scratch/tree/$file"
+  if bash scripts/check-layers.sh "$scratch/tree" >"$scratch/out" 2>&1; then outcome=pass; else outcome=fail; fi
+  if [ "$outcome" != "$expected" ]; then
+    cat "$scratch/out"
+    echo "FAIL: a helper at $file including GoogleTest should $expected"
     failures=$((failures + 1))
   fi
 done

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Checks every source file's includes against the layer order: a folder may
-# include its own headers and those of the layers below it, never above, and
-# third-party headers only in platform/ and the named adapters. Tests may in
-# addition include testing/, GoogleTest and the libraries they build fixtures
-# with; the PDF tests may include the whole PDF reader. Prints each include that breaks a rule and fails when there is one.
+# include its own headers and those its row allows (the layers below it,
+# never above, and never a sibling: a reader includes no other reader, the
+# writer no reader, views no writer), and third-party headers only in
+# platform/ and the named adapters. Tests (files named *_test.* and files in
+# a testing/ folder) may in addition include testing/, GoogleTest and the
+# libraries their row names after "test:"; the PDF tests may include the
+# whole PDF reader. Prints each include that breaks a rule and fails when
+# there is one.
 #
 # Usage: scripts/check-layers.sh [ROOT]   (ROOT defaults to the repository)
 set -euo pipefail
@@ -13,8 +17,10 @@ cd "$root"
 
 # Layers, lowest first. A folder may include what the folder in the second
 # column may (with its own rows above it), plus the prefixes after it; "-"
-# starts from nothing. A file belongs to the longest folder prefix that
-# matches it.
+# starts from nothing. A prefix ending in "*/" stands for the file's own
+# folder at that place (each reader its own folder, not its siblings'); one
+# starting with "test:" is allowed in tests only. A file belongs to the
+# longest folder prefix that matches it.
 #
 # folder                  builds on               and may also include
 LAYERS='
@@ -27,10 +33,10 @@ engine/pdf/file/          engine/export/          engine/pdf/file/
 engine/images/            engine/pdf/file/        engine/images/
 engine/pdf/content/       engine/pdf/file/        engine/pdf/content/
 engine/pdf/reconstruct/   engine/pdf/content/     engine/pdf/reconstruct/
-engine/readers/           engine/pdf/reconstruct/ engine/readers/ engine/images/
-engine/idml_writer/       engine/readers/         engine/idml_writer/
-views/                    engine/idml_writer/     views/
-bridge/                   views/                  bridge/
+engine/readers/           engine/pdf/reconstruct/ engine/readers/*/ engine/images/
+engine/idml_writer/       engine/pdf/reconstruct/ engine/idml_writer/ engine/images/ test:engine/readers/
+views/                    engine/pdf/reconstruct/ views/ engine/images/
+bridge/                   views/                  bridge/ engine/readers/ engine/idml_writer/
 fuzz/entry/               bridge/                 fuzz/entry/
 fuzz/                     fuzz/entry/             fuzz/
 app/                      fuzz/entry/             app/
@@ -93,11 +99,22 @@ fi
 { grep -Hn '^[[:space:]]*#[[:space:]]*include' "${files[@]}" || true; } |
   awk -v layers="$LAYERS" -v thirdParty="$THIRD_PARTY" -v projectFolders="$PROJECT_FOLDERS" '
 function startsWith(text, prefix) { return substr(text, 1, length(prefix)) == prefix }
-# Tests and their helpers: *_test.cpp, anything in a testing/ folder and
-# headers whose name says Test.
+# Tests and their helpers: a name ending in _test before its extension, or
+# anything in a testing/ folder.
 function isTest(file,    base) {
-  base = file; sub(/.*\//, "", base)
-  return file ~ /_test\.cpp$/ || file ~ /(^|\/)testing\// || base ~ /Test/
+  base = file; sub(/.*\//, "", base); sub(/\.[^.]*$/, "", base)
+  return base ~ /_test$/ || file ~ /(^|\/)testing\//
+}
+# A prefix of an allow-list as it stands for file: "FOLDER/*/" becomes the
+# folder of the file directly under FOLDER/.
+function resolved(prefix, file,    parent, rest) {
+  if (substr(prefix, length(prefix) - 1) != "*/") return prefix
+  parent = substr(prefix, 1, length(prefix) - 2)
+  if (!startsWith(file, parent)) return ""
+  rest = substr(file, length(parent) + 1)
+  if (index(rest, "/") == 0) return ""
+  sub(/\/.*/, "/", rest)
+  return parent rest
 }
 function layerOf(file,    folder, best) {
   best = ""
@@ -153,7 +170,15 @@ BEGIN {
     # The PDF file and content tests read whole documents through the reader.
     if (test && startsWith(file, "engine/pdf/") && startsWith(header, "engine/pdf/")) next
     n = split(allowed[layer], prefixes, " ")
-    for (p = 1; p <= n; ++p) if (startsWith(header, prefixes[p])) next
+    for (p = 1; p <= n; ++p) {
+      prefix = prefixes[p]
+      if (startsWith(prefix, "test:")) {
+        if (!test) continue
+        prefix = substr(prefix, 6)
+      }
+      prefix = resolved(prefix, file)
+      if (prefix != "" && startsWith(header, prefix)) next
+    }
     report(file, line, "includes " header ", which " layer " may not use")
   } else if (match(text, /<[^>]*>/)) {
     header = substr(text, RSTART + 1, RLENGTH - 2)

@@ -1,15 +1,14 @@
-// Reading the source of a conversion: recognition, the reader of the
-// recognised type, open, prepare, read and the type's finishing steps.
+// Reading the source of a conversion: the common reading
+// (bridge/facade/DSDocumentReading.h) with the conversion's delegate, options
+// and layout choice, and its statuses.
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
 #include "bridge/conversion/DSConversionController.h"
-#include "bridge/conversion/DSSingleImageRead.h"
 #include "bridge/facade/DSDocumentHelper.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
-#include "engine/foundation/io/VKFilePath.h"
+#include "bridge/facade/DSDocumentReading.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
@@ -26,106 +25,87 @@ void DSConversionController::prepareVkDocument() {
     return;
   }
 
-  const std::string path = documentPath();
-  if (path.empty() || path.find('\0') != std::string::npos) {
-    finishWithError(kDSStatusFilePathError);
-    return;
-  }
-  // A FIFO or a device would block the stream (or never end): only regular
-  // files are read; a missing file fails when its stream is opened.
-  std::error_code statusError;
-  const std::filesystem::file_status status = std::filesystem::status(path, statusError);
-  if (!statusError && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    finishWithError(kDSStatusFileStreamError);
-    return;
-  }
-  VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
-  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
-  if (!stream) {
-    finishWithError(kDSStatusFileStreamError);
-    return;
-  }
-  stream->loadIntoMemory();
-  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-
-  const auto candidates = DSDocumentHelper::recognizeDoc(path);
-  if (!candidates || candidates->empty()) {
-    finishWithError(kDSStatusFileStreamError);
-    return;
-  }
-  const uint32_t type = candidates->front().documentType;
-  setDocumentType(type);
-
+  DSReadRequest request;
+  request.path = documentPath();
+  request.road = DSDocumentHelper::DSReaderColumn::conversion;
+  request.chosen = [this](const DSDocumentTypeVersion &candidate) { setDocumentType(candidate.documentType); };
   // This road has nobody to ask for a password: the reader stops, and the
   // conversion fails saying why.
   auto passwordAsked = std::make_shared<bool>(false);
-  auto passwordProvider = [delegate, passwordAsked](int32_t, char *, size_t) {
+  request.passwordProvider = [delegate, passwordAsked](int32_t, char *, size_t) {
     *passwordAsked = true;
     if (delegate != nullptr) delegate->conversionProgressUpdateText(kDSPasswordNeededText);
     return false;
   };
-  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
-      type, filePath.get(), stream.get(), settings.get(), passwordProvider));
-  if (!reader) {
-    finishWithError(kDSStatusCannotImport);
-    return;
-  }
-  reader->conversionDelegate = delegate;
-  // Only a package's pictures become image files: other roads spend no
-  // work on them while reading.
-  reader->imageFilesAhead = conversionType_ == ConversionTypeIDML;
-  if (auto *illustrator = dynamic_cast<vkReader::IllustratorReader *>(reader.get())) {
-    // The thumbnail file goes beside the package (a destination ending in
-    // "idml" stands for its folder).
-    std::filesystem::path destination(destinationPath());
-    if (destination.extension() == ".idml") destination = destination.parent_path();
-    illustrator->thumbnailFolder = destination.string();
-  }
-  // The PDF and Illustrator readers opened their stream when they were made.
-  if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) {
-    if (auto text = DSDocumentHelper::openFailureText(reader.get())) {
-      std::lock_guard lock(fieldsMutex_);
-      failureText_ = std::move(text);
+  request.prepareReader = [this, delegate](vkReader::VKDocument *reader) {
+    reader->conversionDelegate = delegate;
+    // Only a package's pictures become image files: other roads spend no
+    // work on them while reading.
+    reader->imageFilesAhead = conversionType_ == ConversionTypeIDML;
+    if (auto *illustrator = dynamic_cast<vkReader::IllustratorReader *>(reader)) {
+      // The thumbnail file goes beside the package (a destination ending in
+      // "idml" stands for its folder).
+      std::filesystem::path destination(destinationPath());
+      if (destination.extension() == ".idml") destination = destination.parent_path();
+      illustrator->thumbnailFolder = destination.string();
     }
-    finishWithError(kDSStatusFileManagerError);
-    return;
-  }
-  readDocument_ = reader;
-  sourceStream_ = stream;
-  reader->prepareToRead();
-  if (delegate != nullptr) delegate->conversionProgressUpdateText(kDSReadingDocumentText);
+  };
+  request.opened = [this](vkReader::VKDocument *reader, VKInputStream *stream) {
+    readDocument_ = VKRef<vkReader::VKDocument>::retain(reader);
+    sourceStream_ = VKRef<VKInputStream>::retain(stream);
+  };
+  request.beforeRead = [delegate](vkReader::VKDocument *) {
+    if (delegate != nullptr) delegate->conversionProgressUpdateText(kDSReadingDocumentText);
+  };
+  request.readDone = [this](vkReader::VKDocument *reader) { vkDocument_ = reader; };
+  request.chooseLayout = [this](vkReader::VKDocument *, const std::vector<std::string> &names) {
+    return chooseLayout(names);
+  };
 
-  int64_t readStatus = reader->read();
-  if (readStatus == 0) readStatus = DSFinishSingleImageRead(type, reader.get(), stream.get());
-  if (readStatus != 0) {
-    discardReader();
-    if (readStatus == kVKStatusCancelled && *passwordAsked) {
-      finishWithError(kDSStatusEncryptionError);
-    } else if (readStatus == kVKStatusCancelled) {
-      if (delegate != nullptr) delegate->conversionCanceled(conversionType_);
-    } else {
-      finishWithError(kDSStatusCannotRead);
-    }
-    return;
-  }
-
-  vkDocument_ = reader.get();
-  if (auto names = layoutNames(); names && names->size() >= 2) {
-    const int64_t status = chooseLayout(*names);
-    if (status != 0) {
-      discardReader();
-      finishWithError(status);
+  const DSReadResult result = DSReadDocument(request);
+  switch (result.stage) {
+    case DSReadStage::done:
       return;
-    }
+    case DSReadStage::badPath:
+      finishWithError(kDSStatusFilePathError);
+      return;
+    case DSReadStage::notRegularFile:
+    case DSReadStage::notProbed:
+    case DSReadStage::nothingRecognised:
+    case DSReadStage::notChosen:
+    case DSReadStage::noStream:
+    case DSReadStage::tooLarge:
+      finishWithError(kDSStatusFileStreamError);
+      return;
+    case DSReadStage::noReader:
+      finishWithError(kDSStatusCannotImport);
+      return;
+    case DSReadStage::openFailed:
+      if (result.failureText) {
+        std::lock_guard lock(fieldsMutex_);
+        failureText_ = result.failureText;
+      }
+      finishWithError(kDSStatusFileManagerError);
+      return;
+    case DSReadStage::cancelled:
+      discardReader();
+      if (*passwordAsked) {
+        finishWithError(kDSStatusEncryptionError);
+      } else if (delegate != nullptr) {
+        delegate->conversionCanceled(conversionType_);
+      }
+      return;
+    case DSReadStage::readFailed:
+      discardReader();
+      finishWithError(kDSStatusCannotRead);
+      return;
+    case DSReadStage::layoutFailed:
+    case DSReadStage::postProcessFailed:
+    case DSReadStage::deferred:
+      discardReader();
+      finishWithError(result.status);
+      return;
   }
-  const int64_t postStatus = DSDocumentHelper::postProcessDocument(type, reader.get());
-  if (postStatus != 0) {
-    discardReader();
-    finishWithError(postStatus);
-    return;
-  }
-  reader->closeFile();
 }
 
 int64_t DSConversionController::chooseLayout(const std::vector<std::string> &names) {

@@ -16,7 +16,7 @@
 #include "bridge/conversion/testing/CorpusConversion.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bridge/conversion/testing/CorpusConversion.h"
-#include "engine/readers/idml/IDMLTestPackages.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

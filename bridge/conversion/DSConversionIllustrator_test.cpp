@@ -24,7 +24,7 @@
 #include "engine/foundation/settings/VKPreferences.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/model/VKDocument.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 

@@ -1,11 +1,9 @@
 #include "bridge/facade/DSDocumentController.h"
 
-#include "bridge/conversion/DSSingleImageRead.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSDocumentReading.h"
 #include "bridge/facade/DSLocalizedString.h"
-#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocument.h"
 
@@ -93,61 +91,44 @@ void DSDocumentController::prepareVkDocument() {
     if (vkDocument_->documentDelegate == nullptr) vkDocument_->documentDelegate = delegate_;
     return;
   }
-  if (documentPath_.empty() || documentPath_.find('\0') != std::string::npos) {
-    finishWithError(kDSControllerNoFilePath);
-    return;
-  }
-  VKRef<VKFilePath> filePath =
-      VKRef<VKFilePath>::adopt(new VKFilePath(documentPath_, false, false));
-  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
-  if (!stream) {
-    finishWithError(kDSControllerNoStream);
-    return;
-  }
-  stream->loadIntoMemory();
-  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-  const auto candidates = DSDocumentHelper::recognizeDoc(documentPath_);
-  if (!candidates || candidates->empty()) {
-    finishWithError(kDSControllerNothingRecognised);
-    return;
-  }
-  const uint32_t type = candidates->front().documentType;
-  documentType_ = type;
-
   // Nobody is asked for a password on this road.
-  DSDocumentHelper::DSReaderArguments arguments;
-  arguments.documentType = type;
-  arguments.path = filePath.get();
-  arguments.stream = stream.get();
-  arguments.settings = settings.get();
-  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReaderFor(DSDocumentHelper::DSReaderColumn::documentController, arguments));
-  if (!reader) {
-    finishWithError(kDSControllerReadFailed);
+  DSReadRequest request;
+  request.path = documentPath_;
+  request.road = DSDocumentHelper::DSReaderColumn::documentController;
+  request.chosen = [this](const DSDocumentTypeVersion &candidate) { documentType_ = candidate.documentType; };
+  request.prepareReader = [this](vkReader::VKDocument *reader) { reader->documentDelegate = delegate_; };
+  request.beforeRead = [this](vkReader::VKDocument *) {
+    if (delegate_ != nullptr) delegate_->readerProgressUpdateText(DSLocalizedString("Reading Document..."));
+  };
+  DSReadResult result = DSReadDocument(request);
+  if (result.ok()) {
+    ownedDocument_ = result.reader;
+    ownedStream_ = result.stream;
+    vkDocument_ = result.reader.get();
+    if (delegate_ != nullptr) delegate_->readerFinished();
     return;
   }
-  reader->documentDelegate = delegate_;
-  // The PDF and Illustrator readers opened their stream when they were made.
-  if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) {
-    reader->documentDelegate = nullptr;
-    finishWithError(kDSControllerOpenFailed);
-    return;
+  // A reader that failed must not keep pointing at the delegate.
+  if (result.reader) result.reader->documentDelegate = nullptr;
+  switch (result.stage) {
+    case DSReadStage::badPath:
+      finishWithError(kDSControllerNoFilePath);
+      return;
+    case DSReadStage::notRegularFile:
+    case DSReadStage::notProbed:
+    case DSReadStage::noStream:
+    case DSReadStage::tooLarge:
+      finishWithError(kDSControllerNoStream);
+      return;
+    case DSReadStage::nothingRecognised:
+    case DSReadStage::notChosen:
+      finishWithError(kDSControllerNothingRecognised);
+      return;
+    case DSReadStage::openFailed:
+      finishWithError(kDSControllerOpenFailed);
+      return;
+    default:
+      finishWithError(kDSControllerReadFailed);
+      return;
   }
-  reader->prepareToRead();
-  if (delegate_ != nullptr)
-    delegate_->readerProgressUpdateText(DSLocalizedString("Reading Document..."));
-  int64_t status = reader->read();
-  if (status == 0) status = DSFinishSingleImageRead(type, reader.get(), stream.get());
-  if (status == 0) status = DSDocumentHelper::postProcessDocument(type, reader.get());
-  if (status != 0) {
-    reader->documentDelegate = nullptr;
-    finishWithError(kDSControllerReadFailed);
-    return;
-  }
-  reader->closeFile();
-  ownedDocument_ = reader;
-  ownedStream_ = stream;
-  vkDocument_ = reader.get();
-  if (delegate_ != nullptr) delegate_->readerFinished();
 }

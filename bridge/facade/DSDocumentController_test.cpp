@@ -4,12 +4,14 @@
 #include "bridge/facade/DSDocumentController.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "bridge/facade/DSDocumentReading.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -51,8 +53,23 @@ TEST(DSDocumentController, TheReadRoadReportsItsOutcome) {
   DSDocumentController::createWithFilePath("/nonexistent/ds-controller.pdf", &missing)->prepare();
   EXPECT_EQ(missing.events.back(), "error -24");
 
+  // A FIFO is never opened (it would block the road); a file above the size
+  // limit is never loaded.
+  const fs::path fifo = fs::temp_directory_path() / ("ds-controller-" + std::to_string(::getpid()) + ".pdf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RecordingDelegate piped;
+  DSDocumentController::createWithFilePath(fifo.string(), &piped)->prepare();
+  fs::remove(fifo);
+  EXPECT_EQ(piped.events.back(), "error -24");
+
   const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-libre-office-link.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
+  DSSetReadFileSizeLimit(8);
+  RecordingDelegate large;
+  DSDocumentController::createWithFilePath(pdf.string(), &large)->prepare();
+  DSSetReadFileSizeLimit(kDSReadDefaultFileSizeLimit);
+  EXPECT_EQ(large.events.back(), "error -24");
+
   RecordingDelegate reading;
   VKRef<DSDocumentController> controller =
       DSDocumentController::createWithFilePath(pdf.string(), &reading);

@@ -6,63 +6,44 @@
 #include <map>
 #include <mutex>
 
-#include "bridge/facade/VKDocumentRecognizers.h"
+#include "bridge/facade/VKReaderTable.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/readers/affinity/AFPReader.h"
-#include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
-#include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/readers/photoshop/PhotoshopTIFF.h"
-#include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/idml/IDMLReader.h"
-#include "engine/images/ImageDocReader.h"
-#include "engine/readers/illustrator/IllustratorReader.h"
 
 namespace DSDocumentHelper {
 
 namespace {
 
-bool endsWith(const std::string &text, const char *suffix) {
-  const std::string tail(suffix);
+bool endsWith(const std::string &text, const std::string &tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-uint32_t jpegTypeForName(const std::string &lowerPath) {
-  if (endsWith(lowerPath, ".jp2")) return kVKDocumentTypeJPEG2000;
-  if (endsWith(lowerPath, ".jpf")) return kVKDocumentTypeJPEG2000Codestream;
-  if (endsWith(lowerPath, ".jps")) return kVKDocumentTypeStereoscopicJPEG;
-  if (endsWith(lowerPath, ".mpo")) return kVKDocumentTypeMultiPictureJPEG;
-  return kVKDocumentTypeJPEG;
+bool namedFor(const VKReaderDescriptor &descriptor, const std::string &lowerPath) {
+  for (const std::string &extension : descriptor.namedExtensions) {
+    if (endsWith(lowerPath, extension)) return true;
+  }
+  return false;
 }
 
-// JPEG 2000 data: the name tells a JPX file (".jpf") from the others.
-uint32_t jpeg2000TypeForName(const std::string &lowerPath) {
-  return endsWith(lowerPath, ".jpf") ? kVKDocumentTypeJPEG2000Codestream : kVKDocumentTypeJPEG2000;
+bool reads(const VKReaderDescriptor &descriptor, uint32_t documentType) {
+  for (uint32_t type : descriptor.documentTypes) {
+    if (type == documentType) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
-  switch (documentType) {
-    case kVKDocumentTypeInDesign:
-      // InDesign 7.5 files report 7 x 256 + 5 x 16.
-      if (code == 1872) code = 1797;
-      return {code >> 8 & 0xFF, code & 0xFF};
-    case kVKDocumentTypePDF:
-      return {code / 100, (code % 100) / 10};
-    case kVKDocumentTypePhotoshop:
-    case kVKDocumentTypePhotoshopLarge:
-      return {code, 0};
-    default:
-      return {code >> 8 & 0xFF, code & 0xFF};
-  }
+  const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
+  if (descriptor != nullptr && descriptor->fileVersion != nullptr) return descriptor->fileVersion(code);
+  return {code >> 8 & 0xFF, code & 0xFF};
 }
 
 std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string &path) {
@@ -78,28 +59,27 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
   for (char &character : lowerPath) {
     character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
   }
-  const bool illustratorName = endsWith(lowerPath, ".ai") || endsWith(lowerPath, ".ait");
 
   std::vector<DSDocumentTypeVersion> candidates;
-  auto probe = [&](int32_t (*recognizer)(VKInputStream *, int32_t), uint32_t documentType) {
-    const int32_t code = recognizer(stream.get(), 0);
-    if (code != -1) candidates.push_back({documentType, fileVersionForCode(documentType, code)});
+  auto probe = [&](const VKReaderDescriptor &descriptor) {
+    for (const VKReaderProbe &row : descriptor.probes) {
+      const int32_t code = row.probe(stream.get(), 0);
+      if (code == -1) continue;
+      const uint32_t documentType = row.typeForPath != nullptr ? row.typeForPath(lowerPath) : row.documentType;
+      candidates.push_back({documentType, fileVersionForCode(documentType, code)});
+    }
   };
-  probe(VKRecognizeInDesign, kVKDocumentTypeInDesign);
-  probe(VKRecognizeQuarkXPress, kVKDocumentTypeQuarkXPress);
-  if (illustratorName) probe(VKRecognizeIllustrator, kVKDocumentTypeIllustrator);
-  probe(VKRecognizePDF, kVKDocumentTypePDF);
-  if (!illustratorName) probe(VKRecognizeIllustrator, kVKDocumentTypeIllustrator);
-  probe(VKRecognizePhotoshop, kVKDocumentTypePhotoshop);
-  probe(VKRecognizeTIFF, kVKDocumentTypeTIFF);
-  probe(VKRecognizeJPEG, jpegTypeForName(lowerPath));
-  probe(VKRecognizeJPEG2000, jpeg2000TypeForName(lowerPath));
-  probe(VKRecognizePNG, kVKDocumentTypePNG);
-  probe(VKRecognizeGIF, kVKDocumentTypeGIF);
-  probe(VKRecognizeBMP, kVKDocumentTypeBMP);
-  probe(VKRecognizeIDML, kVKDocumentTypeIDML);
-  probe(VKRecognizeAffinityPublisher, kVKDocumentTypeAffinityPublisher);
-  probe(VKRecognizePublisher, kVKDocumentTypePublisher);
+  const auto table = VKReaderDescriptors();
+  // A descriptor the file's name points to runs before the one it names.
+  auto movedAhead = [&](const VKReaderDescriptor &descriptor) {
+    return descriptor.precedesWhenNamed != 0 && namedFor(descriptor, lowerPath);
+  };
+  for (const VKReaderDescriptor *descriptor : table) {
+    for (const VKReaderDescriptor *named : table) {
+      if (movedAhead(*named) && reads(*descriptor, named->precedesWhenNamed)) probe(*named);
+    }
+    if (!movedAhead(*descriptor)) probe(*descriptor);
+  }
   return candidates;
 }
 
@@ -112,84 +92,38 @@ bool DSReaderRow::serves(DSReaderColumn column) const {
       return documentController;
     case DSReaderColumn::createVkDocument:
       return createVkDocument;
+    case DSReaderColumn::conversion:
+      return true;
   }
   return false;
 }
 
 namespace {
 
-template <typename Reader>
-DSReaderRow pathReaderRow(Reader *(*create)(VKFilePath *, VKAppPreferences *)) {
+DSReaderRow rowOf(const VKReaderDescriptor &descriptor) {
   DSReaderRow row;
-  row.make = [create](const DSReaderArguments &arguments) -> vkReader::VKDocument * {
-    return create(arguments.path, arguments.settings);
-  };
+  row.make = descriptor.make;
+  row.documentController = descriptor.documentController;
+  row.takesStream = descriptor.takesStream;
+  if (descriptor.layoutNames != nullptr) row.layoutNames = descriptor.layoutNames;
+  if (descriptor.currentLayout != nullptr) row.currentLayout = descriptor.currentLayout;
+  if (descriptor.selectLayout != nullptr) row.selectLayout = descriptor.selectLayout;
+  if (descriptor.afterRead != nullptr) row.afterRead = descriptor.afterRead;
+  if (descriptor.postProcess != nullptr) row.postProcess = descriptor.postProcess;
   return row;
 }
 
-vkReader::QuarkDocument *quarkOf(vkReader::VKDocument *document) {
-  return dynamic_cast<vkReader::QuarkDocument *>(document);
-}
-
-DSReaderRow quarkRow() {
-  DSReaderRow row = pathReaderRow(&vkReader::QuarkDocument::create);
-  row.layoutNames = [](vkReader::VKDocument *document) {
-    vkReader::QuarkDocument *quark = quarkOf(document);
-    return quark != nullptr ? quark->layoutNames() : std::vector<std::string>();
-  };
-  row.currentLayout = [](vkReader::VKDocument *document) -> int64_t {
-    vkReader::QuarkDocument *quark = quarkOf(document);
-    return quark != nullptr ? quark->currentLayout() : 0;
-  };
-  row.selectLayout = [](vkReader::VKDocument *document, int64_t index) {
-    vkReader::QuarkDocument *quark = quarkOf(document);
-    if (quark == nullptr) return;
-    quark->selectLayout(index < INT32_MIN || index > INT32_MAX ? INT32_MAX : static_cast<int32_t>(index));
-  };
-  // The project build needs the QuarkXPress file manager, which only its
-  // reader makes; it runs on the layout the user chose.
-  row.postProcess = [](vkReader::VKDocument *document) -> int64_t {
-    if (document == nullptr || document->fileManager() == nullptr) return -7;
-    vkReader::QuarkDocument *quark = quarkOf(document);
-    return quark != nullptr ? quark->postRead(quark->currentLayout()) : -8;
-  };
-  return row;
-}
-
-// The readers of this build.
+// The readers of the table.
 std::map<uint32_t, DSReaderRow> builtInRows() {
-  std::map<uint32_t, DSReaderRow> rows;
   // PDFs saved by Photoshop give their layers to the Photoshop reader.
   VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
   // TIFF headers and layers and placed Photoshop headers come from the
   // Photoshop reader.
   VKInstallPhotoshopServices();
-  DSReaderRow pdf;
-  pdf.takesStream = true;
-  pdf.make = [](const DSReaderArguments &arguments) -> vkReader::VKDocument * {
-    return new vkReader::VKPDFDocument(arguments.path, arguments.stream, arguments.settings,
-                                       arguments.passwordProvider);
-  };
-  rows[kVKDocumentTypePDF] = pdf;
-  DSReaderRow illustrator;
-  illustrator.takesStream = true;
-  illustrator.documentController = false;
-  illustrator.make = [](const DSReaderArguments &arguments) -> vkReader::VKDocument * {
-    return vkReader::IllustratorReader::create(arguments.path, arguments.stream, arguments.settings);
-  };
-  rows[kVKDocumentTypeIllustrator] = illustrator;
-  rows[kVKDocumentTypeIDML] = pathReaderRow(&vkReader::IDMLReader::create);
-  rows[kVKDocumentTypeInDesign] = pathReaderRow(&vkReader::InDesignDocument::create);
-  rows[kVKDocumentTypeQuarkXPress] = quarkRow();
-  rows[kVKDocumentTypePublisher] = pathReaderRow(&vkReader::VK_MSPubReader::create);
-  rows[kVKDocumentTypeAffinityPublisher] = pathReaderRow(&vkReader::AFPReader::create);
-  rows[kVKDocumentTypePhotoshop] = pathReaderRow(&vkReader::PhotoshopReader::create);
-  rows[kVKDocumentTypePhotoshopLarge] = pathReaderRow(&vkReader::PhotoshopReader::create);
-  DSReaderRow image;
-  image.make = [](const DSReaderArguments &arguments) -> vkReader::VKDocument * {
-    return vkReader::ImageDocReader::create(arguments.path, arguments.settings, arguments.documentType);
-  };
-  for (uint32_t type = kVKDocumentTypeTIFF; type <= kVKDocumentTypeBMP; ++type) rows[type] = image;
+  std::map<uint32_t, DSReaderRow> rows;
+  for (const VKReaderDescriptor *descriptor : VKReaderDescriptors()) {
+    for (uint32_t type : descriptor->documentTypes) rows[type] = rowOf(*descriptor);
+  }
   return rows;
 }
 
@@ -233,8 +167,10 @@ bool readerTakesStream(uint32_t documentType) {
 }
 
 std::optional<std::string> openFailureText(const vkReader::VKDocument *reader) {
-  const auto *publisher = dynamic_cast<const vkReader::VK_MSPubReader *>(reader);
-  if (publisher != nullptr && publisher->refusedOlderFormat()) return kDSOlderPublisherText;
+  for (const VKReaderDescriptor *descriptor : VKReaderDescriptors()) {
+    if (descriptor->openFailureText == nullptr) continue;
+    if (auto text = descriptor->openFailureText(reader)) return text;
+  }
   return std::nullopt;
 }
 
@@ -302,6 +238,16 @@ vkReader::VKDocument *createVkDocument(const std::string &path) {
   return reader;
 }
 
+int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document, const VKAfterReadContext &context) {
+  const auto row = readerRow(documentType);
+  if (!row || !row->afterRead || document == nullptr) return 0;
+  const int64_t status = row->afterRead(document, context);
+  if (status == 0 || status == kVKStatusCancelled) return status;
+  // A step that builds the content failed: a failed read, never an empty
+  // document.
+  return kDSReadFailed;
+}
+
 int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document) {
   switch (documentType) {
     case 1:
@@ -315,28 +261,36 @@ int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *documen
   if (documentType > kVKDocumentTypePublisher) return -8;
   const auto row = readerRow(documentType);
   if (row && row->postProcess) return row->postProcess(document);
-  // A project build needs its reader's file manager.
-  if (documentType == kVKDocumentTypeQuarkXPress)
-    return document == nullptr || document->fileManager() == nullptr ? -7 : -8;
-  return 0;
+  // A row without the step (a test's fake) still gets the format's own.
+  const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
+  return descriptor != nullptr && descriptor->postProcess != nullptr ? descriptor->postProcess(document) : 0;
 }
 
+namespace {
+
+// Only formats whose descriptor knows layouts have them.
+bool hasLayouts(uint32_t documentType) {
+  const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
+  return descriptor != nullptr && descriptor->layoutNames != nullptr;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> layoutNames(uint32_t documentType, vkReader::VKDocument *document) {
-  // Only QuarkXPress projects have layouts.
-  if (documentType != kVKDocumentTypeQuarkXPress) return std::nullopt;
+  if (!hasLayouts(documentType)) return std::nullopt;
   const auto row = readerRow(documentType);
   if (row && row->layoutNames && document != nullptr) return row->layoutNames(document);
   return std::vector<std::string>();
 }
 
 int64_t currentLayout(uint32_t documentType, vkReader::VKDocument *document) {
-  if (documentType != kVKDocumentTypeQuarkXPress || document == nullptr) return 0;
+  if (!hasLayouts(documentType) || document == nullptr) return 0;
   const auto row = readerRow(documentType);
   return row && row->currentLayout ? row->currentLayout(document) : 0;
 }
 
 void selectLayout(uint32_t documentType, vkReader::VKDocument *document, int64_t index) {
-  if (documentType != kVKDocumentTypeQuarkXPress || document == nullptr) return;
+  if (!hasLayouts(documentType) || document == nullptr) return;
   const auto row = readerRow(documentType);
   if (row && row->selectLayout) row->selectLayout(document, index);
 }

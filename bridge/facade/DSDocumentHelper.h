@@ -1,11 +1,12 @@
 #pragma once
 
-// Recognition of source documents and the engine readers made for them.
+// Recognition of source documents and the engine readers made for them,
+// both read from the reader table (bridge/facade/VKReaderTable.h).
 //
-// recognizeDoc runs one signature probe per format on the file, in a fixed
-// order, and lists every match; whoever consumes the list takes the first
-// candidate it accepts. createReader makes the reader of a document type;
-// the types whose readers this build lacks have none.
+// recognizeDoc runs the descriptors' signature probes on the file, in the
+// table's order, and lists every match; whoever consumes the list takes the
+// first candidate it accepts. createReader makes the reader of a document
+// type; the types whose readers this build lacks have none.
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "bridge/facade/DSDocumentTypeVersion.h"
+#include "engine/model/VKReaderDescriptor.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
+#include "engine/readers/publisher/PublisherReaderDescriptor.h"
 
 class VKAppPreferences;
 class VKFilePath;
@@ -28,8 +31,7 @@ class VKDocument;
 inline constexpr const char *kDSPreferencesDomain = "PRODUCT_BUNDLE_IDENTIFIER";
 inline constexpr const char *kDSPreferencesLibraryName = "DEZuvadudeDar";
 // Why a Publisher file from before Publisher 2002 does not open.
-inline constexpr const char *kDSOlderPublisherText =
-    "Publisher 98 files and older cannot be read; save them as Publisher 2002 or later";
+inline constexpr const char *kDSOlderPublisherText = kVKOlderPublisherText;
 
 namespace DSDocumentHelper {
 
@@ -42,19 +44,15 @@ FileVersion fileVersionForCode(uint32_t documentType, int32_t code);
 // What a reader is made from: the source's path, its loaded input stream,
 // the settings, the document type and, for PDF files, who is asked for a
 // password.
-struct DSReaderArguments {
-  uint32_t documentType = 0;
-  VKFilePath *path = nullptr;
-  VKInputStream *stream = nullptr;
-  VKAppPreferences *settings = nullptr;
-  VKPDFPasswordProvider passwordProvider;
-};
+using DSReaderArguments = VKReaderArguments;
 
-// The three places that make readers, each serving its own set of types.
-enum class DSReaderColumn { preview, documentController, createVkDocument };
+// The places that make readers, each serving its own set of types; the
+// conversion is served by every row.
+enum class DSReaderColumn { preview, documentController, createVkDocument, conversion };
 
-// One row of the reader table: how a type's reader is made (a new object of
-// count 1, or null) and which places make it.
+// One row of the readers in use, made from the type's descriptor (tests put
+// fakes in its place): how a type's reader is made (a new object of count 1,
+// or null) and which places make it.
 struct DSReaderRow {
   std::function<vkReader::VKDocument *(const DSReaderArguments &)> make;
   bool preview = true;
@@ -68,7 +66,9 @@ struct DSReaderRow {
   std::function<std::vector<std::string>(vkReader::VKDocument *)> layoutNames;
   std::function<int64_t(vkReader::VKDocument *)> currentLayout;
   std::function<void(vkReader::VKDocument *, int64_t)> selectLayout;
-  // The type's finishing step after a read; 0 without one.
+  // The type's steps after a good read (0 without them), and its finishing
+  // step after those (0 without one).
+  std::function<int64_t(vkReader::VKDocument *, const VKAfterReadContext &)> afterRead;
   std::function<int64_t(vkReader::VKDocument *)> postProcess;
 
   bool serves(DSReaderColumn column) const;
@@ -126,7 +126,15 @@ bool readerTakesStream(uint32_t documentType);
 // only failed.
 std::optional<std::string> openFailureText(const vkReader::VKDocument *reader);
 
-// The finishing step after a read: 0, or the status of the type's build.
+// The status of a read that failed (-22).
+inline constexpr int64_t kDSReadFailed = -22;
+
+// The type's steps after a good read: 0, kVKStatusCancelled, or -22 when a
+// step that makes the document's content failed.
+int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document, const VKAfterReadContext &context);
+
+// The finishing step after a read: 0, or the status of the type's build;
+// -8 for a type this bridge does not know (1, 21 to 23, above 24).
 int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document);
 
 // The layout names of a multi-layout project; absent for every other type.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,7 +12,10 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "bridge/facade/DSDocumentReading.h"
+#include "bridge/facade/VKReaderTable.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -219,6 +223,65 @@ TEST(DSDocumentHelperTest, PostProcessingAndLayoutsByDocumentType) {
   }
   EXPECT_EQ(DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, nullptr), -7);
   EXPECT_FALSE(DSDocumentHelper::layoutNames(kVKDocumentTypePDF, nullptr));
+}
+
+// The reader table and the document-type table agree: each type is read by
+// one descriptor, has its names, and every probe answers for a type its
+// descriptor reads.
+TEST(DSDocumentHelperTest, TheReaderTableAgreesWithTheDocumentTypes) {
+  std::vector<uint32_t> seen;
+  for (const VKReaderDescriptor *descriptor : VKReaderDescriptors()) {
+    SCOPED_TRACE(descriptor->name);
+    ASSERT_NE(descriptor->make, nullptr);
+    EXPECT_FALSE(descriptor->probes.empty());
+    for (uint32_t type : descriptor->documentTypes) {
+      EXPECT_NE(VKDocumentTypeRowFor(type), nullptr) << type;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), type), 0) << type;
+      seen.push_back(type);
+      EXPECT_EQ(VKReaderDescriptorFor(type), descriptor);
+    }
+    for (const VKReaderProbe &probe : descriptor->probes) {
+      EXPECT_EQ(VKReaderDescriptorFor(probe.documentType), descriptor) << probe.documentType;
+    }
+  }
+  // Types without a reader here have names but no descriptor.
+  for (uint32_t type : {kVKDocumentTypeEPS, kVKDocumentTypeSVG, kVKDocumentTypeWMF}) {
+    EXPECT_NE(VKDocumentTypeRowFor(type), nullptr);
+    EXPECT_EQ(VKReaderDescriptorFor(type), nullptr);
+  }
+}
+
+// The checks of the one reading hold on every road: a FIFO is never opened,
+// a file above the size limit is never loaded, a file nobody recognises
+// makes no reader.
+TEST(DSDocumentHelperTest, TheReadingStopsBeforeOpeningWhatItMustNot) {
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path fifo = folder.path() / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path pdf = folder.path() / "small.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
+  const fs::path words = folder.path() / "words.txt";
+  std::ofstream(words) << "some words";
+  for (auto road : {DSDocumentHelper::DSReaderColumn::conversion, DSDocumentHelper::DSReaderColumn::documentController,
+                    DSDocumentHelper::DSReaderColumn::preview}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    DSReadRequest request;
+    request.road = road;
+    request.path = fifo.string();
+    EXPECT_EQ(DSReadDocument(request).stage, DSReadStage::notRegularFile);
+    request.path = words.string();
+    EXPECT_EQ(DSReadDocument(request).stage, DSReadStage::nothingRecognised);
+    request.path = (folder.path() / "missing.pdf").string();
+    EXPECT_EQ(DSReadDocument(request).stage, DSReadStage::notProbed);
+    request.path = "";
+    EXPECT_EQ(DSReadDocument(request).stage, DSReadStage::badPath);
+    request.path = pdf.string();
+    DSSetReadFileSizeLimit(8);
+    const DSReadResult tooLarge = DSReadDocument(request);
+    DSSetReadFileSizeLimit(kDSReadDefaultFileSizeLimit);
+    EXPECT_EQ(tooLarge.stage, DSReadStage::tooLarge);
+    EXPECT_FALSE(tooLarge.reader);
+  }
 }
 
 }  // namespace

@@ -1,29 +1,26 @@
-// The preview road: recognition, the delegate's choice, the reader, the
-// read, post-processing and the page views.
+// The preview road: the common reading (bridge/facade/DSDocumentReading.h)
+// with the delegate's choice of candidate and layout, then the page views.
 
 #include "bridge/facade/DSDocumentViewController.h"
 
 #include <filesystem>
 
 #include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSDocumentReading.h"
 #include "bridge/facade/DSLocalizedString.h"
-#include "engine/readers/photoshop/PhotoshopDocumentModel.h"
-#include "engine/readers/photoshop/PhotoshopTIFF.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/images/VKSingleImageDocument.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKViewBuilder.h"
 
 namespace {
-
-std::atomic<int64_t> gFileSizeLimit{kDSPreviewDefaultFileSizeLimit};
 
 // Bits of the PDF reading context's option word.
 constexpr uint32_t kPDFBuiltInPreviewMode = 2;
@@ -40,12 +37,12 @@ void onMainThread(const std::function<void()> &work) {
   }
 }
 
-bool isImageType(uint32_t type) { return type >= kVKDocumentTypeTIFF && type <= kVKDocumentTypeBMP; }
+bool isImageType(uint32_t type) { return VKIsSingleImageDocumentType(type); }
 
 }  // namespace
 
-int64_t DSPreviewFileSizeLimit() { return gFileSizeLimit.load(); }
-void DSSetPreviewFileSizeLimit(int64_t bytes) { gFileSizeLimit.store(bytes); }
+int64_t DSPreviewFileSizeLimit() { return DSReadFileSizeLimit(); }
+void DSSetPreviewFileSizeLimit(int64_t bytes) { DSSetReadFileSizeLimit(bytes); }
 
 // What the engine document is given as its preview delegate: it passes the
 // engine's messages on to the controller's delegate while the controller
@@ -96,12 +93,9 @@ class DSPreviewRelay : public DSDocumentViewDelegate {
 
 // The state one preview shares with its layout closure.
 struct DSDocumentViewController::Run {
-  VKRef<vkReader::VKDocument> document;  // the read's own reference
-  VKRef<VKInputStream> stream;
-  VKRef<VKFilePath> path;
-  uint32_t documentType = 0;
+  DSReadRequest request;
+  DSReadResult result;  // holds the read's own reference to the document
   bool selectableText = false;
-  std::atomic<int64_t> status{0};
   std::atomic<bool> closureRan{false};
   // The layout closure's hold on the controller, dropped when it runs.
   VKRef<DSDocumentViewController> controller;
@@ -216,15 +210,18 @@ void DSDocumentViewController::sendProgress(uint16_t percent, const char *text) 
 
 std::optional<std::vector<DSDocumentTypeVersion>> DSDocumentViewController::recognizeDoc() {
   auto candidates = DSDocumentHelper::recognizeDoc(documentPath());
-  if (!candidates) return candidates;
-  for (const DSDocumentTypeVersion &candidate : *candidates) {
+  if (candidates) askDelegateAbout(*candidates);
+  return candidates;
+}
+
+void DSDocumentViewController::askDelegateAbout(const std::vector<DSDocumentTypeVersion> &candidates) {
+  for (const DSDocumentTypeVersion &candidate : candidates) {
     auto target = delegate();
     if (target != nullptr && target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion))) {
       setDocumentType(candidate.documentType);
       break;
     }
   }
-  return candidates;
 }
 
 void DSDocumentViewController::preparePreview(bool selectableText, bool reportUsage, bool checkUnknownGlyphs) {
@@ -243,159 +240,110 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
   auto finishWithError = [this](int64_t status) {
     if (auto target = delegate()) target->previewFinishedWithError(status);
   };
-  const std::string path = documentPath();
-  // Only regular files are read: opening a FIFO or a device could block or
-  // never end.
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    finishWithError(kDSPreviewNoStream);
-    return;
-  }
-
-  const auto candidates = recognizeDoc();
-  if (!candidates || candidates->empty()) {
-    finishWithError(kDSPreviewNothingRecognised);
-    return;
-  }
-
   auto run = std::make_shared<Run>();
   run->selectableText = selectableText;
-  run->path = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
-  if (run->path->UTF8String() == nullptr) {
-    finishWithError(kDSPreviewNoFilePath);
-    return;
-  }
-  const auto opened = std::filesystem::status(path, error);
-  if (error || !std::filesystem::is_regular_file(opened)) {
-    finishWithError(kDSPreviewNoStream);
-    return;
-  }
-  run->stream = VKRef<VKInputStream>::adopt(run->path->openInputStream());
-  if (!run->stream || run->stream->length() > DSPreviewFileSizeLimit()) {
-    finishWithError(kDSPreviewNoStream);
-    return;
-  }
-  run->stream->loadIntoMemory();
-
-  std::optional<DSDocumentTypeVersion> asked;
-  VKRef<vkReader::VKDocument> reader;
-  bool takesStream = false;
-  for (const DSDocumentTypeVersion &candidate : *candidates) {
-    if (candidate.documentType == 0) continue;
-    asked = candidate;
+  DSReadRequest &request = run->request;
+  request.path = documentPath();
+  request.road = DSDocumentHelper::DSReaderColumn::preview;
+  // Without a provider an encrypted PDF's password question counts as
+  // cancelled.
+  request.passwordProvider = passwordProvider_ ? passwordProvider_ : [](int32_t, char *, size_t) { return false; };
+  // The delegate hears of the candidates once when they are found, and is
+  // asked again while the reader is chosen.
+  request.recognised = [this](const std::vector<DSDocumentTypeVersion> &candidates) { askDelegateAbout(candidates); };
+  request.accept = [this](const DSDocumentTypeVersion &candidate) {
     auto target = delegate();
-    if (target == nullptr || !target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion)))
-      continue;
-    VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-        VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-    DSDocumentHelper::DSReaderArguments arguments;
-    arguments.documentType = candidate.documentType;
-    arguments.path = run->path.get();
-    arguments.stream = run->stream.get();
-    arguments.settings = settings.get();
-    // Without a provider an encrypted PDF's password question counts as
-    // cancelled.
-    arguments.passwordProvider = passwordProvider_ ? passwordProvider_
-                                                   : [](int32_t, char *, size_t) { return false; };
-    reader = VKRef<vkReader::VKDocument>::adopt(
-        DSDocumentHelper::createReaderFor(DSDocumentHelper::DSReaderColumn::preview, arguments));
-    const auto row = DSDocumentHelper::readerRow(candidate.documentType);
-    takesStream = row && row->takesStream;
-    break;
-  }
-  if (!reader) {
-    const DSDocumentTypeVersion last = asked.value_or(DSDocumentTypeVersion{});
-    if (auto target = delegate()) target->previewAborted(last.documentType, last.fileVersion);
-    return;
-  }
-  const uint32_t type = asked->documentType;
-  setDocumentType(type);
-  run->documentType = type;
-  run->document = reader;
-  reader->previewDelegate = relay_.get();
-  setVkDocument(reader.get());
-
-  auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader.get());
-  if (!takesStream) {
-    if (reader->openFile(run->stream.get()) != 0) {
-      run->stream = VKRef<VKInputStream>();
-      run->path = VKRef<VKFilePath>();
-      finishWithError(kDSPreviewOpenFailed);
-      return;
-    }
-  } else {
+    return target != nullptr && target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion));
+  };
+  request.chosen = [this](const DSDocumentTypeVersion &candidate) { setDocumentType(candidate.documentType); };
+  request.prepareReader = [this](vkReader::VKDocument *reader) {
+    reader->previewDelegate = relay_.get();
+    setVkDocument(reader);
+  };
+  request.opened = [this](vkReader::VKDocument *reader, VKInputStream *stream) {
+    if (!DSDocumentHelper::readerTakesStream(documentType())) return;
     // The reader borrows the loaded stream: it lives as long as the document.
-    if (!DSDocumentHelper::keepSourceWithDocument(reader.get(), run->stream.get())) sourceStream_ = run->stream;
-    if (pdf != nullptr && pdf->context() != nullptr) pdf->context()->owner = reader.get();
-  }
-  reader->prepareToRead();
-  if (reportUsage) reader->usageCollectionMask = kUsageMask;
-  reader->checkUnknownGlyphs = checkUnknownGlyphs;
-  sendProgress(5, DSLocalizedString("Reading Document...").c_str());
-  if (pdf != nullptr && pdf->context() != nullptr) {
+    if (!DSDocumentHelper::keepSourceWithDocument(reader, stream)) sourceStream_ = VKRef<VKInputStream>::retain(stream);
+    auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
+    if (pdf != nullptr && pdf->context() != nullptr) pdf->context()->owner = reader;
+  };
+  request.beforeRead = [this, reportUsage, checkUnknownGlyphs](vkReader::VKDocument *reader) {
+    if (reportUsage) reader->usageCollectionMask = kUsageMask;
+    reader->checkUnknownGlyphs = checkUnknownGlyphs;
+    sendProgress(5, DSLocalizedString("Reading Document...").c_str());
+    auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
+    if (pdf == nullptr || pdf->context() == nullptr) return;
+    const uint32_t type = documentType();
     if (type == kVKDocumentTypeIllustrator && !useBuiltInPreview())
       pdf->context()->readingMode &= ~kPDFIllustratorPreviewMode;
     if (type == kVKDocumentTypePDF && useBuiltInPreview()) pdf->context()->readingMode |= kPDFBuiltInPreviewMode;
-  }
+  };
+  request.preview = true;
+  request.builtInPreview = useBuiltInPreview();
+  // A project of several layouts asks the delegate which to show; the road
+  // goes on in the closure.
+  request.chooseLayout = [](vkReader::VKDocument *, const std::vector<std::string> &) { return kDSReadDeferLayout; };
+  request.closeFile = false;
 
-  run->status = reader->read();
-  if (run->status == 0) {
-    if (type == kVKDocumentTypeQuarkXPress) {
-      const auto names = DSDocumentHelper::layoutNames(type, reader.get());
-      if (names && names->size() >= 2) {
-        run->controller = keep;
-        std::shared_ptr<Run> shared = run;
-        auto closure = [shared]() {
-          if (shared->closureRan.exchange(true)) return;
-          VKRef<DSDocumentViewController> controller = std::move(shared->controller);
-          if (controller) controller->finishRoad(shared);
-        };
-        if (auto target = delegate()) target->promptToUpdateSelectedLayoutWithClosure(closure);
-        return;
-      }
-    } else if (type == kVKDocumentTypeIllustrator || type == kVKDocumentTypePDF) {
-      if (useBuiltInPreview()) reader->collectImages();
-    } else if (type == kVKDocumentTypePhotoshop || type == kVKDocumentTypePhotoshopLarge) {
-      VKBuildImageDocumentModel(reader.get(), 0);
-    } else if (isImageType(type)) {
-      VKReadSingleImageDocument(reader.get(), &VKReadTIFFPhotoshopLayers);
-    } else if (type == kVKDocumentTypePublisher) {
-      reader->collectImages();
+  run->result = DSReadDocument(request);
+  DSReadResult &result = run->result;
+  switch (result.stage) {
+    case DSReadStage::badPath:
+      finishWithError(kDSPreviewNoFilePath);
+      return;
+    case DSReadStage::notProbed:
+    case DSReadStage::nothingRecognised:
+      finishWithError(kDSPreviewNothingRecognised);
+      return;
+    case DSReadStage::notRegularFile:
+    case DSReadStage::noStream:
+    case DSReadStage::tooLarge:
+      finishWithError(kDSPreviewNoStream);
+      return;
+    case DSReadStage::notChosen:
+    case DSReadStage::noReader:
+      if (auto target = delegate()) target->previewAborted(result.candidate.documentType, result.candidate.fileVersion);
+      return;
+    case DSReadStage::openFailed:
+      result.stream = VKRef<VKInputStream>();
+      result.path = VKRef<VKFilePath>();
+      finishWithError(kDSPreviewOpenFailed);
+      return;
+    case DSReadStage::deferred: {
+      run->controller = keep;
+      std::shared_ptr<Run> shared = run;
+      auto closure = [shared]() {
+        if (shared->closureRan.exchange(true)) return;
+        VKRef<DSDocumentViewController> controller = std::move(shared->controller);
+        if (controller) controller->finishRoad(shared);
+      };
+      if (auto target = delegate()) target->promptToUpdateSelectedLayoutWithClosure(closure);
+      return;
     }
-  }
-  const int64_t readStatus = run->status.load();
-  run->status = continueAfterRead(reader.get(), readStatus, type, std::move(run->stream), std::move(run->path));
-  if (run->status == kVKStatusCancelled) {
-    if (auto target = delegate()) target->previewCanceled();
-  } else if (run->status != 0) {
-    finishWithError(run->status);
-  } else {
-    finalizePreview(reader.get(), selectableText);
+    default:
+      endRoad(run);
+      return;
   }
 }
 
 void DSDocumentViewController::finishRoad(const std::shared_ptr<Run> &run) {
-  run->status = continueAfterRead(run->document.get(), run->status.load(), run->documentType, std::move(run->stream),
-                                  std::move(run->path));
-  if (run->status != 0) {
-    if (auto target = delegate()) target->previewFinishedWithError(run->status);
-  } else {
-    finalizePreview(run->document.get(), run->selectableText);
-  }
-  run->document = VKRef<vkReader::VKDocument>();
+  DSFinishRead(run->request, run->result);
+  endRoad(run);
 }
 
-int64_t DSDocumentViewController::continueAfterRead(vkReader::VKDocument *document, int64_t err, uint32_t documentType,
-                                                    VKRef<VKInputStream> fileStream, VKRef<VKFilePath> filePath) {
-  const int64_t result = err == 0 ? DSDocumentHelper::postProcessDocument(documentType, document) : 0;
-  fileStream = VKRef<VKInputStream>();
-  filePath = VKRef<VKFilePath>();
-  if (result != 0) {
-    if (document != nullptr) VKReleaseAndNull(&document->progressPortal);
-    return result;
+void DSDocumentViewController::endRoad(const std::shared_ptr<Run> &run) {
+  DSReadResult &result = run->result;
+  result.stream = VKRef<VKInputStream>();
+  result.path = VKRef<VKFilePath>();
+  const int64_t status = result.ok() ? 0 : result.status;
+  if (status == kVKStatusCancelled) {
+    if (auto target = delegate()) target->previewCanceled();
+  } else if (status != 0) {
+    if (auto target = delegate()) target->previewFinishedWithError(status);
+  } else {
+    finalizePreview(result.reader.get(), run->selectableText);
   }
-  return err;
+  result.reader = VKRef<vkReader::VKDocument>();
 }
 
 void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document, bool selectableText) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bridge/DSDocumentError.h"
+#include "bridge/facade/DSDocumentReading.h"
 #include "bridge/facade/DSDocumentTypeVersion.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 #include "bridge/facade/DSPrintOperation.h"
@@ -51,10 +52,9 @@ constexpr int64_t kDSPreviewNoFilePath = -23;
 constexpr int64_t kDSPreviewNoStream = -24;
 constexpr int64_t kDSPreviewOpenFailed = -25;
 
-// The largest file a preview loads into memory (bytes); a larger one ends
-// the preview with -24. Process-wide; a program may lower it before it
-// previews.
-inline constexpr int64_t kDSPreviewDefaultFileSizeLimit = (int64_t{1} << 32) - 1;
+// The largest file a reading loads into memory (DSReadFileSizeLimit, for
+// every road); a larger one ends the preview with -24.
+inline constexpr int64_t kDSPreviewDefaultFileSizeLimit = kDSReadDefaultFileSizeLimit;
 int64_t DSPreviewFileSizeLimit();
 void DSSetPreviewFileSizeLimit(int64_t bytes);
 
@@ -77,11 +77,6 @@ class DSDocumentViewController : public VKObject {
 
   // The preview road, on the calling thread.
   void preparePreview(bool selectableText, bool reportUsage, bool checkUnknownGlyphs);
-  // The second half of the road after the read (post-processing); drops the
-  // road's stream and path. The status of post-processing when it failed,
-  // else err.
-  int64_t continueAfterRead(vkReader::VKDocument *document, int64_t err, uint32_t documentType,
-                            VKRef<VKInputStream> fileStream, VKRef<VKFilePath> filePath);
   // Builds the page views and hands them over; ends with previewFinished,
   // or previewFinishedWithError -8 (no document) or -7 (no spread view for a
   // type that needs one).
@@ -165,7 +160,14 @@ class DSDocumentViewController : public VKObject {
 
  private:
   struct Run;
+  // After the layout choice: post-processing, then endRoad.
   void finishRoad(const std::shared_ptr<Run> &run);
+  // Drops the road's stream and path and reports: previewCanceled, the
+  // failure's status, or the page views.
+  void endRoad(const std::shared_ptr<Run> &run);
+  // Asks the delegate about each candidate until it accepts one, which
+  // becomes documentType.
+  void askDelegateAbout(const std::vector<DSDocumentTypeVersion> &candidates);
   void sendProgress(uint16_t percent, const char *text);
   std::shared_ptr<Delegate> delegate() const;
   vkReader::VKDocument *readDocumentForQueries() const;

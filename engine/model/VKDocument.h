@@ -35,7 +35,8 @@ class VKInputStream;
 class VKPageItem;
 class VKProgressPortal;
 
-// DocumentType of a source.
+// DocumentType of a source; engine/model/VKDocumentTypes.h holds each
+// type's extension, names and kind.
 enum VKDocumentType : uint32_t {
   kVKDocumentTypeUnknown = 0,
   kVKDocumentTypeInDesign = 2,
@@ -56,6 +57,8 @@ enum VKDocumentType : uint32_t {
   kVKDocumentTypeGIF = 17,
   kVKDocumentTypeBMP = 18,
   kVKDocumentTypeEPS = 19,
+  kVKDocumentTypeSVG = 20,
+  kVKDocumentTypeWMF = 21,
   kVKDocumentTypePublisher = 24,
 };
 

@@ -28,7 +28,7 @@
 #include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"

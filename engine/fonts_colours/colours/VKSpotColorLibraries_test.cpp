@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fonts_colours/colours/VKSpotColorLibraryTestData.h"
+#include "engine/fonts_colours/colours/testing/VKSpotColorLibraryTestData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 

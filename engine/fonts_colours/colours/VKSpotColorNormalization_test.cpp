@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fonts_colours/colours/VKColor.h"
-#include "engine/fonts_colours/colours/VKSpotColorLibraryTestData.h"
+#include "engine/fonts_colours/colours/testing/VKSpotColorLibraryTestData.h"
 #include "engine/model/classes/VKColorData.h"
 
 namespace {

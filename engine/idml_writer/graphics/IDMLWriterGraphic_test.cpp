@@ -22,7 +22,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 

@@ -16,7 +16,7 @@
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 

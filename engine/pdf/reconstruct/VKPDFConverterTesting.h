@@ -15,7 +15,7 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 

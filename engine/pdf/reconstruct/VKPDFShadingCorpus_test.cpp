@@ -26,7 +26,7 @@
 #include "engine/pdf/content/colour/VKPDFShading.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/SharedFiles.h"

@@ -20,7 +20,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/ToolOutput.h"
 
 namespace {

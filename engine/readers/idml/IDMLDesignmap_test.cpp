@@ -39,7 +39,7 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/idml/IDMLTestPackages.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

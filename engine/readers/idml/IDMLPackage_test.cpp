@@ -20,7 +20,7 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/idml/IDMLTestPackages.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "engine/readers/idml/VKRecognizeIDML.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"

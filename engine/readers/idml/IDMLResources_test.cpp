@@ -31,7 +31,7 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/idml/IDMLTestPackages.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

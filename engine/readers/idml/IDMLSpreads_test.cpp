@@ -38,7 +38,7 @@
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/idml/IDMLTestPackages.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "engine/readers/idml/VKIDMLReadLimits.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"

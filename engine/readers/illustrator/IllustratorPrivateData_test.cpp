@@ -22,7 +22,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
 #include "engine/readers/illustrator/testing/IllustratorFixtures.h"
 #include "testing/ScopedEnvironment.h"

@@ -10,7 +10,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
 
 namespace {

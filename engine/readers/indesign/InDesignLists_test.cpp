@@ -27,7 +27,7 @@
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 

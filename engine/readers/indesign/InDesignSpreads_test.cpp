@@ -27,7 +27,7 @@
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/indesign/InDesignEPSImage.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 

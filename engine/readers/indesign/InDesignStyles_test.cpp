@@ -9,7 +9,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/indesign/IDAttributeValues.h"
-#include "engine/readers/indesign/InDesignTestDocuments.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
 #include "testing/ToolOutput.h"
 

@@ -18,7 +18,7 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
-#include "engine/readers/quark/QuarkTestProject.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/quark/QuarkTestProject.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/quark/QuarkTestProject.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 
 namespace quarktest {
 

@@ -26,7 +26,7 @@
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 #include "engine/readers/quark/QuarkPageItem.h"
-#include "engine/readers/quark/QuarkTestProject.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 #include "engine/readers/quark/QuarkTestProject2048.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"

@@ -27,7 +27,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryPlainText.h"
-#include "engine/readers/quark/QuarkCorpusTestOracle.h"
+#include "engine/readers/quark/testing/QuarkCorpusTestOracle.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

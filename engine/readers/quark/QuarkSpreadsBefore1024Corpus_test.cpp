@@ -23,7 +23,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
-#include "engine/readers/quark/QuarkCorpusTestOracle.h"
+#include "engine/readers/quark/testing/QuarkCorpusTestOracle.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

@@ -16,7 +16,7 @@
 
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
-#include "engine/readers/quark/QuarkTestProject.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace quarktest {

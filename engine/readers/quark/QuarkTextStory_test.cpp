@@ -26,7 +26,7 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
-#include "engine/readers/quark/QuarkTestProject.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 
 namespace {
 

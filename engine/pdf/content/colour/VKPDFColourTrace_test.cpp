@@ -18,7 +18,7 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"

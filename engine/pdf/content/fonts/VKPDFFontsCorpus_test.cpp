@@ -16,7 +16,7 @@
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontLoader.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 

@@ -5,7 +5,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/TestFonts.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 

@@ -19,7 +19,7 @@
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

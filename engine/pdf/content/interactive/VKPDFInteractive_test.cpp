@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/pdf/content/VKPDFContentState.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"

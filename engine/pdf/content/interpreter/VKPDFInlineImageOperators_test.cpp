@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 

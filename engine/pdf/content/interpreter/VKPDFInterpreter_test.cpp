@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 

@@ -8,7 +8,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 

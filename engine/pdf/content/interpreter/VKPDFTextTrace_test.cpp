@@ -19,7 +19,7 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"

@@ -18,7 +18,7 @@
 
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 

@@ -14,7 +14,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"

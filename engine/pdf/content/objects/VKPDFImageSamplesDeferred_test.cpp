@@ -21,7 +21,7 @@
 #include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
 #include "engine/pdf/file/codecs/VKPDFJPEGTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 

@@ -13,7 +13,7 @@
 #include "engine/pdf/content/objects/VKPDFImageSamples.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
 namespace ardix::testing {

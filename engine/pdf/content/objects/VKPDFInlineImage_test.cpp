@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 
 namespace {

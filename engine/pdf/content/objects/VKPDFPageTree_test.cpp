@@ -10,7 +10,7 @@
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "testing/GeneratedLocales.h"
 

@@ -8,7 +8,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFExtGState.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
 namespace {
 

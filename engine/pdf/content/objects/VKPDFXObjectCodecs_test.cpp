@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 #include "engine/pdf/file/codecs/VKPDFJBIG2Image.h"
 #include "engine/pdf/file/codecs/VKPDFJBIG2Testing.h"

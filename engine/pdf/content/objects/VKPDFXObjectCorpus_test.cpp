@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
 namespace {
 

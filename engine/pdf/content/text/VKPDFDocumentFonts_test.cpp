@@ -17,7 +17,7 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "platform/text/Font.h"
 #include "testing/TestFonts.h"
 

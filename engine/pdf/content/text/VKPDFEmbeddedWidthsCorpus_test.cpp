@@ -21,7 +21,7 @@
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "platform/text/Font.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/model/DSDocumentViewDelegate.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
-#include "engine/pdf/reconstruct/reading/VKPDFSamplePagesTesting.h"
+#include "engine/pdf/reconstruct/reading/testing/VKPDFSamplePagesTesting.h"
 #include "testing/SharedFiles.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/reconstruct/reading/VKPDFSamplePagesTesting.h"
+#include "engine/pdf/reconstruct/reading/testing/VKPDFSamplePagesTesting.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "platform/TextNormalization.h"
 #include "testing/ScopedEnvironment.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 
 namespace {

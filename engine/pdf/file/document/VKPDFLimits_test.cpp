@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {

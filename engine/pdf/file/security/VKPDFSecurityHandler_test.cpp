@@ -17,7 +17,7 @@
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 
 namespace {

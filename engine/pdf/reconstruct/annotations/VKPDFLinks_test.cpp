@@ -17,7 +17,7 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"

@@ -24,7 +24,7 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 

@@ -14,7 +14,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/SharedFiles.h"
 

@@ -9,7 +9,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"

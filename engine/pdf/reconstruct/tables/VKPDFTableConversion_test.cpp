@@ -14,7 +14,7 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 

@@ -14,7 +14,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
-#include "engine/pdf/reconstruct/text/VKPDFGeneratedStylesTesting.h"
+#include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
-#include "engine/pdf/reconstruct/text/VKPDFGeneratedStylesTesting.h"
+#include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/reconstruct/reading/VKPDFSamplePagesTesting.h"
+#include "engine/pdf/reconstruct/reading/testing/VKPDFSamplePagesTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 #include "testing/ToolOutput.h"

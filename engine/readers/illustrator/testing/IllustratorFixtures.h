@@ -12,7 +12,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
 
 namespace ardix::testing {

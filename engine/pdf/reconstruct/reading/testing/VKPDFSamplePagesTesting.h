@@ -12,7 +12,7 @@
 
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+// The document types of the sources the engine reads, written once: each
+// type's code (VKDocumentType), the extension its files carry, its display
+// name, the name of the application that makes it and its kind. The
+// application's type names and the readers' descriptors read this table.
+
+#include <cstdint>
+#include <span>
+
+// What a document of a type shows.
+enum class VKDocumentKind : uint8_t {
+  layout,       // pages of a layout application, PDF included
+  picture,      // one picture of its own format (Photoshop, EPS, SVG, WMF)
+  singleImage,  // one image the image reader lays out on one page
+};
+
+struct VKDocumentTypeRow {
+  uint32_t type;
+  const char *extension;  // without its dot
+  const char *displayName;
+  const char *applicationName;  // "UNHANDLED" where no application is named
+  VKDocumentKind kind;
+};
+
+// The rows in type order.
+std::span<const VKDocumentTypeRow> VKDocumentTypeRows();
+// The row of a type; null for a type without one.
+const VKDocumentTypeRow *VKDocumentTypeRowFor(uint32_t type);
+// The one-image types (TIFF to BMP).
+bool VKIsSingleImageDocumentType(uint32_t type);
