@@ -351,20 +351,20 @@ double VKPDFRunAdvanceSum(const VKPDFPageObject *run) {
   return sum;
 }
 
-bool VKPDFRunDrawnLeftOf(const VKPDFPageObject *earlier, double earlierX,
+bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double earlierX,
                          const VKPDFPageObject *later, double laterX, double spaceWidth,
                          double *gap) {
   constexpr double kOverlap = 1;
   constexpr double kMostWordGaps = 3;
-  auto rightToLeft = [](const VKPDFPageObject *run) {
-    const VKPDFTextChar *glyphs = VKPDFRunChars(run);
-    const int32_t count = VKPDFIsTextRun(run) ? VKPDFRunCharCount(run) : 0;
-    return glyphs != nullptr &&
-           std::any_of(glyphs, glyphs + count, [](const VKPDFTextChar &glyph) {
+  auto rightToLeft = [](const VKPDFTextChar *glyphs, int32_t glyphCount) {
+    return glyphs != nullptr && glyphCount > 0 &&
+           std::any_of(glyphs, glyphs + glyphCount, [](const VKPDFTextChar &glyph) {
              return VKPDFIsRightToLeftChar(glyph);
            });
   };
-  if (!rightToLeft(earlier) || !rightToLeft(later)) return false;
+  if (!VKPDFIsTextRun(later) || !rightToLeft(earlier, count) ||
+      !rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)))
+    return false;
   const double room = earlierX - (laterX + VKPDFRunAdvanceSum(later));
   if (gap != nullptr) *gap = room;
   return room > -kOverlap && room <= kMostWordGaps * spaceWidth && laterX < earlierX;

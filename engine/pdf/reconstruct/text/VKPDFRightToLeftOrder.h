@@ -22,11 +22,12 @@ bool VKPDFIsRightToLeftChar(const VKPDFTextChar &character);
 
 // Some producers draw right-to-left text a word (or a few letters) at a
 // time, each run in visual order and every next run left of the one before.
-// The run `later`, starting at laterX, continues such text after `earlier`,
-// which starts at earlierX: both hold right-to-left letters and `later` ends
-// between a point past earlier's start and three spaces (of spaceWidth)
-// before it. gap receives the room between later's end and earlier's start.
-bool VKPDFRunDrawnLeftOf(const VKPDFPageObject *earlier, double earlierX,
+// The run `later`, starting at laterX on the same baseline, continues such
+// text after the earlier run's count glyphs, which start at earlierX: both
+// hold right-to-left letters and `later` ends between a point past the
+// earlier run's start and three spaces (of spaceWidth) before it. gap
+// receives the room between later's end and the earlier run's start.
+bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double earlierX,
                          const VKPDFPageObject *later, double laterX, double spaceWidth,
                          double *gap);
 

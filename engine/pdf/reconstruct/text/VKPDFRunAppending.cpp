@@ -25,6 +25,8 @@ constexpr double kSpaceGapTolerance = 0.25;
 // A next run that starts this far or farther left of the run's end on the
 // same line is not the line going on: the placement decides where it goes.
 constexpr double kFarthestStepBack = 36;
+// Runs this close to one baseline are on it, as text placement has them.
+constexpr double kSameBaseline = 2;
 
 bool ensureCharacterList(VKPDFContext *context, VKPDFTextLine *line) {
   if (line->characters != nullptr) return true;
@@ -87,7 +89,10 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
     if (gapX <= -kFarthestStepBack) return;
     // Right-to-left text drawn a word at a time leftwards: placement puts
     // the next word before this one, so the step back is no spacing.
-    if (gapX < 0 && VKPDFRunDrawnLeftOf(run, runStartX, nextRun, next->x, line->spaceWidth, nullptr)) return;
+    if (gapX < 0 && std::fabs(next->y - pen->y) <= kSameBaseline &&
+        VKPDFRunDrawnLeftOf(VKPDFRunChars(run), VKPDFRunCharCount(run), runStartX, nextRun, next->x,
+                            line->spaceWidth, nullptr))
+      return;
     const double space = text.spaceWidth * horizontalScale;
     const bool spaceSized = (gapX > 0 && gapX < 2 * space) || (gapX < 0 && gapX > -space);
     if (spaceSized) {

@@ -183,13 +183,12 @@ class Placement {
     const int32_t filled = VKPDFLineFilledCount(line_);
     const int32_t runStart = line_->runStart;
     if (filled <= 0 || runStart < 0 || runStart >= filled) return false;
-    const VKPDFPageObject *before = VKPDFObjectBeforeRun(context_, run_);
     const VKPDFTextChar *characters = VKPDFLineChars(line_);
     double beforeStart = line_->penX;
     for (int32_t index = runStart; index < filled; ++index) beforeStart -= characters[index].advance;
     double gap = 0;
-    if (!VKPDFIsTextRun(before) ||
-        !VKPDFRunDrawnLeftOf(before, beforeStart, run_, px_, spaceWidth(), &gap))
+    if (!VKPDFRunDrawnLeftOf(characters + runStart, filled - runStart, beforeStart, run_, px_,
+                             spaceWidth(), &gap))
       return false;
     const double width = VKPDFRunAdvanceSum(run_);
     VKPDFTextChar &last = VKPDFLineChars(line_)[filled - 1];
