@@ -67,13 +67,11 @@ bool isNeutral(uint16_t code) {
   return VKIsUnicodeSpace(code);
 }
 
-bool isRightToLeft(const VKPDFTextChar &character) { return VKPDFIsRightToLeftChar(character); }
-
 Direction directionOf(const VKPDFTextChar &character) {
   const uint16_t code = character.code;
   if (VKIsTabChar(code)) return Direction::separator;
   if (isDigit(code)) return Direction::number;
-  if (isRightToLeft(character)) return Direction::right;
+  if (VKPDFIsRightToLeftChar(character)) return Direction::right;
   if (isNeutral(code)) return Direction::neutral;
   return Direction::left;
 }
@@ -283,7 +281,6 @@ void rebuildRuns(VKPDFTextBlock *block, const std::vector<int32_t> &runOf) {
   block->charRuns = list;
 }
 
-
 // Where the line's records stand from its first one: positions[i] is the
 // start of record i, the sums of the advances before it.
 std::vector<double> recordPositions(const VKPDFTextChar *characters, int32_t count) {
@@ -334,6 +331,7 @@ int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
   while (end > 0 && closesLine(characters[end - 1].code)) --end;
   return end;
 }
+
 }  // namespace
 
 bool VKPDFIsRightToLeftChar(const VKPDFTextChar &character) {
@@ -402,11 +400,11 @@ bool VKPDFLogicalLineOrder(const VKPDFTextChar *characters, int32_t count,
   int32_t rightward = 0;
   int32_t leftward = 0;
   for (int32_t index = 0; index < end;) {
-    bool rightToLeft = isRightToLeft(characters[index]);
+    bool rightToLeft = VKPDFIsRightToLeftChar(characters[index]);
     int32_t last = index;
     while (last + 1 < count && continuesGlyph(characters, last + 1)) {
       ++last;
-      rightToLeft = rightToLeft || isRightToLeft(characters[last]);
+      rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
     }
     if (rightToLeft && characters[last].advance > 0) ++rightward;
     if (rightToLeft && characters[last].advance < 0) ++leftward;

@@ -182,7 +182,7 @@ class Placement {
     if (!(dx_ < 0) || rotated() || !near(py_, line_->penY, kBaselineTolerance)) return false;
     const int32_t filled = VKPDFLineFilledCount(line_);
     const int32_t runStart = line_->runStart;
-    if (filled <= 0 || runStart < 0 || runStart >= filled) return false;
+    if (filled <= 0 || runStart < 0 || runStart >= filled || line_->freeTail != 0) return false;
     const VKPDFTextChar *characters = VKPDFLineChars(line_);
     double beforeStart = line_->penX;
     for (int32_t index = runStart; index < filled; ++index) beforeStart -= characters[index].advance;
