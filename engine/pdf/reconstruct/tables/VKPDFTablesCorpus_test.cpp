@@ -1,6 +1,7 @@
 // Tables of sample PDFs against independent tools: the grid the page's
 // ruling lines give in `mutool trace` (Word draws them as thin filled
-// rectangles) and the words `pdftotext -bbox` finds inside each cell.
+// rectangles) and the words `pdftotext -bbox` finds inside each cell; and
+// right-to-left tables built here as their producers draw them.
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,131 @@ TEST(VKPDFTablesCorpus, WordTablesHaveTheGridOfTheirRulesAndTheWordsInTheirCells
     }
   }
   EXPECT_EQ(cells, 7 * 4 + 3 * 3);
+}
+
+// Rows of cells, each cell's lines in reading order; the first cell of a row
+// is the rightmost.
+std::vector<std::vector<std::vector<std::string>>> hebrewTableLayout() {
+  return {{{"ABC DE", "FG"}, {"HIJ"}, {"KL MNO"}},
+          {{"PQ RS"}, {"TU AB", "CD EF"}, {"GH"}},
+          {{"IJ KL MN"}, {"OP"}, {"QR ST", "UA"}}};
+}
+// A ruled 3 x 3 table of Hebrew text as producers draw it: every line in
+// visual order from its cell's right edge, either as one run (Word) or a
+// word at a time, each word a run further left. Letters A to V of the
+// layout stand for the Hebrew letters the font's encoding gives them.
+std::string hebrewTablePdf(bool wordAtATime) {
+  static const char *const kGlyphNames[] = {
+      "uni05D0", "uni05D1", "uni05D2", "uni05D3", "uni05D4", "uni05D5", "uni05D6", "uni05D7",
+      "uni05D8", "uni05D9", "uni05DB", "uni05DC", "uni05DE", "uni05E0", "uni05E1", "uni05E2",
+      "uni05E4", "uni05E6", "uni05E7", "uni05E8", "uni05E9", "uni05EA"};
+  const std::vector<double> xs{100, 220, 340, 460};
+  const std::vector<double> ys{700, 670, 640, 610};
+  constexpr double kLetterWidth = 5.5;  // 550 units at 10 pt
+  constexpr double kWordGap = 2.8;
+  std::ostringstream content;
+  content << "q 0.5 w 0 G\n";
+  for (double y : ys) content << xs.front() << ' ' << y << " m " << xs.back() << ' ' << y << " l S\n";
+  for (double x : xs) content << x << ' ' << ys.front() << " m " << x << ' ' << ys.back() << " l S\n";
+  content << "Q\n";
+  const std::vector<std::vector<std::vector<std::string>>> rows = hebrewTableLayout();
+  for (size_t row = 0; row < rows.size(); ++row) {
+    for (size_t column = 0; column < rows[row].size(); ++column) {
+      // The first column of reading is the rightmost.
+      const double right = xs[3 - column] - 4;
+      const std::vector<std::string> &lines = rows[row][column];
+      for (size_t index = 0; index < lines.size(); ++index) {
+        const double y = ys[row] - 11 - 11 * static_cast<double>(index);
+        const std::string visual(lines[index].rbegin(), lines[index].rend());
+        if (!wordAtATime) {
+          std::string drawn = visual;
+          std::replace(drawn.begin(), drawn.end(), ' ', '@');
+          content << "BT /F1 10 Tf " << right - kLetterWidth * static_cast<double>(visual.size())
+                  << ' ' << y << " Td (" << drawn << ") Tj ET\n";
+          continue;
+        }
+        std::istringstream words(lines[index]);
+        double x = right;
+        for (std::string word; words >> word;) {
+          x -= kLetterWidth * static_cast<double>(word.size());
+          content << "BT /F1 10 Tf " << x << ' ' << y << " Td ("
+                  << std::string(word.rbegin(), word.rend()) << ") Tj ET\n";
+          x -= kWordGap;
+        }
+      }
+    }
+  }
+  std::string differences = "[64 /space";
+  for (const char *name : kGlyphNames) differences += std::string(" /") + name;
+  differences += "]";
+  std::string widths = "[278";
+  for (size_t index = 0; index < std::size(kGlyphNames); ++index) widths += " 550";
+  widths += "]";
+  const std::string stream = content.str();
+  const std::vector<std::string> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+      ">> >> /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 64 /LastChar 86 /Widths " +
+          widths + " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences " +
+          differences + " >> >>",
+      "<< /Creator (Microsoft Word) /Producer (Microsoft Word) >>"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t index = 0; index < objects.size(); ++index) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// The Hebrew text of a line of the layout, in reading order.
+std::string hebrewOf(const std::string &layout) {
+  static const char16_t kLetters[] = u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8"
+                                     u"\u05D9\u05DB\u05DC\u05DE\u05E0\u05E1\u05E2\u05E4\u05E6"
+                                     u"\u05E7\u05E8\u05E9\u05EA";
+  std::u16string units;
+  for (char letter : layout) units += letter == ' ' ? u' ' : kLetters[letter - 'A'];
+  return utf8Of(units.data(), static_cast<int64_t>(units.size()));
+}
+
+TEST(VKPDFRightToLeftTables, RowsColumnsAndWordsKeepTheirOrderWhicheverWayTheLinesAreDrawn) {
+  const std::vector<std::vector<std::vector<std::string>>> rows = hebrewTableLayout();
+  for (const bool wordAtATime : {false, true}) {
+    SCOPED_TRACE(wordAtATime ? "a run per word" : "a run per line");
+    OpenedDocument opened(hebrewTablePdf(wordAtATime));
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    const std::vector<VKTable *> tables = documentTables(opened.document->dataRec);
+    ASSERT_EQ(tables.size(), 1u);
+    const VKTableRec &record = tables[0]->record;
+    ASSERT_EQ(record.BodyRowCount, 3);
+    ASSERT_EQ(record.ColumnCount, 3);
+    ASSERT_NE(record.cellStory, nullptr);
+    const auto *units = reinterpret_cast<const char16_t *>(record.cellStory->record.text->bytes());
+    for (int32_t index = 0; index < record.cellCount; ++index) {
+      const VKTableCellRec *cell = tables[0]->cellAt(index);
+      ASSERT_NE(cell, nullptr);
+      // The table's columns run from left to right: its first is the
+      // layout's last.
+      std::string expected;
+      for (const std::string &line : rows[cell->row][2 - cell->column])
+        expected += " " + hebrewOf(line);
+      EXPECT_EQ(normalised(utf8Of(units + cell->textStart, cell->textLength)), normalised(expected))
+          << "row " << cell->row << " column " << cell->column;
+    }
+  }
 }
 
 // Tables of producers outside the gate stay graphics: the same page items

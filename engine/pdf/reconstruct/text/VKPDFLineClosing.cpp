@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
 #include "engine/pdf/reconstruct/text/VKPDFSpacingAccents.h"
 
 namespace {
@@ -98,6 +99,7 @@ void VKPDFCloseTextLine(VKPDFContext *context, VKPDFTextLine *line) {
   VKPDFAttachSpacingAccents(line);
   collapseLeader(context, line);
   if (context->producerCode == kProducerPages) dropTrailingSpaces(line);
+  VKPDFSpanLeftwardLine(line);
   if (!appendClosedLine(context, block, *line)) return;
   // The closed copy owns the line's lists now.
   const VKPDFTextLine closed = *line;

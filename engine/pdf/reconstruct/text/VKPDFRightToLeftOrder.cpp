@@ -1,9 +1,11 @@
 #include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
@@ -65,18 +67,11 @@ bool isNeutral(uint16_t code) {
   return VKIsUnicodeSpace(code);
 }
 
-bool isRightToLeft(const VKPDFTextChar &character) {
-  if ((character.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0) return true;
-  uint16_t marks = 0;
-  VKPDFMarkRightToLeftChar(character.code, &marks);
-  return marks != 0;
-}
-
 Direction directionOf(const VKPDFTextChar &character) {
   const uint16_t code = character.code;
   if (VKIsTabChar(code)) return Direction::separator;
   if (isDigit(code)) return Direction::number;
-  if (isRightToLeft(character)) return Direction::right;
+  if (VKPDFIsRightToLeftChar(character)) return Direction::right;
   if (isNeutral(code)) return Direction::neutral;
   return Direction::left;
 }
@@ -286,13 +281,118 @@ void rebuildRuns(VKPDFTextBlock *block, const std::vector<int32_t> &runOf) {
   block->charRuns = list;
 }
 
+// Where the line's records stand from its first one: positions[i] is the
+// start of record i, the sums of the advances before it.
+std::vector<double> recordPositions(const VKPDFTextChar *characters, int32_t count) {
+  std::vector<double> positions(static_cast<size_t>(count));
+  double x = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    positions[static_cast<size_t>(index)] = x;
+    x += characters[index].advance;
+  }
+  return positions;
+}
+
+// How far a record reaches right of its start: its advance, or its own
+// width where the advance carries a step back to the next run.
+double recordReach(const VKPDFTextChar &character, double horizontalScale) {
+  if (character.advance > 0) return character.advance;
+  return std::max(0.0, character.naturalAdvance * horizontalScale);
+}
+
+// Puts the first count records of a line drawn leftwards from left to right
+// as they stand on the page, each advancing to the next; order receives the
+// drawing index of every new position. Records at one place keep their
+// order (a mark drawn before its letter, the units of one glyph).
+void sortLeftwardLine(VKPDFTextChar *characters, int32_t count, double horizontalScale,
+                      std::vector<int32_t> *order) {
+  const std::vector<double> positions = recordPositions(characters, count);
+  order->resize(static_cast<size_t>(count));
+  std::iota(order->begin(), order->end(), 0);
+  std::stable_sort(order->begin(), order->end(), [&](int32_t a, int32_t b) {
+    return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
+  });
+  const std::vector<VKPDFTextChar> drawn(characters, characters + count);
+  for (int32_t position = 0; position < count; ++position) {
+    const auto from = static_cast<size_t>((*order)[static_cast<size_t>(position)]);
+    characters[position] = drawn[from];
+    if (position + 1 < count) {
+      const auto next = static_cast<size_t>((*order)[static_cast<size_t>(position + 1)]);
+      characters[position].advance = positions[next] - positions[from];
+    } else {
+      characters[position].advance = recordReach(drawn[from], horizontalScale);
+    }
+  }
+}
+
+// The count of the line's records before its closing returns and spaces.
+int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
+  int32_t end = count;
+  while (end > 0 && closesLine(characters[end - 1].code)) --end;
+  return end;
+}
+
 }  // namespace
+
+bool VKPDFIsRightToLeftChar(const VKPDFTextChar &character) {
+  if ((character.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0) return true;
+  uint16_t marks = 0;
+  VKPDFMarkRightToLeftChar(character.code, &marks);
+  return marks != 0;
+}
+
+double VKPDFRunAdvanceSum(const VKPDFPageObject *run) {
+  const VKPDFTextChar *glyphs = VKPDFRunChars(run);
+  double sum = 0;
+  for (int32_t index = 0; glyphs != nullptr && index < VKPDFRunCharCount(run); ++index)
+    sum += glyphs[index].advance;
+  return sum;
+}
+
+bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double earlierX,
+                         const VKPDFPageObject *later, double laterX, double spaceWidth,
+                         double *gap) {
+  constexpr double kOverlap = 1;
+  constexpr double kMostWordGaps = 3;
+  auto rightToLeft = [](const VKPDFTextChar *glyphs, int32_t glyphCount) {
+    return glyphs != nullptr && glyphCount > 0 &&
+           std::any_of(glyphs, glyphs + glyphCount, [](const VKPDFTextChar &glyph) {
+             return VKPDFIsRightToLeftChar(glyph);
+           });
+  };
+  if (!VKPDFIsTextRun(later) || !rightToLeft(earlier, count) ||
+      !rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)))
+    return false;
+  const double room = earlierX - (laterX + VKPDFRunAdvanceSum(later));
+  if (gap != nullptr) *gap = room;
+  return room > -kOverlap && room <= kMostWordGaps * spaceWidth && laterX < earlierX;
+}
+
+void VKPDFSpanLeftwardLine(VKPDFTextLine *line) {
+  if (line == nullptr || (line->flags & kVKPDFLineRunsLeftward) == 0 || line->leadingCharacters < 0)
+    return;
+  const VKPDFTextChar *characters = VKPDFLineChars(line);
+  const int32_t count = std::max(0, VKPDFLineTextCount(line));
+  if (characters == nullptr || count == 0) return;
+  characters += line->leadingCharacters;
+  const int32_t end = textEnd(characters, count);
+  const std::vector<double> positions = recordPositions(characters, end);
+  double left = 0;
+  double right = 0;
+  for (int32_t index = 0; index < end; ++index) {
+    const double x = positions[static_cast<size_t>(index)];
+    left = std::min(left, x);
+    right = std::max(right, x + recordReach(characters[index], line->horizontalScale));
+  }
+  const double start = line->startX;
+  line->startX = start + left;
+  line->penX = start + right;
+}
 
 bool VKPDFLogicalLineOrder(const VKPDFTextChar *characters, int32_t count,
                            bool rightToLeftParagraph, int32_t *order) {
   if (characters == nullptr || order == nullptr || count <= 0) return false;
-  int32_t end = count;
-  while (end > 0 && closesLine(characters[end - 1].code)) --end;
+  const int32_t end = textEnd(characters, count);
   // Right-to-left glyphs that mostly step leftwards came in reading order.
   // (A glyph's advance also holds the jump to the next run, so the sum of
   // the advances says less than their signs.)
@@ -300,11 +400,11 @@ bool VKPDFLogicalLineOrder(const VKPDFTextChar *characters, int32_t count,
   int32_t rightward = 0;
   int32_t leftward = 0;
   for (int32_t index = 0; index < end;) {
-    bool rightToLeft = isRightToLeft(characters[index]);
+    bool rightToLeft = VKPDFIsRightToLeftChar(characters[index]);
     int32_t last = index;
     while (last + 1 < count && continuesGlyph(characters, last + 1)) {
       ++last;
-      rightToLeft = rightToLeft || isRightToLeft(characters[last]);
+      rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
     }
     if (rightToLeft && characters[last].advance > 0) ++rightward;
     if (rightToLeft && characters[last].advance < 0) ++leftward;
@@ -348,6 +448,17 @@ void VKPDFOrderRightToLeftLines(VKPDFTextBlock *block) {
     lineStart += count;
     if (characters == nullptr || count == 0 || line.leadingCharacters < 0) continue;
     characters += line.leadingCharacters;
+    if ((line.flags & kVKPDFLineRunsLeftward) != 0) {
+      // Lay the records out as they stand on the page first: the line then
+      // reads like one drawn in visual order.
+      sortLeftwardLine(characters, textEnd(characters, count), line.horizontalScale, &order);
+      if (styled) {
+        originalRuns.assign(runOf.begin() + start, runOf.begin() + start + count);
+        for (size_t position = 0; position < order.size(); ++position)
+          runOf[static_cast<size_t>(start) + position] = originalRuns[order[position]];
+      }
+      reordered = true;
+    }
     order.resize(static_cast<size_t>(count));
     if (!VKPDFLogicalLineOrder(characters, count, rightToLeft[static_cast<size_t>(index)],
                                order.data()))

@@ -12,8 +12,31 @@
 
 #include <cstdint>
 
+struct VKPDFPageObject;
 struct VKPDFTextBlock;
 struct VKPDFTextChar;
+struct VKPDFTextLine;
+
+// Whether the character belongs to a right-to-left script.
+bool VKPDFIsRightToLeftChar(const VKPDFTextChar &character);
+
+// Some producers draw right-to-left text a word (or a few letters) at a
+// time, each run in visual order and every next run left of the one before.
+// The run `later`, starting at laterX on the same baseline, continues such
+// text after the earlier run's count glyphs, which start at earlierX: both
+// hold right-to-left letters and `later` ends between a point past the
+// earlier run's start and three spaces (of spaceWidth) before it. gap
+// receives the room between later's end and the earlier run's start.
+bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double earlierX,
+                         const VKPDFPageObject *later, double laterX, double spaceWidth,
+                         double *gap);
+
+// The sum of the run's glyph advances.
+double VKPDFRunAdvanceSum(const VKPDFPageObject *run);
+
+// A closed line whose runs were drawn leftwards takes its start and end from
+// where its glyphs stand on the page, not from its first and last run.
+void VKPDFSpanLeftwardLine(VKPDFTextLine *line);
 
 // The logical order of count character records of a line drawn in visual
 // order: order[position] receives the index of the record that comes at that

@@ -8,6 +8,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
@@ -24,6 +25,8 @@ constexpr double kSpaceGapTolerance = 0.25;
 // A next run that starts this far or farther left of the run's end on the
 // same line is not the line going on: the placement decides where it goes.
 constexpr double kFarthestStepBack = 36;
+// Runs this close to one baseline are on it, as text placement has them.
+constexpr double kSameBaseline = 2;
 
 bool ensureCharacterList(VKPDFContext *context, VKPDFTextLine *line) {
   if (line->characters != nullptr) return true;
@@ -66,7 +69,9 @@ double largestAdjustment(const VKPDFPageObject *run) {
 
 // Settles the gap between the run's end (pen) and the next run's start
 // (next, null when no run follows) on the run's last character.
-void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, const VKPoint *next,
+// runStartX: where the run starts; nextRun: the run that starts at next.
+void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,
+                        double runStartX, const VKPDFPageObject *nextRun, const VKPoint *next,
                         VKPoint *pen) {
   const int32_t count = VKPDFLineCharCount(line);
   if (count == line->freeTail || run->text.state.rotation != 0) return;
@@ -82,6 +87,12 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
        VKWithinThreeQuarters(next->y, pen->y, line->paragraph.largestSize * text.verticalScale))) {
     const double gapX = VKSnapNearZero(next->x - pen->x);
     if (gapX <= -kFarthestStepBack) return;
+    // Right-to-left text drawn a word at a time leftwards: placement puts
+    // the next word before this one, so the step back is no spacing.
+    if (gapX < 0 && std::fabs(next->y - pen->y) <= kSameBaseline &&
+        VKPDFRunDrawnLeftOf(VKPDFRunChars(run), VKPDFRunCharCount(run), runStartX, nextRun, next->x,
+                            line->spaceWidth, nullptr))
+      return;
     const double space = text.spaceWidth * horizontalScale;
     const bool spaceSized = (gapX > 0 && gapX < 2 * space) || (gapX < 0 && gapX > -space);
     if (spaceSized) {
@@ -192,13 +203,14 @@ void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObjec
 
   VKPoint pen{line->penX, line->penY};
   VKPoint next = pen;
-  const bool hasNextRun = VKPDFNextRunOrigin(context, run, &next) != nullptr;
+  const VKPDFPageObject *nextRun = VKPDFNextRunOrigin(context, run, &next);
+  const bool hasNextRun = nextRun != nullptr;
   for (int32_t index = 0; index < glyphCount; ++index) {
     pen.x += glyphs[index].advance;
     if (glyphs[index].drift != 0) line->drift += glyphs[index].drift;
   }
   const double adjustment = largestAdjustment(run);
-  settleGapToNextRun(context, run, line, hasNextRun ? &next : nullptr, &pen);
+  settleGapToNextRun(context, run, line, line->penX, nextRun, hasNextRun ? &next : nullptr, &pen);
   if (!hasNextRun) next = pen;
 
   const bool hadDropCap = block->dropCap.lineCount != 0;

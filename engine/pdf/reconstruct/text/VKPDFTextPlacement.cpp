@@ -13,6 +13,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
@@ -67,6 +68,7 @@ class Placement {
     if (dx_ == 0 && dy_ == 0) return continueLine();
     if (std::fabs(text_.state.rotation - line_->angle) > kAngleTolerance) return newBlock();
     if (producerRule()) return;
+    if (rightToLeftWordBefore()) return;
     if (smallGap()) return;
     if (near(py_, line_->penY, kBaselineTolerance)) return sameBaseline();
     otherBaseline();
@@ -167,6 +169,38 @@ class Placement {
         run_->text.characters->removeElements(1, 0);
     }
     block_->penX = line_->penX;
+    return true;
+  }
+
+  // Right-to-left text drawn a word at a time leftwards: the run ends left of
+  // the line's last run on its baseline. The line keeps its records in
+  // drawing order; the run's glyphs follow them, after a space where the
+  // gap separates words, and the records' advances step to where each
+  // stands, so that the line can be laid out from left to right when the
+  // block's right-to-left lines are put into reading order.
+  bool rightToLeftWordBefore() {
+    if (!(dx_ < 0) || rotated() || !near(py_, line_->penY, kBaselineTolerance)) return false;
+    const int32_t filled = VKPDFLineFilledCount(line_);
+    const int32_t runStart = line_->runStart;
+    if (filled <= 0 || runStart < 0 || runStart >= filled || line_->freeTail != 0) return false;
+    const VKPDFTextChar *characters = VKPDFLineChars(line_);
+    double beforeStart = line_->penX;
+    for (int32_t index = runStart; index < filled; ++index) beforeStart -= characters[index].advance;
+    double gap = 0;
+    if (!VKPDFRunDrawnLeftOf(characters + runStart, filled - runStart, beforeStart, run_, px_,
+                             spaceWidth(), &gap))
+      return false;
+    const double width = VKPDFRunAdvanceSum(run_);
+    VKPDFTextChar &last = VKPDFLineChars(line_)[filled - 1];
+    line_->flags |= kVKPDFLineRunsLeftward;
+    if (gap > spaceWidth() / 2) {
+      last.advance += px_ + width - line_->penX;
+      VKPDFInsertRunChar(context_, run_, line_, ' ', gap);
+      VKPDFLineChars(line_)[VKPDFLineFilledCount(line_) - 1].advance = -width;
+    } else {
+      last.advance += px_ - line_->penX;
+    }
+    continueLine();
     return true;
   }
 

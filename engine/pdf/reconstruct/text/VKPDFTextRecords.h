@@ -146,6 +146,9 @@ constexpr uint32_t kVKPDFLineLeaderFound = 1u << 9;
 constexpr uint32_t kVKPDFLineNotAttached = 1u << 10;
 constexpr uint32_t kVKPDFLineNoLeaders = 1u << 11;
 constexpr uint32_t kVKPDFLineOtherRotation = 1u << 12;
+// Right-to-left runs drawn one after another leftwards (a word at a time):
+// the line's records stand in drawing order, not from left to right.
+constexpr uint32_t kVKPDFLineRunsLeftward = 1u << 13;
 constexpr uint32_t kVKPDFLineRunFlag6 = 1u << 15;
 constexpr uint32_t kVKPDFLineRightToLeft = 3u << 16;
 
