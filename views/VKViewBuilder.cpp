@@ -255,6 +255,9 @@ void forgetItemViews(DVView *view, int depth) {
     cache.parentView = nullptr;
     cache.exclusionList = VKRef<VKObject>();
     cache.image = VKRef<VKObject>();
+    // The paths the views drew, which building them makes again.
+    item->appearance().framePath.reset();
+    item->appearance().imageClipPath.reset();
   }
   for (DVView *subview : view->subviews()) forgetItemViews(subview, depth + 1);
 }
