@@ -3,16 +3,23 @@
 # largest PDFs of the shared corpus as PNG with the optimised build's
 # dsconvert, beside mutool draw at the same resolution in the same run, and
 # prints seconds, CPU seconds and peak memory of both, the CPU ratio, and
-# the colour type of the first page written (2 RGB, 6 RGBA).
+# the colour type of the first page written (2 RGB, 6 RGBA). Then the same
+# for a long document built at run time (the corpus's tracemonkey PDF
+# repeated with qpdf to about LONG pages, default 112; nothing is
+# committed): its peak memory shows whether drawing a page costs memory that
+# stays until the export ends.
 #
 # Usage, from the repository root:
-#   bash bench/png_export_benchmark.sh [COUNT] [DPI]   (defaults 3 and 72)
+#   bash bench/png_export_benchmark.sh [COUNT] [DPI] [LONG]   (defaults 3, 72 and 112;
+#                                                           LONG 0 skips the long document)
 #
-# Needs the release build of dsconvert, mutool and GNU time (/usr/bin/time).
+# Needs the release build of dsconvert, mutool, GNU time (/usr/bin/time) and,
+# for the long document, qpdf.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count="${1:-3}"
 dpi="${2:-72}"
+long_pages="${3:-112}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
 dsconvert="${DSCONVERT_BINARY:-build/release/dsconvert}"
 command -v mutool >/dev/null || { echo "png export benchmark: mutool is missing, skipped"; exit 0; }
@@ -31,7 +38,17 @@ timed() {
 
 printf "%-44s | %8s %8s %9s | %8s %8s %9s | %9s | %s\n" file seconds cpu "peak MiB" \
   "mutool s" cpu "peak MiB" "cpu ratio" "colour type"
-ls -S "$corpus"/*.pdf | head -n "$count" | while read -r pdf; do
+pdfs=()
+while read -r pdf; do pdfs+=("$pdf"); done < <(ls -S "$corpus"/*.pdf | head -n "$count")
+tracemonkey="$corpus/pdfjs-tracemonkey.pdf"
+if [ "$long_pages" -gt 0 ] && command -v qpdf >/dev/null && [ -f "$tracemonkey" ]; then
+  each="$(pdfinfo "$tracemonkey" | awk '/^Pages:/ { print $2 }')"
+  sources=()
+  for ((made = 0; made < long_pages; made += each)); do sources+=("$tracemonkey"); done
+  qpdf --empty --pages "${sources[@]}" -- "$work/long-tracemonkey.pdf"
+  pdfs+=("$work/long-tracemonkey.pdf")
+fi
+for pdf in "${pdfs[@]}"; do
   name="$(basename "$pdf")"
   rm -rf "$work/out" "$work/mutool"
   mkdir -p "$work/out" "$work/mutool"

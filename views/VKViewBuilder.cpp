@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <unordered_set>
 
 #include "engine/fonts_colours/colours/VKColor.h"
@@ -170,6 +171,16 @@ VKCGRect VKLayoutSpreadViews(vkReader::VKDocument *document, VKBinaryDict *sprea
 }
 
 DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable) {
+  DVDocumentView *view = VKBuildEmptyDocumentView(document, spreads, selectable);
+  if (view == nullptr) return nullptr;
+  onMainThread([&] {
+    VKBuildSpreadLayerViews(document, spreads, view, view->frame().width);
+    VKBuildStoriesDisplayText(document, spreads);
+  });
+  return view;
+}
+
+DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || spreads == nullptr) return nullptr;
   if (document->preferences != nullptr) document->preferences->allowSelecting = selectable ? 1 : 0;
@@ -181,10 +192,104 @@ DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDic
     view->mVKDocumentPtr = document;
     view->mSpreadColor = DVPasteboardColor();
     view->mPageColor = DVPageColor();
-    VKBuildSpreadLayerViews(document, spreads, view, rect.width);
-    VKBuildStoriesDisplayText(document, spreads);
   });
   return view;
+}
+
+bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, int64_t index,
+                        DVDocumentView *documentView) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || spreads == nullptr || documentView == nullptr) return false;
+  bool built = true;
+  onMainThread([&] {
+    // What VKBuildSpreadLayerViews and then VKBuildStoriesDisplayText do for
+    // this spread, progress step included.
+    if (document->isCancelled()) {
+      built = false;
+      return;
+    }
+    const int64_t count = spreads->count();
+    VKSpread *spread = spreadAt(spreads, index);
+    if (data->layers != nullptr && data->layers->count() > 0) {
+      VKSpreadBuildState state;
+      state.masterPass = spreads == data->masterSpreads;
+      if (!state.masterPass && document->stepProgress()) {
+        built = false;
+        return;
+      }
+      if (pagesOf(spread) != nullptr) {
+        for (int64_t l = 0; l < data->layers->count(); ++l) {
+          auto *layer = dynamic_cast<VKDocLayer *>(data->layers->objectAtIndex(l));
+          if (layer != nullptr)
+            VKMakeSpreadLayerView(document, spread, layer, index, count, documentView->frame().width, documentView,
+                                  &state);
+        }
+      }
+    }
+    if (document->isCancelled()) {
+      built = false;
+      return;
+    }
+    if (spread != nullptr && spread->record.pageLayer && spread->record.pageLayer->record.items)
+      VKBuildSpreadDisplayText(document, spread);
+  });
+  return built;
+}
+
+namespace {
+
+// Lets go of what the items of a view tree keep of their views.
+void forgetItemViews(DVView *view, int depth) {
+  if (view == nullptr || depth > kMaxItemDepth) return;
+  VKPageItem *item = nullptr;
+  if (auto *box = dynamic_cast<DVBoxView *>(view)) {
+    item = box->mPageItem;
+  } else if (auto *shadow = dynamic_cast<DVDropShadowView *>(view)) {
+    item = shadow->mPageItem;
+  }
+  if (item != nullptr && item->hasDrawingState()) {
+    VKItemDrawCache &cache = item->drawCache();
+    cache.boxView = VKRef<VKObject>();
+    cache.dropShadowView = VKRef<VKObject>();
+    cache.textView = nullptr;
+    cache.parentView = nullptr;
+    cache.exclusionList = VKRef<VKObject>();
+    cache.image = VKRef<VKObject>();
+    // The paths the views drew, which building them makes again.
+    item->appearance().framePath.reset();
+    item->appearance().imageClipPath.reset();
+  }
+  for (DVView *subview : view->subviews()) forgetItemViews(subview, depth + 1);
+}
+
+}  // namespace
+
+void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread, DVDocumentView *documentView) {
+  if (document == nullptr || spread == nullptr || documentView == nullptr) return;
+  onMainThread([&] {
+    // The spread's layer views, each with the separator that may follow it.
+    std::vector<DVView *> taken;
+    const auto &subviews = documentView->subviews();
+    for (size_t position = 0; position < subviews.size(); ++position) {
+      auto *layerView = dynamic_cast<DVSpreadLayerView *>(subviews[position]);
+      if (layerView == nullptr || layerView->mSpreadPtr != spread) continue;
+      taken.push_back(layerView);
+      if (position + 1 < subviews.size() && dynamic_cast<DVSpreadSeparatorView *>(subviews[position + 1]) != nullptr)
+        taken.push_back(subviews[++position]);
+    }
+    // The tree stays whole while its items let go of it.
+    for (DVView *view : taken) forgetItemViews(view, 0);
+    for (DVView *view : taken) view->removeFromSuperview();
+    spread->firstLayerViewIndex = -1;
+    spread->lastLayerViewIndex = -1;
+    const VKArray *pages = pagesOf(spread);
+    for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {
+      auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(index));
+      if (page != nullptr && page->hasDrawingState()) page->drawCache().image = VKRef<VKObject>();
+    }
+    // Its text is built again with its views.
+    VKReleaseSpreadDisplayText(document, spread);
+  });
 }
 
 void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *spreads, DVDocumentView *documentView,

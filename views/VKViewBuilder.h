@@ -23,6 +23,21 @@ inline constexpr double kDVSpreadSeparatorHeight = 36.0;
 // A new document view (the caller owns it), or null without document or
 // dictionary. The master spreads' dictionary makes the master pass.
 DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable);
+// The document view of VKBuildDocumentViews with the spreads laid out but
+// none of their views: VKBuildSpreadViews adds one spread's and
+// VKReleaseSpreadViews takes them out again, so that drawing one spread
+// after another never holds the views and text layouts of them all. The
+// caller owns it.
+DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable);
+// Adds the views of the spread at index and builds its text, as
+// VKBuildDocumentViews does for each spread (its progress step included);
+// false, with nothing more built, when the document is cancelled.
+bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, int64_t index,
+                        DVDocumentView *documentView);
+// Takes the spread's layer views (and the separator after them) out of the
+// document view and lets them go with everything its items and pages keep
+// of them; its views and text can be built again.
+void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread, DVDocumentView *documentView);
 // Lays the spreads out one below the other and returns the document view's
 // rectangle.
 VKCGRect VKLayoutSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads);

@@ -48,13 +48,17 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
 
   // Every page item is drawn through its view: build the trees the document
   // lacks (masters first, since the pages' master views draw from them).
+  // The pages' views are built a spread at a time as the spread is drawn,
+  // and let go after it.
   if (record->masterPagesView == nullptr) {
     builtMasterPagesView_ = VKRef<VKObject>::adopt(VKBuildDocumentViews(document, document->masterSpreads(), false));
     record->masterPagesView = builtMasterPagesView_.get();
   }
   if (record->pagesView == nullptr) {
-    builtPagesView_ = VKRef<VKObject>::adopt(VKBuildDocumentViews(document, document->spreads(), false));
+    auto *pagesView = VKBuildEmptyDocumentView(document, document->spreads(), false);
+    builtPagesView_ = VKRef<VKObject>::adopt(pagesView);
     record->pagesView = builtPagesView_.get();
+    exporter->spreadViews = pagesView;
   }
 
   exporter->kind = exportKindForConversionType(getConversionType());

@@ -252,6 +252,7 @@ int32_t VKExportObj::exportPages() {
     currentPageLayer = spread->record.pageLayer.get();
     currentSpread = spread;
     const int64_t pageCount = pages->count();
+    bool viewsBuilt = false;
     for (int64_t j = 0; j < pageCount && status == 0 && !stopRequested(); ++j) {
       if ((flags & kVKExportNoProgressSteps) == 0) {
         if (document->stepProgress() || document->isCancelled()) {
@@ -302,6 +303,13 @@ int32_t VKExportObj::exportPages() {
         box[kLeft] = 0;
         box[kTop] = 0;
       }
+      if (spreadViews != nullptr && !viewsBuilt) {
+        viewsBuilt = true;
+        if (!VKBuildSpreadViews(document, spreadDict, i, spreadViews)) {
+          status = kVKStatusCancelled;
+          break;
+        }
+      }
       status = beginPage();
       ++rendered;
       // A stop asked while the page was drawn keeps that page from its file.
@@ -309,6 +317,7 @@ int32_t VKExportObj::exportPages() {
       if (status == 0 && (masterImageMode() || !singlePDF())) status = writePendingOutput();
       if (status == 0) reportText(kVKExportedPageText, position);
     }
+    if (viewsBuilt) VKReleaseSpreadViews(document, spread, spreadViews);
     if (status == 0) reportText(kVKExportedSpreadText, position);
   }
   if (status == 0 && !masterImageMode() && singlePDF() && pdfCanvas_) {

@@ -30,6 +30,8 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "platform/canvas/Canvas.h"
 
+class DVDocumentView;
+
 namespace ardix::platform {
 class PDFCanvas;
 class ImageCanvas;
@@ -108,6 +110,10 @@ class VKExportObj : public VKObject {
 
   vkReader::VKDocument *document = nullptr;  // borrowed
   VKBinaryDict *spreadDict = nullptr;        // borrowed
+  // Set when the spreads' views are not built: each spread's are built into
+  // this document view (VKBuildEmptyDocumentView) as its first page is
+  // drawn and let go once its pages are. Borrowed.
+  DVDocumentView *spreadViews = nullptr;
   VKSpreadLayer *currentPageLayer = nullptr;
   VKRef<VKFilePath> destination;  // the folder that receives the files
   int32_t kind = 0;

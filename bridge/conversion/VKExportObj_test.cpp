@@ -22,6 +22,7 @@
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/text/VKStory.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "engine/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
@@ -295,6 +296,73 @@ TEST(PageExport, APreviewedDocumentKeepsItsViews) {
   EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get());
   controller = VKRef<DSConversionController>();
   EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get()) << "the document's own trees stay";
+}
+
+// A conversion draws each spread through views built for it alone and let
+// go once its pages are written: the files are those the document's whole
+// view tree draws, and nothing of the views stays with the items.
+TEST(PageExport, ViewsBuiltSpreadBySpreadDrawWhatTheWholeTreeDraws) {
+  ardix::testing::ScopedConfigurationHome home;
+  std::vector<std::filesystem::path> sources = {std::filesystem::absolute("samples/sample.pdf"),
+                                                ardix::testing::corpusFile("idml/simpleidml-2articles-1photo.idml")};
+  int exported = 0;
+  for (const std::filesystem::path &source : sources) {
+    if (!std::filesystem::exists(source)) continue;
+    SCOPED_TRACE(source.string());
+    ++exported;
+    Folder spreadBySpread("spread_by_spread");
+    ardix::testing::RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.string(), spreadBySpread.path.string(), ConversionTypePNG, {}, &delegate));
+    controller->prepareConversion();
+    ASSERT_EQ(delegate.terminals.size(), 1u);
+    ASSERT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Finished);
+    vkReader::VKDocument *document = controller->vkDocument();
+    ASSERT_NE(document, nullptr);
+    VKDocumentDataRec *record = document->dataRec;
+    auto *pagesView = dynamic_cast<DVDocumentView *>(record->pagesView);
+    ASSERT_NE(pagesView, nullptr);
+    EXPECT_TRUE(pagesView->subviews().empty()) << "every spread's views were let go";
+    int64_t items = 0;
+    for (int64_t s = 0; s < record->spreads->count(); ++s) {
+      auto *spread = static_cast<VKSpread *>(record->spreads->objectAtIndex(s));
+      for (int64_t l = 0; spread->record.itemLayers && l < spread->record.itemLayers->count(); ++l) {
+        auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers->objectAtIndex(l));
+        for (int64_t i = 0; layer->record.items && i < layer->record.items->count(); ++i, ++items) {
+          const auto *item = static_cast<VKPageItem *>(layer->record.items->objectAtIndex(i));
+          const VKItemDrawCache *cache = item->drawCacheIfMade();
+          EXPECT_TRUE(cache == nullptr || (!cache->boxView && cache->textView == nullptr));
+        }
+      }
+    }
+    EXPECT_GT(items, 0);
+
+    // The same document drawn through its whole tree, built after the
+    // export let go of the spreads' text.
+    auto masters = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->masterSpreads, false));
+    auto spreads = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->spreads, false));
+    record->masterPagesView = masters.get();
+    record->pagesView = spreads.get();
+    Folder whole("whole_tree");
+    controller->setDestinationPath(whole.path.string());
+    controller->prepareConversion();
+    ASSERT_EQ(delegate.terminals.size(), 2u);
+    ASSERT_EQ(delegate.terminals[1].kind, ardix::testing::TerminalCallback::Finished);
+    EXPECT_EQ(spreads->subviews().empty(), false) << "the document's own tree stays";
+    const std::set<std::string> names = spreadBySpread.names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names, whole.names());
+    for (const std::string &name : names) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(fileBytes(spreadBySpread.path / name) == fileBytes(whole.path / name));
+    }
+    record->masterPagesView = nullptr;
+    record->pagesView = nullptr;
+    masters = VKRef<DVDocumentView>();
+    spreads = VKRef<DVDocumentView>();
+    controller->dispose();
+  }
+  if (exported == 0) GTEST_SKIP() << "neither sample document is here";
 }
 
 TEST(PageExport, OptionsTakeTheLowestBit) {

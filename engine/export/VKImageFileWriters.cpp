@@ -174,6 +174,17 @@ int32_t VKEncodeImageData(const VKData *imageData, uint32_t typeCode,
     if (std::optional<int32_t> status = VKEncodePlainTIFFAsTIFF(imageData, resolution, encoded))
       return *status;
   }
+  // A TIFF (a placeholder of a missing picture among them) goes to JPEG a
+  // strip at a time, without its pixels held whole.
+  if (typeCode == kVKImageTypeJPEG && imageData != nullptr && imageData->length() > 0) {
+    const std::optional<ImageEncodeOptions> options = EncodeOptionsFor(typeCode, resolution);
+    const std::optional<bool> made =
+        options ? ardix::platform::EncodeTIFFAsJPEG(imageData->bytes(),
+                                                    static_cast<size_t>(imageData->length()),
+                                                    options->jpegQuality, options->resolution, encoded)
+                : std::nullopt;
+    if (made) return *made ? kVKImageWritten : kVKImageNotFinalised;
+  }
   std::optional<BitmapImage> image = DecodeData(imageData);
   if (!image) return kVKImageNoImage;
   return VKEncodeBitmapImage(*image, typeCode, resolution, encoded);

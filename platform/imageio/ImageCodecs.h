@@ -63,6 +63,18 @@ struct RGBARows {
 // EncodeTIFF of the image the rows make, without the image held whole.
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                     const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
+// EncodeJPEG of the image the rows make, asked for in order from the top,
+// without the image held whole.
+bool EncodeJPEGRows(const RGBARows &rows, int quality,
+                    const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
+// EncodeJPEG of the image DecodeTIFF gives for bytes, its rows read a strip
+// at a time, no image held whole: for TIFF files in strips from the top
+// left (any compression and samples libtiff's RGBA reading takes). Empty
+// for other files and for files whose strips do not all read, which
+// DecodeTIFF may still read in part.
+std::optional<bool> EncodeTIFFAsJPEG(const uint8_t *bytes, size_t length, int quality,
+                                     const std::optional<ImageResolution> &resolution,
+                                     std::vector<uint8_t> *output);
 // The file EncodeTIFF writes uncompressed for an image of width x height,
 // without its pixels: length bytes, of which the pixels' width x height x 4
 // (straight RGBA rows from the top, as the image holds them) start at

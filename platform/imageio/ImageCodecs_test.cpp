@@ -153,6 +153,54 @@ TEST(ImageCodecs, DecodesSampleFilesOfEveryFormat) {
   }
 }
 
+TEST(ImageCodecs, TIFFGoesToJPEGAStripAtATimeWithTheBytesOfTheDecodedImage) {
+  // The JPEG of the decoded image, the reference.
+  const auto decodedJPEG = [](const std::vector<uint8_t> &bytes) {
+    std::vector<uint8_t> encoded;
+    std::optional<BitmapImage> image = DecodeImage(bytes.data(), bytes.size());
+    if (!image || !EncodeJPEG(*image, 100, ImageResolution{300, 300}, &encoded)) encoded.clear();
+    return encoded;
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const bool lzw : {true, false}) {
+    for (const bool alpha : {true, false}) {
+      std::vector<uint8_t> bytes;
+      // Wide enough for one row a strip, and narrow for several.
+      for (const int32_t width : {2100, 37}) {
+        ASSERT_TRUE(EncodeTIFF(MakeTestImage(width, 150, alpha), lzw, std::nullopt, &bytes));
+        files.emplace_back(std::string(lzw ? "lzw" : "plain") + (alpha ? " alpha " : " ") +
+                               std::to_string(width),
+                           bytes);
+      }
+    }
+  }
+  const size_t made = files.size();
+  for (const char *name : {"tiff/pillow-hopper_lzw.tif", "tiff/pillow-tiff_strip_cmyk_jpeg.tif",
+                           "tiff/pillow-hopper_g4.tif", "tiff/file-type-fixture-bali.tif",
+                           "tiff/pillow-16bit.MM.deflate.tif"}) {
+    const std::filesystem::path path = ardix::testing::corpusFile(name);
+    if (std::filesystem::exists(path)) files.emplace_back(name, ReadFileBytes(path));
+  }
+  // A file cut short: its strips do not all read.
+  std::vector<uint8_t> cut = files[0].second;
+  cut.resize(cut.size() / 2);
+  files.emplace_back("cut", cut);
+  for (size_t index = 0; index < files.size(); ++index) {
+    const auto &[name, bytes] = files[index];
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> encoded;
+    const std::optional<bool> streamed =
+        EncodeTIFFAsJPEG(bytes.data(), bytes.size(), 100, ImageResolution{300, 300}, &encoded);
+    if (index < made) ASSERT_TRUE(streamed);
+    if (!streamed) continue;
+    ASSERT_TRUE(*streamed);
+    EXPECT_EQ(encoded, decodedJPEG(bytes));
+  }
+  std::vector<uint8_t> encoded;
+  const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  EXPECT_FALSE(EncodeTIFFAsJPEG(png, sizeof png, 100, std::nullopt, &encoded));
+}
+
 TEST(ImageCodecs, RefusesDamagedAndHugeImages) {
   // Valid headers that declare 100000 x 100000 pixels.
   std::vector<uint8_t> png = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -139,15 +141,18 @@ bool DecodeJPEGCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {
   return true;
 }
 
-bool EncodeJPEG(const BitmapImage &image, int quality,
-                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+bool EncodeJPEGRows(const RGBARows &rows, int quality,
+                    const std::optional<ImageResolution> &resolution,
+                    std::vector<uint8_t> *output) {
+  if (output == nullptr || rows.width < 1 || rows.height < 1 || !rows.fill) return false;
   jpeg_compress_struct info;
   ErrorManager error;
   info.err = &error.manager;
   InstallErrorManager(&error);
   unsigned char *buffer = nullptr;
   unsigned long size = 0;
-  std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+  std::vector<uint8_t> source(static_cast<size_t>(rows.width) * 4);
+  std::vector<uint8_t> row(static_cast<size_t>(rows.width) * 3);
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_compress(&info);
     free(buffer);
@@ -155,8 +160,8 @@ bool EncodeJPEG(const BitmapImage &image, int quality,
   }
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(image.width);
-  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.image_width = static_cast<JDIMENSION>(rows.width);
+  info.image_height = static_cast<JDIMENSION>(rows.height);
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
@@ -173,19 +178,27 @@ bool EncodeJPEG(const BitmapImage &image, int quality,
   }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    const uint8_t *source = image.row(static_cast<int32_t>(info.next_scanline));
-    for (int32_t x = 0; x < image.width; ++x) {
+    rows.fill(static_cast<int32_t>(info.next_scanline), source.data());
+    for (int32_t x = 0; x < rows.width; ++x) {
       for (int i = 0; i < 3; ++i)
         row[x * 3 + i] = CompositeOverWhite(source[x * 4 + i], source[x * 4 + 3]);
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
+    JSAMPROW lines[1] = {row.data()};
+    jpeg_write_scanlines(&info, lines, 1);
   }
   jpeg_finish_compress(&info);
   output->assign(buffer, buffer + size);
   jpeg_destroy_compress(&info);
   free(buffer);
   return true;
+}
+
+bool EncodeJPEG(const BitmapImage &image, int quality,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  const RGBARows rows{image.width, image.height, [&image](int32_t y, uint8_t *destination) {
+                        std::memcpy(destination, image.row(y), static_cast<size_t>(image.width) * 4);
+                      }};
+  return EncodeJPEGRows(rows, quality, resolution, output);
 }
 
 }  // namespace ardix::platform

@@ -182,6 +182,34 @@ bool ReadPlainOfSize(TIFF *tiff, const uint8_t *bytes, size_t length, PlainTIFF 
   return ReadPlainTIFF(bytes, length, plain) && SizedAsPlain(tiff, *plain);
 }
 
+// Turns count of libtiff's packed RGBA words, in place, into the straight
+// RGBA samples DecodeImage gives.
+void PackedWordsToRGBA(uint8_t *pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t *pixel = pixels + i * 4;
+    // A packed word holds R, G, B and A from its low byte up, so on a
+    // little-endian machine an opaque pixel is already in place.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (pixel[3] == 255) continue;
+    }
+    uint32_t packed = 0;
+    std::memcpy(&packed, pixel, sizeof packed);
+    uint8_t alpha = static_cast<uint8_t>(TIFFGetA(packed));
+    uint8_t samples[3] = {static_cast<uint8_t>(TIFFGetR(packed)),
+                          static_cast<uint8_t>(TIFFGetG(packed)),
+                          static_cast<uint8_t>(TIFFGetB(packed))};
+    // libtiff gives premultiplied samples; straighten them (an opaque
+    // pixel's samples stay as they are, without the divisions).
+    if (alpha == 255) {
+      std::memcpy(pixel, samples, 3);
+      pixel[3] = alpha;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) pixel[c] = StraightenSample(samples[c], alpha);
+    pixel[3] = alpha;
+  }
+}
+
 // Decodes through libtiff's RGBA reading, or with plainAllowed reads the
 // samples of a plain file straight (the same pixels, see PlainTIFF.h);
 // libtiff opens the file either way, so that the same files open and the
@@ -214,30 +242,7 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
                                  ORIENTATION_TOPLEFT, 0)) {
     return false;
   }
-  const size_t count = static_cast<size_t>(width) * height;
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t *pixel = image->pixels.data() + i * 4;
-    // A packed word holds R, G, B and A from its low byte up, so on a
-    // little-endian machine an opaque pixel is already in place.
-    if constexpr (std::endian::native == std::endian::little) {
-      if (pixel[3] == 255) continue;
-    }
-    uint32_t packed = 0;
-    std::memcpy(&packed, pixel, sizeof packed);
-    uint8_t alpha = static_cast<uint8_t>(TIFFGetA(packed));
-    uint8_t samples[3] = {static_cast<uint8_t>(TIFFGetR(packed)),
-                          static_cast<uint8_t>(TIFFGetG(packed)),
-                          static_cast<uint8_t>(TIFFGetB(packed))};
-    // libtiff gives premultiplied samples; straighten them (an opaque
-    // pixel's samples stay as they are, without the divisions).
-    if (alpha == 255) {
-      std::memcpy(pixel, samples, 3);
-      pixel[3] = alpha;
-      continue;
-    }
-    for (int c = 0; c < 3; ++c) pixel[c] = StraightenSample(samples[c], alpha);
-    pixel[3] = alpha;
-  }
+  PackedWordsToRGBA(image->pixels.data(), static_cast<size_t>(width) * height);
   image->horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
   image->verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
   return true;
@@ -700,6 +705,75 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
                         PlainTIFFRowRGBA(plain, y, destination);
                       }};
   return EncodeTIFFRows(rows, lzw, resolution, output);
+}
+
+std::optional<bool> EncodeTIFFAsJPEG(const uint8_t *bytes, size_t length, int quality,
+                                     const std::optional<ImageResolution> &resolution,
+                                     std::vector<uint8_t> *output) {
+  // Only what DecodeImage takes for a TIFF.
+  if (bytes == nullptr || output == nullptr || length < 4 ||
+      (std::memcmp(bytes, "MM\0*", 4) != 0 && std::memcmp(bytes, "II*\0", 4) != 0)) {
+    return std::nullopt;
+  }
+  PlainTIFF plain;
+  if (ReadOpenedPlainTIFF(bytes, length, &plain)) {
+    if (!ImageSizeFits(plain.width, plain.height, 4)) return std::nullopt;
+    const RGBARows rows{plain.width, plain.height, [&plain](int32_t y, uint8_t *destination) {
+                          PlainTIFFRowRGBA(plain, y, destination);
+                        }};
+    return EncodeJPEGRows(rows, quality, resolution, output);
+  }
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  if (!tiff || TIFFIsTiled(tiff.get())) return std::nullopt;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t rowsPerStrip = 0;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+  if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) ||
+      orientation != ORIENTATION_TOPLEFT || !ImageSizeFits(width, height, 4) || width == 0 ||
+      height == 0 || rowsPerStrip == 0) {
+    return std::nullopt;
+  }
+  // libtiff's RGBA reading of one strip: the same words its reading of the
+  // whole image gives for those rows, bottom row first.
+  const uint32_t stripRows = std::min(rowsPerStrip, height);
+  std::vector<uint32_t> strip;
+  try {
+    strip.resize(static_cast<size_t>(width) * stripRows);
+  } catch (const std::bad_alloc &) {
+    return std::nullopt;
+  }
+  uint32_t first = 0;
+  uint32_t count = 0;
+  bool read = true;
+  const RGBARows rows{
+      static_cast<int32_t>(width), static_cast<int32_t>(height),
+      [&](int32_t y, uint8_t *destination) {
+        const auto row = static_cast<uint32_t>(y);
+        if (read && (count == 0 || row < first || row >= first + count)) {
+          first = row - row % stripRows;
+          count = std::min(stripRows, height - first);
+          read = TIFFReadRGBAStripExt(tiff.get(), first, strip.data(), 1) == 1;
+        }
+        if (!read) {
+          std::memset(destination, 0, static_cast<size_t>(width) * 4);
+          return;
+        }
+        std::memcpy(destination, strip.data() + static_cast<size_t>(count - 1 - (row - first)) * width,
+                    static_cast<size_t>(width) * 4);
+        PackedWordsToRGBA(destination, width);
+      }};
+  std::vector<uint8_t> encoded;
+  const bool made = EncodeJPEGRows(rows, quality, resolution, &encoded);
+  // A strip that does not read leaves the file to DecodeTIFF, which goes on
+  // past damaged strips.
+  if (!read) return std::nullopt;
+  *output = std::move(encoded);
+  return made;
 }
 
 }  // namespace ardix::platform

@@ -73,6 +73,13 @@ uint32_t TIFFLZWEncoder::find(uint32_t pair, size_t *slot) const {
 
 void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
                                  std::vector<uint8_t> *output) {
+  // A strip like the one before (rows of a plain background) has its codes:
+  // they are copied rather than made again.
+  if (lastLength_ == length && packed_ && (length == 0 || std::memcmp(bytes, last_.get(), length) == 0)) {
+    output->assign(packed_.get(), packed_.get() + lastCodes_);
+    return;
+  }
+  lastLength_ = kNoStrip;
   const size_t most = maxStripSize(length);
   if (packedSize_ < most) {
     packed_.reset(new uint8_t[most]);
@@ -152,6 +159,13 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
   writer.put(kCodeEndOfInformation, bits);
   writer.finish();
   output->assign(packed_.get(), writer.out);
+  if (lastSize_ < length) {
+    last_.reset(new uint8_t[length]);
+    lastSize_ = length;
+  }
+  if (length > 0) std::memcpy(last_.get(), bytes, length);
+  lastLength_ = length;
+  lastCodes_ = static_cast<size_t>(writer.out - packed_.get());
 }
 
 }  // namespace ardix::platform

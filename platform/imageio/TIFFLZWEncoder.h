@@ -52,6 +52,13 @@ class TIFFLZWEncoder {
   // the largest strip, never cleared.
   std::unique_ptr<uint8_t[]> packed_;
   size_t packedSize_ = 0;
+  // The last strip compressed, whose codes packed_ still holds: lastCodes_
+  // bytes of them. kNoStrip while packed_ holds none.
+  static constexpr size_t kNoStrip = ~size_t{0};
+  std::unique_ptr<uint8_t[]> last_;
+  size_t lastSize_ = 0;
+  size_t lastLength_ = kNoStrip;
+  size_t lastCodes_ = 0;
 };
 
 }  // namespace ardix::platform

@@ -161,6 +161,43 @@ TEST(TIFFLZWEncoder, EveryStripLengthUpToAFullTable) {
 }
 
 }  // namespace
+// Strips that repeat the one before (a plain background) have the codes
+// libtiff makes of them, also where a different strip comes between.
+TEST(TIFFLZWEncoder, RepeatedStripsKeepTheirCodes) {
+  for (const int32_t width : {4096, 700, 3}) {
+    const BitmapImage image = Paint(width, 60, [](int32_t x, int32_t y, uint8_t *pixel) {
+      if (y % 20 < 12) {
+        pixel[0] = pixel[1] = pixel[2] = 153;
+        pixel[3] = 255;
+      } else {
+        Noisy(x, y, pixel);
+      }
+    });
+    std::vector<uint8_t> byStrips;
+    std::vector<uint8_t> byRows;
+    ASSERT_TRUE(EncodeTIFF(image, true, std::nullopt, &byStrips));
+    ASSERT_TRUE(EncodeTIFFByRows(image, true, std::nullopt, &byRows));
+    EXPECT_TRUE(byStrips == byRows) << "width " << width;
+  }
+  // One encoder given the same strip again, then another, then the first.
+  TIFFLZWEncoder encoder;
+  const std::vector<uint8_t> plain(5000, 7);
+  std::vector<uint8_t> other(5000);
+  for (size_t index = 0; index < other.size(); ++index) other[index] = static_cast<uint8_t>(index * 31 % 251);
+  std::vector<uint8_t> first, again, between, last;
+  encoder.encodeStrip(plain.data(), plain.size(), &first);
+  encoder.encodeStrip(plain.data(), plain.size(), &again);
+  encoder.encodeStrip(other.data(), other.size(), &between);
+  encoder.encodeStrip(plain.data(), plain.size(), &last);
+  EXPECT_EQ(again, first);
+  EXPECT_NE(between, first);
+  EXPECT_EQ(last, first);
+  TIFFLZWEncoder fresh;
+  std::vector<uint8_t> alone;
+  fresh.encodeStrip(other.data(), other.size(), &alone);
+  EXPECT_EQ(between, alone);
+}
+
 // An image with fewer pixels than its size says, or without rows, gives no
 // file on either path, and no byte past its pixels is read.
 TEST(TIFFLZWEncoder, ShortOrEmptyImagesGiveNoFile) {

@@ -315,6 +315,44 @@ void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
 
 void VKBuildItemDisplayText(vkReader::VKDocument *document, VKPageItem *item) { buildItem(document, item, 0); }
 
+namespace {
+
+// Lets go of the display text of the item's stories (and its children's)
+// that no other frame shows.
+void releaseItem(vkReader::VKDocument *document, DVDisplayCache *cache, VKPageItem *item, int depth) {
+  if (item == nullptr || depth > kMaxItemDepth) return;
+  VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
+  for (VKTextLinkRec *slot : {&item->record.storyLink, path.made() ? &path.get() : nullptr}) {
+    if (slot == nullptr) continue;
+    VKStoryRec *story = slot->story;
+    if (story != nullptr && chainCount(story) > 1) continue;
+    slot->platformText.reset();
+    if (story == nullptr) continue;
+    story->textObject.reset();
+    cache->storyMarkers.erase(story);
+  }
+  for (const VKArray *children : {item->record.groupMembers.get(), item->record.childItems.get()}) {
+    for (int64_t index = 0; children != nullptr && index < children->count(); ++index)
+      releaseItem(document, cache, dynamic_cast<VKPageItem *>(children->objectAtIndex(index)), depth + 1);
+  }
+}
+
+}  // namespace
+
+void VKReleaseSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread) {
+  if (document == nullptr || spread == nullptr || document->dataRec == nullptr) return;
+  DVDisplayCache *cache = DVDisplayCacheOf(document);
+  if (cache == nullptr || !cache->builtSpreads.contains(spread)) return;
+  const VKArray *layers = spread->record.itemLayers.get();
+  for (int64_t l = 0; layers != nullptr && l < layers->count(); ++l) {
+    auto *layer = dynamic_cast<VKSpreadLayer *>(layers->objectAtIndex(l));
+    const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
+    for (int64_t i = 0; items != nullptr && i < items->count(); ++i)
+      releaseItem(document, cache, dynamic_cast<VKPageItem *>(items->objectAtIndex(i)), 0);
+  }
+  cache->builtSpreads.erase(spread);
+}
+
 void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
   if (document == nullptr || item == nullptr || slot == nullptr || item->document == nullptr) return;
   if (slot->textLength < 1 || slot->textStart < 0) return;

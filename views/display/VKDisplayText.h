@@ -63,6 +63,10 @@ std::shared_ptr<ardix::platform::AttributedString> VKBuildStoryRunsText(vkReader
 // (also for null arguments), -1 when the document reported cancellation.
 int32_t VKBuildStoriesDisplayText(vkReader::VKDocument *document, VKBinaryDict *spreads);
 void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread);
+// Lets go of the display text VKBuildSpreadDisplayText built for the
+// spread's frames, of each story no frame of another spread shows (a story
+// of several frames keeps its text), so that it is built again when asked.
+void VKReleaseSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread);
 void VKBuildItemDisplayText(vkReader::VKDocument *document, VKPageItem *item);
 void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
 void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);

@@ -1,13 +1,19 @@
 #include "engine/foundation/images/VKPlaceholderImage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKPathNames.h"
 #include "platform/imageio/BitmapContext.h"
-#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImageCodecs.h"
 
 namespace {
+
+using ardix::platform::BitmapContext;
 
 constexpr char kLabelFontFamily[] = "LucidaGrande";
 constexpr double kLabelFontSize = 12;
@@ -22,45 +28,124 @@ constexpr double kBoxHeight = 22;
 constexpr double kBoxLineWidth = 2;
 // The baseline sits this far below the centre.
 constexpr double kBaselineDrop = 3;
+// Rows of plain background kept above and below the box in the band the
+// label is drawn in: far more than a 12-point line reaches beyond it.
+constexpr int32_t kBandMargin = 48;
 
-void DrawLabel(ardix::platform::BitmapContext *context, int32_t width, int32_t height,
-               const VKUniStr1024 &label) {
+struct Label {
+  std::string text;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+};
+
+// Where the label's line goes in an image of width x height: its origin
+// (from the bottom left) and advance.
+Label PlaceLabel(BitmapContext *context, int32_t width, int32_t height, const VKUniStr1024 &path) {
   VKUniStr1024 name;
-  VKUniStrCopy(&name, &label);
+  VKUniStrCopy(&name, &path);
   VKUniStrFileName(&name, false);
   char text[kVKCStringBufferSize];
   VKUniStrToUTF8(&name, text);
-  ardix::platform::TextAdvance advance =
-      context->measureText(text, kLabelFontFamily, kLabelFontSize);
-  double x = width / 2 - advance.width / 2;
-  double y = height / 2 - advance.height / 2 - kBaselineDrop;
-  double boxX = x - kBoxMargin;
-  double boxY = y - kBoxMargin;
-  double boxWidth = advance.width + 2 * kBoxMargin;
-  context->strokeRect(boxX, boxY, boxWidth, kBoxHeight, kBoxLineWidth, kBoxStrokeColor);
-  context->fillRect(boxX, boxY, boxWidth, kBoxHeight, kBoxFillColor);
-  context->drawText(text, kLabelFontFamily, kLabelFontSize, x, y, kLabelColor);
+  Label label;
+  label.text = text;
+  const ardix::platform::TextAdvance advance =
+      context->measureText(label.text, kLabelFontFamily, kLabelFontSize);
+  label.x = width / 2 - advance.width / 2;
+  label.y = height / 2 - advance.height / 2 - kBaselineDrop;
+  label.width = advance.width;
+  return label;
 }
 
-}  // namespace
+// The background, then the label's box and line with the image's origin
+// lowered by bottom rows (the context holds the image's rows from bottom
+// up).
+void DrawPlaceholder(BitmapContext *context, int32_t width, int32_t rows, const Label *label,
+                     int32_t bottom) {
+  context->fillRect(0, 0, width, rows, kBackgroundColor);
+  if (label == nullptr) return;
+  const double y = label->y - bottom;
+  const double boxX = label->x - kBoxMargin;
+  const double boxY = y - kBoxMargin;
+  const double boxWidth = label->width + 2 * kBoxMargin;
+  context->strokeRect(boxX, boxY, boxWidth, kBoxHeight, kBoxLineWidth, kBoxStrokeColor);
+  context->fillRect(boxX, boxY, boxWidth, kBoxHeight, kBoxFillColor);
+  context->drawText(label->text, kLabelFontFamily, kLabelFontSize, label->x, y, kLabelColor);
+}
 
-VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024 *label) {
-  if (width < 1 || height < 1) return nullptr;
-  auto context = ardix::platform::BitmapContext::Create(width, height);
-  if (!context) return nullptr;
-  context->fillRect(0, 0, width, height, kBackgroundColor);
-  if (label != nullptr && VKUniStrLength(label) > 0)
-    DrawLabel(context.get(), width, height, *label);
-
-  ardix::platform::ImageEncodeOptions options;
-  options.format = ardix::platform::ImageFileFormat::TIFF;
-  options.lzwCompression = true;
-  std::vector<uint8_t> encoded;
-  if (!ardix::platform::EncodeImage(context->image(), options, &encoded)) return nullptr;
-  auto *result = new VKData(encoded.data(), static_cast<int64_t>(encoded.size()));
+VKData *NewData(const std::vector<uint8_t> &bytes) {
+  auto *result = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
   if (result->bytes() == nullptr) {
     result->release();
     return nullptr;
   }
   return result;
+}
+
+}  // namespace
+
+// All but the rows around the label are plain background: only a band of
+// rows around it is drawn, and the encoder takes the others from one row of
+// background, so a placeholder of a large picture never holds its pixels
+// whole. The file has the same bytes as one drawn whole.
+VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024 *label) {
+  if (width < 1 || height < 1 || !ardix::platform::ImageSizeFits(width, height, 4)) return nullptr;
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  auto background = BitmapContext::Create(width, 1);
+  if (!background) return nullptr;
+  DrawPlaceholder(background.get(), width, 1, nullptr, 0);
+  std::vector<uint8_t> plainRow(rowBytes);
+  background->copyImageRows(plainRow.data());
+
+  const bool labelled = label != nullptr && VKUniStrLength(label) > 0;
+  Label placed;
+  if (labelled) placed = PlaceLabel(background.get(), width, height, *label);
+  // The band's rows, counted from the bottom: the box with margins, within
+  // the image.
+  int32_t bandBottom = 0;
+  int32_t bandTop = 0;
+  if (labelled && std::isfinite(placed.y)) {
+    const double low = std::floor(placed.y - kBoxMargin - kBoxLineWidth) - kBandMargin;
+    const double high = std::ceil(placed.y - kBoxMargin + kBoxHeight + kBoxLineWidth) + kBandMargin;
+    bandBottom = static_cast<int32_t>(std::clamp<double>(low, 0, height));
+    bandTop = static_cast<int32_t>(std::clamp<double>(high, 0, height));
+  } else if (labelled) {
+    bandTop = height;
+  }
+  const int32_t bandRows = bandTop - bandBottom;
+  std::vector<uint8_t> band(rowBytes * static_cast<size_t>(bandRows));
+  if (bandRows > 0) {
+    auto context = BitmapContext::CreateIn(width, bandRows, band.data());
+    if (!context) context = BitmapContext::Create(width, bandRows);
+    if (!context) return nullptr;
+    DrawPlaceholder(context.get(), width, bandRows, &placed, bandBottom);
+    context->copyImageRows(band.data());
+    // A label that reaches a band edge inside the image (a script far taller
+    // than the line) is drawn with the whole image instead.
+    const bool topClear = bandTop == height || std::memcmp(band.data(), plainRow.data(), rowBytes) == 0;
+    const bool bottomClear =
+        bandBottom == 0 ||
+        std::memcmp(band.data() + rowBytes * (bandRows - 1), plainRow.data(), rowBytes) == 0;
+    if (!topClear || !bottomClear) {
+      auto whole = BitmapContext::Create(width, height);
+      if (!whole) return nullptr;
+      DrawPlaceholder(whole.get(), width, height, &placed, 0);
+      std::vector<uint8_t> encoded;
+      if (!ardix::platform::EncodeTIFF(whole->image(), true, std::nullopt, &encoded)) return nullptr;
+      return NewData(encoded);
+    }
+  }
+  // Rows from the top: the band covers height - bandTop up to height - bandBottom.
+  const int32_t firstBandRow = height - bandTop;
+  const ardix::platform::RGBARows rows{
+      width, height, [&](int32_t y, uint8_t *destination) {
+        const int32_t inBand = y - firstBandRow;
+        const uint8_t *source = inBand >= 0 && inBand < bandRows
+                                    ? band.data() + rowBytes * static_cast<size_t>(inBand)
+                                    : plainRow.data();
+        std::memcpy(destination, source, rowBytes);
+      }};
+  std::vector<uint8_t> encoded;
+  if (!ardix::platform::EncodeTIFFRows(rows, true, std::nullopt, &encoded)) return nullptr;
+  return NewData(encoded);
 }
