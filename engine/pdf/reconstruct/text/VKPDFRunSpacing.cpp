@@ -19,7 +19,7 @@ namespace {
 // (a setting kerned or hinted glyph by glyph) then keep the words' width as
 // a whole, where one glyph's tracking standing for all of them would not.
 // Records of trackings this near are one record anyway.
-constexpr double kGroupTracking = 0.025;
+constexpr double kGroupTracking = 0.02;
 constexpr double kSpaceTolerance = 0.25;
 // The space width per size may differ this much from a gap's tracking.
 constexpr double kSpaceTrackingDifference = 0.1;
