@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -187,6 +188,42 @@ std::string utf8Of(const VKUniStr64 &name) {
 
 bool isCapital(char16_t unit) { return unit >= u'A' && unit <= u'Z'; }
 
+// Removes the last word of the text when it is one of the words; true when
+// it did.
+bool dropLastWord(std::string *text, std::initializer_list<std::string_view> words) {
+  const size_t space = text->rfind(' ');
+  if (space == std::string::npos) return false;
+  const std::string_view last = std::string_view(*text).substr(space + 1);
+  for (std::string_view word : words) {
+    if (last != word) continue;
+    text->resize(space);
+    return true;
+  }
+  return false;
+}
+
+// Family and style as the installed fonts name them. Monotype's fonts for
+// Windows carry "PS" and "MT" in their PostScript names only ("ArialMT" is
+// the family "Arial", "CourierNewPS-BoldMT" "Courier New" in the style
+// "Bold"); a width word of a name without a hyphen belongs to the family
+// ("ArialNarrow" is "Arial Narrow", as "ArialNarrow-Bold" is).
+void fitInstalledNames(const VKFontNameParts &split, std::string *family, std::string *style) {
+  *family = split.familyPart;
+  *style = split.stylePart;
+  if (!dropLastWord(family, {"PSMT", "PS"}) && (*family == "Arial MT" || *family == "Symbol MT"))
+    dropLastWord(family, {"MT"});
+  if (*style == "MT" || *style == "PSMT") style->clear();
+  dropLastWord(style, {"MT", "PSMT"});
+  if (split.hasHyphen == 0 && !style->empty()) {
+    for (std::string_view width : {"Narrow", "Condensed", "Compressed", "Extended", "Expanded"}) {
+      if (*style != width) continue;
+      *family += " " + *style;
+      style->clear();
+      break;
+    }
+  }
+}
+
 double widthFromTable(const std::string &name, uint16_t code) {
   for (const StandardWidthName &entry : kStandardWidthNames) {
     if (name != entry.name) continue;
@@ -278,8 +315,11 @@ void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
     VKRef<VKString> fontName = VKRef<VKString>::adopt(new VKString(baseText.c_str()));
     VKFontNameParts parts;
     VKSplitFontName(fontName.get(), nullptr, &parts);
-    VKPDFSetFontName(&font->family, parts.familyPart.c_str());
-    VKPDFSetFontName(&font->style, parts.stylePart.c_str());
+    std::string family;
+    std::string style;
+    fitInstalledNames(parts, &family, &style);
+    VKPDFSetFontName(&font->family, family.c_str());
+    VKPDFSetFontName(&font->style, style.c_str());
   }
 
   font->derivedFamily = font->family;

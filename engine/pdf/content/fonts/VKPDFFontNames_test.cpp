@@ -111,6 +111,38 @@ TEST(VKPDFFontNames, DerivesFamilyAndStyle) {
   EXPECT_EQ(derive("MSMincho-Identity-H").base, "MSMincho");
 }
 
+// The families and styles the installed fonts go by, so that the page views
+// find the face (or fontconfig's metric-compatible stand-in) by family:
+// "Arial MT" is known to no font configuration, "Arial" is.
+TEST(VKPDFFontNames, FamiliesAreTheInstalledFontsNames) {
+  struct Case {
+    const char *baseFont;
+    const char *family;
+    const char *style;
+  };
+  const Case cases[] = {
+      {"FCIWHJ+ArialMT", "Arial", ""},
+      {"Arial-BoldMT", "Arial", "Bold"},
+      {"Arial-BoldItalicMT", "Arial", "Bold Italic"},
+      {"SymbolMT", "Symbol", ""},
+      {"CourierNewPSMT", "Courier New", ""},
+      {"CourierNewPS-BoldMT", "Courier New", "Bold"},
+      {"ArialNarrow", "Arial Narrow", ""},
+      {"ArialNarrow-Bold", "Arial Narrow", "Bold"},
+      {"HelveticaCondensed", "Helvetica Condensed", ""},
+      // "MT" belongs to these families; a width word after a hyphen is a style.
+      {"GillSansMT", "Gill Sans MT", ""},
+      {"Helvetica-Condensed", "Helvetica", "Condensed"},
+      {"ArialBold", "Arial", "Bold"},
+  };
+  for (const Case &entry : cases) {
+    SCOPED_TRACE(entry.baseFont);
+    const DerivedNames names = derive(entry.baseFont);
+    EXPECT_EQ(names.family, entry.family);
+    EXPECT_EQ(names.style, entry.style);
+  }
+}
+
 TEST(VKPDFFontNames, DescriptorsSlantStylesTheNameLeavesUpright) {
   constexpr uint32_t kItalicFlag = 1u << 6;
   const struct {

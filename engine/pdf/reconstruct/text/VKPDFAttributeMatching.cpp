@@ -73,9 +73,21 @@ const VKPDFRunFont &fontOf(const VKPDFCharAttributes &record) {
   return VKPDFRunFontOrEmpty(record.font);
 }
 
+// Fonts of one name draw alike when both stand in for an installed face; a
+// font drawn with a program of its own (embedded, or glyph procedures) draws
+// alike only with itself: another of its name may be another subset, or have
+// no program at all.
+bool drawnAlike(const VKPDFRunFont &a, const VKPDFRunFont &b) {
+  const bool substituteA = (a.flags & kVKPDFRunFontSubstitute) != 0;
+  const bool substituteB = (b.flags & kVKPDFRunFontSubstitute) != 0;
+  if (substituteA != substituteB) return false;
+  return substituteA || a.fontID == b.fontID;
+}
+
 // Records pointing at the same interned font hold the same names.
 bool sameFontName(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
-  return a.font == b.font || sameName(fontOf(a).fontName, fontOf(b).fontName);
+  return a.font == b.font ||
+         (sameName(fontOf(a).fontName, fontOf(b).fontName) && drawnAlike(fontOf(a), fontOf(b)));
 }
 
 bool sameSecondName(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {

@@ -231,6 +231,34 @@ TEST(RunAppending, InsertedSpaceSpansTheGapItStandsFor) {
   }
 }
 
+TEST(RunAppending, GlyphByGlyphAdjustmentsKeepTheWordsWidth) {
+  // Each glyph placed by a small text-array displacement, some wider, some
+  // narrower (a setting kerned glyph by glyph): the glyphs are one group
+  // drawn with their mean tracking, so the word is as wide as in the source,
+  // not as the first glyph's tracking would make it.
+  const double extras[] = {0.1, -0.05, 0.15, -0.1, 0.2, 0.05};
+  AppendFixture fixture;
+  std::vector<VKPDFTextChar> glyphs = glyphsOf("abcdef");
+  double extra = 0;
+  for (size_t index = 0; index < glyphs.size(); ++index) {
+    glyphs[index].advance += extras[index];
+    glyphs[index].adjustment = extras[index];
+    extra += extras[index];
+  }
+  VKPDFPageObject &run = fixture.addRun(glyphs);
+  fixture.end();
+  fixture.append(run);
+  ASSERT_EQ(lineText(fixture.line()), u"abcdef");
+  const std::vector<double> trackings = characterTrackings(fixture);
+  ASSERT_EQ(trackings.size(), glyphs.size());
+  double drawn = 0;
+  for (double tracking : trackings) {
+    EXPECT_NEAR(tracking, trackings.front(), 1e-9);
+    drawn += tracking * kSize;
+  }
+  EXPECT_NEAR(drawn, extra, 1e-9);
+}
+
 TEST(RunAppending, WideGapsBecomeTabStops) {
   // A gap of 15 ems after a letter: a tab stop where the next letter
   // starts, measured from the line start.

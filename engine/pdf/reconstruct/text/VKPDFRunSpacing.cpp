@@ -14,8 +14,12 @@
 
 namespace {
 
-// Trackings closer than this are the same.
-constexpr double kSameTracking = 0.00075;
+// Glyphs whose trackings differ less than this from their group's mean are
+// one group, registered with the mean: small adjustments placing each glyph
+// (a setting kerned or hinted glyph by glyph) then keep the words' width as
+// a whole, where one glyph's tracking standing for all of them would not.
+// Records of trackings this near are one record anyway.
+constexpr double kGroupTracking = 0.02;
 constexpr double kSpaceTolerance = 0.25;
 // The space width per size may differ this much from a gap's tracking.
 constexpr double kSpaceTrackingDifference = 0.1;
@@ -63,9 +67,19 @@ class RunSpacingAnalysis {
     VKPDFRegisterCharAttributes(context_, &text_, count);
   }
   void flush() {
+    waitingTrackings_ = 0;
     if (waiting_ == 0) return;
     registerCharacters(waiting_);
     waiting_ = 0;
+  }
+  // Adds a glyph to the waiting group, first registering the group when the
+  // glyph's tracking is too far from its mean.
+  void wait(const VKPDFTextChar &glyph, double tracking) {
+    if (waiting_ > 0 && std::fabs(tracking - tracking_) > kGroupTracking) flush();
+    ++waiting_;
+    waitingTrackings_ += tracking;
+    tracking_ = waitingTrackings_ / waiting_;
+    offset_ += glyph.advance;
   }
   // Inserts a character right behind the one at position; false when the
   // line did not grow.
@@ -88,11 +102,6 @@ class RunSpacingAnalysis {
   double spanningTracking(double tracking) const {
     return tracking - characterSpacingPerSize_ - perSize(expectedSpace_ - wordSpacing_);
   }
-  void plainTracking(const VKPDFTextChar &glyph, double tracking) {
-    tracking_ = tracking;
-    registerCharacters(1);
-    offset_ += glyph.advance;
-  }
 
   VKPDFContext *context_;
   VKPDFPageObject *run_;
@@ -109,6 +118,7 @@ class RunSpacingAnalysis {
   double tracking_ = 0;
   double offset_ = 0;    // of the current character within the run
   int32_t waiting_ = 0;  // characters not yet registered with tracking_
+  double waitingTrackings_ = 0;  // the sum of their trackings
 };
 
 void RunSpacingAnalysis::takeFirstSpace(const VKPDFTextChar &space) {
@@ -175,19 +185,16 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     line_->lastCharacter = glyph.code == kVKPDFTabChar ? kVKPDFTabMarker : glyph.code;
     if (glyph.code == ' ' && line_->spaceMetrics.fontSpaceWidth == 0) takeFirstSpace(glyph);
     if ((glyph.flags & kVKPDFCharNotMeasured) != 0 || glyph.naturalAdvance == 0) {
-      tracking_ = 0;
-      ++waiting_;
-      offset_ += glyph.advance;
+      if (waiting_ > 0 && tracking_ != 0) flush();
+      wait(glyph, 0);
       continue;
     }
     double tracking =
         horizontalScale_ != 0 ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance) : 0;
     const double scale = context_->reconstruction->trackingScale;
     bool tabRule = tracking * scale > kVKPDFHighestScaledTracking;
-    if (!tabRule) {
-      if (scale > 0 && tracking * scale < kVKPDFLowestScaledTracking) tracking = kVKPDFLowestScaledTracking / scale;
-      if (waiting_ > 0 && std::fabs(tracking - tracking_) > kSameTracking) flush();
-    }
+    if (!tabRule && scale > 0 && tracking * scale < kVKPDFLowestScaledTracking)
+      tracking = kVKPDFLowestScaledTracking / scale;
     const double gap = tracking * size_;
     const double adjustment = glyph.adjustment;
     const bool spaceSizedGap = gap > expectedSpace_ / 2 && gap < 2 * expectedSpace_;
@@ -228,8 +235,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     bool plain = false;
     double spaceTracking = 0;
     if (adjustment != 0) {
-      flush();
       if (VKIsUnicodeSpace(line_->lastCharacter)) {
+        flush();
         tracking_ = tracking - (wordSpacingPerSize_ + perSize(adjustment));
         registerCharacters(1);
         continue;
@@ -246,12 +253,9 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     } else {
       const uint16_t glyphCode = VKPDFRunCharAt(context_, run_, position - insertedCount);
       if (noSpaceWidth_ || !spaceSizedGap || VKIsUnicodeSpace(glyphCode)) {
-        ++waiting_;
-        tracking_ = tracking;
-        offset_ += glyph.advance;
+        wait(glyph, tracking);
         continue;
       }
-      flush();
     }
     if (!plain && !insertion) {
       if (VKDifferenceWithin(gap, expectedSpace_, kSpaceTolerance) &&
@@ -264,6 +268,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       }
     }
     if (insertion && VKPDFTrackingInRange(context_, characterSpacingPerSize_)) {
+      flush();
       if (insertSpace(position, adjustment, spaceTracking, characterSpacingPerSize_)) {
         ++position;
         ++count;
@@ -271,7 +276,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       }
       continue;
     }
-    plainTracking(character(position), tracking);
+    wait(character(position), tracking);
   }
   flush();
   return tracking_;

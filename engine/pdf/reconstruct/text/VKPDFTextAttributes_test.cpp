@@ -99,13 +99,17 @@ TEST(VKPDFTextAttributes, EqualRunsShareOneRecordAndOneGrowingRun) {
 
 TEST(VKPDFTextAttributes, RecordsPointAtOneCopyOfEachFont) {
   AttributeContext context;
+  // Another font object with the same names (another id), both drawn with
+  // the installed face, is another copy but still the same record under the
+  // font criteria.
   auto text = plainText();
-  // Another font object with the same names (another id) is another copy
-  // but still the same record under the font criteria.
+  text->font.flags = kVKPDFRunFontSubstitute;
   auto sameNames = plainText();
   sameNames->font.fontID = 9;
+  sameNames->font.flags = kVKPDFRunFontSubstitute;
   auto bold = plainText();
   setName(&bold->font.secondName, u"Bold");
+  bold->font.flags = kVKPDFRunFontSubstitute;
   EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), text.get(), 2), 1);
   EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), sameNames.get(), 2), 1);
   EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), bold.get(), 2), 2);
@@ -129,6 +133,29 @@ TEST(VKPDFTextAttributes, RecordsPointAtOneCopyOfEachFont) {
   EXPECT_EQ(context.get()->reconstruction->runFonts.count(), 3);
   VKPDFReleaseTextAttributes(context.get());
   EXPECT_EQ(context.get()->reconstruction->runFonts.count(), 0);
+}
+
+// A font drawn with a program of its own shares a record only with runs of
+// the same document font: another font object of its name may be another
+// subset, or have no program and be drawn with the installed face.
+TEST(VKPDFTextAttributes, FontsWithProgramsOfTheirOwnShareRecordsOnlyWithThemselves) {
+  AttributeContext context;
+  auto installed = plainText();
+  installed->font.fontID = 3;
+  installed->font.flags = kVKPDFRunFontSubstitute;
+  auto embedded = plainText();
+  embedded->font.fontID = 4;
+  auto otherSubset = plainText();
+  otherSubset->font.fontID = 5;
+  auto embeddedAgain = plainText();
+  embeddedAgain->font.fontID = 4;
+  embeddedAgain->font.styleWord = 1;
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), installed.get(), 2), 1);
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), embedded.get(), 2), 2);
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), otherSubset.get(), 2), 3);
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), embeddedAgain.get(), 2), 2);
+  EXPECT_EQ(VKPDFCharAttributesCount(context.get()), 3);
+  VKPDFReleaseTextAttributes(context.get());
 }
 
 TEST(VKPDFTextAttributes, EachCriterionBitSwitchesItsTest) {
