@@ -345,12 +345,19 @@ TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
       // installed one.
       if (font->isSystemFont()) continue;
       // A family without fonts has no PostScript name: its name without
-      // spaces stands for it.
+      // spaces stands for it, named as the installed fonts name it
+      // ("ArialMT" is the family Arial), so it starts the name pdffonts lists.
       std::optional<std::string> fontName = font->postscriptName();
       if (!fontName) {
         fontName = font->name();
         ASSERT_TRUE(fontName);
         fontName->erase(std::remove(fontName->begin(), fontName->end(), ' '), fontName->end());
+        for (const auto &[name, embedded] : listed) {
+          if (!listed.count(*fontName) && name.rfind(*fontName, 0) == 0) {
+            fontName = name;
+            break;
+          }
+        }
       }
       SCOPED_TRACE(*fontName);
       ASSERT_TRUE(listed.count(*fontName));
