@@ -471,11 +471,15 @@ TEST(DSConversionFixtures, EveryPaintedPathInGroupsFormsAndClipsBecomesAnItem) {
     EXPECT_NEAR(fills[index].shownRight, shown[index][2], 0.01);
     EXPECT_NEAR(fills[index].shownBottom, shown[index][3], 0.01);
   }
-  // (c) The stamp is kept, centred where the turned form draws it.
+  // (c) The stamp is kept, turned as the form draws it.
   const std::vector<PaintedItem> stamps = withStroke({255, 0, 0});
   ASSERT_EQ(stamps.size(), 1u);
-  EXPECT_NEAR((stamps[0].left + stamps[0].right) / 2, 133.57, 0.1);
-  EXPECT_NEAR((stamps[0].top + stamps[0].bottom) / 2, 28.5, 0.1);
+  EXPECT_NEAR(stamps[0].left, 112.5, 0.05);
+  EXPECT_NEAR(stamps[0].top, 12.01, 0.05);
+  EXPECT_NEAR(stamps[0].right, 154.64, 0.05);
+  EXPECT_NEAR(stamps[0].bottom, 45, 0.05);
+  EXPECT_LT(stamps[0].shownLeft, stamps[0].shownRight);
+  EXPECT_LT(stamps[0].shownTop, stamps[0].shownBottom);
   // (d) The box round the table is kept, with its grey stroke.
   const std::vector<PaintedItem> boxes = withStroke({0, 0, 0, 100});
   ASSERT_EQ(boxes.size(), 1u);
