@@ -1,12 +1,17 @@
 // Conversions of small PDFs made here: the layers the optional content
 // names, in the order it names them; the layer that takes full-page scans
-// under recognised text; and where items land on their page.
+// under recognised text; where items land on their page; and that every
+// painted path, in groups, forms and clips, becomes an item.
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,6 +283,210 @@ TEST(DSConversionFixtures, ATurnedImageFillsItsPlaceOnThePage) {
   EXPECT_NEAR(right, 150, 0.5);
   EXPECT_NEAR(top, 50, 0.5);
   EXPECT_NEAR(bottom, 90, 0.5);
+}
+
+// A converted page item: its element, fill and stroke as colour values, and
+// its bounds on the page, and those bounds cut by the frames that hold it.
+struct PaintedItem {
+  std::string element;
+  std::vector<double> fill, stroke;
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  double shownLeft = -1e9, shownTop = -1e9, shownRight = 1e9, shownBottom = 1e9;
+};
+
+using ItemMatrix = std::vector<double>;
+
+ItemMatrix composedTransform(const ItemMatrix &inner, const ItemMatrix &outer) {
+  return {inner[0] * outer[0] + inner[1] * outer[2], inner[0] * outer[1] + inner[1] * outer[3],
+          inner[2] * outer[0] + inner[3] * outer[2], inner[2] * outer[1] + inner[3] * outer[3],
+          inner[4] * outer[0] + inner[5] * outer[2] + outer[4],
+          inner[4] * outer[1] + inner[5] * outer[3] + outer[5]};
+}
+
+std::string xmlAttributeText(xmlNodePtr node, const char *name) {
+  xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
+  if (value == nullptr) return {};
+  std::string text = reinterpret_cast<const char *>(value);
+  xmlFree(value);
+  return text;
+}
+
+bool isElement(xmlNodePtr node, const char *name) {
+  return node->type == XML_ELEMENT_NODE &&
+         xmlStrcmp(node->name, reinterpret_cast<const xmlChar *>(name)) == 0;
+}
+
+class PaintedItems {
+ public:
+  explicit PaintedItems(const fs::path &unpacked) {
+    const std::string graphic = ardix::testing::fileText(unpacked / "Resources" / "Graphic.xml");
+    for (size_t at = graphic.find("<Color "); at != std::string::npos;
+         at = graphic.find("<Color ", at + 1)) {
+      const std::string element = graphic.substr(at, graphic.find('>', at) - at);
+      colors_[attribute(element, "Self")] = numbers(attribute(element, "ColorValue"));
+    }
+    colors_["Swatch/None"] = {};
+    for (const auto &entry : fs::directory_iterator(unpacked / "Spreads")) {
+      xmlDocPtr document = xmlReadFile(entry.path().c_str(), nullptr, XML_PARSE_NONET);
+      if (document == nullptr) continue;
+      walk(xmlDocGetRootElement(document), {1, 0, 0, 1, 0, 0}, {-1e9, -1e9, 1e9, 1e9});
+      xmlFreeDoc(document);
+    }
+    for (PaintedItem &item : items_) {
+      item.left -= pageX_, item.right -= pageX_, item.shownLeft -= pageX_;
+      item.shownRight -= pageX_;
+      item.top -= pageY_, item.bottom -= pageY_, item.shownTop -= pageY_;
+      item.shownBottom -= pageY_;
+    }
+  }
+  const std::vector<PaintedItem> &items() const { return items_; }
+
+ private:
+  void walk(xmlNodePtr node, const ItemMatrix &outer, std::array<double, 4> shown) {
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      ItemMatrix transform = numbers(xmlAttributeText(child, "ItemTransform"));
+      if (transform.size() != 6) transform = {1, 0, 0, 1, 0, 0};
+      transform = composedTransform(transform, outer);
+      if (isElement(child, "Page")) {
+        pageX_ = transform[4];
+        pageY_ = transform[5];
+        continue;
+      }
+      const bool painted = isElement(child, "Rectangle") || isElement(child, "Polygon") ||
+                           isElement(child, "Oval") || isElement(child, "GraphicLine");
+      if (!painted) {
+        walk(child, isElement(child, "Group") || isElement(child, "Spread") ? transform : outer, shown);
+        continue;
+      }
+      PaintedItem item;
+      item.element = reinterpret_cast<const char *>(child->name);
+      item.fill = colors_[xmlAttributeText(child, "FillColor")];
+      item.stroke = colors_[xmlAttributeText(child, "StrokeColor")];
+      anchors(child, transform, item);
+      item.shownLeft = std::max(shown[0], item.left);
+      item.shownTop = std::max(shown[1], item.top);
+      item.shownRight = std::min(shown[2], item.right);
+      item.shownBottom = std::min(shown[3], item.bottom);
+      items_.push_back(item);
+      // A frame cuts what it holds to its own bounds.
+      walk(child, transform,
+           {item.shownLeft, item.shownTop, item.shownRight, item.shownBottom});
+    }
+  }
+
+  // The item's own anchors, not those of the items it holds.
+  static void anchors(xmlNodePtr node, const ItemMatrix &transform, PaintedItem &item) {
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      if (isElement(child, "PathPointType")) {
+        const std::vector<double> point = numbers(xmlAttributeText(child, "Anchor"));
+        if (point.size() != 2) continue;
+        const double x = transform[0] * point[0] + transform[2] * point[1] + transform[4];
+        const double y = transform[1] * point[0] + transform[3] * point[1] + transform[5];
+        item.left = std::min(item.left, x), item.right = std::max(item.right, x);
+        item.top = std::min(item.top, y), item.bottom = std::max(item.bottom, y);
+      } else if (isElement(child, "Properties") || isElement(child, "PathGeometry") ||
+                 isElement(child, "GeometryPathType") || isElement(child, "PathPointArray")) {
+        anchors(child, transform, item);
+      }
+    }
+  }
+
+  std::map<std::string, std::vector<double>> colors_;
+  std::vector<PaintedItem> items_;
+  double pageX_ = 0, pageY_ = 0;
+};
+
+TEST(DSConversionFixtures, EveryPaintedPathInGroupsFormsAndClipsBecomesAnItem) {
+  TemporaryDirectory folder;
+  PageFile page;
+  // (a) A logo of 40 small triangles in a transparency-group form, placed
+  // 10 points in and 20 below the page's top.
+  std::string logo = "0 0 1 rg ";
+  for (int index = 0; index < 40; ++index) {
+    const int x = (index % 8) * 5, y = (index / 8) * 5;
+    logo += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 4) + " " +
+            std::to_string(y) + " l " + std::to_string(x + 2) + " " + std::to_string(y + 4) +
+            " l h f ";
+  }
+  // (b) Green fills clipped to 60..90 across and 50..80 up: two cut by the
+  // clip, one inside it.
+  const std::string clipped =
+      "q 60 50 30 30 re W n 0 0.6 0 rg 50 55 30 10 re f 70 45 10 40 re f 65 70 5 5 re f Q ";
+  // (c) A red stamp turned 30 degrees, drawn by a form.
+  const std::string stamp = "1 0 0 RG 2 w 0 0 40 15 re S";
+  // (d) A grey box stroked round a two-by-two table of words.
+  const std::string table =
+      "0.3 G 1 w 10 5 80 30 re S BT /F1 7 Tf 15 24 Td (Name) Tj 40 0 Td (Value) Tj -40 -12 Td "
+      "(Alpha) Tj 40 0 Td (12) Tj ET";
+  page.content = "q 1 0 0 1 10 55 cm /Fm0 Do Q " + clipped +
+                 "q 0.866025 0.5 -0.5 0.866025 120 55 cm /Fm1 Do Q " + table;
+  page.resources = "/XObject << /Fm0 10 0 R /Fm1 11 0 R >> /Font << /F1 12 0 R >>";
+  page.producer = "Layered writer";
+  const auto form = [](const std::string &box, const std::string &content,
+                       const std::string &extra) {
+    return "<< /Type /XObject /Subtype /Form /BBox [" + box + "] " + extra + " /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  };
+  convertedLayers(folder,
+                  pdfFile(page, {form("0 0 40 25", logo, "/Group << /S /Transparency >>"),
+                                 form("-2 -2 42 17", stamp, ""),
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}),
+                  true);
+  const PaintedItems painted(folder.path() / "unpacked");
+  const std::vector<PaintedItem> &items = painted.items();
+  const auto withFill = [&](const std::vector<double> &fill) {
+    std::vector<PaintedItem> found;
+    for (const PaintedItem &item : items)
+      if (item.fill == fill) found.push_back(item);
+    return found;
+  };
+  const auto withStroke = [&](const std::vector<double> &stroke) {
+    std::vector<PaintedItem> found;
+    for (const PaintedItem &item : items)
+      if (item.stroke == stroke) found.push_back(item);
+    return found;
+  };
+  // (a) Every triangle of the logo is an item of its own in its place.
+  const std::vector<PaintedItem> triangles = withFill({0, 0, 255});
+  ASSERT_EQ(triangles.size(), 40u);
+  for (const PaintedItem &triangle : triangles) {
+    EXPECT_NEAR(triangle.right - triangle.left, 4, 0.01);
+    EXPECT_NEAR(triangle.bottom - triangle.top, 4, 0.01);
+    EXPECT_GE(triangle.shownLeft, 10 - 0.01);
+    EXPECT_LE(triangle.shownRight, 50 + 0.01);
+    EXPECT_GE(triangle.shownTop, 20 - 0.01);
+    EXPECT_LE(triangle.shownBottom, 45 + 0.01);
+    EXPECT_LT(triangle.shownLeft, triangle.shownRight);
+  }
+  // (b) The clipped fills are kept, each shown only inside the clip.
+  const std::vector<PaintedItem> fills = withFill({0, 153, 0});
+  ASSERT_EQ(fills.size(), 3u);
+  const double shown[3][4] = {{60, 35, 80, 45}, {70, 20, 80, 50}, {65, 25, 70, 30}};
+  for (size_t index = 0; index < fills.size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_NEAR(fills[index].shownLeft, shown[index][0], 0.01);
+    EXPECT_NEAR(fills[index].shownTop, shown[index][1], 0.01);
+    EXPECT_NEAR(fills[index].shownRight, shown[index][2], 0.01);
+    EXPECT_NEAR(fills[index].shownBottom, shown[index][3], 0.01);
+  }
+  // (c) The stamp is kept, turned as the form draws it.
+  const std::vector<PaintedItem> stamps = withStroke({255, 0, 0});
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_NEAR(stamps[0].left, 112.5, 0.05);
+  EXPECT_NEAR(stamps[0].top, 12.01, 0.05);
+  EXPECT_NEAR(stamps[0].right, 154.64, 0.05);
+  EXPECT_NEAR(stamps[0].bottom, 45, 0.05);
+  EXPECT_LT(stamps[0].shownLeft, stamps[0].shownRight);
+  EXPECT_LT(stamps[0].shownTop, stamps[0].shownBottom);
+  // (d) The box round the table is kept, with its grey stroke.
+  const std::vector<PaintedItem> boxes = withStroke({0, 0, 0, 100});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NEAR(boxes[0].left, 10, 0.01);
+  EXPECT_NEAR(boxes[0].top, 65, 0.01);
+  EXPECT_NEAR(boxes[0].right, 90, 0.01);
+  EXPECT_NEAR(boxes[0].bottom, 95, 0.01);
 }
 
 }  // namespace

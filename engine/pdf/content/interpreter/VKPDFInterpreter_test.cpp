@@ -124,14 +124,14 @@ TEST(VKPDFInterpreter, TextArraysLeaveTheDashPatternAlone) {
 
 TEST(VKPDFInterpreter, PathCases) {
   {
-    // A rectangle under a CTM turned by 30 degrees: a path holding the
-    // unturned rectangle and its rotation.
+    // A rectangle under a CTM turned by 30 degrees: a path through its
+    // turned corners, with their bounds.
     InterpretedPage read(onePageFile("0.8660254 0.5 -0.5 0.8660254 50 50 cm 0 0 20 10 re f"));
     const std::vector<VKPDFPageObject> drawings = read.drawings();
     ASSERT_EQ(drawings.size(), 1u);
     EXPECT_EQ(drawings[0].kind, kVKPDFObjectPath);
-    EXPECT_NEAR(drawings[0].bounds.right - drawings[0].bounds.left, 20, 1e-6);
-    EXPECT_NEAR(drawings[0].bounds.bottom - drawings[0].bounds.top, 10, 1e-6);
+    EXPECT_NEAR(drawings[0].bounds.right - drawings[0].bounds.left, 20 * 0.8660254 + 10 * 0.5, 1e-6);
+    EXPECT_NEAR(drawings[0].bounds.bottom - drawings[0].bounds.top, 20 * 0.5 + 10 * 0.8660254, 1e-6);
     EXPECT_NEAR(read.page->reading->currentObject.rotation, 0, 1e-9);  // reset after the emission
   }
   {

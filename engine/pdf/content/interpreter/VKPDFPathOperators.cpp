@@ -115,6 +115,30 @@ void unitePathBounds(VKPDFPage *page) {
   VKPDFPathListBoundsUnion(page->reading->paths, &current(page).bounds);
 }
 
+// A rectangle under a turned or skewed matrix: nothing later turns its
+// frame, so its path goes through the four corners where the page shows
+// them. Turned a quarter or a half, it is still an upright rectangle.
+void addTurnedRectangle(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFCurrentObject &object = current(page);
+  const VKRect rect = object.bounds;
+  VKPDFBeginPath(context, page, &page->reading->paths);
+  for (const VKPoint corner : {VKPoint{rect.left, rect.bottom}, VKPoint{rect.right, rect.bottom},
+                               VKPoint{rect.right, rect.top}, VKPoint{rect.left, rect.top}}) {
+    const VKPoint point = mappedPoint(page, corner.x, corner.y);
+    addPoint(context, page, kSegmentLine, point, point, point);
+  }
+  VKPDFCloseFirstPath(context, page, &page->reading->paths);
+  unitePathBounds(page);
+  page->reading->graphicsState.currentPoint = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
+  if (VKPDFPathListKind(page->reading->paths) == kVKPDFPathRectangle) {
+    object.kind = kVKPDFObjectRectangle;
+    object.flags |= kVKPDFCurrentRectangle;
+  } else {
+    object.kind = kVKPDFObjectPath;
+    object.flags = static_cast<uint8_t>(object.flags & ~kVKPDFCurrentRectangle);
+  }
+}
+
 void clip(VKPDFContext *context, VKPDFPage *page, bool evenOdd) {
   VKPDFCurrentObject &object = current(page);
   object.flags = static_cast<uint8_t>(evenOdd ? (object.flags | kVKPDFCurrentEvenOddClip)
@@ -451,6 +475,10 @@ void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page) {
   const bool externalImage = (object.xobject.flags & kVKPDFXObjectExternalFile) != 0;
   orderSides(&bounds);
   if (externalImage) bounds = VKPDFPlaceExternalImageFrame(page, bounds);
+  if (turned && !externalImage) {
+    addTurnedRectangle(context, page);
+    return;
+  }
   if (!externalImage || turned) {
     if (object.kind != kVKPDFObjectRectangle) object.kind = kVKPDFObjectPath;
   } else {
