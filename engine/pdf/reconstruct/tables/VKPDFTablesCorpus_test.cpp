@@ -292,22 +292,12 @@ std::string hebrewTablePdf(bool wordAtATime) {
           widths + " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences " +
           differences + " >> >>",
       "<< /Creator (Microsoft Word) /Producer (Microsoft Word) >>"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
+  ardix::testing::PDFBuilder builder;
   for (size_t index = 0; index < objects.size(); ++index) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+    builder.addObject(static_cast<int>(index + 1), objects[index]);
   }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    pdf += entry;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  builder.endRevision(" /Info 6 0 R");
+  return builder.text();
 }
 
 // The Hebrew text of a line of the layout, in reading order.
