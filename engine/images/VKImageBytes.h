@@ -8,12 +8,28 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
+
 namespace vk_image_bytes {
 
-inline uint32_t big16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
-inline uint32_t big32(const uint8_t *p) { return (big16(p) << 16) | big16(p + 2); }
-inline uint32_t little16(const uint8_t *p) { return (static_cast<uint32_t>(p[1]) << 8) | p[0]; }
-inline uint32_t little32(const uint8_t *p) { return (little16(p + 2) << 16) | little16(p); }
+inline uint32_t big16(const uint8_t *p) { return VKLoadBE16(p); }
+inline uint32_t big32(const uint8_t *p) { return VKLoadBE32(p); }
+inline uint32_t little16(const uint8_t *p) { return VKLoadLE16(p); }
+inline uint32_t little32(const uint8_t *p) { return VKLoadLE32(p); }
+
+// A Photoshop display-info record (resource 1007: colour space, four colour
+// words, opacity and kind) with its numbers in host order, as the image
+// information keeps it.
+constexpr int64_t kDisplayInfoRecordSize = 14;
+inline void displayRecordInHostOrder(const uint8_t *record, uint8_t out[kDisplayInfoRecordSize]) {
+  std::memcpy(out, record, kDisplayInfoRecordSize);
+  const auto first = static_cast<uint16_t>(big16(record));
+  const uint32_t middle = big32(record + 8);
+  const auto last = static_cast<uint16_t>(big16(record + 12));
+  std::memcpy(out, &first, 2);
+  std::memcpy(out + 8, &middle, 4);
+  std::memcpy(out + 12, &last, 2);
+}
 
 // True when count bytes from offset lie within length.
 inline bool fits(int64_t length, int64_t offset, int64_t count) {

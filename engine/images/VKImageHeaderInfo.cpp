@@ -80,19 +80,13 @@ std::string pascalText(const uint8_t *bytes, int64_t length) {
   return std::string(reinterpret_cast<const char *>(bytes + 1), static_cast<size_t>(count));
 }
 
-constexpr int64_t kDisplayInfoRecord = 14;
+constexpr int64_t kDisplayInfoRecord = vk_image_bytes::kDisplayInfoRecordSize;
 
-// A display-info record with its words in native order.
+// A display-info record with its words in native order, as bytes.
 void appendDisplayRecord(VKData *out, const uint8_t *record) {
   uint8_t copy[kDisplayInfoRecord];
-  std::memcpy(copy, record, sizeof copy);
-  const uint16_t first = static_cast<uint16_t>(big16(record));
-  const uint32_t middle = big32(record + 8);
-  const uint16_t last = static_cast<uint16_t>(big16(record + 12));
-  std::memcpy(copy, &first, 2);
-  std::memcpy(copy + 8, &middle, 4);
-  std::memcpy(copy + 12, &last, 2);
-  std::memcpy(out->appendElements(kDisplayInfoRecord, false), copy, sizeof copy);
+  vk_image_bytes::displayRecordInHostOrder(record, copy);
+  if (void *slot = out->appendElements(kDisplayInfoRecord, false)) std::memcpy(slot, copy, sizeof copy);
 }
 
 // Photoshop image resource blocks of tag 128 (big-endian).

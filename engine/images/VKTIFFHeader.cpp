@@ -19,7 +19,7 @@ using vk_image_bytes::fits;
 
 constexpr int32_t kStatusMissing = -43;
 constexpr double kDefaultResolution = 72.0;
-constexpr int64_t kDisplayInfoEntry = 14;
+constexpr int64_t kDisplayInfoEntry = vk_image_bytes::kDisplayInfoRecordSize;
 constexpr uint32_t kLongestWriterName = 1024;
 
 double rationalValue(const VKTIFFDirectory &tiff, const VKTIFFEntry &entry) {
@@ -39,13 +39,7 @@ VKRef<VKData> copyBytes(const uint8_t *bytes, int64_t count) {
 // A display-info record with its numbers in host order.
 void appendDisplayRecord(VKData *out, const uint8_t *record) {
   uint8_t copy[kDisplayInfoEntry];
-  std::memcpy(copy, record, sizeof copy);
-  const auto first = static_cast<uint16_t>(big16(record));
-  const uint32_t middle = big32(record + 8);
-  const auto last = static_cast<uint16_t>(big16(record + 12));
-  std::memcpy(copy, &first, 2);
-  std::memcpy(copy + 8, &middle, 4);
-  std::memcpy(copy + 12, &last, 2);
+  vk_image_bytes::displayRecordInHostOrder(record, copy);
   if (void *slot = out->appendElements(1, false)) std::memcpy(slot, copy, sizeof copy);
 }
 
