@@ -113,7 +113,7 @@ class DocumentViewController : public CancelProgressProtocol,
   // A notice over the window ("PostedUserNotification" for its file).
   void postNotice(const std::string &message);
 
-  // Preview delegate messages (Parts of the reading road). Any thread.
+  // Messages from the preview while it reads the document. Any thread.
   bool canPreview(uint32_t documentType, double version) const;
   void didClickObject(uint32_t objectID);
   void previewProgressUpdate(uint16_t percent, const char *text);

@@ -26,8 +26,9 @@ void readFirst(VKPDFContext *context, VKData **list,
 
 }  // namespace
 
-// The reconstruction and the finishing steps are not built yet.
-
+// Reads the document-level objects: the information dictionary, the catalog
+// and page tree, output intents, viewer preferences, mark information and
+// metadata, each from the first reference its list holds.
 void VKPDFReadDocumentStructure(VKPDFContext *context) {
   readFirst(context, &context->infoRefs, VKPDFReadInfo);
   VKPDFReadCatalogAndPageTree(context);

@@ -82,7 +82,8 @@ Record *listed(VKData *list, int index) {
 }
 
 // True once the attribute comparisons accept two equal records.
-bool comparisonsBuilt(VKPDFContext *context) {
+// A record always matches itself in both comparisons.
+bool recordMatchesItself(VKPDFContext *context) {
   const VKPDFCharAttributes record = charRecord("Helvetica", 10);
   return VKPDFCharAttributesMatchA(context, &record, &record) &&
          VKPDFCharAttributesMatchB(context, &record, &record);
@@ -191,7 +192,7 @@ TEST(VKPDFFindMatchingCharStyle, TheNoStyleIdCountsAsNoStyle) {
 TEST(VKPDFFindMatchingCharStyle, EqualRecordsShareOneStyle) {
   GeneratedStylesDocument document;
   VKPDFContext *context = document.context();
-  if (!comparisonsBuilt(context)) GTEST_SKIP() << "the attribute comparisons are not built yet";
+  ASSERT_TRUE(recordMatchesItself(context));
   VKPDFCharAttributes stroked = charRecord("Helvetica", 12);
   stroked.paint.strokeColorId = 3;  // stroke colours are not compared by default
   setCharList(context, {charRecord("Helvetica", 12), charRecord("Helvetica", 14), stroked});
@@ -206,9 +207,7 @@ TEST(VKPDFFindMatchingParaStyle, EqualRecordsShareOneStyle) {
   GeneratedStylesDocument document;
   VKPDFContext *context = document.context();
   const VKPDFParaAttributes probe = paraRecord(10, 0);
-  if (!VKPDFParaAttributesMatchA(context, &probe, &probe)) {
-    GTEST_SKIP() << "the attribute comparisons are not built yet";
-  }
+  ASSERT_TRUE(VKPDFParaAttributesMatchA(context, &probe, &probe));
   VKPDFParaAttributes indented = paraRecord(10, 0);
   indented.paragraph.leftIndent = 20;
   setList(&context->reconstruction->paraAttributes, {paraRecord(10, 0), indented, paraRecord(10, 12)});
