@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev googletest
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   # engine dependencies
   zlib1g-dev libminizip-dev libzstd-dev libjbig2dec0-dev libjpeg-dev
   libopenjp2-7-dev libmbedtls-dev libicu-dev nlohmann-json3-dev

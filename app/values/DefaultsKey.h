@@ -9,30 +9,55 @@
 #include <optional>
 #include <string>
 
-#define ARDIX_DEFAULTS_KEYS(KEY)                                                                   \
-  KEY(onLaunchShowGetStarted)                                                                      \
-  KEY(onDocumentOpenExportIdml) KEY(onDocumentOpenExportPdf) KEY(onDocumentOpenExportTiff)         \
-      KEY(onDocumentOpenExportPng) KEY(onDocumentOpenExportJpeg) KEY(onDocumentOpenExportGif) KEY( \
-          onDocumentOpenExportJson) KEY(onDocumentOpenExportStories)                               \
-          KEY(onDocumentOpenExportStoriesFormat) KEY(onDocumentOpenExportToAbsolute) KEY(          \
-              onDocumentOpenExportTo) KEY(onDocumentOpenExportRename)                              \
-              KEY(onDocOpenExpSuppressSubfolder) KEY(onDocOpenPackageSuppressSubfolder) KEY(       \
-                  onDocumentOpenShowInspector) KEY(onExportOpen) KEY(onExportSuppressDialogs)      \
-                  KEY(onExportOpenIdmlIn) KEY(onExportOpenIdmlInPath) KEY(onExportOpenPdfIn) KEY(  \
-                      onExportOpenPdfInPath) KEY(onExportOpenInFinder) KEY(onExportCloseDocument)  \
-                      KEY(onExportCloseDocumentSeconds) KEY(loResPreviewExtractMode)               \
-                          KEY(loResPreviewRelink) KEY(exportImageResolution)                       \
-                              KEY(prefsRelinkImagesPath) KEY(documentViewScrollSpeed)              \
-                                  KEY(pageCaptionOpacity) KEY(pageCaptionTextColor)                \
-                                      KEY(pageCaptionBackgroundColor) KEY(documentDisplayUnits)    \
-                                          KEY(documentPageNumbering) KEY(exportTabSelectedIndex)   \
-                                              KEY(documentZoomMode) KEY(documentPreferTabs) KEY(   \
-                                                  docInspectMaxFileNameLength) KEY(previewString)  \
-                                                  KEY(emojiPreviewString) KEY(previewStringSize)   \
-                                                      KEY(shareAnalyticsData)                      \
-                                                          KEY(inventoryHighlightColor)             \
-                                                              KEY(inventoryAdvancedScroll)         \
-                                                                  KEY(suppressFileModifiedAlert)
+// clang-format off
+#define ARDIX_DEFAULTS_KEYS(KEY) \
+  KEY(onLaunchShowGetStarted) \
+  KEY(onDocumentOpenExportIdml) \
+  KEY(onDocumentOpenExportPdf) \
+  KEY(onDocumentOpenExportTiff) \
+  KEY(onDocumentOpenExportPng) \
+  KEY(onDocumentOpenExportJpeg) \
+  KEY(onDocumentOpenExportGif) \
+  KEY(onDocumentOpenExportJson) \
+  KEY(onDocumentOpenExportStories) \
+  KEY(onDocumentOpenExportStoriesFormat) \
+  KEY(onDocumentOpenExportToAbsolute) \
+  KEY(onDocumentOpenExportTo) \
+  KEY(onDocumentOpenExportRename) \
+  KEY(onDocOpenExpSuppressSubfolder) \
+  KEY(onDocOpenPackageSuppressSubfolder) \
+  KEY(onDocumentOpenShowInspector) \
+  KEY(onExportOpen) \
+  KEY(onExportSuppressDialogs) \
+  KEY(onExportOpenIdmlIn) \
+  KEY(onExportOpenIdmlInPath) \
+  KEY(onExportOpenPdfIn) \
+  KEY(onExportOpenPdfInPath) \
+  KEY(onExportOpenInFinder) \
+  KEY(onExportCloseDocument) \
+  KEY(onExportCloseDocumentSeconds) \
+  KEY(loResPreviewExtractMode) \
+  KEY(loResPreviewRelink) \
+  KEY(exportImageResolution) \
+  KEY(prefsRelinkImagesPath) \
+  KEY(documentViewScrollSpeed) \
+  KEY(pageCaptionOpacity) \
+  KEY(pageCaptionTextColor) \
+  KEY(pageCaptionBackgroundColor) \
+  KEY(documentDisplayUnits) \
+  KEY(documentPageNumbering) \
+  KEY(exportTabSelectedIndex) \
+  KEY(documentZoomMode) \
+  KEY(documentPreferTabs) \
+  KEY(docInspectMaxFileNameLength) \
+  KEY(previewString) \
+  KEY(emojiPreviewString) \
+  KEY(previewStringSize) \
+  KEY(shareAnalyticsData) \
+  KEY(inventoryHighlightColor) \
+  KEY(inventoryAdvancedScroll) \
+  KEY(suppressFileModifiedAlert)
+// clang-format on
 
 #define ARDIX_DEFAULTS_KEY_CASE(name) name,
 enum class DefaultsKey { ARDIX_DEFAULTS_KEYS(ARDIX_DEFAULTS_KEY_CASE) };
