@@ -44,8 +44,8 @@
 #include "engine/readers/photoshop/PhotoshopDump.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
 #include "platform/imageio/ImageDecoder.h"
 
@@ -276,14 +276,11 @@ int readPhotoshop(const uint8_t *data, size_t size) {
 
 int readCompoundFile(const uint8_t *data, size_t size) {
   auto *bytes = new VKData(data, static_cast<int64_t>(size));
-  auto *container = new MSP_VKInputStream();
-  container->attachData(bytes);
-  bytes->release();
   auto *reader = new OLEReader();
-  if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
+  if (OLEReader::hasSignature(bytes) && reader->openContainer(bytes) == 0) {
     std::vector<uint8_t> buffer(4096);
     for (const std::string &path : reader->streamPaths()) {
-      OLEStream *stream = reader->openStream(path.c_str(), nullptr);
+      MSP_VKInputStream *stream = reader->openStream(path.c_str());
       if (stream == nullptr) continue;
       int64_t got = 0;
       while (stream->read(buffer.data(), static_cast<int64_t>(buffer.size()), &got) == 0 && got > 0) {
@@ -292,7 +289,7 @@ int readCompoundFile(const uint8_t *data, size_t size) {
     }
   }
   reader->release();
-  container->release();
+  bytes->release();
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillStream.h"
@@ -38,10 +39,10 @@ constexpr int64_t kIndexEntryBytes = 2;
 // The setting of a page object anchored in text.
 constexpr int32_t kAnchoredInText = 260;
 
-// A sibling stream of the storage with its byte-swap flag cleared; null
-// when absent.
-MSP_VKInputStream *openSibling(MSP_VKInputStream *contents, const char *path) {
-  MSP_VKInputStream *stream = contents != nullptr ? contents->openStream(path) : nullptr;
+// A sibling stream of the Contents stream with its byte-swap flag cleared;
+// null when absent.
+MSP_VKInputStream *openSibling(OLEReader *compoundFile, const char *path) {
+  MSP_VKInputStream *stream = compoundFile != nullptr ? compoundFile->openStream(path) : nullptr;
   if (stream != nullptr) stream->setByteSwap(0);
   return stream;
 }
@@ -63,6 +64,7 @@ MSPubReader::~MSPubReader() {
   VKReleaseAndNull(&escherStream_);
   VKReleaseAndNull(&escherDelayStream_);
   VKReleaseAndNull(&quillStream_);
+  VKReleaseAndNull(&compoundFile_);
   VKReleaseAndNull(&textBoxes_);
   VKReleaseAndNull(&borders_);
   VKReleaseAndNull(&bullets_);
@@ -82,6 +84,12 @@ MSPubReader::~MSPubReader() {
   VKReleaseAndNull(&paragraphRuns_);
   VKReleaseAndNull(&characterRuns_);
   VKReleaseAndNull(&fontMetrics_);
+}
+
+void MSPubReader::setCompoundFile(OLEReader *compoundFile) {
+  if (compoundFile != nullptr) compoundFile->retain();
+  VKReleaseAndNull(&compoundFile_);
+  compoundFile_ = compoundFile;
 }
 
 int MSPubReader::open(MSP_VKInputStream *stream) {
@@ -120,9 +128,9 @@ int MSPubReader::parse(void *delegate) {
   VKReleaseAndNull(&escherStream_);
   VKReleaseAndNull(&escherDelayStream_);
   VKReleaseAndNull(&quillStream_);
-  escherStream_ = openSibling(contents, kEscherStream);
-  escherDelayStream_ = openSibling(contents, kEscherDelayStream);
-  quillStream_ = openSibling(contents, kQuillStream);
+  escherStream_ = openSibling(compoundFile_, kEscherStream);
+  escherDelayStream_ = openSibling(compoundFile_, kEscherDelayStream);
+  quillStream_ = openSibling(compoundFile_, kQuillStream);
 
   readPageSizeBlock();
   readColourSection();

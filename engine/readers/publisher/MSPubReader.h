@@ -45,6 +45,7 @@ class MSP_VKFontMetrics;
 class MSP_VKStyle;
 class MSP_VKTextStory;
 class QuillStream;
+class OLEReader;
 
 namespace vkReader {
 class VK_MSPubReader;
@@ -287,6 +288,9 @@ class MSPubReader : public MSP_VKReader {
   bool seekChunk(int64_t number);
 
   void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
+  // The compound file (retained) whose Escher and Quill streams parse reads
+  // beside the Contents stream; without one they are absent.
+  void setCompoundFile(OLEReader *compoundFile);
   vkReader::VK_MSPubReader *document() const { return document_; }
   MSP_ReaderDelegate *delegate() const { return delegate_; }
   // What parse sets, for reading single record families: the delegate (not
@@ -342,6 +346,7 @@ class MSPubReader : public MSP_VKReader {
   PubHeader *header_ = nullptr;
   PubRecord *record_ = nullptr;
   std::vector<int32_t> chunkOffsets_;
+  OLEReader *compoundFile_ = nullptr;
   MSP_VKInputStream *escherStream_ = nullptr;
   MSP_VKInputStream *escherDelayStream_ = nullptr;
   MSP_VKInputStream *quillStream_ = nullptr;

@@ -8,7 +8,8 @@
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/readers/publisher/library/OLEStream.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKInputStream.h"
 
 namespace vkReader {
 
@@ -82,16 +83,22 @@ int32_t VK_MSPubReader::openFile(VKInputStream *stream) {
 
 int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
   if (stream == nullptr) return -1;
-  outerStream_ = new OLEInputStream(stream);
-  outerStream_->setPosition(0);
+  // The compound file is read whole: Publisher files are small, and the
+  // reading road has bounded the file's size.
+  if (stream->seek(0) != 0) return -1;
+  VKData *file = stream->readData(stream->length());
+  if (file == nullptr) return -1;
   oleReader_ = new OLEReader();
-  if (oleReader_->open(outerStream_) != 1) return -1;
-  contentsStream_ = oleReader_->openStream(kContentsStream, outerStream_);
+  const bool opened = OLEReader::hasSignature(file) && oleReader_->openContainer(file) == 0;
+  file->release();
+  if (!opened) return -1;
+  contentsStream_ = oleReader_->openStream(kContentsStream);
   if (contentsStream_ == nullptr) return -1;
   delegate_ = new MSP_ReaderDelegate(sourcePath_);
   delegate_->setDocument(this);
   parser_ = new MSPubReader();
   parser_->setDocument(this);
+  parser_->setCompoundFile(oleReader_);
   if (parser_->open(contentsStream_) == 0) {
     refusedOlderFormat_ = parser_->refusedOlderFormat();
     return -1;
@@ -109,7 +116,6 @@ void VK_MSPubReader::closeFile() {
   VKReleaseAndNull(&delegate_);
   VKReleaseAndNull(&contentsStream_);
   VKReleaseAndNull(&oleReader_);
-  VKReleaseAndNull(&outerStream_);
 }
 
 void VK_MSPubReader::adjustDefaults() {

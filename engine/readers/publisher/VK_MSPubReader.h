@@ -150,7 +150,6 @@ class VK_MSPubReader : public VKDocument {
   void convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image);
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed
-  MSP_VKInputStream *outerStream_ = nullptr;
   OLEReader *oleReader_ = nullptr;
   MSP_VKInputStream *contentsStream_ = nullptr;
   MSPubReader *parser_ = nullptr;

@@ -1,12 +1,13 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKInputStream.h"
 
 MSP_VKInputStream::~MSP_VKInputStream() {
   VKReleaseAndNull(&parent_);
@@ -19,11 +20,8 @@ void MSP_VKInputStream::attachData(VKData *data) {
   data_ = data;
   if (data_ != nullptr) data_->retain();
   if (old != nullptr) old->release();
-  source_ = nullptr;
-  container_ = nullptr;
   windowStart_ = windowEnd_ = 0;
   position_ = 0;
-  bufferStart_ = bufferEnd_ = 0;
   setLength(data_ != nullptr ? data_->length() : 0);
 }
 
@@ -49,50 +47,16 @@ void MSP_VKInputStream::advanceWindow(int64_t n) {
   setLength(windowEnd_ - windowStart_);
 }
 
-MSP_VKInputStream *MSP_VKInputStream::openStream(const char *) { return nullptr; }
-
-int64_t MSP_VKInputStream::streamSize(const char *) { return 0; }
-
-int MSP_VKInputStream::fillBuffer() {
-  bufferEnd_ = bufferStart_;
-  int64_t got = 0;
-  const int result = readAt(buffer_, bufferStart_, kBufferSize, &got);
-  if (result == 0) bufferEnd_ += got;
-  return result;
-}
-
-int MSP_VKInputStream::readAt(void *buffer, int64_t position, int64_t count, int64_t *got) {
+void MSP_VKInputStream::readAt(void *buffer, int64_t position, int64_t count,
+                               int64_t *got) const {
   *got = 0;
-  if (data_ != nullptr) {
-    // The data's bytes are looked up on each read: they move when it grows.
-    const int64_t end = length_ < data_->length() ? length_ : data_->length();
-    if (position < 0 || data_->bytes() == nullptr) return 0;
-    if (count > end - position) count = end - position;
-    if (count > 0) {
-      std::memcpy(buffer, data_->bytes() + position, static_cast<size_t>(count));
-      *got = count;
-    }
-    return 0;
-  }
-  if (source_ == nullptr || position < 0 || count <= 0) return -1;
-  if (source_->seek(position) != 0) return 0;
-  int64_t count_read = 0;
-  source_->read(buffer, count, &count_read);
-  *got = count_read > 0 ? count_read : 0;
-  return 0;
-}
-
-int MSP_VKInputStream::close() {
-  source_ = nullptr;
-  container_ = nullptr;
-  return 0;
-}
-
-void MSP_VKInputStream::setSource(VKInputStream *source) {
-  source_ = source;
-  if (source_ != nullptr && data_ == nullptr && parent_ == nullptr) {
-    setLength(source_->length());
-  }
+  if (data_ == nullptr) return;
+  // The data's bytes are looked up on each read: they move when it grows.
+  const int64_t end = std::min(length_, data_->length());
+  VKByteCursor bytes(data_->bytes(), end, VKByteOrder::littleEndian);
+  if (position < 0 || !bytes.seek(position)) return;
+  count = std::min(count, bytes.remaining());
+  if (count > 0 && bytes.readBytes(buffer, count)) *got = count;
 }
 
 int MSP_VKInputStream::read(void *buffer, int64_t n, int64_t *got) {
@@ -115,9 +79,9 @@ int MSP_VKInputStream::read(void *buffer, int64_t n, int64_t *got) {
     if (got != nullptr) *got = count;
     return status_;
   }
-  status_ = readAt(buffer, position_, n, &count);
+  readAt(buffer, position_, n, &count);
   position_ += count;
-  if (count == 0 && status_ == 0) status_ = -1;
+  status_ = count == 0 ? -1 : 0;
   if (status_ != 0) return status_;
   if (got != nullptr) *got = count;
   return 0;

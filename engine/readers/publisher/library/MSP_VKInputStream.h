@@ -1,8 +1,7 @@
 #pragma once
 
 // The Publisher library's positioned, byte-order-aware stream. Its bytes
-// come from memory (an VKData), from a window onto a parent stream, or
-// from an engine VKInputStream; subclasses add compound-file streams.
+// come from memory (an VKData) or from a window onto a parent stream.
 //
 // Reads answer 0, or -1 when no byte came (end of data, nothing behind the
 // stream); the status keeps the result of the last read. Reads through a
@@ -14,12 +13,9 @@
 #include "engine/foundation/containers/VKObject.h"
 
 class VKData;
-class VKInputStream;
 
 class MSP_VKInputStream : public VKObject {
  public:
-  static constexpr int64_t kBufferSize = 2048;
-
   MSP_VKInputStream() = default;
 
   // Becomes a memory stream over the data (retained), position 0.
@@ -28,17 +24,6 @@ class MSP_VKInputStream : public VKObject {
   // order; position 0.
   void setWindow(MSP_VKInputStream *parent, int64_t start, int64_t end);
   void advanceWindow(int64_t n);
-
-  // Opens a sibling stream of a compound file (subclasses); null here.
-  virtual MSP_VKInputStream *openStream(const char *path);
-  virtual int64_t streamSize(const char *path);
-  // Reads up to 2048 bytes from the buffer start into the buffer.
-  virtual int fillBuffer();
-  // Copies up to count bytes from the position into the buffer; *got
-  // receives the count copied.
-  virtual int readAt(void *buffer, int64_t position, int64_t count, int64_t *got);
-  // Forgets the source and the container.
-  virtual int close();
 
   int read(void *buffer, int64_t n, int64_t *got);
   // The next byte; 0, with the position unchanged, when none is there.
@@ -74,30 +59,16 @@ class MSP_VKInputStream : public VKObject {
     return byteSwap_ != 0 ? VKByteOrder::bigEndian : VKByteOrder::littleEndian;
   }
   int64_t windowStart() const { return windowStart_; }
-  // Not retained: the engine stream outlives this one.
-  void setSource(VKInputStream *source);
-  VKInputStream *source() const { return source_; }
-  // Not retained.
-  void setContainer(MSP_VKInputStream *container) { container_ = container; }
-  MSP_VKInputStream *container() const { return container_; }
-  const uint8_t *buffer() const { return buffer_; }
-  int64_t bufferStart() const { return bufferStart_; }
-  int64_t bufferEnd() const { return bufferEnd_; }
 
  protected:
   ~MSP_VKInputStream() override;
   void setLength(int64_t length) { length_ = length < 0 ? 0 : length; }
-  void setBufferRange(int64_t start, int64_t end) {
-    bufferStart_ = start;
-    bufferEnd_ = end;
-  }
 
  private:
-  VKInputStream *source_ = nullptr;
-  MSP_VKInputStream *container_ = nullptr;
-  uint8_t buffer_[kBufferSize] = {};
-  int64_t bufferStart_ = 0;
-  int64_t bufferEnd_ = 0;
+  // Copies up to count bytes of the data from the position; *got receives
+  // the count copied.
+  void readAt(void *buffer, int64_t position, int64_t count, int64_t *got) const;
+
   VKData *data_ = nullptr;
   MSP_VKInputStream *parent_ = nullptr;
   int64_t windowStart_ = 0;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
@@ -97,24 +96,6 @@ TEST(MSPInputStream, WindowsReadIndependentlyAndStopAtTheirEnd) {
   first->release();
   second->release();
   parent->release();
-}
-
-TEST(MSPInputStream, ReadsThroughAnEngineStream) {
-  const uint8_t bytes[] = {'O', 'L', 'E', '!'};
-  auto *engine = new VKInputStream(bytes, 4, kVKByteOrderLittleEndian);
-  auto *stream = new MSP_VKInputStream();
-  stream->setSource(engine);
-  EXPECT_EQ(stream->length(), 4);
-  char text[5] = {};
-  int64_t got = 0;
-  EXPECT_EQ(stream->read(text, 4, &got), 0);
-  EXPECT_STREQ(text, "OLE!");
-  EXPECT_EQ(stream->read(text, 1, &got), -1);
-  stream->close();
-  stream->setPosition(0);
-  EXPECT_EQ(stream->read(text, 1, &got), -1);
-  stream->release();
-  engine->release();
 }
 
 // A Quill contents stream: directory blocks of entries {type, index,

@@ -13,8 +13,6 @@ MSP_VKReader::~MSP_VKReader() {
 
 int MSP_VKReader::open(MSP_VKInputStream *) { return 0; }
 
-MSP_VKInputStream *MSP_VKReader::openMainStream(MSP_VKInputStream *) { return nullptr; }
-
 int MSP_VKReader::parse(void *) { return -1; }
 
 void MSP_VKReader::setStream(MSP_VKInputStream *stream) {

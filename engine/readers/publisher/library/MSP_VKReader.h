@@ -1,7 +1,7 @@
 #pragma once
 
-// Base of the library's readers (the compound-file reader and the Publisher
-// parser): a format name, a version text and the current input stream.
+// Base of the Publisher parser: a format name, a version text and the current
+// input stream.
 
 #include "engine/foundation/containers/VKObject.h"
 
@@ -14,8 +14,6 @@ class MSP_VKReader : public VKObject {
 
   // 1 when the stream holds this reader's format; the base answers 0.
   virtual int open(MSP_VKInputStream *stream);
-  // The format's main stream, owned by the caller; the base answers null.
-  virtual MSP_VKInputStream *openMainStream(MSP_VKInputStream *stream);
   // Reads the whole document into a delegate; the base answers -1.
   virtual int parse(void *delegate);
 

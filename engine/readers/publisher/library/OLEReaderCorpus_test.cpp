@@ -21,7 +21,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/readers/publisher/library/OLEStream.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/QuillStream.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 #include "testing/SharedFiles.h"
@@ -135,12 +135,12 @@ std::map<std::string, std::string> olefileListing(const std::string &python, con
 std::map<std::string, std::string> catalogListing(const fs::path &file) {
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
+  auto *container = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
   auto *reader = new OLEReader();
   std::map<std::string, std::string> listing;
-  if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
+  if (OLEReader::hasSignature(container) && reader->openContainer(container) == 0) {
     for (const std::string &path : reader->streamPaths()) {
-      OLEStream *stream = reader->openStream(path.c_str(), nullptr);
+      MSP_VKInputStream *stream = reader->openStream(path.c_str());
       std::vector<uint8_t> content;
       if (stream != nullptr) {
         content.resize(static_cast<size_t>(stream->length()));
@@ -181,11 +181,12 @@ TEST(OLEReaderCorpus, QuillChunksOfAPublisher2007File) {
   ARDIX_REQUIRE_SHARED(file);
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
+  auto *container = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
   auto *reader = new OLEReader();
-  OLEStream *contents = reader->openStream("Contents", container);
+  ASSERT_EQ(reader->openContainer(container), 0);
+  MSP_VKInputStream *contents = reader->openStream("Contents");
   ASSERT_NE(contents, nullptr);
-  MSP_VKInputStream *quill = contents->openStream("Quill/QuillSub/CONTENTS");
+  MSP_VKInputStream *quill = reader->openStream("Quill/QuillSub/CONTENTS");
   ASSERT_NE(quill, nullptr);
   EXPECT_EQ(quill->length(), 15360);
 
@@ -208,21 +209,20 @@ TEST(OLEReaderCorpus, QuillChunksOfAPublisher2007File) {
   container->release();
 }
 
-// The road of a document: the engine's file stream, wrapped.
+// The road of a document: the engine's file stream, read whole.
 TEST(OLEReaderCorpus, ReadsThroughTheEngineFileStream) {
   const fs::path file = ardix::testing::corpusFile("pub/libmspub-14.0-REG-TXT1-pub2010.pub");
   ARDIX_REQUIRE_SHARED(file);
   auto *path = new VKFilePath(file.string(), false, false);
   auto *engineStream = new VKInputStream(path);
   path->release();
-  auto *outer = new OLEInputStream(engineStream);
-  EXPECT_EQ(outer->length(), static_cast<int64_t>(fs::file_size(file)));
+  VKData *whole = engineStream->readData(engineStream->length());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->length(), static_cast<int64_t>(fs::file_size(file)));
   auto *reader = new OLEReader();
-  ASSERT_EQ(reader->open(outer), 1);
-  OLEStream *contents = reader->openStream("Contents", outer);
-  ASSERT_NE(contents, nullptr);
-  EXPECT_EQ(contents->length(), 7360);
-  MSP_VKInputStream *main = reader->openMainStream(nullptr);
+  ASSERT_TRUE(OLEReader::hasSignature(whole));
+  ASSERT_EQ(reader->openContainer(whole), 0);
+  MSP_VKInputStream *main = reader->openMainStream();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->length(), 7360);
   std::vector<uint8_t> bytes(7360);
@@ -231,9 +231,8 @@ TEST(OLEReaderCorpus, ReadsThroughTheEngineFileStream) {
   EXPECT_EQ(got, 7360);
   EXPECT_EQ(sha256(bytes), catalogListing(file)[hexOf("Contents")].substr(5));
   main->release();
-  contents->release();
   reader->release();
-  outer->release();
+  whole->release();
   engineStream->release();
 }
 
