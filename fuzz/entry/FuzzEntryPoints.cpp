@@ -44,7 +44,6 @@
 #include "engine/readers/photoshop/PhotoshopDump.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
 #include "platform/imageio/ImageDecoder.h"
@@ -278,14 +277,9 @@ int readCompoundFile(const uint8_t *data, size_t size) {
   auto *bytes = new VKData(data, static_cast<int64_t>(size));
   auto *reader = new OLEReader();
   if (OLEReader::hasSignature(bytes) && reader->openContainer(bytes) == 0) {
-    std::vector<uint8_t> buffer(4096);
     for (const std::string &path : reader->streamPaths()) {
-      MSP_VKInputStream *stream = reader->openStream(path.c_str());
-      if (stream == nullptr) continue;
-      int64_t got = 0;
-      while (stream->read(buffer.data(), static_cast<int64_t>(buffer.size()), &got) == 0 && got > 0) {
-      }
-      stream->release();
+      VKData *stream = reader->readStream(path.c_str());
+      if (stream != nullptr) stream->release();
     }
   }
   reader->release();

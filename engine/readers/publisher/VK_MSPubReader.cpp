@@ -89,23 +89,24 @@ int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
   VKData *file = stream->readData(stream->length());
   if (file == nullptr) return -1;
   oleReader_ = new OLEReader();
-  const bool opened = OLEReader::hasSignature(file) && oleReader_->openContainer(file) == 0;
+  const bool loaded = OLEReader::hasSignature(file) && oleReader_->openContainer(file) == 0;
   file->release();
-  if (!opened) return -1;
-  contentsStream_ = oleReader_->openStream(kContentsStream);
-  if (contentsStream_ == nullptr) return -1;
+  if (!loaded) return -1;
+  VKData *contents = oleReader_->readStream(kContentsStream);
+  if (contents == nullptr) return -1;
   delegate_ = new MSP_ReaderDelegate(sourcePath_);
   delegate_->setDocument(this);
   parser_ = new MSPubReader();
   parser_->setDocument(this);
   parser_->setCompoundFile(oleReader_);
-  if (parser_->open(contentsStream_) == 0) {
+  const int opened = parser_->open(contents, oleReader_->byteOrder());
+  contents->release();
+  if (opened == 0) {
     refusedOlderFormat_ = parser_->refusedOlderFormat();
     return -1;
   }
   versionCode_ = versionCodeForId(parser_->versionId());
   setFileVersion(versionCode_ * 256);
-  parser_->setStream(contentsStream_);
   return parser_->parse(delegate_) == 0 ? 0 : -1;
 }
 
@@ -114,7 +115,6 @@ void VK_MSPubReader::closeFile() {
   // reader they were opened from, and each object ends with its last holder.
   VKReleaseAndNull(&parser_);
   VKReleaseAndNull(&delegate_);
-  VKReleaseAndNull(&contentsStream_);
   VKReleaseAndNull(&oleReader_);
 }
 

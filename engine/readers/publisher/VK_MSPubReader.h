@@ -25,7 +25,7 @@ class VKPageItem;
 class VKStory;
 struct VKPageItemRec;
 struct VKRect;
-class MSP_VKInputStream;
+class VKByteCursor;
 class OLEReader;
 class VKAppPreferences;
 class VKColorData;
@@ -151,7 +151,6 @@ class VK_MSPubReader : public VKDocument {
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed
   OLEReader *oleReader_ = nullptr;
-  MSP_VKInputStream *contentsStream_ = nullptr;
   MSPubReader *parser_ = nullptr;
   MSP_ReaderDelegate *delegate_ = nullptr;
   double pageWidth_ = 0;

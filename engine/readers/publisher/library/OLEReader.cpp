@@ -9,7 +9,6 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 
 namespace {
 
@@ -40,11 +39,11 @@ bool OLEReader::hasSignature(const VKData *file) {
   return cursor.take(8, &signature) && std::memcmp(signature, kSignature, 8) == 0;
 }
 
-MSP_VKInputStream *OLEReader::openMainStream() {
+VKData *OLEReader::readMainStream() {
   if (catalog_ == nullptr) return nullptr;
   for (const char *name : {"PageMaker", "WordDocument", "PowerPoint Document", "Contents"}) {
     const OLECatalog *found = catalog_->find(name);
-    if (found != nullptr && found->isStream()) return openStream(name);
+    if (found != nullptr && found->isStream()) return readStream(name);
   }
   return nullptr;
 }
@@ -331,16 +330,6 @@ VKData *OLEReader::readStream(const char *path) {
     std::memcpy(room, unit.data(), static_cast<size_t>(n));
   }
   return data;
-}
-
-MSP_VKInputStream *OLEReader::openStream(const char *path) {
-  VKData *data = readStream(path);
-  if (data == nullptr) return nullptr;
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  stream->setByteSwap(byteSwap_);
-  data->release();
-  return stream;
 }
 
 int64_t OLEReader::streamSize(const char *path) {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/readers/publisher/library/OLECatalog.h"
 
 class VKData;
-class MSP_VKInputStream;
 
 class OLEReader : public VKObject {
  public:
@@ -37,15 +37,16 @@ class OLEReader : public VKObject {
   // nothing).
   int openContainer(VKData *file);
   // The first of "PageMaker", "WordDocument", "PowerPoint Document" and
-  // "Contents" that the root holds, as openStream gives it; null when none
+  // "Contents" that the root holds, as readStream gives it; null when none
   // is there.
-  MSP_VKInputStream *openMainStream();
+  VKData *readMainStream();
   // The bytes of the stream at the path (new data owned by the caller): the
   // entry's size, cut to what its unit chain holds; null when absent.
   VKData *readStream(const char *path);
-  // A memory stream (owned by the caller) over readStream, in the file's
-  // byte order; null when absent.
-  MSP_VKInputStream *openStream(const char *path);
+  // The order of the file's numbers, from the header's byte-order mark.
+  VKByteOrder byteOrder() const {
+    return byteSwap_ != 0 ? VKByteOrder::bigEndian : VKByteOrder::littleEndian;
+  }
   // The length the stream at the path reads, 0 when absent.
   int64_t streamSize(const char *path);
   // True when the stream at the path is kept in mini sectors.
