@@ -23,6 +23,18 @@ VKByteCursor cursorOver(const VKData *data) {
                          : VKByteCursor();
 }
 
+// Copies the unit of size bytes at the offset of the data into the buffer,
+// completing a unit cut short by the data's end with zeros; false when no
+// byte of it is there.
+bool copyUnit(const VKData *data, int64_t offset, int64_t size, uint8_t *buffer) {
+  VKByteCursor bytes = cursorOver(data);
+  if (!bytes.seek(offset)) return false;
+  const int64_t got = std::min(size, bytes.remaining());
+  if (got <= 0 || !bytes.readBytes(buffer, got)) return false;
+  if (got < size) std::memset(buffer + got, 0, static_cast<size_t>(size - got));
+  return true;
+}
+
 }  // namespace
 
 OLEReader::~OLEReader() {
@@ -78,12 +90,7 @@ const int32_t *OLEReader::miniFat() const {
 
 bool OLEReader::readSectorInto(int32_t sector, uint8_t *buffer) {
   if (sector < 0 || sector >= fileSectorCount()) return false;
-  VKByteCursor file = cursorOver(file_);
-  if (!file.seek((static_cast<int64_t>(sector) + 1) * sectorSize_)) return false;
-  const int64_t got = std::min<int64_t>(sectorSize_, file.remaining());
-  if (got <= 0 || !file.readBytes(buffer, got)) return false;
-  if (got < sectorSize_) std::memset(buffer + got, 0, static_cast<size_t>(sectorSize_ - got));
-  return true;
+  return copyUnit(file_, (static_cast<int64_t>(sector) + 1) * sectorSize_, sectorSize_, buffer);
 }
 
 std::vector<int32_t> OLEReader::followChain(int32_t start, const int32_t *table, int64_t tableCount,
@@ -348,15 +355,8 @@ bool OLEReader::usesMiniSectors(const char *path) {
 int OLEReader::readUnit(int32_t number, uint8_t *buffer, bool mini) {
   if (buffer == nullptr || number < 0) return -1;
   if (!mini) return file_ != nullptr && readSectorInto(number, buffer) ? 0 : -1;
-  if (miniStream_ == nullptr) return -1;
   const int64_t position = static_cast<int64_t>(number) * miniSectorSize_;
-  if (position >= miniStream_->length()) return -1;
-  const int64_t available = std::min<int64_t>(miniSectorSize_, miniStream_->length() - position);
-  std::memcpy(buffer, miniStream_->bytes() + position, static_cast<size_t>(available));
-  if (available < miniSectorSize_) {
-    std::memset(buffer + available, 0, static_cast<size_t>(miniSectorSize_ - available));
-  }
-  return 0;
+  return copyUnit(miniStream_, position, miniSectorSize_, buffer) ? 0 : -1;
 }
 
 std::vector<std::string> OLEReader::streamPaths() const {
