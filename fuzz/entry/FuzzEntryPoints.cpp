@@ -45,7 +45,6 @@
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
 #include "platform/imageio/ImageDecoder.h"
 
@@ -276,23 +275,15 @@ int readPhotoshop(const uint8_t *data, size_t size) {
 
 int readCompoundFile(const uint8_t *data, size_t size) {
   auto *bytes = new VKData(data, static_cast<int64_t>(size));
-  auto *container = new MSP_VKInputStream();
-  container->attachData(bytes);
-  bytes->release();
   auto *reader = new OLEReader();
-  if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
-    std::vector<uint8_t> buffer(4096);
+  if (OLEReader::hasSignature(bytes) && reader->openContainer(bytes) == 0) {
     for (const std::string &path : reader->streamPaths()) {
-      OLEStream *stream = reader->openStream(path.c_str(), nullptr);
-      if (stream == nullptr) continue;
-      int64_t got = 0;
-      while (stream->read(buffer.data(), static_cast<int64_t>(buffer.size()), &got) == 0 && got > 0) {
-      }
-      stream->release();
+      VKData *stream = reader->readStream(path.c_str());
+      if (stream != nullptr) stream->release();
     }
   }
   reader->release();
-  container->release();
+  bytes->release();
   return 0;
 }
 

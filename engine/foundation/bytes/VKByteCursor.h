@@ -45,6 +45,20 @@ class VKByteCursor {
     return true;
   }
 
+  // Moves to the position held within 0 to length(), without failing: for
+  // walks that jump by lengths read from the data, where a jump past the end
+  // leaves nothing more to read.
+  void moveTo(int64_t position) {
+    position_ = position < 0 ? 0 : (position > length_ ? length_ : position);
+  }
+
+  // The next value from the bytes that are left, those missing read as 0;
+  // the position moves past what was read (to the end at worst), and a
+  // value cut short marks the cursor failed.
+  uint8_t next8() { return nextValue<uint8_t>(); }
+  uint16_t next16() { return nextValue<uint16_t>(); }
+  uint32_t next32() { return nextValue<uint32_t>(); }
+
   bool read8(uint8_t *value) {
     if (!fits(1)) return false;
     *value = bytes_[position_++];
@@ -121,6 +135,22 @@ class VKByteCursor {
       *value = VKLoad32(at, order_);
     }
     return true;
+  }
+
+  template <typename T>
+  T nextValue() {
+    uint8_t bytes[sizeof(T)] = {};
+    const int64_t count = remaining() < int64_t{sizeof(T)} ? remaining() : int64_t{sizeof(T)};
+    if (count > 0) std::memcpy(bytes, bytes_ + position_, static_cast<size_t>(count));
+    position_ += count > 0 ? count : 0;
+    if (count < int64_t{sizeof(T)}) failed_ = true;
+    if constexpr (sizeof(T) == 1) {
+      return bytes[0];
+    } else if constexpr (sizeof(T) == 2) {
+      return VKLoad16(bytes, order_);
+    } else {
+      return VKLoad32(bytes, order_);
+    }
   }
 
   template <typename T>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +81,44 @@ TEST(VKByteCursor, ReadsPastTheEndFailAndChangeNothing) {
   EXPECT_EQ(cursor.value32At(-1), 0u);
   EXPECT_EQ(cursor.byteAt(2), 0x56);
   EXPECT_EQ(cursor.byteAt(3), 0);
+}
+
+TEST(VKByteCursor, NextReadsFillWithZerosAndNeverStall) {
+  // From each start, a 32-bit and a 16-bit next read: what is left, 0 for
+  // the rest, the position at the end at worst.
+  struct Case {
+    int64_t start;
+    uint32_t value32;
+    uint16_t value16;
+    int64_t position;
+    bool failed;
+  };
+  for (const Case &c : {Case{0, 0x78563412, 0xBC9A, 6, false}, Case{6, 0xFEFFF0DE, 0, 10, true},
+                        Case{7, 0x00FEFFF0, 0, 10, true}, Case{10, 0, 0, 10, true}}) {
+    VKByteCursor cursor(kCursorBytes, sizeof kCursorBytes, VKByteOrder::littleEndian);
+    cursor.moveTo(c.start);
+    EXPECT_EQ(cursor.next32(), c.value32) << c.start;
+    EXPECT_EQ(cursor.next16(), c.value16) << c.start;
+    EXPECT_EQ(cursor.position(), c.position) << c.start;
+    EXPECT_EQ(cursor.failed(), c.failed) << c.start;
+  }
+  VKByteCursor big(kCursorBytes, 3, VKByteOrder::bigEndian);
+  EXPECT_EQ(big.next8(), 0x12);
+  EXPECT_EQ(big.next16(), 0x3456);
+  EXPECT_FALSE(big.failed());
+  EXPECT_EQ(big.next8(), 0);
+  EXPECT_TRUE(big.failed());
+  EXPECT_EQ(VKByteCursor().next32(), 0u);
+}
+
+TEST(VKByteCursor, MoveToHoldsThePositionWithinTheBytes) {
+  VKByteCursor cursor(kCursorBytes, sizeof kCursorBytes, VKByteOrder::bigEndian);
+  for (const auto &[target, expected] : {std::pair<int64_t, int64_t>{4, 4}, {11, 10},
+                                          {INT64_MAX, 10}, {-1, 0}, {INT64_MIN, 0}, {10, 10}}) {
+    cursor.moveTo(target);
+    EXPECT_EQ(cursor.position(), expected) << target;
+  }
+  EXPECT_FALSE(cursor.failed());
 }
 
 TEST(VKByteCursor, NullOrNegativeLengthIsEmpty) {

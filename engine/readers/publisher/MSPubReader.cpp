@@ -18,10 +18,11 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 #include "engine/readers/publisher/library/PubText.h"
-#include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/library/QuillChunks.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/PubBorder.h"
@@ -38,12 +39,9 @@ constexpr int64_t kIndexEntryBytes = 2;
 // The setting of a page object anchored in text.
 constexpr int32_t kAnchoredInText = 260;
 
-// A sibling stream of the storage with its byte-swap flag cleared; null
-// when absent.
-MSP_VKInputStream *openSibling(MSP_VKInputStream *contents, const char *path) {
-  MSP_VKInputStream *stream = contents != nullptr ? contents->openStream(path) : nullptr;
-  if (stream != nullptr) stream->setByteSwap(0);
-  return stream;
+// The bytes of a sibling stream of the Contents stream; null when absent.
+VKData *readSibling(OLEReader *compoundFile, const char *path) {
+  return compoundFile != nullptr ? compoundFile->readStream(path) : nullptr;
 }
 
 }  // namespace
@@ -60,9 +58,7 @@ MSPubReader::MSPubReader()
 MSPubReader::~MSPubReader() {
   VKReleaseAndNull(&header_);
   VKReleaseAndNull(&record_);
-  VKReleaseAndNull(&escherStream_);
-  VKReleaseAndNull(&escherDelayStream_);
-  VKReleaseAndNull(&quillStream_);
+  VKReleaseAndNull(&compoundFile_);
   VKReleaseAndNull(&textBoxes_);
   VKReleaseAndNull(&borders_);
   VKReleaseAndNull(&bullets_);
@@ -84,9 +80,16 @@ MSPubReader::~MSPubReader() {
   VKReleaseAndNull(&fontMetrics_);
 }
 
-int MSPubReader::open(MSP_VKInputStream *stream) {
-  if (stream == nullptr) return 0;
-  auto *header = new PubHeader(stream);
+void MSPubReader::setCompoundFile(OLEReader *compoundFile) {
+  if (compoundFile != nullptr) compoundFile->retain();
+  VKReleaseAndNull(&compoundFile_);
+  compoundFile_ = compoundFile;
+}
+
+int MSPubReader::open(VKData *data, VKByteOrder order) {
+  if (data == nullptr) return 0;
+  VKByteCursor stream(data->bytes(), data->length(), order);
+  auto *header = new PubHeader(&stream);
   const bool knownMagic =
       header->magic == PubHeader::kMagic || header->magic == PubHeader::kOtherMagic;
   const bool accepted = knownMagic && header->formatNumber >= kFirstFormatNumber;
@@ -98,7 +101,7 @@ int MSPubReader::open(MSP_VKInputStream *stream) {
     text->clear();
     appendNumber(text, header->formatNumber / 1000.0, 2);
     majorVersion_ = header->formatNumber / 1000;
-    setStream(stream);
+    setStream(data, order);
   }
   header->release();
   return accepted ? 3 : 0;
@@ -106,23 +109,21 @@ int MSPubReader::open(MSP_VKInputStream *stream) {
 
 int MSPubReader::parse(void *delegate) {
   delegate_ = static_cast<MSP_ReaderDelegate *>(delegate);
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   if (contents == nullptr) return -1;
   VKReleaseAndNull(&header_);
   header_ = new PubHeader(contents);
-  contents->setPosition(header_->indexOffset);
+  contents->moveTo(header_->indexOffset);
   if (!readChunkIndex()) return -1;
 
   VKReleaseAndNull(&record_);
   record_ = new PubRecord(this);
   readDocumentSettings();
 
-  VKReleaseAndNull(&escherStream_);
-  VKReleaseAndNull(&escherDelayStream_);
-  VKReleaseAndNull(&quillStream_);
-  escherStream_ = openSibling(contents, kEscherStream);
-  escherDelayStream_ = openSibling(contents, kEscherDelayStream);
-  quillStream_ = openSibling(contents, kQuillStream);
+  constexpr VKByteOrder kLittle = VKByteOrder::littleEndian;
+  escher_.adopt(readSibling(compoundFile_, kEscherStream), kLittle);
+  escherDelay_.adopt(readSibling(compoundFile_, kEscherDelayStream), kLittle);
+  quill_.adopt(readSibling(compoundFile_, kQuillStream), kLittle);
 
   readPageSizeBlock();
   readColourSection();
@@ -137,15 +138,15 @@ int MSPubReader::parse(void *delegate) {
 }
 
 bool MSPubReader::readChunkIndex() {
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   chunkOffsets_.clear();
   if (contents == nullptr) return false;
-  contents->readUInt32();
+  contents->next32();
   const int32_t count = readInt32Field();
   if (count < 0) return false;
   if (readInt32Field() != count - 1) return false;
   if (readTag(nullptr) != kListType) return false;
-  contents->readUInt32();
+  contents->next32();
   // A count the rest of the stream cannot hold is no index.
   const int64_t left = contents->length() - contents->position();
   if (count > left / kIndexEntryBytes) return false;
@@ -162,7 +163,7 @@ int64_t MSPubReader::chunkOffset(int64_t number) const {
 bool MSPubReader::seekChunk(int64_t number) {
   const int64_t offset = chunkOffset(number);
   if (offset <= 0 || stream() == nullptr || offset >= stream()->length()) return false;
-  stream()->setPosition(offset);
+  stream()->moveTo(offset);
   return true;
 }
 
@@ -232,8 +233,8 @@ void MSPubReader::readInks() {
 
 template <typename OnList, typename ReadElement>
 void MSPubReader::readCountedListSection(OnList onList, ReadElement readElement) {
-  MSP_VKInputStream *contents = stream();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
+  VKByteCursor *contents = stream();
+  const auto length = static_cast<int32_t>(contents->next32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
   while (left > 0 && !MSPubReader::atEnd(contents)) {
@@ -253,8 +254,8 @@ void MSPubReader::readCountedListSection(OnList onList, ReadElement readElement)
 
 void MSPubReader::readPageSizeBlock() {
   if (record_ == nullptr || !seekChunk(record_->chunkNumberBlock)) return;
-  MSP_VKInputStream *contents = stream();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
+  VKByteCursor *contents = stream();
+  const auto length = static_cast<int32_t>(contents->next32());
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !MSPubReader::atEnd(contents)) {
     int32_t id = 0;
@@ -286,8 +287,8 @@ void MSPubReader::readPageSizeBlock() {
 
 void MSPubReader::readColourSection() {
   if (record_ == nullptr || !seekChunk(record_->colourSectionChunk)) return;
-  MSP_VKInputStream *contents = stream();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
+  VKByteCursor *contents = stream();
+  const auto length = static_cast<int32_t>(contents->next32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
   while (left > 0 && !MSPubReader::atEnd(contents)) {
@@ -363,7 +364,7 @@ void MSPubReader::readTextBoxSection() {
 
 void MSPubReader::readTextAndStyles() {
   readFontList();
-  if (quillStream_ == nullptr) return;
+  if (quillStream() == nullptr) return;
   readFontChunk();
   readPaletteChunk();
   readStyleSheets();
@@ -371,24 +372,22 @@ void MSPubReader::readTextAndStyles() {
 }
 
 void MSPubReader::readEmbeddedObjects() {
-  if (objectTable_->count() == 0 || quillStream_ == nullptr || delegate_ == nullptr) return;
-  auto *chunks = new QuillStreamArray(quillStream_, "EOBJ");
-  for (int64_t c = 0; c < chunks->count(); ++c) {
-    QuillStream *chunk = chunks->streamAt(c);
-    const int64_t length = chunk != nullptr ? chunk->length() : 0;
+  if (objectTable_->count() == 0 || quillStream() == nullptr || delegate_ == nullptr) return;
+  for (QuillChunk &found : quillChunks(quillStream(), "EOBJ")) {
+    VKByteCursor *chunk = &found.bytes;
+    const int64_t length = chunk->length();
     if (length <= 0) continue;
-    chunk->setPosition(0);
-    const int64_t count = static_cast<int32_t>(chunk->readUInt32());
+    chunk->moveTo(0);
+    const int64_t count = static_cast<int32_t>(chunk->next32());
     // The ids stand at the chunk's end, 4 bytes each.
     if (count <= 0 || count > (length - 4) / 4) continue;
-    chunk->setPosition(length - 4 * count);
+    chunk->moveTo(length - 4 * count);
     for (int64_t i = 0; i < count; ++i) {
-      const auto id = static_cast<int32_t>(chunk->readUInt32());
+      const auto id = static_cast<int32_t>(chunk->next32());
       auto *object = dynamic_cast<PubPropertyTable *>(objectTable_->objectValue(id, nullptr));
       if (object == nullptr) continue;
       object->setBool(kAnchoredInText, true);
       delegate_->addEmbeddedObject(object);
     }
   }
-  chunks->release();
 }

@@ -12,12 +12,14 @@
 // header points to, gives each chunk number its offset.
 //
 // Counts read from the file are bounded by the bytes left, and no walk moves
-// backwards: a block length below 4 carries no payload.
+// backwards: a block length below 4 carries no payload. Fields are read with
+// the byte cursor's next reads: a field cut by the end of a stream reads as 0.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/readers/publisher/library/MSP_VKReader.h"
+#include "engine/readers/publisher/library/PubHeldBytes.h"
 
 class EscherShape;
 class MSP_ReaderDelegate;
@@ -33,7 +35,7 @@ class PubPageObject;
 struct VKPoint;
 class VKData;
 class PubPropertyTable;
-class MSP_VKInputStream;
+class VKByteCursor;
 class VKString;
 class PubText;
 class PubHeader;
@@ -44,7 +46,7 @@ class MSP_VKFont;
 class MSP_VKFontMetrics;
 class MSP_VKStyle;
 class MSP_VKTextStory;
-class QuillStream;
+class OLEReader;
 
 namespace vkReader {
 class VK_MSPubReader;
@@ -65,7 +67,7 @@ class MSPubReader : public MSP_VKReader {
 
   // 3 when the stream's header has magic 0xACE7 or 0xACE8 and a format
   // number of at least 1000 (the stream becomes current), else 0.
-  int open(MSP_VKInputStream *stream) override;
+  int open(VKData *data, VKByteOrder order) override;
   // True when the last open refused a header of the right magic whose
   // format number is below 1000: a file from before Publisher 2002.
   bool refusedOlderFormat() const { return refusedOlderFormat_; }
@@ -78,11 +80,11 @@ class MSPubReader : public MSP_VKReader {
   // Reads a field tag; stores the field id when asked and returns the type.
   int16_t readTag(int32_t *fieldId);
   // The same from the given stream; the current stream's byte order decides.
-  int16_t readTagFrom(MSP_VKInputStream *stream, int32_t *fieldId);
+  int16_t readTagFrom(VKByteCursor *stream, int32_t *fieldId);
   // Consumes the payload of a field whose tag was read and answers the bytes
   // consumed (a block's length, at least its 4 length bytes). The value
   // receives the 16- or 32-bit integer, minus the length for blocks, or 0.
-  int32_t skipField(int16_t type, MSP_VKInputStream *stream, int32_t *value);
+  int32_t skipField(int16_t type, VKByteCursor *stream, int32_t *value);
   // Reads a tag; a 32-bit field's value, otherwise -1 (payload left unread).
   int32_t readInt32Field();
   // One chunk-index entry: the value of the first type-23 field of a type-17
@@ -94,17 +96,18 @@ class MSPubReader : public MSP_VKReader {
   // A length-prefixed string of 16-bit units (the length counts its own 4
   // bytes), owned by the caller: the low byte of each unit, or the units.
   // The length is stored when asked.
-  VKString *readByteString(int32_t *length, MSP_VKInputStream *stream);
-  PubText *readUniString(int32_t *length, MSP_VKInputStream *stream);
+  VKString *readByteString(int32_t *length, VKByteCursor *stream);
+  PubText *readUniString(int32_t *length, VKByteCursor *stream);
   // At most n units, ending after the first unit whose low byte (or whole
   // value) is 0; owned by the caller.
-  VKString *readCString(MSP_VKInputStream *stream, int32_t n);
-  PubText *readUniCString(MSP_VKInputStream *stream, int32_t n);
+  VKString *readCString(VKByteCursor *stream, int32_t n);
+  PubText *readUniCString(VKByteCursor *stream, int32_t n);
   // A 0-terminated little-endian UTF-16 string from the data's bytes.
   PubText *uniStringFromData(const VKData *data);
   // True when no field tag is left to read: block walks end there whatever
-  // length their block claims.
-  static bool atEnd(const MSP_VKInputStream *stream);
+  // length their block claims. A jump by a length past the end stands at the
+  // end (the cursor's moveTo), so the walks after it read nothing.
+  static bool atEnd(const VKByteCursor *stream);
   // Types whose payload is a length-prefixed block.
   static bool isBlockType(int16_t type) { return (type >= 16 && type <= 20) || type == 24; }
   // The bytes a length-prefixed value of length L took: at least its 4.
@@ -190,12 +193,12 @@ class MSPubReader : public MSP_VKReader {
   // number of decimals (at most 6; none for 0 or fewer): version numbers and
   // tint percentages in names.
   static void appendNumber(VKString *text, double value, int decimals);
-  // A memory stream (owned by the caller) over inflated zlib data. The output
-  // is sized by the declared size, but never above 256 MiB nor 1032 times the
-  // compressed size (deflate's best ratio); it keeps the bytes produced. When
-  // nothing inflates the status is -1 and the stream is empty.
-  static MSP_VKInputStream *inflatedStream(const uint8_t *compressed, int64_t compressedSize,
-                                           int64_t declaredSize);
+  // Inflated zlib data (owned by the caller). The output is sized by the
+  // declared size, but never above 256 MiB nor 1032 times the compressed size
+  // (deflate's best ratio); it keeps the bytes produced, none when nothing
+  // inflates.
+  static VKData *inflatedData(const uint8_t *compressed, int64_t compressedSize,
+                              int64_t declaredSize);
   static constexpr int64_t kMaximumInflatedBytes = int64_t{256} << 20;
   static constexpr int64_t kMaximumInflateRatio = 1032;
   PubImageLoader *imageLoader() const { return imageLoader_; }
@@ -231,7 +234,7 @@ class MSPubReader : public MSP_VKReader {
   // A copy of the style (count 1), or the base style without one.
   MSP_VKStyle *makeSheetStyle(const MSP_VKStyle *style);
   // One style-sheet block (the stream at its length) into the style.
-  void readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, bool paragraph);
+  void readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool paragraph);
   void readSecondStyleSheet();
   VKArray *sheetStyles() const { return sheetStyles_; }
   // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories.
@@ -242,15 +245,15 @@ class MSPubReader : public MSP_VKReader {
 
   // Sub-blocks of the text and style fields; each answers the bytes its
   // caller counts.
-  int32_t readFontIndexBlock(MSP_VKInputStream *chunk, int32_t *fontNumber, bool *found);
-  int32_t readFontNumberBlock(MSP_VKInputStream *chunk, int32_t *fontNumber);
-  int32_t readColourIndexBlock(MSP_VKInputStream *chunk, int32_t *colourNumber);
-  int32_t readListColourBlock(MSP_VKInputStream *chunk, int32_t *colourNumber);
-  int32_t readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode, int32_t *numbering);
+  int32_t readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber, bool *found);
+  int32_t readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumber);
+  int32_t readColourIndexBlock(VKByteCursor *chunk, int32_t *colourNumber);
+  int32_t readListColourBlock(VKByteCursor *chunk, int32_t *colourNumber);
+  int32_t readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode, int32_t *numbering);
   // The tab stops of a tab field (count 1) or null; the stream at the field's
   // length.
-  VKArray *readTabField(MSP_VKInputStream *chunk);
-  void readTabStops(MSP_VKInputStream *chunk, int32_t count, VKArray *tabs);
+  VKArray *readTabField(VKByteCursor *chunk);
+  void readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs);
   // The Unicode character of a symbol-font bullet code.
   static char16_t bulletCharacter(int32_t code);
 
@@ -287,12 +290,15 @@ class MSPubReader : public MSP_VKReader {
   bool seekChunk(int64_t number);
 
   void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
+  // The compound file (retained) whose Escher and Quill streams parse reads
+  // beside the Contents stream; without one they are absent.
+  void setCompoundFile(OLEReader *compoundFile);
   vkReader::VK_MSPubReader *document() const { return document_; }
   MSP_ReaderDelegate *delegate() const { return delegate_; }
   // What parse sets, for reading single record families: the delegate (not
   // retained) and the Quill contents stream (retained).
   void setDelegate(MSP_ReaderDelegate *delegate) { delegate_ = delegate; }
-  void setQuillStream(MSP_VKInputStream *stream);
+  void setQuillStream(VKData *data);
   void setTextBoxes(VKArray *boxes);
   void setInks(VKArray *inks);
   int16_t versionId() const { return versionId_; }
@@ -308,9 +314,9 @@ class MSPubReader : public MSP_VKReader {
   VKArray *textBoxes() const { return textBoxes_; }
   PubPropertyTable *objectTable() const { return objectTable_; }
   const VKString *colourSchemeName() const { return colourSchemeName_; }
-  MSP_VKInputStream *escherStream() const { return escherStream_; }
-  MSP_VKInputStream *escherDelayStream() const { return escherDelayStream_; }
-  MSP_VKInputStream *quillStream() const { return quillStream_; }
+  VKByteCursor *escherStream() const { return escher_.cursor(); }
+  VKByteCursor *escherDelayStream() const { return escherDelay_.cursor(); }
+  VKByteCursor *quillStream() const { return quill_.cursor(); }
 
   // Pages per sheet of a print sheet and a page (inches): 1 with the
   // one-page-per-sheet flag, else whole(sheet height / page height) x
@@ -324,7 +330,7 @@ class MSPubReader : public MSP_VKReader {
 
  private:
   // The stream a primitive reads: the given one or the current one.
-  MSP_VKInputStream *streamOr(MSP_VKInputStream *stream) const;
+  VKByteCursor *streamOr(VKByteCursor *stream) const;
   // Reads list elements: a list field's length, then count elements through
   // the reader, never past the list's end; the stream then stands at the
   // list's end. Answers the bytes the list took.
@@ -342,9 +348,11 @@ class MSPubReader : public MSP_VKReader {
   PubHeader *header_ = nullptr;
   PubRecord *record_ = nullptr;
   std::vector<int32_t> chunkOffsets_;
-  MSP_VKInputStream *escherStream_ = nullptr;
-  MSP_VKInputStream *escherDelayStream_ = nullptr;
-  MSP_VKInputStream *quillStream_ = nullptr;
+  OLEReader *compoundFile_ = nullptr;
+  // The sibling streams, read little-endian.
+  PubHeldBytes escher_;
+  PubHeldBytes escherDelay_;
+  PubHeldBytes quill_;
   VKArray *textBoxes_ = nullptr;
   VKArray *borders_ = nullptr;
   VKArray *bullets_ = nullptr;

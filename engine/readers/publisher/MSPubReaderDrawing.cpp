@@ -22,7 +22,7 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -37,12 +37,9 @@ constexpr double kPi = 3.141592653589793;
 constexpr int32_t kReadProblem = 17;
 constexpr int32_t kMasterSetting = 100;
 
-// A memory stream over the data's bytes (count 1), little-endian.
-MSP_VKInputStream *streamOver(VKData *data) {
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  stream->setByteSwap(0);
-  return stream;
+// A cursor over the data's bytes, little-endian.
+VKByteCursor cursorOver(const VKData *data) {
+  return VKByteCursor(data->bytes(), data->length(), VKByteOrder::littleEndian);
 }
 
 }  // namespace
@@ -67,24 +64,24 @@ void MSPubReader::setPictureStore(VKArray *store) {
 // --- Escher streams
 
 void MSPubReader::readEscherStreams() {
-  if (escherStream_ == nullptr) return;
-  escherStream_->setByteSwap(0);
-  escherStream_->setPosition(0);
+  VKByteCursor *escher = escherStream();
+  if (escher == nullptr) return;
+  escher->moveTo(0);
   bool tooDeep = false;
   while (true) {
-    const int64_t before = escherStream_->position();
-    auto *record = new EscherHeader(escherStream_);
-    if (record->type() == 0 || escherStream_->position() <= before) {
+    const int64_t before = escher->position();
+    auto *record = new EscherHeader(escher);
+    if (record->type() == 0 || escher->position() <= before) {
       record->release();
       break;
     }
-    escherStream_->readUInt32();
+    escher->next32();
     if (record->type() == kEscherDrawingGroup) {
       VKArray *children = record->children();
       for (int64_t i = 0; i < children->count(); ++i) {
         const auto *child = static_cast<const EscherHeader *>(children->objectAtIndex(i));
         if (child->type() != kEscherPictureStore) continue;
-        VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream_);
+        VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream());
         setPictureStore(store);
         VKReleaseAndNull(&store);
       }
@@ -113,8 +110,9 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
     std::fill(std::begin(shape->frame), std::end(shape->frame), 0.0);
     if (shape->anchor == nullptr) continue;
     if (shape->clientData != nullptr) {
-      MSP_VKInputStream *data = streamOver(shape->clientData);
-      data->readUInt32();
+      VKByteCursor dataBytes = cursorOver(shape->clientData);
+      VKByteCursor *data = &dataBytes;
+      data->next32();
       while (!atEnd(data)) {
         int32_t id = 0;
         const int16_t type = readTagFrom(data, &id);
@@ -125,21 +123,21 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
           break;
         }
       }
-      data->release();
-      MSP_VKInputStream *anchor = streamOver(shape->anchor);
+      VKByteCursor anchorBytes = cursorOver(shape->anchor);
+      VKByteCursor *anchor = &anchorBytes;
       if (shape->anchorType == kEscherChildAnchor) {
         const double originX = shape->parentRect[0], originY = shape->parentRect[1];
-        const double left = static_cast<int32_t>(anchor->readUInt32());
-        const double top = static_cast<int32_t>(anchor->readUInt32());
-        const double right = static_cast<int32_t>(anchor->readUInt32());
-        const double bottom = static_cast<int32_t>(anchor->readUInt32());
+        const double left = static_cast<int32_t>(anchor->next32());
+        const double top = static_cast<int32_t>(anchor->next32());
+        const double right = static_cast<int32_t>(anchor->next32());
+        const double bottom = static_cast<int32_t>(anchor->next32());
         shape->frame[0] = (left - originX) / units;
         shape->frame[1] = (top - originY) / units;
         shape->frame[2] = (right - originX) / units - shape->frame[0];
         shape->frame[3] = (bottom - originY) / units - shape->frame[1];
       } else {
         double sides[4] = {};
-        anchor->readUInt32();
+        anchor->next32();
         while (!atEnd(anchor)) {
           int32_t id = 0;
           const int16_t type = readTagFrom(anchor, &id);
@@ -152,16 +150,16 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
         shape->frame[0] = sides[0] + pageWidth / 2;
         shape->frame[1] = sides[1] + pageHeight / 2;
       }
-      anchor->release();
     } else {
-      MSP_VKInputStream *anchor = streamOver(shape->anchor);
-      anchor->readUInt32();
+      VKByteCursor anchorBytes = cursorOver(shape->anchor);
+      VKByteCursor *anchor = &anchorBytes;
+      anchor->next32();
       while (!atEnd(anchor)) {
         int32_t id = 0;
         const int16_t type = readTagFrom(anchor, &id);
         int32_t value = 0;
         if (id >= 2 && id <= 7) {
-          value = static_cast<int32_t>(anchor->readUInt32());
+          value = static_cast<int32_t>(anchor->next32());
         } else {
           skipField(type, anchor, &value);
         }
@@ -175,7 +173,6 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
           default: break;
         }
       }
-      anchor->release();
     }
     if (shape->children != nullptr) placeDrawingShapes(shape->children);
   }
@@ -221,7 +218,7 @@ PubPageObject *MSPubReader::readPageObject(int32_t chunkNumber, EscherShape **sh
   objectsInProgress_.push_back(chunkNumber);
   auto *object = new PubPageObject(this, chunkNumber);
   objectsInProgress_.pop_back();
-  stream()->setPosition(position);
+  stream()->moveTo(position);
   int32_t order = 0;
   EscherShape *found = findShapeForObject(drawingList_, chunkNumber, &order);
   if (found != nullptr) object->orderPosition = order;
@@ -247,12 +244,12 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
   const int32_t chunk = record_->pageChunks[static_cast<size_t>(index)];
   if (chunk == 0 || !seekChunk(chunk)) return;
 
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   std::vector<int32_t> objects;
   int32_t marginChunk = 0;
   int32_t masterChunk = 0;
   bool ignoresMaster = false;
-  const auto length = static_cast<int32_t>(contents->readUInt32());
+  const auto length = static_cast<int32_t>(contents->next32());
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !atEnd(contents)) {
     int32_t id = 0;
@@ -335,8 +332,8 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
 
 void MSPubReader::readMarginGuides(int32_t chunkNumber) {
   if (chunkNumber == 0 || !seekChunk(chunkNumber)) return;
-  MSP_VKInputStream *contents = stream();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
+  VKByteCursor *contents = stream();
+  const auto length = static_cast<int32_t>(contents->next32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
   while (left > 0 && !atEnd(contents)) {
@@ -366,7 +363,7 @@ int32_t MSPubReader::readMarginList(int32_t count) {
       return;
     }
     const int64_t start = stream()->position();
-    const auto length = static_cast<int32_t>(stream()->readUInt32());
+    const auto length = static_cast<int32_t>(stream()->next32());
     int64_t left = int64_t{length} - 4;
     double v = 0;
     while (left > 0 && !atEnd(stream())) {
@@ -377,7 +374,7 @@ int32_t MSPubReader::readMarginList(int32_t count) {
       left -= skipField(fieldType, nullptr, &value);
       if (id == 1) v = value / units;
     }
-    stream()->setPosition(start + blockBytes(length));
+    stream()->moveTo(start + blockBytes(length));
     if (delegate_ != nullptr) {
       switch (i) {
         case 0: delegate_->setDouble(MSP_ReaderDelegate::kLeftMargin, v); break;
@@ -447,8 +444,8 @@ const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes,
   }
 }
 
-MSP_VKInputStream *MSPubReader::inflatedStream(const uint8_t *compressed, int64_t compressedSize,
-                                               int64_t declaredSize) {
+VKData *MSPubReader::inflatedData(const uint8_t *compressed, int64_t compressedSize,
+                                  int64_t declaredSize) {
   int64_t size = 0;
   if (compressed != nullptr && compressedSize > 0 && declaredSize > 0) {
     const int64_t ratioLimit = compressedSize > kMaximumInflatedBytes / kMaximumInflateRatio
@@ -463,15 +460,11 @@ MSP_VKInputStream *MSPubReader::inflatedStream(const uint8_t *compressed, int64_
                       data->length(), &produced);
   }
   data->setCount(produced);
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  data->release();
-  if (produced == 0) stream->setStatus(-1);
-  return stream;
+  return data;
 }
 
 MSP_VKImage *MSPubReader::readPicture(int32_t index) {
-  if (escherDelayStream_ == nullptr || pictureStore_ == nullptr || index <= 0 ||
+  if (escherDelayStream() == nullptr || pictureStore_ == nullptr || index <= 0 ||
       index - 1 >= pictureStore_->count())
     return nullptr;
   auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAtIndex(index - 1));
@@ -480,28 +473,29 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
     if (entry->picture->currentData() != nullptr) return entry->picture;
     VKReleaseAndNull(&entry->picture);
   }
-  MSP_VKInputStream *delay = escherDelayStream_;
+  VKByteCursor *delay = escherDelayStream();
   const int64_t end = std::min(entry->dataOffset + entry->dataLength, delay->length());
   if (entry->dataOffset < 0 || entry->dataOffset >= end) return nullptr;
-  MSP_VKInputStream *source = nullptr;
+  delay->moveTo(entry->dataOffset);
+  VKByteCursor stored;
+  delay->takeCursor(end - entry->dataOffset, &stored);
+  VKData *bytes = nullptr;
   if (entry->uncompressedSize != 0) {
-    delay->setPosition(entry->dataOffset);
-    VKData *compressed = delay->readData(end - entry->dataOffset);
-    source = inflatedStream(compressed->bytes(), compressed->length(), entry->uncompressedSize);
-    compressed->release();
+    bytes = inflatedData(stored.current(), stored.length(), entry->uncompressedSize);
     if (entry->pictureType == 3) {
       auto *header = new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX,
                                          entry->sizeY);
-      source->insertBytes(header->bytes(), header->length(), 0);
+      void *gap = header->length() > 0 ? bytes->insertElements(header->length(), 0, false) : nullptr;
+      if (gap != nullptr) std::memcpy(gap, header->bytes(), static_cast<size_t>(header->length()));
       header->release();
     }
   } else {
-    source = new MSP_VKInputStream();
-    source->setWindow(delay, entry->dataOffset, end);
-    if (entry->pictureType == 18) source->advanceWindow(25);
+    // These pictures start after a 25-byte header of their own.
+    if (entry->pictureType == 18) stored.moveTo(25);
+    bytes = new VKData(stored.current(), stored.remaining());
   }
-  auto *picture = new MSP_VKImage(source);
-  source->release();
+  auto *picture = new MSP_VKImage(bytes);
+  bytes->release();
   entry->picture = picture;
   const VKData *data = picture->currentData();
   picture->setExtension(extensionFor(entry->pictureType, data != nullptr ? data->bytes() : nullptr,

@@ -27,7 +27,7 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -50,10 +50,8 @@ Bytes record(uint16_t type, uint16_t instance, const Bytes &body) {
 }
 
 EscherHeader *parse(const Bytes &bytes) {
-  MSP_VKInputStream *stream = ardix::testing::memoryStream(bytes.data);
-  auto *header = new EscherHeader(stream);
-  stream->release();
-  return header;
+  VKByteCursor stream = ardix::testing::cursorOver(bytes.data);
+  return new EscherHeader(&stream);
 }
 
 // A shape container with an anchor, optionally a group record.
@@ -341,9 +339,9 @@ TEST(PublisherPageContent, PageObjectsReadWrapAndTableGrid) {
     int32_t wrapType;
   } cases[] = {{Bytes().int32Field(15, 3), 1}, {Bytes().int16Field(4, 0x13), 3}};
   for (const auto &row : cases) {
-    MSP_VKInputStream *stream = ardix::testing::memoryStream(Bytes().block(row.fields).data);
+    VKData *stream = ardix::testing::memoryData(Bytes().block(row.fields).data);
     Reader reader;
-    reader->setStream(stream);
+    reader->setStream(stream, VKByteOrder::littleEndian);
     auto *object = new PubPageObject(reader.reader, 5);
     EXPECT_EQ(object->wrapType, row.wrapType);
     object->release();
@@ -358,9 +356,9 @@ TEST(PublisherPageContent, PageObjectsReadWrapAndTableGrid) {
   Bytes fields = Bytes().int32Field(102, 2).int32Field(103, 3);
   fields.tag(17, 109).block(grid);
   fields.int32Field(15, 9);
-  MSP_VKInputStream *stream = ardix::testing::memoryStream(Bytes().block(fields).data);
+  VKData *stream = ardix::testing::memoryData(Bytes().block(fields).data);
   Reader reader;
-  reader->setStream(stream);
+  reader->setStream(stream, VKByteOrder::littleEndian);
   auto *object = new PubPageObject(reader.reader, 5);
   ASSERT_NE(object->table, nullptr);
   EXPECT_DOUBLE_EQ(object->table->cellAt(0, 0)->width(), 1);
@@ -375,8 +373,8 @@ TEST(PublisherPageContent, PageObjectsReadWrapAndTableGrid) {
   // A table past the cell limit is refused.
   Bytes hugeFields = Bytes().int32Field(102, 100000).int32Field(103, 100000);
   hugeFields.tag(17, 109).block(grid);
-  MSP_VKInputStream *hugeStream = ardix::testing::memoryStream(Bytes().block(hugeFields).data);
-  reader->setStream(hugeStream);
+  VKData *hugeStream = ardix::testing::memoryData(Bytes().block(hugeFields).data);
+  reader->setStream(hugeStream, VKByteOrder::littleEndian);
   auto *huge = new PubPageObject(reader.reader, 5);
   EXPECT_EQ(huge->table, nullptr);
   huge->release();
@@ -418,8 +416,8 @@ TEST(PublisherTables, BorderLinesSpansAndSharedBorders) {
   };
   addLine(1, 1, 0, 0x7FFFFFFF);
   addLine(0, 2, 1, 1);
-  MSP_VKInputStream *stream = ardix::testing::memoryStream(Bytes().u32(4).data);
-  reader->setStream(stream);
+  VKData *stream = ardix::testing::memoryData(Bytes().u32(4).data);
+  reader->setStream(stream, VKByteOrder::littleEndian);
   auto *table = new PubPageObject(nullptr, 7);
   table->rows = 2;
   table->columns = 3;
@@ -449,11 +447,11 @@ TEST(PublisherTables, CellListSpans) {
   cells.tag(18, 2).block(list);
   spec.chunks.push_back(Bytes().block(cells));
   const std::vector<uint8_t> bytes = ardix::testing::buildContents(spec);
-  MSP_VKInputStream *contents = ardix::testing::memoryStream(bytes);
+  VKData *contents = ardix::testing::memoryData(bytes);
   Reader reader;
-  ASSERT_EQ(reader->open(contents), 3);
-  auto *header = new PubHeader(contents);
-  contents->setPosition(header->indexOffset);
+  ASSERT_EQ(reader->open(contents, VKByteOrder::littleEndian), 3);
+  auto *header = new PubHeader(reader->stream());
+  reader->stream()->moveTo(header->indexOffset);
   header->release();
   ASSERT_TRUE(reader->readChunkIndex());
   auto *object = new PubPageObject(nullptr, 3);
@@ -478,11 +476,11 @@ TEST(PublisherTables, BorderGroupsLeadingBackToTheirTableEnd) {
   fields.tag(17, 109).block(Bytes());
   spec.chunks.push_back(Bytes().block(fields));
   const std::vector<uint8_t> bytes = ardix::testing::buildContents(spec);
-  MSP_VKInputStream *contents = ardix::testing::memoryStream(bytes);
+  VKData *contents = ardix::testing::memoryData(bytes);
   Reader reader;
-  ASSERT_EQ(reader->open(contents), 3);
-  auto *header = new PubHeader(contents);
-  contents->setPosition(header->indexOffset);
+  ASSERT_EQ(reader->open(contents, VKByteOrder::littleEndian), 3);
+  auto *header = new PubHeader(reader->stream());
+  reader->stream()->moveTo(header->indexOffset);
   header->release();
   ASSERT_TRUE(reader->readChunkIndex());
   for (int i = 0; i < 3; ++i) {
@@ -785,10 +783,10 @@ std::vector<uint8_t> twoMasterDocument() {
 }
 
 TEST(PublisherPages, SheetsAndMasters) {
-  MSP_VKInputStream *stream = ardix::testing::memoryStream(twoMasterDocument());
+  VKData *stream = ardix::testing::memoryData(twoMasterDocument());
   Reader reader;
   auto *delegate = new MSP_ReaderDelegate(nullptr);
-  reader->setStream(stream);
+  reader->setStream(stream, VKByteOrder::littleEndian);
   ASSERT_EQ(reader->parse(delegate), 0);
   ASSERT_EQ(delegate->pageCount(true), 2);
   ASSERT_EQ(delegate->pageCount(false), 4);

@@ -8,7 +8,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 
 namespace {
@@ -51,7 +51,7 @@ int32_t payloadSize(int16_t type) {
 }
 
 // The units a string of the given length holds, cut at what the stream has.
-int64_t unitsAvailable(MSP_VKInputStream *stream, int32_t length) {
+int64_t unitsAvailable(VKByteCursor *stream, int32_t length) {
   const int64_t units = (int64_t{length} - 4) / 2;
   const int64_t left = (stream->length() - stream->position()) / 2;
   return std::max<int64_t>(0, std::min(units, left));
@@ -59,68 +59,71 @@ int64_t unitsAvailable(MSP_VKInputStream *stream, int32_t length) {
 
 }  // namespace
 
-bool MSPubReader::atEnd(const MSP_VKInputStream *stream) {
+bool MSPubReader::atEnd(const VKByteCursor *stream) {
   return stream == nullptr || stream->position() + 2 > stream->length();
 }
 
-MSP_VKInputStream *MSPubReader::streamOr(MSP_VKInputStream *stream) const {
+VKByteCursor *MSPubReader::streamOr(VKByteCursor *stream) const {
   return stream != nullptr ? stream : this->stream();
 }
 
 int16_t MSPubReader::readTag(int32_t *fieldId) { return readTagFrom(nullptr, fieldId); }
 
-int16_t MSPubReader::readTagFrom(MSP_VKInputStream *from, int32_t *fieldId) {
-  MSP_VKInputStream *current = stream();
-  MSP_VKInputStream *source = from != nullptr ? from : current;
+int16_t MSPubReader::readTagFrom(VKByteCursor *from, int32_t *fieldId) {
+  VKByteCursor *current = stream();
+  VKByteCursor *source = from != nullptr ? from : current;
   if (fieldId != nullptr) *fieldId = 0;
   if (source == nullptr) return 0;
-  const int order = current != nullptr ? current->byteSwap() : source->byteSwap();
-  const auto tag = static_cast<uint16_t>(source->readInt16InOrder(order));
+  // Tags are read in the current stream's order.
+  const VKByteOrder order = source->order();
+  source->setOrder(current != nullptr ? current->order() : order);
+  const uint16_t tag = source->next16();
+  source->setOrder(order);
   if (fieldId != nullptr) *fieldId = tag & 0x7FF;
   return static_cast<int16_t>(tag >> 11);
 }
 
-int32_t MSPubReader::skipField(int16_t type, MSP_VKInputStream *from, int32_t *value) {
-  MSP_VKInputStream *source = streamOr(from);
+int32_t MSPubReader::skipField(int16_t type, VKByteCursor *from, int32_t *value) {
+  VKByteCursor *source = streamOr(from);
   if (value != nullptr) *value = 0;
   if (source == nullptr) return 0;
   const int32_t size = payloadSize(type);
   if (size == 2) {
-    const int16_t read = source->readInt16();
+    const int16_t read = static_cast<int16_t>(source->next16());
     if (value != nullptr) *value = read;
     return 2;
   }
   if (size == 4 && type != 11) {
-    const auto read = static_cast<int32_t>(source->readUInt32());
+    const auto read = static_cast<int32_t>(source->next32());
     if (value != nullptr) *value = read;
     return 4;
   }
   if (size > 0) {
-    source->skip(size, nullptr);
+    source->moveTo(source->position() + size);
     return size;
   }
   if (size < 0) {
-    const auto length = static_cast<int32_t>(source->readUInt32());
+    const auto length = static_cast<int32_t>(source->next32());
     if (value != nullptr) *value = length == INT32_MIN ? INT32_MAX : -length;
-    if (length > 4) source->skip(int64_t{length} - 4, nullptr);
+    if (length > 4) source->moveTo(source->position() + (int64_t{length} - 4));
     return blockBytes(length);
   }
   return 0;
 }
 
 int32_t MSPubReader::readInt32Field() {
-  MSP_VKInputStream *source = stream();
+  VKByteCursor *source = stream();
   if (source == nullptr) return -1;
   if (readTag(nullptr) != kInt32Type) return -1;
-  return static_cast<int32_t>(source->readUInt32());
+  return static_cast<int32_t>(source->next32());
 }
 
 int32_t MSPubReader::readIndexEntry() {
-  MSP_VKInputStream *source = stream();
+  VKByteCursor *source = stream();
   if (source == nullptr) return 0;
   if (readTag(nullptr) != kBlockType) return 0;
   const int64_t start = source->position();
-  const auto length = static_cast<int32_t>(source->readUInt32());
+  const auto length = static_cast<int32_t>(source->next32());
   int32_t result = 0;
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !MSPubReader::atEnd(source)) {
@@ -134,15 +137,15 @@ int32_t MSPubReader::readIndexEntry() {
     }
     left -= taken;
   }
-  source->setPosition(start + blockBytes(length));
+  source->moveTo(start + blockBytes(length));
   return result;
 }
 
 int32_t MSPubReader::readPair(double *first, double *second) {
-  MSP_VKInputStream *source = stream();
+  VKByteCursor *source = stream();
   if (source == nullptr) return 0;
   const int64_t start = source->position();
-  const auto length = static_cast<int32_t>(source->readUInt32());
+  const auto length = static_cast<int32_t>(source->next32());
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !MSPubReader::atEnd(source)) {
     int32_t id = 0;
@@ -153,11 +156,11 @@ int32_t MSPubReader::readPair(double *first, double *second) {
     if (id == 1 && first != nullptr) *first = value;
     if (id == 2 && second != nullptr) *second = value;
   }
-  source->setPosition(start + blockBytes(length));
+  source->moveTo(start + blockBytes(length));
   return length;
 }
 
-VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) {
+VKString *MSPubReader::readByteString(int32_t *length, VKByteCursor *from) {
   PubText *units = readUniString(length, from);
   auto *text = new VKString("");
   if (units != nullptr) {
@@ -167,27 +170,27 @@ VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) 
   return text;
 }
 
-PubText *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *from) {
-  MSP_VKInputStream *source = streamOr(from);
+PubText *MSPubReader::readUniString(int32_t *length, VKByteCursor *from) {
+  VKByteCursor *source = streamOr(from);
   if (length != nullptr) *length = 0;
   auto *text = new PubText();
   if (source == nullptr) return text;
-  const auto size = static_cast<int32_t>(source->readUInt32());
+  const auto size = static_cast<int32_t>(source->next32());
   if (length != nullptr) *length = size;
   if (size <= 4) return text;
   const int64_t end = source->position() + int64_t{size} - 4;
   const int64_t units = unitsAvailable(source, size);
-  for (int64_t i = 0; i < units; ++i) text->appendUnit(static_cast<char16_t>(source->readInt16()));
-  source->setPosition(std::max(source->position(), std::min(end, source->length())));
+  for (int64_t i = 0; i < units; ++i) text->appendUnit(static_cast<char16_t>(source->next16()));
+  source->moveTo(std::max(source->position(), std::min(end, source->length())));
   return text;
 }
 
-VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
-  MSP_VKInputStream *source = streamOr(from);
+VKString *MSPubReader::readCString(VKByteCursor *from, int32_t n) {
+  VKByteCursor *source = streamOr(from);
   auto *text = new VKString("");
   if (source == nullptr) return text;
   for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
-    const auto unit = static_cast<uint16_t>(source->readInt16());
+    const auto unit = source->next16();
     const auto byte = static_cast<char>(unit & 0xFF);
     if (byte == 0) break;
     text->appendChar(byte);
@@ -195,12 +198,12 @@ VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
   return text;
 }
 
-PubText *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n) {
-  MSP_VKInputStream *source = streamOr(from);
+PubText *MSPubReader::readUniCString(VKByteCursor *from, int32_t n) {
+  VKByteCursor *source = streamOr(from);
   auto *text = new PubText();
   if (source == nullptr) return text;
   for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
-    const auto unit = static_cast<char16_t>(source->readInt16());
+    const auto unit = static_cast<char16_t>(source->next16());
     if (unit == 0) break;
     text->appendUnit(unit);
   }

@@ -15,7 +15,7 @@
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -445,13 +445,10 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     if (props.has(kPicture)) {
       auto *picture = new MSP_VKImage(imageLoader_, props.value(kPicture, 0));
       if (VKData *name = props.data(kPictureName)) {
-        MSP_VKInputStream *nameStream = new MSP_VKInputStream();
-        nameStream->attachData(name);
-        PubText *fileName =
-            readUniCString(nameStream, static_cast<int32_t>(name->length() / 2));
+        VKByteCursor nameBytes(name->bytes(), name->length(), VKByteOrder::littleEndian);
+        PubText *fileName = readUniCString(&nameBytes, static_cast<int32_t>(name->length() / 2));
         namePicture(picture, fileName);
         fileName->release();
-        nameStream->release();
       }
       box->setPicture(picture);
       box->setDouble(kCropLeftSetting, props.value(kCropLeft, 0) / kFixed);

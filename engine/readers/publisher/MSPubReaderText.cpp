@@ -18,9 +18,9 @@
 #include "engine/readers/publisher/MSPubReaderList.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/PubTextBox.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
-#include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/library/QuillChunks.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
@@ -41,35 +41,37 @@ constexpr const char *kDefaultFont = "Times New Roman";
 // it knows and answers true; other fields are skipped by type. What the
 // stream moved by is counted against the block.
 template <typename Field>
-void walkFields(MSPubReader *reader, MSP_VKInputStream *stream, int64_t left, Field field) {
+void walkFields(MSPubReader *reader, VKByteCursor *stream, int64_t left, Field field) {
   while (left > 0 && !MSPubReader::atEnd(stream)) {
     int32_t id = 0;
     const int16_t type = reader->readTagFrom(stream, &id);
     left -= 2;
     const int64_t before = stream->position();
+    const bool whole = !stream->failed();
     if (!field(id, type)) reader->skipField(type, stream, nullptr);
     left -= stream->position() - before;
-    if (stream->status() != 0) break;
+    // A field cut short by the end of the stream ends the walk.
+    if (whole && stream->failed()) break;
   }
 }
 
 // The value of a 2- or 4-byte field, read by its type (0 for other types,
 // whose payload is skipped).
-int32_t scalar(MSPubReader *reader, MSP_VKInputStream *stream, int16_t type) {
+int32_t scalar(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
   int32_t value = 0;
   reader->skipField(type, stream, &value);
   return MSPubReader::isBlockType(type) ? 0 : value;
 }
 
-int32_t readInt32(MSP_VKInputStream *stream) { return static_cast<int32_t>(stream->readUInt32()); }
+int32_t readInt32(VKByteCursor *stream) { return static_cast<int32_t>(stream->next32()); }
 
 // A flag told by the field type: type 1 true; type 2 true when the value's
 // first byte is not 0; other types false (their payload skipped).
-bool typedFlag(MSPubReader *reader, MSP_VKInputStream *stream, int16_t type) {
+bool typedFlag(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
   if (type == 1) return true;
   if (type == 2) {
-    const uint8_t first = stream->readByte();
-    stream->readByte();
+    const uint8_t first = stream->next8();
+    stream->next8();
     return first != 0;
   }
   reader->skipField(type, stream, nullptr);
@@ -102,11 +104,12 @@ int32_t mapLineStyle(int32_t code) {
   }
 }
 
-QuillStream *openChunk(MSP_VKInputStream *quill, const char *type, int index) {
-  return quill != nullptr ? new QuillStream(quill, type, index, nullptr) : nullptr;
+// The chunk of the type and index; empty when absent.
+VKByteCursor openChunk(const VKByteCursor *quill, const char *type, int index) {
+  return findQuillChunk(quill, type, index, nullptr).bytes;
 }
 
-bool isEmpty(const QuillStream *chunk) { return chunk == nullptr || chunk->length() <= 0; }
+bool isEmpty(const VKByteCursor *chunk) { return chunk == nullptr || chunk->length() <= 0; }
 
 MSP_VKFont *fontAt(MSP_ReaderDelegate *delegate, int32_t number) {
   if (delegate == nullptr || number < 0 || number >= delegate->fontCount()) return nullptr;
@@ -133,11 +136,7 @@ void MSPubReader::placeInk(MSPubInk *ink, int64_t index) {
   if (previous != nullptr) previous->release();
 }
 
-void MSPubReader::setQuillStream(MSP_VKInputStream *stream) {
-  if (stream != nullptr) stream->retain();
-  VKReleaseAndNull(&quillStream_);
-  quillStream_ = stream;
-}
+void MSPubReader::setQuillStream(VKData *data) { quill_.hold(data, VKByteOrder::littleEndian); }
 
 void MSPubReader::setTextBoxes(VKArray *boxes) {
   if (boxes != nullptr) boxes->retain();
@@ -154,20 +153,21 @@ void MSPubReader::setInks(VKArray *inks) {
 // --- Fonts
 
 void MSPubReader::readFontChunk() {
-  QuillStream *chunk = openChunk(quillStream_, "FONT", 0);
+  VKByteCursor chunkBytes = openChunk(quillStream(), "FONT", 0);
+  VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk) && delegate_ != nullptr) {
-    chunk->setPosition(0);
-    chunk->readUInt32();
+    chunk->moveTo(0);
+    chunk->next32();
     int64_t count = readInt32(chunk);
-    chunk->skip(12, nullptr);
+    chunk->moveTo(chunk->position() + 12);
     // Every entry takes 6 bytes at least.
     count = std::min(count, chunk->length() / 6);
-    if (count > 0) chunk->skip(4 * count, nullptr);
+    if (count > 0) chunk->moveTo(chunk->position() + (4 * count));
     for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
-      const int16_t units = chunk->readInt16();
+      const int16_t units = static_cast<int16_t>(chunk->next16());
       const int64_t at = chunk->position();
       VKString *name = units > 0 ? readCString(chunk, units) : new VKString("");
-      chunk->setPosition(at + 2 * int64_t{std::max<int16_t>(units, 0)});
+      chunk->moveTo(at + 2 * int64_t{std::max<int16_t>(units, 0)});
       const int32_t number = readInt32(chunk);
       auto *font = new MSP_VKFont(name != nullptr ? name->cString() : "", number);
       delegate_->addFont(font, true);
@@ -175,13 +175,12 @@ void MSPubReader::readFontChunk() {
       VKReleaseAndNull(&name);
     }
   }
-  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readFontList() {
   if (record_ == nullptr || record_->fontListChunk == 0 || !seekChunk(record_->fontListChunk))
     return;
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   const auto length = readInt32(contents);
   if (length < 1) return;
   int32_t count = 0;
@@ -204,7 +203,7 @@ void MSPubReader::readFontList() {
 
 MSP_VKFont *MSPubReader::readFontEntry() {
   auto *font = new MSP_VKFont();
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   if (contents == nullptr) return font;
   readTag(nullptr);
   const int64_t start = contents->position();
@@ -212,8 +211,8 @@ MSP_VKFont *MSPubReader::readFontEntry() {
   if (length > 0) {
     walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
       if (id == 3) {
-        const uint8_t flags = contents->readByte();
-        contents->readByte();
+        const uint8_t flags = contents->next8();
+        contents->next8();
         if ((flags & 1) != 0) font->setFlag1();
         if ((flags & 2) != 0) font->setFlag2();
         return true;
@@ -228,21 +227,21 @@ MSP_VKFont *MSPubReader::readFontEntry() {
       return false;
     });
   }
-  contents->setPosition(start + blockBytes(length));
+  contents->moveTo(start + blockBytes(length));
   return font;
 }
 
 // --- Inks and colours
 
 int32_t MSPubReader::readInkBlock() {
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
   auto *ink = inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAtIndex(currentInk_)) : nullptr;
   // Blocks of inks the list does not hold are skipped, nested ones with them.
   if (ink == nullptr || ++readDepth_ > 32) {
     if (ink != nullptr) --readDepth_;
-    contents->setPosition(start + blockBytes(length));
+    contents->moveTo(start + blockBytes(length));
     return length;
   }
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
@@ -251,7 +250,7 @@ int32_t MSPubReader::readInkBlock() {
       return true;
     }
     if (id == 1 && type == 3) {
-      ink->setIndex(contents->readInt16());
+      ink->setIndex(static_cast<int16_t>(contents->next16()));
       return true;
     }
     if (id >= 2 && id <= 5 && type == kInt32Type) {
@@ -267,12 +266,12 @@ int32_t MSPubReader::readInkBlock() {
     return false;
   });
   --readDepth_;
-  contents->setPosition(start + blockBytes(length));
+  contents->moveTo(start + blockBytes(length));
   return length;
 }
 
 int32_t MSPubReader::readInkChunk() {
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   if (contents == nullptr) return 0;
   if (inks_ == nullptr) inks_ = new VKArray();
   const int64_t start = contents->position();
@@ -284,7 +283,7 @@ int32_t MSPubReader::readInkChunk() {
       return true;
     }
     if (id == 1 && type == 3) {
-      count = contents->readInt16();
+      count = static_cast<int16_t>(contents->next16());
       // Each ink takes a tag of the array at least.
       count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
       for (int32_t j = 0; j < count; ++j) {
@@ -308,7 +307,7 @@ int32_t MSPubReader::readInkChunk() {
           skipField(type, nullptr, nullptr);
         }
       }
-      contents->setPosition(listStart + blockBytes(listLength));
+      contents->moveTo(listStart + blockBytes(listLength));
       return true;
     }
     if (id == 2 && (type == kBlockType || type == 19)) {
@@ -317,12 +316,12 @@ int32_t MSPubReader::readInkChunk() {
     }
     return false;
   });
-  contents->setPosition(start + blockBytes(length));
+  contents->moveTo(start + blockBytes(length));
   return length;
 }
 
 void MSPubReader::readColourEntry() {
-  MSP_VKInputStream *contents = stream();
+  VKByteCursor *contents = stream();
   int32_t id = 0;
   const int16_t type = readTag(&id);
   int32_t packed = 0;
@@ -347,7 +346,7 @@ void MSPubReader::readColourEntry() {
       }
       return false;
     });
-    contents->setPosition(start + blockBytes(length));
+    contents->moveTo(start + blockBytes(length));
   } else {
     skipField(type, nullptr, nullptr);
   }
@@ -431,11 +430,12 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
 void MSPubReader::readPaletteChunk() {
   VKReleaseAndNull(&colours_);
   colours_ = new VKArray();
-  QuillStream *chunk = openChunk(quillStream_, "PL  ", 0);
+  VKByteCursor chunkBytes = openChunk(quillStream(), "PL  ", 0);
+  VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk)) {
-    chunk->setPosition(0);
+    chunk->moveTo(0);
     int64_t count = readInt32(chunk);
-    chunk->skip(8, nullptr);
+    chunk->moveTo(chunk->position() + 8);
     count = std::min(count, chunk->length() / 4);
     for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
       const int64_t start = chunk->position();
@@ -455,7 +455,7 @@ void MSPubReader::readPaletteChunk() {
         if (id == 517) b = v;
         return true;
       });
-      chunk->setPosition(start + blockBytes(length));
+      chunk->moveTo(start + blockBytes(length));
       MSP_VKColor *colour = makeColour(value, name, a, b);
       VKReleaseAndNull(&name);
       if (colour == nullptr) {
@@ -467,12 +467,11 @@ void MSPubReader::readPaletteChunk() {
       colour->release();
     }
   }
-  VKReleaseAndNull(&chunk);
 }
 
 // --- Sub-blocks of text and style fields
 
-int32_t MSPubReader::readFontNumberBlock(MSP_VKInputStream *chunk, int32_t *fontNumber) {
+int32_t MSPubReader::readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumber) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
@@ -480,11 +479,11 @@ int32_t MSPubReader::readFontNumberBlock(MSP_VKInputStream *chunk, int32_t *font
     *fontNumber = static_cast<int16_t>(scalar(this, chunk, type));
     return true;
   });
-  chunk->setPosition(start + blockBytes(length));
+  chunk->moveTo(start + blockBytes(length));
   return blockBytes(length);
 }
 
-int32_t MSPubReader::readFontIndexBlock(MSP_VKInputStream *chunk, int32_t *fontNumber,
+int32_t MSPubReader::readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber,
                                         bool *found) {
   *found = false;
   const int64_t start = chunk->position();
@@ -501,11 +500,11 @@ int32_t MSPubReader::readFontIndexBlock(MSP_VKInputStream *chunk, int32_t *fontN
       left -= skipField(type, chunk, nullptr);
     }
   }
-  chunk->setPosition(start + blockBytes(length));
+  chunk->moveTo(start + blockBytes(length));
   return blockBytes(length);
 }
 
-int32_t MSPubReader::readColourIndexBlock(MSP_VKInputStream *chunk, int32_t *colourNumber) {
+int32_t MSPubReader::readColourIndexBlock(VKByteCursor *chunk, int32_t *colourNumber) {
   *colourNumber = 0;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
@@ -514,11 +513,11 @@ int32_t MSPubReader::readColourIndexBlock(MSP_VKInputStream *chunk, int32_t *col
     *colourNumber = scalar(this, chunk, type);
     return true;
   });
-  chunk->setPosition(start + blockBytes(length));
+  chunk->moveTo(start + blockBytes(length));
   return blockBytes(length);
 }
 
-int32_t MSPubReader::readListColourBlock(MSP_VKInputStream *chunk, int32_t *colourNumber) {
+int32_t MSPubReader::readListColourBlock(VKByteCursor *chunk, int32_t *colourNumber) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   int32_t on = 0;
@@ -535,11 +534,11 @@ int32_t MSPubReader::readListColourBlock(MSP_VKInputStream *chunk, int32_t *colo
     return false;
   });
   const int64_t size = std::max<int64_t>(int64_t{length}, 0) + 4;
-  chunk->setPosition(start + size);
+  chunk->moveTo(start + size);
   return static_cast<int32_t>(size);
 }
 
-int32_t MSPubReader::readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode,
+int32_t MSPubReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode,
                                      int32_t *numbering) {
   *bulletCode = 0;
   *numbering = 0;
@@ -556,13 +555,13 @@ int32_t MSPubReader::readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCo
     }
     return false;
   });
-  chunk->setPosition(start + blockBytes(length));
+  chunk->moveTo(start + blockBytes(length));
   return blockBytes(length);
 }
 
-void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, VKArray *tabs) {
+void MSPubReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs) {
   for (int32_t i = 0; i < count && !atEnd(chunk); ++i) {
-    chunk->readInt16();
+    chunk->next16();
     const int64_t start = chunk->position();
     const auto length = readInt32(chunk);
     double position = 0;
@@ -593,14 +592,14 @@ void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, VKArray 
       }
       return true;
     });
-    chunk->setPosition(start + blockBytes(length));
+    chunk->moveTo(start + blockBytes(length));
     auto *tab = new MSP_VKTab(alignment, leader, position);
     tabs->addObject(tab);
     tab->release();
   }
 }
 
-VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
+VKArray *MSPubReader::readTabField(VKByteCursor *chunk) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   VKArray *tabs = nullptr;
@@ -615,12 +614,12 @@ VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
       const auto blockLength = readInt32(chunk);
       if (tabs == nullptr) tabs = new VKArray();
       readTabStops(chunk, count, tabs);
-      chunk->setPosition(blockStart + blockBytes(blockLength));
+      chunk->moveTo(blockStart + blockBytes(blockLength));
       return true;
     }
     return false;
   });
-  chunk->setPosition(start + blockBytes(length));
+  chunk->moveTo(start + blockBytes(length));
   return tabs;
 }
 
@@ -662,7 +661,7 @@ MSP_VKStyle *MSPubReader::makeSheetStyle(const MSP_VKStyle *style) {
   return base;
 }
 
-void MSPubReader::readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, bool paragraph) {
+void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool paragraph) {
   if (style == nullptr) return;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
@@ -793,7 +792,7 @@ void MSPubReader::readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, 
         return false;
     }
   });
-  chunk->setPosition(start + blockBytes(length));
+  chunk->moveTo(start + blockBytes(length));
 
   if (v.font) {
     MSP_VKFont *font = fontAt(delegate_, v.fontNumber);
@@ -826,58 +825,60 @@ void MSPubReader::readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, 
 void MSPubReader::readStyleNames() {
   VKReleaseAndNull(&styleNames_);
   styleNames_ = new VKArray();
-  QuillStream *chunk = openChunk(quillStream_, "STSH", 0);
+  VKByteCursor chunkBytes = openChunk(quillStream(), "STSH", 0);
+  VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk)) {
-    chunk->setPosition(4);
+    chunk->moveTo(4);
     const int64_t count = std::min<int64_t>(readInt32(chunk), chunk->length() / 4);
     for (int64_t i = 0; i < count; ++i) {
-      chunk->setPosition(20 + 4 * i);
-      const int64_t offset = readInt32(chunk);
-      if (chunk->status() != 0 || 20 + offset >= chunk->length() || offset < 0) break;
-      chunk->setPosition(20 + offset);
+      chunk->moveTo(20 + 4 * i);
+      int32_t offset = 0;
+      if (!chunk->readInt32(&offset) || 20 + int64_t{offset} >= chunk->length() || offset < 0) break;
+      chunk->moveTo(20 + offset);
       auto *name = new PubStylename(chunk);
       styleNames_->addObject(name);
       name->release();
     }
   }
-  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readSecondStyleSheet() {
-  QuillStream *chunk = openChunk(quillStream_, "STSH", 2);
+  VKByteCursor chunkBytes = openChunk(quillStream(), "STSH", 2);
+  VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk) && sheetStyles_ != nullptr) {
-    chunk->setPosition(4);
+    chunk->moveTo(4);
     const int64_t count = std::min<int64_t>(readInt32(chunk), chunk->length() / 4);
     for (int64_t i = 0; i < count; ++i) {
-      chunk->setPosition(20 + 4 * i);
-      const int64_t offset = readInt32(chunk);
-      if (chunk->status() != 0 || offset < 0 || 20 + offset + 10 >= chunk->length()) continue;
-      chunk->setPosition(20 + offset + 10);
+      chunk->moveTo(20 + 4 * i);
+      int32_t offset = 0;
+      if (!chunk->readInt32(&offset) || offset < 0 || 20 + int64_t{offset} + 10 >= chunk->length())
+        continue;
+      chunk->moveTo(20 + offset + 10);
       if (i / 2 < sheetStyles_->count()) {
         readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAtIndex(i / 2)),
                         i % 2 == 1);
       }
     }
   }
-  VKReleaseAndNull(&chunk);
 }
 
 void MSPubReader::readStyleSheets() {
   readStyleNames();
   VKReleaseAndNull(&sheetStyles_);
   sheetStyles_ = new VKArray();
-  QuillStream *chunk = openChunk(quillStream_, "STSH", 1);
+  VKByteCursor chunkBytes = openChunk(quillStream(), "STSH", 1);
+  VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk)) {
-    chunk->setPosition(4);
+    chunk->moveTo(4);
     const int64_t count = std::min<int64_t>(readInt32(chunk), chunk->length() / 4);
     MSP_VKStyle *base = count > 0 ? makeSheetStyle(nullptr) : nullptr;
     MSP_VKStyle *current = nullptr;
     for (int64_t i = 0; i < count; ++i) {
-      chunk->setPosition(20 + 4 * i);
-      const int64_t offset = readInt32(chunk);
+      chunk->moveTo(20 + 4 * i);
+      int32_t offset = 0;
       const bool readable =
-          chunk->status() == 0 && offset >= 0 && 20 + offset + 2 < chunk->length();
-      if (readable) chunk->setPosition(20 + offset + 2);
+          chunk->readInt32(&offset) && offset >= 0 && 20 + int64_t{offset} + 2 < chunk->length();
+      if (readable) chunk->moveTo(20 + offset + 2);
       if (i == 0) {
         if (readable) readStyleFields(chunk, base, false);
       } else if (i % 2 == 1) {
@@ -891,7 +892,6 @@ void MSPubReader::readStyleSheets() {
     }
     VKReleaseAndNull(&base);
   }
-  VKReleaseAndNull(&chunk);
   readSecondStyleSheet();
   for (int64_t k = 0; k < sheetStyles_->count() && k < styleNames_->count(); ++k) {
     auto *style = dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAtIndex(k));
@@ -935,7 +935,7 @@ struct ParagraphFields {
 
 // The fields of one text run table chunk ("FDPP" or "FDPC"), entry by entry.
 struct RunTable {
-  QuillStream *chunk = nullptr;
+  VKByteCursor chunk;
   int64_t count = 0;
   int64_t entry = 0;
   int64_t endAt = 0;
@@ -944,15 +944,14 @@ struct RunTable {
 };
 
 // Opens the next chunk with entries; false when there is none.
-bool nextRunChunk(MSP_VKInputStream *quill, const char *type, RunTable *table) {
+bool nextRunChunk(const VKByteCursor *quill, const char *type, RunTable *table) {
   while (true) {
-    VKReleaseAndNull(&table->chunk);
     table->chunk = openChunk(quill, type, table->index++);
-    if (isEmpty(table->chunk) || table->index > 100000) return false;
-    table->chunk->setPosition(0);
-    table->count = table->chunk->readInt16();
-    table->chunk->skip(6, nullptr);
-    table->count = std::clamp<int64_t>(table->count, 0, (table->chunk->length() - 8) / 6);
+    if (isEmpty(&table->chunk) || table->index > 100000) return false;
+    table->chunk.moveTo(0);
+    table->count = static_cast<int16_t>(table->chunk.next16());
+    table->chunk.moveTo(table->chunk.position() + 6);
+    table->count = std::clamp<int64_t>(table->count, 0, (table->chunk.length() - 8) / 6);
     table->entry = 0;
     table->endAt = 8;
     table->blockAt = 8 + 4 * table->count;
@@ -963,21 +962,18 @@ bool nextRunChunk(MSP_VKInputStream *quill, const char *type, RunTable *table) {
 }  // namespace
 
 int32_t MSPubReader::readTextChunks() {
-  QuillStream *textChunk = openChunk(quillStream_, "TEXT", 0);
-  if (isEmpty(textChunk)) {
-    VKReleaseAndNull(&textChunk);
-    return 0;
-  }
-  const int64_t textOffset = textChunk->windowStart();
+  QuillChunk textFound = findQuillChunk(quillStream(), "TEXT", 0, nullptr);
+  VKByteCursor *textChunk = &textFound.bytes;
+  if (isEmpty(textChunk)) return 0;
+  const int64_t textOffset = textFound.start;
   VKReleaseAndNull(&text_);
   text_ = new PubText();
-  textChunk->setPosition(0);
+  textChunk->moveTo(0);
   while (textChunk->position() + 2 <= textChunk->length()) {
-    const auto unit = static_cast<char16_t>(textChunk->readInt16());
+    const auto unit = static_cast<char16_t>(textChunk->next16());
     if (unit == 0) break;
     text_->appendUnit(unit);
   }
-  VKReleaseAndNull(&textChunk);
   const int64_t textLength = text_->length();
 
   VKArray *inlineMarkers = nullptr;
@@ -992,18 +988,18 @@ int32_t MSPubReader::readTextChunks() {
     marker->release();
   }
 
-  QuillStream *lengths = openChunk(quillStream_, "STRS", 0);
-  QuillStream *keys = openChunk(quillStream_, "SYID", 0);
+  VKByteCursor lengthsBytes = openChunk(quillStream(), "STRS", 0);
+  VKByteCursor *lengths = &lengthsBytes;
+  VKByteCursor keysBytes = openChunk(quillStream(), "SYID", 0);
+  VKByteCursor *keys = &keysBytes;
   if (isEmpty(lengths) || isEmpty(keys)) {
-    VKReleaseAndNull(&lengths);
-    VKReleaseAndNull(&keys);
     VKReleaseAndNull(&inlineMarkers);
     return 0;
   }
-  lengths->setPosition(0);
+  lengths->moveTo(0);
   const int64_t storyCount = std::min<int64_t>(readInt32(lengths), lengths->length() / 4);
-  lengths->skip(8, nullptr);
-  keys->setPosition(8);
+  lengths->moveTo(lengths->position() + 8);
+  keys->moveTo(8);
   VKReleaseAndNull(&paragraphRuns_);
   VKReleaseAndNull(&characterRuns_);
   paragraphRuns_ = new VKArray();
@@ -1023,12 +1019,12 @@ int32_t MSPubReader::readTextChunks() {
     int64_t runStart = 0;
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
-      if (table.entry >= table.count && !nextRunChunk(quillStream_, "FDPP", &table)) break;
-      QuillStream *chunk = table.chunk;
-      chunk->setPosition(table.endAt);
+      if (table.entry >= table.count && !nextRunChunk(quillStream(), "FDPP", &table)) break;
+      VKByteCursor *chunk = &table.chunk;
+      chunk->moveTo(table.endAt);
       const int64_t end = readInt32(chunk);
-      chunk->setPosition(table.blockAt);
-      const int64_t blockOffset = static_cast<uint16_t>(chunk->readInt16());
+      chunk->moveTo(table.blockAt);
+      const int64_t blockOffset = chunk->next16();
       table.endAt += 4;
       table.blockAt += 2;
       ++table.entry;
@@ -1037,7 +1033,7 @@ int32_t MSPubReader::readTextChunks() {
 
       ParagraphFields f;
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
-        chunk->setPosition(blockOffset);
+        chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
         auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
         auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
@@ -1213,7 +1209,6 @@ int32_t MSPubReader::readTextChunks() {
       runStart += range.length;
       // Runs that do not move on still use up their entry.
     }
-    VKReleaseAndNull(&table.chunk);
   }
 
   // Character runs.
@@ -1222,12 +1217,12 @@ int32_t MSPubReader::readTextChunks() {
     int64_t runStart = 0;
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
-      if (table.entry >= table.count && !nextRunChunk(quillStream_, "FDPC", &table)) break;
-      QuillStream *chunk = table.chunk;
-      chunk->setPosition(table.endAt);
+      if (table.entry >= table.count && !nextRunChunk(quillStream(), "FDPC", &table)) break;
+      VKByteCursor *chunk = &table.chunk;
+      chunk->moveTo(table.endAt);
       const int64_t end = readInt32(chunk);
-      chunk->setPosition(table.blockAt);
-      const int64_t blockOffset = static_cast<uint16_t>(chunk->readInt16());
+      chunk->moveTo(table.blockAt);
+      const int64_t blockOffset = chunk->next16();
       table.endAt += 4;
       table.blockAt += 2;
       ++table.entry;
@@ -1237,7 +1232,7 @@ int32_t MSPubReader::readTextChunks() {
       auto *style = new MSP_VKStyle();
       style->markFlag();
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
-        chunk->setPosition(blockOffset);
+        chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
         auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
         walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
@@ -1320,7 +1315,6 @@ int32_t MSPubReader::readTextChunks() {
       style->release();
       runStart += range.length;
     }
-    VKReleaseAndNull(&table.chunk);
   }
 
   // Stories: each story's share of the text and its runs.
@@ -1398,8 +1392,6 @@ int32_t MSPubReader::readTextChunks() {
     if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
     story->release();
   }
-  VKReleaseAndNull(&lengths);
-  VKReleaseAndNull(&keys);
   VKReleaseAndNull(&inlineMarkers);
   return 0;
 }
@@ -1586,9 +1578,10 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
     }
     return;
   }
-  QuillStream *ends = openChunk(quillStream_, "TCD ", storyNumber);
+  VKByteCursor endsBytes = openChunk(quillStream(), "TCD ", storyNumber);
+  VKByteCursor *ends = &endsBytes;
   const int64_t endBytes = ends != nullptr ? ends->length() : 0;
-  if (ends != nullptr) ends->setPosition(12);
+  if (ends != nullptr) ends->moveTo(12);
   int64_t index = 0;
   const bool listed = table->listedCellCount() > 0;
   const int64_t cells = listed ? table->listedCellCount() : table->cellCount();
@@ -1629,5 +1622,4 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
     }
     index = cellEnd;
   }
-  VKReleaseAndNull(&ends);
 }

@@ -63,10 +63,10 @@ Bytes runChunk(const std::vector<uint32_t> &ends, const std::vector<Bytes> &fiel
 struct Parser {
   MSPubReader *reader = new MSPubReader();
   MSP_ReaderDelegate *delegate = new MSP_ReaderDelegate(nullptr);
-  MSP_VKInputStream *quill = nullptr;
+  VKData *quill = nullptr;
 
   explicit Parser(const std::vector<QuillChunk> &chunks) {
-    quill = ardix::testing::memoryStream(ardix::testing::quillBytes(chunks));
+    quill = ardix::testing::memoryData(ardix::testing::quillBytes(chunks));
     reader->setDelegate(delegate);
     reader->setQuillStream(quill);
   }
@@ -112,9 +112,9 @@ TEST(MSPubReaderText, FontEntryFlagsAndName) {
   name.u32(4 + 2 * 5).append(utf16(u"Arial"));
   Bytes entry;
   entry.tag(17, 0).block(Bytes().tag(3, 3).u16(3).tag(16, 4).append(name).tag(1, 12));
-  MSP_VKInputStream *stream = ardix::testing::memoryStream(entry.data);
+  VKData *stream = ardix::testing::memoryData(entry.data);
   auto *reader = new MSPubReader();
-  reader->setStream(stream);
+  reader->setStream(stream, VKByteOrder::littleEndian);
   MSP_VKFont *font = reader->readFontEntry();
   EXPECT_TRUE(font->flag1());
   EXPECT_TRUE(font->flag2());

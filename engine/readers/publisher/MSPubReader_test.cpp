@@ -16,7 +16,7 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
@@ -27,15 +27,17 @@ using ardix::testing::ContentsSpec;
 
 // A parser reading the bytes as its current stream.
 struct Parser {
-  explicit Parser(const std::vector<uint8_t> &bytes) : stream(ardix::testing::memoryStream(bytes)) {
-    reader->setStream(stream);
+  explicit Parser(const std::vector<uint8_t> &bytes,
+                  VKByteOrder order = VKByteOrder::littleEndian)
+      : stream(ardix::testing::memoryData(bytes)) {
+    reader->setStream(stream, order);
   }
   ~Parser() {
     reader->release();
     stream->release();
   }
   MSPubReader *reader = new MSPubReader();
-  MSP_VKInputStream *stream;
+  VKData *stream;
 };
 
 TEST(MSPubReaderFields, TagsSplitIntoTypeAndId) {
@@ -44,14 +46,13 @@ TEST(MSPubReaderFields, TagsSplitIntoTypeAndId) {
   EXPECT_EQ(plain.reader->readTag(&id), 4);
   EXPECT_EQ(id, 1);
   // A byte-swapped stream reads the bytes 0x20 0x01 as the same tag.
-  Parser swapped({0x20, 0x01});
-  swapped.stream->setByteSwap(1);
+  Parser swapped({0x20, 0x01}, VKByteOrder::bigEndian);
   EXPECT_EQ(swapped.reader->readTag(&id), 4);
   EXPECT_EQ(id, 1);
   // A tag read from another stream follows the current stream's order.
-  MSP_VKInputStream *other = ardix::testing::memoryStream({0x20, 0x01});
-  EXPECT_EQ(swapped.reader->readTagFrom(other, &id), 4);
-  other->release();
+  const std::vector<uint8_t> otherBytes{0x20, 0x01};
+  VKByteCursor other = ardix::testing::cursorOver(otherBytes);
+  EXPECT_EQ(swapped.reader->readTagFrom(&other, &id), 4);
 }
 
 TEST(MSPubReaderFields, FieldsSkipByType) {
@@ -81,7 +82,7 @@ TEST(MSPubReaderFields, FieldsSkipByType) {
     int32_t value = -7;
     EXPECT_EQ(parser.reader->skipField(row.type, nullptr, &value), row.consumed);
     EXPECT_EQ(value, row.value);
-    EXPECT_EQ(parser.stream->position(), row.consumed);
+    EXPECT_EQ(parser.reader->stream()->position(), row.consumed);
   }
 }
 
@@ -89,23 +90,26 @@ TEST(MSPubReaderFields, IndexEntriesEndAtTheirBlock) {
   // A type-17 block of length 4: no fields, 4 bytes after the tag.
   Parser empty(Bytes().tag(17, 0).u32(4).u32(0xFFFFFFFF).data);
   EXPECT_EQ(empty.reader->readIndexEntry(), 0);
-  EXPECT_EQ(empty.stream->position(), 6);
+  EXPECT_EQ(empty.reader->stream()->position(), 6);
   // A type-23 field gives the offset after other fields.
   Parser found(Bytes().tag(17, 0).block(Bytes().int16Field(2, 5).tag(23, 1).u32(4242).u16(0)).data);
   EXPECT_EQ(found.reader->readIndexEntry(), 4242);
-  EXPECT_EQ(found.stream->position(), 2 + 4 + 4 + 6 + 2);
+  EXPECT_EQ(found.reader->stream()->position(), 2 + 4 + 4 + 6 + 2);
   // Another tag type is an entry without a chunk; nothing more is read.
   Parser none(Bytes().tag(0, 0).tag(17, 0).data);
   EXPECT_EQ(none.reader->readIndexEntry(), 0);
-  EXPECT_EQ(none.stream->position(), 2);
+  EXPECT_EQ(none.reader->stream()->position(), 2);
   // A negative length never moves the stream back.
   Parser negative(Bytes().tag(17, 0).u32(0xFFFFFF00).data);
   EXPECT_EQ(negative.reader->readIndexEntry(), 0);
-  EXPECT_EQ(negative.stream->position(), 6);
-  // A length far beyond the stream: the walk ends with the stream's bytes.
+  EXPECT_EQ(negative.reader->stream()->position(), 6);
+  // A length far beyond the stream: the walk ends with the stream's bytes,
+  // and the stream stands at its end, where every later read gives 0.
   Parser beyond(Bytes().tag(17, 0).u32(0x7FFFFFF0).int16Field(2, 1).data);
   EXPECT_EQ(beyond.reader->readIndexEntry(), 0);
-  EXPECT_EQ(beyond.stream->position(), 2 + 0x7FFFFFF0);
+  EXPECT_EQ(beyond.reader->stream()->position(), beyond.reader->stream()->length());
+  EXPECT_TRUE(MSPubReader::atEnd(beyond.reader->stream()));
+  EXPECT_EQ(beyond.reader->readIndexEntry(), 0);
   Parser pair(Bytes().u32(0x7FFFFFF0).int32Field(1, 3).data);
   double first = 0;
   EXPECT_EQ(pair.reader->readPair(&first, nullptr), 0x7FFFFFF0);
@@ -119,7 +123,7 @@ TEST(MSPubReaderFields, Strings) {
   VKString *text = bytes.reader->readByteString(&length, nullptr);
   EXPECT_EQ(length, 9);
   EXPECT_STREQ(text->cString(), "AB");
-  EXPECT_EQ(bytes.stream->position(), 9);
+  EXPECT_EQ(bytes.reader->stream()->position(), 9);
   text->release();
 
   Parser units(Bytes().u32(8).u16(0x0142).u16('x').data);
@@ -138,7 +142,7 @@ TEST(MSPubReaderFields, Strings) {
   Parser c(Bytes().u16(0x41).u16(0).u16(0x42).data);
   text = c.reader->readCString(nullptr, 3);
   EXPECT_STREQ(text->cString(), "A");
-  EXPECT_EQ(c.stream->position(), 4);
+  EXPECT_EQ(c.reader->stream()->position(), 4);
   text->release();
 }
 
@@ -149,12 +153,12 @@ TEST(MSPubReaderFields, PairsAndInt32Fields) {
   EXPECT_EQ(pair.reader->readPair(&first, &second), 18);
   EXPECT_EQ(first, -10);
   EXPECT_EQ(second, 20);
-  EXPECT_EQ(pair.stream->readInt16(), static_cast<int16_t>(0xBEEF));
+  EXPECT_EQ(static_cast<int16_t>(pair.reader->stream()->next16()), static_cast<int16_t>(0xBEEF));
 
   Parser fields(Bytes().int32Field(1, 77).int16Field(2, 3).data);
   EXPECT_EQ(fields.reader->readInt32Field(), 77);
   EXPECT_EQ(fields.reader->readInt32Field(), -1);
-  EXPECT_EQ(fields.stream->position(), 8);
+  EXPECT_EQ(fields.reader->stream()->position(), 8);
 }
 
 TEST(MSPubReaderDriver, HeaderNeedsMagicAndFormat1000) {
@@ -172,18 +176,18 @@ TEST(MSPubReaderDriver, HeaderNeedsMagicAndFormat1000) {
     ContentsSpec spec;
     spec.magic = row.magic;
     spec.formatNumber = row.format;
-    MSP_VKInputStream *stream = ardix::testing::memoryStream(ardix::testing::buildContents(spec));
+    VKData *stream = ardix::testing::memoryData(ardix::testing::buildContents(spec));
     auto *reader = new MSPubReader();
-    EXPECT_EQ(reader->open(stream), row.result);
+    EXPECT_EQ(reader->open(stream, VKByteOrder::littleEndian), row.result);
     EXPECT_STREQ(reader->versionText()->cString(), row.versionText);
-    EXPECT_EQ(reader->stream() == stream, row.result == 3);
+    EXPECT_EQ(reader->stream() != nullptr, row.result == 3);
     reader->release();
     stream->release();
   }
   // A stream too short for a header.
-  MSP_VKInputStream *shortStream = ardix::testing::memoryStream({0xE8, 0xAC});
+  VKData *shortStream = ardix::testing::memoryData({0xE8, 0xAC});
   auto *reader = new MSPubReader();
-  EXPECT_EQ(reader->open(shortStream), 0);
+  EXPECT_EQ(reader->open(shortStream, VKByteOrder::littleEndian), 0);
   reader->release();
   shortStream->release();
 }
@@ -229,8 +233,8 @@ TEST(MSPubReaderDriver, PagesPerSheet) {
 PubRecord *recordOf(MSPubReader *reader, const Bytes &fields) {
   ContentsSpec spec;
   spec.chunks.push_back(Bytes().block(fields));
-  MSP_VKInputStream *stream = ardix::testing::memoryStream(ardix::testing::buildContents(spec));
-  reader->setStream(stream);
+  VKData *stream = ardix::testing::memoryData(ardix::testing::buildContents(spec));
+  reader->setStream(stream, VKByteOrder::littleEndian);
   stream->release();
   EXPECT_EQ(reader->parse(nullptr), 0);
   return reader->record();

@@ -1,17 +1,17 @@
 #include "engine/readers/publisher/PubHeader.h"
 
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 
-PubHeader::PubHeader(MSP_VKInputStream *stream) {
+PubHeader::PubHeader(VKByteCursor *stream) {
   if (stream == nullptr) return;
-  stream->setPosition(0);
-  auto int32 = [stream]() { return int64_t{static_cast<int32_t>(stream->readUInt32())}; };
-  magic = static_cast<uint16_t>(stream->readInt16());
-  value2 = static_cast<uint16_t>(stream->readInt16());
-  formatNumber = stream->readInt16();
-  value6 = static_cast<uint16_t>(stream->readInt16());
+  stream->moveTo(0);
+  auto int32 = [stream]() { return int64_t{static_cast<int32_t>(stream->next32())}; };
+  magic = stream->next16();
+  value2 = stream->next16();
+  formatNumber = static_cast<int16_t>(stream->next16());
+  value6 = stream->next16();
   value8 = int32();
-  versionId = stream->readInt16();
+  versionId = static_cast<int16_t>(stream->next16());
   recordChunk = int32();
   value18 = int32();
   value22 = int32();

@@ -7,7 +7,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 
-class MSP_VKInputStream;
+class VKByteCursor;
 
 class PubHeader : public VKObject {
  public:
@@ -16,7 +16,7 @@ class PubHeader : public VKObject {
 
   // Seeks the stream to 0 and reads the values; a short stream gives 0 for
   // what is missing.
-  explicit PubHeader(MSP_VKInputStream *stream);
+  explicit PubHeader(VKByteCursor *stream);
 
   uint16_t magic = 0;
   uint16_t value2 = 0;

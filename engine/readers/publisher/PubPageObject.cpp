@@ -5,7 +5,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -32,10 +32,10 @@ MSP_VKColor *colourSetting(const MSP_VKBox *box, int32_t key) {
 }  // namespace
 
 PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(number) {
-  MSP_VKInputStream *stream = parser != nullptr ? parser->stream() : nullptr;
+  VKByteCursor *stream = parser != nullptr ? parser->stream() : nullptr;
   if (stream == nullptr) return;
   const double units = unitsOf(parser);
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  const auto length = static_cast<int32_t>(stream->next32());
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !MSPubReader::atEnd(stream)) {
     int32_t id = 0;
@@ -46,7 +46,7 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
       const int64_t start = stream->position();
       const int32_t taken = readTableGrid(parser);
       // The grid's own length decides where the next field starts.
-      stream->setPosition(start + MSPubReader::blockBytes(taken));
+      stream->moveTo(start + MSPubReader::blockBytes(taken));
       left -= MSPubReader::blockBytes(taken);
       continue;
     }
@@ -111,8 +111,8 @@ int PubPageObject::compare(const VKObject *other, int64_t) const {
 }
 
 int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
-  MSP_VKInputStream *stream = parser->stream();
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  VKByteCursor *stream = parser->stream();
+  const auto length = static_cast<int32_t>(stream->next32());
   if (rows < 0 || columns < 0 || int64_t{rows} * columns > kMaximumCells) {
     parser->warn("Publisher table of too many cells refused");
     return length;
@@ -127,7 +127,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
     parser->readTag(nullptr);
     left -= 2;
     const int64_t elementStart = stream->position();
-    const auto elementLength = static_cast<int32_t>(stream->readUInt32());
+    const auto elementLength = static_cast<int32_t>(stream->next32());
     if (elementLength <= 0) {
       left -= 4;
       continue;
@@ -147,7 +147,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
         table->setRowHeight(i - columns, value / units);
       }
     }
-    stream->setPosition(elementStart + MSPubReader::blockBytes(elementLength));
+    stream->moveTo(elementStart + MSPubReader::blockBytes(elementLength));
   }
 
   // Shapes anchored to the table: cell fills and border lines.
@@ -186,7 +186,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
     }
     box->release();
   }
-  stream->setPosition(resume);
+  stream->moveTo(resume);
 
   // Shared borders: a side drawn on one cell shows on its neighbour too.
   for (int32_t r = 0; r < rows; ++r) {
@@ -210,8 +210,8 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
 
 void PubPageObject::readTableCells(MSPubReader *parser) {
   if (table == nullptr || !parser->seekChunk(cellListChunk)) return;
-  MSP_VKInputStream *stream = parser->stream();
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  VKByteCursor *stream = parser->stream();
+  const auto length = static_cast<int32_t>(stream->next32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
   while (left > 0 && !MSPubReader::atEnd(stream)) {
@@ -219,14 +219,14 @@ void PubPageObject::readTableCells(MSPubReader *parser) {
     const int16_t type = parser->readTag(&id);
     left -= 2;
     if (id == 1) {
-      count = static_cast<uint16_t>(stream->readInt16());
+      count = stream->next16();
       left -= 2;
     } else if (id == 2 && MSPubReader::isBlockType(type)) {
       const int64_t start = stream->position();
-      const auto listLength = static_cast<int32_t>(stream->readUInt32());
+      const auto listLength = static_cast<int32_t>(stream->next32());
       const int64_t end = std::min(start + MSPubReader::blockBytes(listLength), stream->length());
       for (int32_t i = 0; i < count && stream->position() + 2 <= end; ++i) readTableCell(parser);
-      stream->setPosition(start + MSPubReader::blockBytes(listLength));
+      stream->moveTo(start + MSPubReader::blockBytes(listLength));
       left -= MSPubReader::blockBytes(listLength);
     } else {
       left -= parser->skipField(type, nullptr, nullptr);
@@ -235,7 +235,7 @@ void PubPageObject::readTableCells(MSPubReader *parser) {
 }
 
 void PubPageObject::readTableCell(MSPubReader *parser) {
-  MSP_VKInputStream *stream = parser->stream();
+  VKByteCursor *stream = parser->stream();
   const int16_t type = parser->readTag(nullptr);
   // Entries that are not cell blocks are passed over.
   if (type != MSPubReader::kBlockType) {
@@ -246,7 +246,7 @@ void PubPageObject::readTableCell(MSPubReader *parser) {
   int32_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0, flags = 0;
   double insets[4] = {};
   const int64_t start = stream->position();
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  const auto length = static_cast<int32_t>(stream->next32());
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !MSPubReader::atEnd(stream)) {
     int32_t id = 0;
@@ -267,7 +267,7 @@ void PubPageObject::readTableCell(MSPubReader *parser) {
       default: break;
     }
   }
-  stream->setPosition(start + MSPubReader::blockBytes(length));
+  stream->moveTo(start + MSPubReader::blockBytes(length));
   MSP_VKTableCell *cell = table->cellAt(firstColumn, firstRow);
   if (cell == nullptr) return;
   cell->setInsets(insets[0], insets[1], insets[2], insets[3]);

@@ -2,7 +2,7 @@
 
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 
 int PubPrintBlock::flagForField(int32_t id) {
   switch (id) {
@@ -50,8 +50,8 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
   sheetHeight = record->pageHeight;
   const int32_t number = record->printBlockChunk();
   if (number == 0 || !reader->seekChunk(number)) return;
-  MSP_VKInputStream *stream = reader->stream();
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  VKByteCursor *stream = reader->stream();
+  const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
   while (left >= 1 && !MSPubReader::atEnd(stream)) {

@@ -4,7 +4,7 @@
 
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubHeader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 
 namespace {
 
@@ -37,12 +37,12 @@ PubRecord::PubRecord(MSPubReader *reader) {
   if (reader == nullptr || reader->header() == nullptr || reader->stream() == nullptr) return;
   const int64_t number = reader->header()->recordChunk;
   if (number == 0 || !reader->seekChunk(number)) return;
-  const auto length = static_cast<int32_t>(reader->stream()->readUInt32());
+  const auto length = static_cast<int32_t>(reader->stream()->next32());
   if (length > 0) readFields(reader, int64_t{length} - 4);
 }
 
 void PubRecord::readFields(MSPubReader *reader, int64_t left) {
-  MSP_VKInputStream *stream = reader->stream();
+  VKByteCursor *stream = reader->stream();
   while (left > 0 && !MSPubReader::atEnd(stream)) {
     int32_t id = 0;
     const int16_t type = reader->readTag(&id);
@@ -56,7 +56,7 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         }
         // The list's length bounds its elements (2 bytes each at least).
         const int64_t start = stream->position();
-        const auto listLength = static_cast<int32_t>(stream->readUInt32());
+        const auto listLength = static_cast<int32_t>(stream->next32());
         const int64_t end = start + MSPubReader::blockBytes(listLength);
         const int64_t room = std::min(end, stream->length()) - stream->position();
         const int64_t count = std::max<int64_t>(0, std::min<int64_t>(pageEntryCount, room / 2));
@@ -64,13 +64,13 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         for (int64_t i = 0; i < count && stream->position() < end; ++i) {
           const int16_t elementType = reader->readTag(nullptr);
           if (elementType == 13 || elementType == 14) {
-            pageChunks[static_cast<size_t>(i)] = static_cast<int32_t>(stream->readUInt32());
+            pageChunks[static_cast<size_t>(i)] = static_cast<int32_t>(stream->next32());
           } else {
             reader->skipField(type, nullptr, nullptr);
           }
         }
         // Elements that overran the list do not move the fields after it.
-        stream->setPosition(end);
+        stream->moveTo(end);
         left -= MSPubReader::blockBytes(listLength);
         break;
       }

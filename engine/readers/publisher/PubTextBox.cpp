@@ -1,14 +1,14 @@
 #include "engine/readers/publisher/PubTextBox.h"
 
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
 PubTextBox::PubTextBox(MSPubReader *reader) {
-  MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
+  VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
   if (stream == nullptr) return;
   const int64_t start = stream->position();
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !MSPubReader::atEnd(stream)) {
@@ -16,7 +16,7 @@ PubTextBox::PubTextBox(MSPubReader *reader) {
     const int16_t type = reader->readTag(&id);
     left -= 2;
     if (id >= 1 && id <= 3) {
-      const auto value = static_cast<int32_t>(stream->readUInt32());
+      const auto value = static_cast<int32_t>(stream->next32());
       left -= 4;
       if (id == 1) storyKey_ = value;
       if (id == 2) second_ = value;
@@ -28,7 +28,7 @@ PubTextBox::PubTextBox(MSPubReader *reader) {
       left -= reader->skipField(type, nullptr, nullptr);
     }
   }
-  stream->setPosition(start + MSPubReader::blockBytes(length));
+  stream->moveTo(start + MSPubReader::blockBytes(length));
 }
 
 PubTextBox::~PubTextBox() { VKReleaseAndNull(&component_); }

@@ -8,7 +8,8 @@
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/readers/publisher/library/OLEStream.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKInputStream.h"
 
 namespace vkReader {
 
@@ -82,23 +83,30 @@ int32_t VK_MSPubReader::openFile(VKInputStream *stream) {
 
 int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
   if (stream == nullptr) return -1;
-  outerStream_ = new OLEInputStream(stream);
-  outerStream_->setPosition(0);
+  // The compound file is read whole: Publisher files are small, and the
+  // reading road has bounded the file's size.
+  if (stream->seek(0) != 0) return -1;
+  VKData *file = stream->readData(stream->length());
+  if (file == nullptr) return -1;
   oleReader_ = new OLEReader();
-  if (oleReader_->open(outerStream_) != 1) return -1;
-  contentsStream_ = oleReader_->openStream(kContentsStream, outerStream_);
-  if (contentsStream_ == nullptr) return -1;
+  const bool loaded = OLEReader::hasSignature(file) && oleReader_->openContainer(file) == 0;
+  file->release();
+  if (!loaded) return -1;
+  VKData *contents = oleReader_->readStream(kContentsStream);
+  if (contents == nullptr) return -1;
   delegate_ = new MSP_ReaderDelegate(sourcePath_);
   delegate_->setDocument(this);
   parser_ = new MSPubReader();
   parser_->setDocument(this);
-  if (parser_->open(contentsStream_) == 0) {
+  parser_->setCompoundFile(oleReader_);
+  const int opened = parser_->open(contents, oleReader_->byteOrder());
+  contents->release();
+  if (opened == 0) {
     refusedOlderFormat_ = parser_->refusedOlderFormat();
     return -1;
   }
   versionCode_ = versionCodeForId(parser_->versionId());
   setFileVersion(versionCode_ * 256);
-  parser_->setStream(contentsStream_);
   return parser_->parse(delegate_) == 0 ? 0 : -1;
 }
 
@@ -107,9 +115,7 @@ void VK_MSPubReader::closeFile() {
   // reader they were opened from, and each object ends with its last holder.
   VKReleaseAndNull(&parser_);
   VKReleaseAndNull(&delegate_);
-  VKReleaseAndNull(&contentsStream_);
   VKReleaseAndNull(&oleReader_);
-  VKReleaseAndNull(&outerStream_);
 }
 
 void VK_MSPubReader::adjustDefaults() {

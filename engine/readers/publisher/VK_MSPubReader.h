@@ -25,7 +25,7 @@ class VKPageItem;
 class VKStory;
 struct VKPageItemRec;
 struct VKRect;
-class MSP_VKInputStream;
+class VKByteCursor;
 class OLEReader;
 class VKAppPreferences;
 class VKColorData;
@@ -150,9 +150,7 @@ class VK_MSPubReader : public VKDocument {
   void convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image);
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed
-  MSP_VKInputStream *outerStream_ = nullptr;
   OLEReader *oleReader_ = nullptr;
-  MSP_VKInputStream *contentsStream_ = nullptr;
   MSPubReader *parser_ = nullptr;
   MSP_ReaderDelegate *delegate_ = nullptr;
   double pageWidth_ = 0;

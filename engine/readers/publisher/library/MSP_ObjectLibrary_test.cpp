@@ -11,7 +11,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
@@ -114,11 +114,8 @@ TEST(PubBullet, OtherFieldsGiveAnEmptyBullet) {
   const uint8_t field[] = {0x01, 0x20, 0x2A, 0, 0, 0};  // type 4, id 1, value 42
   auto *data = new VKData(1, int64_t{6}, 0, 0, true);
   std::memcpy(data->bytes(), field, sizeof field);
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
+  reader->setStream(data, VKByteOrder::littleEndian);
   data->release();
-  reader->setStream(stream);
-  stream->release();
   auto *bullet = new PubBullet(reader);
   EXPECT_EQ(bullet->character(), 0);
   EXPECT_EQ(bullet->size(), 0);

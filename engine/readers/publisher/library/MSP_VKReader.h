@@ -1,27 +1,27 @@
 #pragma once
 
-// Base of the library's readers (the compound-file reader and the Publisher
-// parser): a format name, a version text and the current input stream.
+// Base of the Publisher parser: a format name, a version text and the current
+// stream, a cursor over data the reader holds.
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/readers/publisher/library/PubHeldBytes.h"
 
-class MSP_VKInputStream;
 class VKString;
 
 class MSP_VKReader : public VKObject {
  public:
   MSP_VKReader();
 
-  // 1 when the stream holds this reader's format; the base answers 0.
-  virtual int open(MSP_VKInputStream *stream);
-  // The format's main stream, owned by the caller; the base answers null.
-  virtual MSP_VKInputStream *openMainStream(MSP_VKInputStream *stream);
+  // 1 when the data holds this reader's format; the base answers 0.
+  virtual int open(VKData *data, VKByteOrder order);
   // Reads the whole document into a delegate; the base answers -1.
   virtual int parse(void *delegate);
 
-  // Retains the new stream, then releases the previous one.
-  void setStream(MSP_VKInputStream *stream);
-  MSP_VKInputStream *stream() const { return stream_; }
+  // Holds the data (retained) as the current stream, read from its start in
+  // the given order; null leaves no current stream.
+  void setStream(VKData *data, VKByteOrder order) { stream_.hold(data, order); }
+  // The current stream; null without one.
+  VKByteCursor *stream() const { return stream_.cursor(); }
   VKString *name() const { return name_; }
   VKString *versionText() const { return versionText_; }
 
@@ -31,5 +31,5 @@ class MSP_VKReader : public VKObject {
  private:
   VKString *name_ = nullptr;
   VKString *versionText_ = nullptr;
-  MSP_VKInputStream *stream_ = nullptr;
+  PubHeldBytes stream_;
 };

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
-#include "engine/readers/publisher/library/OLEStream.h"
 
 namespace {
 
@@ -19,48 +18,54 @@ constexpr int kDirectoryEntrySize = 128;
 
 int32_t int32At(const uint8_t *bytes) { return static_cast<int32_t>(VKLoadLE32(bytes)); }
 
-// Reads up to n bytes at the position; the count read.
-int64_t readBytesAt(MSP_VKInputStream *stream, int64_t position, void *buffer, int64_t n) {
-  stream->setPosition(position);
-  int64_t got = 0;
-  if (stream->read(buffer, n, &got) != 0) return 0;
-  return got;
+VKByteCursor cursorOver(const VKData *data) {
+  return data != nullptr ? VKByteCursor(data->bytes(), data->length(), VKByteOrder::littleEndian)
+                         : VKByteCursor();
+}
+
+// Copies the unit of size bytes at the offset of the data into the buffer,
+// completing a unit cut short by the data's end with zeros; false when no
+// byte of it is there.
+bool copyUnit(const VKData *data, int64_t offset, int64_t size, uint8_t *buffer) {
+  VKByteCursor bytes = cursorOver(data);
+  if (!bytes.seek(offset)) return false;
+  const int64_t got = std::min(size, bytes.remaining());
+  if (got <= 0 || !bytes.readBytes(buffer, got)) return false;
+  if (got < size) std::memset(buffer + got, 0, static_cast<size_t>(size - got));
+  return true;
 }
 
 }  // namespace
-
-OLEReader::OLEReader() { name()->appendCString("OLE"); }
 
 OLEReader::~OLEReader() {
   VKReleaseAndNull(&catalog_);
   VKReleaseAndNull(&miniStream_);
   VKReleaseAndNull(&fat_);
   VKReleaseAndNull(&miniFat_);
+  VKReleaseAndNull(&file_);
 }
 
-int OLEReader::open(MSP_VKInputStream *stream) {
-  if (stream == nullptr) return 0;
-  uint8_t signature[8] = {};
-  if (readBytesAt(stream, 0, signature, 8) != 8) return 0;
-  return std::memcmp(signature, kSignature, 8) == 0 ? 1 : 0;
+bool OLEReader::hasSignature(const VKData *file) {
+  VKByteCursor cursor = cursorOver(file);
+  const uint8_t *signature = nullptr;
+  return cursor.take(8, &signature) && std::memcmp(signature, kSignature, 8) == 0;
 }
 
-MSP_VKInputStream *OLEReader::openMainStream(MSP_VKInputStream *container) {
-  openContainer(container);
+VKData *OLEReader::readMainStream() {
   if (catalog_ == nullptr) return nullptr;
   for (const char *name : {"PageMaker", "WordDocument", "PowerPoint Document", "Contents"}) {
     const OLECatalog *found = catalog_->find(name);
-    if (found != nullptr && found->isStream()) return openStream(name, nullptr);
+    if (found != nullptr && found->isStream()) return readStream(name);
   }
   return nullptr;
 }
 
-int OLEReader::openContainer(MSP_VKInputStream *container) {
-  if (container_ != nullptr) return catalog_ != nullptr ? 0 : -1;
-  if (container == nullptr) return -1;
-  setStream(container);
-  container_ = container;
-  fileLength_ = container_->length();
+int OLEReader::openContainer(VKData *file) {
+  if (file_ != nullptr) return catalog_ != nullptr ? 0 : -1;
+  if (file == nullptr) return -1;
+  file->retain();
+  file_ = file;
+  fileLength_ = file_->length();
   if (readHeader() != 0 || readDirectory() != 0) {
     VKReleaseAndNull(&catalog_);
     return -1;
@@ -85,11 +90,7 @@ const int32_t *OLEReader::miniFat() const {
 
 bool OLEReader::readSectorInto(int32_t sector, uint8_t *buffer) {
   if (sector < 0 || sector >= fileSectorCount()) return false;
-  const int64_t got = readBytesAt(container_, (static_cast<int64_t>(sector) + 1) * sectorSize_,
-                                  buffer, sectorSize_);
-  if (got <= 0) return false;
-  if (got < sectorSize_) std::memset(buffer + got, 0, static_cast<size_t>(sectorSize_ - got));
-  return true;
+  return copyUnit(file_, (static_cast<int64_t>(sector) + 1) * sectorSize_, sectorSize_, buffer);
 }
 
 std::vector<int32_t> OLEReader::followChain(int32_t start, const int32_t *table, int64_t tableCount,
@@ -109,9 +110,10 @@ std::vector<int32_t> OLEReader::followChain(int32_t start, const int32_t *table,
 }
 
 int OLEReader::readHeader() {
-  if (readBytesAt(container_, 0, header_, kHeaderSize) != kHeaderSize) return -1;
+  VKByteCursor file = cursorOver(file_);
+  if (!file.readBytes(header_, kHeaderSize)) return -1;
   if (std::memcmp(header_, kSignature, 8) != 0) return -1;
-  container_->setByteSwap(header_[28] != 0xFE ? 1 : 0);
+  byteSwap_ = header_[28] != 0xFE ? 1 : 0;
   const uint16_t sectorShift = VKLoadLE16(header_ + 30);
   const uint16_t miniSectorShift = VKLoadLE16(header_ + 32);
   if ((sectorShift != 9 && sectorShift != 12) || miniSectorShift != 6) return -1;
@@ -310,35 +312,51 @@ std::vector<int32_t> OLEReader::unitChain(const OLEDirectoryEntry &entry, bool *
                      std::min(wanted, sectors + 1));
 }
 
-OLEStream *OLEReader::openStream(const char *path, MSP_VKInputStream *container) {
-  if (container != nullptr) openContainer(container);
+const OLECatalog *OLEReader::streamEntry(const char *path) const {
   if (catalog_ == nullptr) return nullptr;
   const OLECatalog *found = catalog_->find(path);
-  if (found == nullptr || !found->isStream()) return nullptr;
-  return new OLEStream(this, found->entry());
+  return found != nullptr && found->isStream() ? found : nullptr;
+}
+
+VKData *OLEReader::readStream(const char *path) {
+  const OLECatalog *found = streamEntry(path);
+  if (found == nullptr) return nullptr;
+  bool mini = false;
+  const std::vector<int32_t> chain = unitChain(found->entry(), &mini);
+  const int64_t unitSize = mini ? miniSectorSize_ : sectorSize_;
+  const int64_t length =
+      std::min(found->entry().streamSize(), static_cast<int64_t>(chain.size()) * unitSize);
+  auto *data = new VKData(1, 0, length, 0, false);
+  std::vector<uint8_t> unit(static_cast<size_t>(std::max<int64_t>(sectorSize_, unitSize)));
+  // A unit that cannot be read cuts the stream there.
+  for (size_t i = 0; i < chain.size() && data->length() < length; ++i) {
+    if (readUnit(chain[i], unit.data(), mini) != 0) break;
+    const int64_t n = std::min(unitSize, length - data->length());
+    void *room = data->appendElements(n, false);
+    if (room == nullptr) break;
+    std::memcpy(room, unit.data(), static_cast<size_t>(n));
+  }
+  return data;
 }
 
 int64_t OLEReader::streamSize(const char *path) {
-  if (catalog_ == nullptr) return 0;
-  const OLECatalog *found = catalog_->find(path);
-  if (found == nullptr || !found->isStream()) return 0;
+  const OLECatalog *found = streamEntry(path);
+  if (found == nullptr) return 0;
   bool mini = false;
   const int64_t units = static_cast<int64_t>(unitChain(found->entry(), &mini).size());
   return std::min(found->entry().streamSize(), units * (mini ? miniSectorSize_ : sectorSize_));
 }
 
+bool OLEReader::usesMiniSectors(const char *path) {
+  const OLECatalog *found = streamEntry(path);
+  return found != nullptr && found->entry().streamSize() < miniStreamCutoff_;
+}
+
 int OLEReader::readUnit(int32_t number, uint8_t *buffer, bool mini) {
   if (buffer == nullptr || number < 0) return -1;
-  if (!mini) return container_ != nullptr && readSectorInto(number, buffer) ? 0 : -1;
-  if (miniStream_ == nullptr) return -1;
+  if (!mini) return file_ != nullptr && readSectorInto(number, buffer) ? 0 : -1;
   const int64_t position = static_cast<int64_t>(number) * miniSectorSize_;
-  if (position >= miniStream_->length()) return -1;
-  const int64_t available = std::min<int64_t>(miniSectorSize_, miniStream_->length() - position);
-  std::memcpy(buffer, miniStream_->bytes() + position, static_cast<size_t>(available));
-  if (available < miniSectorSize_) {
-    std::memset(buffer + available, 0, static_cast<size_t>(miniSectorSize_ - available));
-  }
-  return 0;
+  return copyUnit(miniStream_, position, miniSectorSize_, buffer) ? 0 : -1;
 }
 
 std::vector<std::string> OLEReader::streamPaths() const {

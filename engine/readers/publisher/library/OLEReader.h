@@ -1,8 +1,8 @@
 #pragma once
 
 // Reader of compound files (the structured-storage container of Publisher
-// documents): the header, the allocation tables, the directory as a tree of
-// OLECatalog entries, and streams opened as OLEStream.
+// documents) held whole in memory: the header, the allocation tables, the
+// directory as a tree of OLECatalog entries, and streams read whole into data.
 //
 // Sectors of 512 and 4096 bytes are read, mini sectors of 64 bytes; any other
 // size refuses the file. Every chain (FAT, DIFAT, mini FAT, directory, mini
@@ -17,33 +17,40 @@
 #include <string>
 #include <vector>
 
-#include "engine/readers/publisher/library/MSP_VKReader.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/readers/publisher/library/OLECatalog.h"
 
 class VKData;
-class OLEStream;
 
-class OLEReader : public MSP_VKReader {
+class OLEReader : public VKObject {
  public:
   static constexpr int kHeaderSize = 512;
   static constexpr int kMaximumDepth = 64;
 
-  OLEReader();
+  OLEReader() = default;
 
-  // 1 when the stream starts with the compound-file signature, else 0.
-  int open(MSP_VKInputStream *stream) override;
-  // Opens the container, then the first of "PageMaker", "WordDocument",
-  // "PowerPoint Document" and "Contents" that the root holds; owned by the
-  // caller, null when none is there.
-  MSP_VKInputStream *openMainStream(MSP_VKInputStream *container) override;
-  // Loads the container once (later calls change nothing); 0, or -1 when its
-  // header or directory cannot be read (the reader then finds nothing).
-  int openContainer(MSP_VKInputStream *container);
-  // The stream at the path (owned by the caller, count 1), opening the
-  // container first when one is given; null when absent.
-  OLEStream *openStream(const char *path, MSP_VKInputStream *container);
+  // True when the bytes start with the compound-file signature.
+  static bool hasSignature(const VKData *file);
+  // Loads the file (retained) once (later calls change nothing); 0, or -1
+  // when its header or directory cannot be read (the reader then finds
+  // nothing).
+  int openContainer(VKData *file);
+  // The first of "PageMaker", "WordDocument", "PowerPoint Document" and
+  // "Contents" that the root holds, as readStream gives it; null when none
+  // is there.
+  VKData *readMainStream();
+  // The bytes of the stream at the path (new data owned by the caller): the
+  // entry's size, cut to what its unit chain holds; null when absent.
+  VKData *readStream(const char *path);
+  // The order of the file's numbers, from the header's byte-order mark.
+  VKByteOrder byteOrder() const {
+    return byteSwap_ != 0 ? VKByteOrder::bigEndian : VKByteOrder::littleEndian;
+  }
   // The length the stream at the path reads, 0 when absent.
   int64_t streamSize(const char *path);
+  // True when the stream at the path is kept in mini sectors.
+  bool usesMiniSectors(const char *path);
   // Reads one sector (mini false) or mini sector into the buffer (a sector's
   // size); 0, or -1 when the unit lies outside the file or the mini stream.
   // A last sector cut short by the end of the file is completed with zeros.
@@ -62,7 +69,7 @@ class OLEReader : public MSP_VKReader {
   int64_t miniFatCount() const;
 
   // The units of a stream entry, in order, and the unit size (mini sectors
-  // below the cutoff); what OLEStream reads.
+  // below the cutoff); what readStream reads.
   std::vector<int32_t> unitChain(const OLEDirectoryEntry &entry, bool *mini) const;
 
  protected:
@@ -80,7 +87,12 @@ class OLEReader : public MSP_VKReader {
   const int32_t *miniFat() const;
   int64_t fileSectorCount() const;
 
-  MSP_VKInputStream *container_ = nullptr;
+  // The stream entry at the path, lent; null when absent.
+  const OLECatalog *streamEntry(const char *path) const;
+
+  VKData *file_ = nullptr;
+  // 1 when the header's byte-order mark is not little-endian.
+  int byteSwap_ = 0;
   uint8_t header_[kHeaderSize] = {};
   int32_t sectorSize_ = 512;
   int32_t miniSectorSize_ = 64;

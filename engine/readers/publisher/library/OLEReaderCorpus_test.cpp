@@ -1,5 +1,5 @@
 // Every compound file of the shared sample folder, read through the catalog
-// and OLEStream, against the listing of python3-olefile: stream paths, sizes
+// and its streams' data, against the listing of python3-olefile: stream paths, sizes
 // and the SHA-256 of the bytes. Names are cut at their first 0 and keep the
 // low byte of each unit, as the catalog keys them.
 
@@ -21,8 +21,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/readers/publisher/library/OLEStream.h"
-#include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/library/QuillChunks.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -135,18 +134,15 @@ std::map<std::string, std::string> olefileListing(const std::string &python, con
 std::map<std::string, std::string> catalogListing(const fs::path &file) {
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
+  auto *container = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
   auto *reader = new OLEReader();
   std::map<std::string, std::string> listing;
-  if (reader->open(container) == 1 && reader->openContainer(container) == 0) {
+  if (OLEReader::hasSignature(container) && reader->openContainer(container) == 0) {
     for (const std::string &path : reader->streamPaths()) {
-      OLEStream *stream = reader->openStream(path.c_str(), nullptr);
+      VKData *stream = reader->readStream(path.c_str());
       std::vector<uint8_t> content;
       if (stream != nullptr) {
-        content.resize(static_cast<size_t>(stream->length()));
-        int64_t got = 0;
-        if (!content.empty() && stream->read(content.data(), stream->length(), &got) != 0) got = 0;
-        content.resize(static_cast<size_t>(got));
+        content.assign(stream->bytes(), stream->bytes() + stream->length());
         stream->release();
       }
       listing[hexOf(path)] = std::to_string(content.size()) + " " + sha256(content);
@@ -181,59 +177,48 @@ TEST(OLEReaderCorpus, QuillChunksOfAPublisher2007File) {
   ARDIX_REQUIRE_SHARED(file);
   std::ifstream input(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), {});
-  MSP_VKInputStream *container = ardix::testing::memoryStream(bytes);
+  auto *container = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
   auto *reader = new OLEReader();
-  OLEStream *contents = reader->openStream("Contents", container);
-  ASSERT_NE(contents, nullptr);
-  MSP_VKInputStream *quill = contents->openStream("Quill/QuillSub/CONTENTS");
-  ASSERT_NE(quill, nullptr);
-  EXPECT_EQ(quill->length(), 15360);
+  ASSERT_EQ(reader->openContainer(container), 0);
+  VKData *quillData = reader->readStream("Quill/QuillSub/CONTENTS");
+  ASSERT_NE(quillData, nullptr);
+  EXPECT_EQ(quillData->length(), 15360);
+  const VKByteCursor quill(quillData->bytes(), quillData->length(), VKByteOrder::littleEndian);
 
-  auto *text = new QuillStream(quill, "TEXT", 0, nullptr);
-  EXPECT_EQ(text->length(), 392);
-  text->release();
-  auto *palette = new QuillStream(quill, "PL  ", 0, nullptr);  // in the second block
-  EXPECT_EQ(palette->length(), 72);
-  palette->release();
-  auto *tables = new QuillStreamArray(quill, "TCD ");
-  EXPECT_EQ(tables->count(), 5);
-  if (tables->count() == 5) {
-    EXPECT_EQ(tables->streamAt(4)->length(), 52);
+  EXPECT_EQ(findQuillChunk(&quill, "TEXT", 0, nullptr).bytes.length(), 392);
+  // In the second block.
+  EXPECT_EQ(findQuillChunk(&quill, "PL  ", 0, nullptr).bytes.length(), 72);
+  const std::vector<QuillChunk> tables = quillChunks(&quill, "TCD ");
+  EXPECT_EQ(tables.size(), 5u);
+  if (tables.size() == 5) {
+    EXPECT_EQ(tables[4].bytes.length(), 52);
   }
-  tables->release();
-
-  quill->release();
-  contents->release();
+  quillData->release();
   reader->release();
   container->release();
 }
 
-// The road of a document: the engine's file stream, wrapped.
+// The road of a document: the engine's file stream, read whole.
 TEST(OLEReaderCorpus, ReadsThroughTheEngineFileStream) {
   const fs::path file = ardix::testing::corpusFile("pub/libmspub-14.0-REG-TXT1-pub2010.pub");
   ARDIX_REQUIRE_SHARED(file);
   auto *path = new VKFilePath(file.string(), false, false);
   auto *engineStream = new VKInputStream(path);
   path->release();
-  auto *outer = new OLEInputStream(engineStream);
-  EXPECT_EQ(outer->length(), static_cast<int64_t>(fs::file_size(file)));
+  VKData *whole = engineStream->readData(engineStream->length());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->length(), static_cast<int64_t>(fs::file_size(file)));
   auto *reader = new OLEReader();
-  ASSERT_EQ(reader->open(outer), 1);
-  OLEStream *contents = reader->openStream("Contents", outer);
-  ASSERT_NE(contents, nullptr);
-  EXPECT_EQ(contents->length(), 7360);
-  MSP_VKInputStream *main = reader->openMainStream(nullptr);
+  ASSERT_TRUE(OLEReader::hasSignature(whole));
+  ASSERT_EQ(reader->openContainer(whole), 0);
+  VKData *main = reader->readMainStream();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->length(), 7360);
-  std::vector<uint8_t> bytes(7360);
-  int64_t got = 0;
-  EXPECT_EQ(main->read(bytes.data(), 7360, &got), 0);
-  EXPECT_EQ(got, 7360);
+  const std::vector<uint8_t> bytes(main->bytes(), main->bytes() + main->length());
   EXPECT_EQ(sha256(bytes), catalogListing(file)[hexOf("Contents")].substr(5));
   main->release();
-  contents->release();
   reader->release();
-  outer->release();
+  whole->release();
   engineStream->release();
 }
 

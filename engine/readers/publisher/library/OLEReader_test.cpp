@@ -14,7 +14,6 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/readers/publisher/library/OLEStream.h"
 #include "engine/readers/publisher/library/OLETestFile.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
@@ -33,30 +32,24 @@ std::vector<uint8_t> filled(size_t size, uint8_t seed) {
   return bytes;
 }
 
-using ardix::testing::memoryStream;
-
-std::vector<uint8_t> readAll(MSP_VKInputStream *stream) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(stream->length()));
-  int64_t got = 0;
-  stream->setPosition(0);
-  if (!bytes.empty() && stream->read(bytes.data(), stream->length(), &got) != 0) got = 0;
-  bytes.resize(static_cast<size_t>(got));
-  return bytes;
+std::vector<uint8_t> readAll(const VKData *stream) {
+  return std::vector<uint8_t>(stream->bytes(), stream->bytes() + stream->length());
 }
 
 // An opened reader over the bytes and its container stream; both released by
 // the destructor.
 struct OpenedFile {
   explicit OpenedFile(const std::vector<uint8_t> &bytes)
-      : container(memoryStream(bytes)), reader(new OLEReader()) {
-    opened = reader->open(container);
+      : container(new VKData(bytes.data(), static_cast<int64_t>(bytes.size()))),
+        reader(new OLEReader()) {
+    opened = OLEReader::hasSignature(container) ? 1 : 0;
     status = reader->openContainer(container);
   }
   ~OpenedFile() {
     reader->release();
     container->release();
   }
-  MSP_VKInputStream *container;
+  VKData *container;
   OLEReader *reader;
   int opened = 0;
   int status = 0;
@@ -95,31 +88,23 @@ TEST(OLEReader, FindsPathsByExactNames) {
   EXPECT_EQ(root->childCount(), 4);
 
   // 4096 bytes (the cutoff) read from sectors, 4095 from mini sectors.
-  OLEStream *contents = opened.reader->openStream("Contents", nullptr);
+  VKData *contents = opened.reader->readStream("Contents");
   ASSERT_NE(contents, nullptr);
-  EXPECT_FALSE(contents->usesMiniSectors());
+  EXPECT_FALSE(opened.reader->usesMiniSectors("Contents"));
   EXPECT_EQ(readAll(contents), filled(4096, 1));
-  MSP_VKInputStream *quill = contents->openStream("Quill/QuillSub/CONTENTS");
+  VKData *quill = opened.reader->readStream("Quill/QuillSub/CONTENTS");
   ASSERT_NE(quill, nullptr);
-  EXPECT_TRUE(static_cast<OLEStream *>(quill)->usesMiniSectors());
+  EXPECT_TRUE(opened.reader->usesMiniSectors("Quill/QuillSub/CONTENTS"));
   EXPECT_EQ(readAll(quill), filled(4095, 2));
-  EXPECT_EQ(contents->streamSize("Escher/EscherStm"), 700);
-  EXPECT_EQ(contents->streamSize("Escher/Missing"), 0);
-  EXPECT_EQ(opened.reader->openStream("Quill", nullptr), nullptr);
+  EXPECT_EQ(opened.reader->streamSize("Escher/EscherStm"), 700);
+  EXPECT_EQ(opened.reader->streamSize("Escher/Missing"), 0);
+  EXPECT_EQ(opened.reader->readStream("Quill"), nullptr);
 
-  // Past the end: the rest; at the end: nothing, result 0.
-  uint8_t buffer[64] = {};
-  int64_t got = -1;
-  EXPECT_EQ(quill->readAt(buffer, 4090, 64, &got), 0);
-  EXPECT_EQ(got, 5);
-  EXPECT_EQ(buffer[4], filled(4095, 2)[4094]);
-  EXPECT_EQ(quill->readAt(buffer, 4095, 64, &got), 0);
-  EXPECT_EQ(got, 0);
   quill->release();
   contents->release();
 
   // The main stream prefers WordDocument to Contents.
-  MSP_VKInputStream *main = opened.reader->openMainStream(nullptr);
+  VKData *main = opened.reader->readMainStream();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->length(), 10);
   main->release();
@@ -137,7 +122,7 @@ TEST(OLEReader, ReadsSectorsOf4096Bytes) {
                                                      {"Escher/EscherStm", 6},
                                                      {"WordDocument", 7}};
   for (const auto &[path, index] : streams) {
-    OLEStream *stream = opened.reader->openStream(path, nullptr);
+    VKData *stream = opened.reader->readStream(path);
     ASSERT_NE(stream, nullptr) << path;
     EXPECT_EQ(readAll(stream), entries[index].data) << path;
     stream->release();
@@ -168,8 +153,8 @@ TEST(OLEReader, RefusesWhatIsNotACompoundFile) {
     EXPECT_EQ(opened.opened, 0);
     EXPECT_EQ(opened.status, -1);
     EXPECT_EQ(opened.reader->catalog(), nullptr);
-    EXPECT_EQ(opened.reader->openStream("Contents", nullptr), nullptr);
-    EXPECT_EQ(opened.reader->openMainStream(nullptr), nullptr);
+    EXPECT_EQ(opened.reader->readStream("Contents"), nullptr);
+    EXPECT_EQ(opened.reader->readMainStream(), nullptr);
     EXPECT_EQ(opened.reader->streamSize("Contents"), 0);
   }
   // A header cut short.
@@ -188,7 +173,7 @@ bool survives(const std::vector<uint8_t> &bytes, const std::function<void(Opened
     alarm(kChildSeconds);
     OpenedFile opened(bytes);
     for (const std::string &path : opened.reader->streamPaths()) {
-      OLEStream *stream = opened.reader->openStream(path.c_str(), nullptr);
+      VKData *stream = opened.reader->readStream(path.c_str());
       if (stream != nullptr) {
         readAll(stream);
         stream->release();
@@ -215,7 +200,7 @@ TEST(OLEReader, HostileContainersEndWithAStatusOrACutStream) {
       {"FAT chain that loops",
        [&](OLETestFile &f) { f.putInt32(f.fatEntryOffset(contentsStart + 2), contentsStart); },
        [](OpenedFile &o) {
-         OLEStream *s = o.reader->openStream("Contents", nullptr);
+         VKData *s = o.reader->readStream("Contents");
          ASSERT_NE(s, nullptr);
          EXPECT_EQ(s->length(), 3 * 512);
          s->release();

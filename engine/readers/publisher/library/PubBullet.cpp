@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/library/PubBullet.h"
 
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 
 namespace {
@@ -10,14 +10,14 @@ constexpr double kUnitsPerPoint = 12700.0;
 }  // namespace
 
 PubBullet::PubBullet(MSPubReader *reader) {
-  MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
+  VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
   if (stream == nullptr) return;
   const int16_t type = reader->readTag(nullptr);
   if (type != kContainerType) {
     reader->skipField(type, nullptr, nullptr);
     return;
   }
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   // Every field takes at least its 2-byte tag, so the walk ends.
   int64_t left = int64_t{length} - 4;
@@ -27,11 +27,11 @@ PubBullet::PubBullet(MSPubReader *reader) {
     left -= 2;
     switch (fieldId) {
       case 1:
-        character_ = stream->readInt16();
+        character_ = static_cast<int16_t>(stream->next16());
         left -= 2;
         break;
       case 2:
-        size_ = static_cast<int32_t>(stream->readUInt32()) / kUnitsPerPoint;
+        size_ = static_cast<int32_t>(stream->next32()) / kUnitsPerPoint;
         left -= 4;
         break;
       case 3: {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
@@ -74,34 +73,31 @@ EscherBLIP::~EscherBLIP() { VKReleaseAndNull(&picture); }
 
 // --- EscherHeader
 
-EscherHeader::EscherHeader(MSP_VKInputStream *stream) {
+EscherHeader::EscherHeader(VKByteCursor *stream) {
   if (stream == nullptr || stream->length() - stream->position() < 4) return;
-  const uint32_t word = stream->readUInt32();
+  const uint32_t word = stream->next32();
   if (word == 0) return;
   type_ = static_cast<uint16_t>(word >> 16);
   instance_ = static_cast<uint16_t>((word >> 4) & 0xFFF);
-  int64_t length = static_cast<int32_t>(stream->readUInt32());
+  int64_t length = static_cast<int32_t>(stream->next32());
   const int64_t left = stream->length() - stream->position();
   if (length > left) length = left;
-  if (length > 0 && type_ != 0) body_ = stream->readData(length);
+  if (length > 0 && type_ != 0) {
+    body_ = new VKData(stream->current(), length);
+    stream->moveTo(stream->position() + length);
+  }
 }
 
 EscherHeader::~EscherHeader() { VKReleaseAndNull(&body_); }
 
 int64_t EscherHeader::bodyLength() const { return body_ != nullptr ? body_->length() : 0; }
 
-MSP_VKInputStream *EscherHeader::bodyStream() const {
-  if (body_ == nullptr) return nullptr;
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(body_);
-  stream->setByteSwap(0);
-  return stream;
-}
+VKByteCursor EscherHeader::bodyStream() const { return bodyCursor(body_); }
 
 VKArray *EscherHeader::children() const {
   auto *list = new VKArray();
-  MSP_VKInputStream *stream = bodyStream();
-  if (stream == nullptr) return list;
+  VKByteCursor body = bodyStream();
+  VKByteCursor *stream = &body;
   while (stream->position() < stream->length()) {
     const int64_t before = stream->position();
     auto *record = new EscherHeader(stream);
@@ -110,7 +106,6 @@ VKArray *EscherHeader::children() const {
     record->release();
     if (end) break;
   }
-  stream->release();
   return list;
 }
 
@@ -265,7 +260,7 @@ void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *
   }
 }
 
-EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStream *delay,
+EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *delay,
                                     int64_t offsetOverride) {
   auto *blip = new EscherBLIP();
   if (record == nullptr || record->instance() == 0 || record->instance() == 1) return blip;
@@ -280,15 +275,15 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStrea
     case 4: {
       const int64_t prefix = blip->pictureType == 4 ? kPictPrefix : kMetafilePrefix;
       if (delay != nullptr) {
-        delay->setPosition(blip->dataOffset + prefix);
-        blip->uncompressedSize = delay->readUInt32();
-        blip->boundsLeft = static_cast<int32_t>(delay->readUInt32());
-        blip->boundsTop = static_cast<int32_t>(delay->readUInt32());
-        delay->skip(8, nullptr);
-        blip->sizeX = static_cast<int32_t>(delay->readUInt32());
-        blip->sizeY = static_cast<int32_t>(delay->readUInt32());
-        blip->dataLength = delay->readUInt32();
-        if (delay->readByte() == kNotCompressed) blip->uncompressedSize = 0;
+        delay->moveTo(blip->dataOffset + prefix);
+        blip->uncompressedSize = delay->next32();
+        blip->boundsLeft = static_cast<int32_t>(delay->next32());
+        blip->boundsTop = static_cast<int32_t>(delay->next32());
+        delay->moveTo(delay->position() + 8);
+        blip->sizeX = static_cast<int32_t>(delay->next32());
+        blip->sizeY = static_cast<int32_t>(delay->next32());
+        blip->dataLength = delay->next32();
+        if (delay->next8() == kNotCompressed) blip->uncompressedSize = 0;
       } else {
         blip->dataLength -= 58;
       }
@@ -314,7 +309,7 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStrea
   return blip;
 }
 
-VKArray *EscherHeader::readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay) {
+VKArray *EscherHeader::readPictureStore(const EscherHeader *record, VKByteCursor *delay) {
   if (record == nullptr || record->instance() == 0) return nullptr;
   auto *store = new VKArray();
   VKArray *records = record->children();

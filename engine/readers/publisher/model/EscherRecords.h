@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKObject.h"
 
 class VKArray;
 class VKData;
 class PubPropertyTable;
 class MSP_VKImage;
-class MSP_VKInputStream;
 
 // Record types used.
 enum EscherRecordType : uint16_t {
@@ -104,7 +104,7 @@ class EscherHeader : public VKObject {
   // Reads one record at the stream's position. Fewer than 4 bytes, or a
   // header word of 0, give a type-0 record; a length past the stream's end
   // is cut to what is there.
-  explicit EscherHeader(MSP_VKInputStream *stream);
+  explicit EscherHeader(VKByteCursor *stream);
 
   uint16_t type() const { return type_; }
   uint16_t instance() const { return instance_; }
@@ -114,8 +114,8 @@ class EscherHeader : public VKObject {
 
   // The records of the body in order, up to a type-0 record (count 1).
   VKArray *children() const;
-  // A memory stream over the body (count 1); null without a body.
-  MSP_VKInputStream *bodyStream() const;
+  // A cursor over the body, little-endian; empty without a body.
+  VKByteCursor bodyStream() const;
 
   // Appends the shapes with an anchor of a drawing or group container to
   // the list; a group shape's following siblings become its members.
@@ -129,10 +129,10 @@ class EscherHeader : public VKObject {
   // A new entry (count 1) from a picture-store entry record. With a delay
   // stream a metafile's header is read there; override not 0 replaces the
   // data offset.
-  static EscherBLIP *parseBlip(const EscherHeader *record, MSP_VKInputStream *delay,
+  static EscherBLIP *parseBlip(const EscherHeader *record, VKByteCursor *delay,
                                int64_t offsetOverride);
   // The entries of a picture store (count 1); null when it names none.
-  static VKArray *readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay);
+  static VKArray *readPictureStore(const EscherHeader *record, VKByteCursor *delay);
 
  protected:
   ~EscherHeader() override;

@@ -8,7 +8,6 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 
 namespace {
 constexpr int64_t kFirstSegments = 8;
@@ -91,11 +90,9 @@ MSP_VKBezierPath *MSP_VKShape::pathAt(int64_t i) const {
 
 // --- MSP_VKImage
 
-MSP_VKImage::MSP_VKImage(MSP_VKInputStream *stream)
-    : name_(new VKString("")), extension_(new VKString("")) {
-  if (stream == nullptr) return;
-  stream->setPosition(0);
-  data_ = stream->readData(stream->length());
+MSP_VKImage::MSP_VKImage(VKData *data)
+    : name_(new VKString("")), extension_(new VKString("")), data_(data) {
+  if (data_ != nullptr) data_->retain();
 }
 
 MSP_VKImage::MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex)

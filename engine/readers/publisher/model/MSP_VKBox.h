@@ -13,7 +13,6 @@
 
 class VKArray;
 class VKData;
-class MSP_VKInputStream;
 class VKString;
 
 // Three points: first control point, second control point, end point. A
@@ -90,9 +89,8 @@ class MSP_VKImageLoader : public VKObject {
 
 class MSP_VKImage : public VKObject {
  public:
-  // The whole stream from position 0 becomes the data; the extension comes
-  // from the stream's URL when it has one (no URL here: empty).
-  explicit MSP_VKImage(MSP_VKInputStream *stream);
+  // The picture's bytes (retained); the extension is set by the reader.
+  explicit MSP_VKImage(VKData *data);
   // No data yet: the loader (retained) fills it on demand.
   MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex);
 

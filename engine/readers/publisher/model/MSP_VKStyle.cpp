@@ -4,7 +4,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 
@@ -321,18 +321,18 @@ const char *PubStylename::builtInName(int32_t code) {
   return "Noname";
 }
 
-PubStylename::PubStylename(MSP_VKInputStream *stream) : name_(new PubText()) {
+PubStylename::PubStylename(VKByteCursor *stream) : name_(new PubText()) {
   if (stream == nullptr) return;
-  const int16_t count = stream->readInt16();
+  const int16_t count = static_cast<int16_t>(stream->next16());
   if (count > 0) {
     for (int16_t i = 0; i < count; ++i) {
-      const auto unit = static_cast<char16_t>(stream->readInt16());
-      if (stream->status() != 0) break;
+      if (!stream->has(2)) break;
+      const auto unit = static_cast<char16_t>(stream->next16());
       name_->appendUnit(unit);
     }
     return;
   }
-  code_ = static_cast<int32_t>(stream->readUInt32());
+  code_ = static_cast<int32_t>(stream->next32());
   name_->appendCString(builtInName(code_));
 }
 

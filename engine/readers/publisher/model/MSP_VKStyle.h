@@ -16,7 +16,7 @@
 
 class VKArray;
 class MSP_VKColor;
-class MSP_VKInputStream;
+class VKByteCursor;
 class VKString;
 class PubText;
 
@@ -212,7 +212,7 @@ class PubStylename : public VKObject {
  public:
   // Reads one name entry: a 16-bit count n, then n units, or for n <= 0 a
   // 32-bit built-in code naming one of the built-in styles.
-  explicit PubStylename(MSP_VKInputStream *stream);
+  explicit PubStylename(VKByteCursor *stream);
   // "Noname" for codes not listed.
   static const char *builtInName(int32_t code);
   PubText *name() const { return name_; }

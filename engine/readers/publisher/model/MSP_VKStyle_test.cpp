@@ -116,12 +116,11 @@ TEST(PubStylename, BuiltInCodesAndOwnNames) {
       {Bytes().u16(3).u16('A').u16('b').u16('c'), "Abc", 0},
   };
   for (const Case &c : cases) {
-    MSP_VKInputStream *stream = ardix::testing::memoryStream(c.bytes.data);
-    auto *name = new PubStylename(stream);
+    VKByteCursor stream = ardix::testing::cursorOver(c.bytes.data);
+    auto *name = new PubStylename(&stream);
     EXPECT_STREQ(name->name()->cString(), c.name);
     EXPECT_EQ(name->code(), c.code);
     name->release();
-    stream->release();
   }
 }
 

@@ -3,17 +3,17 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 
 PubBorder::PubBorder(MSPubReader *reader) {
-  MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
+  VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
   if (stream == nullptr) return;
   const int16_t type = reader->readTag(nullptr);
   if (type != MSPubReader::kBlockType) {
     reader->skipField(type, nullptr, nullptr);
     return;
   }
-  const auto length = static_cast<int32_t>(stream->readUInt32());
+  const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
   while (left > 0 && !MSPubReader::atEnd(stream)) {
@@ -32,7 +32,7 @@ PubBorder::PubBorder(MSPubReader *reader) {
       case 4:
       case 5:
       case 6:
-        lengths_[id - 4] = static_cast<int32_t>(stream->readUInt32()) / PubRecord::kUnitsPerInch;
+        lengths_[id - 4] = static_cast<int32_t>(stream->next32()) / PubRecord::kUnitsPerInch;
         left -= 4;
         break;
       default:

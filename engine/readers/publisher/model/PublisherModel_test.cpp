@@ -10,7 +10,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
@@ -117,16 +117,16 @@ TEST(PubBorder, ReadsLengthsAndName) {
   Bytes entry;
   entry.tag(17, 0).block(
       Bytes().int32Field(5, 914400).tag(16, 3).block(Bytes().u16('A').u16('b')).int16Field(9, 1));
-  MSP_VKInputStream *stream = ardix::testing::memoryStream(entry.data);
+  VKData *stream = ardix::testing::memoryData(entry.data);
   auto *reader = new MSPubReader();
-  reader->setStream(stream);
+  reader->setStream(stream, VKByteOrder::littleEndian);
   auto *border = new PubBorder(reader);
   EXPECT_DOUBLE_EQ(border->length(0), 0);
   EXPECT_DOUBLE_EQ(border->length(1), 1);
   EXPECT_DOUBLE_EQ(border->length(2), 0);
   ASSERT_NE(border->name(), nullptr);
   EXPECT_STREQ(border->name()->cString(), "Ab");
-  EXPECT_EQ(stream->position(), static_cast<int64_t>(entry.size()));
+  EXPECT_EQ(reader->stream()->position(), static_cast<int64_t>(entry.size()));
   PubBorder *copy = PubBorder::copyBorder(border);
   EXPECT_EQ(copy->name(), border->name());
   copy->release();
@@ -134,11 +134,11 @@ TEST(PubBorder, ReadsLengthsAndName) {
 
   // An entry that is not a block is skipped whole.
   stream->release();
-  stream = ardix::testing::memoryStream(Bytes().int32Field(1, 5).data);
-  reader->setStream(stream);
+  stream = ardix::testing::memoryData(Bytes().int32Field(1, 5).data);
+  reader->setStream(stream, VKByteOrder::littleEndian);
   border = new PubBorder(reader);
   EXPECT_EQ(border->name(), nullptr);
-  EXPECT_EQ(stream->position(), 6);
+  EXPECT_EQ(reader->stream()->position(), 6);
   border->release();
   reader->release();
   stream->release();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/OLETestFile.h"
 
 namespace ardix::testing {
@@ -68,13 +68,14 @@ inline std::vector<uint8_t> quillBytes(const std::vector<QuillChunk> &chunks) {
   return out.data;
 }
 
-// A memory stream over the bytes (count 1, owned by the caller).
-inline MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
-  auto *data = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
-  auto *stream = new MSP_VKInputStream();
-  stream->attachData(data);
-  data->release();
-  return stream;
+// The bytes as data (count 1, owned by the caller).
+inline VKData *memoryData(const std::vector<uint8_t> &bytes) {
+  return new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+// A little-endian cursor over the bytes, which must outlive it.
+inline VKByteCursor cursorOver(const std::vector<uint8_t> &bytes) {
+  return VKByteCursor(bytes.data(), static_cast<int64_t>(bytes.size()), VKByteOrder::littleEndian);
 }
 
 // A Contents stream: header (magic, format number, version id, record chunk

@@ -1,11 +1,10 @@
-#include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/library/QuillChunks.h"
 
 #include <cstring>
 #include <functional>
 #include <unordered_set>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
-#include "engine/foundation/containers/VKArray.h"
 
 namespace {
 
@@ -20,20 +19,20 @@ struct QuillEntry {
   int64_t end;
 };
 
-int32_t readInt32At(MSP_VKInputStream *stream, int64_t position, bool *ok) {
-  stream->setPosition(position);
-  uint8_t bytes[4] = {};
-  int64_t got = 0;
-  if (stream->read(bytes, 4, &got) != 0 || got != 4) *ok = false;
-  return static_cast<int32_t>(VKLoadLE32(bytes));
+int32_t readInt32At(const VKByteCursor &stream, int64_t position, bool *ok) {
+  uint32_t value = 0;
+  if (!stream.load32At(position, &value)) *ok = false;
+  return static_cast<int32_t>(value);
 }
 
 // Calls visit for each directory entry in order until it answers false. The
 // directory is read little-endian, as Publisher writes it.
-void walkDirectory(MSP_VKInputStream *parent,
+void walkDirectory(const VKByteCursor *quill,
                    const std::function<bool(const QuillEntry &)> &visit) {
-  if (parent == nullptr) return;
-  const int64_t length = parent->length();
+  if (quill == nullptr) return;
+  VKByteCursor parent = *quill;
+  parent.setOrder(VKByteOrder::littleEndian);
+  const int64_t length = parent.length();
   bool ok = true;
   if (readInt32At(parent, 20, &ok) != length || !ok) return;
   // Every entry takes 24 bytes of the stream, so no directory holds more.
@@ -50,18 +49,13 @@ void walkDirectory(MSP_VKInputStream *parent,
     for (int64_t i = 0; i < entries; ++i) {
       if (++entriesRead > entryLimit) return;
       const int64_t at = next + kBlockHeaderBytes + i * kEntryBytes;
-      if (at + kEntryBytes > length) return;
-      uint8_t raw[kEntryBytes] = {};
-      parent->setPosition(at);
-      int64_t got = 0;
-      if (parent->read(raw, kEntryBytes, &got) != 0 || got != kEntryBytes) return;
+      const uint8_t *raw = nullptr;
+      if (!parent.seek(at) || !parent.take(kEntryBytes, &raw)) return;
       QuillEntry entry{};
       std::memcpy(entry.type, raw + 2, 4);
       entry.index = static_cast<int16_t>(VKLoadLE16(raw + 6));
-      int32_t offset = 0;
-      int32_t size = 0;
-      std::memcpy(&offset, raw + 16, 4);
-      std::memcpy(&size, raw + 20, 4);
+      const auto offset = static_cast<int32_t>(VKLoadLE32(raw + 16));
+      const auto size = static_cast<int32_t>(VKLoadLE32(raw + 20));
       entry.start = offset < 0 ? 0 : (offset > length ? length : offset);
       const int64_t end = static_cast<int64_t>(offset) + (size < 0 ? 0 : size);
       entry.end = end > length ? length : (end < entry.start ? entry.start : end);
@@ -71,16 +65,25 @@ void walkDirectory(MSP_VKInputStream *parent,
   }
 }
 
+QuillChunk chunkOf(const VKByteCursor &quill, const QuillEntry &entry) {
+  QuillChunk chunk;
+  VKByteCursor whole = quill;
+  whole.moveTo(entry.start);
+  whole.takeCursor(entry.end - entry.start, &chunk.bytes);
+  chunk.start = entry.start;
+  return chunk;
+}
+
 bool typeMatches(const QuillEntry &entry, const char *type) {
   return type != nullptr && std::strlen(type) >= 4 && std::memcmp(entry.type, type, 4) == 0;
 }
 
 }  // namespace
 
-QuillStream::QuillStream(MSP_VKInputStream *parent, const char *type, int index, int *lastIndex) {
+QuillChunk findQuillChunk(const VKByteCursor *quill, const char *type, int index, int *lastIndex) {
   bool found = false;
   QuillEntry winner{};
-  walkDirectory(parent, [&](const QuillEntry &entry) {
+  walkDirectory(quill, [&](const QuillEntry &entry) {
     if (!typeMatches(entry, type)) return true;
     if (lastIndex != nullptr ? entry.index > *lastIndex : entry.index == index) {
       winner = entry;
@@ -89,31 +92,16 @@ QuillStream::QuillStream(MSP_VKInputStream *parent, const char *type, int index,
     }
     return true;
   });
-  if (!found) return;
+  if (!found) return {};
   if (lastIndex != nullptr) *lastIndex = winner.index;
-  setWindow(parent, winner.start, winner.end);
+  return chunkOf(*quill, winner);
 }
 
-QuillStream::QuillStream(MSP_VKInputStream *parent, int64_t start, int64_t end) {
-  setWindow(parent, start, end);
-}
-
-QuillStreamArray::QuillStreamArray(MSP_VKInputStream *parent, const char *type)
-    : streams_(new VKArray()) {
-  walkDirectory(parent, [&](const QuillEntry &entry) {
-    if (typeMatches(entry, type)) {
-      auto *stream = new QuillStream(parent, entry.start, entry.end);
-      streams_->addObject(stream);
-      stream->release();
-    }
+std::vector<QuillChunk> quillChunks(const VKByteCursor *quill, const char *type) {
+  std::vector<QuillChunk> chunks;
+  walkDirectory(quill, [&](const QuillEntry &entry) {
+    if (typeMatches(entry, type)) chunks.push_back(chunkOf(*quill, entry));
     return true;
   });
-}
-
-QuillStreamArray::~QuillStreamArray() { VKReleaseAndNull(&streams_); }
-
-int64_t QuillStreamArray::count() const { return streams_->count(); }
-
-QuillStream *QuillStreamArray::streamAt(int64_t i) const {
-  return static_cast<QuillStream *>(streams_->objectAtIndex(i));
+  return chunks;
 }
