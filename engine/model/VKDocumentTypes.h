@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/model/VKFileTypes.h"
+
 // What a document of a type shows.
 enum class VKDocumentKind : uint8_t {
   layout,       // pages of a layout application, PDF included
@@ -21,6 +23,9 @@ struct VKDocumentTypeRow {
   const char *displayName;
   const char *applicationName;  // "UNHANDLED" where no application is named
   VKDocumentKind kind;
+  // The link file-type rows of the type's placed files, in table order:
+  // each lookup of the link table takes its code's first row.
+  std::span<const VKLinkFileTypeRow> placedFiles = {};
 };
 
 // The rows in type order.

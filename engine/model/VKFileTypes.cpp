@@ -4,51 +4,29 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentTypes.h"
 
 namespace {
 
 constexpr uint32_t code(const char (&text)[5]) { return VKFileTypeCode(text); }
 
-// The link file-type table, ended by a row whose code is 0.
-constexpr VKLinkFileTypeRow kRows[] = {
-    {code("TIFF"), ".tif", "TIFF"},
-    {code("TIFF"), ".tiff", "TIFF"},
-    {code("TIFF"), ".tif", "Image"},
-    {code("EPSF"), ".eps", "EPS"},
-    {code("EPSF"), ".epsf", "EPS"},
-    {code("EPSF"), ".eps", "Encapsulated Post Script"},
-    {code("JPEG"), ".jpeg", "JPEG"},
-    {code("JPEG"), ".jpg", "JPEG"},
-    {code("8BPS"), ".psd", "Photoshop"},
-    {code("8BPS"), ".psb", "Photoshop"},
-    {code("PDF "), ".pdf", "PDF"},
-    {code("PDF "), ".pdf", "Adobe Portable Document Format (PDF)"},
-    {code("PDF "), ".pdf", "Adobe PDF"},
-    {code("PDF "), ".ai", "Adobe PDF"},
-    {code("PNGf"), ".png", "Portable Network Graphics (PNG)"},
-    {code("PNGf"), ".png", "PNG"},
-    {code("png "), ".png", "PNG"},
-    {code("GIFf"), ".gif", "CompuServe GIF"},
-    {code("BMP\0"), ".bmp", "Windows Bitmap"},
-    {code("WMF\0"), ".wmf", "Windows Meta Files"},
-    {code("WMF\0"), ".wmf", "Windows Metafile"},
+// The rows of placed files that are no document type the engine reads.
+// They follow the document types' rows (VKDocumentTypes.h) in the link table.
+constexpr VKLinkFileTypeRow kPlacedOnlyRows[] = {
     {code("PICT"), ".pct", "Macintosh PICT Format"},
     {code("PCX\0"), ".pcx", "PC PaintBrush"},
     {code("..CT"), ".sct", "ScitexCT"},
     {code("PXR\0"), ".pxr", "Pixar"},
     {code("TGA\0"), ".tga", "Targa"},
-    {code("SVG "), ".svg", "SVG"},
     {code("WEBP"), ".webp", "WebP"},
     {code("HEIF"), ".heic", "HEIF"},
-    {code("JP2\0"), ".jp2", "JPEG 2000"},
-    {code("JPF\0"), ".jpf", "JPEG 2000"},
-    {code("JPS\0"), ".jps", "JPEG Stereo"},
-    {code("MPO\0"), ".mpo", "Multi-Picture Format"},
     {code("IFF\0"), ".iff", "IFF Format"},
     {code("EMF\0"), ".emf", "Windows Enhanced Meta Files"},
     {code("EMF\0"), ".emf", "Windows Enhanced Metafile"},
@@ -76,21 +54,32 @@ constexpr VKLinkFileTypeRow kRows[] = {
     {code("XLSX"), ".xlsx", "Microsoft Office Excel 2007 Import Filter"},
     {code("XLSX"), ".xlsx", "Microsoft Office Excel 2007 Import Filter"},
     {code("RTF\0"), ".rtf", "RTF Import Filter"},
-    {code("INDD"), ".indd", "InDesign Format Name"},
     {code("XML\0"), ".xml", "XML"},
     {code("icma"), ".icma", "icma"},
-    {0, "", ""},
 };
-constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]) - 1;
-static_assert(kRowCount == 63);
+
+constexpr VKLinkFileTypeRow kNoRow = {0, "", ""};
+
+// The link file-type table: the document types' placed-file rows in type
+// order, then the placed-only rows.
+const std::vector<VKLinkFileTypeRow> &linkRows() {
+  static const std::vector<VKLinkFileTypeRow> rows = [] {
+    std::vector<VKLinkFileTypeRow> table;
+    for (const VKDocumentTypeRow &type : VKDocumentTypeRows())
+      table.insert(table.end(), type.placedFiles.begin(), type.placedFiles.end());
+    table.insert(table.end(), std::begin(kPlacedOnlyRows), std::end(kPlacedOnlyRows));
+    return table;
+  }();
+  return rows;
+}
 
 // Characters from the end within which the extension's dot must lie.
 constexpr size_t kExtensionReach = 9;
 
 const VKLinkFileTypeRow *firstRowWithType(uint32_t type) {
   if (type == 0) return nullptr;
-  for (int i = 0; i < kRowCount; ++i) {
-    if (kRows[i].type == type) return &kRows[i];
+  for (const VKLinkFileTypeRow &row : linkRows()) {
+    if (row.type == type) return &row;
   }
   return nullptr;
 }
@@ -110,8 +99,8 @@ int32_t copyText(const char *text, char *buffer) {
 
 uint32_t VKFileTypeFromExtension(const char *extension) {
   if (extension == nullptr || extension[0] == 0) return 0;
-  for (int i = 0; i < kRowCount; ++i) {
-    if (strcasecmp(extension, kRows[i].extension) == 0) return kRows[i].type;
+  for (const VKLinkFileTypeRow &row : linkRows()) {
+    if (strcasecmp(extension, row.extension) == 0) return row.type;
   }
   return 0;
 }
@@ -122,7 +111,8 @@ uint32_t VKFileTypeFromPath(const char *path) {
   const char *name = std::strrchr(path, '/');
   name = name != nullptr ? name + 1 : path;
   const char *dot = std::strrchr(name, '.');
-  if (dot == nullptr || dot == name || path + length - dot > static_cast<std::ptrdiff_t>(kExtensionReach))
+  if (dot == nullptr || dot == name ||
+      path + length - dot > static_cast<std::ptrdiff_t>(kExtensionReach))
     return 0;
   return VKFileTypeFromExtension(dot);
 }
@@ -149,14 +139,16 @@ int32_t VKFormatNameForFileType(uint32_t type, char *buffer) {
 uint32_t VKFileTypeForFormatName(const VKString *name) {
   if (name == nullptr) return 0;
   const std::string_view text(name->cString(), static_cast<size_t>(name->length()));
-  for (int i = 0; i < kRowCount; ++i) {
-    if (text == kRows[i].formatName) return kRows[i].type;
+  for (const VKLinkFileTypeRow &row : linkRows()) {
+    if (text == row.formatName) return row.type;
   }
   return 0;
 }
 
-int VKLinkFileTypeRowCount() { return kRowCount; }
+int VKLinkFileTypeRowCount() { return static_cast<int>(linkRows().size()); }
 
 const VKLinkFileTypeRow &VKLinkFileTypeRowAt(int index) {
-  return kRows[index >= 0 && index < kRowCount ? index : kRowCount];
+  const std::vector<VKLinkFileTypeRow> &rows = linkRows();
+  return index >= 0 && static_cast<size_t>(index) < rows.size() ? rows[static_cast<size_t>(index)]
+                                                                : kNoRow;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // Four-character file type codes of placed files: the link file-type table
-// with its extensions and format names, and the lookups over it. Several
-// rows share a code or an extension; every lookup takes the first match.
+// with its extensions and format names, and the lookups over it. The rows of
+// document types come from the document type table (VKDocumentTypes.h), the
+// rest are placed files only. Several rows share a code or an extension;
+// every lookup takes the first match.
 
 #include <cstdint>
 
@@ -28,7 +30,8 @@ int32_t VKFormatNameForFileType(uint32_t type, char *buffer);
 // The code of the first row whose format name is the text byte for byte.
 uint32_t VKFileTypeForFormatName(const VKString *name);
 
-// The rows of the table, for tests and tools: the count, and row i.
+// The rows of the table, for tests and tools: the count, and row i (a row
+// with code 0 and empty texts out of range).
 struct VKLinkFileTypeRow {
   uint32_t type;
   const char *extension;

@@ -194,16 +194,32 @@ int readInDesign(const uint8_t *data, size_t size) {
   return 0;
 }
 
-int readQuarkProject(const uint8_t *data, size_t size) {
-  VKRef<VKInputStream> stream =
-      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4D4D));
-  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(kVKDocumentTypeQuarkXPress, nullptr, stream.get(), nullptr));
-  if (!reader || reader->openFile(stream.get()) != 0) return 0;
+namespace {
+
+// Reads the bytes with the reader of one document type as the conversion does
+// once recognition has chosen it: open, prepare, read, the type's steps after
+// the read and its post-processing, then closes it. The bytes go to the reader
+// from memory, without recognition: the conversion's reading (DSReadDocument)
+// reads a path and stops at recognition, where most mutated inputs would end
+// before the reader the target exercises.
+void readWithReaderOf(uint32_t documentType, uint16_t byteOrder, const uint8_t *data, size_t size) {
+  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), byteOrder));
+  auto reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(documentType, nullptr, stream.get(), nullptr));
+  if (!reader || reader->openFile(stream.get()) != 0) return;
   reader->prepareToRead();
-  if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get());
+  VKAfterReadContext context;
+  context.stream = stream.get();
+  if (reader->read() == 0 && DSDocumentHelper::afterRead(documentType, reader.get(), context) == 0)
+    DSDocumentHelper::postProcessDocument(documentType, reader.get());
   reader->closeFile();
   reader->releaseDocumentData();
+}
+
+}  // namespace
+
+int readQuarkProject(const uint8_t *data, size_t size) {
+  readWithReaderOf(kVKDocumentTypeQuarkXPress, 0x4D4D, data, size);
   return 0;
 }
 
@@ -226,31 +242,14 @@ int interpretQuarkPicture(const uint8_t *data, size_t size) {
 }
 
 int readPublisher(const uint8_t *data, size_t size) {
-  VKRef<VKInputStream> stream =
-      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
-  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(kVKDocumentTypePublisher, nullptr, stream.get(), nullptr));
-  if (!reader || reader->openFile(stream.get()) != 0) return 0;
-  reader->prepareToRead();
-  if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypePublisher, reader.get());
-  reader->closeFile();
-  reader->closeFile();
-  reader->releaseDocumentData();
+  readWithReaderOf(kVKDocumentTypePublisher, 0x4949, data, size);
   return 0;
 }
 
 int readAffinity(const uint8_t *data, size_t size) {
   // A small input may not decode to more than the fuzzer's memory allows.
   gAffinityMaxDataBytes = int64_t{64} << 20;
-  VKRef<VKInputStream> stream =
-      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
-  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(kVKDocumentTypeAffinityPublisher, nullptr, stream.get(), nullptr));
-  if (!reader || reader->openFile(stream.get()) != 0) return 0;
-  reader->prepareToRead();
-  reader->read();
-  reader->closeFile();
-  reader->releaseDocumentData();
+  readWithReaderOf(kVKDocumentTypeAffinityPublisher, 0x4949, data, size);
   return 0;
 }
 

@@ -35,8 +35,9 @@ int interpretQuarkPicture(const uint8_t *data, size_t size);
 // "Contents" stream), reads it into the model as the conversion does after
 // recognising one, and closes it.
 int readPublisher(const uint8_t *data, size_t size);
-// Opens the bytes as an Affinity Publisher file, reads it into the model and
-// closes it, with the document data held to 64 MiB.
+// Opens the bytes as an Affinity Publisher file, reads it into the model as
+// the conversion does after recognising one and closes it, with the document
+// data held to 64 MiB.
 int readAffinity(const uint8_t *data, size_t size);
 // Reads the bytes as a Photoshop document (psd or psb), describes what was
 // read, then builds its model (type layers as text), with the pixels a

@@ -15,15 +15,13 @@
 #include <cstring>
 #include <string>
 
-#include "bridge/conversion/DSSingleImageRead.h"
 #include "bridge/facade/DSDocumentController.h"
-#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSDocumentReading.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "bridge/facade/DSPageObject.h"
 #include "testing/dsinspect/DSInspectImagesColors.h"
-#include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/io/VKInputStream.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "testing/dsinspect/DSInspectRuns.h"
 
@@ -92,34 +90,18 @@ class JSONObject {
   std::string text_;
 };
 
-VKRef<vkReader::VKDocument> readDocument(const std::string &path, const std::string &password,
-                                         VKRef<VKInputStream> *keptStream) {
-  const auto candidates = DSDocumentHelper::recognizeDoc(path);
-  if (!candidates || candidates->empty()) return {};
-  const uint32_t type = candidates->front().documentType;
-  VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
-  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
-  if (!stream) return {};
-  stream->loadIntoMemory();
-  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-  VKPDFPasswordProvider provider = [password](int32_t attempt, char *buffer, size_t capacity) {
+// Reads path through the one reading road with the conversion's readers,
+// giving the password to a PDF's first ask. The result holds the reader and
+// the loaded stream it may borrow.
+DSReadResult readDocument(const std::string &path, const std::string &password) {
+  DSReadRequest request;
+  request.path = path;
+  request.passwordProvider = [password](int32_t attempt, char *buffer, size_t capacity) {
     if (attempt > 0 || password.empty() || capacity == 0) return false;
     std::snprintf(buffer, capacity, "%s", password.c_str());
     return true;
   };
-  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(type, filePath.get(), stream.get(), settings.get(), provider));
-  if (!reader) return {};
-  if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) return {};
-  reader->prepareToRead();
-  int64_t status = reader->read();
-  if (status == 0) status = DSFinishSingleImageRead(type, reader.get(), stream.get());
-  if (status == 0) status = DSDocumentHelper::postProcessDocument(type, reader.get());
-  if (status != 0) return {};
-  reader->closeFile();
-  *keptStream = stream;
-  return reader;
+  return DSReadDocument(request);
 }
 
 std::string pdfInformation(DSPDFInfoObject *info) {
@@ -265,17 +247,17 @@ int main(int argc, char **argv) {
                  "       dsinspect FILE --runs [--password PASSWORD]\n");
     return 2;
   }
-  VKRef<VKInputStream> stream;
-  VKRef<vkReader::VKDocument> reader = readDocument(path, password, &stream);
-  if (!reader) {
+  const DSReadResult read = readDocument(path, password);
+  vkReader::VKDocument *reader = read.ok() ? read.reader.get() : nullptr;
+  if (reader == nullptr) {
     std::printf("{\"read\": false}\n");
     return 1;
   }
   if (runs) {
-    std::printf("%s\n", DSInspectRuns(reader.get()).c_str());
+    std::printf("%s\n", DSInspectRuns(reader).c_str());
     return 0;
   }
-  VKRef<DSDocumentController> controller = DSDocumentController::create(reader.get());
+  VKRef<DSDocumentController> controller = DSDocumentController::create(reader);
   DSDocumentObject *document = controller->document();
   if (document == nullptr) {
     std::printf("{\"read\": false}\n");

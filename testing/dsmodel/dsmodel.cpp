@@ -1,7 +1,8 @@
 // dsmodel FILE [--json] [--to-idml DIR] [--previews DIR]
 //
-// A test tool: reads a document as a conversion does (recognition, the
-// reader of the first candidate, open, prepare, read) and prints what was
+// A test tool: reads a document as a conversion does (the one reading road:
+// recognition, the reader of the first candidate, open, prepare, read, the
+// format's steps after the read, post-processing) and prints what was
 // read: type, version, status, the error list, the part counters and the
 // model's contents. With --to-idml it also converts the file to an IDML
 // package in DIR through the conversion controller and prints the outcome;
@@ -20,16 +21,13 @@
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
-#include "bridge/conversion/DSSingleImageRead.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
-#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSDocumentReading.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
@@ -680,47 +678,46 @@ void printReport(const Report &report, bool json) {
   if (!report.conversion.empty()) section("conversion", report.conversion);
 }
 
+// The status a reading that stopped before the model was read reports: -24
+// when the file could not be probed or opened, -23 when nothing recognised it,
+// -8 without a reader, -25 when the reader could not open it.
+int64_t statusBeforeRead(DSReadStage stage) {
+  switch (stage) {
+    case DSReadStage::nothingRecognised:
+    case DSReadStage::notChosen:
+      return -23;
+    case DSReadStage::noReader:
+      return -8;
+    case DSReadStage::openFailed:
+      return -25;
+    default:
+      return -24;
+  }
+}
+
 // Reads path as the conversion does; the status goes into the report.
 void readDocument(const std::string &path, const std::string &previewsFolder, Report *report) {
   addText(&report->document, "path", path);
-  const auto candidates = DSDocumentHelper::recognizeDoc(path);
-  if (!candidates || candidates->empty()) {
-    addNumber(&report->document, "type", 0);
-    addNumber(&report->document, "status", candidates ? -23 : -24);
+  DSReadRequest request;
+  request.path = path;
+  // The previews are written from the open file.
+  request.closeFile = false;
+  const DSReadResult read = DSReadDocument(request);
+  const DSDocumentTypeVersion &chosen = read.candidate;
+  addNumber(&report->document, "type", chosen.documentType);
+  if (chosen.documentType == 0) {
+    addNumber(&report->document, "status", statusBeforeRead(read.stage));
     return;
   }
-  const DSDocumentTypeVersion &first = candidates->front();
-  addNumber(&report->document, "type", first.documentType);
   addText(&report->document, "version",
-          std::to_string(first.fileVersion.major) + "." + std::to_string(first.fileVersion.minor));
-
-  auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
-  auto stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
-  if (!stream) {
-    addNumber(&report->document, "status", -24);
+          std::to_string(chosen.fileVersion.major) + "." + std::to_string(chosen.fileVersion.minor));
+  vkReader::VKDocument *reader = read.reader.get();
+  if (reader == nullptr || read.stage == DSReadStage::openFailed) {
+    addNumber(&report->document, "status", statusBeforeRead(read.stage));
     return;
   }
-  stream->loadIntoMemory();
-  auto settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-  auto reader = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
-      first.documentType, filePath.get(), stream.get(), settings.get(),
-      [](int32_t, char *, size_t) { return false; }));
-  if (!reader) {
-    addNumber(&report->document, "status", -8);
-    return;
-  }
-  int32_t status = 0;
-  if (!DSDocumentHelper::readerTakesStream(first.documentType)) status = reader->openFile(stream.get());
-  if (status != 0) {
-    addNumber(&report->document, "status", -25);
-    return;
-  }
-  reader->prepareToRead();
-  status = reader->read();
-  // Photoshop documents and single images are built after their read.
-  if (status == 0) status = static_cast<int32_t>(DSFinishSingleImageRead(first.documentType, reader.get(), stream.get()));
-  addNumber(&report->document, "status", status);
+  // A failed read still shows what it read.
+  addNumber(&report->document, "status", read.status);
   if (!previewsFolder.empty()) {
     auto folder = VKRef<VKFilePath>::adopt(new VKFilePath(previewsFolder, true, false));
     addNumber(&report->document, "previews", reader->extractLowResPreviews(folder.get()));
@@ -736,9 +733,9 @@ void readDocument(const std::string &path, const std::string &previewsFolder, Re
     addText(&fields, "parameters", error->parameters);
     report->errors.push_back(std::move(fields));
   }
-  addPartCounters(reader.get(), &report->counters);
-  addModelFields(reader.get(), &report->model);
-  for (FieldsOfReader addFields : kReaderFields) addFields(reader.get(), &report->model);
+  addPartCounters(reader, &report->counters);
+  addModelFields(reader, &report->model);
+  for (FieldsOfReader addFields : kReaderFields) addFields(reader, &report->model);
 }
 
 // Converts path to an IDML package in folder, as "ardix -convertToIDML"

@@ -1,7 +1,8 @@
 // dsrender FILE [--page N|--spread N|--all-pages] [--masters] [--dpi D] -o OUT.png|.pdf
 //
-// A test tool: reads a document as a conversion does (recognition, the
-// reader of the first candidate, open, prepare, read), builds the page views
+// A test tool: reads a document as a conversion does (the one reading road:
+// recognition, the reader of the first candidate, open, prepare, read, the
+// format's steps after the read, post-processing), builds the page views
 // of the master spreads and of the spreads, and draws one rectangle of them:
 // page N (from 1; the default is page 1), or the whole of spread N (from 1),
 // of the spreads or with --masters of the master spreads. A .png output is a
@@ -19,12 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/conversion/DSSingleImageRead.h"
-#include "bridge/facade/DSDocumentHelper.h"
-#include "engine/foundation/containers/VKBinaryDict.h"
+#include "bridge/facade/DSDocumentReading.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "platform/imageio/ImageCodecs.h"
@@ -67,42 +66,42 @@ bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
   return std::fclose(file) == 0 && written;
 }
 
-// Reads the document; null when it did not read.
+// Reads the document as the conversion does, keeping its file open for the
+// drawing; null when it did not read.
 VKRef<vkReader::VKDocument> readDocument(const std::string &path) {
-  const auto candidates = DSDocumentHelper::recognizeDoc(path);
-  if (!candidates || candidates->empty()) {
-    std::fprintf(stderr, "dsrender: %s: not a document this program reads\n", path.c_str());
+  DSReadRequest request;
+  request.path = path;
+  request.closeFile = false;
+  DSReadResult read = DSReadDocument(request);
+  switch (read.stage) {
+    case DSReadStage::done:
+      break;
+    case DSReadStage::badPath:
+    case DSReadStage::notRegularFile:
+    case DSReadStage::notProbed:
+    case DSReadStage::nothingRecognised:
+    case DSReadStage::notChosen:
+      std::fprintf(stderr, "dsrender: %s: not a document this program reads\n", path.c_str());
+      return {};
+    case DSReadStage::noStream:
+    case DSReadStage::tooLarge:
+      std::fprintf(stderr, "dsrender: %s: cannot be opened\n", path.c_str());
+      return {};
+    case DSReadStage::noReader:
+      std::fprintf(stderr, "dsrender: %s: no reader\n", path.c_str());
+      return {};
+    case DSReadStage::openFailed:
+      std::fprintf(stderr, "dsrender: %s: its reader could not open it\n", path.c_str());
+      return {};
+    default:
+      std::fprintf(stderr, "dsrender: %s: read status %lld\n", path.c_str(), static_cast<long long>(read.status));
+      return {};
+  }
+  if (read.reader->dataRec == nullptr) {
+    std::fprintf(stderr, "dsrender: %s: nothing was read\n", path.c_str());
     return {};
   }
-  const uint32_t type = candidates->front().documentType;
-  auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
-  auto stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
-  if (!stream) {
-    std::fprintf(stderr, "dsrender: %s: cannot be opened\n", path.c_str());
-    return {};
-  }
-  stream->loadIntoMemory();
-  auto settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-  auto reader = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
-      type, filePath.get(), stream.get(), settings.get(), [](int32_t, char *, size_t) { return false; }));
-  if (!reader) {
-    std::fprintf(stderr, "dsrender: %s: no reader\n", path.c_str());
-    return {};
-  }
-  int32_t status = 0;
-  if (!DSDocumentHelper::readerTakesStream(type)) status = reader->openFile(stream.get());
-  if (status == 0) {
-    reader->prepareToRead();
-    status = reader->read();
-    // Photoshop documents and single images are built after their read.
-    if (status == 0) status = static_cast<int32_t>(DSFinishSingleImageRead(type, reader.get(), stream.get()));
-  }
-  if (status != 0 || reader->dataRec == nullptr) {
-    std::fprintf(stderr, "dsrender: %s: read status %d\n", path.c_str(), status);
-    return {};
-  }
-  return reader;
+  return std::move(read.reader);
 }
 
 // The rectangle of spread number (from 1) of the dictionary.

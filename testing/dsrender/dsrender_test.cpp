@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/canvas/PDFCanvas.h"
+#include "testing/SharedFiles.h"
 #include "testing/TestShapesPage.h"
 #include "platform/text/Font.h"
 #include "platform/text/LayoutManager.h"
@@ -238,6 +239,27 @@ TEST(DSRender, TextColumnsKeepTheirLines) {
     }
   }
   if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// A QuarkXPress project's layout is built after its read: the first page of
+// each corpus project draws.
+TEST(DSRender, QuarkXPressProjectsDrawTheirFirstPage) {
+  const std::filesystem::path folder = ardix::testing::corpusFile("qxp");
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "dsrender_quark";
+  std::filesystem::create_directories(out);
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    const std::string source = entry.path().string();
+    const std::string output = (out / "page.png").string();
+    std::filesystem::remove(output);
+    const std::string command =
+        std::string(DSRENDER_PATH) + " '" + source + "' --dpi 18 -o '" + output + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << source;
+    BitmapImage image;
+    EXPECT_TRUE(readPNG(output, &image)) << source;
+    EXPECT_GT(image.width, 0) << source;
+  }
+  std::filesystem::remove_all(out);
 }
 
 TEST(DSRender, RejectsBadArguments) {
