@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/conversion/DSSingleImageRead.h"
-#include "bridge/facade/DSDocumentHelper.h"
-#include "engine/foundation/io/VKFilePath.h"
+#include "bridge/facade/DSDocumentReading.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "platform/text/AttributedTextWriters.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -28,28 +25,15 @@ namespace fs = std::filesystem;
 constexpr size_t kFileCount = 28;
 constexpr double kWordOrderMark = 0.98;
 
+// Reads path through the one reading road with the conversion's readers; the
+// stream the reader may borrow is kept with it.
 VKRef<vkReader::VKDocument> readPDF(const fs::path &path, VKRef<VKInputStream> *keptStream) {
-  const auto candidates = DSDocumentHelper::recognizeDoc(path.string());
-  if (!candidates || candidates->empty()) return {};
-  const uint32_t type = candidates->front().documentType;
-  VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
-  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
-  if (!stream) return {};
-  stream->loadIntoMemory();
-  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(type, filePath.get(), stream.get(), settings.get(), nullptr));
-  if (!reader) return {};
-  if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) return {};
-  reader->prepareToRead();
-  int64_t status = reader->read();
-  if (status == 0) status = DSFinishSingleImageRead(type, reader.get(), stream.get());
-  if (status == 0) status = DSDocumentHelper::postProcessDocument(type, reader.get());
-  if (status != 0) return {};
-  reader->closeFile();
-  *keptStream = stream;
-  return reader;
+  DSReadRequest request;
+  request.path = path.string();
+  DSReadResult result = DSReadDocument(request);
+  if (!result.ok()) return {};
+  *keptStream = result.stream;
+  return result.reader;
 }
 
 TEST(DSStoryDisplayTextCorpus, DisplayTextsHoldPdftotextWordsInOrder) {
