@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int32_t kProducerPages = 31;
+// Most blocks close one or two lines (a page may hold thousands of one-line
+// blocks): the list starts with room for two and then grows a dozen at a time.
+constexpr int64_t kClosedLineFirstCapacity = 2;
 constexpr int64_t kClosedLineGrowStep = 12;
 // A leader tab closer than this to the line start is no tab.
 constexpr double kSmallestLeaderTab = 3;
@@ -45,7 +48,7 @@ void dropTrailingSpaces(VKPDFTextLine *line) {
 
 bool appendClosedLine(VKPDFContext *context, VKPDFTextBlock *block, const VKPDFTextLine &line) {
   if (block->closedLines == nullptr) {
-    auto *list = new VKData(sizeof(VKPDFTextLine), 0, kClosedLineGrowStep, kClosedLineGrowStep, true);
+    auto *list = new VKData(sizeof(VKPDFTextLine), 0, kClosedLineFirstCapacity, kClosedLineGrowStep, true);
     if (list->bytes() == nullptr) {
       list->release();
       context->pageErrorCode = kVKStatusMemoryFull;
