@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kCentimetresPerInch = 2.54;
-
 // The size and colour of the first frame; the resolution of a JFIF segment
 // before it. False without a frame.
 bool readJPEG(const VKData *data, VKImageInfo *info) {
@@ -96,18 +94,12 @@ int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info) {
   const std::optional<int32_t> channelCount = VKNarrow<int32_t>(fields.samplesPerPixel.value_or(1));
   if (width == 0 || height == 0 || !pixelWidth || !pixelHeight || !bitsPerChannel || !channelCount)
     return -1;
-  const uint32_t unit = fields.resolutionUnit.value_or(2);
-  const double scale = unit == 3 ? kCentimetresPerInch : 1.0;
   info->pixelWidth = *pixelWidth;
   info->pixelHeight = *pixelHeight;
   info->bitsPerChannel = *bitsPerChannel;
   info->channelCount = *channelCount;
   info->colorMode = VKTIFFPhotometricColourMode(fields.photometric.value_or(1), bits);
-  info->horizontalResolution = unit != 1 && fields.xResolution > 0
-                                   ? fields.xResolution * scale
-                                   : kVKImageHeaderDefaultResolution;
-  info->verticalResolution = unit != 1 && fields.yResolution > 0 ? fields.yResolution * scale
-                                                                 : kVKImageHeaderDefaultResolution;
+  VKTIFFResolutionPerInch(fields, &info->horizontalResolution, &info->verticalResolution);
   return 0;
 }
 

@@ -19,13 +19,8 @@ using vk_image_bytes::big32;
 using vk_image_bytes::fits;
 
 constexpr int32_t kStatusMissing = -43;
-constexpr double kDefaultResolution = 72.0;
 constexpr int64_t kDisplayInfoEntry = vk_image_bytes::kDisplayInfoRecordSize;
 constexpr uint32_t kLongestWriterName = 1024;
-
-double resolutionOrDefault(double resolution) {
-  return resolution != 0 ? static_cast<double>(static_cast<float>(resolution)) : kDefaultResolution;
-}
 
 VKRef<VKData> copyBytes(const uint8_t *bytes, int64_t count) {
   return VKRef<VKData>::adopt(new VKData(bytes, count));
@@ -129,8 +124,6 @@ void readPhotoshopResources(const uint8_t *bytes, int64_t length, VKImageInfo *i
 // without one of its own keeps the mode so far (a transparency mask) or is
 // taken for CMYK.
 int32_t photometricColour(uint32_t photometric, int32_t bits, int32_t current) {
-  if (photometric == 6) return 311;
-  if (photometric == 10) return 4;
   if (photometric == 4) return current;
   const int32_t mode = VKTIFFPhotometricColourMode(photometric, static_cast<uint32_t>(bits));
   return mode != 0 ? mode : 4;
@@ -143,6 +136,8 @@ int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info) {
   VKTIFFDirectory tiff;
   if (data == nullptr || !tiff.read(data->bytes(), data->length())) return kStatusMissing;
   const VKTIFFHeaderFields fields = VKReadTIFFHeaderFields(tiff);
+  // A size beyond the record's 32-bit fields would read as a negative one.
+  if (fields.width.value_or(0) > INT32_MAX || fields.height.value_or(0) > INT32_MAX) return kStatusMissing;
   if (fields.width) info->pixelWidth = static_cast<int32_t>(*fields.width);
   if (fields.height) info->pixelHeight = static_cast<int32_t>(*fields.height);
   if (const std::optional<uint32_t> bits = fields.bitsPerSample)
@@ -150,9 +145,7 @@ int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info) {
   if (fields.photometric)
     info->colorMode = photometricColour(*fields.photometric, info->bitsPerChannel, info->colorMode);
   if (fields.samplesPerPixel) info->channelCount = static_cast<int32_t>(*fields.samplesPerPixel);
-  // A resolution entry that gives none stands for the default.
-  if (tiff.find(282)) info->horizontalResolution = resolutionOrDefault(fields.xResolution);
-  if (tiff.find(283)) info->verticalResolution = resolutionOrDefault(fields.yResolution);
+  VKTIFFResolutionPerInch(fields, &info->horizontalResolution, &info->verticalResolution);
   if (fields.planarConfiguration)
     info->flags = (info->flags & ~(3u << kVKImageInfoPlanarShift)) |
                   ((*fields.planarConfiguration & 3u) << kVKImageInfoPlanarShift);
@@ -178,18 +171,6 @@ int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info) {
       case 37724: info->flags |= kVKImageInfoLayerData; break;
       default: break;
     }
-  }
-  if (info->horizontalResolution <= 0) info->horizontalResolution = kDefaultResolution;
-  if (info->verticalResolution <= 0) info->verticalResolution = kDefaultResolution;
-  if (info->resolutionUnit == 3) {
-    info->horizontalResolution *= 2.54;
-    info->verticalResolution *= 2.54;
-  }
-  // Below 1 dpi stands for no resolution (a writer's 1/65536 when none was
-  // set): it would make a page of millions of points.
-  if (info->horizontalResolution < 1 || info->verticalResolution < 1) {
-    info->horizontalResolution = kDefaultResolution;
-    info->verticalResolution = kDefaultResolution;
   }
   if (info->channelCount == 1 && info->bitsPerChannel == 1) {
     info->colorMode = 1;

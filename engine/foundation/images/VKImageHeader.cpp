@@ -75,12 +75,24 @@ VKTIFFHeaderFields VKReadTIFFHeaderFields(const VKTIFFDirectory &tiff) {
   return fields;
 }
 
+void VKTIFFResolutionPerInch(const VKTIFFHeaderFields &fields, double *x, double *y) {
+  const uint32_t unit = fields.resolutionUnit.value_or(2);
+  const double scale = unit == 3 ? kCentimetresPerInch : 1.0;
+  const auto perInch = [unit, scale](double value) {
+    return unit != 1 && value > 0 ? value * scale : kVKImageHeaderDefaultResolution;
+  };
+  *x = perInch(fields.xResolution);
+  *y = perInch(fields.yResolution);
+  if (*x < 1 || *y < 1) *x = *y = kVKImageHeaderDefaultResolution;
+}
+
 int32_t VKTIFFPhotometricColourMode(uint32_t photometric, uint32_t bitsPerSample) {
   switch (photometric) {
     case 0:
     case 1:
       return bitsPerSample == 1 ? 1 : 2;
     case 2:
+    case 6:  // YCbCr: RGB stored as luminance and chrominance
       return 3;
     case 3:
       return 255;

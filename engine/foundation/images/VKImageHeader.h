@@ -39,6 +39,12 @@ struct VKTIFFHeaderFields {
 // The fields of a directory already read.
 VKTIFFHeaderFields VKReadTIFFHeaderFields(const VKTIFFDirectory &tiff);
 
+// Pixels per inch of the fields: values in dots per centimetre scaled, 72
+// where the file gives none or no absolute unit (1); both 72 when either is
+// below 1 (a writer's 1/65536 for none, which would make a page of millions
+// of points).
+void VKTIFFResolutionPerInch(const VKTIFFHeaderFields &fields, double *x, double *y);
+
 // The colour mode of a photometric interpretation (1 bitmap, 2 grey, 3 RGB,
 // 4 CMYK, 255 indexed, 311 Lab, the codes of the image records); 0 for one
 // the reader does not know.

@@ -69,8 +69,8 @@ TEST(VKImageHeader, PhotometricColourModes) {
   const struct {
     uint32_t photometric, bits;
     int32_t mode;
-  } cases[] = {{0, 1, 1},   {1, 8, 2},   {2, 8, 3},    {3, 1, 255}, {3, 8, 255},   {5, 8, 4},
-               {8, 8, 311}, {9, 8, 311}, {10, 8, 311}, {4, 1, 0},   {32844, 16, 0}};
+  } cases[] = {{0, 1, 1},   {1, 8, 2},   {2, 8, 3},    {3, 1, 255}, {3, 8, 255}, {5, 8, 4},
+               {8, 8, 311}, {9, 8, 311}, {10, 8, 311}, {6, 8, 3},   {4, 1, 0},   {32844, 16, 0}};
   for (const auto &test : cases)
     EXPECT_EQ(VKTIFFPhotometricColourMode(test.photometric, test.bits), test.mode)
         << test.photometric;
