@@ -120,6 +120,22 @@ void readPhotoshopResources(const uint8_t *bytes, int64_t length, VKImageInfo *i
   });
 }
 
+// True when every entry of the colour map (tag 320: the reds, the greens,
+// then the blues) is a grey, or when there is no readable map.
+bool colourMapIsGrey(const VKTIFFDirectory &tiff) {
+  const VKTIFFEntry *map = tiff.find(320);
+  int64_t size = 0;
+  const uint8_t *bytes = map != nullptr && map->type == 3 ? tiff.valueBytes(*map, &size) : nullptr;
+  if (bytes == nullptr) return true;
+  const int64_t colours = map->count / 3;
+  for (int64_t index = 0; index < colours; ++index) {
+    const uint32_t red = tiff.u16(bytes + 2 * index);
+    if (tiff.u16(bytes + 2 * (colours + index)) != red || tiff.u16(bytes + 2 * (2 * colours + index)) != red)
+      return false;
+  }
+  return true;
+}
+
 // The colour mode of the photometric interpretation; an interpretation
 // without one of its own keeps the mode so far (a transparency mask) or is
 // taken for CMYK.
@@ -172,7 +188,9 @@ int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info) {
       default: break;
     }
   }
-  if (info->channelCount == 1 && info->bitsPerChannel == 1) {
+  // One bit per pixel is a bitmap, but for a palette of colours.
+  const bool colourPalette = info->colorMode == 255 && !colourMapIsGrey(tiff);
+  if (info->channelCount == 1 && info->bitsPerChannel == 1 && !colourPalette) {
     info->colorMode = 1;
     info->colorType = 83;
   } else {
