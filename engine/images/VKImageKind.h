@@ -18,6 +18,6 @@ constexpr uint32_t kVKImageKindBMP = VKFileTypeCode("BMP\0");
 constexpr uint32_t kVKImageKindPCX = VKFileTypeCode("PCX\0");
 constexpr uint32_t kVKImageKindPICT = VKFileTypeCode("PICT");
 
-// The kind that the first four bytes announce (fewer bytes count as zeros);
-// 0 when none. The tests run in a fixed order and a later match wins.
+// The kind that the first four bytes announce (fewer bytes count as zeros),
+// by the foundation's signature test, or PCX for "PC"; 0 when none.
 uint32_t VKImageKindFromSignature(const uint8_t *bytes, int64_t length);

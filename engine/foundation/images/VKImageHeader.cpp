@@ -30,6 +30,21 @@ void headerBytes(const uint8_t *bytes, int64_t length, uint8_t (&out)[N]) {
 
 }  // namespace
 
+VKImageSignature VKImageSignatureOf(const uint8_t *bytes, int64_t length) {
+  uint8_t header[4];
+  headerBytes(bytes, length, header);
+  const uint32_t first = VKLoadBE32(header);
+  if (first == 0x4D4D002A || first == 0x49492A00) return VKImageSignature::tiff;
+  if (first >> 16 == 0xFFD8) return VKImageSignature::jpeg;
+  if (first == 0x89504E47) return VKImageSignature::png;                         // 0x89 "PNG"
+  if (first >> 8 == 0x474946) return VKImageSignature::gif;                      // "GIF"
+  if (first >> 16 == 0x424D) return VKImageSignature::bmp;                       // "BM"
+  if (first == 0x25504446) return VKImageSignature::pdf;                         // "%PDF"
+  if (first == 0x25215053 || first == 0xC5D0D3C6) return VKImageSignature::eps;  // "%!PS"
+  if (first == 0x38425053) return VKImageSignature::photoshop;                   // "8BPS"
+  return VKImageSignature::none;
+}
+
 VKTIFFHeaderFields VKReadTIFFHeaderFields(const VKTIFFDirectory &tiff) {
   VKTIFFHeaderFields fields;
   fields.wellFormed = tiff.magic() == 42 && tiff.hasDirectory() &&

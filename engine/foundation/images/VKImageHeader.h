@@ -14,6 +14,16 @@
 // Pixels per inch when a header gives no usable resolution.
 constexpr double kVKImageHeaderDefaultResolution = 72.0;
 
+// ----- Formats
+
+// The file formats the first bytes of an image announce.
+enum class VKImageSignature : uint8_t { none, tiff, jpeg, png, gif, bmp, pdf, eps, photoshop };
+
+// The format of the first four bytes (fewer bytes count as zeros): TIFF
+// ("II*\0", "MM\0*"), JPEG (FF D8), PNG, "GIF", "BM", "%PDF", EPS ("%!PS" or
+// the mark of a DOS EPS file) or Photoshop ("8BPS"); none for another start.
+VKImageSignature VKImageSignatureOf(const uint8_t *bytes, int64_t length);
+
 // ----- TIFF
 
 // The fields of a TIFF's first directory that describe its image, as the
