@@ -36,8 +36,7 @@ long tiffinfoNumber(const std::string &text, const std::string &label) {
 TEST(VKImageHeader, TIFFFieldsAgreeWithTiffinfo) {
   const std::filesystem::path folder = ardix::testing::corpusDirectory() / "tiff";
   if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no shared corpus";
-  if (std::system("tiffinfo >/dev/null 2>&1; command -v tiffinfo >/dev/null") != 0)
-    GTEST_SKIP() << "tiffinfo missing";
+  if (std::system("command -v tiffinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiffinfo missing";
   int checked = 0;
   for (const auto &entry : std::filesystem::directory_iterator(folder)) {
     const std::string path = entry.path().string();
