@@ -1,7 +1,8 @@
 #pragma once
 
-// Reads the size, resolution and colour mode from the header of encoded
-// image data without decoding the pixels.
+// The size, resolution and colour mode of encoded image data, as the image
+// extraction needs them: the foundation's image header reader (and the PNG
+// header reader) filling an image record, with stricter checks of a TIFF.
 
 #include <cstdint>
 
@@ -11,7 +12,8 @@ class VKData;
 
 // TIFF: pixel width and height, resolution (pixels per inch; 72 when the
 // file gives none) and colour mode (1 bitmap, 2 grey, 3 RGB, 4 CMYK, 255
-// indexed, 311 Lab). 0 when read; -1 when the data is no readable TIFF.
+// indexed, 311 Lab). 0 when read; -1 when the data is no readable TIFF (not
+// "42", a directory past the data, no size, or a value beyond 32 bits).
 int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info);
 
 // The header of BMP, GIF, JPEG, PNG or TIFF data, whose format is given as

@@ -1,11 +1,11 @@
 #include "engine/images/VKImageHeaderInfo.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/fonts_colours/fonts/VKPNGHeader.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKImageHeader.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/images/PhotoshopText.h"
@@ -140,18 +140,6 @@ void readResourceBlocks(const uint8_t *bytes, int64_t length, VKImageInfo *info)
   });
 }
 
-// The first count bytes of the data, zeros where the data is shorter.
-template <size_t N>
-void headerBytes(const VKData *data, uint8_t (&bytes)[N]) {
-  std::memset(bytes, 0, N);
-  const int64_t length = data->length();
-  if (data->bytes() != nullptr && length > 0)
-    std::memcpy(bytes, data->bytes(), static_cast<size_t>(length < static_cast<int64_t>(N) ? length : N));
-}
-
-int32_t littleInt32(const uint8_t *p) { return static_cast<int32_t>(vk_image_bytes::little32(p)); }
-int16_t littleInt16(const uint8_t *p) { return static_cast<int16_t>(vk_image_bytes::little16(p)); }
-
 // Formats without a channel count in their header: RGB of 8 bits, or a
 // bitmap for 1 bit per pixel.
 void deriveRGBColour(VKImageInfo *info) {
@@ -161,45 +149,28 @@ void deriveRGBColour(VKImageInfo *info) {
 
 }  // namespace
 
-int32_t VKReadBMPHeaderInfo(const VKData *data, VKImageInfo *info) {
-  constexpr double kPixelsPerMetrePerDPI = 39.361111111;
+namespace {
+
+// The fields of a GIF or BMP header into the description.
+int32_t storeRasterFields(const VKData *data, VKImageInfo *info, bool gif) {
   if (data == nullptr || info == nullptr) return -43;
-  uint8_t bytes[54];
-  headerBytes(data, bytes);
-  if (vk_image_bytes::little32(bytes + 14) == 12) {
-    info->pixelWidth = static_cast<int32_t>(vk_image_bytes::little16(bytes + 18));
-    info->pixelHeight = static_cast<int32_t>(vk_image_bytes::little16(bytes + 20));
-    info->bitsPerChannel = littleInt16(bytes + 24);
-    info->horizontalResolution = 72;
-    info->verticalResolution = 72;
-  } else {
-    info->pixelWidth = littleInt32(bytes + 18);
-    const int32_t height = littleInt32(bytes + 22);
-    info->pixelHeight = height == INT32_MIN ? 0 : std::abs(height);
-    info->bitsPerChannel = littleInt16(bytes + 28);
-    info->horizontalResolution =
-        static_cast<int32_t>(littleInt32(bytes + 38) / kPixelsPerMetrePerDPI + 0.5);
-    info->verticalResolution = static_cast<int32_t>(littleInt32(bytes + 42) / kPixelsPerMetrePerDPI + 0.5);
-  }
-  if (info->horizontalResolution <= 0) info->horizontalResolution = 72;
-  if (info->verticalResolution <= 0) info->verticalResolution = 72;
+  const VKRasterHeaderFields fields = gif ? VKReadGIFHeaderFields(data->bytes(), data->length())
+                                          : VKReadBMPHeaderFields(data->bytes(), data->length());
+  info->pixelWidth = fields.width;
+  info->pixelHeight = fields.height;
+  info->bitsPerChannel = fields.bitsPerPixel;
+  info->horizontalResolution = fields.xResolution;
+  info->verticalResolution = fields.yResolution;
+  if (gif) info->formatVersion = 87;
   deriveRGBColour(info);
   return 0;
 }
 
-int32_t VKReadGIFHeaderInfo(const VKData *data, VKImageInfo *info) {
-  if (data == nullptr || info == nullptr) return -43;
-  uint8_t bytes[10];
-  headerBytes(data, bytes);
-  info->pixelWidth = static_cast<int32_t>(vk_image_bytes::little16(bytes + 6));
-  info->pixelHeight = static_cast<int32_t>(vk_image_bytes::little16(bytes + 8));
-  info->horizontalResolution = 72.0;
-  info->verticalResolution = 72.0;
-  info->formatVersion = 87;
-  info->bitsPerChannel = 8;
-  deriveRGBColour(info);
-  return 0;
-}
+}  // namespace
+
+int32_t VKReadBMPHeaderInfo(const VKData *data, VKImageInfo *info) { return storeRasterFields(data, info, false); }
+
+int32_t VKReadGIFHeaderInfo(const VKData *data, VKImageInfo *info) { return storeRasterFields(data, info, true); }
 
 namespace {
 

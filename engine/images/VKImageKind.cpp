@@ -1,21 +1,24 @@
 #include "engine/images/VKImageKind.h"
 
+#include "engine/foundation/images/VKImageHeader.h"
+
 uint32_t VKImageKindFromSignature(const uint8_t *bytes, int64_t length) {
-  uint32_t first = 0;
-  for (int index = 0; index < 4; ++index) {
-    first = (first << 8) | (bytes != nullptr && index < length ? bytes[index] : 0);
-  }
-  const uint32_t firstTwo = first >> 16;
-  const uint32_t firstThree = first >> 8;
-  uint32_t kind = 0;
-  if (first == 0x4D4D002A || first == 0x49492A00) kind = kVKImageKindTIFF;
-  if (firstTwo == 0xFFD8) kind = kVKImageKindJPEG;
-  if (first == 0x25504446) kind = kVKImageKindPDF;                       // "%PDF"
-  if (first == 0x25215053 || first == 0xC5D0D3C6) kind = kVKImageKindEPS;  // "%!PS"
-  if (first == 0x38425053) kind = kVKImageKindPhotoshop;                 // "8BPS"
-  if (first == 0x89504E47) kind = kVKImageKindPNG;
-  if (firstThree == 0x474946) kind = kVKImageKindGIF;  // "GIF"
-  if (firstTwo == 0x424D) kind = kVKImageKindBMP;      // "BM"
-  if (firstTwo == 0x5043) kind = kVKImageKindPCX;      // "PC"
-  return kind;
+  // The kinds in the order of VKImageSignature.
+  static constexpr uint32_t kKinds[] = {0,
+                                        kVKImageKindTIFF,
+                                        kVKImageKindJPEG,
+                                        kVKImageKindPNG,
+                                        kVKImageKindGIF,
+                                        kVKImageKindBMP,
+                                        kVKImageKindPDF,
+                                        kVKImageKindEPS,
+                                        kVKImageKindPhotoshop};
+  static_assert(sizeof kKinds / sizeof kKinds[0] ==
+                static_cast<size_t>(VKImageSignature::photoshop) + 1);
+  if (const uint32_t kind = kKinds[static_cast<size_t>(VKImageSignatureOf(bytes, length))];
+      kind != 0)
+    return kind;
+  // "PC" is taken for PC Paintbrush.
+  return bytes != nullptr && length >= 2 && bytes[0] == 'P' && bytes[1] == 'C' ? kVKImageKindPCX
+                                                                               : 0;
 }

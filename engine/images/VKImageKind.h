@@ -5,17 +5,19 @@
 
 #include <cstdint>
 
-constexpr uint32_t kVKImageKindTIFF = 0x54494646;       // 'TIFF'
-constexpr uint32_t kVKImageKindJPEG = 0x4A504547;       // 'JPEG'
-constexpr uint32_t kVKImageKindPDF = 0x50444620;        // 'PDF '
-constexpr uint32_t kVKImageKindEPS = 0x45505346;        // 'EPSF'
-constexpr uint32_t kVKImageKindPhotoshop = 0x38425053;  // '8BPS'
-constexpr uint32_t kVKImageKindPNG = 0x504E4766;        // 'PNGf'
-constexpr uint32_t kVKImageKindGIF = 0x47494666;        // 'GIFf'
-constexpr uint32_t kVKImageKindBMP = 0x424D5000;        // "BMP" and a zero byte
-constexpr uint32_t kVKImageKindPCX = 0x50435800;        // "PCX" and a zero byte
-constexpr uint32_t kVKImageKindPICT = 0x50494354;       // 'PICT'
+#include "engine/foundation/strings/VKFourCharCode.h"
 
-// The kind that the first four bytes announce (fewer bytes count as zeros);
-// 0 when none. The tests run in a fixed order and a later match wins.
+constexpr uint32_t kVKImageKindTIFF = VKFileTypeCode("TIFF");
+constexpr uint32_t kVKImageKindJPEG = VKFileTypeCode("JPEG");
+constexpr uint32_t kVKImageKindPDF = VKFileTypeCode("PDF ");
+constexpr uint32_t kVKImageKindEPS = VKFileTypeCode("EPSF");
+constexpr uint32_t kVKImageKindPhotoshop = VKFileTypeCode("8BPS");
+constexpr uint32_t kVKImageKindPNG = VKFileTypeCode("PNGf");
+constexpr uint32_t kVKImageKindGIF = VKFileTypeCode("GIFf");
+constexpr uint32_t kVKImageKindBMP = VKFileTypeCode("BMP\0");
+constexpr uint32_t kVKImageKindPCX = VKFileTypeCode("PCX\0");
+constexpr uint32_t kVKImageKindPICT = VKFileTypeCode("PICT");
+
+// The kind that the first four bytes announce (fewer bytes count as zeros),
+// by the foundation's signature test, or PCX for "PC"; 0 when none.
 uint32_t VKImageKindFromSignature(const uint8_t *bytes, int64_t length);

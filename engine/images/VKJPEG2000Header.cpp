@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/pdf/file/codecs/VKPDFJPXImage.h"
 #include "engine/images/VKImageHeaderInfo.h"
 
@@ -68,11 +69,11 @@ void walkBoxes(Walk *walk, int64_t at, int64_t end, int depth) {
     const int64_t bodyLength = at + size - body;
     const uint8_t *b = walk->bytes + body;
     switch (type) {
-      case 0x6A703268:  // "jp2h"
-      case 0x72657320:  // "res "
+      case VKFileTypeCode("jp2h"):
+      case VKFileTypeCode("res "):
         if (depth < kDeepestBox) walkBoxes(walk, body, at + size, depth + 1);
         break;
-      case 0x69686472:  // "ihdr"
+      case VKFileTypeCode("ihdr"):
         if (bodyLength >= 14) {
           const uint32_t height = big32(b), width = big32(b + 4);
           if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX) {
@@ -84,11 +85,11 @@ void walkBoxes(Walk *walk, int64_t at, int64_t end, int depth) {
           }
         }
         break;
-      case 0x72657363:  // "resc"
-      case 0x72657364:  // "resd"
+      case VKFileTypeCode("resc"):
+      case VKFileTypeCode("resd"):
         if (bodyLength >= 10) {
           // Grid points per metre: numerator / denominator x 10^exponent.
-          double *into = type == 0x72657363 ? walk->captured : walk->display;
+          double *into = type == VKFileTypeCode("resc") ? walk->captured : walk->display;
           for (int axis = 0; axis < 2; ++axis) {
             const uint32_t numerator = big16(b + 4 * axis), denominator = big16(b + 4 * axis + 2);
             const auto exponent = static_cast<int8_t>(b[8 + axis]);
@@ -97,7 +98,7 @@ void walkBoxes(Walk *walk, int64_t at, int64_t end, int depth) {
           }
         }
         break;
-      case 0x6A703263:  // "jp2c"
+      case VKFileTypeCode("jp2c"):
         if (!walk->header) walk->codestream = readCodestream(b, bodyLength, walk->info);
         break;
       default: break;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/images/VKImageHeader.h"
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKBase64.h"
 #include "engine/images/VKImageBytes.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr int32_t kStatusNotJPEG = -8;
 constexpr int32_t kStatusNoData = -43;
 constexpr double kDefaultResolution = 72.0;
-constexpr double kCentimetresPerInch = 2.54;
-constexpr double kLeastAspectDensity = 36;
 // The identifier of XMP in JPEG segments, compared on its first 23 bytes.
 constexpr char kXMPIdentifier[] = "http://ns.adobe.com/xap/1.0/";
 constexpr size_t kXMPIdentifierCompared = 23;
@@ -267,27 +266,6 @@ std::unique_ptr<VKXMPMetadata> VKParseXMPPacket(const VKData *packet, bool lineM
 
 namespace {
 
-bool isFrameMarker(uint32_t marker) {
-  return marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 && marker != 0xFFCC;
-}
-
-void readJFIF(const uint8_t *data, int64_t length, VKImageInfo *info, int32_t *version) {
-  if (length < 5) return;
-  if (std::memcmp(data, "JFIF", 4) != 0 || length < 12) return;
-  *version = data[5] * 256 + data[6];
-  const int units = data[7];
-  double x = big16(data + 8);
-  double y = big16(data + 10);
-  if (units == 0) {
-    if (x < kLeastAspectDensity || y < kLeastAspectDensity) x = y = kDefaultResolution;
-  } else if (units == 2) {
-    x *= kCentimetresPerInch;
-    y *= kCentimetresPerInch;
-  }
-  info->horizontalResolution = x;
-  info->verticalResolution = y;
-}
-
 void readXMPSegment(const uint8_t *data, int64_t length, VKImageInfo *info) {
   if (length < static_cast<int64_t>(kXMPIdentifierCompared) ||
       strncasecmp(reinterpret_cast<const char *>(data), kXMPIdentifier, kXMPIdentifierCompared) != 0)
@@ -329,60 +307,50 @@ void readPhotoshopSegment(const uint8_t *data, int64_t length, VKImageInfo *info
 
 int32_t VKReadJPEGHeaderInfo(const VKData *data, VKImageInfo *info) {
   if (data == nullptr || info == nullptr) return kStatusNoData;
-  const uint8_t *bytes = data->bytes();
-  const int64_t length = bytes != nullptr ? data->length() : 0;
-  if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return kStatusNotJPEG;
   int32_t version = 0;
-  int64_t at = 2;
-  while (fits(length, at, 2)) {
-    if (bytes[at] != 0xFF) break;
-    if (bytes[at + 1] == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    const uint32_t marker = big16(bytes + at);
-    if (marker == 0xFFD9 || marker == 0xFFDA) break;
-    if (marker == 0xFF01 || (marker >= 0xFFD0 && marker <= 0xFFD7)) {  // no segment
-      at += 2;
-      continue;
-    }
-    if (!fits(length, at + 2, 2)) break;
-    const int64_t segment = big16(bytes + at + 2);
-    // A length under 2 or past the end ends the walk.
-    if (segment < 2 || !fits(length, at + 2, segment)) break;
-    const uint8_t *body = bytes + at + 4;
-    const int64_t bodyLength = segment - 2;
-    if (isFrameMarker(marker)) {
-      if (bodyLength >= 6) {
-        info->bitsPerChannel = body[0];
-        info->pixelHeight = static_cast<int32_t>(big16(body + 1));
-        info->pixelWidth = static_cast<int32_t>(big16(body + 3));
-        info->channelCount = body[5];
-      }
-    } else {
-      switch (marker) {
-        case 0xFFE0: readJFIF(body, bodyLength, info, &version); break;
-        case 0xFFE1: readXMPSegment(body, bodyLength, info); break;
-        case 0xFFE2: readICCSegment(body, bodyLength, info); break;
-        case 0xFFEB:
-          if ((info->flags & kVKImageInfoContentCredentials) == 0 && bodyLength >= 28 &&
-              std::memcmp(body + 24, "c2pa", 4) == 0)
-            info->flags |= kVKImageInfoContentCredentials;
-          break;
-        case 0xFFED: readPhotoshopSegment(body, bodyLength, info); break;
-        case 0xFFEE:
-          if (bodyLength >= 12) {
-            info->app14Version = static_cast<uint16_t>(big16(body + 5));
-            info->app14Flags0 = static_cast<uint16_t>(big16(body + 7));
-            info->app14Flags1 = static_cast<uint16_t>(big16(body + 9));
-            info->app14Transform = body[11];
+  const bool jpeg = VKWalkJPEGSegments(
+      data->bytes(), data->length(), [info, &version](uint32_t marker, const uint8_t *body, int64_t bodyLength) {
+        if (VKIsJPEGFrameMarker(marker)) {
+          VKJPEGFrame frame;
+          if (VKReadJPEGFrame(body, bodyLength, &frame)) {
+            info->bitsPerChannel = frame.bitsPerSample;
+            info->pixelHeight = frame.height;
+            info->pixelWidth = frame.width;
+            info->channelCount = frame.components;
           }
-          break;
-        default: break;
-      }
-    }
-    at += 2 + segment;
-  }
+          return true;
+        }
+        switch (marker) {
+          case 0xFFE0: {
+            VKJFIFDensity density;
+            if (VKReadJFIFDensity(body, bodyLength, &density)) {
+              version = density.version;
+              info->horizontalResolution = density.x;
+              info->verticalResolution = density.y;
+            }
+            break;
+          }
+          case 0xFFE1: readXMPSegment(body, bodyLength, info); break;
+          case 0xFFE2: readICCSegment(body, bodyLength, info); break;
+          case 0xFFEB:
+            if ((info->flags & kVKImageInfoContentCredentials) == 0 && bodyLength >= 28 &&
+                std::memcmp(body + 24, "c2pa", 4) == 0)
+              info->flags |= kVKImageInfoContentCredentials;
+            break;
+          case 0xFFED: readPhotoshopSegment(body, bodyLength, info); break;
+          case 0xFFEE:
+            if (bodyLength >= 12) {
+              info->app14Version = static_cast<uint16_t>(big16(body + 5));
+              info->app14Flags0 = static_cast<uint16_t>(big16(body + 7));
+              info->app14Flags1 = static_cast<uint16_t>(big16(body + 9));
+              info->app14Transform = body[11];
+            }
+            break;
+          default: break;
+        }
+        return true;
+      });
+  if (!jpeg) return kStatusNotJPEG;
   if (info->horizontalResolution <= 0) info->horizontalResolution = kDefaultResolution;
   if (info->verticalResolution <= 0) info->verticalResolution = kDefaultResolution;
   info->formatVersion = version;

@@ -200,9 +200,6 @@ TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
       if (file.filename() == "pillow-flower.jpg") expected.xResolution = expected.yResolution = 72;
       if (file.filename() == "exiftool-ExifTool.jpg") expected.xResolution = expected.yResolution = 144;
       if (expected.xResolution <= 0) expected.xResolution = expected.yResolution = 72;
-      // A 1-bit palette: the TIFF header reader takes one channel of one bit
-      // for a bitmap, placed as grey; ImageMagick names the palette sRGB.
-      if (file.filename() == "pillow-multipage.tiff") expected.colorspace = "Gray";
       EXPECT_NEAR(box.imageInfo.horizontalResolution, expected.xResolution, 0.5);
       EXPECT_NEAR(box.imageInfo.verticalResolution, expected.yResolution, 0.5);
       const double width = expected.width * 72.0 / box.imageInfo.horizontalResolution;

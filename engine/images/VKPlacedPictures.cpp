@@ -5,6 +5,7 @@
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocument.h"
@@ -22,7 +23,7 @@ constexpr uint8_t kPageStateVisible = 1u << 4;
 constexpr uint32_t kFlipHorizontal = 1u << 2;
 constexpr uint32_t kFlipVertical = 1u << 3;
 constexpr int16_t kLinkSpaceTag = 513;
-constexpr uint32_t kRasterFileType = 0x52415354;  // 'RAST'
+constexpr uint32_t kRasterFileType = VKFileTypeCode("RAST");
 constexpr double kPointsPerInch = 72.0;
 
 struct LinkColorMode {

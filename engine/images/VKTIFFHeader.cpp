@@ -1,10 +1,11 @@
 #include "engine/images/VKTIFFHeader.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/images/VKTIFFDirectory.h"
+#include "engine/foundation/images/VKImageHeader.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/images/PhotoshopText.h"
 #include "engine/images/PhotoshopVersion.h"
@@ -18,19 +19,8 @@ using vk_image_bytes::big32;
 using vk_image_bytes::fits;
 
 constexpr int32_t kStatusMissing = -43;
-constexpr double kDefaultResolution = 72.0;
 constexpr int64_t kDisplayInfoEntry = vk_image_bytes::kDisplayInfoRecordSize;
 constexpr uint32_t kLongestWriterName = 1024;
-
-double rationalValue(const VKTIFFDirectory &tiff, const VKTIFFEntry &entry) {
-  if (!VKTIFFValueIsOffset(entry)) return tiff.number(entry);
-  const int64_t at = tiff.offset(entry);
-  if (!tiff.fits(at, 8)) return 0;
-  const uint32_t numerator = tiff.u32(tiff.bytes() + at);
-  const uint32_t denominator = tiff.u32(tiff.bytes() + at + 4);
-  if (numerator == 0 || denominator == 0) return 0;
-  return static_cast<float>(numerator) / static_cast<float>(denominator);
-}
 
 VKRef<VKData> copyBytes(const uint8_t *bytes, int64_t count) {
   return VKRef<VKData>::adopt(new VKData(bytes, count));
@@ -130,20 +120,29 @@ void readPhotoshopResources(const uint8_t *bytes, int64_t length, VKImageInfo *i
   });
 }
 
-int32_t photometricColour(uint32_t photometric, int32_t bits, int32_t current) {
-  switch (photometric) {
-    case 0:
-    case 1: return bits == 1 ? 1 : 2;
-    case 2: return 3;
-    case 3: return 255;
-    case 4: return current;
-    case 5:
-    case 7: return 4;
-    case 6:
-    case 8:
-    case 9: return 311;
-    default: return 4;
+// True when every entry of the colour map (tag 320: the reds, the greens,
+// then the blues) is a grey, or when there is no readable map.
+bool colourMapIsGrey(const VKTIFFDirectory &tiff) {
+  const VKTIFFEntry *map = tiff.find(320);
+  int64_t size = 0;
+  const uint8_t *bytes = map != nullptr && map->type == 3 ? tiff.valueBytes(*map, &size) : nullptr;
+  if (bytes == nullptr) return true;
+  const int64_t colours = map->count / 3;
+  for (int64_t index = 0; index < colours; ++index) {
+    const uint32_t red = tiff.u16(bytes + 2 * index);
+    if (tiff.u16(bytes + 2 * (colours + index)) != red || tiff.u16(bytes + 2 * (2 * colours + index)) != red)
+      return false;
   }
+  return true;
+}
+
+// The colour mode of the photometric interpretation; an interpretation
+// without one of its own keeps the mode so far (a transparency mask) or is
+// taken for CMYK.
+int32_t photometricColour(uint32_t photometric, int32_t bits, int32_t current) {
+  if (photometric == 4) return current;
+  const int32_t mode = VKTIFFPhotometricColourMode(photometric, static_cast<uint32_t>(bits));
+  return mode != 0 ? mode : 4;
 }
 
 }  // namespace
@@ -152,30 +151,24 @@ int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info) {
   if (info == nullptr) return kStatusMissing;
   VKTIFFDirectory tiff;
   if (data == nullptr || !tiff.read(data->bytes(), data->length())) return kStatusMissing;
+  const VKTIFFHeaderFields fields = VKReadTIFFHeaderFields(tiff);
+  // A size beyond the record's 32-bit fields would read as a negative one.
+  if (fields.width.value_or(0) > INT32_MAX || fields.height.value_or(0) > INT32_MAX) return kStatusMissing;
+  if (fields.width) info->pixelWidth = static_cast<int32_t>(*fields.width);
+  if (fields.height) info->pixelHeight = static_cast<int32_t>(*fields.height);
+  if (const std::optional<uint32_t> bits = fields.bitsPerSample)
+    info->bitsPerChannel = *bits == 1 || *bits == 8 || *bits == 16 || *bits == 32 ? static_cast<int32_t>(*bits) : 0;
+  if (fields.photometric)
+    info->colorMode = photometricColour(*fields.photometric, info->bitsPerChannel, info->colorMode);
+  if (fields.samplesPerPixel) info->channelCount = static_cast<int32_t>(*fields.samplesPerPixel);
+  VKTIFFResolutionPerInch(fields, &info->horizontalResolution, &info->verticalResolution);
+  if (fields.planarConfiguration)
+    info->flags = (info->flags & ~(3u << kVKImageInfoPlanarShift)) |
+                  ((*fields.planarConfiguration & 3u) << kVKImageInfoPlanarShift);
+  if (fields.resolutionUnit) info->resolutionUnit = static_cast<int32_t>(*fields.resolutionUnit);
+  if (fields.extraSamples) info->hasAlpha = static_cast<int32_t>(*fields.extraSamples);
   for (const VKTIFFEntry &entry : tiff.entries()) {
     switch (entry.tag) {
-      case 256: info->pixelWidth = static_cast<int32_t>(tiff.number(entry)); break;
-      case 257: info->pixelHeight = static_cast<int32_t>(tiff.number(entry)); break;
-      case 258: {
-        const uint32_t bits = tiff.number(entry);
-        info->bitsPerChannel = bits == 1 || bits == 8 || bits == 16 || bits == 32 ? static_cast<int32_t>(bits) : 0;
-        break;
-      }
-      case 262: info->colorMode = photometricColour(tiff.number(entry), info->bitsPerChannel, info->colorMode); break;
-      case 277: info->channelCount = static_cast<int32_t>(tiff.number(entry)); break;
-      case 282:
-      case 283: {
-        double resolution = rationalValue(tiff, entry);
-        if (resolution == 0) resolution = kDefaultResolution;
-        (entry.tag == 282 ? info->horizontalResolution : info->verticalResolution) = resolution;
-        break;
-      }
-      case 284:
-        info->flags = (info->flags & ~(3u << kVKImageInfoPlanarShift)) |
-                      ((tiff.number(entry) & 3u) << kVKImageInfoPlanarShift);
-        break;
-      case 296: info->resolutionUnit = static_cast<int32_t>(tiff.number(entry)); break;
-      case 338: info->hasAlpha = static_cast<int32_t>(entry.count); break;
       case 34377: {
         int64_t size = 0;
         if (const uint8_t *bytes = tiff.valueBytes(entry, &size)) readPhotoshopResources(bytes, size, info);
@@ -195,19 +188,9 @@ int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info) {
       default: break;
     }
   }
-  if (info->horizontalResolution <= 0) info->horizontalResolution = kDefaultResolution;
-  if (info->verticalResolution <= 0) info->verticalResolution = kDefaultResolution;
-  if (info->resolutionUnit == 3) {
-    info->horizontalResolution *= 2.54;
-    info->verticalResolution *= 2.54;
-  }
-  // Below 1 dpi stands for no resolution (a writer's 1/65536 when none was
-  // set): it would make a page of millions of points.
-  if (info->horizontalResolution < 1 || info->verticalResolution < 1) {
-    info->horizontalResolution = kDefaultResolution;
-    info->verticalResolution = kDefaultResolution;
-  }
-  if (info->channelCount == 1 && info->bitsPerChannel == 1) {
+  // One bit per pixel is a bitmap, but for a palette of colours.
+  const bool colourPalette = info->colorMode == 255 && !colourMapIsGrey(tiff);
+  if (info->channelCount == 1 && info->bitsPerChannel == 1 && !colourPalette) {
     info->colorMode = 1;
     info->colorType = 83;
   } else {
