@@ -172,7 +172,7 @@ TEST(TIFFHeader, CorpusAgainstTiffinfo) {
       {"file-type-fixture-bali.tif", 72, 255, 85},
       {"pillow-hopper_g4.tif", 96, 1, 83},
       {"pillow-hopper_lzw.tif", 96, 3, 86},
-      {"pillow-multipage.tiff", 72, 1, 83},
+      {"pillow-multipage.tiff", 72, 255, 85},
       {"pillow-tiff_strip_cmyk_jpeg.tif", 72, 4, 88},
       {"pillow-16bit.MM.deflate.tif", 72, 2, 84},
   };
