@@ -14,6 +14,8 @@
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/images/VKImageHeader.h"
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
@@ -277,17 +279,20 @@ VKPreparedImageFile prepareTIFF(VKData *data, const HeaderFacts &facts) {
 
 VKRecognizedImageFormat VKRecognizeImageData(const VKData *data) {
   if (data == nullptr || data->bytes() == nullptr || data->length() < 4) return {};
-  const uint8_t *bytes = data->bytes();
-  const uint32_t word = (static_cast<uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) |
-                        (bytes[2] << 8) | bytes[3];
-  if (word == 0x4D4D002A || word == 0x49492A00) return {kVKImageTypeTIFF, ".tif"};
-  if ((word >> 16) == 0xFFD8) return {kVKImageTypeJPEG, ".jpg"};
-  if (word == 0x89504E47) return {kVKImageTypePNG, ".png"};
-  if ((word >> 8) == 0x474946) return {kVKImageTypeGIF, ".gif"};
-  if ((word >> 16) == 0x424D) return {kVKImageTypeBMP, ".bmp"};
-  if (word == 0x25504446) return {kVKImageTypePDF, ".pdf"};
-  if (word == 0x25215053 || word == 0xC5D0D3C6) return {kVKImageTypeEPS, ".eps"};
-  if (word == 0x38425053) return {kVKImageTypePhotoshop, ".psd"};
+  switch (VKImageSignatureOf(data->bytes(), data->length())) {
+    case VKImageSignature::tiff: return {kVKImageTypeTIFF, ".tif"};
+    case VKImageSignature::jpeg: return {kVKImageTypeJPEG, ".jpg"};
+    case VKImageSignature::png: return {kVKImageTypePNG, ".png"};
+    case VKImageSignature::gif: return {kVKImageTypeGIF, ".gif"};
+    case VKImageSignature::bmp: return {kVKImageTypeBMP, ".bmp"};
+    case VKImageSignature::pdf: return {kVKImageTypePDF, ".pdf"};
+    case VKImageSignature::eps: return {kVKImageTypeEPS, ".eps"};
+    case VKImageSignature::photoshop: return {kVKImageTypePhotoshop, ".psd"};
+    case VKImageSignature::none: break;
+  }
+  // The formats only the extraction tells apart: PICT (a zero word where a
+  // file's 512-byte header starts) and PC Paintbrush.
+  const uint32_t word = VKLoadBE32(data->bytes());
   if (word == 0) return {kVKImageTypePICT, ".pct"};
   if (word == 0x0A050108) return {kVKImageTypePCX, ".pcx"};
   return {};
