@@ -90,7 +90,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   }
   if (!isPage) record.geometricBounds = record.PathBoundingBox;
 
-  if (versionCode_ <= 1536 && VKTransformIsIdentity(&record.setup.read().pageTransform) &&
+  if (context_.versionCode <= 1536 && VKTransformIsIdentity(&record.setup.read().pageTransform) &&
       !VKTransformIsIdentity(&record.ItemTransform)) {
     record.setup->pageTransform = record.ItemTransform;
   }
@@ -115,7 +115,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   bool shapeTest = true;
   if (record.native.read().nativeValues[kItemChildCount] != 0) {
     const int32_t firstChild = record.native.read().nativeValues[kItemFirstChild];
-    const IDTagRecord *tag = firstChild != 0 && fileMgr_ ? fileMgr_->findTag(firstChild, false) : nullptr;
+    const IDTagRecord *tag = firstChild != 0 && context_.fileMgr ? context_.fileMgr->findTag(firstChild, false) : nullptr;
     const int32_t childClass = tag != nullptr ? tag->classCode : 0;
     record.itemKind = kVKPageItemFrame;
     if (childClass == 611) {

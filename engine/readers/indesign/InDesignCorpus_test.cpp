@@ -136,8 +136,8 @@ TEST_P(InDesignTwins, StructureVersionAndObjectsMatchTheTwin) {
   EXPECT_EQ(manager->classCounter(vkReader::kIDCountPages), twin.pages);
   EXPECT_EQ(manager->classCounter(vkReader::kIDCountStories), twin.stories);
   EXPECT_TRUE(manager->containerErrors().empty());
-  ASSERT_NE(document->documentObject(), nullptr);
-  ASSERT_NE(document->resourcesObject(), nullptr);
+  ASSERT_NE(document->objects().documentObject(), nullptr);
+  ASSERT_NE(document->objects().resourcesObject(), nullptr);
 
   int withoutData = 0;
   for (const vkReader::IDTagRecord &record : manager->tagRecords()) {
@@ -314,7 +314,7 @@ TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
     for (const auto &[id, paths] : twins) {
       auto object = VKRef<IDMarkerPacket>::adopt(opened.document->fileMgr()->readObject(id, false));
       IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(object.get(), 5675);
-      if (!InDesignDocument::hasPacketData(packet)) continue;
+      if (!vkReader::IDObjectAccess::hasPacketData(packet)) continue;
       SCOPED_TRACE(id);
       VKMatrix identity;
       auto shape = VKRef<VKShape>::adopt(opened.document->readPathGeometry(packet->data.get(), &identity));

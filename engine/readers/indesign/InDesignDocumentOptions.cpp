@@ -43,8 +43,8 @@ void readOptionRecord(VKData *data, int32_t *record) {
 }  // namespace
 
 void InDesignDocument::readDocumentOptions() {
-  IDMarkerPacket *resources = resourcesObject();
-  const int32_t v = versionCode_;
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  const int32_t v = context_.versionCode;
   const auto packet = [&](int32_t tag) {
     return packetData(InDesignFileMgr::packetOfObject(resources, tag));
   };
@@ -52,10 +52,10 @@ void InDesignDocument::readDocumentOptions() {
   if (VKData *data = packet(1354)) {
     dataRec->ZeroPoint[0] = data->readDouble();
     dataRec->ZeroPoint[1] = data->readDouble();
-    settingsExtras_.zeroPointValue = readShort(data);
+    context_.settingsExtras.zeroPointValue = readShort(data);
   }
   if (v == 1792) {
-    if (VKData *data = packet(13341)) settingsExtras_.lineUnits = readLong(data);
+    if (VKData *data = packet(13341)) context_.settingsExtras.lineUnits = readLong(data);
   }
   if (VKData *data = packet(28678)) {
     VKLayoutAdjustmentPreference &layout = dataRec->layoutAdjustmentPreference;
@@ -73,8 +73,8 @@ void InDesignDocument::readDocumentOptions() {
     readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
   if (VKData *data = packet(52517)) readNamedGrids(data);
   if (VKData *data = packet(52530)) {
-    settingsExtras_.gridPair[0] = readShort(data);
-    if (data->length() > 5) settingsExtras_.gridPair[1] = readLong(data);
+    context_.settingsExtras.gridPair[0] = readShort(data);
+    if (data->length() > 5) context_.settingsExtras.gridPair[1] = readLong(data);
   }
   VKCjkGridPreference &cjk = dataRec->cjkGridPreference;
   if (VKData *data = packet(52499)) {
@@ -106,7 +106,7 @@ void InDesignDocument::readDocumentOptions() {
   }
   if (VKData *data = packet(45845)) {
     static constexpr int32_t kBelowOne[3] = {0, 3, 2};
-    int32_t *values = settingsExtras_.textDefaults;
+    int32_t *values = context_.settingsExtras.textDefaults;
     for (int index = 0; index < 3; ++index) {
       const int32_t value = readShort(data);
       values[index] = value < 1 ? kBelowOne[index] : value - 1;
@@ -116,7 +116,7 @@ void InDesignDocument::readDocumentOptions() {
   }
   if (VKData *data = packet(14143)) readContourOptions(data, &dataRec->contourOption);
   if (VKData *data = packet(31812)) {
-    settingsExtras_.policyValue = readLong(data);
+    context_.settingsExtras.policyValue = readLong(data);
     dataRec->RGBPolicy = data->readUInt32();
     dataRec->CMYKPolicy = data->readUInt32();
   }
@@ -125,44 +125,44 @@ void InDesignDocument::readDocumentOptions() {
     // Object ids filling the packet; the last object with an option record
     // wins.
     while (parts::bytesLeft(data) >= 4) {
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
       if (!object) continue;
       if (VKData *option = packetData(InDesignFileMgr::packetOfObject(object.get(), 31752)))
-        readOptionRecord(option, settingsExtras_.optionRecord);
+        readOptionRecord(option, context_.settingsExtras.optionRecord);
     }
   }
   VKViewPreference &view = dataRec->viewPreference;
   if (VKData *data = packet(51723)) setBit(&view.flags, kViewFlag3, readFlag(data));
-  if (VKData *data = packet(2108)) settingsExtras_.documentValues[0] = readLong(data);
+  if (VKData *data = packet(2108)) context_.settingsExtras.documentValues[0] = readLong(data);
   if (VKData *data = packet(138527)) setBit(&view.flags, kViewFlag4, readFlag(data));
   if (VKData *data = packet(79171)) setBit(&view.flags, kViewFlag5, readFlag(data));
   if (VKData *data = packet(78727)) {
-    settingsExtras_.fourValueInts[0] = readShort(data);
-    settingsExtras_.fourValueDoubles[0] = data->readDouble();
-    if (v > 767) settingsExtras_.fourValueInts[1] = readShort(data);
-    settingsExtras_.fourValueDoubles[1] = data->readDouble();
+    context_.settingsExtras.fourValueInts[0] = readShort(data);
+    context_.settingsExtras.fourValueDoubles[0] = data->readDouble();
+    if (v > 767) context_.settingsExtras.fourValueInts[1] = readShort(data);
+    context_.settingsExtras.fourValueDoubles[1] = data->readDouble();
   }
-  if (VKData *data = packet(49067)) settingsExtras_.documentValues[1] = readLong(data);
+  if (VKData *data = packet(49067)) context_.settingsExtras.documentValues[1] = readLong(data);
   if (VKData *data = packet(132870)) dataRec->ActiveConditionSet = readLong(data);
   if (VKData *data = packet(132929)) dataRec->ShowConditionIndicators = readLong(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 23108)))
     readStrokeStyles(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 90967)))
-    settingsExtras_.documentStrings[0] = VKRef<VKString>::adopt(readString(data));
+    context_.settingsExtras.documentStrings[0] = VKRef<VKString>::adopt(objects_.readString(data));
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 316)))
-    settingsExtras_.documentStrings[1] = VKRef<VKString>::adopt(readString(data));
+    context_.settingsExtras.documentStrings[1] = VKRef<VKString>::adopt(objects_.readString(data));
   if (VKData *data = packet(28704)) {
-    uint8_t &flags = settingsExtras_.flagGroup;
+    uint8_t &flags = context_.settingsExtras.flagGroup;
     flags |= 1u;
     setBit(&flags, 1u << 1, readFlag(data));
     setBit(&flags, 1u << 2, readFlag(data));
     setBit(&flags, 1u << 3, readFlag(data));
     setBit(&flags, 1u << 5, readFlag(data));
-    settingsExtras_.flagGroupValues[0] = data->readDouble();
-    settingsExtras_.flagGroupValues[1] = data->readDouble();
+    context_.settingsExtras.flagGroupValues[0] = data->readDouble();
+    context_.settingsExtras.flagGroupValues[1] = data->readDouble();
     setBit(&flags, 1u << 4, readFlag(data));
   }
-  if (VKData *data = packet(147740)) settingsExtras_.value147740 = readShort(data);
+  if (VKData *data = packet(147740)) context_.settingsExtras.value147740 = readShort(data);
   if (VKData *data = packet(26246)) {
     dataRec->AppliedMathMLFontSize = data->readDouble();
     for (double &component : dataRec->AppliedMathMLRgbColor) component = data->readDouble();
@@ -178,7 +178,7 @@ void InDesignDocument::readNamedGrids(VKData *data) {
   VKBinaryDict *grids = dataRec->namedGrids;
   for (int64_t index = 0; index <= more; ++index) {
     const int32_t id = index == 0 ? firstId : readLong(data);
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto grid = VKRef<VKNamedGrid>::adopt(new VKNamedGrid());
     VKNamedGridRec &record = grid->record;
@@ -194,7 +194,7 @@ void InDesignDocument::readNamedGrids(VKData *data) {
         readGridDataInformation(gridData, &record.gridDataInformation->record, false);
       } else if (packet->tag == 52520) {
         gridData->skip(4);  // two 16-bit values the model has no place for
-        record.Name = VKRef<VKString>::adopt(readString(gridData));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(gridData));
       } else if (packet->tag == 52585 && gridData->length() > 6) {
         gridData->skip(6);
         record.attachment = VKRef<VKObject>::adopt(readLabel(gridData));
@@ -205,11 +205,11 @@ void InDesignDocument::readNamedGrids(VKData *data) {
 
 void InDesignDocument::readStrokeStyles(VKData *data) {
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
-  if (!strokeStyles_)
-    strokeStyles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
+  if (!context_.strokeStyles)
+    context_.strokeStyles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     const int32_t id = readLong(data);
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto stroke = VKRef<VKCustomStroke>::adopt(new VKCustomStroke());
     VKCustomStrokeRec &record = stroke->record;
@@ -223,7 +223,7 @@ void InDesignDocument::readStrokeStyles(VKData *data) {
         case 23147:
         case 45091:
           record.kind = packet->tag;
-          record.members[0] = VKRef<VKObject>::adopt(readString(strokeData));
+          record.members[0] = VKRef<VKObject>::adopt(objects_.readString(strokeData));
           break;
         case 23119: {
           // Dashes, or dots stored as pairs of which the second counts.
@@ -267,13 +267,13 @@ void InDesignDocument::readStrokeStyles(VKData *data) {
           break;
       }
     }
-    strokeStyles_->setObjectForKey(stroke.get(), id, 0, 0);
+    context_.strokeStyles->setObjectForKey(stroke.get(), id, 0, 0);
   }
 }
 
 void InDesignDocument::readResourcesOption() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 31752)))
-    readOptionRecord(data, settingsExtras_.optionRecord);
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31752)))
+    readOptionRecord(data, context_.settingsExtras.optionRecord);
 }
 
 }  // namespace vkReader

@@ -63,11 +63,11 @@ void InDesignDocument::readEPSText(VKPageItemRec *record, VKData *data) {
     return;
   }
   data->seek(4);
-  text.texts[0] = VKRef<VKString>::adopt(readString(data));
+  text.texts[0] = VKRef<VKString>::adopt(objects_.readString(data));
   VKMatrix transform;
   data->readMatrix(&transform);
   data->skip(24);
-  text.texts[1] = VKRef<VKString>::adopt(readString(data));
+  text.texts[1] = VKRef<VKString>::adopt(objects_.readString(data));
   if (data->byteOrder() != kVKByteOrderLittleEndian) return;
 
   uint8_t *bytes = text.data->bytes();

@@ -58,12 +58,12 @@ IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKDat
   behavior->kind = kind;
   behavior->values[0] = readLong(data);
   behavior->values[1] = readLong(data);
-  behavior->name = VKRef<VKString>::adopt(readString(data));
+  behavior->name = VKRef<VKString>::adopt(objects_.readString(data));
   behavior->enabled = readShort(data);
   switch (kind) {
     case 87586:
     case 87652:
-      behavior->url = VKRef<VKString>::adopt(readString(data));
+      behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       break;
     case 87596:
       behavior->targetItem = readLong(data);
@@ -79,7 +79,7 @@ IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKDat
       break;
     case 87642:
       behavior->targetItem = readLong(data);
-      behavior->url = VKRef<VKString>::adopt(readString(data));
+      behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       break;
     case 87660:
       behavior->targetItem = readLong(data);
@@ -99,7 +99,7 @@ IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKDat
       behavior->pageNumber = readLong(data) + 1;
       break;
     case 87792:
-      behavior->url = VKRef<VKString>::adopt(readString(data));
+      behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       behavior->anchor = readLong(data);
       break;
     case 87836:
@@ -132,10 +132,10 @@ void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
     list->behaviors = VKRef<VKArray>::adopt(new VKArray(count, 2));
     for (int64_t entry = 0; entry < count; ++entry) {
       const int32_t id = readLong(data);
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
       for (int64_t at = 0; object && at < object->count(); ++at) {
         IDPacket *packet = object->packetAt(at);
-        if (!hasPacketData(packet) || !isBehaviorKind(packet->tag)) continue;
+        if (!objects_.hasPacketData(packet) || !isBehaviorKind(packet->tag)) continue;
         auto behavior = VKRef<IDBehavior>::adopt(readBehavior(id, packet->tag, packet->data.get()));
         list->behaviors->addObject(behavior.get());
       }
@@ -229,7 +229,7 @@ void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
   const int64_t texts = fittingCount(data, data->readUInt32(), 6);
   for (int64_t index = 0; index < texts; ++index) {
     const int32_t kind = readLong(data);
-    auto text = VKRef<VKString>::adopt(readString(data));
+    auto text = VKRef<VKString>::adopt(objects_.readString(data));
     if (kind == 81920) media.Name = text;
     else if (kind == 81922) media.Description = text;
     else if (kind == 81928) media.ControllerSkin = text;
@@ -242,7 +242,7 @@ void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
   auto points = VKRef<VKArray>::adopt(new VKArray(n, 2));
   for (int32_t index = 0; index < n && !data->isAtEnd(); ++index) {
     auto point = VKRef<VKNavigationPoint>::adopt(new VKNavigationPoint());
-    point->record.Name = VKRef<VKString>::adopt(readString(data));
+    point->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     point->record.Time = readLong(data);
     point->record.Id = index;
     points->addObject(point.get());
@@ -278,14 +278,14 @@ void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
   if (readLong(data) != 0) {
     readLong(data);
     VKRect bounds;
-    readBounds(data, &bounds);
+    objects_.readBounds(data, &bounds);
   }
   const int32_t textKind = readLong(data);
   readLong(data);
-  content.members[0] = VKRef<VKObject>::adopt(readString(data));
+  content.members[0] = VKRef<VKObject>::adopt(objects_.readString(data));
   if (textKind == 2) {
     readLong(data);
-    content.members[1] = VKRef<VKObject>::adopt(readString(data));
+    content.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
   }
 }
 
@@ -295,7 +295,7 @@ void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItem
   picture.mediaMembers[0] =
       VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
   IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
-  if (!hasPacketData(children) || children->data->length() <= 15) return;
+  if (!objects_.hasPacketData(children) || children->data->length() <= 15) return;
   VKData *data = children->data.get();
   auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
   VKPageItemRec &temporary = poster->record;
@@ -311,7 +311,7 @@ void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItem
 }
 
 void InDesignDocument::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(qrObjectId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(qrObjectId));
   if (!object) return;
   picture->lastFlags |= kPictureQRCode;
   picture->imageType = kFileTypeEPSF;
@@ -319,7 +319,7 @@ void InDesignDocument::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
   VKQRCodeRec &code = picture->qrCode->record;
   code.Self = qrObjectId;
   auto packet = [&](int32_t tag) { return parts::packetData(InDesignFileMgr::packetOfObject(object.get(), tag)); };
-  auto text = [&](VKData *data) { return VKRef<VKString>::adopt(readString(data)); };
+  auto text = [&](VKData *data) { return VKRef<VKString>::adopt(objects_.readString(data)); };
   if (VKData *data = packet(26192)) {
     data->skip(4);
     code.QrCodeSwatch = readLong(data);

@@ -26,12 +26,12 @@ void setFlag(VKDocLayerRec *record, uint32_t bit, int16_t value) {
 
 void InDesignDocument::readLayers() {
   if (dataRec->layers != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(documentObject(), 769);
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), 769);
   VKRef<VKData> ids;
-  if (hasPacketData(list)) {
-    ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
-  } else if (fileMgr_) {
-    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(770, nullptr));
+  if (objects_.hasPacketData(list)) {
+    ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
+  } else if (context_.fileMgr) {
+    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(770, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
@@ -44,14 +44,14 @@ void InDesignDocument::readLayers() {
     if (id == 0) break;
     readLayer(id);
   }
-  IDPacket *active = InDesignFileMgr::packetOfObject(documentObject(), 787);
-  if (hasPacketData(active)) dataRec->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
+  IDPacket *active = InDesignFileMgr::packetOfObject(objects_.documentObject(), 787);
+  if (objects_.hasPacketData(active)) dataRec->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
 }
 
 void InDesignDocument::readLayer(int32_t layerId) {
   if (dataRec->layers == nullptr) dataRec->layers = new VKBinaryDict(4, 8);
   const auto order = static_cast<int32_t>(dataRec->layers->count());
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(layerId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerId));
   if (!object || object->count() == 0) {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, "Document Layer");
     if (VKDocLayer *layer = VKAddDefaultLayer(this)) {
@@ -68,7 +68,7 @@ void InDesignDocument::readLayer(int32_t layerId) {
     return;
   }
   IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 772);
-  if (!hasPacketData(packet)) return;
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());
   VKDocLayerRec &record = layer->record;
@@ -76,7 +76,7 @@ void InDesignDocument::readLayer(int32_t layerId) {
   record.orderIndex = order;
   setFlag(&record, kVKDocLayerLocked, data->readUInt16());
   setFlag(&record, kVKDocLayerVisible, data->readUInt16());
-  if (versionCode_ >= 1280) {
+  if (context_.versionCode >= 1280) {
     setFlag(&record, kVKDocLayerPrintable, data->readUInt16());
   } else {
     record.flags |= kVKDocLayerPrintable;
@@ -87,8 +87,8 @@ void InDesignDocument::readLayer(int32_t layerId) {
   VKGetStockColorRGB(dataRec, record.LayerColor, record.layerColor);
   record.nativeValues[0] = data->readUInt16();
   setFlag(&record, kVKDocLayerExpendable, data->readUInt16());
-  record.Name = VKRef<VKString>::adopt(readString(data));
-  if (versionCode_ >= 768) setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
+  record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+  if (context_.versionCode >= 768) setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
   record.flags |= kVKDocLayerUI;
   if (record.nativeValues[0] != 1) return;
   if (record.Name->length() == 0) {

@@ -94,7 +94,7 @@ VKString *InDesignDocument::readPercentEncodedString(VKData *data, int64_t count
 }
 
 void InDesignDocument::normalizeLinkPath(VKString *path) {
-  if (path == nullptr || versionCode_ >= 1536 || path->cString() == nullptr) return;
+  if (path == nullptr || context_.versionCode >= 1536 || path->cString() == nullptr) return;
   std::string text(path->cString(), static_cast<size_t>(path->length()));
   cutAtCharacter(&text, kLinkTextBuffer - 1);
   bool prefixRemoved = false;
@@ -141,7 +141,7 @@ void InDesignDocument::setLinkFileType(VKLinkFileInfo *link) {
 }
 
 void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
-  if (packet == nullptr || link == nullptr || !hasPacketData(packet) || packet->data->length() <= 8) return;
+  if (packet == nullptr || link == nullptr || !objects_.hasPacketData(packet) || packet->data->length() <= 8) return;
   VKLinkFileInfoRec &record = link->record;
   VKData *data = packet->data.get();
   record.linkKind = kVKLinkKindPicture;
@@ -155,19 +155,19 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
       record.times[kVKLinkCreationTime] = data->readInt64();
       data->skip(4);
       record.fileType = data->readUInt32();
-      record.members[0] = VKRef<VKObject>::adopt(readString(data));
-      record.members[1] = VKRef<VKObject>::adopt(readString(data));
+      record.members[0] = VKRef<VKObject>::adopt(objects_.readString(data));
+      record.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
       record.values[0] = static_cast<int32_t>(data->readUInt32());
       record.values[1] = static_cast<int32_t>(data->readUInt32());
       const int64_t at = data->position();
       const uint32_t w = data->readUInt32();
       data->seek(at);
-      const bool uriFirst = (versionCode_ >= 1280 &&
+      const bool uriFirst = (context_.versionCode >= 1280 &&
                              (hasBits(w, 0x1008000) || hasBits(VKReverseBytes32(w), 0x1008000))) ||
                             hasBits(w, 0x1000080) || hasBits(VKReverseBytes32(w), 0x1000080);
       VKRef<VKString> uri;
-      if (uriFirst) uri = VKRef<VKString>::adopt(readString(data));
-      auto second = VKRef<VKString>::adopt(readString(data));
+      if (uriFirst) uri = VKRef<VKString>::adopt(objects_.readString(data));
+      auto second = VKRef<VKString>::adopt(objects_.readString(data));
       if (!uri) uri = second;
       if (!hasText(uri)) {
         uri = VKRef<VKString>::retain(static_cast<VKString *>(record.members[0].get()));
@@ -178,7 +178,7 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
         normalizeLinkPath(file->location.get());
       }
       record.LinkResourceURI = VKRef<VKString>::adopt(new VKString(""));
-      record.LinkResourceFormat = VKRef<VKString>::adopt(readString(data));
+      record.LinkResourceFormat = VKRef<VKString>::adopt(objects_.readString(data));
       record.RenditionData = 1;
       locateLinkedFile(link, file);
       setLinkFileType(link);
@@ -191,14 +191,14 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
       data->skip(8);
       const auto linkId = static_cast<int32_t>(data->readUInt32());
       record.Self = linkId;
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(linkId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(linkId));
       IDPacket *linkObject = InDesignFileMgr::packetOfObject(object.get(), 35995);
       if (linkObject != nullptr) {
         record.LinkClassID = 35906;
       } else if ((linkObject = InDesignFileMgr::packetOfObject(object.get(), 35997)) != nullptr) {
         record.LinkClassID = 35908;
       }
-      if (hasPacketData(linkObject)) readLinkObject(linkObject, link, file);
+      if (objects_.hasPacketData(linkObject)) readLinkObject(linkObject, link, file);
       break;
     }
     default:
@@ -207,17 +207,17 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
 }
 
 void InDesignDocument::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
-  if (link == nullptr || !hasPacketData(packet)) return;
+  if (link == nullptr || !objects_.hasPacketData(packet)) return;
   VKLinkFileInfoRec &record = link->record;
   VKData *data = packet->data.get();
   data->skip(8);
   const auto resourceId = static_cast<int32_t>(data->readUInt32());
-  if (auto resource = VKRef<IDMarkerPacket>::adopt(loadObject(resourceId))) {
+  if (auto resource = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(resourceId))) {
     readLinkResource(resource.get(), link, file);
   }
   data->seek(12);
   data->skip(20);
-  auto stamp = VKRef<VKString>::adopt(readString(data));
+  auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
   if (!hasText(record.LinkImportStamp) && hasText(stamp)) record.LinkImportStamp = stamp;
   const int64_t created = data->readInt64();
   const int64_t modified = data->readInt64();
@@ -229,7 +229,7 @@ void InDesignDocument::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VK
 void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file) {
   if (link == nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(resource, 35986);
-  if (!hasPacketData(packet)) return;
+  if (!objects_.hasPacketData(packet)) return;
   VKLinkFileInfoRec &record = link->record;
   VKFileRec scratch;
   if (file == nullptr) file = &scratch;
@@ -243,12 +243,12 @@ void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo
   data->skip(8);
   const auto embedded = static_cast<int32_t>(data->readUInt32());
   if (embedded != 0) record.StoredState = 3;
-  auto stamp = VKRef<VKString>::adopt(readString(data));
+  auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
   if (hasText(stamp)) record.LinkImportStamp = stamp;
   record.times[kVKLinkCreationTime] = data->readInt64();
   const int64_t size = data->readInt64();
   record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(std::to_string(size).c_str()));
-  record.LinkResourceFormat = VKRef<VKString>::adopt(readString(data));
+  record.LinkResourceFormat = VKRef<VKString>::adopt(objects_.readString(data));
   record.RenditionData = 1;
 
   // Cloud-library assets resolve to their local files.
@@ -265,7 +265,7 @@ void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo
   }
 
   IDPacket *local = InDesignFileMgr::packetOfObject(resource, 148751);
-  if (hasPacketData(local)) {
+  if (objects_.hasPacketData(local)) {
     if (local->data->readUInt16() != 0) {
       record.flags |= kIDLinkNoLocalFile;
     } else {

@@ -351,7 +351,7 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
   linkObject.u32(0).u32(0).u32(500).raw(std::vector<uint8_t>(20, 0)).string8("stamp").u32(0).u32(1).u32(0).u32(2);
   f.object(400, {{35995, linkObject.bytes()}});
   auto opened = f.open({{36028, f.bytes().u32(0).u32(0).u32(400).bytes()}}, {});
-  IDPacket *reference = vkReader::InDesignFileMgr::packetOfObject(opened->documentObject(), 36028);
+  IDPacket *reference = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 36028);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
   opened->readLink(reference, link.get(), &file);
@@ -379,11 +379,11 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   recordBytes.u32(0).u32(99).u32(0).u32(5).u32(0).u32(0x54494646).string8("first").string8("second").u32(1).u32(2);
   recordBytes.string8("Disk:Images:a.tif").string8("TIFF");
   auto opened = f.open({{35844, recordBytes.bytes()}}, {});
-  IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(opened->documentObject(), 35844);
+  IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 35844);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
   opened->readLink(packet, link.get(), &file);
-  EXPECT_EQ(link->record.Self, opened->documentObject()->objectId());  // the packet's owner
+  EXPECT_EQ(link->record.Self, opened->objects().documentObject()->objectId());  // the packet's owner
   EXPECT_EQ(text(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
   EXPECT_EQ(text(link->record.LinkResourceFormat.get()), "TIFF");
   EXPECT_EQ(link->record.fileType, 0x54494646u);

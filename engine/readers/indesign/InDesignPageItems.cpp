@@ -88,7 +88,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   // document holds, would never end: it is left out with an error.
   const bool onPath = std::find(itemPath_.begin(), itemPath_.end(), objectId) != itemPath_.end();
   auto object = onPath || itemPath_.size() >= kMaxItemDepth ? VKRef<IDMarkerPacket>()
-                                                            : VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+                                                            : VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
     addPageItemError("Page Item");
     return nullptr;
@@ -103,15 +103,15 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   record.value = -1;  // page colour: none
   record.native->nativeValues[kItemContentKind] = -1;
   VKMarkObjectIDUsed(dataRec, objectId);
-  const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(objectId, false) : nullptr;
+  const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(objectId, false) : nullptr;
   record.classCode = tag != nullptr ? tag->classCode : 0;
-  const bool upTo60 = versionCode_ <= 1536;
+  const bool upTo60 = context_.versionCode <= 1536;
   VKRef<VKString> name;
   VKRef<VKString> givenName;
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     const int32_t packetTag = packet->tag;
     if (packetTag == 260 || packetTag == 274 || packetTag == 279) continue;
     VKData *data = packet->data.get();
@@ -123,7 +123,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         }
         break;
       case 340:
-        readBounds(data, &record.extras->frameBounds);
+        objects_.readBounds(data, &record.extras->frameBounds);
         if (upTo60 && (record.itemFlags & kVKPageItemBoundsFromPath) != 0) record.PathBoundingBox = record.extras->frameBounds;
         break;
       case 347:
@@ -133,11 +133,11 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         data->readMatrix(&record.setup->contentTransform);
         break;
       case 1048:
-        givenName = VKRef<VKString>::adopt(readString(data));
+        givenName = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 1306:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        readBounds(data, &record.setup->margins);
+        objects_.readBounds(data, &record.setup->margins);
         record.native->nativeShort = data->readUInt16();
         break;
       case 1320:
@@ -154,7 +154,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 1501:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        readBounds(data, &record.PathBoundingBox);
+        objects_.readBounds(data, &record.PathBoundingBox);
         break;
       case 1535:
         record.value = readLong(data);
@@ -169,7 +169,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 5135:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         record.AppliedMaster = readLong(data);
-        if (versionCode_ >= 1792 && data->length() >= 54) {
+        if (context_.versionCode >= 1792 && data->length() >= 54) {
           data->skip(2);
           data->readMatrix(&record.setup->MasterPageTransform);
         }
@@ -214,7 +214,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         }
         break;
       case 11280:
-        name = VKRef<VKString>::adopt(readString(data));
+        name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 11309:
         setItemFlag(&record.itemFlags, kVKPageItemLocked, (data->readUInt32() & 1) != 0);
@@ -227,7 +227,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 11371:
         if (readLong(data) > 0) {
-          readBounds(data, &record.contentBounds);
+          objects_.readBounds(data, &record.contentBounds);
           if (VKRectIsEmpty(&record.extras->frameBounds)) record.extras->frameBounds = record.contentBounds;
         }
         break;
@@ -245,7 +245,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 14115:
         data->skip(12);
-        readBounds(data, &record.extras->thirdRectangle);
+        objects_.readBounds(data, &record.extras->thirdRectangle);
         break;
       case 14141:
         readContourOptions(data, &record.contour.get());
@@ -258,8 +258,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
           record.native->fifthList = VKRef<VKArray>::adopt(new VKArray(n, 8));
           for (int64_t entry = 0; entry < n && !data->isAtEnd(); ++entry) {
             auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
-            pair->record.Key = VKRef<VKString>::adopt(readString(data));
-            pair->record.Value = VKRef<VKString>::adopt(readString(data));
+            pair->record.Key = VKRef<VKString>::adopt(objects_.readString(data));
+            pair->record.Value = VKRef<VKString>::adopt(objects_.readString(data));
             record.native->fifthList->addObject(pair.get());
           }
         }
@@ -270,7 +270,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 26130: {
         if (!record.epsText) record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
         VKRect bounds;
-        readBounds(data, &bounds);
+        objects_.readBounds(data, &bounds);
         // Kept as the writer writes them: top, left, bottom, right. A value
         // an int cannot hold (a damaged record) leaves its slot as it was.
         int32_t *values = record.epsText->record.values;
@@ -281,7 +281,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 28163: {
-        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), true, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
         if (record.attributes) {
           if (auto *attribute = static_cast<VKAttribute *>(record.attributes->objectForKey(28280))) {
             setItemFlag(&record.itemFlags, kVKPageItemNonprinting, (attribute->attributeValue.value.int16 & 1) != 0);
@@ -302,10 +302,10 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 41991:
         record.native->exportValue = 1;
         setItemFlag(&record.itemFlags, kItemIncludeGraphicProxies, data->readUInt16() != 0);
-        if (versionCode_ >= 1536) setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
+        if (context_.versionCode >= 1536) setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
       case 42060:
-        record.StoryTitle = VKRef<VKString>::adopt(readString(data));
+        record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 45834: {
         record.textPathCount = readLong(data);
@@ -503,7 +503,7 @@ void InDesignDocument::readGuideRecord(VKData *data, VKGuideRec *guide) {
   guide->FitToPage = data->readUInt16() != 0 ? 1 : 0;
   data->readDouble();
   guide->GuideColor = readLong(data);
-  if (versionCode_ >= 2048) {
+  if (context_.versionCode >= 2048) {
     guide->GuideType = readLong(data);
     guide->GuideZone = data->readDouble();
   } else {

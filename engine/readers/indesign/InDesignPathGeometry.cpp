@@ -142,14 +142,14 @@ VKShape *InDesignDocument::readPathGeometry(VKData *data, VKMatrix *matrix) {
 
 VKShape *InDesignDocument::readGraphicPath(IDMarkerPacket *object, VKMatrix *pageTransform) {
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, kPathPacket);
-  bool usable = hasPacketData(packet) && packet->data->length() >= 5;
+  bool usable = objects_.hasPacketData(packet) && packet->data->length() >= 5;
   if (usable) {
     usable = packet->data->readUInt32() != 0;
     packet->data->seek(0);
   }
   if (!usable) {
     packet = InDesignFileMgr::packetOfObject(object, kSecondPathPacket);
-    if (!hasPacketData(packet)) return nullptr;
+    if (!objects_.hasPacketData(packet)) return nullptr;
   }
   return readPathGeometry(packet->data.get(), pageTransform);
 }

@@ -194,7 +194,7 @@ void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) 
         readImageResources(payload, length, picture);
         break;
       case 33:
-        readBounds(data, &picture->clip.bounds);
+        objects_.readBounds(data, &picture->clip.bounds);
         break;
       case 34: {
         const int64_t kept = std::min<int64_t>(length, kVKPicBoxFixedTextLength - 3);
@@ -254,7 +254,7 @@ void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) 
 void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   const int32_t childId = record->native.read().nativeValues[kItemFirstChild];
   if (record->native.read().nativeValues[kItemChildCount] == 0 || childId == 0) return;
-  if (const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(childId, false) : nullptr) {
+  if (const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(childId, false) : nullptr) {
     if (!isFrameContentClass(tag->classCode)) return;
   }
   // A graphic whose poster or grandchild names an object being read, or a
@@ -263,7 +263,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     addPageItemError("Page Item");
     return;
   }
-  auto graphic = VKRef<IDMarkerPacket>::adopt(loadObject(childId));
+  auto graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(childId));
   if (!graphic) return;
   itemPath_.push_back(childId);
   struct PathEntry {
@@ -286,7 +286,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   }
 
   IDPacket *boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
-  if (!hasPacketData(boundsPacket)) {
+  if (!objects_.hasPacketData(boundsPacket)) {
     boundsPacket = nullptr;
     VKData *children = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 347));
     int32_t grandchild = 0;
@@ -296,9 +296,9 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     }
     graphic = VKRef<IDMarkerPacket>();
     if (grandchild != 0 && std::find(itemPath_.begin(), itemPath_.end(), grandchild) == itemPath_.end()) {
-      graphic = VKRef<IDMarkerPacket>::adopt(loadObject(grandchild));
+      graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(grandchild));
       boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
-      if (!hasPacketData(boundsPacket)) boundsPacket = nullptr;
+      if (!objects_.hasPacketData(boundsPacket)) boundsPacket = nullptr;
     }
     if (boundsPacket == nullptr) {
       record->itemFlags |= kItemHasNestedItems;
@@ -306,7 +306,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     }
   }
   IDMarkerPacket *object = graphic.get();
-  readBounds(boundsPacket->data.get(), &picture.rectangle);
+  objects_.readBounds(boundsPacket->data.get(), &picture.rectangle);
 
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 337))) {
     data->readMatrix(&picture.ItemTransform);
@@ -360,11 +360,11 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
       if (picture.buffer) VKImageInfoFromTaggedProperties(picture.buffer.get(), &picture.imageInfo);
     }
   }
-  if (VKData *data = packet(26130)) readBounds(data, &picture.contentBounds);
+  if (VKData *data = packet(26130)) objects_.readBounds(data, &picture.contentBounds);
   if (VKData *data = packet(26131)) readImageInformation(data, &picture);
   if (VKData *data = packet(112918)) picture.AppliedObjectStyle = readLong(data);
   if (VKData *data = packet(28163)) {
-    picture.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), true, true));
+    picture.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
     if (picture.attributes) {
       if (auto *attribute = static_cast<VKAttribute *>(picture.attributes->objectForKey(28280))) {
         parts::setBit(&picture.flags, kVKPicBoxNonprinting, (attribute->attributeValue.value.int16 & 1) != 0);
@@ -396,9 +396,9 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     picture.ImageRenderingIntent = readLong(data);
   }
   if (VKData *data = packet(461)) {
-    auto profile = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+    auto profile = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
     if (VKData *name = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 316))) {
-      picture.profile.profileName = VKRef<VKString>::adopt(readString(name));
+      picture.profile.profileName = VKRef<VKString>::adopt(objects_.readString(name));
     }
     if (VKData *values = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 31771))) {
       for (int index = 2; index < 5; ++index) picture.profile.lastValues[index - 2] = readLong(values);
@@ -433,7 +433,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   uint32_t kindType = 0;
   bool kindIsMedia = false;
   if (VKData *data = packet(5901)) {
-    auto image = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+    auto image = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
     int32_t kindCode = 0;
     if (VKData *kind = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 5897))) kindCode = readLong(kind);
     if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
@@ -462,7 +462,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
     }
   };
 
-  if (hasPacketData(linkPacket)) {
+  if (objects_.hasPacketData(linkPacket)) {
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     readLink(linkPacket, link.get(), &picture->file);
     VKLinkFileInfoRec &record = link->record;
@@ -500,7 +500,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
     for (const int32_t tag : {75306, 75297, 75293, 75305}) {
       VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, tag));
       if (data == nullptr) continue;
-      auto preview = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      auto preview = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
       IDPacket *stored = InDesignFileMgr::packetOfObject(preview.get(), 75269);
       if (stored != nullptr && stored->data && stored->data->length() > 10) picture->embeddedData = stored->data;
       break;
@@ -524,15 +524,15 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
     if (InDesignFileMgr::packetOfObject(object, tag) != nullptr) generated = true;
   }
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139542))) {
-    picture->strings[1] = VKRef<VKString>::adopt(readString(data));
+    picture->strings[1] = VKRef<VKString>::adopt(objects_.readString(data));
   }
   picture->byteValue = 1;
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139579))) {
     picture->byteValue = data->readUInt16() != 0 ? 1 : 0;
-    picture->lastString = VKRef<VKString>::adopt(readString(data));
+    picture->lastString = VKRef<VKString>::adopt(objects_.readString(data));
   }
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 340))) {
-    readBounds(data, &picture->placement.placedBounds);
+    objects_.readBounds(data, &picture->placement.placedBounds);
   }
   if (generated) picture->lastFlags |= kPictureGenerated;
   picture->lastFlags |= kPictureNoFileLink;
@@ -542,14 +542,14 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
   embeddedId();
   const int32_t embedded = picture->native.values[kEmbeddedImageObject];
   if (embedded != 0) {
-    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   } else if (picture->native.values[kImageObject] != 0) {
     const VKAppPreferences *settings = preferences;
     const bool poster = (currentItemFlags_ & kItemPosterItem) != 0;
     const int32_t mode = settings != nullptr ? settings->previews : 0;
     if (settings == nullptr || settings->linktolores == 0 || poster || mode == 2 ||
         (mode == 1 && (picture->flags & kPictureFileFound) == 0)) {
-      picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+      picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
       if (picture->imageData) picture->lastFlags |= kPictureEmbeddedPreview;
     }
   }
@@ -557,15 +557,15 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
 
 void InDesignDocument::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
   const int32_t embedded = picture->native.values[kEmbeddedImageObject];
-  if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+  if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   if (picture->imageData) return;
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 9505))) {
     const int32_t id = readLong(data);
-    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(id));
+    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(id));
     if (picture->imageData) picture->native.values[kImageObject] = id;
   }
   if (!picture->imageData && picture->native.values[kImageObject] != 0) {
-    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
   }
 }
 
@@ -573,7 +573,7 @@ void InDesignDocument::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
   auto option = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &record = option->record;
   record.value = readShort(data);
-  if (versionCode_ >= 1024) {
+  if (context_.versionCode >= 1024) {
     record.UpdateLinkOption = readLong(data);
     record.secondValue = readLong(data);
     // A layer takes at least its name's length word and five 32-bit values.
@@ -583,7 +583,7 @@ void InDesignDocument::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
       for (int64_t index = 0; index < count; ++index) {
         auto layer = VKRef<VKGraphicLayer>::adopt(new VKGraphicLayer());
         VKGraphicLayerRec &entry = layer->record;
-        entry.Name = VKRef<VKString>::adopt(readString(data));
+        entry.Name = VKRef<VKString>::adopt(objects_.readString(data));
         entry.Id = readLong(data);
         uint32_t flags = 0;
         if (data->readUInt32() & 1) flags |= 1;

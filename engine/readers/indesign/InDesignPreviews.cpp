@@ -31,13 +31,13 @@ bool isGraphicClass(int32_t classCode) {
 }  // namespace
 
 IDPacket *InDesignDocument::graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMarkerPacket> *linkObject) {
-  if (versionCode_ >= 1536) return InDesignFileMgr::packetOfObject(object, 36028);
+  if (context_.versionCode >= 1536) return InDesignFileMgr::packetOfObject(object, 36028);
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, 35867);
-  if (!hasPacketData(packet)) return nullptr;
-  *linkObject = VKRef<IDMarkerPacket>::adopt(loadObject(static_cast<int32_t>(packet->data->readUInt32())));
+  if (!objects_.hasPacketData(packet)) return nullptr;
+  *linkObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(static_cast<int32_t>(packet->data->readUInt32())));
   packet->data->seek(0);
   IDPacket *inner = InDesignFileMgr::packetOfObject(linkObject->get(), 35844);
-  return hasPacketData(inner) ? inner : packet;
+  return objects_.hasPacketData(inner) ? inner : packet;
 }
 
 int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
@@ -47,15 +47,15 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
   bool written = false;
   // The tag records are copied: reading objects may not change them, but the
   // walk should not depend on it.
-  const std::vector<IDTagRecord> tags = fileMgr_ ? fileMgr_->tagRecords() : std::vector<IDTagRecord>();
+  const std::vector<IDTagRecord> tags = context_.fileMgr ? context_.fileMgr->tagRecords() : std::vector<IDTagRecord>();
   for (const IDTagRecord &tag : tags) {
     if (!isGraphicClass(tag.classCode)) continue;
     if (stepProgress()) return -2;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(tag.objectId));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(tag.objectId));
     if (!object) continue;
     int32_t imageObject = 0;
     if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object.get(), 5901))) {
-      auto image = VKRef<IDMarkerPacket>::adopt(loadObject(static_cast<int32_t>(data->readUInt32())));
+      auto image = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(static_cast<int32_t>(data->readUInt32())));
       if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
         imageObject = static_cast<int32_t>(id->readUInt32());
       }
@@ -64,11 +64,11 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
     IDPacket *linkPacket = graphicLinkPacket(object.get(), &linkObject);
     VKRef<VKData> image;
     int32_t status = -1;
-    if (hasPacketData(linkPacket)) {
+    if (objects_.hasPacketData(linkPacket)) {
       auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
       VKFileRec file;
       readLink(linkPacket, link.get(), &file);
-      if (imageObject != 0) image = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(imageObject));
+      if (imageObject != 0) image = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(imageObject));
       if (image) {
         const bool embedded = link->record.StoredState == kStoredStateEmbedded;
         status = VKExtractDocumentImages(file.location.get(), link.get(), image.get(), folder, nullptr, 0, 1, true,
@@ -80,8 +80,8 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
       if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object.get(), 35875))) {
         embeddedObject = static_cast<int32_t>(data->readUInt32());
       }
-      if (embeddedObject != 0) image = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embeddedObject));
-      if (!image && imageObject != 0) image = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(imageObject));
+      if (embeddedObject != 0) image = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embeddedObject));
+      if (!image && imageObject != 0) image = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(imageObject));
       if (image) {
         status = VKExtractDocumentImages(nullptr, nullptr, image.get(), folder, nullptr, 0, 1, true, false, true,
                                          false);

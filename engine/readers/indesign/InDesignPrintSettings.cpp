@@ -43,7 +43,7 @@ constexpr uint32_t kBookletFurtherFlag = 1u << 3;
 // Reads the preset's fields into one record.
 class PresetReader {
  public:
-  PresetReader(InDesignDocument *reader, VKData *data, VKPrintPreferenceRec *record)
+  PresetReader(IDObjectAccess *reader, VKData *data, VKPrintPreferenceRec *record)
       : reader_(reader), data_(data), record_(record), preset_(record->preset) {}
 
   int32_t u16() { return readShort(data_); }
@@ -68,7 +68,7 @@ class PresetReader {
   void readLaterFields();
 
  private:
-  InDesignDocument *reader_;
+  IDObjectAccess *reader_;
   VKData *data_;
   VKPrintPreferenceRec *record_;
   VKPrintPresetRec &preset_;
@@ -282,23 +282,23 @@ void InDesignDocument::readPrintPreset(VKData *data, VKPrintPreference *preferen
     data->seek(preset.presetOffset);
     data->skip(12);
   }
-  PresetReader reader(this, data, &preference->record);
+  PresetReader reader(&objects_, data, &preference->record);
   reader.readFirstFields();
-  if (versionCode_ > 768) reader.readLaterFields();
+  if (context_.versionCode > 768) reader.readLaterFields();
   copyPresetSwitches(&preference->record);
 }
 
 void InDesignDocument::readPrintPreferenceRecord(int32_t tag) {
-  VKRef<VKData> &slot = tag == 2802 ? listExtras_.printBookletPreferencePacket : listExtras_.printPreferencePacket;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), tag)))
+  VKRef<VKData> &slot = tag == 2802 ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag)))
     slot = VKRef<VKData>::retain(data);
   parsePrintPreference(tag == 2802);
 }
 
 void InDesignDocument::parsePrintPreference(bool isBooklet) {
-  VKData *data = (isBooklet ? listExtras_.printBookletPreferencePacket : listExtras_.printPreferencePacket).get();
+  VKData *data = (isBooklet ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket).get();
   if (data == nullptr) return;
-  VKRef<VKObject> &slot = isBooklet ? listExtras_.printBookletPrintPreference : listExtras_.printPreference;
+  VKRef<VKObject> &slot = isBooklet ? context_.listExtras.printBookletPrintPreference : context_.listExtras.printPreference;
   if (!slot) slot = VKRef<VKObject>::adopt(new VKPrintPreference());
   auto *preference = static_cast<VKPrintPreference *>(slot.get());
   VKInitPrintPreferenceDefaults(dataRec, preference);
@@ -371,12 +371,12 @@ void InDesignDocument::parsePrintPreference(bool isBooklet) {
 }
 
 void InDesignDocument::readPrintBookletOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 2800));
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2800));
   if (data == nullptr) return;
   if (dataRec->printBookletOption == nullptr) dataRec->printBookletOption = new VKPrintBookletOption();
   VKPrintBookletOptionRec &record = static_cast<VKPrintBookletOption *>(dataRec->printBookletOption)->record;
   setBit(&record.flags, kBookletFurtherFlag, (data->readUInt32() & 1) != 0);
-  record.PageRange = VKRef<VKString>::adopt(readString(data));
+  record.PageRange = VKRef<VKString>::adopt(objects_.readString(data));
   record.BookletType = readLong(data);
   record.TopMargin = data->readDouble();
   record.BottomMargin = data->readDouble();

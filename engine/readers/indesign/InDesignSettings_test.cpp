@@ -816,7 +816,7 @@ TEST(InDesignDocumentParts, WithoutResourcesObjectOnlyDocumentParts) {
                              {1380, writer.bytesInOrder().real(1).real(2).real(3).real(4).bytes()}};
   writer.addObjectInPages(1, vkReader::kIDClassDocument, objectData(writer, packets), {});
   auto opened = openInDesign(writer.build());
-  ASSERT_EQ(opened->resourcesObject(), nullptr);
+  ASSERT_EQ(opened->objects().resourcesObject(), nullptr);
   VKInitDocumentDefaults(opened->dataRec);
   const double width = opened->dataRec->documentPreference.PageWidth;
   EXPECT_EQ(opened->readDocumentParts(), 0);

@@ -85,7 +85,7 @@ void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool mas
 }  // namespace
 
 bool InDesignDocument::hasDocumentPreferences() {
-  return InDesignFileMgr::packetOfObject(resourcesObject(), 1331) != nullptr;
+  return InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 1331) != nullptr;
 }
 
 void InDesignDocument::readMasterSpreads() {
@@ -102,13 +102,13 @@ void InDesignDocument::readSpreadList(int32_t listClass) {
   const bool master = listClass == kMasterSpreadClass;
   if (dataRec->layers == nullptr) VKAddDefaultLayer(this);
   VKRef<VKData> ids;
-  IDPacket *list = InDesignFileMgr::packetOfObject(documentObject(), listClass);
-  if (hasPacketData(list)) {
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
+  if (objects_.hasPacketData(list)) {
     VKData *data = list->data.get();
-    ids = VKRef<VKData>::adopt(readIDList(data, data->readUInt32()));
+    ids = VKRef<VKData>::adopt(objects_.readIDList(data, data->readUInt32()));
   }
-  if ((!ids || ids->length() == 0) && fileMgr_) {
-    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(listClass, nullptr));
+  if ((!ids || ids->length() == 0) && context_.fileMgr) {
+    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(listClass, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
@@ -135,13 +135,13 @@ VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
   if (dictionary == nullptr) dictionary = new VKBinaryDict();
   int32_t &counter = master ? dataRec->masterSpreadCount : dataRec->spreadCount;
 
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
     addSpreadError(this, kCorruptData, "", counter + 1, master);
     // Placeholders are not counted among the spreads found.
     const int32_t found = counter;
     if (master) {
-      const bool facing = damagedFlags_[0] != 0 || !hasDocumentPreferences() ||
+      const bool facing = context_.damagedFlags[0] != 0 || !hasDocumentPreferences() ||
                           (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
       VKAddMasterSpread(this, facing);
     } else {
@@ -168,13 +168,13 @@ VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 337:
         data->readMatrix(&record.transforms[0]);
         record.transforms[1] = record.transforms[0];
-        if (versionCode_ <= 1280) record.ItemTransform = record.transforms[0];
+        if (context_.versionCode <= 1280) record.ItemTransform = record.transforms[0];
         break;
       case 424:
         setFlag(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
@@ -190,7 +190,7 @@ VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
         }
         break;
       case 1381:
-        readBounds(data, &record.pasteboardBounds);
+        objects_.readBounds(data, &record.pasteboardBounds);
         break;
       case 1390:
         data->readMatrix(&record.ItemTransform);
@@ -199,11 +199,11 @@ VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
         data->readMatrix(&record.transforms[2]);
         break;
       case 1501:
-        readBounds(data, &record.rectangles[0]);
+        objects_.readBounds(data, &record.rectangles[0]);
         break;
       case 5122:
-        record.NamePrefix = VKRef<VKString>::adopt(readString(data));
-        record.BaseName = VKRef<VKString>::adopt(readString(data));
+        record.NamePrefix = VKRef<VKString>::adopt(objects_.readString(data));
+        record.BaseName = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 5130:
         record.values[0] = readLong(data);
@@ -259,7 +259,7 @@ void InDesignDocument::readSpreadLayers(VKData *data, VKSpread *spread, int32_t 
   if (data == nullptr || spread == nullptr) return;
   data->skip(8);
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
-  VKRef<VKData> ids = VKRef<VKData>::adopt(readIDList(data, count));
+  VKRef<VKData> ids = VKRef<VKData>::adopt(objects_.readIDList(data, count));
   const auto *values = reinterpret_cast<const int32_t *>(ids->bytes());
   for (int64_t position = 0; position < ids->length() / 4; ++position) {
     // The second slot is never read.
@@ -270,7 +270,7 @@ void InDesignDocument::readSpreadLayers(VKData *data, VKSpread *spread, int32_t 
 
 void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass, int32_t layerObjectId) {
   const bool master = listClass == kMasterSpreadClass;
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(layerObjectId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerObjectId));
   if (!object || object->count() == 0) {
     addSpreadError(this, kCorruptData, master ? "Master Spread Layer" : "Spread Layer", currentSpreadNumber_, master);
     return;
@@ -282,7 +282,7 @@ void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32
   VKInitSpreadLayerRecord(dataRec, &record);
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 337:
@@ -302,7 +302,7 @@ void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32
         data->readMatrix(&record.transforms[1]);
         break;
       case 1501:
-        readBounds(data, &record.rectangles[0]);
+        objects_.readBounds(data, &record.rectangles[0]);
         break;
       default:
         break;

@@ -43,7 +43,7 @@ void replaceList(VKDocumentDataRec *rec) {
 }  // namespace
 
 void InDesignDocument::buildDefaultStockColors() {
-  const int32_t base = versionCode_ > 1279 ? kNewerBaseID : kOlderBaseID;
+  const int32_t base = context_.versionCode > 1279 ? kNewerBaseID : kOlderBaseID;
   dataRec->uiColorBase = base;
   dataRec->uiColorBaseCopy = kNewerBaseID;
   replaceList(dataRec);
@@ -56,8 +56,8 @@ void InDesignDocument::buildDefaultStockColors() {
 
 void InDesignDocument::readUIColors() {
   buildDefaultStockColors();
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), kColorListPacket);
-  if (!hasPacketData(packet)) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kColorListPacket);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto count = static_cast<int32_t>(data->readUInt32());
   replaceList(dataRec);
@@ -81,8 +81,8 @@ void InDesignDocument::readUIColors() {
     color->rgb[0] = static_cast<uint16_t>(fallback.red * 65535);
     color->rgb[1] = static_cast<uint16_t>(fallback.green * 65535);
     color->rgb[2] = static_cast<uint16_t>(fallback.blue * 65535);
-    if (fileMgr_) {
-      auto object = VKRef<IDMarkerPacket>::adopt(fileMgr_->readObject(id, false));
+    if (context_.fileMgr) {
+      auto object = VKRef<IDMarkerPacket>::adopt(context_.fileMgr->readObject(id, false));
       if (object) {
         auto record = VKRef<VKColorData>::adopt(new VKColorData());
         readColorRecord(object.get(), record.get());

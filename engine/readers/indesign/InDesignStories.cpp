@@ -50,16 +50,16 @@ const IDStoryExtras *InDesignDocument::storyExtras(int32_t storyId) const {
 
 void InDesignDocument::readStories() {
   if (dataRec->stories != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), 546);
-  if (!hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(resourcesObject(), 546);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 546);
+  if (!objects_.hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 546);
   VKRef<VKData> ids;
-  const bool fromPacket = hasPacketData(packet);
+  const bool fromPacket = objects_.hasPacketData(packet);
   VKData *list = nullptr;
   if (fromPacket) {
     list = packet->data.get();
-    ids = VKRef<VKData>::adopt(readIDList(list, list->readUInt32()));
-  } else if (fileMgr_) {
-    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(513, nullptr));
+    ids = VKRef<VKData>::adopt(objects_.readIDList(list, list->readUInt32()));
+  } else if (context_.fileMgr) {
+    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(513, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
@@ -93,7 +93,7 @@ void InDesignDocument::readStories() {
   if (fromPacket && dataRec->xmlStories == nullptr && remaining(list) >= 4) {
     int64_t xmlCount = list->readUInt32();
     if (xmlCount >= 65536) xmlCount = kMaxXMLStories;
-    auto xmlIds = VKRef<VKData>::adopt(readIDList(list, xmlCount));
+    auto xmlIds = VKRef<VKData>::adopt(objects_.readIDList(list, xmlCount));
     if (xmlIds && xmlIds->length() >= 4) {
       dataRec->xmlStories = new VKBinaryDict(xmlIds->length() / 4, 8);
       readList(xmlIds.get(), dataRec->xmlStories);
@@ -103,9 +103,9 @@ void InDesignDocument::readStories() {
 
 VKStory *InDesignDocument::readStory(int32_t objectId) {
   if (objectId == 0) return nullptr;
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), 547);
-  if (!object || object->count() == 0 || !hasPacketData(components)) {
+  if (!object || object->count() == 0 || !objects_.hasPacketData(components)) {
     const std::string text = "Corrupt Text Story #" + std::to_string(objectId < 0 ? -int64_t{objectId} : objectId);
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, text.c_str());
     return nullptr;
@@ -152,14 +152,14 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
     record.textLength = closed ? last : std::min(last + 1, record.textLengthWithEnd - 1);
   }
   readTextChain(story, extras.textChain);
-  if (versionCode_ >= kVersion14) linkCommentDestinations(story);
+  if (context_.versionCode >= kVersion14) linkCommentDestinations(story);
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     switch (packet->tag) {
       case 750: readStoryOptions(packet->data.get(), &record.storyPreference, true); break;
-      case 42060: record.StoryTitle = VKRef<VKString>::adopt(readString(packet->data.get())); break;
+      case 42060: record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(packet->data.get())); break;
       default: break;
     }
   }
@@ -204,7 +204,7 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
     return !atRunStart;
   };
   const StrandStop stop = walkStrand(
-      this, strandId,
+      &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t runEnd) {
         const int64_t end = std::min(runEnd, data->length());
         int32_t consumed = 0;
@@ -268,14 +268,14 @@ VKArray *InDesignDocument::readAttributeRuns(int32_t strandId, bool paragraphs) 
   auto *runs = new VKArray(paragraphs ? 128 : 64, 64);
   int32_t position = 0;
   const StrandStop stop = walkStrand(
-      this, strandId,
+      &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t) {
         auto run = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
         run->record.appliedStyle = static_cast<int32_t>(data->readUInt32());
         run->record.start = position;
         run->record.end = position + characters;
         run->record.attributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKTextAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
         runs->addObject(run.get());
         position += characters;
         return RunStep::kNext;
@@ -292,7 +292,7 @@ void InDesignDocument::readOwnerRanges(VKStory *story, int32_t strandId) {
   extras.hasOwnerRanges = true;
   int32_t position = 0;
   const StrandStop stop = walkStrand(
-      this, strandId,
+      &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t) {
         IDOwnerRange range;
         range.owner = static_cast<int32_t>(data->readUInt32());

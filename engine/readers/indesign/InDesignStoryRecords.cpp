@@ -60,8 +60,8 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
     linkGeneratedStory(story, extras.generatorId);
   }
   IDPacket *link = InDesignFileMgr::packetOfObject(object, 36028);
-  if (!hasPacketData(link)) link = InDesignFileMgr::packetOfObject(object, 35867);
-  if (hasPacketData(link)) {
+  if (!objects_.hasPacketData(link)) link = InDesignFileMgr::packetOfObject(object, 35867);
+  if (objects_.hasPacketData(link)) {
     auto info = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     auto file = VKRef<VKFile>::adopt(new VKFile());
     readLink(link, info.get(), &file->record);
@@ -71,7 +71,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   }
   readImportOptions(story, object);
   if (VKData *metadata = data(42004); metadata != nullptr && metadata->length() >= 4) {
-    auto holder = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(metadata)));
+    auto holder = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(metadata)));
     IDPacket *packet = InDesignFileMgr::packetOfObject(holder.get(), 75269);
     if (packet != nullptr && packet->data && packet->data->length() > kMetadataHeader)
       record.metadata = packet->data;
@@ -115,7 +115,7 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
   if (holderClass == 0) return;
   VKData *holder = parts::existingData(InDesignFileMgr::packetOfObject(object, holderClass));
   if (holder == nullptr || holder->length() < 4) return;
-  auto options = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(holder)));
+  auto options = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(holder)));
   if (!options) return;
   VKStoryRec &record = story->record;
 
@@ -139,8 +139,8 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
         for (int64_t index = 0; index < count && parts::bytesLeft(maps) >= 2 * kSmallestString;
              ++index) {
           auto map = VKRef<VKMSWordRTFStyleMap>::adopt(new VKMSWordRTFStyleMap());
-          map->record.importedStyle = VKRef<VKString>::adopt(readString(maps));
-          map->record.documentStyle = VKRef<VKString>::adopt(readString(maps));
+          map->record.importedStyle = VKRef<VKString>::adopt(objects_.readString(maps));
+          map->record.documentStyle = VKRef<VKString>::adopt(objects_.readString(maps));
           list->addObject(map.get());
         }
         preferences->record.styleMaps = VKRef<VKObject>::retain(list.get());
@@ -153,7 +153,7 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
     auto preferences = VKRef<VKExcelImportPrefs>::adopt(new VKExcelImportPrefs());
     VKExcelImportPrefsRec &fields = preferences->record;
     for (int index = 0; index < 6; ++index) fields.values[index] = readLong(excel);
-    for (VKRef<VKObject> &text : fields.members) text = VKRef<VKObject>::adopt(readString(excel));
+    for (VKRef<VKObject> &text : fields.members) text = VKRef<VKObject>::adopt(objects_.readString(excel));
     fields.values[6] = readLong(excel);
     record.excelImportPreferences = VKRef<VKObject>::retain(preferences.get());
   }
@@ -168,19 +168,19 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
   const int32_t length = record.textLengthWithEnd;
   for (int64_t index = 0; index < count && !extras.markers.empty(); ++index) {
     const int32_t sourceId = readLong(list);
-    auto source = VKRef<IDMarkerPacket>::adopt(loadObject(sourceId));
+    auto source = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(sourceId));
     if (!source) continue;
     IDPacket *hyperlinkPacket = InDesignFileMgr::packetOfObject(source.get(), 140826);
     const int32_t hyperlinkId =
-        hasPacketData(hyperlinkPacket) ? readLong(hyperlinkPacket->data.get()) : -1;
+        objects_.hasPacketData(hyperlinkPacket) ? readLong(hyperlinkPacket->data.get()) : -1;
     if (hyperlinkId == -1) continue;
     int32_t start = -1;
     int32_t rangeLength = 0;
     IDPacket *textPacket = InDesignFileMgr::packetOfObject(source.get(), 140823);
-    if (hasPacketData(textPacket)) {
-      auto text = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(textPacket->data.get())));
+    if (objects_.hasPacketData(textPacket)) {
+      auto text = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(textPacket->data.get())));
       IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
-      if (hasPacketData(chain))
+      if (objects_.hasPacketData(chain))
         textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
     }
     if (start < 0) continue;
@@ -216,7 +216,7 @@ void InDesignDocument::linkGeneratedStory(VKStory *story, int32_t generatorId) {
   if (generatorId == 0) return;
   // An index: the first text-story entry of each instance naming the
   // generator gets the story.
-  if (VKArray *instances = listExtras_.indexInstances.get()) {
+  if (VKArray *instances = context_.listExtras.indexInstances.get()) {
     for (int64_t index = 0; index < instances->count(); ++index) {
       auto *instance = dynamic_cast<VKIndexInstance *>(instances->objectAtIndex(index));
       auto *entries = instance != nullptr

@@ -164,21 +164,21 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   bool old = versionCode() <= kVersion4;
   // The lists sit in the resources object; older files may keep them in
   // the document object.
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), listClass);
-  if (!hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(documentObject(), listClass);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), listClass);
+  if (!objects_.hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
   VKRef<VKData> list;
   int64_t count = 0;
-  if (hasPacketData(packet)) {
+  if (objects_.hasPacketData(packet)) {
     list = packet->data;
     if (versionCode() >= kVersion5) {
       count = list->length() / 4 - 1 - (styleKind == kVKStyleObject ? 2 : 0);
     } else {
       count = 1;
     }
-  } else if (fileMgr_) {
+  } else if (context_.fileMgr) {
     // The ids collected by class are in memory order; they are read as
     // they are, with no applied ids after them.
-    VKData *ids = fileMgr_->objectIdsOfClass(fallbackClass, nullptr);
+    VKData *ids = context_.fileMgr->objectIdsOfClass(fallbackClass, nullptr);
     old = false;
     if (ids != nullptr && ids->length() >= 4) {
       list = VKRef<VKData>::adopt(new VKData(ids->bytes(), ids->length()));
@@ -207,7 +207,7 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count, 8));
   std::vector<int32_t> ancestors;
   for (int64_t index = 0; index < count; ++index) {
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object && object->count() > 0) {
       auto style = VKRef<VKStyle>::adopt(new VKStyle());
       style->record.kind = styleKind;
@@ -239,12 +239,12 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   }
   // The applied style is the one new text and frames take.
   group->record.defaultStyleID = applied;
-  listExtras_.appliedStyleIds[styleKind] = applied;
+  context_.listExtras.appliedStyleIds[styleKind] = applied;
   if (styleKind == kVKStyleObject) {
-    listExtras_.appliedTextObjectStyle = static_cast<int32_t>(list->readUInt32());
-    listExtras_.appliedGridObjectStyle = static_cast<int32_t>(list->readUInt32());
-    group->record.defaultTextFrameStyleID = listExtras_.appliedTextObjectStyle;
-    group->record.defaultGridStyleID = listExtras_.appliedGridObjectStyle;
+    context_.listExtras.appliedTextObjectStyle = static_cast<int32_t>(list->readUInt32());
+    context_.listExtras.appliedGridObjectStyle = static_cast<int32_t>(list->readUInt32());
+    group->record.defaultTextFrameStyleID = context_.listExtras.appliedTextObjectStyle;
+    group->record.defaultGridStyleID = context_.listExtras.appliedGridObjectStyle;
   }
   return group;
 }
@@ -263,7 +263,7 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
       const int32_t childId = ids[index];
       // A list naming a style being read above it would never end.
       if (std::find(ancestors->begin(), ancestors->end(), childId) != ancestors->end()) continue;
-      auto child = VKRef<IDMarkerPacket>::adopt(loadObject(childId));
+      auto child = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(childId));
       if (!child || child->count() == 0) continue;
       auto nested = VKRef<VKStyle>::adopt(new VKStyle());
       nested->record.kind = group->record.kind;
@@ -276,7 +276,7 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
   };
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 279:
@@ -287,24 +287,24 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
       case 560:
       case 112903: readStyleHeader(group, data, style); break;
       case 575:
-        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKTextAttributeTypes(), false, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
         break;
       case 46695:
       case 131596:
-        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKCellAttributeTypes(), false, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKCellAttributeTypes(), false, true));
         break;
       case 112939:
         objectSettings.secondAttributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
       case 112940:
         objectSettings.graphicAttributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         VKReadTransparencyAttributes(objectSettings.graphicAttributes.get(), &objectSettings.transparency, 1);
         break;
       case 112982:
         objectSettings.frameFittingAttributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
       case 10240: {
         auto *setting = new VKAnchoredObjectSetting();
@@ -325,7 +325,7 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
         objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
         break;
       }
-      case 10450: record.thirdName = VKRef<VKString>::adopt(readString(data)); break;
+      case 10450: record.thirdName = VKRef<VKString>::adopt(objects_.readString(data)); break;
       case 10451:
       case 66787: readNested(data, &record.secondList); break;
       case 10460:
@@ -347,7 +347,7 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
         const uint32_t tags = data->readUInt32();
         // The tag entries (four strings each) are skipped; the flags follow.
         for (uint32_t entry = 0; entry < tags && !data->isAtEnd(); ++entry) {
-          for (int field = 0; field < 4; ++field) VKRef<VKString>::adopt(readString(data));
+          for (int field = 0; field < 4; ++field) VKRef<VKString>::adopt(objects_.readString(data));
         }
         auto setBit = [&record](uint16_t bit, int16_t value) {
           record.exportFlags = (value & 1) ? static_cast<uint16_t>(record.exportFlags | bit)
@@ -377,7 +377,7 @@ void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKSty
   const int32_t version = versionCode();
   if (record.kind == kVKStyleObject) {
     record.BasedOn = static_cast<int32_t>(data->readUInt32());
-    record.Name = VKRef<VKString>::adopt(readString(data));
+    record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     record.KeyboardShortcut[0] = data->readUInt16();
     record.KeyboardShortcut[1] = data->readUInt16();
     if (version >= kVersion9) record.Imported = data->readUInt16();
@@ -396,9 +396,9 @@ void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKSty
     if (version >= kVersion9) data->skip(2);
     data->skip(2);
     record.Imported = data->readUInt16();
-    record.Name = VKRef<VKString>::adopt(readString(data));
+    record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     record.readerWord = static_cast<uint64_t>(data->readInt64());
-    if (version >= kVersion11) record.StyleUniqueId = VKRef<VKString>::adopt(readString(data));
+    if (version >= kVersion11) record.StyleUniqueId = VKRef<VKString>::adopt(objects_.readString(data));
   }
   const char *name = record.Name ? record.Name->cString() : "";
   record.isRoot = std::strcmp(name, rootName(record.kind)) == 0 ? 1 : 0;

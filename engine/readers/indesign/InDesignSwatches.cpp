@@ -55,44 +55,9 @@ VKMixedInkInfo *mixedInkAt(VKColorDataRec *record, int64_t index) {
   return static_cast<VKMixedInkInfo *>(record->mixedInks->objectAtIndex(index));
 }
 
-// Reads up to n id words (bounded by the bytes left) into a new id list.
-}  // namespace
-
-VKData *InDesignDocument::readIDList(VKData *data, int64_t count) {
-  count = std::clamp<int64_t>(count, 0, bytesLeft(data) / 4);
-  auto *ids = new VKData(4, 0, count, 16, false);
-  for (int64_t index = 0; index < count; ++index) {
-    const auto id = static_cast<int32_t>(data->readUInt32());
-    if (void *slot = ids->appendElements(1, false)) std::memcpy(slot, &id, 4);
-  }
-  return ids;
-}
-
-namespace {
-
 const int32_t *idsOf(const VKData *ids) { return reinterpret_cast<const int32_t *>(ids->bytes()); }
 
 }  // namespace
-
-// The id list of a resources-object packet (32-bit n, n ids), else of every
-// object of the class (0 for none); null when neither gives an id.
-VKData *InDesignDocument::listedObjectIDs(int32_t tag, int32_t classCode, bool *fromPacket) {
-  if (fromPacket != nullptr) *fromPacket = false;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), tag);
-  if (hasPacketData(packet)) {
-    VKData *data = packet->data.get();
-    const int64_t count = data->readUInt32();
-    if (fromPacket != nullptr) *fromPacket = true;
-    return readIDList(data, count);
-  }
-  if (classCode == 0 || !fileMgr_) return nullptr;
-  return fileMgr_->objectIdsOfClass(classCode, nullptr);
-}
-
-IDMarkerPacket *InDesignDocument::loadObject(int32_t objectId) {
-  if (!fileMgr_ || objectId == 0) return nullptr;
-  return fileMgr_->readObject(objectId, false);
-}
 
 void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swatch) {
   if (object == nullptr || swatch == nullptr) return;
@@ -112,7 +77,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
 
   for (int64_t position = 0; position < object->count(); ++position) {
     IDPacket *packet = object->packetAt(position);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 279:
@@ -201,7 +166,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
         break;
       }
       case 7952: {
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.swatchKind = static_cast<int32_t>(data->readUInt32());
         record.swatchSubKind = static_cast<int32_t>(data->readUInt32());
         data->skip(4);
@@ -222,7 +187,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
         record.flags |= kVKColorRecordNoColor;
         record.alpha = 0;
         dataRec->noneSwatchID = record.colorID;
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 21763: {
         const int64_t count = fitting(data, data->readUInt16(), 20);
@@ -253,7 +218,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       }
       case 21765:
         record.flags |= kVKColorRecordGradient;
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.swatchKind = static_cast<int32_t>(data->readUInt32());
         if (record.swatchKind != 5) {
           record.flags |= kGradientKindChanged;
@@ -263,9 +228,9 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
         break;
       case 21810: {
         record.SwatchCreatorID = 0;
-        const int32_t shade = defaultIDs_.pastedSmoothShade;
-        const bool big = objectByteOrder_ != kVKByteOrderLittleEndian;
-        const bool listed = record.colorID == shade || (big && record.colorID == defaultIDs_.secondPastedSmoothShade);
+        const int32_t shade = context_.defaultIDs.pastedSmoothShade;
+        const bool big = context_.objectByteOrder != kVKByteOrderLittleEndian;
+        const bool listed = record.colorID == shade || (big && record.colorID == context_.defaultIDs.secondPastedSmoothShade);
         if (!listed || record.colorID == 0 || data->length() < 64) break;
         auto copy = VKRef<VKData>::adopt(new VKData(data->bytes() + 64, data->length() - 64));
         if (!big) {
@@ -360,7 +325,7 @@ void InDesignDocument::readSwatches() {
   if (swatchesRead_) return;
   swatchesRead_ = true;
   bool fromPacket = false;
-  auto ids = VKRef<VKData>::adopt(listedObjectIDs(7938, 7941, &fromPacket));
+  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7938, 7941, &fromPacket));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7, nullptr);
@@ -371,45 +336,45 @@ void InDesignDocument::readSwatches() {
   dataRec->swatches = new VKBinaryDict(count, 16);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
     readColorRecord(object.get(), swatch.get());
     dataRec->swatches->setObjectForKey(swatch.get(), id, 0, 0);
   }
   if (!fromPacket) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 7938);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 7938);
   VKData *data = packet->data.get();
   data->seek(4 + 4 * count);
   const int64_t orderCount = data->readUInt32();
   if (orderCount > count) return;
-  swatchOrder_ = VKRef<VKData>::adopt(readIDList(data, orderCount));
+  swatchOrder_ = VKRef<VKData>::adopt(objects_.readIDList(data, orderCount));
 }
 
 void InDesignDocument::readColorGroups() {
   if (dataRec->colorGroups != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 8033);
-  if (!hasPacketData(list)) return;
-  auto ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 8033);
+  if (!objects_.hasPacketData(list)) return;
+  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
   dataRec->colorGroups = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
     group->record.Self = id;
     IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
-    if (hasPacketData(name)) {
-      group->record.Name = VKRef<VKString>::adopt(readString(name->data.get()));
+    if (objects_.hasPacketData(name)) {
+      group->record.Name = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
       group->record.IsRootColorGroup = group->record.Name->isEqualToCString("[Root Color Group]") ? 1 : 0;
     }
     IDPacket *members = InDesignFileMgr::packetOfObject(object.get(), 8032);
-    if (hasPacketData(members)) {
+    if (objects_.hasPacketData(members)) {
       VKData *data = members->data.get();
       const int64_t memberCount = data->readUInt32();
       if (memberCount > 0) {
-        auto memberIDs = VKRef<VKData>::adopt(readIDList(data, memberCount));
+        auto memberIDs = VKRef<VKData>::adopt(objects_.readIDList(data, memberCount));
         group->record.swatchItems = VKRef<VKArray>::adopt(new VKArray(4, 8));
         for (int64_t member = 0; member < memberIDs->length() / 4; ++member) {
           const int32_t swatchID = idsOf(memberIDs.get())[member];
@@ -432,11 +397,11 @@ void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   record.Self = object->objectId();
   record.secondID = -1;
   IDPacket *owner = InDesignFileMgr::packetOfObject(object, 280);
-  if (hasPacketData(owner)) record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
+  if (objects_.hasPacketData(owner)) record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, 7949);
-  if (!hasPacketData(packet)) return;
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  record.Name = VKRef<VKString>::adopt(readString(data));
+  record.Name = VKRef<VKString>::adopt(objects_.readString(data));
   // A name stored as an internal one (the process inks) is written "$ID/".
   record.builtIn = (record.Name->tag() & kInternalNameTag) == kInternalNameTag ? 1 : 0;
   record.PrintInk = data->readUInt16() & 1;
@@ -457,8 +422,8 @@ void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
 void InDesignDocument::readInks() {
   if (inksRead_) return;
   inksRead_ = true;
-  auto ids = VKRef<VKData>::adopt(listedObjectIDs(7948, 7948, nullptr));
-  if (!ids || ids->length() == 0) ids = VKRef<VKData>::adopt(fileMgr_ ? fileMgr_->objectIdsOfClass(7943, nullptr) : nullptr);
+  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7948, 7948, nullptr));
+  if (!ids || ids->length() == 0) ids = VKRef<VKData>::adopt(context_.fileMgr ? context_.fileMgr->objectIdsOfClass(7943, nullptr) : nullptr);
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 8, nullptr);
@@ -468,7 +433,7 @@ void InDesignDocument::readInks() {
   dataRec->inks = new VKBinaryDict(count, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto ink = VKRef<VKInk>::adopt(new VKInk());
     readInkRecord(object.get(), ink.get());
@@ -478,14 +443,14 @@ void InDesignDocument::readInks() {
 
 void InDesignDocument::readTrapPresets() {
   if (dataRec->trapPresets != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 2663);
-  if (!hasPacketData(list)) return;
-  auto ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2663);
+  if (!objects_.hasPacketData(list)) return;
+  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
   dataRec->trapPresets = new VKBinaryDict(count > 0 ? count : 1, 4);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto preset = VKRef<VKTrapPreset>::adopt(new VKTrapPreset());
     VKTrapPresetRec &record = preset->record;
@@ -494,10 +459,10 @@ void InDesignDocument::readTrapPresets() {
       if (index == 0) record.flags |= 0x7u << 8;
       if (index == 1) record.flags = (record.flags | 0x5u << 8) & ~(0x2u << 8);
       IDPacket *packet = object->packetAt(position);
-      if (!hasPacketData(packet)) continue;
+      if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       if (packet->tag == 2648) {
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         const auto flag = [&](uint32_t bit) {
           if (data->readUInt32() & 1) {
             record.flags |= bit;
@@ -535,8 +500,8 @@ void InDesignDocument::readTrapPresets() {
 
 void InDesignDocument::readColorProfiles() {
   if (colorProfiles_) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 31748);
-  if (!hasPacketData(list)) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31748);
+  if (!objects_.hasPacketData(list)) return;
   VKData *data = list->data.get();
   data->skip(2);
   const int64_t count = fitting(data, data->readUInt32(), 4);
@@ -546,16 +511,16 @@ void InDesignDocument::readColorProfiles() {
     auto profile = VKRef<VKProfile>::adopt(new VKProfile());
     profile->record.value = id;
     colorProfiles_->setObjectForKey(profile.get(), id, 0, 0);
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
     VKRef<VKString> profileName;
-    if (hasPacketData(name)) {
-      profileName = VKRef<VKString>::adopt(readString(name->data.get()));
+    if (objects_.hasPacketData(name)) {
+      profileName = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
       profile->record.members[0] = VKRef<VKObject>::retain(profileName.get());
     }
     IDPacket *kind = InDesignFileMgr::packetOfObject(object.get(), 31771);
-    if (hasPacketData(kind) && profileName) {
+    if (objects_.hasPacketData(kind) && profileName) {
       const auto profileKind = static_cast<int32_t>(kind->data->readUInt32());
       const auto space = static_cast<int32_t>(kind->data->readUInt32());
       if (profileKind == 3 && space == 2 && dataRec->RGBProfile == nullptr) {

@@ -37,10 +37,10 @@ void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
   IDStoryExtras &extras = storyExtras_[story->record.Self];
   extras.parcels.clear();
   if (chainId == 0) return;
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(chainId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(chainId));
   IDPacket *list = InDesignFileMgr::packetOfObject(object.get(), 517);
   IDPacket *lengths = InDesignFileMgr::packetOfObject(object.get(), 733);
-  if (!hasPacketData(list) || !hasPacketData(lengths)) return;
+  if (!objects_.hasPacketData(list) || !objects_.hasPacketData(lengths)) return;
   VKData *data = list->data.get();
   data->skip(4);
   const int64_t count = std::min<int64_t>(data->readUInt32(), remaining(data) / 4);
@@ -87,10 +87,10 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
       record.native.read().nativeValues[kItemFirstChild] == 0)
     return;
   auto columns =
-      VKRef<IDMarkerPacket>::adopt(loadObject(record.native.read().nativeValues[kItemFirstChild]));
+      VKRef<IDMarkerPacket>::adopt(objects_.loadObject(record.native.read().nativeValues[kItemFirstChild]));
   if (!columns || columns->count() == 0) return;
   int32_t columnCount = 1;
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721); objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.TextColumnCount = static_cast<int32_t>(data->readUInt32());
     options.TextColumnGutter = data->readDouble();
@@ -106,7 +106,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
     }
     columnCount = std::clamp(options.TextColumnCount, 1, 40);
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718); objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     if (versionCode() < kVersion4) data->skip(6);
     options.FirstBaselineOffset = data->readUInt16();
@@ -128,7 +128,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
       options.flags |= kVKTextFrameAutoSizingGiven;
     }
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); objects_.hasPacketData(packet)) {
     VKBaselineFrameGridOption grid;
     readBaselineFrameGridOption(packet->data.get(), &grid);
     VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
@@ -140,9 +140,9 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 14128);
-    setFlag(&options.flags, kVKTextFrameIgnoreWrap, hasPacketData(packet) && flag(packet->data.get()));
+    setFlag(&options.flags, kVKTextFrameIgnoreWrap, objects_.hasPacketData(packet) && flag(packet->data.get()));
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808); objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     options.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
@@ -151,27 +151,27 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 52510);
-    const bool on = !hasPacketData(packet) || flag(packet->data.get());
+    const bool on = !objects_.hasPacketData(packet) || flag(packet->data.get());
     record.flagByte = static_cast<uint8_t>(on ? (record.flagByte | kVKPageItemColumnOptionFlag)
                                               : (record.flagByte & ~kVKPageItemColumnOptionFlag));
   }
   if (versionCode() >= kVersion15) {
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); hasPacketData(packet)) {
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); objects_.hasPacketData(packet)) {
       readColumnRuleOptions(packet->data.get(), &options.columnRule);
     }
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890); hasPacketData(packet)) {
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890); objects_.hasPacketData(packet)) {
       packet->data->readRect(&options.bounds);
     }
   }
 
   // The thread: the first parcel's object names the story's chain.
   IDPacket *thread = InDesignFileMgr::packetOfObject(columns.get(), 347);
-  if (dataRec->stories == nullptr || !hasPacketData(thread) || thread->data->length() < 16) return;
+  if (dataRec->stories == nullptr || !objects_.hasPacketData(thread) || thread->data->length() < 16) return;
   thread->data->skip(12);
   const auto firstParcel = static_cast<int32_t>(thread->data->readUInt32());
-  auto parcelObject = VKRef<IDMarkerPacket>::adopt(loadObject(firstParcel));
+  auto parcelObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(firstParcel));
   IDPacket *chainPacket = InDesignFileMgr::packetOfObject(parcelObject.get(), 544);
-  if (!hasPacketData(chainPacket)) return;
+  if (!objects_.hasPacketData(chainPacket)) return;
   const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
   VKStory *story = nullptr;
   for (int64_t index = 0; index < dataRec->stories->count() && story == nullptr; ++index) {

@@ -26,22 +26,22 @@ constexpr uint32_t kTextFrameQuotesRotated = 1u << 7;
 }  // namespace
 
 void InDesignDocument::readTextWrapPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 14112)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 14112)))
     readTextWrapOptions(data, &dataRec->textWrapPreference, true);
 }
 
 void InDesignDocument::readStoryPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 750)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 750)))
     readStoryOptions(data, &dataRec->storyPreference, true);
 }
 
 void InDesignDocument::readAnchoredObjectSetting() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10240)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10240)))
     readAnchoredObjectOptions(data, &dataRec->anchoredObjectSetting);
 }
 
 void InDesignDocument::readAnchoredObjectDefault() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10282));
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10282));
   if (data == nullptr) return;
   VKAnchoredObjectDefault &record = dataRec->anchoredObjectDefault;
   record.InitialAnchorHeight = data->readDouble();
@@ -52,10 +52,10 @@ void InDesignDocument::readAnchoredObjectDefault() {
 }
 
 void InDesignDocument::readTextPreferences() {
-  IDMarkerPacket *resources = resourcesObject();
+  IDMarkerPacket *resources = objects_.resourcesObject();
   VKTextPreference &text = dataRec->textPreference;
   VKTextFramePreferenceRec &frame = dataRec->textFramePreference;
-  const int32_t v = versionCode_;
+  const int32_t v = context_.versionCode;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 640))) {
     text.SmallCap = data->readDouble();
@@ -145,7 +145,7 @@ void InDesignDocument::readTextPreferences() {
     setBit(&text.flags, VKTextPreference::kSmartTextReflowSync, readFlag(data));
   }
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 51955)))
-    settingsExtras_.textValue51955 = readShort(data);
+    context_.settingsExtras.textValue51955 = readShort(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 140808))) {
     frame.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     frame.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
@@ -160,12 +160,12 @@ void InDesignDocument::readTextPreferences() {
 }
 
 void InDesignDocument::readFootnoteOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10272));
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10272));
   if (data == nullptr) return;
   VKFootnoteOption &record = dataRec->footnoteOption;
   // The style ids; the model names the styles, which are read later.
-  settingsExtras_.footnoteMarkerStyle = readLong(data);
-  settingsExtras_.footnoteTextStyle = readLong(data);
+  context_.settingsExtras.footnoteMarkerStyle = readLong(data);
+  context_.settingsExtras.footnoteTextStyle = readLong(data);
   record.FootnoteNumberingStyle = readLong(data);
   record.StartAt = readLong(data);
   record.RestartNumbering = readShort(data);
@@ -180,13 +180,13 @@ void InDesignDocument::readFootnoteOption() {
   record.Spacer = data->readDouble();
   setBit(&record.flags, VKFootnoteOption::kEosPlacement, readFlag(data));
   record.ShowPrefixSuffix = readShort(data);
-  replaceString(&record.Prefix, readString(data));
-  replaceString(&record.Suffix, readString(data));
-  replaceString(&record.separatorText, readString(data));
+  replaceString(&record.Prefix, objects_.readString(data));
+  replaceString(&record.Suffix, objects_.readString(data));
+  replaceString(&record.separatorText, objects_.readString(data));
   setBit(&record.flags, VKFootnoteOption::kNoSplitting, readFlag(data));
   record.FootnoteFirstBaselineOffset = readShort(data);
   record.FootnoteMinimumFirstBaselineOffset = data->readDouble();
-  if (versionCode_ >= 3072)
+  if (context_.versionCode >= 3072)
     setBit(&record.flags, VKFootnoteOption::kEnableStraddling, readFlag(data));
   data->skip(4);
   setBit(&record.flags, VKFootnoteOption::kRuleOn, readFlag(data));
@@ -220,37 +220,37 @@ void InDesignDocument::readFootnoteOption() {
 }
 
 void InDesignDocument::readEndnoteOption() {
-  VKData *data = existingData(InDesignFileMgr::packetOfObject(resourcesObject(), 140830));
+  VKData *data = existingData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 140830));
   if (data == nullptr) return;
   VKEndnoteOption &record = dataRec->endnoteOption;
   // Documents of version 13.0 saved before build 118 may start with the
   // title switch.
-  if (versionCode_ == 3328 && savedBy_.build < 118) {
+  if (context_.versionCode == 3328 && context_.savedBy.build < 118) {
     const int32_t value = readShort(data);
     if (value == 0 || value == 1)
       record.TitleCheck = value;
     else
       data->skip(-2);
   }
-  replaceString(&record.EndnoteTitle, readString(data));
-  settingsExtras_.endnoteTitleStyle = readLong(data);
+  replaceString(&record.EndnoteTitle, objects_.readString(data));
+  context_.settingsExtras.endnoteTitleStyle = readLong(data);
   record.EndnoteNumberingStyle = readLong(data);
   record.StartEndnoteNumberAt = readLong(data);
   record.RestartEndnoteNumbering = data->readUInt16();
-  settingsExtras_.endnoteValues[0] = readShort(data);
+  context_.settingsExtras.endnoteValues[0] = readShort(data);
   record.EndnoteMarkerPositioning = data->readUInt16();
-  settingsExtras_.endnoteValues[1] = readShort(data);
-  settingsExtras_.endnoteMarkerStyle = readLong(data);
-  settingsExtras_.endnoteTextStyle = readLong(data);
-  replaceString(&record.EndnoteSeparatorText, readString(data));
+  context_.settingsExtras.endnoteValues[1] = readShort(data);
+  context_.settingsExtras.endnoteMarkerStyle = readLong(data);
+  context_.settingsExtras.endnoteTextStyle = readLong(data);
+  replaceString(&record.EndnoteSeparatorText, objects_.readString(data));
   record.ScopeValue = static_cast<uint16_t>(data->readUInt16());
-  settingsExtras_.endnoteValues[2] = readShort(data);
+  context_.settingsExtras.endnoteValues[2] = readShort(data);
   record.FrameCreateOption = static_cast<uint16_t>(data->readUInt16());
-  settingsExtras_.endnoteValues[3] = readShort(data);
+  context_.settingsExtras.endnoteValues[3] = readShort(data);
   record.ShowEndnotePrefixSuffix = static_cast<uint16_t>(data->readUInt16());
-  settingsExtras_.endnoteValues[4] = readShort(data);
-  replaceString(&record.EndnotePrefix, readString(data));
-  replaceString(&record.EndnoteSuffix, readString(data));
+  context_.settingsExtras.endnoteValues[4] = readShort(data);
+  replaceString(&record.EndnotePrefix, objects_.readString(data));
+  replaceString(&record.EndnoteSuffix, objects_.readString(data));
 }
 
 }  // namespace vkReader

@@ -30,9 +30,9 @@ void InDesignDocument::loadTextRangeChain(int32_t chainId, std::vector<IDTextRan
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Ranges");
       return;
     }
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 90407);
-    if (!hasPacketData(packet)) return;
+    if (!objects_.hasPacketData(packet)) return;
     VKData *data = packet->data.get();
     id = static_cast<int32_t>(data->readUInt32());
     data->skip(12);

@@ -114,7 +114,7 @@ TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
       .group(15, {{0, valueBytes(point)}});
   auto document = bareDocument();
   VKRef<VKData> data = list.data();
-  auto dictionary = VKRef<VKBinaryDict>::adopt(document->readAttributeList(data.get(), table.get(), false, true));
+  auto dictionary = VKRef<VKBinaryDict>::adopt(document->objects().readAttributeList(data.get(), table.get(), false, true));
   ASSERT_TRUE(dictionary);
 
   EXPECT_EQ(attributeOf(dictionary.get(), 1)->value.int32, 6);
@@ -175,18 +175,18 @@ TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
 TEST(InDesignAttributeLists, CountsAndSizesThatEndTheList) {
   auto document = bareDocument();
   auto table = typeTable({{1, 3}});
-  EXPECT_EQ(document->readAttributeList(nullptr, table.get(), false, false), nullptr);
+  EXPECT_EQ(document->objects().readAttributeList(nullptr, table.get(), false, false), nullptr);
   for (uint16_t count : {0, 0xFFFF}) {
     auto data = dataOf(IDBytes().u16(count).u32(1).u16(6));
-    EXPECT_EQ(document->readAttributeList(data.get(), table.get(), false, false), nullptr) << count;
+    EXPECT_EQ(document->objects().readAttributeList(data.get(), table.get(), false, false), nullptr) << count;
   }
   auto big = dataOf(IDBytes().u32(70000));
-  EXPECT_EQ(document->readAttributeList(big.get(), table.get(), true, false), nullptr);
+  EXPECT_EQ(document->objects().readAttributeList(big.get(), table.get(), true, false), nullptr);
   // A value size of 0 ends the list with what was read.
   AttributeList list;
   list.group(1, {{0, valueBytes(IDBytes().u32(4))}}).group(2, {{0, {}}}).group(1, {{0, valueBytes(IDBytes().u32(8))}});
   VKRef<VKData> data = list.data();
-  auto dictionary = VKRef<VKBinaryDict>::adopt(document->readAttributeList(data.get(), table.get(), false, false));
+  auto dictionary = VKRef<VKBinaryDict>::adopt(document->objects().readAttributeList(data.get(), table.get(), false, false));
   ASSERT_TRUE(dictionary);
   EXPECT_EQ(dictionary->count(), 1);
   EXPECT_EQ(attributeOf(dictionary.get(), 1)->value.int32, 4);

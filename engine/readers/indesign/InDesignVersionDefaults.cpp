@@ -45,24 +45,24 @@ std::string normalizedVersion(const std::string &text, int32_t outputVersion) {
 }  // namespace
 
 void InDesignDocument::readVersionHistory() {
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), kVersionHistoryPacket);
-  if (!hasPacketData(packet)) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), kVersionHistoryPacket);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto count = static_cast<int32_t>(data->readUInt32());
   for (int32_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
     IDSavedByRecord record;
     for (int32_t &number : record.numbers) number = data->readUInt16();
-    VKRef<VKString> text = VKRef<VKString>::adopt(readString(data));
+    VKRef<VKString> text = VKRef<VKString>::adopt(objects_.readString(data));
     std::snprintf(record.versionText, sizeof record.versionText, "%s", text->cString());
     record.build = data->readUInt16();
     record.timeStamp = data->readInt64();
-    if (entry == 0) firstTimeStamp_ = record.timeStamp;
-    lastTimeStamp_ = record.timeStamp;
-    savedBy_ = record;
+    if (entry == 0) context_.firstTimeStamp = record.timeStamp;
+    context_.lastTimeStamp = record.timeStamp;
+    context_.savedBy = record;
   }
 
-  const std::string saved = savedBy_.versionText;
-  if (saved.empty() || versionCode_ < 1536) return;
+  const std::string saved = context_.savedBy.versionText;
+  if (saved.empty() || context_.versionCode < 1536) return;
   const size_t firstDot = saved.find('.');
   const size_t secondDot = firstDot == std::string::npos ? std::string::npos : saved.find('.', firstDot + 1);
   std::string version = saved;
@@ -72,33 +72,33 @@ void InDesignDocument::readVersionHistory() {
     return;
   }
   version = saved.substr(0, secondDot);
-  replaceText(&dataRec->productVersion, version + "(" + std::to_string(savedBy_.build) + ")");
+  replaceText(&dataRec->productVersion, version + "(" + std::to_string(context_.savedBy.build) + ")");
   replaceText(&dataRec->domVersion, normalizedVersion(version, dataRec->outputVersion));
 }
 
 void InDesignDocument::readDefaultTextAttributes() {
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), kDefaultTextPacket);
-  if (!hasPacketData(packet)) return;
-  VKBinaryDict *attributes = readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultTextPacket);
+  if (!objects_.hasPacketData(packet)) return;
+  VKBinaryDict *attributes = objects_.readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
   if (attributes == nullptr) return;
   VKReleaseAndNull(&dataRec->textDefaults);
   dataRec->textDefaults = attributes;
 }
 
 void InDesignDocument::readDocumentDefaults() {
-  IDDefaultSwatchIDs &ids = defaultIDs_;
+  IDDefaultSwatchIDs &ids = context_.defaultIDs;
   ids = IDDefaultSwatchIDs();
   int32_t noneID = 0;
 
-  IDPacket *pointer = InDesignFileMgr::packetOfObject(resourcesObject(), kDefaultsObjectPacket);
+  IDPacket *pointer = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultsObjectPacket);
   VKRef<IDMarkerPacket> defaults;
-  if (hasPacketData(pointer) && fileMgr_) {
+  if (objects_.hasPacketData(pointer) && context_.fileMgr) {
     defaults = VKRef<IDMarkerPacket>::adopt(
-        fileMgr_->readObject(static_cast<int32_t>(pointer->data->readUInt32()), false));
+        context_.fileMgr->readObject(static_cast<int32_t>(pointer->data->readUInt32()), false));
   }
   if (defaults) {
     IDPacket *packet = InDesignFileMgr::packetOfObject(defaults.get(), kDefaultsPacket);
-    if (hasPacketData(packet)) {
+    if (objects_.hasPacketData(packet)) {
       VKData *data = packet->data.get();
       const auto fillKey = static_cast<int32_t>(data->readUInt32());
       const auto strokeKey = static_cast<int32_t>(data->readUInt32());
@@ -127,7 +127,7 @@ void InDesignDocument::readDocumentDefaults() {
       const int64_t listStart = 12 * static_cast<int64_t>(count) + 12;
       if (count >= 0 && listStart < data->length()) {
         data->seek(listStart);
-        VKBinaryDict *attributes = readAttributeList(data, VKGraphicAttributeTypes(), true, false);
+        VKBinaryDict *attributes = objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, false);
         if (attributes != nullptr) {
           VKReleaseAndNull(&dataRec->graphicDefaults);
           dataRec->graphicDefaults = attributes;
@@ -152,10 +152,10 @@ void InDesignDocument::readDocumentDefaults() {
       }
     }
     IDPacket *more = InDesignFileMgr::packetOfObject(defaults.get(), kMoreDefaultsPacket);
-    if (hasPacketData(more)) {
+    if (objects_.hasPacketData(more)) {
       VKData *data = more->data.get();
       data->skip(18);
-      if (versionCode_ > 768) {
+      if (context_.versionCode > 768) {
         ids.secondPastedSmoothShade = static_cast<int32_t>(data->readUInt32());
         data->skip(2);
         ids.fillD = ids.strokeD = static_cast<int32_t>(data->readUInt32());

@@ -58,12 +58,12 @@ void readMaps(VKData *data, VKArray **slot, bool styleFirst) {
 }  // namespace
 
 void InDesignDocument::readXMLPreferences() {
-  IDMarkerPacket *resources = resourcesObject();
+  IDMarkerPacket *resources = objects_.resourcesObject();
   VKXMLPreference &xml = dataRec->xmlPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48975))) {
-    const int entries = versionCode_ > 1024 ? 5 : 3;
+    const int entries = context_.versionCode > 1024 ? 5 : 3;
     for (int entry = 1; entry <= entries && !data->isAtEnd(); ++entry) {
-      VKString *name = readString(data);
+      VKString *name = objects_.readString(data);
       const int32_t color = readLong(data);
       switch (entry) {
         case 1:
@@ -88,7 +88,7 @@ void InDesignDocument::readXMLPreferences() {
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48957))) {
     readMaps(data, &dataRec->exportMaps, true);
-    if (versionCode_ > 1279) {
+    if (context_.versionCode > 1279) {
       setBit(&dataRec->xmlMapOptions, 1u << 0, readFlag(data));
       setBit(&dataRec->xmlMapOptions, 1u << 1, readFlag(data));
       setBit(&dataRec->xmlMapOptions, 1u << 2, readFlag(data));
@@ -99,7 +99,7 @@ void InDesignDocument::readXMLPreferences() {
 }
 
 void InDesignDocument::readXMLImportPreference() {
-  IDMarkerPacket *resources = resourcesObject();
+  IDMarkerPacket *resources = objects_.resourcesObject();
   IDPacket *options = InDesignFileMgr::packetOfObject(resources, 113675);
   if (options == nullptr) return;
   VKXMLImportPreference &import = dataRec->xmlImportPreference;
@@ -128,8 +128,8 @@ void InDesignDocument::readXMLImportPreference() {
   };
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
-    auto name = VKRef<VKString>::adopt(readString(data));
-    auto value = VKRef<VKString>::adopt(readString(data));
+    auto name = VKRef<VKString>::adopt(objects_.readString(data));
+    auto value = VKRef<VKString>::adopt(objects_.readString(data));
     if (name->isEqualToCString("XMediaUI_RunXSLTScriptFileName")) {
       replaceString(&import.TransformFilename, value.detach());
       continue;
@@ -143,8 +143,8 @@ void InDesignDocument::readXMLImportPreference() {
 }
 
 void InDesignDocument::readXMLExportPreference() {
-  if (versionCode_ < 768) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 49000));
+  if (context_.versionCode < 768) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 49000));
   if (data == nullptr) return;
   VKXMLExportPreference &xml = dataRec->xmlExportPreference;
   setBit(&xml.flags, kExportFromSelected, readFlag(data));
@@ -159,12 +159,12 @@ void InDesignDocument::readXMLExportPreference() {
   setBit(&xml.moreFlags, kCopyFormattedImages, (data->readByte() & 1) != 0);
   setBit(&xml.flags, kRuby, readFlag(data));
   setBit(&xml.flags, kExcludeDtd, readFlag(data));
-  if (versionCode_ < 1280) return;
+  if (context_.versionCode < 1280) return;
   setBit(&xml.moreFlags, kExportAllowTransform, readFlag(data));
   xml.CharacterReferences = readShort(data);
   xml.ExportUntaggedTablesFormat = readShort(data);
-  settingsExtras_.xmlExportValue = readShort(data);
-  if (versionCode_ >= 2048 || versionCode_ == 1872) {
+  context_.settingsExtras.xmlExportValue = readShort(data);
+  if (context_.versionCode >= 2048 || context_.versionCode == 1872) {
     data->skip(4);
     xml.resolution = data->readDouble();
   } else {
@@ -174,7 +174,7 @@ void InDesignDocument::readXMLExportPreference() {
 
 void InDesignDocument::readXMLTags() {
   if (dataRec->xmlTags != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 48929));
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 48929));
   if (data == nullptr) return;
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
   dataRec->xmlTags = new VKArray(count > 0 ? count : 1, 8);
@@ -182,10 +182,10 @@ void InDesignDocument::readXMLTags() {
     auto tag = VKRef<VKXMLTag>::adopt(new VKXMLTag());
     VKXMLTagRec &record = tag->record;
     record.Self = readLong(data);
-    if (auto object = VKRef<IDMarkerPacket>::adopt(loadObject(record.Self))) {
+    if (auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(record.Self))) {
       if (VKData *name = packetData(InDesignFileMgr::packetOfObject(object.get(), 48943))) {
-        record.Name = VKRef<VKString>::adopt(readString(name));
-        if (versionCode_ > 768) record.values[0] = readLong(name);
+        record.Name = VKRef<VKString>::adopt(objects_.readString(name));
+        if (context_.versionCode > 768) record.values[0] = readLong(name);
       }
       if (VKData *color = packetData(InDesignFileMgr::packetOfObject(object.get(), 279)))
         record.TagColor = readLong(color);
