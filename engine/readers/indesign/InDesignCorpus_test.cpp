@@ -317,7 +317,7 @@ TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
       if (!vkReader::IDObjectAccess::hasPacketData(packet)) continue;
       SCOPED_TRACE(id);
       VKMatrix identity;
-      auto shape = VKRef<VKShape>::adopt(opened.document->readPathGeometry(packet->data.get(), &identity));
+      auto shape = VKRef<VKShape>::adopt(opened.document->paths().readPathGeometry(packet->data.get(), &identity));
       ASSERT_TRUE(shape);
       ASSERT_EQ(shape->record.pathCount, static_cast<int32_t>(paths.size()));
       for (size_t index = 0; index < paths.size(); ++index) {

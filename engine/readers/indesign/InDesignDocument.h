@@ -62,6 +62,8 @@ struct VKTextFramePreferenceRec;
 struct VKTextWrapRec;
 
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDReadContext.h"
 #include "engine/readers/indesign/IDReadRecords.h"
 
@@ -99,6 +101,8 @@ class InDesignDocument : public VKDocument {
 
   // The object access and field readers every part builds on.
   IDObjectAccess &objects() { return objects_; }
+  IDOptionGroupReader &optionGroups() { return options_; }
+  IDPathReader &paths() { return paths_; }
 
   void readVersionHistory();
   void readDefaultTextAttributes();
@@ -116,13 +120,6 @@ class InDesignDocument : public VKDocument {
   // The prompt of an image (the caller's), or null.
   VKString *text2ImagePrompt(int32_t imageId);
 
-  // The shape of a path packet (the caller's), every point mapped through
-  // matrix (made the identity first when its a, b, c and d are 0); null
-  // when the packet holds no geometry.
-  VKShape *readPathGeometry(VKData *data, VKMatrix *matrix);
-  // The path of a graphic object: packet 5675 when it holds paths, else
-  // 5685, through pageTransform.
-  VKShape *readGraphicPath(IDMarkerPacket *object, VKMatrix *pageTransform);
 
   // The UI colour list: the 37 stock colours, then the document's own.
   void readUIColors();
@@ -164,25 +161,6 @@ class InDesignDocument : public VKDocument {
   // report link. Nine owned slots.
   void readEPubMetadata(VKData *data, VKRef<VKString> *group);
 
-  // Option groups shared by the document defaults, page items and object
-  // styles; each reads at the data's position into the group.
-  // A label of one key and value (the caller's), or null when either is
-  // empty.
-  VKArray *readLabel(VKData *data);
-  void readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
-                               bool withCountLocation);
-  void readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group);
-  void readTextWrapOptions(VKData *data, VKTextWrapRec *group, bool isDocumentDefault);
-  void readContourOptions(VKData *data, VKContourRec *group);
-  void readStoryOptions(VKData *data, VKStoryPreferenceRec *group, bool shiftOldValues);
-  void readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group);
-  void readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group);
-  void readTextFrameOptionsExtension(VKData *data, VKTextFramePreferenceRec *group);
-  void readColumnRuleOptions(VKData *data, VKColumnRuleRec *group);
-  void readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record);
-  void readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record);
-  // The animation of a page item (the caller's), or null when it has none.
-  VKAnimationSetting *readAnimationSetting(VKData *data);
 
   // The custom stroke styles by object id (VKCustomStroke); null until a
   // document lists them.
@@ -481,6 +459,8 @@ class InDesignDocument : public VKDocument {
 
   IDReadContext context_{*this};
   IDObjectAccess objects_{context_};
+  IDPathReader paths_{context_, objects_};
+  IDOptionGroupReader options_{context_, objects_, paths_};
   VKRef<VKBinaryDict> text2ImageMarkers_;
   VKRef<VKBinaryDict> text2ImageEntries_;
   bool swatchesRead_ = false;

@@ -70,7 +70,7 @@ void InDesignDocument::readDocumentOptions() {
     layout.SnapZone = data->readDouble();
   }
   if (VKData *data = packet(52526))
-    readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
+    options_.readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
   if (VKData *data = packet(52517)) readNamedGrids(data);
   if (VKData *data = packet(52530)) {
     context_.settingsExtras.gridPair[0] = readShort(data);
@@ -114,7 +114,7 @@ void InDesignDocument::readDocumentOptions() {
     values[3] = readShort(data);
     values[4] = readShort(data);
   }
-  if (VKData *data = packet(14143)) readContourOptions(data, &dataRec->contourOption);
+  if (VKData *data = packet(14143)) options_.readContourOptions(data, &dataRec->contourOption);
   if (VKData *data = packet(31812)) {
     context_.settingsExtras.policyValue = readLong(data);
     dataRec->RGBPolicy = data->readUInt32();
@@ -191,13 +191,13 @@ void InDesignDocument::readNamedGrids(VKData *data) {
       if (packet->tag == 52482) {
         record.gridDataInformation =
             VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
-        readGridDataInformation(gridData, &record.gridDataInformation->record, false);
+        options_.readGridDataInformation(gridData, &record.gridDataInformation->record, false);
       } else if (packet->tag == 52520) {
         gridData->skip(4);  // two 16-bit values the model has no place for
         record.Name = VKRef<VKString>::adopt(objects_.readString(gridData));
       } else if (packet->tag == 52585 && gridData->length() > 6) {
         gridData->skip(6);
-        record.attachment = VKRef<VKObject>::adopt(readLabel(gridData));
+        record.attachment = VKRef<VKObject>::adopt(options_.readLabel(gridData));
       }
     }
   }

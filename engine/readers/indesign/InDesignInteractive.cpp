@@ -293,7 +293,7 @@ void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItem
   VKPicBoxRec &picture = record->graphicContent->record;
   if ((picture.flags & kPictureMedia) == 0) return;
   picture.mediaMembers[0] =
-      VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
+      VKRef<VKObject>::adopt(paths_.readGraphicPath(object, &record->setup->pageTransform));
   IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
   if (!objects_.hasPacketData(children) || children->data->length() <= 15) return;
   VKData *data = children->data.get();

@@ -176,7 +176,7 @@ void InDesignDocument::readGridPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1386)))
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 10292)))
-    readBaselineFrameGridOption(data, &dataRec->baselineFrameGridOption);
+    options_.readBaselineFrameGridOption(data, &dataRec->baselineFrameGridOption);
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1349))) {
     setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
     setBit(&grid.flags, kDocumentGridValue, (data->readUInt32() & 1) != 0);
@@ -192,7 +192,7 @@ void InDesignDocument::readGridPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1383)))
     setBit(&grid.flags, VKGridPreference::kGridsInBack, readFlag(data));
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 52527)))
-    readGridDataInformation(data, &dataRec->layoutGridDataInformation, true);
+    options_.readGridDataInformation(data, &dataRec->layoutGridDataInformation, true);
 }
 
 void InDesignDocument::readTransparencyPreference() {

@@ -13,7 +13,8 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -39,7 +40,7 @@ void readPoint(VKData *data, double *point) {
 
 }  // namespace
 
-VKArray *InDesignDocument::readLabel(VKData *data) {
+VKArray *IDOptionGroupReader::readLabel(VKData *data) {
   auto key = VKRef<VKString>::adopt(objects_.readString(data));
   auto value = VKRef<VKString>::adopt(objects_.readString(data));
   if (key->length() == 0 || value->length() == 0) return nullptr;
@@ -51,7 +52,7 @@ VKArray *InDesignDocument::readLabel(VKData *data) {
   return label;
 }
 
-void InDesignDocument::readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
+void IDOptionGroupReader::readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
                                                bool withCountLocation) {
   group->value = 1;
   // The applied font is a font id; the model keeps it beside the font name
@@ -74,7 +75,7 @@ void InDesignDocument::readGridDataInformation(VKData *data, VKGridDataInformati
   }
 }
 
-void InDesignDocument::readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group) {
+void IDOptionGroupReader::readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group) {
   group->UseCustomBaselineFrameGrid = readShort(data);
   group->StartingOffsetForBaselineFrameGrid = data->readDouble();
   group->BaselineFrameGridRelativeOption = readShort(data);
@@ -82,7 +83,7 @@ void InDesignDocument::readBaselineFrameGridOption(VKData *data, VKBaselineFrame
   group->BaselineFrameGridColor = readLong(data);
 }
 
-void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
+void IDOptionGroupReader::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
                                            bool isDocumentDefault) {
   group->value = 1;
   group->TextWrapMode = readShort(data);
@@ -123,10 +124,10 @@ void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
   if (pathData->readUInt32() == 0) return;
   pathData->skip(-4);
   VKMatrix identity{};
-  group->wrapPath = VKRef<VKObject>::adopt(readPathGeometry(pathData, &identity));
+  group->wrapPath = VKRef<VKObject>::adopt(paths_.readPathGeometry(pathData, &identity));
 }
 
-void InDesignDocument::readContourOptions(VKData *data, VKContourRec *group) {
+void IDOptionGroupReader::readContourOptions(VKData *data, VKContourRec *group) {
   group->value = 1;
   group->ContourType = readLong(data);
   group->threshold = data->readDouble();
@@ -136,7 +137,7 @@ void InDesignDocument::readContourOptions(VKData *data, VKContourRec *group) {
   group->IncludeInsideEdges = data->readByte();
 }
 
-void InDesignDocument::readStoryOptions(VKData *data, VKStoryPreferenceRec *group,
+void IDOptionGroupReader::readStoryOptions(VKData *data, VKStoryPreferenceRec *group,
                                         bool shiftOldValues) {
   group->flags |= kStoryOptionsRead;
   group->StoryOrientation = readShort(data);
@@ -153,10 +154,10 @@ void InDesignDocument::readStoryOptions(VKData *data, VKStoryPreferenceRec *grou
     group->StoryOrientation = group->StoryOrientation + 1 > 2 ? 0 : group->StoryOrientation + 1;
   }
   group->flags |= kStoryDirectionFromDocument;
-  group->StoryDirection = group->FrameType != 0 ? dataRec->storyPreference.StoryDirection : 0;
+  group->StoryDirection = group->FrameType != 0 ? context_.dataRec()->storyPreference.StoryDirection : 0;
 }
 
-void InDesignDocument::readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group) {
+void IDOptionGroupReader::readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group) {
   group->AnchorYoffset = data->readDouble();
   group->AnchorSpaceAbove = data->readDouble();
   group->AnchorXoffset = data->readDouble();
@@ -174,7 +175,7 @@ void InDesignDocument::readAnchoredObjectOptions(VKData *data, VKAnchoredObjectS
   group->AnchorPoint = b * 3 - a + 2;
 }
 
-void InDesignDocument::readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group) {
+void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group) {
   group->flags |= kVKTextFramePreferenceGiven;
   group->TextColumnFixedWidth = data->readDouble();
   group->TextColumnGutter = data->readDouble();
@@ -199,7 +200,7 @@ void InDesignDocument::readTextFrameOptions(VKData *data, VKTextFramePreferenceR
   readTextFrameOptionsExtension(data, group);
 }
 
-void InDesignDocument::readTextFrameOptionsExtension(VKData *data,
+void IDOptionGroupReader::readTextFrameOptionsExtension(VKData *data,
                                                      VKTextFramePreferenceRec *group) {
   if (context_.versionCode < 2048) {
     group->AutoSizingReferencePoint = 4;
@@ -223,14 +224,14 @@ void InDesignDocument::readTextFrameOptionsExtension(VKData *data,
     if (context_.versionCode >= 3840 && !data->isAtEnd()) readColumnRuleOptions(data, &group->columnRule);
     return;
   }
-  const VKTextFramePreferenceRec &defaults = dataRec->textFramePreference;
+  const VKTextFramePreferenceRec &defaults = context_.dataRec()->textFramePreference;
   group->EnableOverrides = defaults.EnableOverrides;
   group->SpanFootnotesAcross = defaults.SpanFootnotesAcross;
   group->MinimumSpacingOption = defaults.MinimumSpacingOption;
   group->SpaceBetweenFootnotes = defaults.SpaceBetweenFootnotes;
 }
 
-void InDesignDocument::readColumnRuleOptions(VKData *data, VKColumnRuleRec *group) {
+void IDOptionGroupReader::readColumnRuleOptions(VKData *data, VKColumnRuleRec *group) {
   group->value = 1;
   group->ColumnRuleOverride = data->readUInt16();
   group->ColumnRuleOffset = data->readDouble();
@@ -247,7 +248,7 @@ void InDesignDocument::readColumnRuleOptions(VKData *data, VKColumnRuleRec *grou
   group->lastValue = data->readUInt16();
 }
 
-void InDesignDocument::readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record) {
+void IDOptionGroupReader::readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record) {
   record->given = 1;
   record->AltTextSourceType = readLong(data);
   record->CustomAltText = VKRef<VKString>::adopt(objects_.readString(data));
@@ -278,7 +279,7 @@ void InDesignDocument::readObjectExportOptions(VKData *data, VKObjectExportOptio
   record->CustomLayoutType = readLong(data);
 }
 
-void InDesignDocument::readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record) {
+void IDOptionGroupReader::readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record) {
   // The export type is a code; the record keeps it as its decimal text.
   const std::string type = std::to_string(static_cast<int32_t>(data->readUInt32()));
   record->ExportType = VKRef<VKString>::adopt(new VKString(type.c_str()));
@@ -293,7 +294,7 @@ void InDesignDocument::readObjectExportTagMap(VKData *data, VKObjectStyleExportT
   record->readerObjects[0] = VKRef<VKObject>::adopt(further.detach());
 }
 
-VKAnimationSetting *InDesignDocument::readAnimationSetting(VKData *data) {
+VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
   if (data->readUInt16() == 0) return nullptr;
   auto setting = VKRef<VKAnimationSetting>::adopt(new VKAnimationSetting());
   VKAnimationSettingRec &record = setting->record;

@@ -205,12 +205,12 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 5675:
         record.pathShape =
-            VKRef<VKShape>::adopt(readPathGeometry(data, &record.setup->pageTransform));
+            VKRef<VKShape>::adopt(paths_.readPathGeometry(data, &record.setup->pageTransform));
         break;
       case 11275:
         if (data->length() > 6) {
           data->skip(6);
-          record.native->fourthList = VKRef<VKArray>::adopt(readLabel(data));
+          record.native->fourthList = VKRef<VKArray>::adopt(options_.readLabel(data));
         }
         break;
       case 11280:
@@ -241,14 +241,14 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 14083:
-        readTextWrapOptions(data, &record.textWrap.get(), false);
+        options_.readTextWrapOptions(data, &record.textWrap.get(), false);
         break;
       case 14115:
         data->skip(12);
         objects_.readBounds(data, &record.extras->thirdRectangle);
         break;
       case 14141:
-        readContourOptions(data, &record.contour.get());
+        options_.readContourOptions(data, &record.contour.get());
         break;
       case 25092:
         if (data->length() > 12) {
@@ -328,7 +328,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         record.extras->lastValues[0] = objectId;  // the owner of the pair
         break;
       case 52482:
-        readGridDataInformation(data, &record.gridData->grid, false);
+        options_.readGridDataInformation(data, &record.gridData->grid, false);
         break;
       case 52484:
         data->skip(4);
@@ -356,7 +356,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         if (!record.objectExportOptions) {
           record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
-        readObjectExportOptions(data, &record.objectExportOptions->record);
+        options_.readObjectExportOptions(data, &record.objectExportOptions->record);
         break;
       case 123435: {
         if (!record.objectExportOptions) {
@@ -366,13 +366,13 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         if (!record.native->thirdMember) {
           record.native->thirdMember = VKRef<VKObject>::adopt(new VKObjectStyleExportTagMap());
         }
-        readObjectExportTagMap(
+        options_.readObjectExportTagMap(
             data,
             &static_cast<VKObjectStyleExportTagMap *>(record.native->thirdMember.get())->record);
         break;
       }
       case 132447:
-        record.native->secondMember = VKRef<VKObject>::adopt(readAnimationSetting(data));
+        record.native->secondMember = VKRef<VKObject>::adopt(options_.readAnimationSetting(data));
         break;
       case 132461:
         readTimingSetting(data, &record.dynamicTarget.get());

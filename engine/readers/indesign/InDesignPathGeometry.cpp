@@ -5,7 +5,7 @@
 
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDPathReader.h"
 
 namespace vkReader {
 
@@ -35,7 +35,7 @@ bool boundsAreZero(const VKRect &rect) {
 
 }  // namespace
 
-VKShape *InDesignDocument::readPathGeometry(VKData *data, VKMatrix *matrix) {
+VKShape *IDPathReader::readPathGeometry(VKData *data, VKMatrix *matrix) {
   if (data == nullptr) return nullptr;
   VKMatrix identity;
   if (matrix == nullptr) {
@@ -140,7 +140,7 @@ VKShape *InDesignDocument::readPathGeometry(VKData *data, VKMatrix *matrix) {
   return shape.detach();
 }
 
-VKShape *InDesignDocument::readGraphicPath(IDMarkerPacket *object, VKMatrix *pageTransform) {
+VKShape *IDPathReader::readGraphicPath(IDMarkerPacket *object, VKMatrix *pageTransform) {
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, kPathPacket);
   bool usable = objects_.hasPacketData(packet) && packet->data->length() >= 5;
   if (usable) {

@@ -351,7 +351,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   if (VKData *data = packet(11275)) {
     if (data->length() > 6) {
       data->skip(6);
-      picture.list = VKRef<VKArray>::adopt(readLabel(data));
+      picture.list = VKRef<VKArray>::adopt(options_.readLabel(data));
     }
   }
   if (VKData *data = packet(5896)) {
@@ -371,8 +371,8 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
       }
     }
   }
-  if (VKData *data = packet(14083)) readTextWrapOptions(data, &picture.textWrap, false);
-  if (VKData *data = packet(14141)) readContourOptions(data, &picture.contour);
+  if (VKData *data = packet(14083)) options_.readTextWrapOptions(data, &picture.textWrap, false);
+  if (VKData *data = packet(14141)) options_.readContourOptions(data, &picture.contour);
   VKData *clipping = packet(11290);
   if (clipping == nullptr) clipping = packet(34835);
   if (clipping != nullptr) {
@@ -387,7 +387,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     const uint32_t bits = clipping->readUInt32();
     clip.flags = (bits & 1) | ((bits & 4) >> 1) | ((bits & 8) >> 1) | ((bits & 2) << 2);
     picture.secondMember =
-        VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
+        VKRef<VKObject>::adopt(paths_.readGraphicPath(object, &record->setup->pageTransform));
   }
   picture.ImageRenderingIntent = -1;
   if (VKData *data = packet(281)) readQRCode(readLong(data), &picture);

@@ -105,7 +105,7 @@ void InDesignDocument::readPDFComments() {
       }
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 5675))) {
         VKMatrix identity{};
-        record.pathGeometry = VKRef<VKObject>::adopt(readPathGeometry(data, &identity));
+        record.pathGeometry = VKRef<VKObject>::adopt(paths_.readPathGeometry(data, &identity));
       }
     }
   }

@@ -252,11 +252,11 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
 
   // Labels: both strings or none.
   auto full = dataOf(f.bytes().string8("key").string8("value"));
-  auto label = VKRef<VKArray>::adopt(reader->readLabel(full.get()));
+  auto label = VKRef<VKArray>::adopt(reader->optionGroups().readLabel(full.get()));
   ASSERT_TRUE(label);
   EXPECT_EQ(text(static_cast<VKKeyValue *>(label->objectAtIndex(0))->record.Value.get()), "value");
   auto empty = dataOf(f.bytes().string8("key").u16(0).u16(0));
-  EXPECT_EQ(reader->readLabel(empty.get()), nullptr);
+  EXPECT_EQ(reader->optionGroups().readLabel(empty.get()), nullptr);
 
   // Grid data: the count location is 3 without it, and a stored 0 gives 3.
   for (bool withLocation : {false, true}) {
@@ -274,7 +274,7 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
                            .u32(3)
                            .u32(0));
     VKGridDataInformationRec group;
-    reader->readGridDataInformation(grid.get(), &group, withLocation);
+    reader->optionGroups().readGridDataInformation(grid.get(), &group, withLocation);
     EXPECT_EQ(group.CharacterCountLocation, 3);
     EXPECT_EQ(group.GridView, 1);
     EXPECT_EQ(group.CharacterAlignment, 3);
@@ -305,7 +305,7 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
                            .u16(0)
                            .u16(1));
     VKAnchoredObjectSettingRec group;
-    reader->readAnchoredObjectOptions(data.get(), &group);
+    reader->optionGroups().readAnchoredObjectOptions(data.get(), &group);
     EXPECT_EQ(group.AnchorPoint, anchor.point);
     EXPECT_DOUBLE_EQ(group.AnchorXoffset, 3);
     EXPECT_EQ(group.VerticalAlignment, 5);
@@ -319,7 +319,7 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
     ASSERT_EQ(data->length(), 17);
     VKStoryPreferenceRec group;
     opened->dataRec->storyPreference.StoryDirection = 2;
-    reader->readStoryOptions(data.get(), &group, true);
+    reader->optionGroups().readStoryOptions(data.get(), &group, true);
     EXPECT_EQ(group.FrameType, shifted);
     EXPECT_EQ(group.StoryOrientation, 1);
     EXPECT_EQ(group.StoryDirection, shifted != 0 ? 2 : 0);
@@ -357,7 +357,7 @@ TEST(InDesignOptionGroups, TextFrameFootnotesFromTheDocumentBeforeVersion12) {
     b.u16(1).u16(1).real(30).real(40);                                    // footnotes of 12.0
     auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
     VKTextFramePreferenceRec group;
-    opened->readTextFrameOptions(data.get(), &group);
+    opened->optionGroups().readTextFrameOptions(data.get(), &group);
     EXPECT_EQ(group.TextColumnCount, 2);
     EXPECT_DOUBLE_EQ(group.InsetSpacing.right, 2);
     EXPECT_DOUBLE_EQ(group.InsetSpacing.top, 3);
@@ -381,7 +381,7 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);                   // a track without data
   b.string8("RotationArray").u16(0).u16(0).u32(1).u32(10).u32(0).real(90);
   auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
-  auto setting = VKRef<VKAnimationSetting>::adopt(opened->readAnimationSetting(data.get()));
+  auto setting = VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(data.get()));
   ASSERT_TRUE(setting);
   EXPECT_EQ(setting->record.Preset, 900);
   EXPECT_DOUBLE_EQ(setting->record.Duration, 2);
@@ -402,13 +402,13 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
                    90);
 
   auto none = VKRef<VKData>::adopt(new VKData(f.bytes().u16(0).u16(1).bytes().data(), 4));
-  EXPECT_EQ(opened->readAnimationSetting(none.get()), nullptr);
+  EXPECT_EQ(opened->optionGroups().readAnimationSetting(none.get()), nullptr);
 
   // Cut anywhere, the setting keeps what its data held.
   const std::vector<uint8_t> whole = b.bytes();
   for (size_t cut = 2; cut < whole.size(); ++cut) {
     auto part = VKRef<VKData>::adopt(new VKData(whole.data(), static_cast<int64_t>(cut)));
-    auto cutSetting = VKRef<VKAnimationSetting>::adopt(opened->readAnimationSetting(part.get()));
+    auto cutSetting = VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(part.get()));
     EXPECT_TRUE(cutSetting);
   }
 }

@@ -158,7 +158,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
     IDPacket *packet = object->packetAt(index);
     if (!objects_.hasPacketData(packet)) continue;
     switch (packet->tag) {
-      case 750: readStoryOptions(packet->data.get(), &record.storyPreference, true); break;
+      case 750: options_.readStoryOptions(packet->data.get(), &record.storyPreference, true); break;
       case 42060: record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(packet->data.get())); break;
       default: break;
     }

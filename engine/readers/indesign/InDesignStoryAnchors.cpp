@@ -242,7 +242,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
         IDPacket *setting = InDesignFileMgr::packetOfObject(object.get(), 10240);
         if (!objects_.hasPacketData(setting)) continue;
         auto made = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-        readAnchoredObjectOptions(setting->data.get(), &made->record);
+        options_.readAnchoredObjectOptions(setting->data.get(), &made->record);
         item->record.anchoredObjectSetting = made;
       }
       auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());

@@ -308,20 +308,20 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
         break;
       case 10240: {
         auto *setting = new VKAnchoredObjectSetting();
-        readAnchoredObjectOptions(data, &setting->record);
+        options_.readAnchoredObjectOptions(data, &setting->record);
         objectSettings.anchoredObjectSetting = VKRef<VKObject>::adopt(setting);
         break;
       }
       case 10331: {
         auto *preference = new VKStoryPreference();
-        readStoryOptions(data, &preference->record, false);
+        options_.readStoryOptions(data, &preference->record, false);
         objectSettings.storyPreference = VKRef<VKObject>::adopt(preference);
         break;
       }
       case 112932: {
         auto *options = new VKTextFrameOptions();
         options->record = dataRec->textFramePreference;
-        readTextFrameOptions(data, &options->record);
+        options_.readTextFrameOptions(data, &options->record);
         objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
         break;
       }

@@ -130,7 +130,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   }
   if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); objects_.hasPacketData(packet)) {
     VKBaselineFrameGridOption grid;
-    readBaselineFrameGridOption(packet->data.get(), &grid);
+    options_.readBaselineFrameGridOption(packet->data.get(), &grid);
     VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
     target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
     target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
@@ -157,7 +157,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   }
   if (versionCode() >= kVersion15) {
     if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); objects_.hasPacketData(packet)) {
-      readColumnRuleOptions(packet->data.get(), &options.columnRule);
+      options_.readColumnRuleOptions(packet->data.get(), &options.columnRule);
     }
     if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890); objects_.hasPacketData(packet)) {
       packet->data->readRect(&options.bounds);

@@ -27,17 +27,17 @@ constexpr uint32_t kTextFrameQuotesRotated = 1u << 7;
 
 void InDesignDocument::readTextWrapPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 14112)))
-    readTextWrapOptions(data, &dataRec->textWrapPreference, true);
+    options_.readTextWrapOptions(data, &dataRec->textWrapPreference, true);
 }
 
 void InDesignDocument::readStoryPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 750)))
-    readStoryOptions(data, &dataRec->storyPreference, true);
+    options_.readStoryOptions(data, &dataRec->storyPreference, true);
 }
 
 void InDesignDocument::readAnchoredObjectSetting() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10240)))
-    readAnchoredObjectOptions(data, &dataRec->anchoredObjectSetting);
+    options_.readAnchoredObjectOptions(data, &dataRec->anchoredObjectSetting);
 }
 
 void InDesignDocument::readAnchoredObjectDefault() {

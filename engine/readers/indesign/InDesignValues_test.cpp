@@ -322,7 +322,7 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
   {
     auto data = dataOf(pathPacket({rectangle}));
     VKMatrix identity;
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &identity));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &identity));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->record.pathCount, 1);
     EXPECT_EQ(shape->record.bounds.bottom, 50);
@@ -337,7 +337,7 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
     VKMatrix moved;
     moved.tx = 10;
     moved.ty = 20;
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &moved));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &moved));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->record.bounds.top, 20);
     EXPECT_EQ(shape->record.bounds.left, 10);
@@ -349,7 +349,7 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
   {
     auto data = dataOf(pathPacket({{{1, 5, 5}, {2, 10, 5}}}));
     VKMatrix zero{0, 0, 0, 0, 3, 4};
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &zero));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &zero));
     ASSERT_TRUE(shape);
     EXPECT_EQ(zero.a, 1);
     EXPECT_EQ(zero.d, 1);
@@ -363,21 +363,21 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
     patched.raw(bytes).u32(0);
     auto data = dataOf(patched);
     VKMatrix identity;
-    EXPECT_EQ(document->readPathGeometry(data.get(), &identity), nullptr);
+    EXPECT_EQ(document->paths().readPathGeometry(data.get(), &identity), nullptr);
   }
   {
     std::vector<uint8_t> bytes = pathPacket({rectangle}).bytes();
     bytes.resize(4 + 4 + 20 + 10);
     auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
     VKMatrix identity;
-    EXPECT_EQ(document->readPathGeometry(data.get(), &identity), nullptr);
+    EXPECT_EQ(document->paths().readPathGeometry(data.get(), &identity), nullptr);
   }
   {
     std::vector<uint8_t> bytes = pathPacket({rectangle, rectangle}).bytes();
     bytes.resize(bytes.size() - 30);
     auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
     VKMatrix identity;
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &identity));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &identity));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->record.pathCount, 1);
     EXPECT_EQ(shape->record.paths->count(), 1);
@@ -398,13 +398,13 @@ TEST(InDesignPaths, GraphicPathPrefersAPacketWithPaths) {
   for (const auto &[id, right] : {std::pair{10, 10.0}, std::pair{11, 20.0}}) {
     auto object = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(id, false));
     VKMatrix identity;
-    auto shape = VKRef<VKShape>::adopt(opened->readGraphicPath(object.get(), &identity));
+    auto shape = VKRef<VKShape>::adopt(opened->paths().readGraphicPath(object.get(), &identity));
     ASSERT_TRUE(shape) << id;
     EXPECT_EQ(shape->record.bounds.right, right);
   }
   auto none = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(12, false));
   VKMatrix identity;
-  EXPECT_EQ(opened->readGraphicPath(none.get(), &identity), nullptr);
+  EXPECT_EQ(opened->paths().readGraphicPath(none.get(), &identity), nullptr);
 }
 
 std::vector<int32_t> stockIds(InDesignDocument *document) {
