@@ -132,12 +132,12 @@ int32_t InDesignDocument::readContents() {
   ID_STEP(readUIColors());
   ID_STEP(VKInitDocumentDefaults(dataRec));
   ID_STEP(markFileObjectIDs());
-  ID_STEP(readVersionHistory());
+  ID_STEP(settings_.readVersionHistory());
   ID_STEP(if (readDocumentParts() != 0) return kVKStatusCancelled);
   ID_STEP(readCompositeFonts(); readFontFamilies(); markCompositeFontFamilies());
   ID_STEP(VKResolveStyleFonts(dataRec));
-  ID_STEP(readDefaultTextAttributes());
-  ID_STEP(readDocumentDefaults());
+  ID_STEP(settings_.readDefaultTextAttributes());
+  ID_STEP(settings_.readDocumentDefaults());
   ID_STEP(readLanguages(); readLinguistics(); readLayers());
   ID_STEP(readSwatches(); readColorGroups(); readInks(); readTrapPresets(); readColorProfiles());
   ID_STEP(VKCopyDefaultTransparencySettings(dataRec);

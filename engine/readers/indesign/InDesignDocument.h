@@ -62,6 +62,7 @@ struct VKTextFramePreferenceRec;
 struct VKTextWrapRec;
 
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDReadContext.h"
@@ -101,12 +102,10 @@ class InDesignDocument : public VKDocument {
 
   // The object access and field readers every part builds on.
   IDObjectAccess &objects() { return objects_; }
+  IDSettingsReader &settings() { return settings_; }
   IDOptionGroupReader &optionGroups() { return options_; }
   IDPathReader &paths() { return paths_; }
 
-  void readVersionHistory();
-  void readDefaultTextAttributes();
-  void readDocumentDefaults();
 
   // Cloud-library links of placed images (the link text with its "%"
   // escapes decoded; invalid UTF-8 is no link): whether the text is one,
@@ -129,37 +128,6 @@ class InDesignDocument : public VKDocument {
   // in a fixed order; 0, or -2 when the run was cancelled between parts.
   int32_t readDocumentParts();
 
-  // Document options, named grids and stroke styles.
-  void readDocumentOptions();
-  void readResourcesOption();
-  // Layout preferences.
-  void readDocumentPreference();
-  void readViewPreference();
-  void readGuidePreference();
-  void readGridPreference();
-  void readTransparencyPreference();
-  void readPasteboardPreference();
-  void readWatermarkPreference();
-  // Text preferences.
-  void readTextWrapPreference();
-  void readEndnoteOption();
-  void readTextPreferences();
-  void readStoryPreference();
-  void readAnchoredObjectSetting();
-  void readAnchoredObjectDefault();
-  void readFootnoteOption();
-  // XML preferences and tags.
-  void readXMLPreferences();
-  void readXMLImportPreference();
-  void readXMLExportPreference();
-  void readXMLTags();
-  // Export preferences.
-  void readHTMLExportPreference();
-  void readEPubExportPreferences();
-  // The EPUB accessibility strings, in this order: feature, hazard, mode,
-  // mode sufficient, summary, conforms to, certified by, credentials,
-  // report link. Nine owned slots.
-  void readEPubMetadata(VKData *data, VKRef<VKString> *group);
 
 
   // The custom stroke styles by object id (VKCustomStroke); null until a
@@ -434,8 +402,6 @@ class InDesignDocument : public VKDocument {
                      const VKTableCellRec *above, const IDTableCellExtras *aboveExtras);
   void deriveTableSizes(VKTable *table, IDTableExtras *extras);
   void assignCellTexts(VKStory *story, VKTable *table, IDTableExtras *extras);
-  void readNamedGrids(VKData *data);
-  void readStrokeStyles(VKData *data);
   VKString *linkedPath(IDPacket *packet);
   void readHyperlinkDestinations(VKData *data);
   void readHyperlinkAppearances(VKData *data);
@@ -461,6 +427,7 @@ class InDesignDocument : public VKDocument {
   IDObjectAccess objects_{context_};
   IDPathReader paths_{context_, objects_};
   IDOptionGroupReader options_{context_, objects_, paths_};
+  IDSettingsReader settings_{context_, objects_, options_};
   VKRef<VKBinaryDict> text2ImageMarkers_;
   VKRef<VKBinaryDict> text2ImageEntries_;
   bool swatchesRead_ = false;

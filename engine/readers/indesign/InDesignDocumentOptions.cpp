@@ -7,7 +7,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKPageItemParts.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -42,7 +43,7 @@ void readOptionRecord(VKData *data, int32_t *record) {
 
 }  // namespace
 
-void InDesignDocument::readDocumentOptions() {
+void IDSettingsReader::readDocumentOptions() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   const int32_t v = context_.versionCode;
   const auto packet = [&](int32_t tag) {
@@ -50,15 +51,15 @@ void InDesignDocument::readDocumentOptions() {
   };
 
   if (VKData *data = packet(1354)) {
-    dataRec->ZeroPoint[0] = data->readDouble();
-    dataRec->ZeroPoint[1] = data->readDouble();
+    context_.dataRec()->ZeroPoint[0] = data->readDouble();
+    context_.dataRec()->ZeroPoint[1] = data->readDouble();
     context_.settingsExtras.zeroPointValue = readShort(data);
   }
   if (v == 1792) {
     if (VKData *data = packet(13341)) context_.settingsExtras.lineUnits = readLong(data);
   }
   if (VKData *data = packet(28678)) {
-    VKLayoutAdjustmentPreference &layout = dataRec->layoutAdjustmentPreference;
+    VKLayoutAdjustmentPreference &layout = context_.dataRec()->layoutAdjustmentPreference;
     layout.flags |= kLayoutAdjustmentRead;
     setBit(&layout.flags, VKLayoutAdjustmentPreference::kEnableLayoutAdjustment, readFlag(data));
     setBit(&layout.flags, VKLayoutAdjustmentPreference::kAllowGraphicsToResize, readFlag(data));
@@ -70,13 +71,13 @@ void InDesignDocument::readDocumentOptions() {
     layout.SnapZone = data->readDouble();
   }
   if (VKData *data = packet(52526))
-    options_.readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
+    options_.readGridDataInformation(data, &context_.dataRec()->storyGridDataInformation, true);
   if (VKData *data = packet(52517)) readNamedGrids(data);
   if (VKData *data = packet(52530)) {
     context_.settingsExtras.gridPair[0] = readShort(data);
     if (data->length() > 5) context_.settingsExtras.gridPair[1] = readLong(data);
   }
-  VKCjkGridPreference &cjk = dataRec->cjkGridPreference;
+  VKCjkGridPreference &cjk = context_.dataRec()->cjkGridPreference;
   if (VKData *data = packet(52499)) {
     setBit(&cjk.flags, VKCjkGridPreference::kSnapToLayoutGrid, readFlag(data));
     data->skip(4);
@@ -114,13 +115,13 @@ void InDesignDocument::readDocumentOptions() {
     values[3] = readShort(data);
     values[4] = readShort(data);
   }
-  if (VKData *data = packet(14143)) options_.readContourOptions(data, &dataRec->contourOption);
+  if (VKData *data = packet(14143)) options_.readContourOptions(data, &context_.dataRec()->contourOption);
   if (VKData *data = packet(31812)) {
     context_.settingsExtras.policyValue = readLong(data);
-    dataRec->RGBPolicy = data->readUInt32();
-    dataRec->CMYKPolicy = data->readUInt32();
+    context_.dataRec()->RGBPolicy = data->readUInt32();
+    context_.dataRec()->CMYKPolicy = data->readUInt32();
   }
-  if (VKData *data = packet(31819)) dataRec->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
+  if (VKData *data = packet(31819)) context_.dataRec()->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
   if (VKData *data = packet(281)) {
     // Object ids filling the packet; the last object with an option record
     // wins.
@@ -131,7 +132,7 @@ void InDesignDocument::readDocumentOptions() {
         readOptionRecord(option, context_.settingsExtras.optionRecord);
     }
   }
-  VKViewPreference &view = dataRec->viewPreference;
+  VKViewPreference &view = context_.dataRec()->viewPreference;
   if (VKData *data = packet(51723)) setBit(&view.flags, kViewFlag3, readFlag(data));
   if (VKData *data = packet(2108)) context_.settingsExtras.documentValues[0] = readLong(data);
   if (VKData *data = packet(138527)) setBit(&view.flags, kViewFlag4, readFlag(data));
@@ -143,8 +144,8 @@ void InDesignDocument::readDocumentOptions() {
     context_.settingsExtras.fourValueDoubles[1] = data->readDouble();
   }
   if (VKData *data = packet(49067)) context_.settingsExtras.documentValues[1] = readLong(data);
-  if (VKData *data = packet(132870)) dataRec->ActiveConditionSet = readLong(data);
-  if (VKData *data = packet(132929)) dataRec->ShowConditionIndicators = readLong(data);
+  if (VKData *data = packet(132870)) context_.dataRec()->ActiveConditionSet = readLong(data);
+  if (VKData *data = packet(132929)) context_.dataRec()->ShowConditionIndicators = readLong(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 23108)))
     readStrokeStyles(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 90967)))
@@ -164,18 +165,18 @@ void InDesignDocument::readDocumentOptions() {
   }
   if (VKData *data = packet(147740)) context_.settingsExtras.value147740 = readShort(data);
   if (VKData *data = packet(26246)) {
-    dataRec->AppliedMathMLFontSize = data->readDouble();
-    for (double &component : dataRec->AppliedMathMLRgbColor) component = data->readDouble();
-    dataRec->TintValue = data->readDouble();
+    context_.dataRec()->AppliedMathMLFontSize = data->readDouble();
+    for (double &component : context_.dataRec()->AppliedMathMLRgbColor) component = data->readDouble();
+    context_.dataRec()->TintValue = data->readDouble();
   }
 }
 
-void InDesignDocument::readNamedGrids(VKData *data) {
+void IDSettingsReader::readNamedGrids(VKData *data) {
   // The first grid's id, a 16-bit count n, then n more ids.
   const int32_t firstId = readLong(data);
   const int64_t more = parts::fittingCount(data, static_cast<uint16_t>(data->readUInt16()), 4);
-  if (dataRec->namedGrids == nullptr) dataRec->namedGrids = new VKBinaryDict(more + 1, 64);
-  VKBinaryDict *grids = dataRec->namedGrids;
+  if (context_.dataRec()->namedGrids == nullptr) context_.dataRec()->namedGrids = new VKBinaryDict(more + 1, 64);
+  VKBinaryDict *grids = context_.dataRec()->namedGrids;
   for (int64_t index = 0; index <= more; ++index) {
     const int32_t id = index == 0 ? firstId : readLong(data);
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -203,7 +204,7 @@ void InDesignDocument::readNamedGrids(VKData *data) {
   }
 }
 
-void InDesignDocument::readStrokeStyles(VKData *data) {
+void IDSettingsReader::readStrokeStyles(VKData *data) {
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
   if (!context_.strokeStyles)
     context_.strokeStyles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
@@ -271,7 +272,7 @@ void InDesignDocument::readStrokeStyles(VKData *data) {
   }
 }
 
-void InDesignDocument::readResourcesOption() {
+void IDSettingsReader::readResourcesOption() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31752)))
     readOptionRecord(data, context_.settingsExtras.optionRecord);
 }

@@ -3,7 +3,8 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -39,10 +40,10 @@ static void replaceList(VKArray **slot, VKArray *list) {
   *slot = list;
 }
 
-void InDesignDocument::readHTMLExportPreference() {
+void IDSettingsReader::readHTMLExportPreference() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 137753));
   if (data == nullptr) return;
-  VKHTMLExportPreference &html = dataRec->htmlExportPreference;
+  VKHTMLExportPreference &html = context_.dataRec()->htmlExportPreference;
   const int32_t v = context_.versionCode;
   // ExportSelection is a 2-bit value in bits 0 and 1.
   html.flags = static_cast<uint16_t>((html.flags & ~3u) | ((data->readUInt32() + 1) & 3u));
@@ -96,18 +97,18 @@ void InDesignDocument::readHTMLExportPreference() {
   if (v > 3327) setBit(&html.flags, VKHTMLExportPreference::kIncludeClassesInHTML, readFlag(data));
 }
 
-void InDesignDocument::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
+void IDSettingsReader::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
   for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>();
   for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>::adopt(objects_.readString(data));
 }
 
-void InDesignDocument::readEPubExportPreferences() {
+void IDSettingsReader::readEPubExportPreferences() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   const int32_t v = context_.versionCode;
   IDDocumentSettingsExtras &extras = context_.settingsExtras;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137754))) {
-    VKEPubExportPreference &epub = dataRec->ePubExportPreference;
+    VKEPubExportPreference &epub = context_.dataRec()->ePubExportPreference;
     epub.Version = readLong(data);
     epub.ExportOrder = readLong(data);
     epub.EpubCover = readLong(data);
@@ -173,7 +174,7 @@ void InDesignDocument::readEPubExportPreferences() {
     data->readUInt16();
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137765))) {
-    VKEPubFixedLayoutExportPreference &fixed = dataRec->ePubFixedLayoutExportPreference;
+    VKEPubFixedLayoutExportPreference &fixed = context_.dataRec()->ePubFixedLayoutExportPreference;
     fixed.EpubCover = readLong(data);
     extras.fixedLayoutStrings[0] = VKRef<VKString>::adopt(objects_.readString(data));
     extras.fixedLayoutValues[0] = readShort(data);
@@ -211,7 +212,7 @@ void InDesignDocument::readEPubExportPreferences() {
     for (int index = 0; index < 4; ++index) VKRef<VKString>::adopt(objects_.readString(data));
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137760))) {
-    VKPublishExportPreference &publish = dataRec->publishExportPreference;
+    VKPublishExportPreference &publish = context_.dataRec()->publishExportPreference;
     publish.set = 1;
     data->readUInt32();  // ImageConversion
     data->readUInt32();

@@ -4,7 +4,8 @@
 // that sets the same value overwrites the earlier one.
 
 #include "engine/model/VKDocumentData.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -29,10 +30,10 @@ constexpr uint8_t kBaselineGridValue = 1u << 5;
 
 }  // namespace
 
-void InDesignDocument::readDocumentPreference() {
+void IDSettingsReader::readDocumentPreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
-  VKDocumentPreference &document = dataRec->documentPreference;
-  VKMarginPreference &margins = dataRec->marginPreference;
+  VKDocumentPreference &document = context_.dataRec()->documentPreference;
+  VKMarginPreference &margins = context_.dataRec()->marginPreference;
   const int32_t v = context_.versionCode;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1331))) {
@@ -114,9 +115,9 @@ void InDesignDocument::readDocumentPreference() {
   }
 }
 
-void InDesignDocument::readViewPreference() {
+void IDSettingsReader::readViewPreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
-  VKViewPreference &view = dataRec->viewPreference;
+  VKViewPreference &view = context_.dataRec()->viewPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 4610))) {
     view.HorizontalMeasurementUnits = readLong(data);
     view.VerticalMeasurementUnits = readLong(data);
@@ -138,9 +139,9 @@ void InDesignDocument::readViewPreference() {
     view.RulerOrigin = readShort(data);
 }
 
-void InDesignDocument::readGuidePreference() {
+void IDSettingsReader::readGuidePreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
-  VKGuidePreference &guides = dataRec->guidePreference;
+  VKGuidePreference &guides = context_.dataRec()->guidePreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1343))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesInBack, readFlag(data));
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
@@ -153,17 +154,17 @@ void InDesignDocument::readGuidePreference() {
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1370))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesSnapto, readFlag(data));
-    setBit(&dataRec->gridPreference.flags, VKGridPreference::kDocumentGridSnapto, readFlag(data));
-    dataRec->viewPreference.GuideSnaptoZone =
+    setBit(&context_.dataRec()->gridPreference.flags, VKGridPreference::kDocumentGridSnapto, readFlag(data));
+    context_.dataRec()->viewPreference.GuideSnaptoZone =
         static_cast<double>(static_cast<int32_t>(data->readDouble()));
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1385)))
     setBit(&guides.flags, VKGuidePreference::kGuidesLocked, readFlag(data));
 }
 
-void InDesignDocument::readGridPreference() {
+void IDSettingsReader::readGridPreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
-  VKGridPreference &grid = dataRec->gridPreference;
+  VKGridPreference &grid = context_.dataRec()->gridPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1375))) {
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
     grid.BaselineDivision = data->readDouble();
@@ -176,7 +177,7 @@ void InDesignDocument::readGridPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1386)))
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 10292)))
-    options_.readBaselineFrameGridOption(data, &dataRec->baselineFrameGridOption);
+    options_.readBaselineFrameGridOption(data, &context_.dataRec()->baselineFrameGridOption);
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1349))) {
     setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
     setBit(&grid.flags, kDocumentGridValue, (data->readUInt32() & 1) != 0);
@@ -192,13 +193,13 @@ void InDesignDocument::readGridPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1383)))
     setBit(&grid.flags, VKGridPreference::kGridsInBack, readFlag(data));
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 52527)))
-    options_.readGridDataInformation(data, &dataRec->layoutGridDataInformation, true);
+    options_.readGridDataInformation(data, &context_.dataRec()->layoutGridDataInformation, true);
 }
 
-void InDesignDocument::readTransparencyPreference() {
+void IDSettingsReader::readTransparencyPreference() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 67615));
   if (data == nullptr) return;
-  VKTransparencyPreference &transparency = dataRec->transparencyPreference;
+  VKTransparencyPreference &transparency = context_.dataRec()->transparencyPreference;
   transparency.BlendingSpace = readLong(data);
   context_.settingsExtras.transparencyValue = data->readDouble();
   context_.settingsExtras.transparencyLong = readLong(data);
@@ -211,8 +212,8 @@ void InDesignDocument::readTransparencyPreference() {
   }
 }
 
-void InDesignDocument::readPasteboardPreference() {
-  VKPasteboardPreference &pasteboard = dataRec->pasteboardPreference;
+void IDSettingsReader::readPasteboardPreference() {
+  VKPasteboardPreference &pasteboard = context_.dataRec()->pasteboardPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 1380))) {
     double *margins = context_.settingsExtras.pasteboardExtraMargins;
     margins[1] = data->readDouble();
@@ -229,17 +230,17 @@ void InDesignDocument::readPasteboardPreference() {
   pasteboard.PasteboardMargins[1] = 72;
   pasteboard.MinimumSpaceAboveAndBelow = 72;
   context_.settingsExtras.pasteboardColor =
-      context_.versionCode >= 1536 ? readLong(data) : dataRec->uiColorBase + 35;
+      context_.versionCode >= 1536 ? readLong(data) : context_.dataRec()->uiColorBase + 35;
   pasteboard.BleedGuideColor = readLong(data);
   pasteboard.SlugGuideColor = readLong(data);
   pasteboard.PreviewBackgroundColor = readLong(data);
   if (context_.versionCode >= 2304) pasteboard.MatchPreviewBackgroundToThemeColor = readShort(data);
 }
 
-void InDesignDocument::readWatermarkPreference() {
+void IDSettingsReader::readWatermarkPreference() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 90948));
   if (data == nullptr) return;
-  VKWatermarkPreference &watermark = dataRec->watermarkPreference;
+  VKWatermarkPreference &watermark = context_.dataRec()->watermarkPreference;
   setBit(&watermark.flags, VKWatermarkPreference::kWatermarkVisibility, readFlag(data));
   setBit(&watermark.flags, VKWatermarkPreference::kWatermarkDoPrint, readFlag(data));
   setBit(&watermark.flags, VKWatermarkPreference::kWatermarkDrawInBack, readFlag(data));

@@ -4,7 +4,8 @@
 // object defaults, and the footnote and endnote options.
 
 #include "engine/model/VKDocumentData.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -25,25 +26,25 @@ constexpr uint32_t kTextFrameQuotesRotated = 1u << 7;
 
 }  // namespace
 
-void InDesignDocument::readTextWrapPreference() {
+void IDSettingsReader::readTextWrapPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 14112)))
-    options_.readTextWrapOptions(data, &dataRec->textWrapPreference, true);
+    options_.readTextWrapOptions(data, &context_.dataRec()->textWrapPreference, true);
 }
 
-void InDesignDocument::readStoryPreference() {
+void IDSettingsReader::readStoryPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 750)))
-    options_.readStoryOptions(data, &dataRec->storyPreference, true);
+    options_.readStoryOptions(data, &context_.dataRec()->storyPreference, true);
 }
 
-void InDesignDocument::readAnchoredObjectSetting() {
+void IDSettingsReader::readAnchoredObjectSetting() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10240)))
-    options_.readAnchoredObjectOptions(data, &dataRec->anchoredObjectSetting);
+    options_.readAnchoredObjectOptions(data, &context_.dataRec()->anchoredObjectSetting);
 }
 
-void InDesignDocument::readAnchoredObjectDefault() {
+void IDSettingsReader::readAnchoredObjectDefault() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10282));
   if (data == nullptr) return;
-  VKAnchoredObjectDefault &record = dataRec->anchoredObjectDefault;
+  VKAnchoredObjectDefault &record = context_.dataRec()->anchoredObjectDefault;
   record.InitialAnchorHeight = data->readDouble();
   record.InitialAnchorWidth = data->readDouble();
   record.AnchoredObjectStyle = readLong(data);
@@ -51,10 +52,10 @@ void InDesignDocument::readAnchoredObjectDefault() {
   record.AnchorContent = readShort(data);
 }
 
-void InDesignDocument::readTextPreferences() {
+void IDSettingsReader::readTextPreferences() {
   IDMarkerPacket *resources = objects_.resourcesObject();
-  VKTextPreference &text = dataRec->textPreference;
-  VKTextFramePreferenceRec &frame = dataRec->textFramePreference;
+  VKTextPreference &text = context_.dataRec()->textPreference;
+  VKTextFramePreferenceRec &frame = context_.dataRec()->textFramePreference;
   const int32_t v = context_.versionCode;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 640))) {
@@ -159,10 +160,10 @@ void InDesignDocument::readTextPreferences() {
   }
 }
 
-void InDesignDocument::readFootnoteOption() {
+void IDSettingsReader::readFootnoteOption() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10272));
   if (data == nullptr) return;
-  VKFootnoteOption &record = dataRec->footnoteOption;
+  VKFootnoteOption &record = context_.dataRec()->footnoteOption;
   // The style ids; the model names the styles, which are read later.
   context_.settingsExtras.footnoteMarkerStyle = readLong(data);
   context_.settingsExtras.footnoteTextStyle = readLong(data);
@@ -219,10 +220,10 @@ void InDesignDocument::readFootnoteOption() {
   data->skip(8);
 }
 
-void InDesignDocument::readEndnoteOption() {
+void IDSettingsReader::readEndnoteOption() {
   VKData *data = existingData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 140830));
   if (data == nullptr) return;
-  VKEndnoteOption &record = dataRec->endnoteOption;
+  VKEndnoteOption &record = context_.dataRec()->endnoteOption;
   // Documents of version 13.0 saved before build 118 may start with the
   // title switch.
   if (context_.versionCode == 3328 && context_.savedBy.build < 118) {

@@ -7,7 +7,8 @@
 
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKObjectID.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 
 namespace vkReader {
 
@@ -44,7 +45,7 @@ std::string normalizedVersion(const std::string &text, int32_t outputVersion) {
 
 }  // namespace
 
-void InDesignDocument::readVersionHistory() {
+void IDSettingsReader::readVersionHistory() {
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), kVersionHistoryPacket);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
@@ -67,25 +68,25 @@ void InDesignDocument::readVersionHistory() {
   const size_t secondDot = firstDot == std::string::npos ? std::string::npos : saved.find('.', firstDot + 1);
   std::string version = saved;
   if (secondDot == std::string::npos) {
-    replaceText(&dataRec->domVersion, saved);
-    replaceText(&dataRec->productVersion, "");
+    replaceText(&context_.dataRec()->domVersion, saved);
+    replaceText(&context_.dataRec()->productVersion, "");
     return;
   }
   version = saved.substr(0, secondDot);
-  replaceText(&dataRec->productVersion, version + "(" + std::to_string(context_.savedBy.build) + ")");
-  replaceText(&dataRec->domVersion, normalizedVersion(version, dataRec->outputVersion));
+  replaceText(&context_.dataRec()->productVersion, version + "(" + std::to_string(context_.savedBy.build) + ")");
+  replaceText(&context_.dataRec()->domVersion, normalizedVersion(version, context_.dataRec()->outputVersion));
 }
 
-void InDesignDocument::readDefaultTextAttributes() {
+void IDSettingsReader::readDefaultTextAttributes() {
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultTextPacket);
   if (!objects_.hasPacketData(packet)) return;
   VKBinaryDict *attributes = objects_.readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
   if (attributes == nullptr) return;
-  VKReleaseAndNull(&dataRec->textDefaults);
-  dataRec->textDefaults = attributes;
+  VKReleaseAndNull(&context_.dataRec()->textDefaults);
+  context_.dataRec()->textDefaults = attributes;
 }
 
-void InDesignDocument::readDocumentDefaults() {
+void IDSettingsReader::readDocumentDefaults() {
   IDDefaultSwatchIDs &ids = context_.defaultIDs;
   ids = IDDefaultSwatchIDs();
   int32_t noneID = 0;
@@ -129,8 +130,8 @@ void InDesignDocument::readDocumentDefaults() {
         data->seek(listStart);
         VKBinaryDict *attributes = objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, false);
         if (attributes != nullptr) {
-          VKReleaseAndNull(&dataRec->graphicDefaults);
-          dataRec->graphicDefaults = attributes;
+          VKReleaseAndNull(&context_.dataRec()->graphicDefaults);
+          context_.dataRec()->graphicDefaults = attributes;
         }
         for (int64_t triple = 0; triple < count && data->position() < data->length(); ++triple) {
           const auto key = static_cast<int32_t>(data->readUInt32());
@@ -166,7 +167,7 @@ void InDesignDocument::readDocumentDefaults() {
   }
 
   // Defaults of the values still unset.
-  dataRec->noneSwatchID = noneID != 0 ? noneID : 14;
+  context_.dataRec()->noneSwatchID = noneID != 0 ? noneID : 14;
   if (ids.defaultFill == 0) ids.defaultFill = 15;
   if (ids.defaultStroke == 0) ids.defaultStroke = 11;
   if (ids.colorFill == 0) ids.colorFill = 15;
@@ -174,26 +175,26 @@ void InDesignDocument::readDocumentDefaults() {
   if (ids.pastedSmoothShade == 0) ids.pastedSmoothShade = 142;
   const int32_t standard[6] = {12, 13, 17, 20, 19, 18};
   for (int index = 0; index < 6; ++index) {
-    if (dataRec->standardSwatchIDs[index] == 0) dataRec->standardSwatchIDs[index] = standard[index];
+    if (context_.dataRec()->standardSwatchIDs[index] == 0) context_.dataRec()->standardSwatchIDs[index] = standard[index];
   }
   const int32_t used[14] = {ids.defaultFill,   ids.colorFill,   ids.secondColorFill,   ids.fillE,
                             ids.defaultStroke, ids.colorStroke, ids.secondColorStroke, ids.strokeE,
                             ids.gradientFill,  ids.unusedFill,  ids.fillD,             ids.gradientStroke,
                             ids.unusedStroke,  ids.strokeD};
-  for (int32_t id : used) VKAddUniqueID(dataRec, &dataRec->usedSwatchIDs, id);
+  for (int32_t id : used) VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedSwatchIDs, id);
 
   // The model keeps the default fill and stroke, the colour fill and stroke
   // and the pasted smooth shade among its swatch ids.
-  dataRec->furtherSwatchIDs[0] = ids.defaultFill;
-  dataRec->furtherSwatchIDs[1] = ids.colorFill;
-  dataRec->furtherSwatchIDs[2] = ids.defaultStroke;
-  dataRec->furtherSwatchIDs[3] = ids.colorStroke;
-  dataRec->swatchReferenceValues[0] = ids.pastedSmoothShade;
-  dataRec->swatchReferenceValues[1] =
+  context_.dataRec()->furtherSwatchIDs[0] = ids.defaultFill;
+  context_.dataRec()->furtherSwatchIDs[1] = ids.colorFill;
+  context_.dataRec()->furtherSwatchIDs[2] = ids.defaultStroke;
+  context_.dataRec()->furtherSwatchIDs[3] = ids.colorStroke;
+  context_.dataRec()->swatchReferenceValues[0] = ids.pastedSmoothShade;
+  context_.dataRec()->swatchReferenceValues[1] =
       ids.secondPastedSmoothShade != 0 ? ids.secondPastedSmoothShade : ids.pastedSmoothShade;
-  dataRec->paperSwatchID = 15;
-  dataRec->blackSwatchID = 11;
-  dataRec->registrationSwatchID = 16;
+  context_.dataRec()->paperSwatchID = 15;
+  context_.dataRec()->blackSwatchID = 11;
+  context_.dataRec()->registrationSwatchID = 16;
 }
 
 }  // namespace vkReader

@@ -6,7 +6,8 @@
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -57,9 +58,9 @@ void readMaps(VKData *data, VKArray **slot, bool styleFirst) {
 
 }  // namespace
 
-void InDesignDocument::readXMLPreferences() {
+void IDSettingsReader::readXMLPreferences() {
   IDMarkerPacket *resources = objects_.resourcesObject();
-  VKXMLPreference &xml = dataRec->xmlPreference;
+  VKXMLPreference &xml = context_.dataRec()->xmlPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48975))) {
     const int entries = context_.versionCode > 1024 ? 5 : 3;
     for (int entry = 1; entry <= entries && !data->isAtEnd(); ++entry) {
@@ -87,22 +88,22 @@ void InDesignDocument::readXMLPreferences() {
     }
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48957))) {
-    readMaps(data, &dataRec->exportMaps, true);
+    readMaps(data, &context_.dataRec()->exportMaps, true);
     if (context_.versionCode > 1279) {
-      setBit(&dataRec->xmlMapOptions, 1u << 0, readFlag(data));
-      setBit(&dataRec->xmlMapOptions, 1u << 1, readFlag(data));
-      setBit(&dataRec->xmlMapOptions, 1u << 2, readFlag(data));
+      setBit(&context_.dataRec()->xmlMapOptions, 1u << 0, readFlag(data));
+      setBit(&context_.dataRec()->xmlMapOptions, 1u << 1, readFlag(data));
+      setBit(&context_.dataRec()->xmlMapOptions, 1u << 2, readFlag(data));
     }
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48965)))
-    readMaps(data, &dataRec->importMaps, false);
+    readMaps(data, &context_.dataRec()->importMaps, false);
 }
 
-void InDesignDocument::readXMLImportPreference() {
+void IDSettingsReader::readXMLImportPreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   IDPacket *options = InDesignFileMgr::packetOfObject(resources, 113675);
   if (options == nullptr) return;
-  VKXMLImportPreference &import = dataRec->xmlImportPreference;
+  VKXMLImportPreference &import = context_.dataRec()->xmlImportPreference;
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 49003))) {
     setBit(&import.flags, VKXMLImportPreference::kImportToSelected, readFlag(data));
     import.ImportStyle = readLong(data);
@@ -142,11 +143,11 @@ void InDesignDocument::readXMLImportPreference() {
   }
 }
 
-void InDesignDocument::readXMLExportPreference() {
+void IDSettingsReader::readXMLExportPreference() {
   if (context_.versionCode < 768) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 49000));
   if (data == nullptr) return;
-  VKXMLExportPreference &xml = dataRec->xmlExportPreference;
+  VKXMLExportPreference &xml = context_.dataRec()->xmlExportPreference;
   setBit(&xml.flags, kExportFromSelected, readFlag(data));
   xml.FileEncoding = readLong(data);
   xml.ImageConversion = readLong(data);
@@ -172,12 +173,12 @@ void InDesignDocument::readXMLExportPreference() {
   }
 }
 
-void InDesignDocument::readXMLTags() {
-  if (dataRec->xmlTags != nullptr) return;
+void IDSettingsReader::readXMLTags() {
+  if (context_.dataRec()->xmlTags != nullptr) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 48929));
   if (data == nullptr) return;
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
-  dataRec->xmlTags = new VKArray(count > 0 ? count : 1, 8);
+  context_.dataRec()->xmlTags = new VKArray(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto tag = VKRef<VKXMLTag>::adopt(new VKXMLTag());
     VKXMLTagRec &record = tag->record;
@@ -190,7 +191,7 @@ void InDesignDocument::readXMLTags() {
       if (VKData *color = packetData(InDesignFileMgr::packetOfObject(object.get(), 279)))
         record.TagColor = readLong(color);
     }
-    dataRec->xmlTags->addObject(tag.get());
+    context_.dataRec()->xmlTags->addObject(tag.get());
   }
 }
 
