@@ -423,7 +423,7 @@ PhotoLink readPhotoLink(const fs::path &path) {
   for (const vkReader::IDTagRecord &record : document->fileMgr()->tagRecords()) {
     auto object = VKRef<IDMarkerPacket>::adopt(document->fileMgr()->readObject(record.objectId, false));
     if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
-    document->readLinkResource(object.get(), result.link.get(), &result.file);
+    document->links().readLinkResource(object.get(), result.link.get(), &result.file);
     ++result.resources;
   }
   return result;

@@ -144,7 +144,7 @@ int32_t InDesignDocument::readContents() {
           VKReadTransparencyAttributes(dataRec->graphicDefaults, &dataRec->defaultTransparency, 1));
   ID_STEP(readCharacterStyles(); readParagraphStyles(); readTableStyles(); readCellStyles(); readObjectStyles();
           readTOCStyles());
-  ID_STEP(readHyperlinks(); readLinkResourceMap(); readMojikumiTables(); readKinsokuTables();
+  ID_STEP(hyperlinks_.readHyperlinks(); readLinkResourceMap(); readMojikumiTables(); readKinsokuTables();
           readBulletsAndNumbering(); readNumberingLists(); readConditions());
   ID_STEP(readPreflightProfiles());
   ID_STEP(readStories());

@@ -62,6 +62,9 @@ struct VKTextFramePreferenceRec;
 struct VKTextWrapRec;
 
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDHyperlinkReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
@@ -102,18 +105,14 @@ class InDesignDocument : public VKDocument {
 
   // The object access and field readers every part builds on.
   IDObjectAccess &objects() { return objects_; }
+  IDHyperlinkReader &hyperlinks() { return hyperlinks_; }
+  IDLinkReader &links() { return links_; }
+  IDTextRangeReader &textRanges() { return textRanges_; }
   IDSettingsReader &settings() { return settings_; }
   IDOptionGroupReader &optionGroups() { return options_; }
   IDPathReader &paths() { return paths_; }
 
 
-  // Cloud-library links of placed images (the link text with its "%"
-  // escapes decoded; invalid UTF-8 is no link): whether the text is one,
-  // and, through the shared cloud-library manager, the file-system path and
-  // the display name of its element as new strings (the caller's), or null.
-  bool isCCLibraryPath(const VKString *link) const;
-  VKString *ccLibraryImagePath(const VKString *link) const;
-  VKString *ccLibraryImageName(const VKString *link) const;
 
   void readText2ImageMarkers();
   // The prompt of an image (the caller's), or null.
@@ -342,31 +341,8 @@ class InDesignDocument : public VKDocument {
   void readLayers();
   void readLayer(int32_t layerId);
 
-  // Start (-1 when not found) and length of the text an owner key marks,
-  // through the node table of the chain starting at chainId (loaded once).
-  void textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start, int32_t *length);
-  static void resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes,
-                               int32_t *start, int32_t *length);
-  const std::vector<IDTextRangeTable> &textRanges() const { return textRanges_; }
 
-  void readHyperlinks();
-  // Distinct text objects the hyperlink sources loaded.
-  int32_t textObjectLoads() const { return textObjectLoads_; }
 
-  // Links: a link packet (record before 6.0, or a reference to a link
-  // object) into link and file (file path, cloud image path, asset name,
-  // asset detail in location and names[0 ... 2]).
-  void readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file);
-  void readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file);
-  void readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file);
-  // count characters of "%" escapes decoded; stops at a zero byte or "%00",
-  // keeps malformed escapes, cuts at 1023 bytes (a warning for a cut text).
-  VKString *readPercentEncodedString(VKData *data, int64_t count);
-  // Before 6.0: Mac and Windows paths as "file:/Volumes/" paths, in place.
-  void normalizeLinkPath(VKString *path);
-  // 1 when the file is known to exist or was found beside the document.
-  int32_t locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file);
-  void setLinkFileType(VKLinkFileInfo *link);
 
  protected:
   ~InDesignDocument() override;
@@ -379,8 +355,6 @@ class InDesignDocument : public VKDocument {
   void markFileObjectIDs();
   void readFontFamilyPacket(VKData *data, VKFontFamily *family);
   void readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry);
-  void loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes);
-  void readAssetNames(const VKString *text, VKFileRec *file);
   // The options and entries of a table-of-contents style (packet 71173).
   void readTOCStyleOptions(VKData *data, VKTOCStyleRec *record, const VKObject *paragraphs,
                            const VKObject *characters);
@@ -402,11 +376,6 @@ class InDesignDocument : public VKDocument {
                      const VKTableCellRec *above, const IDTableCellExtras *aboveExtras);
   void deriveTableSizes(VKTable *table, IDTableExtras *extras);
   void assignCellTexts(VKStory *story, VKTable *table, IDTableExtras *extras);
-  VKString *linkedPath(IDPacket *packet);
-  void readHyperlinkDestinations(VKData *data);
-  void readHyperlinkAppearances(VKData *data);
-  void readBookmarks(VKData *data);
-  void readCrossReferenceFormats(VKData *data);
   void addPageItemError(const char *text);
   void readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind);
   void readColumns(VKData *data, VKPageItemRec *record);
@@ -428,6 +397,9 @@ class InDesignDocument : public VKDocument {
   IDPathReader paths_{context_, objects_};
   IDOptionGroupReader options_{context_, objects_, paths_};
   IDSettingsReader settings_{context_, objects_, options_};
+  IDTextRangeReader textRanges_{context_, objects_};
+  IDLinkReader links_{context_, objects_};
+  IDHyperlinkReader hyperlinks_{context_, links_, objects_, textRanges_};
   VKRef<VKBinaryDict> text2ImageMarkers_;
   VKRef<VKBinaryDict> text2ImageEntries_;
   bool swatchesRead_ = false;
@@ -439,8 +411,6 @@ class InDesignDocument : public VKDocument {
   std::unordered_map<int32_t, int32_t> compositeEntryFamilies_;
   int32_t documentLanguage_ = 0;
   VKRef<VKData> linkResourceMap_;
-  std::vector<IDTextRangeTable> textRanges_;
-  int32_t textObjectLoads_ = 0;
   std::map<int32_t, IDStoryExtras> storyExtras_;
   // Cells made for the document's tables so far (bounded in total).
   int64_t tableCellsMade_ = 0;

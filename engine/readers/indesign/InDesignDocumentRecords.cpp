@@ -429,7 +429,7 @@ void InDesignDocument::readDataMerge() {
       if (objects_.hasPacketData(linkPacket)) {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
         VKFileRec file;
-        readLinkObject(linkPacket, link.get(), &file);
+        links_.readLinkObject(linkPacket, link.get(), &file);
         context_.listExtras.dataMergeSource = VKRef<VKObject>::retain(link.get());
       }
     }

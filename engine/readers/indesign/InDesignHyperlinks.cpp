@@ -16,7 +16,9 @@
 #include "engine/model/navigation/VKHyperlinkAppearance.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDHyperlinkReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
 
@@ -55,15 +57,15 @@ void readViewRect(VKData *data, double rect[4]) {
 }  // namespace
 
 // The path a link packet names: the file record's path.
-VKString *InDesignDocument::linkedPath(IDPacket *packet) {
+VKString *IDHyperlinkReader::linkedPath(IDPacket *packet) {
   auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   VKFileRec file;
-  readLink(packet, link.get(), &file);
+  links_.readLink(packet, link.get(), &file);
   return file.location ? file.location->copy() : nullptr;
 }
 
-void InDesignDocument::readHyperlinks() {
-  if (dataRec->hyperlinkSources != nullptr) return;
+void IDHyperlinkReader::readHyperlinks() {
+  if (context_.dataRec()->hyperlinkSources != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 79105);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
@@ -73,7 +75,7 @@ void InDesignDocument::readHyperlinks() {
   // Text objects are loaded once per distinct id while the sources are read.
   std::unordered_map<int32_t, std::pair<int32_t, int32_t>> textObjects;
   const std::vector<int32_t> sources = readListIDs(data, false);
-  VKArray *sourceList = madeArray(&dataRec->hyperlinkSources, static_cast<int64_t>(sources.size()));
+  VKArray *sourceList = madeArray(&context_.dataRec()->hyperlinkSources, static_cast<int64_t>(sources.size()));
   for (const int32_t id : sources) {
     auto source = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
     VKHyperlinkSourceRec &record = source->record;
@@ -125,7 +127,7 @@ void InDesignDocument::readHyperlinks() {
           }
           record.storyValue = found->second.first;
           record.sourceStory = textId;
-          textRangePosition(record.Source, found->second.second, &record.start, &record.length);
+          textRanges_.textRangePosition(record.Source, found->second.second, &record.start, &record.length);
           record.end = record.start + record.length;
           break;
         }
@@ -156,10 +158,10 @@ void InDesignDocument::readHyperlinks() {
   }
 }
 
-void InDesignDocument::readHyperlinkDestinations(VKData *data) {
+void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
   const bool six = context_.versionCode >= 1536;
   const std::vector<int32_t> ids = readListIDs(data, six);
-  VKArray *list = madeArray(&dataRec->hyperlinkDestinations, static_cast<int64_t>(ids.size()));
+  VKArray *list = madeArray(&context_.dataRec()->hyperlinkDestinations, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
     VKHyperlinkDestinationRec &record = destination->record;
@@ -214,9 +216,9 @@ void InDesignDocument::readHyperlinkDestinations(VKData *data) {
   }
 }
 
-void InDesignDocument::readHyperlinkAppearances(VKData *data) {
+void IDHyperlinkReader::readHyperlinkAppearances(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
-  VKArray *list = madeArray(&dataRec->hyperlinks, static_cast<int64_t>(ids.size()));
+  VKArray *list = madeArray(&context_.dataRec()->hyperlinks, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto appearance = VKRef<VKHyperlinkAppearance>::adopt(new VKHyperlinkAppearance());
     VKHyperlinkAppearanceRec &record = appearance->record;
@@ -263,10 +265,10 @@ void InDesignDocument::readHyperlinkAppearances(VKData *data) {
   }
 }
 
-void InDesignDocument::readBookmarks(VKData *data) {
+void IDHyperlinkReader::readBookmarks(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
-  if (dataRec->bookmarks == nullptr) {
-    dataRec->bookmarks = new VKBinaryDict(ids.empty() ? 1 : static_cast<int64_t>(ids.size()), 4);
+  if (context_.dataRec()->bookmarks == nullptr) {
+    context_.dataRec()->bookmarks = new VKBinaryDict(ids.empty() ? 1 : static_cast<int64_t>(ids.size()), 4);
   }
   for (const int32_t id : ids) {
     auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
@@ -285,13 +287,13 @@ void InDesignDocument::readBookmarks(VKData *data) {
       if (fitting > 0) record.children = VKRef<VKData>::adopt(objects_.readIDList(fieldData, fitting));
       record.destinationID = static_cast<int32_t>(fieldData->readUInt32());
     }
-    dataRec->bookmarks->setObjectForKey(bookmark.get(), record.Self, 0, 0);
+    context_.dataRec()->bookmarks->setObjectForKey(bookmark.get(), record.Self, 0, 0);
   }
 }
 
-void InDesignDocument::readCrossReferenceFormats(VKData *data) {
+void IDHyperlinkReader::readCrossReferenceFormats(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
-  VKArray *list = madeArray(&dataRec->crossReferenceFormats, static_cast<int64_t>(ids.size()));
+  VKArray *list = madeArray(&context_.dataRec()->crossReferenceFormats, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 79251);

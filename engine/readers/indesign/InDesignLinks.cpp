@@ -15,7 +15,7 @@
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDLinkReader.h"
 
 namespace vkReader {
 
@@ -60,7 +60,7 @@ bool hasBits(uint32_t word, uint32_t bits) { return (word & bits) == bits; }
 
 }  // namespace
 
-VKString *InDesignDocument::readPercentEncodedString(VKData *data, int64_t count) {
+VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
   std::string decoded;
   bool flagged = false;
   int64_t consumed = 0;
@@ -89,11 +89,11 @@ VKString *InDesignDocument::readPercentEncodedString(VKData *data, int64_t count
     cutAtCharacter(&decoded, kLinkTextBuffer - 1);
     flagged = true;
   }
-  if (flagged) VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Link Path");
+  if (flagged) VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Link Path");
   return new VKString(decoded.data(), static_cast<int64_t>(decoded.size()));
 }
 
-void InDesignDocument::normalizeLinkPath(VKString *path) {
+void IDLinkReader::normalizeLinkPath(VKString *path) {
   if (path == nullptr || context_.versionCode >= 1536 || path->cString() == nullptr) return;
   std::string text(path->cString(), static_cast<size_t>(path->length()));
   cutAtCharacter(&text, kLinkTextBuffer - 1);
@@ -117,13 +117,13 @@ void InDesignDocument::normalizeLinkPath(VKString *path) {
   path->appendBytes(result.data(), static_cast<int64_t>(result.size()));
 }
 
-int32_t InDesignDocument::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file) {
+int32_t IDLinkReader::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file) {
   if (link == nullptr || file == nullptr || !hasText(file->location)) return 0;
   if (link->record.flags & kIDLinkNoLocalFile) return 0;
   if (link->record.flag != 0) return 1;
   VKUniStr1024 located;
   VKUTF8ToUniStr(file->location->cString(), &located);
-  if (!VKLocateLinkedFile(filePath(), &located)) return 0;
+  if (!VKLocateLinkedFile(context_.document.filePath(), &located)) return 0;
   link->record.flag = 1;
   auto path = VKRef<VKString>::adopt(new VKString(&located));
   if (!path->isEqualToString(file->location.get())) {
@@ -133,14 +133,14 @@ int32_t InDesignDocument::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file
   return 1;
 }
 
-void InDesignDocument::setLinkFileType(VKLinkFileInfo *link) {
+void IDLinkReader::setLinkFileType(VKLinkFileInfo *link) {
   if (link == nullptr) return;
   link->record.fileType = hasText(link->record.LinkResourceFormat)
                               ? VKFileTypeForFormatName(link->record.LinkResourceFormat.get())
                               : 0;
 }
 
-void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
+void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
   if (packet == nullptr || link == nullptr || !objects_.hasPacketData(packet) || packet->data->length() <= 8) return;
   VKLinkFileInfoRec &record = link->record;
   VKData *data = packet->data.get();
@@ -206,7 +206,7 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
   }
 }
 
-void InDesignDocument::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
+void IDLinkReader::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
   if (link == nullptr || !objects_.hasPacketData(packet)) return;
   VKLinkFileInfoRec &record = link->record;
   VKData *data = packet->data.get();
@@ -226,7 +226,7 @@ void InDesignDocument::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VK
   record.RenditionData = 1;
 }
 
-void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file) {
+void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file) {
   if (link == nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(resource, 35986);
   if (!objects_.hasPacketData(packet)) return;
@@ -279,7 +279,7 @@ void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo
 // The stored-state text of a cloud-library link: ";" length ";" name, then
 // length ";" detail. Lengths past the text or the buffer are cut to what is
 // there.
-void InDesignDocument::readAssetNames(const VKString *text, VKFileRec *file) {
+void IDLinkReader::readAssetNames(const VKString *text, VKFileRec *file) {
   const std::string stamp(text->cString(), static_cast<size_t>(text->length()));
   const auto run = [&](size_t *at, size_t length) {
     length = std::min({length, stamp.size() - std::min(*at, stamp.size()), kLinkTextBuffer - 1});

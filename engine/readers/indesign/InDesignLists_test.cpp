@@ -318,7 +318,7 @@ TEST(InDesignLinks, PathsOfOldDocuments) {
     Fixture f(test.major);
     auto opened = f.open({}, {});
     auto path = VKRef<VKString>::adopt(new VKString(test.path));
-    opened->normalizeLinkPath(path.get());
+    opened->links().normalizeLinkPath(path.get());
     EXPECT_EQ(text(path.get()), test.expected);
   }
 }
@@ -328,7 +328,7 @@ TEST(InDesignLinks, PercentEncodedText) {
   auto opened = f.open({}, {});
   const auto decode = [&](const std::string &encoded, int64_t count) {
     auto data = VKRef<VKData>::adopt(new VKData(encoded.data(), static_cast<int64_t>(encoded.size())));
-    return text(VKRef<VKString>::adopt(opened->readPercentEncodedString(data.get(), count)).get());
+    return text(VKRef<VKString>::adopt(opened->links().readPercentEncodedString(data.get(), count)).get());
   };
   EXPECT_EQ(decode("a%20b%7e%7E", 11), "a b~~");
   EXPECT_EQ(decode("100%zz%4", 8), "100%zz%4");  // malformed escapes stay
@@ -354,7 +354,7 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
   IDPacket *reference = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 36028);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
-  opened->readLink(reference, link.get(), &file);
+  opened->links().readLink(reference, link.get(), &file);
   const VKLinkFileInfoRec &record = link->record;
   EXPECT_EQ(record.linkKind, 1);
   EXPECT_EQ(record.LinkClassID, 35906);
@@ -382,7 +382,7 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 35844);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
-  opened->readLink(packet, link.get(), &file);
+  opened->links().readLink(packet, link.get(), &file);
   EXPECT_EQ(link->record.Self, opened->objects().documentObject()->objectId());  // the packet's owner
   EXPECT_EQ(text(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
   EXPECT_EQ(text(link->record.LinkResourceFormat.get()), "TIFF");
@@ -394,7 +394,7 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   auto shortPacket = VKRef<IDPacket>::adopt(new IDPacket());
   shortPacket->tag = 35844;
   shortPacket->data = VKRef<VKData>::adopt(new VKData("12345678", 8));
-  opened->readLink(shortPacket.get(), shortLink.get(), &file);
+  opened->links().readLink(shortPacket.get(), shortLink.get(), &file);
   EXPECT_EQ(shortLink->record.linkKind, 0);
 }
 
@@ -542,7 +542,7 @@ TEST(InDesignTextRanges, Resolution) {
     SCOPED_TRACE(test.name);
     std::vector<IDTextRangeNode> nodes = test.nodes;
     int32_t start = 0, length = 0;
-    InDesignDocument::resolveTextRange(test.key, &nodes, &start, &length);
+    vkReader::IDTextRangeReader::resolveTextRange(test.key, &nodes, &start, &length);
     EXPECT_EQ(start, test.start);
     EXPECT_EQ(length, test.length);
   }
@@ -571,17 +571,17 @@ TEST(InDesignTextRanges, ChainsAreLoadedOnce) {
   f.object(702, {{90407, rangePacket(f, 0, {node(2, 0, 5, 3, 50)}, 1000)}});  // a count past the data
   auto opened = f.open({}, {});
   int32_t start = 0, length = 0;
-  opened->textRangePosition(50, 700, &start, &length);
+  opened->textRanges().textRangePosition(50, 700, &start, &length);
   EXPECT_EQ(start, 105);
   EXPECT_EQ(length, 3);
-  ASSERT_EQ(opened->textRanges().size(), 1u);
-  EXPECT_EQ(opened->textRanges()[0].nodes.size(), 2u);
-  opened->textRangePosition(50, 700, &start, &length);
-  EXPECT_EQ(opened->textRanges().size(), 1u);
-  opened->textRangePosition(50, 999, &start, &length);  // nothing to load
+  ASSERT_EQ(opened->textRanges().tables().size(), 1u);
+  EXPECT_EQ(opened->textRanges().tables()[0].nodes.size(), 2u);
+  opened->textRanges().textRangePosition(50, 700, &start, &length);
+  EXPECT_EQ(opened->textRanges().tables().size(), 1u);
+  opened->textRanges().textRangePosition(50, 999, &start, &length);  // nothing to load
   EXPECT_EQ(start, -1);
-  EXPECT_EQ(opened->textRanges().size(), 2u);
-  opened->textRangePosition(50, 702, &start, &length);
+  EXPECT_EQ(opened->textRanges().tables().size(), 2u);
+  opened->textRanges().textRangePosition(50, 702, &start, &length);
   EXPECT_EQ(start, -1);
   EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{1, 17, "Text Ranges"}}));
 }
@@ -620,7 +620,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
       if (test.major >= 3) list.u32(1).u32(60);
     }
     auto opened = f.open({{79105, list.bytes()}}, {});
-    opened->readHyperlinks();
+    opened->hyperlinks().readHyperlinks();
     VKDocumentDataRec *data = opened->dataRec;
     ASSERT_EQ(data->hyperlinkSources->count(), 2);
     const auto *source = static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(0));
@@ -629,7 +629,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     EXPECT_EQ(source->record.length, 8);
     EXPECT_EQ(source->record.end, 128);
     EXPECT_EQ(static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(1))->record.start, -1);
-    EXPECT_EQ(opened->textObjectLoads(), 1);
+    EXPECT_EQ(opened->hyperlinks().textObjectLoads(), 1);
     ASSERT_EQ(static_cast<size_t>(data->hyperlinkDestinations->count()), test.destinations);
     const auto *url = static_cast<VKHyperlinkDestination *>(data->hyperlinkDestinations->objectAtIndex(0));
     EXPECT_EQ(url->record.kind, 2);
@@ -647,7 +647,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
       ASSERT_EQ(format->record.buildingBlocks->count(), 2);
       EXPECT_EQ(text(static_cast<VKBuildingBlock *>(format->record.buildingBlocks->objectAtIndex(1))->record.CustomText.get()), "p");
     }
-    opened->readHyperlinks();
+    opened->hyperlinks().readHyperlinks();
     EXPECT_EQ(data->hyperlinkSources->count(), 2);
   }
 }
@@ -655,7 +655,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
 TEST(InDesignHyperlinks, CountsPastThePacket) {
   Fixture f(6);
   auto opened = f.open({{79105, f.bytes().raw({0, 0, 0, 0, 0, 0}).u32(0x7FFFFFFF).u32(10).bytes()}}, {});
-  opened->readHyperlinks();
+  opened->hyperlinks().readHyperlinks();
   EXPECT_EQ(opened->dataRec->hyperlinkSources->count(), 1);
   EXPECT_EQ(opened->dataRec->hyperlinks->count(), 0);
 }
@@ -705,13 +705,13 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
     if (length <= resource.size()) {
       auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
       VKFileRec file;
-      opened->readLinkResource(cutObject(500, 35986, resource.bytes(), length).get(), link.get(), &file);
+      opened->links().readLinkResource(cutObject(500, 35986, resource.bytes(), length).get(), link.get(), &file);
     }
     if (length <= record.size()) {
       auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
       VKFileRec file;
       auto object = cutObject(1, 35844, record.bytes(), length);
-      opened->readLink(object->packetAt(0), link.get(), &file);
+      opened->links().readLink(object->packetAt(0), link.get(), &file);
     }
     if (length <= ink.size()) {
       auto inkRecord = VKRef<VKInk>::adopt(new VKInk());

@@ -295,7 +295,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 36028: {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
         auto file = VKRef<VKFile>::adopt(new VKFile());
-        readLink(packet, link.get(), &file->record);
+        links_.readLink(packet, link.get(), &file->record);
         record.link = link;
         break;
       }

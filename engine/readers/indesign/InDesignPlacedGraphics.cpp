@@ -464,7 +464,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
 
   if (objects_.hasPacketData(linkPacket)) {
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
-    readLink(linkPacket, link.get(), &picture->file);
+    links_.readLink(linkPacket, link.get(), &picture->file);
     VKLinkFileInfoRec &record = link->record;
     if (record.linkKind == 0 || (record.flags & kIDLinkNoLocalFile) != 0) {
       picture->lastFlags |= kPictureNoFileLink;

@@ -67,7 +67,7 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
     if (objects_.hasPacketData(linkPacket)) {
       auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
       VKFileRec file;
-      readLink(linkPacket, link.get(), &file);
+      links_.readLink(linkPacket, link.get(), &file);
       if (imageObject != 0) image = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(imageObject));
       if (image) {
         const bool embedded = link->record.StoredState == kStoredStateEmbedded;

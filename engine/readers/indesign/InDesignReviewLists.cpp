@@ -168,7 +168,7 @@ void InDesignDocument::readPDFComments() {
     }
     int32_t start = -1;
     int32_t length = 0;
-    if (chainId != 0) textRangePosition(id, chainId, &start, &length);
+    if (chainId != 0) textRanges_.textRangePosition(id, chainId, &start, &length);
     record.startIndex = start;
     record.endIndex = start + length;
   }

@@ -64,7 +64,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   if (objects_.hasPacketData(link)) {
     auto info = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     auto file = VKRef<VKFile>::adopt(new VKFile());
-    readLink(link, info.get(), &file->record);
+    links_.readLink(link, info.get(), &file->record);
     info->record.linkKind = 138499;  // a placed text file
     info->record.fileType = kTextFileType;
     record.link = VKRef<VKObject>::retain(info.get());
@@ -181,7 +181,7 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
       auto text = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(textPacket->data.get())));
       IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
       if (objects_.hasPacketData(chain))
-        textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
+        textRanges_.textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
     }
     if (start < 0) continue;
     // The range's end in 64 bits first: a length from the file may not fit.
