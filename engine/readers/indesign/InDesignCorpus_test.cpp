@@ -493,7 +493,7 @@ TEST(InDesignCorpus, MetadataPacketEqualsExiftool) {
     const fs::path file = ardix::testing::corpusFile(std::string("indd/") + name);
     ARDIX_REQUIRE_SHARED(file);
     OpenedDocument opened = openBytes(fileBytes(file));
-    opened.document->readMetadataPacket();
+    opened.document->lists().readMetadataPacket();
     const VKData *xmp = opened.document->dataRec->xmpMetadata;
     ASSERT_NE(xmp, nullptr);
     ASSERT_EQ(xmp->length(), length + 1);

@@ -62,6 +62,9 @@ struct VKTextFramePreferenceRec;
 struct VKTextWrapRec;
 
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDPrintSettingsReader.h"
+#include "engine/readers/indesign/IDIndexReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDHyperlinkReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
@@ -99,12 +102,12 @@ class InDesignDocument : public VKDocument {
   int64_t firstTimeStamp() const { return context_.firstTimeStamp; }
   int64_t lastTimeStamp() const { return context_.lastTimeStamp; }
   const IDDefaultSwatchIDs &defaultSwatchIDs() const { return context_.defaultIDs; }
-  // By object id and by image id; null until a document lists them.
-  VKBinaryDict *text2ImageMarkers() const { return text2ImageMarkers_.get(); }
-  VKBinaryDict *text2ImageEntries() const { return text2ImageEntries_.get(); }
 
   // The object access and field readers every part builds on.
   IDObjectAccess &objects() { return objects_; }
+  IDPrintSettingsReader &printSettings() { return print_; }
+  IDIndexReader &index() { return index_; }
+  IDDocumentListReader &lists() { return lists_; }
   IDHyperlinkReader &hyperlinks() { return hyperlinks_; }
   IDLinkReader &links() { return links_; }
   IDTextRangeReader &textRanges() { return textRanges_; }
@@ -114,9 +117,6 @@ class InDesignDocument : public VKDocument {
 
 
 
-  void readText2ImageMarkers();
-  // The prompt of an image (the caller's), or null.
-  VKString *text2ImagePrompt(int32_t imageId);
 
 
   // The UI colour list: the 37 stock colours, then the document's own.
@@ -135,43 +135,6 @@ class InDesignDocument : public VKDocument {
   // What the settings readers keep that the model has no place for.
   const IDDocumentSettingsExtras &settingsExtras() const { return context_.settingsExtras; }
 
-  // The index: topics, options, sort options, header setting, instances.
-  void readTopics();
-  void readIndexOptions();
-  void readIndexingSortOptions();
-  void readIndexHeaderSetting();
-  void readIndexInstances();
-  // count header groups at the data's position (the caller's), or null for
-  // a count of 0 or a damaged list.
-  VKArray *readIndexHeaderGroups(VKData *data, int64_t count);
-  // Dictionary, linked options, style mappings, text variables, sections.
-  void readDictionaryPreference();
-  void readLinkedStoryOption();
-  void readLinkedPageItemOption();
-  void readStyleMappings();
-  void readTextVariables();
-  void readSections();
-  // Labels, users, assignments, articles and bullets.
-  void readDocumentLabels();
-  void readDocumentUsers();
-  void readAssignments();
-  void readArticles();
-  void readBulletsAndNumbering();
-  // The XMP packet of the container's metadata block, data merge, motion
-  // presets.
-  void readMetadataPacket();
-  void readDataMerge();
-  void readMotionPresets();
-  // Print settings: packet 2636 (print) or 2802 (booklet) is kept and
-  // parsed into the document's print preference of that kind.
-  void readPrintPreferenceRecord(int32_t tag);
-  void parsePrintPreference(bool isBooklet);
-  // The preset of a print packet at the data's position into preference,
-  // whose preset offset and wrapper bits the caller set.
-  void readPrintPreset(VKData *data, VKPrintPreference *preference);
-  void readPrintBookletOption();
-  void readPDFComments();
-  void readPreflightProfiles();
   // What the list readers keep that the model has no place for.
   const IDDocumentListExtras &listExtras() const { return context_.listExtras; }
 
@@ -326,17 +289,6 @@ class InDesignDocument : public VKDocument {
     return found != compositeEntryFamilies_.end() ? found->second : 0;
   }
 
-  // Languages, linguistic settings and the document lists.
-  void readLanguages();
-  void readLinguistics();
-  void readLinkResourceMap();
-  void readMojikumiTables();
-  void readKinsokuTables();
-  void readNumberingLists();
-  void readConditions();
-  int32_t documentLanguage() const { return documentLanguage_; }
-  // Groups of a count n and n pairs (link resource id, object id).
-  VKData *linkResourceMap() const { return linkResourceMap_.get(); }
 
   void readLayers();
   void readLayer(int32_t layerId);
@@ -363,9 +315,6 @@ class InDesignDocument : public VKDocument {
   void readStoryRecords(VKStory *story, IDMarkerPacket *object);
   // The Word/RTF or Excel import options of a linked story (packet 35876).
   void readImportOptions(VKStory *story, IDMarkerPacket *object);
-  // The LinkedStoryOption bits of the resources object's packet 138514
-  // (bit 0 present); 0 without the packet.
-  uint8_t linkedStoryOptionBits();
   void markHyperlinkBoundaries(VKStory *story, VKData *list);
   void linkGeneratedStory(VKStory *story, int32_t generatorId);
   // Table parts: the continuation entries of packet 66692, one cell entry
@@ -400,17 +349,14 @@ class InDesignDocument : public VKDocument {
   IDTextRangeReader textRanges_{context_, objects_};
   IDLinkReader links_{context_, objects_};
   IDHyperlinkReader hyperlinks_{context_, links_, objects_, textRanges_};
-  VKRef<VKBinaryDict> text2ImageMarkers_;
-  VKRef<VKBinaryDict> text2ImageEntries_;
+  IDDocumentListReader lists_{context_, links_, objects_, paths_, textRanges_};
+  IDIndexReader index_{context_, objects_};
+  IDPrintSettingsReader print_{context_, objects_};
   bool swatchesRead_ = false;
   bool inksRead_ = false;
-  bool languagesRead_ = false;
-  bool linguisticsRead_ = false;
   VKRef<VKData> swatchOrder_;
   VKRef<VKBinaryDict> colorProfiles_;
   std::unordered_map<int32_t, int32_t> compositeEntryFamilies_;
-  int32_t documentLanguage_ = 0;
-  VKRef<VKData> linkResourceMap_;
   std::map<int32_t, IDStoryExtras> storyExtras_;
   // Cells made for the document's tables so far (bounded in total).
   int64_t tableCellsMade_ = 0;

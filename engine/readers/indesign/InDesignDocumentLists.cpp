@@ -12,7 +12,10 @@
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/VKDocumentError.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
 
@@ -34,7 +37,7 @@ VKBinaryDict *replacedDictionary(VKBinaryDict **slot, int64_t capacity) {
 
 }  // namespace
 
-void InDesignDocument::readLanguages() {
+void IDDocumentListReader::readLanguages() {
   if (languagesRead_) return;
   languagesRead_ = true;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 11536);
@@ -42,7 +45,7 @@ void InDesignDocument::readLanguages() {
   VKData *data = packet->data.get();
   const int64_t count = fitting(data, data->readUInt32(), 4);
   // The file's languages replace those of a new document.
-  VKBinaryDict *languages = replacedDictionary(&dataRec->languages, count);
+  VKBinaryDict *languages = replacedDictionary(&context_.dataRec()->languages, count);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
     language->record.number = static_cast<int32_t>(data->readUInt32());
@@ -52,13 +55,13 @@ void InDesignDocument::readLanguages() {
   if (!data->isAtEnd()) documentLanguage_ = static_cast<int32_t>(data->readUInt32());
 }
 
-void InDesignDocument::readLinguistics() {
+void IDDocumentListReader::readLinguistics() {
   if (linguisticsRead_ || !context_.fileMgr) return;
   linguisticsRead_ = true;
   auto ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(11527, nullptr));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) return;
-  VKBinaryDict *linguistics = replacedDictionary(&dataRec->linguistics, count);
+  VKBinaryDict *linguistics = replacedDictionary(&context_.dataRec()->linguistics, count);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     if (id == 0) break;
@@ -101,22 +104,22 @@ void InDesignDocument::readLinguistics() {
   }
 }
 
-void InDesignDocument::readLinkResourceMap() {
+void IDDocumentListReader::readLinkResourceMap() {
   if (linkResourceMap_) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 138502);
   if (!objects_.hasPacketData(packet)) return;
   linkResourceMap_ = VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->length() / 4));
 }
 
-void InDesignDocument::readMojikumiTables() {
-  if (dataRec->mojikumiTables != nullptr) return;
+void IDDocumentListReader::readMojikumiTables() {
+  if (context_.dataRec()->mojikumiTables != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 16905);
   if (!objects_.hasPacketData(packet)) return;
   VKData *list = packet->data.get();
   list->skip(4);
   const int64_t count = static_cast<uint16_t>(list->readUInt16());
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
-  dataRec->mojikumiTables = new VKBinaryDict(count > 0 ? count : 1, 8);
+  context_.dataRec()->mojikumiTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < ids->length() / 4; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     auto table = VKRef<VKMojikumi>::adopt(new VKMojikumi());
@@ -140,19 +143,19 @@ void InDesignDocument::readMojikumiTables() {
         table->record.builtInSet = data->readUInt16();
       }
     }
-    dataRec->mojikumiTables->setObjectForKey(table.get(), id, 0, 0);
+    context_.dataRec()->mojikumiTables->setObjectForKey(table.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readKinsokuTables() {
-  if (dataRec->kinsokuTables != nullptr) return;
+void IDDocumentListReader::readKinsokuTables() {
+  if (context_.dataRec()->kinsokuTables != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 16915);
   if (!objects_.hasPacketData(packet)) return;
   VKData *list = packet->data.get();
   list->skip(4);
   const int64_t count = static_cast<uint16_t>(list->readUInt16());
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
-  dataRec->kinsokuTables = new VKBinaryDict(count > 0 ? count : 1, 8);
+  context_.dataRec()->kinsokuTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   static const char *const kKindNames[] = {"kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
                                            "kSimpChineseKinsokuName", "kTradChineseKinsokuName"};
   for (int64_t index = 0; index < ids->length() / 4; ++index) {
@@ -190,18 +193,18 @@ void InDesignDocument::readKinsokuTables() {
         record.CantBeSeparatedChars = sets[4];
       }
     }
-    dataRec->kinsokuTables->setObjectForKey(table.get(), id, 0, 0);
+    context_.dataRec()->kinsokuTables->setObjectForKey(table.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readNumberingLists() {
-  if (dataRec->numberingLists != nullptr || context_.versionCode < 1280) return;
+void IDDocumentListReader::readNumberingLists() {
+  if (context_.dataRec()->numberingLists != nullptr || context_.versionCode < 1280) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107675);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   int32_t id = static_cast<int32_t>(data->readUInt32());
   const int64_t count = static_cast<uint16_t>(data->readUInt16());
-  dataRec->numberingLists = new VKBinaryDict(std::min<int64_t>(count, bytesLeft(data) / 4) + 1, 8);
+  context_.dataRec()->numberingLists = new VKBinaryDict(std::min<int64_t>(count, bytesLeft(data) / 4) + 1, 8);
   for (int64_t index = 0; index <= count; ++index) {
     if (index > 0) {
       if (data->isAtEnd()) break;
@@ -220,17 +223,17 @@ void InDesignDocument::readNumberingLists() {
     list->record.Name = VKRef<VKString>::adopt(objects_.readString(field->data.get()));
     list->record.ContinueNumbersAcrossStories = field->data->readUInt16();
     list->record.ContinueNumbersAcrossDocuments = field->data->readUInt16();
-    dataRec->numberingLists->setObjectForKey(list.get(), id, 0, 0);
+    context_.dataRec()->numberingLists->setObjectForKey(list.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readConditions() {
-  if (dataRec->conditions != nullptr) return;
+void IDDocumentListReader::readConditions() {
+  if (context_.dataRec()->conditions != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 132866);
   if (!objects_.hasPacketData(packet)) return;
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->readUInt32()));
   const int64_t count = ids->length() / 4;
-  dataRec->conditions = new VKBinaryDict(count > 0 ? count : 1, 8);
+  context_.dataRec()->conditions = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -244,7 +247,7 @@ void InDesignDocument::readConditions() {
     condition->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     condition->record.IndicatorMethod = static_cast<int32_t>(data->readUInt32());
     condition->record.UnderlineIndicatorAppearance = static_cast<int32_t>(data->readUInt32());
-    dataRec->conditions->setObjectForKey(condition.get(), id, 0, 0);
+    context_.dataRec()->conditions->setObjectForKey(condition.get(), id, 0, 0);
   }
 }
 

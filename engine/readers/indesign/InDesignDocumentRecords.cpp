@@ -23,7 +23,10 @@
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -63,19 +66,19 @@ void warnCorrupt(VKDocument *reader) { VKAddDocumentError(reader, 0, 1, 17, null
 
 }  // namespace
 
-void InDesignDocument::readDictionaryPreference() {
+void IDDocumentListReader::readDictionaryPreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10246))) {
-    VKDictionaryPreference &preference = dataRec->dictionaryPreference;
+    VKDictionaryPreference &preference = context_.dataRec()->dictionaryPreference;
     preference.Composition = readShort(data);
     setBit(&preference.flags, VKDictionaryPreference::kMergeUserDictionary, readFlag(data));
     setBit(&preference.flags, VKDictionaryPreference::kRecomposeWhenChanged, readFlag(data));
   }
-  if (dataRec->hyphenationExceptions != nullptr) return;
+  if (context_.dataRec()->hyphenationExceptions != nullptr) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 10249));
   if (data == nullptr) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   if (count == 0) return;
-  dataRec->hyphenationExceptions = new VKBinaryDict(count, 64);
+  context_.dataRec()->hyphenationExceptions = new VKBinaryDict(count, 64);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto exception = VKRef<VKHyphenationException>::adopt(new VKHyphenationException());
     VKHyphenationExceptionRec &record = exception->record;
@@ -88,11 +91,11 @@ void InDesignDocument::readDictionaryPreference() {
     record.RemovedExceptions =
         VKRef<VKString>::adopt(joinedStrings(&objects_, data, fittingCount(data, data->readUInt32(), 4)));
     // Kept in file order.
-    dataRec->hyphenationExceptions->setObjectForKey(exception.get(), static_cast<int32_t>(index), 0, 0);
+    context_.dataRec()->hyphenationExceptions->setObjectForKey(exception.get(), static_cast<int32_t>(index), 0, 0);
   }
 }
 
-uint8_t InDesignDocument::linkedStoryOptionBits() {
+uint8_t IDDocumentListReader::linkedStoryOptionBits() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138514));
   if (data == nullptr) return 0;
   uint8_t bits = 1;
@@ -107,20 +110,20 @@ uint8_t InDesignDocument::linkedStoryOptionBits() {
   return bits;
 }
 
-void InDesignDocument::readLinkedStoryOption() {
+void IDDocumentListReader::readLinkedStoryOption() {
   const uint8_t read = linkedStoryOptionBits();
   if (read == 0) return;
   // Options the version does not hold keep the document's defaults.
   const uint8_t given = context_.versionCode >= 2048 ? 0x1F : 0x0F;
-  uint8_t &bits = dataRec->linkedStoryOptions;
+  uint8_t &bits = context_.dataRec()->linkedStoryOptions;
   bits = static_cast<uint8_t>((bits & ~given) | (read & given));
   if (context_.versionCode >= 2048) context_.listExtras.linkedStoryFurtherOption = (read & (1u << 5)) != 0;
 }
 
-void InDesignDocument::readLinkedPageItemOption() {
+void IDDocumentListReader::readLinkedPageItemOption() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138590));
   if (data == nullptr) return;
-  uint8_t &bits = dataRec->linkedPageItemOption.flags;
+  uint8_t &bits = context_.dataRec()->linkedPageItemOption.flags;
   setBit(&bits, VKLinkedPageItemOption::kUpdateLinkWhileSaving, readFlag(data));
   setBit(&bits, VKLinkedPageItemOption::kWarnOnUpdateOfEditedPageItem, readFlag(data));
   context_.listExtras.linkedPageItemPreserveKind = readFlag(data);
@@ -135,16 +138,16 @@ void InDesignDocument::readLinkedPageItemOption() {
   }
 }
 
-void InDesignDocument::readStyleMappings() {
-  if (dataRec->styleMappings != nullptr) return;
+void IDDocumentListReader::readStyleMappings() {
+  if (context_.dataRec()->styleMappings != nullptr) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138544));
   if (data == nullptr) return;
   // Paragraph, character, table, cell and object style mappings.
-  dataRec->styleMappings = new VKArray(5, 5);
+  context_.dataRec()->styleMappings = new VKArray(5, 5);
   for (int kind = 0; kind < 5 && !data->isAtEnd(); ++kind) {
     const int64_t count = fittingCount(data, data->readUInt32(), 4);
     auto mappings = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(count, 1), 5));
-    dataRec->styleMappings->addObject(mappings.get());
+    context_.dataRec()->styleMappings->addObject(mappings.get());
     for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
       auto mapping = VKRef<VKStyleMappingData>::adopt(new VKStyleMappingData());
       mapping->record.sourceStyle = VKRef<VKString>::adopt(objects_.readString(data));
@@ -155,12 +158,12 @@ void InDesignDocument::readStyleMappings() {
   }
 }
 
-void InDesignDocument::readTextVariables() {
-  if (dataRec->textVariables != nullptr) return;
+void IDDocumentListReader::readTextVariables() {
+  if (context_.dataRec()->textVariables != nullptr) return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10378));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
-  dataRec->textVariables = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
+  context_.dataRec()->textVariables = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -182,13 +185,13 @@ void InDesignDocument::readTextVariables() {
       setBit(&record.flags, kVKTextVariableDeleteEndPunctuation, (options & 0x40) != 0);
       record.TextBefore = VKRef<VKString>::adopt(objects_.readString(data));
       record.TextAfter = VKRef<VKString>::adopt(objects_.readString(data));
-      dataRec->textVariables->setObjectForKey(variable.get(), id, 0, 0);
+      context_.dataRec()->textVariables->setObjectForKey(variable.get(), id, 0, 0);
     }
   }
 }
 
-void InDesignDocument::readSections() {
-  if (dataRec->sections != nullptr) return;
+void IDDocumentListReader::readSections() {
+  if (context_.dataRec()->sections != nullptr) return;
   VKRef<VKData> ids;
   int64_t count = 0;
   if (VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 19457))) {
@@ -199,10 +202,10 @@ void InDesignDocument::readSections() {
     count = ids ? ids->length() / 4 : 0;
   }
   if (count == 0) {
-    VKAddDocumentError(this, 0, 1, 14, nullptr);
+    VKAddDocumentError(&context_.document, 0, 1, 14, nullptr);
     return;
   }
-  dataRec->sections = new VKBinaryDict(count, 64);
+  context_.dataRec()->sections = new VKBinaryDict(count, 64);
   const auto *idWords = reinterpret_cast<const int32_t *>(ids->bytes());
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idWords[index];
@@ -229,54 +232,54 @@ void InDesignDocument::readSections() {
         record.Pagination = readLong(data);
         record.value = readLong(data);
       }
-      dataRec->sections->setObjectForKey(section.get(), id, 0, 0);
+      context_.dataRec()->sections->setObjectForKey(section.get(), id, 0, 0);
     }
   }
 }
 
-void InDesignDocument::readDocumentLabels() {
-  if (dataRec->keyValues != nullptr) return;
+void IDDocumentListReader::readDocumentLabels() {
+  if (context_.dataRec()->keyValues != nullptr) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 90891));
   if (data == nullptr || static_cast<uint16_t>(data->readUInt16()) != 0x7B7B) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
-  dataRec->keyValues = new VKArray(count + 1, 2);
+  context_.dataRec()->keyValues = new VKArray(count + 1, 2);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto key = VKRef<VKString>::adopt(objects_.readString(data));
     auto value = VKRef<VKString>::adopt(objects_.readString(data));
-    const bool ownName = dataRec->applicationName != nullptr && dataRec->applicationName->length() > 0 &&
-                         key->isEqualToString(dataRec->applicationName);
+    const bool ownName = context_.dataRec()->applicationName != nullptr && context_.dataRec()->applicationName->length() > 0 &&
+                         key->isEqualToString(context_.dataRec()->applicationName);
     if (ownName || key->isEqualToCString("OEBExportOptions") || key->isEqualToCString("XHTMLExportOptions") ||
         value->length() == 0 || value->length() > kMaxLabelValueLength)
       continue;
     auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
     pair->record.Key = key;
     pair->record.Value = value;
-    dataRec->keyValues->addObject(pair.get());
+    context_.dataRec()->keyValues->addObject(pair.get());
   }
 }
 
-void InDesignDocument::readDocumentUsers() {
-  if (dataRec->documentUsers != nullptr) return;
+void IDDocumentListReader::readDocumentUsers() {
+  if (context_.dataRec()->documentUsers != nullptr) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 42051));
   if (data == nullptr) return;
   // A user takes at least its colour.
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
-  dataRec->documentUsers = new VKArray(std::max<int64_t>(count, 1), 4);
+  context_.dataRec()->documentUsers = new VKArray(std::max<int64_t>(count, 1), 4);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto user = VKRef<VKDocUser>::adopt(new VKDocUser());
     user->record.UserName = VKRef<VKString>::adopt(objects_.readString(data));
     if (context_.versionCode <= 768) data->skip(4);
     user->record.UserColor = readLong(data);
-    dataRec->documentUsers->addObject(user.get());
+    context_.dataRec()->documentUsers->addObject(user.get());
   }
 }
 
-void InDesignDocument::readAssignments() {
-  if (dataRec->assignments != nullptr) return;
+void IDDocumentListReader::readAssignments() {
+  if (context_.dataRec()->assignments != nullptr) return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 114195));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
-  dataRec->assignments = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
+  context_.dataRec()->assignments = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -322,17 +325,17 @@ void InDesignDocument::readAssignments() {
         record.assignedStoryCount = static_cast<int32_t>(storyList->count());
         record.stories = VKRef<VKObject>::retain(storyList.get());
       }
-      dataRec->assignments->setObjectForKey(assignment.get(), id, 0, 0);
+      context_.dataRec()->assignments->setObjectForKey(assignment.get(), id, 0, 0);
     }
   }
 }
 
-void InDesignDocument::readArticles() {
-  if (dataRec->articles != nullptr) return;
+void IDDocumentListReader::readArticles() {
+  if (context_.dataRec()->articles != nullptr) return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 137987));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
-  dataRec->articles = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
+  context_.dataRec()->articles = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -353,14 +356,14 @@ void InDesignDocument::readArticles() {
         record.members = VKRef<VKObject>::adopt(objects_.readIDList(data, data->readUInt32()));
       }
     }
-    dataRec->articles->setObjectForKey(article.get(), id, 0, 0);
+    context_.dataRec()->articles->setObjectForKey(article.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readBulletsAndNumbering() {
-  if (dataRec->bulletsNumbering != nullptr) return;
+void IDDocumentListReader::readBulletsAndNumbering() {
+  if (context_.dataRec()->bulletsNumbering != nullptr) return;
   auto *numbering = new VKBulletsNumbering();
-  dataRec->bulletsNumbering = numbering;
+  context_.dataRec()->bulletsNumbering = numbering;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107656))) {
     context_.listExtras.bulletsValue = readShort(data);
     // A bullet takes at least three values, a string length and its byte.
@@ -388,15 +391,15 @@ void InDesignDocument::readBulletsAndNumbering() {
   }
 }
 
-void InDesignDocument::readMetadataPacket() {
-  if (dataRec->xmpMetadata != nullptr || !context_.fileMgr) return;
+void IDDocumentListReader::readMetadataPacket() {
+  if (context_.dataRec()->xmpMetadata != nullptr || !context_.fileMgr) return;
   VKInputStream *stream = context_.fileMgr->stream();
   const int64_t page = context_.fileMgr->filePageCount();
   if (stream == nullptr || page <= 0) return;
   const int64_t fileLength = stream->length();
   const int64_t start = page * 4096 + 24;
   if (start + 12 > fileLength) {
-    VKAddDocumentError(this, 0, 1, 17, "metadata block past the end of the file");
+    VKAddDocumentError(&context_.document, 0, 1, 17, "metadata block past the end of the file");
     return;
   }
   const int64_t saved = stream->position();
@@ -405,7 +408,7 @@ void InDesignDocument::readMetadataPacket() {
   if (length > 0) {
     // The packet follows 8 more bytes; a length past the file is no packet.
     if (length > kMaxMetadataLength || start + 12 + length > fileLength) {
-      VKAddDocumentError(this, 0, 1, 17, "metadata packet past the end of the file");
+      VKAddDocumentError(&context_.document, 0, 1, 17, "metadata packet past the end of the file");
     } else if (stream->skip(8) == 0) {
       auto *buffer = new VKData(1, length + 1, 0, 0, true);
       int64_t got = 0;
@@ -413,14 +416,14 @@ void InDesignDocument::readMetadataPacket() {
         buffer->release();
       } else {
         buffer->setByteOrder(context_.objectByteOrder);
-        dataRec->xmpMetadata = buffer;
+        context_.dataRec()->xmpMetadata = buffer;
       }
     }
   }
   stream->seek(saved);
 }
 
-void InDesignDocument::readDataMerge() {
+void IDDocumentListReader::readDataMerge() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 107085))) {
     if (data->length() > 11 && !context_.listExtras.dataMergeSource) {
       data->skip(8);
@@ -435,7 +438,7 @@ void InDesignDocument::readDataMerge() {
     }
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107024))) {
-    VKDataMergeOption &option = dataRec->dataMergeOption;
+    VKDataMergeOption &option = context_.dataRec()->dataMergeOption;
     option.FittingOption = readLong(data);
     setBit(&option.flags, VKDataMergeOption::kCenterImage, readFlag(data));
     setBit(&option.flags, VKDataMergeOption::kLinkImages, readFlag(data));
@@ -451,7 +454,7 @@ void InDesignDocument::readDataMerge() {
       auto value = VKRef<VKString>::adopt(objects_.readString(data));
       if (name->isEqualToCString("Delimiter")) {
         import[0] = value->isEqualToCString("9") ? 1 : 0;
-        dataRec->dataMergeOption.DataSourceFileType = import[0];
+        context_.dataRec()->dataMergeOption.DataSourceFileType = import[0];
       } else if (name->isEqualToCString("PreserveSpaces")) {
         VKParseInt(value->cString(), &import[1]);
       } else if (name->isEqualToCString("Encoding")) {
@@ -463,13 +466,13 @@ void InDesignDocument::readDataMerge() {
   }
 }
 
-void InDesignDocument::readMotionPresets() {
-  if (dataRec->motionPresets != nullptr) return;
+void IDDocumentListReader::readMotionPresets() {
+  if (context_.dataRec()->motionPresets != nullptr) return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 132414));
   if (list == nullptr) return;
   const auto count = static_cast<int32_t>(list->readUInt32());
   if (count < 1) return;
-  dataRec->motionPresets = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
+  context_.dataRec()->motionPresets = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -484,7 +487,7 @@ void InDesignDocument::readMotionPresets() {
                                                           kAnimationEndTag + kAnimationEndTagLength)
                                             : nullptr;
     if (found == nullptr || found == begin + available) {
-      warnCorrupt(this);
+      warnCorrupt(&context_.document);
       continue;
     }
     const int64_t length = (found - begin) + kAnimationEndTagLength;
@@ -496,7 +499,7 @@ void InDesignDocument::readMotionPresets() {
     data->readUInt32();  // a value of no known use
     record.member = VKRef<VKObject>::adopt(objects_.readString(data));
     record.Name = VKRef<VKString>::adopt(objects_.readString(data));
-    dataRec->motionPresets->setObjectForKey(preset.get(), id, 0, 0);
+    context_.dataRec()->motionPresets->setObjectForKey(preset.get(), id, 0, 0);
   }
 }
 

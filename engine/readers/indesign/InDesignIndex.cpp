@@ -12,7 +12,7 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/navigation/VKIndex.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDIndexReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -49,12 +49,12 @@ VKArray *idArray(VKData *data, int64_t count, bool asAnchors) {
 
 }  // namespace
 
-void InDesignDocument::readTopics() {
-  if (dataRec->indexTopics != nullptr) return;
+void IDIndexReader::readTopics() {
+  if (context_.dataRec()->indexTopics != nullptr) return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77827));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
-  dataRec->indexTopics = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
+  context_.dataRec()->indexTopics = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto indexId = static_cast<int32_t>(list->readUInt32());
     char hex[16];
@@ -63,7 +63,7 @@ void InDesignDocument::readTopics() {
     auto topicIndex = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
     topicIndex->record.Self = indexId;
     topicIndex->record.topics = VKRef<VKArray>::adopt(new VKArray(4, 8));
-    dataRec->indexTopics->setObjectForKey(topicIndex.get(), indexId, 0, 0);
+    context_.dataRec()->indexTopics->setObjectForKey(topicIndex.get(), indexId, 0, 0);
 
     auto indexObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(indexId));
     VKData *topicList = packetData(InDesignFileMgr::packetOfObject(indexObject.get(), 77829));
@@ -133,10 +133,10 @@ void InDesignDocument::readTopics() {
   }
 }
 
-void InDesignDocument::readIndexOptions() {
+void IDIndexReader::readIndexOptions() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77840));
   if (data == nullptr) return;
-  VKIndexOptions &options = dataRec->indexOptions;
+  VKIndexOptions &options = context_.dataRec()->indexOptions;
   IDDocumentListExtras &extras = context_.listExtras;
   replaceString(&options.Title, objects_.readString(data));
   replaceString(&options.TitleStyle, objects_.readString(data));
@@ -170,7 +170,7 @@ void InDesignDocument::readIndexOptions() {
   }
 }
 
-VKArray *InDesignDocument::readIndexHeaderGroups(VKData *data, int64_t count) {
+VKArray *IDIndexReader::readIndexHeaderGroups(VKData *data, int64_t count) {
   if (count <= 0) return nullptr;
   count = fittingCount(data, count, 4);
   auto *groups = new VKArray(std::max<int64_t>(count, 1), 4);
@@ -196,13 +196,13 @@ VKArray *InDesignDocument::readIndexHeaderGroups(VKData *data, int64_t count) {
   return groups;
 }
 
-void InDesignDocument::readIndexingSortOptions() {
-  if (dataRec->indexingSortOptions != nullptr) return;
+void IDIndexReader::readIndexingSortOptions() {
+  if (context_.dataRec()->indexingSortOptions != nullptr) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77950));
   if (data == nullptr) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   auto *options = new VKArray(std::max<int64_t>(count, 1), 4);
-  dataRec->indexingSortOptions = options;
+  context_.dataRec()->indexingSortOptions = options;
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto option = VKRef<VKIndexSortOption>::adopt(new VKIndexSortOption());
     VKIndexSortOptionRec &record = option->record;
@@ -217,8 +217,8 @@ void InDesignDocument::readIndexingSortOptions() {
   }
 }
 
-void InDesignDocument::readIndexHeaderSetting() {
-  if (dataRec->indexHeaderSettings != nullptr) return;
+void IDIndexReader::readIndexHeaderSetting() {
+  if (context_.dataRec()->indexHeaderSettings != nullptr) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77838));
   if (data == nullptr) return;
   auto setting = VKRef<VKIndexHeaderSetting>::adopt(new VKIndexHeaderSetting());
@@ -235,10 +235,10 @@ void InDesignDocument::readIndexHeaderSetting() {
   const auto count = static_cast<int64_t>(data->readUInt32());
   record.groups = VKRef<VKArray>::adopt(readIndexHeaderGroups(data, count));
   if (count != 0 && (!record.groups || record.groups->count() == 0)) return;
-  dataRec->indexHeaderSettings = setting.detach();
+  context_.dataRec()->indexHeaderSettings = setting.detach();
 }
 
-void InDesignDocument::readIndexInstances() {
+void IDIndexReader::readIndexInstances() {
   if (context_.listExtras.indexInstances) return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77897));
   if (list == nullptr) return;

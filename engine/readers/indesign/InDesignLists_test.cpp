@@ -474,20 +474,20 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
                         {16915, f.bytes().u32(0).u16(1).u32(300).bytes()},
                         {107675, f.bytes().u32(0).u16(1).u32(400).u32(401).bytes()},
                         {132866, idList(f.bytes(), {500})}});
-  opened->readLanguages();
-  opened->readLinguistics();
-  opened->readLinkResourceMap();
-  opened->readKinsokuTables();
-  opened->readNumberingLists();
-  opened->readConditions();
+  opened->lists().readLanguages();
+  opened->lists().readLinguistics();
+  opened->lists().readLinkResourceMap();
+  opened->lists().readKinsokuTables();
+  opened->lists().readNumberingLists();
+  opened->lists().readConditions();
   ASSERT_EQ(opened->dataRec->languages->count(), 2);
   EXPECT_EQ(text(static_cast<VKLanguage *>(opened->dataRec->languages->objectForKey(12))->record.Name.get()), "French");
-  EXPECT_EQ(opened->documentLanguage(), 12);
+  EXPECT_EQ(opened->lists().documentLanguage(), 12);
   auto *linguistic = static_cast<VKLinguistic *>(opened->dataRec->linguistics->objectForKey(600));
   ASSERT_NE(linguistic, nullptr);
   EXPECT_EQ(text(linguistic->record.SpellingVendor.get()), "Hunspell");
   EXPECT_EQ(linguistic->record.DoubleQuotes[1], 0x201D);
-  EXPECT_EQ(opened->linkResourceMap()->length(), 12);
+  EXPECT_EQ(opened->lists().linkResourceMap()->length(), 12);
   auto *kinsoku = static_cast<VKKinsoku *>(opened->dataRec->kinsokuTables->objectForKey(300));
   EXPECT_EQ(kinsoku->record.kind, 2);
   EXPECT_EQ(text(kinsoku->record.CantBeginLineChars.get()), "ab");
@@ -504,8 +504,8 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   Fixture old(4);
   old.object(600, {{11535, old.bytes().string8("French").string8("fr").string8("-").u16(12).u32(3).bytes()}}, 11527);
   auto four = old.open({}, {{107675, old.bytes().u32(400).u16(0).bytes()}});
-  four->readNumberingLists();
-  four->readLinguistics();
+  four->lists().readNumberingLists();
+  four->lists().readLinguistics();
   EXPECT_EQ(four->dataRec->numberingLists, nullptr);
   EXPECT_FALSE(static_cast<VKLinguistic *>(four->dataRec->linguistics->objectForKey(600))->record.SpellingVendor);
 }

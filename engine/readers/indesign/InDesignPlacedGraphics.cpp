@@ -477,7 +477,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
         int32_t id = 0;
         VKParseInt(rest.c_str(), &id);
         picture->file.value = id;
-        picture->file.seventhName = VKRef<VKString>::adopt(text2ImagePrompt(id));
+        picture->file.seventhName = VKRef<VKString>::adopt(lists_.text2ImagePrompt(id));
       }
     }
     if (record.fileType == 0) {

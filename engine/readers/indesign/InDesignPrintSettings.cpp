@@ -11,7 +11,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPrintPreference.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -264,7 +264,7 @@ void copyPresetSwitches(VKPrintPreferenceRec *record) {
 
 }  // namespace
 
-void InDesignDocument::readPrintPreset(VKData *data, VKPrintPreference *preference) {
+void IDPrintSettingsReader::readPrintPreset(VKData *data, VKPrintPreference *preference) {
   if (data == nullptr || preference == nullptr) return;
   VKPrintPresetRec &preset = preference->record.preset;
   if (preset.presetOffset == 0) {
@@ -288,24 +288,24 @@ void InDesignDocument::readPrintPreset(VKData *data, VKPrintPreference *preferen
   copyPresetSwitches(&preference->record);
 }
 
-void InDesignDocument::readPrintPreferenceRecord(int32_t tag) {
+void IDPrintSettingsReader::readPrintPreferenceRecord(int32_t tag) {
   VKRef<VKData> &slot = tag == 2802 ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag)))
     slot = VKRef<VKData>::retain(data);
   parsePrintPreference(tag == 2802);
 }
 
-void InDesignDocument::parsePrintPreference(bool isBooklet) {
+void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
   VKData *data = (isBooklet ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket).get();
   if (data == nullptr) return;
   VKRef<VKObject> &slot = isBooklet ? context_.listExtras.printBookletPrintPreference : context_.listExtras.printPreference;
   if (!slot) slot = VKRef<VKObject>::adopt(new VKPrintPreference());
   auto *preference = static_cast<VKPrintPreference *>(slot.get());
-  VKInitPrintPreferenceDefaults(dataRec, preference);
+  VKInitPrintPreferenceDefaults(context_.dataRec(), preference);
   // The document keeps the settings and the packet, whose platform print
   // record the IDML writer copies.
-  VKObject **kept = isBooklet ? &dataRec->printBookletPrintPreference : &dataRec->printPreference;
-  VKData **record = isBooklet ? &dataRec->bookletPrintRecord : &dataRec->printRecord;
+  VKObject **kept = isBooklet ? &context_.dataRec()->printBookletPrintPreference : &context_.dataRec()->printPreference;
+  VKData **record = isBooklet ? &context_.dataRec()->bookletPrintRecord : &context_.dataRec()->printRecord;
   if (*kept != preference) {
     VKReleaseAndNull(kept);
     *kept = preference;
@@ -322,7 +322,7 @@ void InDesignDocument::parsePrintPreference(bool isBooklet) {
     preset.platformLength = 0;
     preset.presetOffset = 0;
     readPrintPreset(data, preference);
-    if ((preset.flags & kVKPresetBleedMarks) == 0) dataRec->documentPreference.flags |= kDocumentPreferenceNoBleedMarks;
+    if ((preset.flags & kVKPresetBleedMarks) == 0) context_.dataRec()->documentPreference.flags |= kDocumentPreferenceNoBleedMarks;
     return;
   }
   preset.platformLength = static_cast<int32_t>(data->readUInt32());
@@ -370,11 +370,11 @@ void InDesignDocument::parsePrintPreference(bool isBooklet) {
   }
 }
 
-void InDesignDocument::readPrintBookletOption() {
+void IDPrintSettingsReader::readPrintBookletOption() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2800));
   if (data == nullptr) return;
-  if (dataRec->printBookletOption == nullptr) dataRec->printBookletOption = new VKPrintBookletOption();
-  VKPrintBookletOptionRec &record = static_cast<VKPrintBookletOption *>(dataRec->printBookletOption)->record;
+  if (context_.dataRec()->printBookletOption == nullptr) context_.dataRec()->printBookletOption = new VKPrintBookletOption();
+  VKPrintBookletOptionRec &record = static_cast<VKPrintBookletOption *>(context_.dataRec()->printBookletOption)->record;
   setBit(&record.flags, kBookletFurtherFlag, (data->readUInt32() & 1) != 0);
   record.PageRange = VKRef<VKString>::adopt(objects_.readString(data));
   record.BookletType = readLong(data);

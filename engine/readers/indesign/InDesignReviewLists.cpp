@@ -13,7 +13,10 @@
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPreflight.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -56,16 +59,16 @@ VKBinaryDict *newDictionary(VKBinaryDict **slot, size_t count) {
 
 }  // namespace
 
-void InDesignDocument::readPDFComments() {
-  if (dataRec->pdfComments != nullptr || dataRec->pdfCommentTextDestinations != nullptr ||
-      dataRec->pdfCommentPageItemDestinations != nullptr)
+void IDDocumentListReader::readPDFComments() {
+  if (context_.dataRec()->pdfComments != nullptr || context_.dataRec()->pdfCommentTextDestinations != nullptr ||
+      context_.dataRec()->pdfCommentPageItemDestinations != nullptr)
     return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 72885));
   if (list == nullptr) return;
 
   const std::vector<int32_t> commentIDs = nextIDList(list);
   if (!commentIDs.empty()) {
-    VKBinaryDict *comments = newDictionary(&dataRec->pdfComments, commentIDs.size());
+    VKBinaryDict *comments = newDictionary(&context_.dataRec()->pdfComments, commentIDs.size());
     for (const int32_t id : commentIDs) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
       if (!object) continue;
@@ -116,7 +119,7 @@ void InDesignDocument::readPDFComments() {
     const std::vector<int32_t> ids = nextIDList(list);
     if (ids.empty()) continue;
     VKBinaryDict *destinations = newDictionary(
-        pageItems ? &dataRec->pdfCommentPageItemDestinations : &dataRec->pdfCommentPageDestinations, ids.size());
+        pageItems ? &context_.dataRec()->pdfCommentPageItemDestinations : &context_.dataRec()->pdfCommentPageDestinations, ids.size());
     const int32_t referenceTag = pageItems ? 72848 : 72846;
     const int32_t placeTag = pageItems ? 72849 : 72847;
     for (const int32_t id : ids) {
@@ -149,7 +152,7 @@ void InDesignDocument::readPDFComments() {
 
   const std::vector<int32_t> textIDs = nextIDList(list);
   if (textIDs.empty()) return;
-  VKBinaryDict *destinations = newDictionary(&dataRec->pdfCommentTextDestinations, textIDs.size());
+  VKBinaryDict *destinations = newDictionary(&context_.dataRec()->pdfCommentTextDestinations, textIDs.size());
   for (const int32_t id : textIDs) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
@@ -174,20 +177,20 @@ void InDesignDocument::readPDFComments() {
   }
 }
 
-void InDesignDocument::readPreflightProfiles() {
-  if (dataRec->preflightProfiles != nullptr) return;
+void IDDocumentListReader::readPreflightProfiles() {
+  if (context_.dataRec()->preflightProfiles != nullptr) return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 80423));
   if (list == nullptr) return;
   const auto count = static_cast<int32_t>(list->readUInt32());
   if (count < 1) return;
-  dataRec->preflightProfiles = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
+  context_.dataRec()->preflightProfiles = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto profile = VKRef<VKPreflightProfile>::adopt(new VKPreflightProfile());
     profile->record.Self = id;
-    dataRec->preflightProfiles->setObjectForKey(profile.get(), id, 0, 0);
+    context_.dataRec()->preflightProfiles->setObjectForKey(profile.get(), id, 0, 0);
     for (int64_t position = 0; position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
       if (!objects_.hasPacketData(packet)) continue;

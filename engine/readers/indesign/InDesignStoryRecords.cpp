@@ -51,7 +51,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   };
 
   // The document's linked-story options hold for every story.
-  record.linkedStoryOptions = linkedStoryOptionBits();
+  record.linkedStoryOptions = lists_.linkedStoryOptionBits();
   if (VKData *direction = data(331670); direction != nullptr && direction->length() >= 2) {
     record.storyPreference.StoryDirection = direction->readUInt16() + 1;
   }

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
 
@@ -25,7 +28,7 @@ bool matchesMarker(const uint8_t *bytes) {
 
 }  // namespace
 
-void InDesignDocument::readText2ImageMarkers() {
+void IDDocumentListReader::readText2ImageMarkers() {
   if (!text2ImageMarkers_) text2ImageMarkers_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), kMarkerListPacket);
   if (!objects_.hasPacketData(packet)) return;
@@ -49,7 +52,7 @@ void InDesignDocument::readText2ImageMarkers() {
   }
 }
 
-VKString *InDesignDocument::text2ImagePrompt(int32_t imageId) {
+VKString *IDDocumentListReader::text2ImagePrompt(int32_t imageId) {
   if (!text2ImageMarkers_ || !text2ImageEntries_ || !context_.fileMgr) return nullptr;
   const auto *entry = static_cast<const IDText2ImageEntry *>(text2ImageEntries_->objectForKey(imageId));
   if (entry == nullptr || !entry->text) return nullptr;

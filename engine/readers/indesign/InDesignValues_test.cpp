@@ -282,14 +282,14 @@ TEST(InDesignText2Image, Prompts) {
   writer.addObjectInPages(12, 9998, objectData(writer, {{148743, std::vector<uint8_t>(empty.begin(), empty.end())}}),
                           {});
   auto opened = openInDesign(writer.build());
-  EXPECT_EQ(opened->text2ImagePrompt(500), nullptr);
-  opened->readText2ImageMarkers();
-  auto cat = VKRef<VKString>::adopt(opened->text2ImagePrompt(500));
+  EXPECT_EQ(opened->lists().text2ImagePrompt(500), nullptr);
+  opened->lists().readText2ImageMarkers();
+  auto cat = VKRef<VKString>::adopt(opened->lists().text2ImagePrompt(500));
   ASSERT_TRUE(cat);
   EXPECT_STREQ(cat->cString(), "a \"fat\" cat");
-  EXPECT_EQ(opened->text2ImagePrompt(501), nullptr);
-  EXPECT_EQ(opened->text2ImagePrompt(502), nullptr);
-  EXPECT_EQ(opened->text2ImagePrompt(999), nullptr);
+  EXPECT_EQ(opened->lists().text2ImagePrompt(501), nullptr);
+  EXPECT_EQ(opened->lists().text2ImagePrompt(502), nullptr);
+  EXPECT_EQ(opened->lists().text2ImagePrompt(999), nullptr);
 }
 
 struct PathPointSpec {
