@@ -129,21 +129,21 @@ int32_t InDesignDocument::readContents() {
     call;                                          \
   } while (false)
   ID_STEP(dataRec->spreadCount = 0; dataRec->masterSpreadCount = 0);
-  ID_STEP(readUIColors());
+  ID_STEP(swatches_.readUIColors());
   ID_STEP(VKInitDocumentDefaults(dataRec));
   ID_STEP(markFileObjectIDs());
   ID_STEP(settings_.readVersionHistory());
   ID_STEP(if (readDocumentParts() != 0) return kVKStatusCancelled);
-  ID_STEP(readCompositeFonts(); readFontFamilies(); markCompositeFontFamilies());
+  ID_STEP(fonts_.readCompositeFonts(); fonts_.readFontFamilies(); fonts_.markCompositeFontFamilies());
   ID_STEP(VKResolveStyleFonts(dataRec));
   ID_STEP(settings_.readDefaultTextAttributes());
   ID_STEP(settings_.readDocumentDefaults());
   ID_STEP(lists_.readLanguages(); lists_.readLinguistics(); readLayers());
-  ID_STEP(readSwatches(); readColorGroups(); readInks(); readTrapPresets(); readColorProfiles());
+  ID_STEP(swatches_.readSwatches(); swatches_.readColorGroups(); swatches_.readInks(); swatches_.readTrapPresets(); swatches_.readColorProfiles());
   ID_STEP(VKCopyDefaultTransparencySettings(dataRec);
           VKReadTransparencyAttributes(dataRec->graphicDefaults, &dataRec->defaultTransparency, 1));
-  ID_STEP(readCharacterStyles(); readParagraphStyles(); readTableStyles(); readCellStyles(); readObjectStyles();
-          readTOCStyles());
+  ID_STEP(styles_.readCharacterStyles(); styles_.readParagraphStyles(); styles_.readTableStyles(); styles_.readCellStyles(); styles_.readObjectStyles();
+          styles_.readTOCStyles());
   ID_STEP(hyperlinks_.readHyperlinks(); lists_.readLinkResourceMap(); lists_.readMojikumiTables(); lists_.readKinsokuTables();
           lists_.readBulletsAndNumbering(); lists_.readNumberingLists(); lists_.readConditions());
   ID_STEP(lists_.readPreflightProfiles());

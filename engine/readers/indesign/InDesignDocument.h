@@ -62,6 +62,9 @@ struct VKTextFramePreferenceRec;
 struct VKTextWrapRec;
 
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDStyleReader.h"
+#include "engine/readers/indesign/IDFontReader.h"
+#include "engine/readers/indesign/IDSwatchReader.h"
 #include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/IDIndexReader.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
@@ -105,6 +108,9 @@ class InDesignDocument : public VKDocument {
 
   // The object access and field readers every part builds on.
   IDObjectAccess &objects() { return objects_; }
+  IDStyleReader &styles() { return styles_; }
+  IDFontReader &fonts() { return fonts_; }
+  IDSwatchReader &swatches() { return swatches_; }
   IDPrintSettingsReader &printSettings() { return print_; }
   IDIndexReader &index() { return index_; }
   IDDocumentListReader &lists() { return lists_; }
@@ -119,9 +125,6 @@ class InDesignDocument : public VKDocument {
 
 
 
-  // The UI colour list: the 37 stock colours, then the document's own.
-  void readUIColors();
-  void buildDefaultStockColors();
 
   // The document's settings and document-level lists, one reader per part
   // in a fixed order; 0, or -2 when the run was cancelled between parts.
@@ -138,23 +141,6 @@ class InDesignDocument : public VKDocument {
   // What the list readers keep that the model has no place for.
   const IDDocumentListExtras &listExtras() const { return context_.listExtras; }
 
-  // The style lists, each only while the document has no such group.
-  void readCharacterStyles();
-  void readParagraphStyles();
-  void readTableStyles();
-  void readCellStyles();
-  void readObjectStyles();
-  void readTOCStyles();
-  // A new style group (the caller's, never null) of the list of packet
-  // listClass of the document object, or of the objects of the fallback
-  // class when the packet is missing.
-  VKStylesGroup *readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind);
-  // Fills the style from its object's packets; nested lists read their
-  // styles into the group. ancestors holds the ids being read above it.
-  void readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
-                 std::vector<int32_t> *ancestors);
-  void readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style);
-  static void readEnabledCategories(VKData *data, VKStyle *style);
   // Stories: the story list (packet 546, else every story object) and
   // the XML stories, each story with its text, runs and owner ranges.
   void readStories();
@@ -263,31 +249,7 @@ class InDesignDocument : public VKDocument {
   void readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record);
   void readQRCode(int32_t qrObjectId, VKPicBoxRec *picture);
 
-  // Swatches, colour groups, inks, trap presets and profiles, in this order.
-  // The file's swatches and inks replace those of a new document.
-  void readSwatches();
-  void readColorGroups();
-  void readInks();
-  void readTrapPresets();
-  void readColorProfiles();
-  // Fills a zeroed colour record from a swatch object.
-  void readColorRecord(IDMarkerPacket *object, VKColorData *record);
-  void readInkRecord(IDMarkerPacket *object, VKInk *ink);
-  // The swatch order of the swatch list; null when the file gives none.
-  VKData *swatchOrder() const { return swatchOrder_.get(); }
-  VKBinaryDict *colorProfiles() const { return colorProfiles_.get(); }
 
-  // Font families and composite fonts. A font name's "<XXXX>" groups are
-  // hexadecimal UTF-16 units; a name without one is answered as read.
-  VKString *readFontName(VKData *data);
-  void readCompositeFonts();
-  void readFontFamilies();
-  void markCompositeFontFamilies();
-  // The font family id of a composite font entry; 0 when not read.
-  int32_t compositeEntryFamily(int32_t entryId) const {
-    const auto found = compositeEntryFamilies_.find(entryId);
-    return found != compositeEntryFamilies_.end() ? found->second : 0;
-  }
 
 
   void readLayers();
@@ -305,11 +267,6 @@ class InDesignDocument : public VKDocument {
   // Marks every object id of the file used, so that ids made while reading
   // never equal one.
   void markFileObjectIDs();
-  void readFontFamilyPacket(VKData *data, VKFontFamily *family);
-  void readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry);
-  // The options and entries of a table-of-contents style (packet 71173).
-  void readTOCStyleOptions(VKData *data, VKTOCStyleRec *record, const VKObject *paragraphs,
-                           const VKObject *characters);
   // The story packets beside its text, the hyperlink boundaries among its
   // markers and the table of contents or index that generated it.
   void readStoryRecords(VKStory *story, IDMarkerPacket *object);
@@ -352,11 +309,9 @@ class InDesignDocument : public VKDocument {
   IDDocumentListReader lists_{context_, links_, objects_, paths_, textRanges_};
   IDIndexReader index_{context_, objects_};
   IDPrintSettingsReader print_{context_, objects_};
-  bool swatchesRead_ = false;
-  bool inksRead_ = false;
-  VKRef<VKData> swatchOrder_;
-  VKRef<VKBinaryDict> colorProfiles_;
-  std::unordered_map<int32_t, int32_t> compositeEntryFamilies_;
+  IDSwatchReader swatches_{context_, objects_};
+  IDFontReader fonts_{context_, objects_};
+  IDStyleReader styles_{context_, objects_, options_};
   std::map<int32_t, IDStoryExtras> storyExtras_;
   // Cells made for the document's tables so far (bounded in total).
   int64_t tableCellsMade_ = 0;

@@ -12,7 +12,7 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDFontReader.h"
 
 namespace vkReader {
 
@@ -44,7 +44,7 @@ int64_t fitting(const VKData *data, int64_t count, int64_t size) {
 
 }  // namespace
 
-VKString *InDesignDocument::readFontName(VKData *data) {
+VKString *IDFontReader::readFontName(VKData *data) {
   auto text = VKRef<VKString>::adopt(objects_.readString(data));
   const int64_t count = text->uniLength();
   const char16_t *units = text->uniChars();
@@ -68,7 +68,7 @@ VKString *InDesignDocument::readFontName(VKData *data) {
   return new VKString(decoded.data(), static_cast<int64_t>(decoded.size()));
 }
 
-void InDesignDocument::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
+void IDFontReader::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
   VKFontFamilyRec &record = family->record;
   const int16_t kind = record.shortValues[0];
   record.Name = VKRef<VKString>::adopt(readFontName(data));
@@ -116,15 +116,15 @@ void InDesignDocument::readFontFamilyPacket(VKData *data, VKFontFamily *family) 
   if (context_.versionCode >= 1024) record.writingScript = static_cast<int32_t>(data->readUInt32());
 }
 
-void InDesignDocument::readFontFamilies() {
-  if (dataRec->fontFamilies != nullptr) return;
+void IDFontReader::readFontFamilies() {
+  if (context_.dataRec()->fontFamilies != nullptr) return;
   auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(15878, 15875, nullptr));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorDanger, 9, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 9, nullptr);
     return;
   }
-  dataRec->fontFamilies = new VKBinaryDict(count, 16);
+  context_.dataRec()->fontFamilies = new VKBinaryDict(count, 16);
   const auto *idList = reinterpret_cast<const int32_t *>(ids->bytes());
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idList[index];
@@ -138,7 +138,7 @@ void InDesignDocument::readFontFamilies() {
     IDPacket *packet = nullptr;
     while (objectId != 0) {
       if (!visited.insert(objectId).second) {
-        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, "Font Family");
+        VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, "Font Family");
         packet = nullptr;
         break;
       }
@@ -175,12 +175,12 @@ void InDesignDocument::readFontFamilies() {
         }
       }
     }
-    dataRec->fontFamilies->setObjectForKey(family.get(), id, 0, 0);
+    context_.dataRec()->fontFamilies->setObjectForKey(family.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readCompositeFonts() {
-  if (dataRec->compositeFonts != nullptr) return;
+void IDFontReader::readCompositeFonts() {
+  if (context_.dataRec()->compositeFonts != nullptr) return;
   std::vector<int32_t> fontIDs;
   IDPacket *defaults = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 51973);
   if (objects_.hasPacketData(defaults) && defaults->data->length() < 6) {
@@ -229,10 +229,10 @@ void InDesignDocument::readCompositeFonts() {
     }
     fonts->setObjectForKey(font.get(), fontID, 0, 0);
   }
-  dataRec->compositeFonts = fonts.detach();
+  context_.dataRec()->compositeFonts = fonts.detach();
 }
 
-void InDesignDocument::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry) {
+void IDFontReader::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry) {
   VKCompositeFontEntryRec &record = entry->record;
   record.AppliedFont = VKRef<VKString>::adopt(objects_.readString(data));
   record.Name = record.AppliedFont;
@@ -264,11 +264,11 @@ void InDesignDocument::readCompositeFontEntry(VKData *data, VKCompositeFontEntry
   if (!noRangeList && ranges->count() > 0) record.attachment = VKRef<VKObject>::retain(ranges.get());
 }
 
-void InDesignDocument::markCompositeFontFamilies() {
-  if (dataRec->compositeFonts == nullptr || dataRec->fontFamilies == nullptr) return;
-  VKBinaryDict *families = dataRec->fontFamilies;
-  for (int64_t index = 0; index < dataRec->compositeFonts->count(); ++index) {
-    auto *font = static_cast<VKCompositeFont *>(dataRec->compositeFonts->objectAtIndex(index));
+void IDFontReader::markCompositeFontFamilies() {
+  if (context_.dataRec()->compositeFonts == nullptr || context_.dataRec()->fontFamilies == nullptr) return;
+  VKBinaryDict *families = context_.dataRec()->fontFamilies;
+  for (int64_t index = 0; index < context_.dataRec()->compositeFonts->count(); ++index) {
+    auto *font = static_cast<VKCompositeFont *>(context_.dataRec()->compositeFonts->objectAtIndex(index));
     if (font == nullptr || !font->record.Name || !font->record.entries) continue;
     for (int64_t at = 0; at < font->record.entries->count(); ++at) {
       auto *entry = static_cast<VKCompositeFontEntry *>(font->record.entries->objectAtIndex(at));

@@ -88,7 +88,7 @@ TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
   f.object(105, {{7984, f.bytes().string8("None").bytes()}});
   f.object(106, {{7952, swatchName(f, "Spot")}, {7945, f.bytes().u32(0).u32(1).u32(9).bytes()}});
   auto opened = f.open({}, {{7938, idList(f.bytes(), {100, 101, 102, 103, 104, 105, 106})}});
-  opened->readSwatches();
+  opened->swatches().readSwatches();
   ASSERT_EQ(opened->dataRec->swatches->count(), 7);
 
   const VKColorDataRec &orange = swatchOf(opened, 100)->record;
@@ -127,7 +127,7 @@ TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
   EXPECT_EQ(spot.swatchKind, 2);
 
   // A second call reads nothing again.
-  opened->readSwatches();
+  opened->swatches().readSwatches();
   EXPECT_EQ(opened->dataRec->swatches->count(), 7);
 }
 
@@ -139,7 +139,7 @@ TEST(InDesignSwatches, MixedInksInEitherPacketOrder) {
     const auto inks = f.bytes().u32(0).u32(3).u32(7).u32(8).u32(9).bytes();
     f.object(100, amountsFirst ? IDPackets{{7937, amounts}, {8020, inks}} : IDPackets{{8020, inks}, {7937, amounts}});
     auto opened = f.open({}, {{7938, idList(f.bytes(), {100})}});
-    opened->readSwatches();
+    opened->swatches().readSwatches();
     const VKColorDataRec &mixed = swatchOf(opened, 100)->record;
     EXPECT_EQ(mixed.Model, 3);
     ASSERT_TRUE(mixed.mixedInks);
@@ -162,7 +162,7 @@ TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
                  {21763, f.bytes().u16(3).u32(1).u32(2).u32(3).real(0).real(100).real(100).real(50).real(70).real(30).u32(9).bytes()}});
   // The order count (9) is larger than the swatch count (1).
   auto opened = f.open({}, {{7938, f.bytes().u32(1).u32(100).u32(9).u32(100).bytes()}});
-  opened->readSwatches();
+  opened->swatches().readSwatches();
   const VKColorDataRec &ramp = swatchOf(opened, 100)->record;
   EXPECT_NE(ramp.flags & kVKColorRecordGradient, 0u);
   EXPECT_NE(ramp.flags & 0x8000u, 0u);  // the stored kind was not 5
@@ -175,15 +175,15 @@ TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
   EXPECT_DOUBLE_EQ(midpoint(0), 50);
   EXPECT_DOUBLE_EQ(midpoint(1), 0.5);
   EXPECT_DOUBLE_EQ(midpoint(2), 30);
-  EXPECT_EQ(opened->swatchOrder(), nullptr);
+  EXPECT_EQ(opened->swatches().swatchOrder(), nullptr);
 }
 
 TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
   {
     Fixture f;
     auto opened = f.open({}, {});
-    opened->readSwatches();
-    opened->readInks();
+    opened->swatches().readSwatches();
+    opened->swatches().readInks();
     EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
               (std::vector<IDErrorEntry>{{2, 7, ""}, {1, 8, ""}}));
   }
@@ -198,10 +198,10 @@ TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
                             {8033, f.bytes().u32(1000).u32(101).bytes()},
                             {31748, f.bytes().u16(0).u32(0x7FFFFFFF).u32(5).bytes()},
                             {2663, f.bytes().u32(0xFFFFFFF0).bytes()}});
-  opened->readSwatches();
-  opened->readColorGroups();
-  opened->readTrapPresets();
-  opened->readColorProfiles();
+  opened->swatches().readSwatches();
+  opened->swatches().readColorGroups();
+  opened->swatches().readTrapPresets();
+  opened->swatches().readColorProfiles();
   ASSERT_EQ(opened->dataRec->swatches->count(), 1);
   const VKColorDataRec &record = swatchOf(opened, 100)->record;
   EXPECT_EQ(record.mixedInks->count(), 1);
@@ -209,7 +209,7 @@ TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
   // The member names its group and its place in it.
   EXPECT_EQ(record.SwatchColorGroupReference, 101);
   EXPECT_EQ(record.auxID, 0);
-  EXPECT_EQ(opened->colorProfiles()->count(), 1);
+  EXPECT_EQ(opened->swatches().colorProfiles()->count(), 1);
 }
 
 VKFontFamily *familyOf(const OpenedInDesign &opened, int32_t id) {
@@ -225,10 +225,10 @@ TEST(InDesignFonts, FontNamesAndFamilyKinds) {
     Fixture f;
     auto opened = f.open({}, {});
     auto escaped = VKRef<VKData>::adopt(new VKData(f.bytes().string8("Caf<00E9> Sans").bytes().data(), 20));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->readFontName(escaped.get())).get()), "Caf\xC3\xA9 Sans");
+    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(escaped.get())).get()), "Caf\xC3\xA9 Sans");
     // A group cut by the string's end stays as it is.
     auto cut = VKRef<VKData>::adopt(new VKData(f.bytes().string8("A<00E9").bytes().data(), 12));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->readFontName(cut.get())).get()), "A<00E9");
+    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(cut.get())).get()), "A<00E9");
   }
   // Version 8: a family of kind 1 (all names) with a FontType 0 (next word)
   // and one of 31 (unknown); a kind-2 family that points at it; a kind-2
@@ -247,7 +247,7 @@ TEST(InDesignFonts, FontNamesAndFamilyKinds) {
   f.object(101, {{15877, f.bytes().u16(2).u32(100).bytes()}});
   f.object(102, {{15877, f.bytes().u16(2).u32(102).bytes()}});
   auto opened = f.open({}, {{15878, idList(f.bytes(), {100, 101, 102})}});
-  opened->readFontFamilies();
+  opened->fonts().readFontFamilies();
   VKFontFamily *minion = familyOf(opened, 100);
   ASSERT_TRUE(minion->record.fonts);
   ASSERT_EQ(minion->record.fonts->count(), 2);
@@ -279,9 +279,9 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   auto opened = f.open({}, {{15878, idList(f.bytes(), {100})},
                             {51973, f.bytes().u32(200).bytes()},
                             {51971, idList(f.bytes(), {300})}});
-  opened->readCompositeFonts();
-  opened->readFontFamilies();
-  opened->markCompositeFontFamilies();
+  opened->fonts().readCompositeFonts();
+  opened->fonts().readFontFamilies();
+  opened->fonts().markCompositeFontFamilies();
   VKFontFamily *kozuka = familyOf(opened, 100);
   ASSERT_EQ(kozuka->record.fonts->count(), 2);
   EXPECT_EQ(text(styleOf(kozuka, 1)->record.PostScriptName.get()), "Koz-B");
@@ -295,7 +295,7 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   EXPECT_EQ(text(entry->record.FontStyle.get()), "L");
   EXPECT_EQ(entry->record.ScaleOption, 1);
   EXPECT_FALSE(entry->record.attachment);  // its first range starts at 0
-  EXPECT_EQ(opened->compositeEntryFamily(300), 100);
+  EXPECT_EQ(opened->fonts().compositeEntryFamily(300), 100);
 }
 
 VKLinkFileInfo *newLink() { return new VKLinkFileInfo(); }
@@ -700,7 +700,7 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
     for (const auto &[tag, payload] : swatchPackets) {
       if (length > payload.size()) continue;
       auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
-      opened->readColorRecord(cutObject(100, tag, payload, length).get(), swatch.get());
+      opened->swatches().readColorRecord(cutObject(100, tag, payload, length).get(), swatch.get());
     }
     if (length <= resource.size()) {
       auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
@@ -715,7 +715,7 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
     }
     if (length <= ink.size()) {
       auto inkRecord = VKRef<VKInk>::adopt(new VKInk());
-      opened->readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(), inkRecord.get());
+      opened->swatches().readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(), inkRecord.get());
     }
   }
 }
@@ -727,7 +727,7 @@ TEST(InDesignStockColors, DocumentColoursPastTheStockOnes) {
   list.u32(38);
   for (uint32_t id = 24; id < 62; ++id) list.u32(id);
   auto opened = f.open({}, {{7941, list.bytes()}});
-  opened->readUIColors();
+  opened->swatches().readUIColors();
   ASSERT_EQ(opened->dataRec->stockColors->count(), 38);
   const auto *mine = static_cast<const VKStockColor *>(opened->dataRec->stockColors->objectAtIndex(37));
   EXPECT_EQ(mine->stockID, 61);

@@ -19,7 +19,8 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStoryPreference.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDStyleReader.h"
 
 namespace vkReader {
 
@@ -113,55 +114,55 @@ void readNestedList(VKData *data, VKStyleIDList *list) {
 
 }  // namespace
 
-void InDesignDocument::readCharacterStyles() {
-  if (dataRec->characterStyleGroup != nullptr) return;
-  VKStylesGroup *group = readStyleList(versionCode() < kVersion5 ? 559 : 10453,
-                                       versionCode() < kVersion5 ? 559 : 10453, kVKStyleCharacter);
-  if (versionCode() <= kVersion3) group->record.rootGroupID = VKNextObjectID(dataRec);
-  dataRec->characterStyleGroup = group;
+void IDStyleReader::readCharacterStyles() {
+  if (context_.dataRec()->characterStyleGroup != nullptr) return;
+  VKStylesGroup *group = readStyleList(context_.versionCode < kVersion5 ? 559 : 10453,
+                                       context_.versionCode < kVersion5 ? 559 : 10453, kVKStyleCharacter);
+  if (context_.versionCode <= kVersion3) group->record.rootGroupID = VKNextObjectID(context_.dataRec());
+  context_.dataRec()->characterStyleGroup = group;
 }
 
-void InDesignDocument::readParagraphStyles() {
-  if (dataRec->paragraphStyleGroup != nullptr) return;
-  VKStylesGroup *group = readStyleList(versionCode() < kVersion5 ? 558 : 10452,
-                                       versionCode() < kVersion5 ? 558 : 10452, kVKStyleParagraph);
-  if (versionCode() <= kVersion3) group->record.rootGroupID = VKNextObjectID(dataRec);
-  dataRec->paragraphStyleGroup = group;
+void IDStyleReader::readParagraphStyles() {
+  if (context_.dataRec()->paragraphStyleGroup != nullptr) return;
+  VKStylesGroup *group = readStyleList(context_.versionCode < kVersion5 ? 558 : 10452,
+                                       context_.versionCode < kVersion5 ? 558 : 10452, kVKStyleParagraph);
+  if (context_.versionCode <= kVersion3) group->record.rootGroupID = VKNextObjectID(context_.dataRec());
+  context_.dataRec()->paragraphStyleGroup = group;
 }
 
-void InDesignDocument::readTableStyles() {
-  if (dataRec->tableStyleGroup != nullptr) return;
-  if (versionCode() <= kVersion3) {
-    VKCreateDefaultTableStyles(dataRec, 0);
+void IDStyleReader::readTableStyles() {
+  if (context_.dataRec()->tableStyleGroup != nullptr) return;
+  if (context_.versionCode <= kVersion3) {
+    VKCreateDefaultTableStyles(context_.dataRec(), 0);
     return;
   }
-  dataRec->tableStyleGroup = readStyleList(versionCode() < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
+  context_.dataRec()->tableStyleGroup = readStyleList(context_.versionCode < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
 }
 
-void InDesignDocument::readCellStyles() {
-  if (dataRec->cellStyleGroup != nullptr) return;
-  if (versionCode() <= kVersion3) {
-    VKCreateDefaultCellStyles(dataRec, 0);
+void IDStyleReader::readCellStyles() {
+  if (context_.dataRec()->cellStyleGroup != nullptr) return;
+  if (context_.versionCode <= kVersion3) {
+    VKCreateDefaultCellStyles(context_.dataRec(), 0);
     return;
   }
-  dataRec->cellStyleGroup = readStyleList(131658, 131610, kVKStyleCell);
+  context_.dataRec()->cellStyleGroup = readStyleList(131658, 131610, kVKStyleCell);
 }
 
-void InDesignDocument::readObjectStyles() {
-  if (dataRec->objectStyleGroup != nullptr) return;
-  if (versionCode() <= kVersion3) {
-    VKCreateDefaultObjectStyles(dataRec, 0);
+void IDStyleReader::readObjectStyles() {
+  if (context_.dataRec()->objectStyleGroup != nullptr) return;
+  if (context_.versionCode <= kVersion3) {
+    VKCreateDefaultObjectStyles(context_.dataRec(), 0);
     return;
   }
-  dataRec->objectStyleGroup = readStyleList(versionCode() < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
+  context_.dataRec()->objectStyleGroup = readStyleList(context_.versionCode < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
 }
 
-VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind) {
+VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind) {
   auto *group = new VKStylesGroup();
   group->record.kind = styleKind;
   // Old lists carry a 16-bit count after the first id and a position
   // after the ids; collected ids are plain.
-  bool old = versionCode() <= kVersion4;
+  bool old = context_.versionCode <= kVersion4;
   // The lists sit in the resources object; older files may keep them in
   // the document object.
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), listClass);
@@ -170,7 +171,7 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   int64_t count = 0;
   if (objects_.hasPacketData(packet)) {
     list = packet->data;
-    if (versionCode() >= kVersion5) {
+    if (context_.versionCode >= kVersion5) {
       count = list->length() / 4 - 1 - (styleKind == kVKStyleObject ? 2 : 0);
     } else {
       count = 1;
@@ -192,8 +193,8 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
     return group;
   }
   if (!list) {
-    if (styleKind != kVKStyleCell || versionCode() >= kVersion5) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptStylesList,
+    if (styleKind != kVKStyleCell || context_.versionCode >= kVersion5) {
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptStylesList,
                          listErrorText(styleKind));
     }
     return group;
@@ -249,10 +250,10 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   return group;
 }
 
-void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
+void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
                                  std::vector<int32_t> *ancestors) {
   VKStyleRec &record = style->record;
-  VKInitStyleRecord(dataRec, &record);
+  VKInitStyleRecord(context_.dataRec(), &record);
   VKObjectStyleSettings &objectSettings = record.objectStyle;
   auto readNested = [&](VKData *data, VKStyleIDList *list) {
     readNestedList(data, list);
@@ -320,7 +321,7 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
       }
       case 112932: {
         auto *options = new VKTextFrameOptions();
-        options->record = dataRec->textFramePreference;
+        options->record = context_.dataRec()->textFramePreference;
         options_.readTextFrameOptions(data, &options->record);
         objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
         break;
@@ -354,8 +355,8 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
                                            : static_cast<uint16_t>(record.exportFlags & ~bit);
         };
         setBit(kVKStyleSplitDocument, data->readUInt16());
-        if (versionCode() >= kVersion9) setBit(kVKStyleEmitCss, data->readUInt16());
-        if (versionCode() > kVersion13 - 1) setBit(kVKStyleIncludeClass, data->readUInt16());
+        if (context_.versionCode >= kVersion9) setBit(kVKStyleEmitCss, data->readUInt16());
+        if (context_.versionCode > kVersion13 - 1) setBit(kVKStyleIncludeClass, data->readUInt16());
         break;
       }
       case 52530: {
@@ -372,9 +373,9 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
   }
 }
 
-void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style) {
+void IDStyleReader::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style) {
   VKStyleRec &record = style->record;
-  const int32_t version = versionCode();
+  const int32_t version = context_.versionCode;
   if (record.kind == kVKStyleObject) {
     record.BasedOn = static_cast<int32_t>(data->readUInt32());
     record.Name = VKRef<VKString>::adopt(objects_.readString(data));
@@ -407,7 +408,7 @@ void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKSty
   if (record.isNormal && group->record.normalStyleID == 0) group->record.normalStyleID = record.Self;
 }
 
-void InDesignDocument::readEnabledCategories(VKData *data, VKStyle *style) {
+void IDStyleReader::readEnabledCategories(VKData *data, VKStyle *style) {
   auto &flags = style->record.objectStyle.enableFlags;
   flags.reset();
   const uint32_t count = data->readUInt32();

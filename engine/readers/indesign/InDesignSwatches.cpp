@@ -17,7 +17,7 @@
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKSwatchParts.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDSwatchReader.h"
 
 namespace vkReader {
 
@@ -59,7 +59,7 @@ const int32_t *idsOf(const VKData *ids) { return reinterpret_cast<const int32_t 
 
 }  // namespace
 
-void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swatch) {
+void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch) {
   if (object == nullptr || swatch == nullptr) return;
   VKColorDataRec &record = swatch->record;
   record.colorID = object->objectId();
@@ -186,7 +186,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       case 7984:
         record.flags |= kVKColorRecordNoColor;
         record.alpha = 0;
-        dataRec->noneSwatchID = record.colorID;
+        context_.dataRec()->noneSwatchID = record.colorID;
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 21763: {
@@ -257,16 +257,16 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       int32_t *id;
     };
     const NamedSwatch named[] = {
-        {"C=100 M=0 Y=0 K=0", kNamedProcessCyan, &dataRec->standardSwatchIDs[3]},
-        {"C=0 M=100 Y=0 K=0", kNamedProcessMagenta, &dataRec->standardSwatchIDs[4]},
-        {"C=0 M=0 Y=100 K=0", kNamedProcessYellow, &dataRec->standardSwatchIDs[5]},
-        {"Black", kVKColorRecordBlack, &dataRec->blackSwatchID},
-        {"Cyan", 0, &dataRec->standardSwatchIDs[0]},
-        {"Magenta", 0, &dataRec->standardSwatchIDs[1]},
-        {"Yellow", 0, &dataRec->standardSwatchIDs[2]},
-        {"[Registration]", kVKColorRecordRegistration, &dataRec->registrationSwatchID},
-        {"Registration", kVKColorRecordRegistration, &dataRec->registrationSwatchID},
-        {"Paper", kVKColorRecordPaper, &dataRec->paperSwatchID},
+        {"C=100 M=0 Y=0 K=0", kNamedProcessCyan, &context_.dataRec()->standardSwatchIDs[3]},
+        {"C=0 M=100 Y=0 K=0", kNamedProcessMagenta, &context_.dataRec()->standardSwatchIDs[4]},
+        {"C=0 M=0 Y=100 K=0", kNamedProcessYellow, &context_.dataRec()->standardSwatchIDs[5]},
+        {"Black", kVKColorRecordBlack, &context_.dataRec()->blackSwatchID},
+        {"Cyan", 0, &context_.dataRec()->standardSwatchIDs[0]},
+        {"Magenta", 0, &context_.dataRec()->standardSwatchIDs[1]},
+        {"Yellow", 0, &context_.dataRec()->standardSwatchIDs[2]},
+        {"[Registration]", kVKColorRecordRegistration, &context_.dataRec()->registrationSwatchID},
+        {"Registration", kVKColorRecordRegistration, &context_.dataRec()->registrationSwatchID},
+        {"Paper", kVKColorRecordPaper, &context_.dataRec()->paperSwatchID},
     };
     for (const NamedSwatch &entry : named) {
       if (!record.Name->isEqualToCString(entry.name)) continue;
@@ -279,14 +279,14 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
 
   switch (record.ColorOverride) {
     case 1:
-      dataRec->paperSwatchID = record.colorID;
+      context_.dataRec()->paperSwatchID = record.colorID;
       break;
     case 2:
-      dataRec->blackSwatchID = record.colorID;
+      context_.dataRec()->blackSwatchID = record.colorID;
       record.flags &= ~kVKColorRecordColorEditable;
       break;
     case 3:
-      dataRec->registrationSwatchID = record.colorID;
+      context_.dataRec()->registrationSwatchID = record.colorID;
       record.flags &= ~kVKColorRecordColorEditable;
       record.Model = 2;
       break;
@@ -298,7 +298,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       break;
   }
 
-  if (record.baseColorID != 0) VKSetupTintColor(dataRec, &record);
+  if (record.baseColorID != 0) VKSetupTintColor(context_.dataRec(), &record);
 
   const bool emptyName = !record.Name || record.Name->length() == 0;
   bool visible;
@@ -321,26 +321,26 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
   }
 }
 
-void InDesignDocument::readSwatches() {
+void IDSwatchReader::readSwatches() {
   if (swatchesRead_) return;
   swatchesRead_ = true;
   bool fromPacket = false;
   auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7938, 7941, &fromPacket));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7, nullptr);
     return;
   }
   // The file's swatches replace the defaults of a new document.
-  if (dataRec->swatches != nullptr) dataRec->swatches->release();
-  dataRec->swatches = new VKBinaryDict(count, 16);
+  if (context_.dataRec()->swatches != nullptr) context_.dataRec()->swatches->release();
+  context_.dataRec()->swatches = new VKBinaryDict(count, 16);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
     readColorRecord(object.get(), swatch.get());
-    dataRec->swatches->setObjectForKey(swatch.get(), id, 0, 0);
+    context_.dataRec()->swatches->setObjectForKey(swatch.get(), id, 0, 0);
   }
   if (!fromPacket) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 7938);
@@ -351,13 +351,13 @@ void InDesignDocument::readSwatches() {
   swatchOrder_ = VKRef<VKData>::adopt(objects_.readIDList(data, orderCount));
 }
 
-void InDesignDocument::readColorGroups() {
-  if (dataRec->colorGroups != nullptr) return;
+void IDSwatchReader::readColorGroups() {
+  if (context_.dataRec()->colorGroups != nullptr) return;
   IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 8033);
   if (!objects_.hasPacketData(list)) return;
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
-  dataRec->colorGroups = new VKBinaryDict(count > 0 ? count : 1, 8);
+  context_.dataRec()->colorGroups = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -378,7 +378,7 @@ void InDesignDocument::readColorGroups() {
         group->record.swatchItems = VKRef<VKArray>::adopt(new VKArray(4, 8));
         for (int64_t member = 0; member < memberIDs->length() / 4; ++member) {
           const int32_t swatchID = idsOf(memberIDs.get())[member];
-          VKColorData *swatch = VKFindColorByID(dataRec, swatchID);
+          VKColorData *swatch = VKFindColorByID(context_.dataRec(), swatchID);
           if (swatch == nullptr) continue;
           // The swatch names its group, and its place there makes its member id.
           swatch->record.SwatchColorGroupReference = id;
@@ -387,11 +387,11 @@ void InDesignDocument::readColorGroups() {
         }
       }
     }
-    dataRec->colorGroups->setObjectForKey(group.get(), id, 0, 0);
+    context_.dataRec()->colorGroups->setObjectForKey(group.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
+void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   if (object == nullptr || ink == nullptr) return;
   VKInkRec &record = ink->record;
   record.Self = object->objectId();
@@ -419,35 +419,35 @@ void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   record.ConvertToProcess = data->readUInt16() & 1;
 }
 
-void InDesignDocument::readInks() {
+void IDSwatchReader::readInks() {
   if (inksRead_) return;
   inksRead_ = true;
   auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7948, 7948, nullptr));
   if (!ids || ids->length() == 0) ids = VKRef<VKData>::adopt(context_.fileMgr ? context_.fileMgr->objectIdsOfClass(7943, nullptr) : nullptr);
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 8, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 8, nullptr);
     return;
   }
-  if (dataRec->inks != nullptr) dataRec->inks->release();
-  dataRec->inks = new VKBinaryDict(count, 8);
+  if (context_.dataRec()->inks != nullptr) context_.dataRec()->inks->release();
+  context_.dataRec()->inks = new VKBinaryDict(count, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto ink = VKRef<VKInk>::adopt(new VKInk());
     readInkRecord(object.get(), ink.get());
-    dataRec->inks->setObjectForKey(ink.get(), id, 0, 0);
+    context_.dataRec()->inks->setObjectForKey(ink.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readTrapPresets() {
-  if (dataRec->trapPresets != nullptr) return;
+void IDSwatchReader::readTrapPresets() {
+  if (context_.dataRec()->trapPresets != nullptr) return;
   IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2663);
   if (!objects_.hasPacketData(list)) return;
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
-  dataRec->trapPresets = new VKBinaryDict(count > 0 ? count : 1, 4);
+  context_.dataRec()->trapPresets = new VKBinaryDict(count > 0 ? count : 1, 4);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -494,11 +494,11 @@ void InDesignDocument::readTrapPresets() {
         }
       }
     }
-    dataRec->trapPresets->setObjectForKey(preset.get(), id, 0, 0);
+    context_.dataRec()->trapPresets->setObjectForKey(preset.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readColorProfiles() {
+void IDSwatchReader::readColorProfiles() {
   if (colorProfiles_) return;
   IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31748);
   if (!objects_.hasPacketData(list)) return;
@@ -523,10 +523,10 @@ void InDesignDocument::readColorProfiles() {
     if (objects_.hasPacketData(kind) && profileName) {
       const auto profileKind = static_cast<int32_t>(kind->data->readUInt32());
       const auto space = static_cast<int32_t>(kind->data->readUInt32());
-      if (profileKind == 3 && space == 2 && dataRec->RGBProfile == nullptr) {
-        dataRec->RGBProfile = profileName->copy();
-      } else if (profileKind == 3 && space == 3 && dataRec->CMYKProfile == nullptr) {
-        dataRec->CMYKProfile = profileName->copy();
+      if (profileKind == 3 && space == 2 && context_.dataRec()->RGBProfile == nullptr) {
+        context_.dataRec()->RGBProfile = profileName->copy();
+      } else if (profileKind == 3 && space == 3 && context_.dataRec()->CMYKProfile == nullptr) {
+        context_.dataRec()->CMYKProfile = profileName->copy();
       }
     }
   }

@@ -10,7 +10,8 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDStyleReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -45,15 +46,15 @@ VKTOCTextStory *textStory(int32_t first, int32_t second) {
 
 }  // namespace
 
-void InDesignDocument::readTOCStyles() {
-  if (dataRec->tocStyles != nullptr) return;
+void IDStyleReader::readTOCStyles() {
+  if (context_.dataRec()->tocStyles != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 71174);
   if (!objects_.hasPacketData(packet)) return;
   VKData *list = packet->data.get();
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
-  dataRec->tocStyles = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
-  const VKObject *paragraphs = dataRec->paragraphStyleGroup;
-  const VKObject *characters = dataRec->characterStyleGroup;
+  context_.dataRec()->tocStyles = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
+  const VKObject *paragraphs = context_.dataRec()->paragraphStyleGroup;
+  const VKObject *characters = context_.dataRec()->characterStyleGroup;
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = readLong(list);
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -84,12 +85,12 @@ void InDesignDocument::readTOCStyles() {
         record.readerObjects[1] = VKRef<VKObject>::retain(dictionary.get());
       }
     }
-    dataRec->tocStyles->setObjectForKey(style.get(), id, 0, 0);
+    context_.dataRec()->tocStyles->setObjectForKey(style.get(), id, 0, 0);
   }
   context_.listExtras.defaultTOCStyle = bytesLeft(list) >= 4 ? readLong(list) : 0;
 }
 
-void InDesignDocument::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
+void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
                                            const VKObject *paragraphs, const VKObject *characters) {
   auto set = [record](uint32_t bit, bool on) { parts::setBit(&record->switches, bit, on); };
   record->Name = VKRef<VKString>::adopt(objects_.readString(data));
