@@ -6,6 +6,7 @@
 // Everything else belongs to the one part that uses it.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -40,6 +41,13 @@ struct IDReadContext {
   // The custom stroke styles by object id (VKCustomStroke); null until a
   // document lists them.
   VKRef<VKBinaryDict> strokeStyles;
+  // Where the reading is: the spread being read (its 1-based number among
+  // its kind), the ids of the page items being read, outermost first, and
+  // the flags of the item whose graphic is being read.
+  int32_t currentSpreadNumber = 0;
+  bool currentSpreadMaster = false;
+  std::vector<int32_t> itemPath;
+  uint64_t currentItemFlags = 0;
 };
 
 }  // namespace vkReader

@@ -138,7 +138,7 @@ int32_t InDesignDocument::readContents() {
   ID_STEP(VKResolveStyleFonts(dataRec));
   ID_STEP(settings_.readDefaultTextAttributes());
   ID_STEP(settings_.readDocumentDefaults());
-  ID_STEP(lists_.readLanguages(); lists_.readLinguistics(); readLayers());
+  ID_STEP(lists_.readLanguages(); lists_.readLinguistics(); spreads_.readLayers());
   ID_STEP(swatches_.readSwatches(); swatches_.readColorGroups(); swatches_.readInks(); swatches_.readTrapPresets(); swatches_.readColorProfiles());
   ID_STEP(VKCopyDefaultTransparencySettings(dataRec);
           VKReadTransparencyAttributes(dataRec->graphicDefaults, &dataRec->defaultTransparency, 1));
@@ -147,9 +147,9 @@ int32_t InDesignDocument::readContents() {
   ID_STEP(hyperlinks_.readHyperlinks(); lists_.readLinkResourceMap(); lists_.readMojikumiTables(); lists_.readKinsokuTables();
           lists_.readBulletsAndNumbering(); lists_.readNumberingLists(); lists_.readConditions());
   ID_STEP(lists_.readPreflightProfiles());
-  ID_STEP(readStories());
-  ID_STEP(if (dataRec->masterSpreads == nullptr) readMasterSpreads();
-          if (dataRec->spreads == nullptr) readSpreads());
+  ID_STEP(stories_.readStories());
+  ID_STEP(if (dataRec->masterSpreads == nullptr) spreads_.readMasterSpreads();
+          if (dataRec->spreads == nullptr) spreads_.readSpreads());
   ID_STEP(finishReading());
 #undef ID_STEP
   return 0;

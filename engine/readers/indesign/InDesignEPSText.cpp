@@ -8,7 +8,15 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 
 namespace vkReader {
 
@@ -52,7 +60,7 @@ int64_t swapRuns(uint8_t *bytes, int64_t length, int64_t countAt, int64_t runsAt
 
 }  // namespace
 
-void InDesignDocument::readEPSText(VKPageItemRec *record, VKData *data) {
+void IDPageItemReader::readEPSText(VKPageItemRec *record, VKData *data) {
   if (record == nullptr || data == nullptr) return;
   if (!record->epsText) record->epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
   VKEPSTextRec &text = record->epsText->record;

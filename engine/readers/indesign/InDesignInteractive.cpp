@@ -15,7 +15,15 @@
 #include "engine/model/classes/VKQRCode.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/postprocess/VKPostProcess.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -52,7 +60,7 @@ bool isBehaviorKind(int32_t kind) {
 
 }  // namespace
 
-IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKData *data) {
+IDBehavior *IDInteractiveReader::readBehavior(int32_t objectId, int32_t kind, VKData *data) {
   auto *behavior = new IDBehavior();
   behavior->objectId = objectId;
   behavior->kind = kind;
@@ -119,7 +127,7 @@ IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKDat
   return behavior;
 }
 
-void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
+void IDInteractiveReader::readBehaviors(VKData *data, VKPageItemRec *record) {
   // A list takes at least its event code and count.
   const int64_t lists = fittingCount(data, data->readUInt32(), 8);
   if (lists == 0) return;
@@ -145,7 +153,7 @@ void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
   record->extras->lastMembers[0] = VKRef<VKObject>::retain(all.get());
 }
 
-void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
+void IDInteractiveReader::readStates(VKData *data, VKPageItemRec *record) {
   record->dynamicTarget->values[0] = readLong(data);  // the active state
   // A state takes its id, enabled word and type: 10 bytes.
   const int64_t count = fittingCount(data, data->readUInt32(), 10);
@@ -161,7 +169,7 @@ void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
   record->native->bufferValues[0] = static_cast<int32_t>(count);
 }
 
-void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind) {
+void IDInteractiveReader::readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind) {
   record->native->listValues[0] = readLong(data);
   record->native->listValues[1] = readLong(data);
   const int32_t stored = readLong(data);
@@ -177,7 +185,7 @@ void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, 
     entry.Active = readLong(data);   // the number of its items
     entry.Enabled = readLong(data);  // its first item
     data->skip(-8);
-    VKArray *items = readPageItemList(spreadKind, data);
+    VKArray *items = items_.readPageItemList(spreadKind, data);
     if (items != nullptr) {
       VKSetItemNestingDepth(items, 1);
       if (items->count() > 0) {
@@ -191,7 +199,7 @@ void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, 
   }
 }
 
-void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
+void IDInteractiveReader::readMedia(VKData *data, VKPicBoxRec *picture) {
   picture->flags |= kPictureMedia;
   picture->media = VKRef<VKMedia>::adopt(new VKMedia());
   VKMediaRec &media = picture->media->record;
@@ -250,7 +258,7 @@ void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
   media.attachment = VKRef<VKObject>::retain(points.get());
 }
 
-void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
+void IDInteractiveReader::readMediaContent(VKData *data, VKPicBoxRec *picture) {
   picture->flags |= kPictureMedia;
   picture->mediaContent = VKRef<VKMediaContent>::adopt(new VKMediaContent());
   VKMediaContentRec &content = picture->mediaContent->record;
@@ -289,7 +297,7 @@ void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
   }
 }
 
-void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record) {
+void IDInteractiveReader::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record) {
   VKPicBoxRec &picture = record->graphicContent->record;
   if ((picture.flags & kPictureMedia) == 0) return;
   picture.mediaMembers[0] =
@@ -297,20 +305,20 @@ void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItem
   IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
   if (!objects_.hasPacketData(children) || children->data->length() <= 15) return;
   VKData *data = children->data.get();
-  auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
+  auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(context_.dataRec()));
   VKPageItemRec &temporary = poster->record;
   temporary.native->nativeValues[kItemChildWord1] = readLong(data);
   temporary.native->nativeValues[kItemChildWord2] = readLong(data);
   temporary.native->nativeValues[kItemChildCount] = readLong(data);
   temporary.native->nativeValues[kItemFirstChild] = readLong(data);
   temporary.itemFlags |= kItemPosterItem;
-  const uint64_t saved = currentItemFlags_;
-  readFrameContent(&temporary);
-  currentItemFlags_ = saved;
+  const uint64_t saved = context_.currentItemFlags;
+  graphics_.readFrameContent(&temporary);
+  context_.currentItemFlags = saved;
   if (temporary.graphicContent) picture.mediaMembers[1] = VKRef<VKObject>::retain(temporary.graphicContent.get());
 }
 
-void InDesignDocument::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
+void IDInteractiveReader::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(qrObjectId));
   if (!object) return;
   picture->lastFlags |= kPictureQRCode;

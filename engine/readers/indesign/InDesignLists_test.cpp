@@ -418,7 +418,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     f.object(102, {{772, layerPacket(f, false, "", 25)}});
     f.object(103, {{772, layerPacket(f, false, "Hidden", 25, 0)}});
     auto opened = f.open({{769, idList(f.bytes(), {100, 101, 102, 103})}, {787, f.bytes().u32(100).bytes()}}, {});
-    opened->readLayers();
+    opened->spreads().readLayers();
     ASSERT_EQ(opened->dataRec->layers->count(), 3);
     const VKDocLayerRec &layer = layerOf(opened, 100)->record;
     EXPECT_EQ(text(layer.Name.get()), "Text");
@@ -441,7 +441,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
   {
     Fixture f(8);
     auto opened = f.open({}, {});
-    opened->readLayers();
+    opened->spreads().readLayers();
     EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{3, 15, ""}}));
   }
   {
@@ -450,7 +450,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     f.object(100, {{772, layerPacket(f, true, "Five")}});
     f.object(101, {{772, f.bytes().u16(1).u16(1).bytes()}});
     auto opened = f.open({{769, f.bytes().u32(0x7FFFFFFF).u32(100).u32(101).bytes()}}, {});
-    opened->readLayers();
+    opened->spreads().readLayers();
     ASSERT_EQ(opened->dataRec->layers->count(), 1);
     EXPECT_EQ(layerOf(opened, 100)->record.flags & kVKDocLayerPrintable, 0u);
   }

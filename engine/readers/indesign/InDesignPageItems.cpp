@@ -31,7 +31,15 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -62,14 +70,14 @@ void setItemFlag(uint64_t *flags, uint64_t bit, bool on) {
 
 }  // namespace
 
-void InDesignDocument::addPageItemError(const char *text) {
+void IDPageItemReader::addPageItemError(const char *text) {
   char message[kVKCStringBufferSize] = {};
   std::snprintf(message, sizeof message, "%s", text);
-  VKAppendSpreadLabel(currentSpreadNumber_ - 1, currentSpreadMaster_ ? 1 : 0, message);
-  VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, message);
+  VKAppendSpreadLabel(context_.currentSpreadNumber - 1, context_.currentSpreadMaster ? 1 : 0, message);
+  VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, message);
 }
 
-VKArray *InDesignDocument::readPageItemList(int32_t spreadKind, VKData *data) {
+VKArray *IDPageItemReader::readPageItemList(int32_t spreadKind, VKData *data) {
   if (data == nullptr) return nullptr;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   auto *items = new VKArray(count, 8);
@@ -83,26 +91,26 @@ VKArray *InDesignDocument::readPageItemList(int32_t spreadKind, VKData *data) {
   return items;
 }
 
-VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId) {
+VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId) {
   // An item that names one of its own ancestors, or a chain deeper than any
   // document holds, would never end: it is left out with an error.
-  const bool onPath = std::find(itemPath_.begin(), itemPath_.end(), objectId) != itemPath_.end();
-  auto object = onPath || itemPath_.size() >= kMaxItemDepth ? VKRef<IDMarkerPacket>()
+  const bool onPath = std::find(context_.itemPath.begin(), context_.itemPath.end(), objectId) != context_.itemPath.end();
+  auto object = onPath || context_.itemPath.size() >= kMaxItemDepth ? VKRef<IDMarkerPacket>()
                                                             : VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
     addPageItemError("Page Item");
     return nullptr;
   }
-  itemPath_.push_back(objectId);
+  context_.itemPath.push_back(objectId);
 
-  auto *item = new VKPageItem(dataRec);
+  auto *item = new VKPageItem(context_.dataRec());
   VKPageItemRec &record = item->record;
-  VKInitPageItemRecord(dataRec, &record);
+  VKInitPageItemRecord(context_.dataRec(), &record);
   record.self = item;
   record.Self = objectId;
   record.value = -1;  // page colour: none
   record.native->nativeValues[kItemContentKind] = -1;
-  VKMarkObjectIDUsed(dataRec, objectId);
+  VKMarkObjectIDUsed(context_.dataRec(), objectId);
   const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(objectId, false) : nullptr;
   record.classCode = tag != nullptr ? tag->classCode : 0;
   const bool upTo60 = context_.versionCode <= 1536;
@@ -338,16 +346,16 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, (data->readUInt16() & 1) != 0);
         break;
       case 83233:
-        readStates(data, &record);
+        interactive_.readStates(data, &record);
         break;
       case 83238:
-        readAppearanceNodes(data, &record, spreadKind);
+        interactive_.readAppearanceNodes(data, &record, spreadKind);
         break;
       case 83239:
         data->readMatrix(&record.setup->transforms[0]);
         break;
       case 87553:
-        readBehaviors(data, &record);
+        interactive_.readBehaviors(data, &record);
         break;
       case 112918:
         record.AppliedObjectStyle = readLong(data);
@@ -375,7 +383,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         record.native->secondMember = VKRef<VKObject>::adopt(options_.readAnimationSetting(data));
         break;
       case 132461:
-        readTimingSetting(data, &record.dynamicTarget.get());
+        spreads_.readTimingSetting(data, &record.dynamicTarget.get());
         break;
       case 139816: {
         const uint8_t value = data->readByte();
@@ -407,9 +415,9 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
     }
   }
   // Text frames stay empty until stories are read.
-  if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) completeTextFrame(item);
+  if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) stories_.completeTextFrame(item);
   if (record.itemKind == kVKPageItemFrame && (record.itemFlags & kVKPageItemBoundsFromPath) == 0) {
-    readFrameContent(&record);
+    graphics_.readFrameContent(&record);
     if ((record.itemFlags & kItemHasNestedItems) != 0 && (record.moreFlags & kItemMoreFlagClass35892Child) != 0) {
       markHyperlinkSourcesOfItem(objectId);
     }
@@ -419,11 +427,11 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
     record.geometricBounds = record.PathBoundingBox;
     VKMatrixApplyToRect(&record.setup.read().pageTransform, &record.geometricBounds, true);
   }
-  itemPath_.pop_back();
+  context_.itemPath.pop_back();
   return item;
 }
 
-void InDesignDocument::readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind) {
+void IDPageItemReader::readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind) {
   VKPageItemRec &record = item->record;
   record.native->nativeValues[kItemChildWord1] = readLong(data);
   record.native->nativeValues[kItemChildWord2] = readLong(data);
@@ -450,7 +458,7 @@ void InDesignDocument::readItemChildren(VKPageItem *item, VKData *data, int32_t 
   }
 }
 
-void InDesignDocument::readColumns(VKData *data, VKPageItemRec *record) {
+void IDPageItemReader::readColumns(VKData *data, VKPageItemRec *record) {
   auto columns = VKRef<VKColumnData>::adopt(new VKColumnData());
   VKColumnDataRec &column = columns->record;
   column.ColumnCount = readLong(data) / 2;
@@ -467,7 +475,7 @@ void InDesignDocument::readColumns(VKData *data, VKPageItemRec *record) {
   record->columnData = columns;
 }
 
-void InDesignDocument::readMasterOverrides(VKData *data, VKPageItemRec *record) {
+void IDPageItemReader::readMasterOverrides(VKData *data, VKPageItemRec *record) {
   const int32_t n = readLong(data);
   if (n <= 0) return;
   record->OverrideList = VKRef<VKArray>::adopt(new VKArray(0, 8));
@@ -486,15 +494,15 @@ void InDesignDocument::readMasterOverrides(VKData *data, VKPageItemRec *record) 
   }
 }
 
-void InDesignDocument::markHyperlinkSourcesOfItem(int32_t itemId) {
-  VKArray *sources = dataRec->hyperlinkSources;
+void IDPageItemReader::markHyperlinkSourcesOfItem(int32_t itemId) {
+  VKArray *sources = context_.dataRec()->hyperlinkSources;
   for (int64_t index = 0; sources != nullptr && index < sources->count(); ++index) {
     auto *source = static_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
     if (source != nullptr && source->record.Source == itemId) source->record.flags |= kVKHyperlinkDataMergePlaceholder;
   }
 }
 
-void InDesignDocument::readGuideRecord(VKData *data, VKGuideRec *guide) {
+void IDPageItemReader::readGuideRecord(VKData *data, VKGuideRec *guide) {
   guide->Location = data->readDouble();
   data->skip(4);
   guide->Orientation = data->readUInt16() == 0 ? 1 : 0;

@@ -31,7 +31,15 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/images/VKImageHeaderInfo.h"
 #include "engine/images/VKLinkedImageInfo.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -120,7 +128,7 @@ void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *pictu
 
 }  // namespace
 
-uint32_t InDesignDocument::fileTypeForImageKind(int32_t kindCode, bool *media) {
+uint32_t IDGraphicReader::fileTypeForImageKind(int32_t kindCode, bool *media) {
   struct Entry {
     int32_t kind;
     const char *type;
@@ -144,7 +152,7 @@ uint32_t InDesignDocument::fileTypeForImageKind(int32_t kindCode, bool *media) {
   return kFileTypeTIFF;
 }
 
-VKData *InDesignDocument::copyImageMetadata(VKData *data) {
+VKData *IDGraphicReader::copyImageMetadata(VKData *data) {
   const int64_t length = data->length();
   auto copy = VKRef<VKData>::adopt(new VKData(1, length, kMetadataSlack, 64, true));
   int64_t written = 0;
@@ -181,7 +189,7 @@ VKData *InDesignDocument::copyImageMetadata(VKData *data) {
   return copy.detach();
 }
 
-void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) {
+void IDGraphicReader::readImageInformation(VKData *data, VKPicBoxRec *picture) {
   const int64_t count = fittingCount(data, data->readUInt32(), 8);
   for (int64_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
     const uint16_t kind = static_cast<uint16_t>(data->readUInt16());
@@ -251,7 +259,7 @@ void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) 
   }
 }
 
-void InDesignDocument::readFrameContent(VKPageItemRec *record) {
+void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   const int32_t childId = record->native.read().nativeValues[kItemFirstChild];
   if (record->native.read().nativeValues[kItemChildCount] == 0 || childId == 0) return;
   if (const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(childId, false) : nullptr) {
@@ -259,26 +267,26 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   }
   // A graphic whose poster or grandchild names an object being read, or a
   // chain deeper than any document holds, is not read again.
-  if (std::find(itemPath_.begin(), itemPath_.end(), childId) != itemPath_.end() || itemPath_.size() >= 64) {
-    addPageItemError("Page Item");
+  if (std::find(context_.itemPath.begin(), context_.itemPath.end(), childId) != context_.itemPath.end() || context_.itemPath.size() >= 64) {
+    items_.addPageItemError("Page Item");
     return;
   }
   auto graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(childId));
   if (!graphic) return;
-  itemPath_.push_back(childId);
+  context_.itemPath.push_back(childId);
   struct PathEntry {
     std::vector<int32_t> &path;
     ~PathEntry() { path.pop_back(); }
-  } pathEntry{itemPath_};
+  } pathEntry{context_.itemPath};
   record->itemFlags |= kVKPageItemPictureContainer;
   if (!record->graphicContent) {
     record->graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-    VKInitPicBoxRecord(dataRec, &record->graphicContent->record);
+    VKInitPicBoxRecord(context_.dataRec(), &record->graphicContent->record);
   }
   VKPicBoxRec &picture = record->graphicContent->record;
-  currentItemFlags_ = record->itemFlags;
+  context_.currentItemFlags = record->itemFlags;
   picture.Self = childId;
-  VKMarkObjectIDUsed(dataRec, childId);
+  VKMarkObjectIDUsed(context_.dataRec(), childId);
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 48916))) {
     picture.layerValues[0] = readLong(data);
     picture.layerValues[1] = readLong(data);
@@ -295,7 +303,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
       grandchild = readLong(children);
     }
     graphic = VKRef<IDMarkerPacket>();
-    if (grandchild != 0 && std::find(itemPath_.begin(), itemPath_.end(), grandchild) == itemPath_.end()) {
+    if (grandchild != 0 && std::find(context_.itemPath.begin(), context_.itemPath.end(), grandchild) == context_.itemPath.end()) {
       graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(grandchild));
       boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
       if (!objects_.hasPacketData(boundsPacket)) boundsPacket = nullptr;
@@ -390,7 +398,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
         VKRef<VKObject>::adopt(paths_.readGraphicPath(object, &record->setup->pageTransform));
   }
   picture.ImageRenderingIntent = -1;
-  if (VKData *data = packet(281)) readQRCode(readLong(data), &picture);
+  if (VKData *data = packet(281)) interactive_.readQRCode(readLong(data), &picture);
   if (VKData *data = packet(31752)) {
     parts::setBit(&picture.lastFlags, kPicturePacket31752, (data->readUInt16() & 1) != 0);
     picture.ImageRenderingIntent = readLong(data);
@@ -425,9 +433,9 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   }
   if (VKData *data = packet(6010)) readGraphicLayers(data, &picture);
 
-  if (VKData *data = packet(81924)) readMedia(data, &picture);
-  if (VKData *data = packet(81954)) readMediaContent(data, &picture);
-  readMediaPathAndPoster(object, record);
+  if (VKData *data = packet(81924)) interactive_.readMedia(data, &picture);
+  if (VKData *data = packet(81954)) interactive_.readMediaContent(data, &picture);
+  interactive_.readMediaPathAndPoster(object, record);
 
   // The kind of image the graphic holds.
   uint32_t kindType = 0;
@@ -449,7 +457,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   readGraphicLink(object, &picture, kindType);
 }
 
-void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType) {
+void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType) {
   VKRef<IDMarkerPacket> linkObject;
   IDPacket *linkPacket = graphicLinkPacket(object, &linkObject);
   auto embeddedId = [&]() {
@@ -505,7 +513,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
       if (stored != nullptr && stored->data && stored->data->length() > 10) picture->embeddedData = stored->data;
       break;
     }
-    VKReadLinkedImageInfo(dataRec, picture, false);
+    VKReadLinkedImageInfo(context_.dataRec(), picture, false);
     if ((picture->lastFlags & kPicturePacket31752) != 0 && picture->profile.profileName &&
         picture->profile.profileName->length() > 0) {
       const auto *description = static_cast<const VKString *>(
@@ -544,8 +552,8 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
   if (embedded != 0) {
     picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   } else if (picture->native.values[kImageObject] != 0) {
-    const VKAppPreferences *settings = preferences;
-    const bool poster = (currentItemFlags_ & kItemPosterItem) != 0;
+    const VKAppPreferences *settings = context_.document.preferences;
+    const bool poster = (context_.currentItemFlags & kItemPosterItem) != 0;
     const int32_t mode = settings != nullptr ? settings->previews : 0;
     if (settings == nullptr || settings->linktolores == 0 || poster || mode == 2 ||
         (mode == 1 && (picture->flags & kPictureFileFound) == 0)) {
@@ -555,7 +563,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
   }
 }
 
-void InDesignDocument::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
+void IDGraphicReader::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
   const int32_t embedded = picture->native.values[kEmbeddedImageObject];
   if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   if (picture->imageData) return;
@@ -569,7 +577,7 @@ void InDesignDocument::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *pic
   }
 }
 
-void InDesignDocument::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
+void IDGraphicReader::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
   auto option = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &record = option->record;
   record.value = readShort(data);

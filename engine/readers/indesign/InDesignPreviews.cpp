@@ -9,7 +9,15 @@
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -30,7 +38,7 @@ bool isGraphicClass(int32_t classCode) {
 
 }  // namespace
 
-IDPacket *InDesignDocument::graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMarkerPacket> *linkObject) {
+IDPacket *IDGraphicReader::graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMarkerPacket> *linkObject) {
   if (context_.versionCode >= 1536) return InDesignFileMgr::packetOfObject(object, 36028);
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, 35867);
   if (!objects_.hasPacketData(packet)) return nullptr;
@@ -40,9 +48,9 @@ IDPacket *InDesignDocument::graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMa
   return objects_.hasPacketData(inner) ? inner : packet;
 }
 
-int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
+int32_t IDGraphicReader::extractLowResPreviews(VKFilePath *folder) {
   if (folder == nullptr || !folder->exists()) return -7;
-  if (stepProgress()) return -2;
+  if (context_.document.stepProgress()) return -2;
   VKResetExtractedImageCounter();
   bool written = false;
   // The tag records are copied: reading objects may not change them, but the
@@ -50,7 +58,7 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
   const std::vector<IDTagRecord> tags = context_.fileMgr ? context_.fileMgr->tagRecords() : std::vector<IDTagRecord>();
   for (const IDTagRecord &tag : tags) {
     if (!isGraphicClass(tag.classCode)) continue;
-    if (stepProgress()) return -2;
+    if (context_.document.stepProgress()) return -2;
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(tag.objectId));
     if (!object) continue;
     int32_t imageObject = 0;
@@ -89,7 +97,7 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
     }
     if (status == 0) written = true;
   }
-  if (stepProgress()) return -2;
+  if (context_.document.stepProgress()) return -2;
   if (written) {
     auto previews = VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(kVKLowResPreviewsFolder, true));
     lowResPreviewFolder_ = previews && previews->UTF8String() != nullptr ? previews->UTF8String() : "";

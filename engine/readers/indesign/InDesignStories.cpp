@@ -15,7 +15,12 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignStrands.h"
 
 namespace vkReader {
@@ -43,13 +48,13 @@ constexpr int32_t kAnchorCounter = 0x414D0000;
 
 }  // namespace
 
-const IDStoryExtras *InDesignDocument::storyExtras(int32_t storyId) const {
+const IDStoryExtras *IDStoryReader::storyExtras(int32_t storyId) const {
   auto found = storyExtras_.find(storyId);
   return found != storyExtras_.end() ? &found->second : nullptr;
 }
 
-void InDesignDocument::readStories() {
-  if (dataRec->stories != nullptr) return;
+void IDStoryReader::readStories() {
+  if (context_.dataRec()->stories != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 546);
   if (!objects_.hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 546);
   VKRef<VKData> ids;
@@ -63,7 +68,7 @@ void InDesignDocument::readStories() {
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoStoryList, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoStoryList, nullptr);
     return;
   }
   auto readList = [this](const VKData *storyIds, VKBinaryDict *target) {
@@ -85,35 +90,35 @@ void InDesignDocument::readStories() {
       if (extras != nullptr && extras->anchorStrand != 0) readStoryAnchors(story, extras->anchorStrand);
     }
     for (int64_t index = 0; index < target->count(); ++index) {
-      VKFinishStory(dataRec, static_cast<VKStory *>(target->objectAtIndex(index)));
+      VKFinishStory(context_.dataRec(), static_cast<VKStory *>(target->objectAtIndex(index)));
     }
   };
-  dataRec->stories = new VKBinaryDict(count, 8);
-  readList(ids.get(), dataRec->stories);
-  if (fromPacket && dataRec->xmlStories == nullptr && remaining(list) >= 4) {
+  context_.dataRec()->stories = new VKBinaryDict(count, 8);
+  readList(ids.get(), context_.dataRec()->stories);
+  if (fromPacket && context_.dataRec()->xmlStories == nullptr && remaining(list) >= 4) {
     int64_t xmlCount = list->readUInt32();
     if (xmlCount >= 65536) xmlCount = kMaxXMLStories;
     auto xmlIds = VKRef<VKData>::adopt(objects_.readIDList(list, xmlCount));
     if (xmlIds && xmlIds->length() >= 4) {
-      dataRec->xmlStories = new VKBinaryDict(xmlIds->length() / 4, 8);
-      readList(xmlIds.get(), dataRec->xmlStories);
+      context_.dataRec()->xmlStories = new VKBinaryDict(xmlIds->length() / 4, 8);
+      readList(xmlIds.get(), context_.dataRec()->xmlStories);
     }
   }
 }
 
-VKStory *InDesignDocument::readStory(int32_t objectId) {
+VKStory *IDStoryReader::readStory(int32_t objectId) {
   if (objectId == 0) return nullptr;
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), 547);
   if (!object || object->count() == 0 || !objects_.hasPacketData(components)) {
     const std::string text = "Corrupt Text Story #" + std::to_string(objectId < 0 ? -int64_t{objectId} : objectId);
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, text.c_str());
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, text.c_str());
     return nullptr;
   }
   auto *story = new VKStory();
   VKStoryRec &record = story->record;
   record.Self = objectId;
-  VKMarkObjectIDUsed(dataRec, objectId);
+  VKMarkObjectIDUsed(context_.dataRec(), objectId);
   IDStoryExtras &extras = storyExtras_[objectId];
   extras = IDStoryExtras();
 
@@ -167,7 +172,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   return story;
 }
 
-void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
+void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   if (strandId == 0) return;
@@ -198,7 +203,7 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
   // Data ending at a run's start ends its piece; inside a run, the text.
   auto truncated = [&](bool atRunStart) {
     if (!truncatedReported) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Story Text");
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Story Text");
       truncatedReported = true;
     }
     return !atRunStart;
@@ -247,7 +252,7 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
       },
       [] { return RunStep::kEndStrand; }, truncated);
   if (stop == StrandStop::kNoPieces) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoTextPieces, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoTextPieces, nullptr);
   }
   if (stop == StrandStop::kMissing) return;
   // The model's text ends with a paragraph return that its length leaves
@@ -264,7 +269,7 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
   record.text = text;
 }
 
-VKArray *InDesignDocument::readAttributeRuns(int32_t strandId, bool paragraphs) {
+VKArray *IDStoryReader::readAttributeRuns(int32_t strandId, bool paragraphs) {
   auto *runs = new VKArray(paragraphs ? 128 : 64, 64);
   int32_t position = 0;
   const StrandStop stop = walkStrand(
@@ -282,12 +287,12 @@ VKArray *InDesignDocument::readAttributeRuns(int32_t strandId, bool paragraphs) 
       },
       [] { return RunStep::kEndStrand; }, [](bool) { return false; });
   if (stop == StrandStop::kNoPieces) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kNoAttributePieces, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kNoAttributePieces, nullptr);
   }
   return runs;
 }
 
-void InDesignDocument::readOwnerRanges(VKStory *story, int32_t strandId) {
+void IDStoryReader::readOwnerRanges(VKStory *story, int32_t strandId) {
   IDStoryExtras &extras = storyExtras_[story->record.Self];
   extras.hasOwnerRanges = true;
   int32_t position = 0;
@@ -309,7 +314,7 @@ void InDesignDocument::readOwnerRanges(VKStory *story, int32_t strandId) {
   }
 }
 
-bool InDesignDocument::findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last) {
+bool IDStoryReader::findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last) {
   auto found = storyExtras_.find(story->record.Self);
   if (found == storyExtras_.end() || !found->second.hasOwnerRanges) return false;
   std::vector<IDOwnerRange> &ranges = found->second.ownerRanges;

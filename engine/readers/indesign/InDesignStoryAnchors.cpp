@@ -19,7 +19,12 @@
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKTextVariable.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 #include "engine/readers/indesign/InDesignStrands.h"
 
@@ -106,7 +111,7 @@ VKStory *rangeStory(const VKStory *story, int32_t id, int32_t first, int32_t las
 
 }  // namespace
 
-void InDesignDocument::setMarkerKind(VKStory *story, int32_t position, int32_t kind,
+void IDStoryReader::setMarkerKind(VKStory *story, int32_t position, int32_t kind,
                                      int32_t ownerId, int32_t *first, int32_t *end) {
   auto found = storyExtras_.find(story->record.Self);
   if (found == storyExtras_.end()) return;
@@ -123,8 +128,8 @@ void InDesignDocument::setMarkerKind(VKStory *story, int32_t position, int32_t k
   });
 }
 
-void InDesignDocument::linkIndexMark(const VKTextIndexAnchor *mark) {
-  VKBinaryDict *indexes = dataRec->indexTopics;
+void IDStoryReader::linkIndexMark(const VKTextIndexAnchor *mark) {
+  VKBinaryDict *indexes = context_.dataRec()->indexTopics;
   if (indexes == nullptr) return;
   for (int64_t index = 0; index < indexes->count(); ++index) {
     auto *topicIndex = dynamic_cast<VKTopicIndex *>(indexes->objectAtIndex(index));
@@ -151,8 +156,8 @@ void InDesignDocument::linkIndexMark(const VKTextIndexAnchor *mark) {
   }
 }
 
-void InDesignDocument::linkCommentDestinations(VKStory *story) {
-  VKBinaryDict *destinations = dataRec->pdfCommentTextDestinations;
+void IDStoryReader::linkCommentDestinations(VKStory *story) {
+  VKBinaryDict *destinations = context_.dataRec()->pdfCommentTextDestinations;
   if (destinations == nullptr) return;
   for (int64_t index = 0; index < destinations->count(); ++index) {
     auto *destination =
@@ -164,7 +169,7 @@ void InDesignDocument::linkCommentDestinations(VKStory *story) {
   }
 }
 
-void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
+void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
   VKStoryRec &record = story->record;
   const int32_t storyId = record.Self;
   int32_t footnotes = kFootnoteBase;
@@ -233,7 +238,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 712);
       if (!objects_.hasPacketData(packet)) return;
       packet->data->skip(8);
-      auto items = VKRef<VKArray>::adopt(readPageItemList(0, packet->data.get()));
+      auto items = VKRef<VKArray>::adopt(items_.readPageItemList(0, packet->data.get()));
       if (!items) return;
       for (int64_t index = 0; index < items->count(); ++index) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
@@ -298,7 +303,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       anchor.markerId = tables++;
       setMarkerKind(story, position, kMarkerTable, objectId, &anchor.first, &anchor.end);
     } else if (classCode == 51812) {  // text variable instance
-      VKBinaryDict *definitions = dataRec->textVariables;
+      VKBinaryDict *definitions = context_.dataRec()->textVariables;
       if (definitions == nullptr) return;
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;

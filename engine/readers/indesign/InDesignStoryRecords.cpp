@@ -16,7 +16,12 @@
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -43,7 +48,7 @@ bool isBoundaryMarker(int32_t id) {
 
 }  // namespace
 
-void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
+void IDStoryReader::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   auto data = [object](int32_t tag) {
@@ -86,7 +91,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   }
 
   // The document's hyperlink sources in this story.
-  if (VKArray *sources = dataRec->hyperlinkSources) {
+  if (VKArray *sources = context_.dataRec()->hyperlinkSources) {
     for (int64_t index = 0; index < sources->count(); ++index) {
       auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
       if (source == nullptr || source->record.sourceStory != record.Self) continue;
@@ -107,7 +112,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   if (VKData *list = data(140833)) markHyperlinkBoundaries(story, list);
 }
 
-void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object) {
+void IDStoryReader::readImportOptions(VKStory *story, IDMarkerPacket *object) {
   VKData *reference = parts::existingData(InDesignFileMgr::packetOfObject(object, 35876));
   if (reference == nullptr || reference->length() < 10) return;
   reference->skip(6);
@@ -159,7 +164,7 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
   }
 }
 
-void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
+void IDStoryReader::markHyperlinkBoundaries(VKStory *story, VKData *list) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   list->skip(8);
@@ -212,7 +217,7 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
   }
 }
 
-void InDesignDocument::linkGeneratedStory(VKStory *story, int32_t generatorId) {
+void IDStoryReader::linkGeneratedStory(VKStory *story, int32_t generatorId) {
   if (generatorId == 0) return;
   // An index: the first text-story entry of each instance naming the
   // generator gets the story.
@@ -232,7 +237,7 @@ void InDesignDocument::linkGeneratedStory(VKStory *story, int32_t generatorId) {
     }
   }
   // A table of contents: the style whose text stories hold the generator.
-  if (VKBinaryDict *styles = dataRec->tocStyles) {
+  if (VKBinaryDict *styles = context_.dataRec()->tocStyles) {
     for (int64_t index = 0; index < styles->count() && story->record.appliedTOCStyle == 0;
          ++index) {
       auto *style = dynamic_cast<VKTOCStyle *>(styles->objectAtIndex(index));

@@ -14,7 +14,12 @@
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
@@ -140,7 +145,7 @@ void readColumnGroups(VKData *data, VKTableRec *table, int32_t versionCode) {
 
 }  // namespace
 
-int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int32_t markerId,
+int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t markerId,
                                     int32_t position) {
   VKStoryRec &storyRecord = story->record;
   if (!storyRecord.tables) return 0;
@@ -206,7 +211,7 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
   IDPacket *stylePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46844);
   if (objects_.hasPacketData(stylePacket)) extras.tableStyleId = readLong(stylePacket->data.get());
 
-  VKInitCellAttribs(dataRec, &fields.defaults);
+  VKInitCellAttribs(context_.dataRec(), &fields.defaults);
   IDPacket *attributePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46696);
   if (objects_.hasPacketData(attributePacket)) {
     extras.attributes = VKRef<VKBinaryDict>::adopt(
@@ -370,7 +375,7 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
   return 0;
 }
 
-void InDesignDocument::readTableContinuation(VKData *data, int64_t tableCount,
+void IDStoryReader::readTableContinuation(VKData *data, int64_t tableCount,
                                              IDTableExtras *extras) {
   constexpr int64_t kEntryBytes = 56;
   int64_t count = 0;
@@ -420,7 +425,7 @@ void InDesignDocument::readTableContinuation(VKData *data, int64_t tableCount,
   }
 }
 
-void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
+void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
                                      VKTableCellRec *cell, IDTableCellExtras *cellExtras,
                                      const VKTableCellRec *above,
                                      const IDTableCellExtras *aboveExtras) {
@@ -480,7 +485,7 @@ void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *tabl
         if (objects_.hasPacketData(items)) {
           items->data->skip(8);
           VKReleaseAndNull(&cell->pageItems);
-          cell->pageItems = readPageItemList(0, items->data.get());
+          cell->pageItems = items_.readPageItemList(0, items->data.get());
         }
         break;
       }
@@ -532,7 +537,7 @@ void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *tabl
   cellExtras->outerHeight = VKCellOuterHeight(cell);
 }
 
-void InDesignDocument::deriveTableSizes(VKTable *table, IDTableExtras *extras) {
+void IDStoryReader::deriveTableSizes(VKTable *table, IDTableExtras *extras) {
   VKTableRec &fields = table->record;
   const int32_t rows = fields.rowCount;
   const int32_t columns = fields.ColumnCount;
@@ -593,7 +598,7 @@ void InDesignDocument::deriveTableSizes(VKTable *table, IDTableExtras *extras) {
   }
 }
 
-void InDesignDocument::assignCellTexts(VKStory *story, VKTable *table, IDTableExtras *extras) {
+void IDStoryReader::assignCellTexts(VKStory *story, VKTable *table, IDTableExtras *extras) {
   (void)extras;
   VKTableRec &fields = table->record;
   auto found = storyExtras_.find(story->record.Self);

@@ -14,7 +14,12 @@
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
 
@@ -33,7 +38,7 @@ void setFlag(uint32_t *flags, uint32_t bit, bool on) { *flags = on ? (*flags | b
 
 }  // namespace
 
-void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
+void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
   IDStoryExtras &extras = storyExtras_[story->record.Self];
   extras.parcels.clear();
   if (chainId == 0) return;
@@ -65,7 +70,7 @@ void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
       data->skip(-4);
       continue;
     }
-    if (versionCode() >= kVersion4) data->skip(4);
+    if (context_.versionCode >= kVersion4) data->skip(4);
     int64_t length = word & 0xFFFF;
     if (length == 0xFFFF) length = data->readUInt32();
     if (length != 0) data->skip(16);
@@ -77,11 +82,11 @@ void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
   }
 }
 
-void InDesignDocument::completeTextFrame(VKPageItem *item) {
+void IDStoryReader::completeTextFrame(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   VKTextFramePreferenceRec &options = record.textFramePreferences.get();
   const VKRect insets = options.InsetSpacing;
-  options = dataRec->textFramePreference;
+  options = context_.dataRec()->textFramePreference;
   options.InsetSpacing = insets;
   if (record.native.read().nativeValues[kItemChildCount] == 0 ||
       record.native.read().nativeValues[kItemFirstChild] == 0)
@@ -96,7 +101,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
     options.TextColumnGutter = data->readDouble();
     setFlag(&options.flags, kVKTextFrameUseFixedColumnWidth, flag(data));
     options.TextColumnFixedWidth = data->readDouble();
-    if (versionCode() >= kVersion8) {
+    if (context_.versionCode >= kVersion8) {
       data->skip(8);
       setFlag(&options.flags, kVKTextFrameUseFlexibleColumnWidth, flag(data));
       options.TextColumnMaxWidth = data->readDouble();
@@ -108,16 +113,16 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   }
   if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718); objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
-    if (versionCode() < kVersion4) data->skip(6);
+    if (context_.versionCode < kVersion4) data->skip(6);
     options.FirstBaselineOffset = data->readUInt16();
     options.VerticalJustification = data->readUInt16();
     options.VerticalThreshold = data->readDouble();
     options.MinimumFirstBaselineOffset = data->readDouble();
-    const bool balance = versionCode() >= kVersion75 && data->length() >= 22;
+    const bool balance = context_.versionCode >= kVersion75 && data->length() >= 22;
     setFlag(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && flag(data));
     if (balance) options.flags |= kVKTextFrameAutoSizingGiven;
     if (!balance) options.AutoSizingReferencePoint = 4;
-    if (versionCode() >= kVersion8 && data->length() >= 48) {
+    if (context_.versionCode >= kVersion8 && data->length() >= 48) {
       options.AutoSizingType = data->readUInt16();
       options.AutoSizingReferencePoint = data->readUInt16();
       setFlag(&options.flags, kVKTextFrameUseMinimumHeightForAutoSizing, flag(data));
@@ -155,7 +160,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
     record.flagByte = static_cast<uint8_t>(on ? (record.flagByte | kVKPageItemColumnOptionFlag)
                                               : (record.flagByte & ~kVKPageItemColumnOptionFlag));
   }
-  if (versionCode() >= kVersion15) {
+  if (context_.versionCode >= kVersion15) {
     if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); objects_.hasPacketData(packet)) {
       options_.readColumnRuleOptions(packet->data.get(), &options.columnRule);
     }
@@ -166,7 +171,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
 
   // The thread: the first parcel's object names the story's chain.
   IDPacket *thread = InDesignFileMgr::packetOfObject(columns.get(), 347);
-  if (dataRec->stories == nullptr || !objects_.hasPacketData(thread) || thread->data->length() < 16) return;
+  if (context_.dataRec()->stories == nullptr || !objects_.hasPacketData(thread) || thread->data->length() < 16) return;
   thread->data->skip(12);
   const auto firstParcel = static_cast<int32_t>(thread->data->readUInt32());
   auto parcelObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(firstParcel));
@@ -174,8 +179,8 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   if (!objects_.hasPacketData(chainPacket)) return;
   const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
   VKStory *story = nullptr;
-  for (int64_t index = 0; index < dataRec->stories->count() && story == nullptr; ++index) {
-    auto *candidate = static_cast<VKStory *>(dataRec->stories->objectAtIndex(index));
+  for (int64_t index = 0; index < context_.dataRec()->stories->count() && story == nullptr; ++index) {
+    auto *candidate = static_cast<VKStory *>(context_.dataRec()->stories->objectAtIndex(index));
     auto found = storyExtras_.find(candidate->record.Self);
     if (found != storyExtras_.end() && found->second.textChain == chainId) story = candidate;
   }
