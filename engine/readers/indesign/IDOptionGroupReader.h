@@ -22,7 +22,6 @@
 #include "engine/readers/indesign/IDPacket.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDReadContext.h"
-#include "engine/readers/indesign/IDReadRecords.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
 class VKAnimationSetting;

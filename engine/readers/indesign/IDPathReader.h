@@ -19,7 +19,6 @@
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPacket.h"
 #include "engine/readers/indesign/IDReadContext.h"
-#include "engine/readers/indesign/IDReadRecords.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
 class VKAnimationSetting;

@@ -25,7 +25,6 @@
 #include "engine/readers/indesign/IDPacket.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDReadContext.h"
-#include "engine/readers/indesign/IDReadRecords.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"

@@ -11,7 +11,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocument.h"
-#include "engine/readers/indesign/IDReadRecords.h"
+#include "engine/readers/indesign/IDDocumentRecords.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
 namespace vkReader {

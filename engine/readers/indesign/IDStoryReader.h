@@ -22,6 +22,7 @@
 #include "engine/readers/indesign/IDFontReader.h"
 #include "engine/readers/indesign/IDHyperlinkReader.h"
 #include "engine/readers/indesign/IDIndexReader.h"
+#include "engine/readers/indesign/IDItemRecords.h"
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
@@ -29,11 +30,11 @@
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/IDReadContext.h"
-#include "engine/readers/indesign/IDReadRecords.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/IDStyleReader.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDTextRecords.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
 class VKAnimationSetting;

@@ -21,8 +21,8 @@
 #include "engine/readers/indesign/IDPacket.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDReadContext.h"
-#include "engine/readers/indesign/IDReadRecords.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
+#include "engine/readers/indesign/IDTextRecords.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
 class VKAnimationSetting;

@@ -7,81 +7,35 @@
 // damaged file through the other page-map roots, then fills the document
 // data in a fixed order; a missing part leaves the defaults in place, and
 // only a file whose root objects cannot be found even after recovery fails.
+//
+// The reading itself is done by one part per responsibility, each with the
+// state only it uses and the shared context (IDReadContext); this class
+// owns the context and the parts and calls them in the reading order.
 
-#include <algorithm>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
-#include <map>
-#include <vector>
 
-#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/geometry/VKMatrix.h"
-#include "engine/foundation/geometry/VKRect.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
-#include "engine/readers/indesign/IDPacket.h"
-#include "engine/readers/indesign/InDesignFileMgr.h"
-
-class VKAnimationSetting;
-class VKArray;
-class VKColorData;
-class VKCompositeFontEntry;
-class VKFontFamily;
-class VKInk;
-class VKLinkFileInfo;
-class VKPrintPreference;
-class VKPageItem;
-class VKShape;
-class VKSpread;
-class VKStyle;
-class VKStory;
-class VKStylesGroup;
-class VKTable;
-class VKTextIndexAnchor;
-struct VKTOCStyleRec;
-struct VKTableCellRec;
-struct VKAnchoredObjectSettingRec;
-struct VKDynamicTargetRec;
-struct VKFlattenerSettingsRec;
-struct VKGuideRec;
-struct VKPageItemRec;
-struct VKPicBoxRec;
-struct VKSpreadRec;
-struct VKBaselineFrameGridOption;
-struct VKColumnRuleRec;
-struct VKContourRec;
-struct VKFileRec;
-struct VKGridDataInformationRec;
-struct VKObjectExportOptionsRec;
-struct VKObjectStyleExportTagMapRec;
-struct VKStoryPreferenceRec;
-struct VKTextFramePreferenceRec;
-struct VKTextWrapRec;
-
-#include "engine/readers/indesign/IDObjectAccess.h"
-#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDFontReader.h"
 #include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDHyperlinkReader.h"
+#include "engine/readers/indesign/IDIndexReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDPrintSettingsReader.h"
+#include "engine/readers/indesign/IDReadContext.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDStyleReader.h"
-#include "engine/readers/indesign/IDFontReader.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
-#include "engine/readers/indesign/IDPrintSettingsReader.h"
-#include "engine/readers/indesign/IDIndexReader.h"
-#include "engine/readers/indesign/IDDocumentListReader.h"
-#include "engine/readers/indesign/IDHyperlinkReader.h"
-#include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
-#include "engine/readers/indesign/IDSettingsReader.h"
-#include "engine/readers/indesign/IDOptionGroupReader.h"
-#include "engine/readers/indesign/IDPathReader.h"
-#include "engine/readers/indesign/IDReadContext.h"
-#include "engine/readers/indesign/IDReadRecords.h"
-
+#include "engine/readers/indesign/InDesignFileMgr.h"
 
 namespace vkReader {
 
@@ -100,8 +54,15 @@ class InDesignDocument : public VKDocument {
   int64_t prepareToRead() override;
   // Writes the preview of every placed graphic into the folder's
   // "Lo-Res Previews" (see IDGraphicReader).
-  int32_t extractLowResPreviews(VKFilePath *folder) override { return graphics_.extractLowResPreviews(folder); }
+  int32_t extractLowResPreviews(VKFilePath *folder) override {
+    return graphics_.extractLowResPreviews(folder);
+  }
 
+  // The document's settings and document-level lists, one reader per part
+  // in a fixed order; 0, or -2 when the run was cancelled between parts.
+  int32_t readDocumentParts();
+
+  // What the reading found, from the shared context.
   InDesignFileMgr *fileMgr() const { return context_.fileMgr.get(); }
   int32_t versionCode() const { return context_.versionCode; }
   int32_t minorCode() const { return context_.minorCode; }
@@ -113,57 +74,33 @@ class InDesignDocument : public VKDocument {
   int64_t firstTimeStamp() const { return context_.firstTimeStamp; }
   int64_t lastTimeStamp() const { return context_.lastTimeStamp; }
   const IDDefaultSwatchIDs &defaultSwatchIDs() const { return context_.defaultIDs; }
-
-  // The object access and field readers every part builds on.
-  IDObjectAccess &objects() { return objects_; }
-  IDInteractiveReader &interactive() { return interactive_; }
-  IDGraphicReader &graphics() { return graphics_; }
-  IDPageItemReader &pageItems() { return items_; }
-  IDSpreadReader &spreads() { return spreads_; }
-  IDStoryReader &stories() { return stories_; }
-  IDStyleReader &styles() { return styles_; }
-  IDFontReader &fonts() { return fonts_; }
-  IDSwatchReader &swatches() { return swatches_; }
-  IDPrintSettingsReader &printSettings() { return print_; }
-  IDIndexReader &index() { return index_; }
-  IDDocumentListReader &lists() { return lists_; }
-  IDHyperlinkReader &hyperlinks() { return hyperlinks_; }
-  IDLinkReader &links() { return links_; }
-  IDTextRangeReader &textRanges() { return textRanges_; }
-  IDSettingsReader &settings() { return settings_; }
-  IDOptionGroupReader &optionGroups() { return options_; }
-  IDPathReader &paths() { return paths_; }
-
-
-
-
-
-
-  // The document's settings and document-level lists, one reader per part
-  // in a fixed order; 0, or -2 when the run was cancelled between parts.
-  int32_t readDocumentParts();
-
-
-
   // The custom stroke styles by object id (VKCustomStroke); null until a
   // document lists them.
   VKBinaryDict *strokeStyles() const { return context_.strokeStyles.get(); }
   // What the settings readers keep that the model has no place for.
   const IDDocumentSettingsExtras &settingsExtras() const { return context_.settingsExtras; }
-
   // What the list readers keep that the model has no place for.
   const IDDocumentListExtras &listExtras() const { return context_.listExtras; }
 
-
-
-
-
-
-
-
-
-
-
+  // The parts, for the callers that read one piece on its own.
+  IDFontReader &fonts() { return fonts_; }
+  IDGraphicReader &graphics() { return graphics_; }
+  IDHyperlinkReader &hyperlinks() { return hyperlinks_; }
+  IDIndexReader &index() { return index_; }
+  IDInteractiveReader &interactive() { return interactive_; }
+  IDLinkReader &links() { return links_; }
+  IDDocumentListReader &lists() { return lists_; }
+  IDObjectAccess &objects() { return objects_; }
+  IDOptionGroupReader &optionGroups() { return options_; }
+  IDPageItemReader &pageItems() { return items_; }
+  IDPathReader &paths() { return paths_; }
+  IDPrintSettingsReader &printSettings() { return print_; }
+  IDSettingsReader &settings() { return settings_; }
+  IDSpreadReader &spreads() { return spreads_; }
+  IDStoryReader &stories() { return stories_; }
+  IDStyleReader &styles() { return styles_; }
+  IDSwatchReader &swatches() { return swatches_; }
+  IDTextRangeReader &textRanges() { return textRanges_; }
 
  protected:
   ~InDesignDocument() override;
@@ -175,6 +112,8 @@ class InDesignDocument : public VKDocument {
   // never equal one.
   void markFileObjectIDs();
 
+  // Declared before the parts, which hold references to it and to each
+  // other; destroyed after them, so the file outlives the objects read.
   IDReadContext context_{*this};
   IDObjectAccess objects_{context_};
   IDPathReader paths_{context_, objects_};
@@ -191,8 +130,10 @@ class InDesignDocument : public VKDocument {
   IDStyleReader styles_{context_, objects_, options_};
   IDStoryReader stories_{context_, items_, links_, lists_, objects_, options_, textRanges_};
   IDSpreadReader spreads_{context_, items_, objects_};
-  IDPageItemReader items_{context_, graphics_, interactive_, links_, objects_, options_, paths_, spreads_, stories_};
-  IDGraphicReader graphics_{context_, interactive_, items_, links_, lists_, objects_, options_, paths_};
+  IDPageItemReader items_{context_, graphics_, interactive_, links_,  objects_,
+                          options_, paths_,    spreads_,     stories_};
+  IDGraphicReader graphics_{context_, interactive_, items_,   links_,
+                            lists_,   objects_,     options_, paths_};
   IDInteractiveReader interactive_{context_, graphics_, items_, objects_, paths_};
 };
 
