@@ -723,7 +723,7 @@ void readDocument(const std::string &path, const std::string &previewsFolder, Re
   addNumber(&report->document, "status", status);
   if (!previewsFolder.empty()) {
     auto folder = VKRef<VKFilePath>::adopt(new VKFilePath(previewsFolder, true, false));
-    addNumber(&report->document, "previews", reader->graphics().extractLowResPreviews(folder.get()));
+    addNumber(&report->document, "previews", reader->extractLowResPreviews(folder.get()));
   }
 
   const VKArray *errors = reader->dataRec->errors;
