@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -18,55 +19,14 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
-#include "engine/readers/indesign/IDDocumentListReader.h"
-#include "engine/readers/indesign/IDHyperlinkReader.h"
-#include "engine/readers/indesign/IDIndexReader.h"
-#include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
-#include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPacket.h"
-#include "engine/readers/indesign/IDPathReader.h"
-#include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/IDReadContext.h"
-#include "engine/readers/indesign/IDSettingsReader.h"
-#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
-class VKAnimationSetting;
 class VKArray;
 class VKColorData;
-class VKCompositeFontEntry;
-class VKFontFamily;
 class VKInk;
-class VKLinkFileInfo;
-class VKPrintPreference;
-class VKPageItem;
-class VKShape;
-class VKSpread;
-class VKStyle;
-class VKStory;
-class VKStylesGroup;
-class VKTable;
-class VKTextIndexAnchor;
-struct VKTOCStyleRec;
-struct VKTableCellRec;
-struct VKAnchoredObjectSettingRec;
-struct VKDynamicTargetRec;
-struct VKFlattenerSettingsRec;
-struct VKGuideRec;
-struct VKPageItemRec;
-struct VKPicBoxRec;
-struct VKSpreadRec;
-struct VKBaselineFrameGridOption;
-struct VKColumnRuleRec;
-struct VKContourRec;
-struct VKFileRec;
-struct VKGridDataInformationRec;
-struct VKObjectExportOptionsRec;
-struct VKObjectStyleExportTagMapRec;
-struct VKStoryPreferenceRec;
-struct VKTextFramePreferenceRec;
-struct VKTextWrapRec;
 
 namespace vkReader {
 

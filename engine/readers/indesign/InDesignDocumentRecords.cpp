@@ -28,6 +28,7 @@
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

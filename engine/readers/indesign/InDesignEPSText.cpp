@@ -17,6 +17,7 @@
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

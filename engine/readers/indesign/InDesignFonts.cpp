@@ -13,6 +13,7 @@
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/readers/indesign/IDFontReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -19,6 +19,7 @@
 #include "engine/readers/indesign/IDHyperlinkReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

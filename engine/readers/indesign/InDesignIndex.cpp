@@ -14,6 +14,7 @@
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/readers/indesign/IDIndexReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -25,6 +25,7 @@
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -11,6 +11,7 @@
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -16,6 +16,7 @@
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

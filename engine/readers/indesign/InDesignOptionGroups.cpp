@@ -16,6 +16,7 @@
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

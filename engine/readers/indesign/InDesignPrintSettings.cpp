@@ -13,6 +13,7 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -8,6 +8,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

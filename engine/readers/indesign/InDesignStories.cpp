@@ -22,6 +22,7 @@
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignStrands.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -27,6 +27,7 @@
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 #include "engine/readers/indesign/InDesignStrands.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

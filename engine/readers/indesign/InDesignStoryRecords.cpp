@@ -23,6 +23,7 @@
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -21,6 +21,7 @@
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDStyleReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

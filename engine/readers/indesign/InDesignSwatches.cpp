@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

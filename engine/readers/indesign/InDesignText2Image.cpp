@@ -8,6 +8,7 @@
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

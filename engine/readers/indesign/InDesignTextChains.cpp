@@ -20,6 +20,7 @@
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

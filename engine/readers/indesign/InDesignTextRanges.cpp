@@ -7,6 +7,7 @@
 
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
