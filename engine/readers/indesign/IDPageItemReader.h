@@ -73,6 +73,7 @@ class IDPageItemReader {
   // Packet 26129 into the item's EPS text: its texts, and a copy of the
   // packet in big-endian order.
   void readEPSText(VKPageItemRec *record, VKData *data);
+  // A critical read error: text with the label of the spread being read.
   void addPageItemError(const char *text);
 
  private:
