@@ -599,7 +599,7 @@ void addInDesignFields(vkReader::VKDocument *document, Fields *fields) {
     if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     VKFileRec file;
-    reader->readLinkResource(object.get(), link.get(), &file);
+    reader->links().readLinkResource(object.get(), link.get(), &file);
     char type[16];
     std::snprintf(type, sizeof type, "%08x", link->record.fileType);
     if (links.size() > 1) links += ", ";

@@ -15,7 +15,7 @@
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/styles/VKStyleLists.h"
 #include "engine/readers/indesign/IDAttributeValues.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -50,7 +50,7 @@ void setObject(VKAttributeValue *value, VKObject *object) {
 
 }  // namespace
 
-VKBinaryDict *InDesignDocument::readAttributeList(VKData *data, const VKBinaryDict *typeTable, bool countIs32Bit,
+VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict *typeTable, bool countIs32Bit,
                                                   bool recordUsedIDs) {
   if (data == nullptr) return nullptr;
   const int64_t groupCount =
@@ -104,8 +104,8 @@ VKBinaryDict *InDesignDocument::readAttributeList(VKData *data, const VKBinaryDi
         case 54: case 57: case 58: case 59: case 62: case 63: case 64: case 65: case 66:
           value->type = kVKAttributeTypeInt32;
           value->value.int32 = static_cast<int32_t>(data->readUInt32());
-          if (recordUsedIDs && kind == 8) VKAddUniqueID(dataRec, &dataRec->usedSwatchIDs, value->value.int32);
-          if (recordUsedIDs && kind == 11) VKAddUniqueID(dataRec, &dataRec->usedFontIDs, value->value.int32);
+          if (recordUsedIDs && kind == 8) VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedSwatchIDs, value->value.int32);
+          if (recordUsedIDs && kind == 11) VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedFontIDs, value->value.int32);
           break;
         case 4: case 48: {
           double number = data->readDouble();

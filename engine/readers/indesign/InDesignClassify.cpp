@@ -18,7 +18,15 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/postprocess/VKPostProcess.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 
 namespace vkReader {
 
@@ -79,7 +87,7 @@ bool anchorsAreCorners(const VKPathPoint *p, const VKRect &b) {
 
 }  // namespace
 
-void InDesignDocument::classifyPageItem(VKPageItem *item) {
+void IDPageItemReader::classifyPageItem(VKPageItem *item) {
   if (item == nullptr) return;
   VKPageItemRec &record = item->record;
   const bool isPage = (record.itemFlags & kVKPageItemBoundsFromPath) != 0;
@@ -90,7 +98,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   }
   if (!isPage) record.geometricBounds = record.PathBoundingBox;
 
-  if (versionCode_ <= 1536 && VKTransformIsIdentity(&record.setup.read().pageTransform) &&
+  if (context_.versionCode <= 1536 && VKTransformIsIdentity(&record.setup.read().pageTransform) &&
       !VKTransformIsIdentity(&record.ItemTransform)) {
     record.setup->pageTransform = record.ItemTransform;
   }
@@ -107,7 +115,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   if (parts.verticalFlip != 0) record.itemFlags |= kItemFlippedVertically;
 
   if (record.classCode == 0) return;
-  if (VKPrepareContainerItem(dataRec, item) == 1) return;
+  if (VKPrepareContainerItem(context_.dataRec(), item) == 1) return;
 
   record.ContentType = record.native.read().nativeValues[kItemContentKind] > 0 ? 1 : 0;
   record.shapeCode = kVKPageItemShapeRectangle;
@@ -115,7 +123,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   bool shapeTest = true;
   if (record.native.read().nativeValues[kItemChildCount] != 0) {
     const int32_t firstChild = record.native.read().nativeValues[kItemFirstChild];
-    const IDTagRecord *tag = firstChild != 0 && fileMgr_ ? fileMgr_->findTag(firstChild, false) : nullptr;
+    const IDTagRecord *tag = firstChild != 0 && context_.fileMgr ? context_.fileMgr->findTag(firstChild, false) : nullptr;
     const int32_t childClass = tag != nullptr ? tag->classCode : 0;
     record.itemKind = kVKPageItemFrame;
     if (childClass == 611) {
@@ -133,7 +141,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
       record.itemFlags |= kVKPageItemPictureContainer;
       if (!record.graphicContent) {
         record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-        VKInitPicBoxRecord(dataRec, &record.graphicContent->record);
+        VKInitPicBoxRecord(context_.dataRec(), &record.graphicContent->record);
       }
     }
   } else {
@@ -153,7 +161,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   if (shapeTest) classifyShape(&record);
 }
 
-void InDesignDocument::classifyShape(VKPageItemRec *record) {
+void IDPageItemReader::classifyShape(VKPageItemRec *record) {
   const VKShape *shape = record->pathShape.get();
   const VKArray *paths = shape != nullptr ? shape->record.paths.get() : nullptr;
   if (paths == nullptr || paths->count() == 0) return;
@@ -211,7 +219,7 @@ void InDesignDocument::classifyShape(VKPageItemRec *record) {
   }
 }
 
-void InDesignDocument::setPolygonFlag(VKPageItemRec *record, bool on) {
+void IDPageItemReader::setPolygonFlag(VKPageItemRec *record, bool on) {
   if (on) {
     record->itemFlags |= kVKPageItemPolygonOrOval;
   } else {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDLinkReader.h"
 #include "platform/UTF8.h"
 #include "platform/cloud_library/CCLibraryManager.h"
 
@@ -25,11 +25,11 @@ VKString *newString(const std::string &text) {
 
 }  // namespace
 
-bool InDesignDocument::isCCLibraryPath(const VKString *link) const {
+bool IDLinkReader::isCCLibraryPath(const VKString *link) const {
   return ardix::platform::CCLibraryManager::isCCPath(linkText(link));
 }
 
-VKString *InDesignDocument::ccLibraryImagePath(const VKString *link) const {
+VKString *IDLinkReader::ccLibraryImagePath(const VKString *link) const {
   const std::string_view text = linkText(link);
   if (text.empty()) return nullptr;
   const auto path = ardix::platform::CCLibraryManager::shared().imageURLFromPath(text);
@@ -37,7 +37,7 @@ VKString *InDesignDocument::ccLibraryImagePath(const VKString *link) const {
   return newString(path->string());
 }
 
-VKString *InDesignDocument::ccLibraryImageName(const VKString *link) const {
+VKString *IDLinkReader::ccLibraryImageName(const VKString *link) const {
   const std::string_view text = linkText(link);
   if (text.empty()) return nullptr;
   const auto name = ardix::platform::CCLibraryManager::shared().imageNameFromPath(text);

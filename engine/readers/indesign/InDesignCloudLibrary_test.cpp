@@ -47,30 +47,30 @@ TEST(InDesignCloudLibrary, LinksResolveThroughTheSharedManager) {
   auto document = VKRef<InDesignDocument>::adopt(InDesignDocument::create(nullptr, nullptr));
   const std::string prefix = "cclibraries:cloud-asset://host/assets/adobe-libraries/";
   auto link = text(prefix + kLibrary + ";node=" + kElement);
-  EXPECT_TRUE(document->isCCLibraryPath(link.get()));
-  auto path = VKRef<VKString>::adopt(document->ccLibraryImagePath(link.get()));
+  EXPECT_TRUE(document->links().isCCLibraryPath(link.get()));
+  auto path = VKRef<VKString>::adopt(document->links().ccLibraryImagePath(link.get()));
   ASSERT_TRUE(path);
   const std::string expectedPath = (folder / "components" / "\xE6\xBC\xA2.png").string();
   EXPECT_EQ(std::string(path->cString(), static_cast<size_t>(path->length())), expectedPath);
   EXPECT_EQ(path->length(), static_cast<int64_t>(expectedPath.size()));
-  auto title = VKRef<VKString>::adopt(document->ccLibraryImageName(link.get()));
+  auto title = VKRef<VKString>::adopt(document->links().ccLibraryImageName(link.get()));
   ASSERT_TRUE(title);
   EXPECT_STREQ(title->cString(), "\xC3\x89t\xC3\xA9 \xE6\xBC\xA2.png");
 
   // An element without a name has a path but no name.
   auto nameless = text(prefix + kLibrary + ";node=" + kNameless);
-  EXPECT_TRUE(VKRef<VKString>::adopt(document->ccLibraryImagePath(nameless.get())));
-  EXPECT_FALSE(VKRef<VKString>::adopt(document->ccLibraryImageName(nameless.get())));
+  EXPECT_TRUE(VKRef<VKString>::adopt(document->links().ccLibraryImagePath(nameless.get())));
+  EXPECT_FALSE(VKRef<VKString>::adopt(document->links().ccLibraryImageName(nameless.get())));
   // A library found nowhere.
   auto missing = text(prefix + kElement + ";node=" + kElement);
-  EXPECT_TRUE(document->isCCLibraryPath(missing.get()));
-  EXPECT_FALSE(VKRef<VKString>::adopt(document->ccLibraryImagePath(missing.get())));
+  EXPECT_TRUE(document->links().isCCLibraryPath(missing.get()));
+  EXPECT_FALSE(VKRef<VKString>::adopt(document->links().ccLibraryImagePath(missing.get())));
   // Bytes that are no UTF-8 are no link.
   auto invalid = text(prefix + kLibrary + ";node=" + kElement + "\xFF");
-  EXPECT_FALSE(document->isCCLibraryPath(invalid.get()));
-  EXPECT_FALSE(VKRef<VKString>::adopt(document->ccLibraryImagePath(invalid.get())));
-  EXPECT_FALSE(VKRef<VKString>::adopt(document->ccLibraryImageName(invalid.get())));
-  EXPECT_FALSE(document->isCCLibraryPath(text("file:/a.png").get()));
+  EXPECT_FALSE(document->links().isCCLibraryPath(invalid.get()));
+  EXPECT_FALSE(VKRef<VKString>::adopt(document->links().ccLibraryImagePath(invalid.get())));
+  EXPECT_FALSE(VKRef<VKString>::adopt(document->links().ccLibraryImageName(invalid.get())));
+  EXPECT_FALSE(document->links().isCCLibraryPath(text("file:/a.png").get()));
   std::filesystem::remove_all(root);
 }
 

@@ -232,10 +232,10 @@ TEST(InDesignObjects, LookupsAndPackets) {
   auto empty = VKRef<IDMarkerPacket>::adopt(manager->readObject(105, false));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->count(), 0);
-  EXPECT_EQ(vkReader::InDesignDocument::hasPacketData(nullptr), 0);
+  EXPECT_EQ(vkReader::IDObjectAccess::hasPacketData(nullptr), 0);
   auto *bare = new IDPacket();
   bare->data = VKRef<VKData>::adopt(new VKData(nullptr, 0));
-  EXPECT_EQ(vkReader::InDesignDocument::hasPacketData(bare), 0);
+  EXPECT_EQ(vkReader::IDObjectAccess::hasPacketData(bare), 0);
   bare->release();
 }
 
@@ -370,16 +370,16 @@ TEST(InDesignStrings, Layouts) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     auto data = VKRef<VKData>::adopt(new VKData(test.bytes.data(), static_cast<int64_t>(test.bytes.size())));
-    auto text = VKRef<VKString>::adopt(document->readString(data.get()));
+    auto text = VKRef<VKString>::adopt(document->objects().readString(data.get()));
     EXPECT_STREQ(text->cString(), test.text.c_str());
     EXPECT_EQ(data->position(), test.end);
   }
   auto data = VKRef<VKData>::adopt(new VKData(longText.data(), static_cast<int64_t>(longText.size())));
-  auto text = VKRef<VKString>::adopt(document->readString(data.get()));
+  auto text = VKRef<VKString>::adopt(document->objects().readString(data.get()));
   EXPECT_EQ(text->length(), 1024);
   EXPECT_EQ(data->position(), 6 + 1200);
   EXPECT_EQ(data->readByte(), '!');
-  auto none = VKRef<VKString>::adopt(document->readString(nullptr));
+  auto none = VKRef<VKString>::adopt(document->objects().readString(nullptr));
   EXPECT_EQ(none->length(), 0);
 }
 

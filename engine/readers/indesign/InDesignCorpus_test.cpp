@@ -136,8 +136,8 @@ TEST_P(InDesignTwins, StructureVersionAndObjectsMatchTheTwin) {
   EXPECT_EQ(manager->classCounter(vkReader::kIDCountPages), twin.pages);
   EXPECT_EQ(manager->classCounter(vkReader::kIDCountStories), twin.stories);
   EXPECT_TRUE(manager->containerErrors().empty());
-  ASSERT_NE(document->documentObject(), nullptr);
-  ASSERT_NE(document->resourcesObject(), nullptr);
+  ASSERT_NE(document->objects().documentObject(), nullptr);
+  ASSERT_NE(document->objects().resourcesObject(), nullptr);
 
   int withoutData = 0;
   for (const vkReader::IDTagRecord &record : manager->tagRecords()) {
@@ -314,10 +314,10 @@ TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
     for (const auto &[id, paths] : twins) {
       auto object = VKRef<IDMarkerPacket>::adopt(opened.document->fileMgr()->readObject(id, false));
       IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(object.get(), 5675);
-      if (!InDesignDocument::hasPacketData(packet)) continue;
+      if (!vkReader::IDObjectAccess::hasPacketData(packet)) continue;
       SCOPED_TRACE(id);
       VKMatrix identity;
-      auto shape = VKRef<VKShape>::adopt(opened.document->readPathGeometry(packet->data.get(), &identity));
+      auto shape = VKRef<VKShape>::adopt(opened.document->paths().readPathGeometry(packet->data.get(), &identity));
       ASSERT_TRUE(shape);
       ASSERT_EQ(shape->record.pathCount, static_cast<int32_t>(paths.size()));
       for (size_t index = 0; index < paths.size(); ++index) {
@@ -423,7 +423,7 @@ PhotoLink readPhotoLink(const fs::path &path) {
   for (const vkReader::IDTagRecord &record : document->fileMgr()->tagRecords()) {
     auto object = VKRef<IDMarkerPacket>::adopt(document->fileMgr()->readObject(record.objectId, false));
     if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
-    document->readLinkResource(object.get(), result.link.get(), &result.file);
+    document->links().readLinkResource(object.get(), result.link.get(), &result.file);
     ++result.resources;
   }
   return result;
@@ -493,7 +493,7 @@ TEST(InDesignCorpus, MetadataPacketEqualsExiftool) {
     const fs::path file = ardix::testing::corpusFile(std::string("indd/") + name);
     ARDIX_REQUIRE_SHARED(file);
     OpenedDocument opened = openBytes(fileBytes(file));
-    opened.document->readMetadataPacket();
+    opened.document->lists().readMetadataPacket();
     const VKData *xmp = opened.document->dataRec->xmpMetadata;
     ASSERT_NE(xmp, nullptr);
     ASSERT_EQ(xmp->length(), length + 1);

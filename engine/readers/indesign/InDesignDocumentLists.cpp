@@ -12,7 +12,11 @@
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/VKDocumentError.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -34,31 +38,31 @@ VKBinaryDict *replacedDictionary(VKBinaryDict **slot, int64_t capacity) {
 
 }  // namespace
 
-void InDesignDocument::readLanguages() {
+void IDDocumentListReader::readLanguages() {
   if (languagesRead_) return;
   languagesRead_ = true;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 11536);
-  if (!hasPacketData(packet)) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 11536);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const int64_t count = fitting(data, data->readUInt32(), 4);
   // The file's languages replace those of a new document.
-  VKBinaryDict *languages = replacedDictionary(&dataRec->languages, count);
+  VKBinaryDict *languages = replacedDictionary(&context_.dataRec()->languages, count);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
     language->record.number = static_cast<int32_t>(data->readUInt32());
-    language->record.Name = VKRef<VKString>::adopt(readString(data));
+    language->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     languages->setObjectForKey(language.get(), language->record.number, 0, 0);
   }
   if (!data->isAtEnd()) documentLanguage_ = static_cast<int32_t>(data->readUInt32());
 }
 
-void InDesignDocument::readLinguistics() {
-  if (linguisticsRead_ || !fileMgr_) return;
+void IDDocumentListReader::readLinguistics() {
+  if (linguisticsRead_ || !context_.fileMgr) return;
   linguisticsRead_ = true;
-  auto ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(11527, nullptr));
+  auto ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(11527, nullptr));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) return;
-  VKBinaryDict *linguistics = replacedDictionary(&dataRec->linguistics, count);
+  VKBinaryDict *linguistics = replacedDictionary(&context_.dataRec()->linguistics, count);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     if (id == 0) break;
@@ -68,29 +72,29 @@ void InDesignDocument::readLinguistics() {
       known = static_cast<VKLinguistic *>(linguistics->objectAtIndex(at))->record.Id == id;
     }
     if (known) continue;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto linguistic = VKRef<VKLinguistic>::adopt(new VKLinguistic());
     VKLinguisticRec &record = linguistic->record;
     record.number = id;
     for (int64_t position = 0; position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (!hasPacketData(packet)) continue;
+      if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       if (packet->tag == 11535) {
-        record.Name = VKRef<VKString>::adopt(readString(data));
-        record.PrimaryLanguageName = VKRef<VKString>::adopt(readString(data));
-        record.SublanguageName = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+        record.PrimaryLanguageName = VKRef<VKString>::adopt(objects_.readString(data));
+        record.SublanguageName = VKRef<VKString>::adopt(objects_.readString(data));
         record.Id = data->readUInt16();
-        if (versionCode_ > 1024) {
+        if (context_.versionCode > 1024) {
           record.spellingVendorCode = static_cast<int32_t>(data->readUInt32());
-          record.SpellingVendor = VKRef<VKString>::adopt(readString(data));
+          record.SpellingVendor = VKRef<VKString>::adopt(objects_.readString(data));
           record.hyphenationVendorCode = static_cast<int32_t>(data->readUInt32());
-          record.HyphenationVendor = VKRef<VKString>::adopt(readString(data));
-          record.readerObjects[0] = VKRef<VKObject>::adopt(readString(data));
+          record.HyphenationVendor = VKRef<VKString>::adopt(objects_.readString(data));
+          record.readerObjects[0] = VKRef<VKObject>::adopt(objects_.readString(data));
         }
       } else if (packet->tag == 11558) {
-        record.readerObjects[1] = VKRef<VKObject>::adopt(readString(data));
+        record.readerObjects[1] = VKRef<VKObject>::adopt(objects_.readString(data));
         record.SingleQuotes[0] = static_cast<char16_t>(data->readUInt16());
         record.SingleQuotes[1] = static_cast<char16_t>(data->readUInt16());
         record.DoubleQuotes[0] = static_cast<char16_t>(data->readUInt16());
@@ -101,33 +105,33 @@ void InDesignDocument::readLinguistics() {
   }
 }
 
-void InDesignDocument::readLinkResourceMap() {
+void IDDocumentListReader::readLinkResourceMap() {
   if (linkResourceMap_) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), 138502);
-  if (!hasPacketData(packet)) return;
-  linkResourceMap_ = VKRef<VKData>::adopt(readIDList(packet->data.get(), packet->data->length() / 4));
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 138502);
+  if (!objects_.hasPacketData(packet)) return;
+  linkResourceMap_ = VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->length() / 4));
 }
 
-void InDesignDocument::readMojikumiTables() {
-  if (dataRec->mojikumiTables != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 16905);
-  if (!hasPacketData(packet)) return;
+void IDDocumentListReader::readMojikumiTables() {
+  if (context_.dataRec()->mojikumiTables != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 16905);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *list = packet->data.get();
   list->skip(4);
   const int64_t count = static_cast<uint16_t>(list->readUInt16());
-  auto ids = VKRef<VKData>::adopt(readIDList(list, count));
-  dataRec->mojikumiTables = new VKBinaryDict(count > 0 ? count : 1, 8);
+  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
+  context_.dataRec()->mojikumiTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < ids->length() / 4; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     auto table = VKRef<VKMojikumi>::adopt(new VKMojikumi());
     table->record.id = id;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *field = object->packetAt(position);
-      if (!hasPacketData(field)) continue;
+      if (!objects_.hasPacketData(field)) continue;
       VKData *data = field->data.get();
       if (field->tag == 4107) {
-        table->record.Name = VKRef<VKString>::adopt(readString(data));
+        table->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
       } else if (field->tag == 16906) {
         // The spacing entries (34 bytes each) have no place in the model
         // yet: they are passed over to reach the based-on set.
@@ -140,19 +144,19 @@ void InDesignDocument::readMojikumiTables() {
         table->record.builtInSet = data->readUInt16();
       }
     }
-    dataRec->mojikumiTables->setObjectForKey(table.get(), id, 0, 0);
+    context_.dataRec()->mojikumiTables->setObjectForKey(table.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readKinsokuTables() {
-  if (dataRec->kinsokuTables != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 16915);
-  if (!hasPacketData(packet)) return;
+void IDDocumentListReader::readKinsokuTables() {
+  if (context_.dataRec()->kinsokuTables != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 16915);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *list = packet->data.get();
   list->skip(4);
   const int64_t count = static_cast<uint16_t>(list->readUInt16());
-  auto ids = VKRef<VKData>::adopt(readIDList(list, count));
-  dataRec->kinsokuTables = new VKBinaryDict(count > 0 ? count : 1, 8);
+  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
+  context_.dataRec()->kinsokuTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   static const char *const kKindNames[] = {"kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
                                            "kSimpChineseKinsokuName", "kTradChineseKinsokuName"};
   for (int64_t index = 0; index < ids->length() / 4; ++index) {
@@ -160,13 +164,13 @@ void InDesignDocument::readKinsokuTables() {
     auto table = VKRef<VKKinsoku>::adopt(new VKKinsoku());
     VKKinsokuRec &record = table->record;
     record.id = id;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *field = object->packetAt(position);
-      if (!hasPacketData(field)) continue;
+      if (!objects_.hasPacketData(field)) continue;
       VKData *data = field->data.get();
       if (field->tag == 4107) {
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.kind = 0;
         for (int kind = 0; kind < 5; ++kind) {
           if (record.Name->isEqualToCString(kKindNames[kind])) record.kind = kind + 1;
@@ -190,18 +194,18 @@ void InDesignDocument::readKinsokuTables() {
         record.CantBeSeparatedChars = sets[4];
       }
     }
-    dataRec->kinsokuTables->setObjectForKey(table.get(), id, 0, 0);
+    context_.dataRec()->kinsokuTables->setObjectForKey(table.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readNumberingLists() {
-  if (dataRec->numberingLists != nullptr || versionCode_ < 1280) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 107675);
-  if (!hasPacketData(packet)) return;
+void IDDocumentListReader::readNumberingLists() {
+  if (context_.dataRec()->numberingLists != nullptr || context_.versionCode < 1280) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107675);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   int32_t id = static_cast<int32_t>(data->readUInt32());
   const int64_t count = static_cast<uint16_t>(data->readUInt16());
-  dataRec->numberingLists = new VKBinaryDict(std::min<int64_t>(count, bytesLeft(data) / 4) + 1, 8);
+  context_.dataRec()->numberingLists = new VKBinaryDict(std::min<int64_t>(count, bytesLeft(data) / 4) + 1, 8);
   for (int64_t index = 0; index <= count; ++index) {
     if (index > 0) {
       if (data->isAtEnd()) break;
@@ -212,39 +216,39 @@ void InDesignDocument::readNumberingLists() {
       id = static_cast<int32_t>(data->readUInt32());
     }
     if (id == -1) break;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 107674);
-    if (!hasPacketData(field)) continue;
+    if (!objects_.hasPacketData(field)) continue;
     auto list = VKRef<VKNumberingList>::adopt(new VKNumberingList());
     list->record.Self = id;
-    list->record.Name = VKRef<VKString>::adopt(readString(field->data.get()));
+    list->record.Name = VKRef<VKString>::adopt(objects_.readString(field->data.get()));
     list->record.ContinueNumbersAcrossStories = field->data->readUInt16();
     list->record.ContinueNumbersAcrossDocuments = field->data->readUInt16();
-    dataRec->numberingLists->setObjectForKey(list.get(), id, 0, 0);
+    context_.dataRec()->numberingLists->setObjectForKey(list.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readConditions() {
-  if (dataRec->conditions != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 132866);
-  if (!hasPacketData(packet)) return;
-  auto ids = VKRef<VKData>::adopt(readIDList(packet->data.get(), packet->data->readUInt32()));
+void IDDocumentListReader::readConditions() {
+  if (context_.dataRec()->conditions != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 132866);
+  if (!objects_.hasPacketData(packet)) return;
+  auto ids = VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->readUInt32()));
   const int64_t count = ids->length() / 4;
-  dataRec->conditions = new VKBinaryDict(count > 0 ? count : 1, 8);
+  context_.dataRec()->conditions = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 132865);
-    if (!hasPacketData(field)) continue;
+    if (!objects_.hasPacketData(field)) continue;
     VKData *data = field->data.get();
     auto condition = VKRef<VKCondition>::adopt(new VKCondition());
     condition->record.Self = id;
     condition->record.Visible = data->readUInt16();
     condition->record.IndicatorColor = static_cast<int32_t>(data->readUInt32());
-    condition->record.Name = VKRef<VKString>::adopt(readString(data));
+    condition->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     condition->record.IndicatorMethod = static_cast<int32_t>(data->readUInt32());
     condition->record.UnderlineIndicatorAppearance = static_cast<int32_t>(data->readUInt32());
-    dataRec->conditions->setObjectForKey(condition.get(), id, 0, 0);
+    context_.dataRec()->conditions->setObjectForKey(condition.get(), id, 0, 0);
   }
 }
 

@@ -7,8 +7,10 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKPageItemParts.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -42,23 +44,23 @@ void readOptionRecord(VKData *data, int32_t *record) {
 
 }  // namespace
 
-void InDesignDocument::readDocumentOptions() {
-  IDMarkerPacket *resources = resourcesObject();
-  const int32_t v = versionCode_;
+void IDSettingsReader::readDocumentOptions() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  const int32_t v = context_.versionCode;
   const auto packet = [&](int32_t tag) {
     return packetData(InDesignFileMgr::packetOfObject(resources, tag));
   };
 
   if (VKData *data = packet(1354)) {
-    dataRec->ZeroPoint[0] = data->readDouble();
-    dataRec->ZeroPoint[1] = data->readDouble();
-    settingsExtras_.zeroPointValue = readShort(data);
+    context_.dataRec()->ZeroPoint[0] = data->readDouble();
+    context_.dataRec()->ZeroPoint[1] = data->readDouble();
+    context_.settingsExtras.zeroPointValue = readShort(data);
   }
   if (v == 1792) {
-    if (VKData *data = packet(13341)) settingsExtras_.lineUnits = readLong(data);
+    if (VKData *data = packet(13341)) context_.settingsExtras.lineUnits = readLong(data);
   }
   if (VKData *data = packet(28678)) {
-    VKLayoutAdjustmentPreference &layout = dataRec->layoutAdjustmentPreference;
+    VKLayoutAdjustmentPreference &layout = context_.dataRec()->layoutAdjustmentPreference;
     layout.flags |= kLayoutAdjustmentRead;
     setBit(&layout.flags, VKLayoutAdjustmentPreference::kEnableLayoutAdjustment, readFlag(data));
     setBit(&layout.flags, VKLayoutAdjustmentPreference::kAllowGraphicsToResize, readFlag(data));
@@ -70,13 +72,13 @@ void InDesignDocument::readDocumentOptions() {
     layout.SnapZone = data->readDouble();
   }
   if (VKData *data = packet(52526))
-    readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
+    options_.readGridDataInformation(data, &context_.dataRec()->storyGridDataInformation, true);
   if (VKData *data = packet(52517)) readNamedGrids(data);
   if (VKData *data = packet(52530)) {
-    settingsExtras_.gridPair[0] = readShort(data);
-    if (data->length() > 5) settingsExtras_.gridPair[1] = readLong(data);
+    context_.settingsExtras.gridPair[0] = readShort(data);
+    if (data->length() > 5) context_.settingsExtras.gridPair[1] = readLong(data);
   }
-  VKCjkGridPreference &cjk = dataRec->cjkGridPreference;
+  VKCjkGridPreference &cjk = context_.dataRec()->cjkGridPreference;
   if (VKData *data = packet(52499)) {
     setBit(&cjk.flags, VKCjkGridPreference::kSnapToLayoutGrid, readFlag(data));
     data->skip(4);
@@ -106,7 +108,7 @@ void InDesignDocument::readDocumentOptions() {
   }
   if (VKData *data = packet(45845)) {
     static constexpr int32_t kBelowOne[3] = {0, 3, 2};
-    int32_t *values = settingsExtras_.textDefaults;
+    int32_t *values = context_.settingsExtras.textDefaults;
     for (int index = 0; index < 3; ++index) {
       const int32_t value = readShort(data);
       values[index] = value < 1 ? kBelowOne[index] : value - 1;
@@ -114,71 +116,71 @@ void InDesignDocument::readDocumentOptions() {
     values[3] = readShort(data);
     values[4] = readShort(data);
   }
-  if (VKData *data = packet(14143)) readContourOptions(data, &dataRec->contourOption);
+  if (VKData *data = packet(14143)) options_.readContourOptions(data, &context_.dataRec()->contourOption);
   if (VKData *data = packet(31812)) {
-    settingsExtras_.policyValue = readLong(data);
-    dataRec->RGBPolicy = data->readUInt32();
-    dataRec->CMYKPolicy = data->readUInt32();
+    context_.settingsExtras.policyValue = readLong(data);
+    context_.dataRec()->RGBPolicy = data->readUInt32();
+    context_.dataRec()->CMYKPolicy = data->readUInt32();
   }
-  if (VKData *data = packet(31819)) dataRec->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
+  if (VKData *data = packet(31819)) context_.dataRec()->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
   if (VKData *data = packet(281)) {
     // Object ids filling the packet; the last object with an option record
     // wins.
     while (parts::bytesLeft(data) >= 4) {
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
       if (!object) continue;
       if (VKData *option = packetData(InDesignFileMgr::packetOfObject(object.get(), 31752)))
-        readOptionRecord(option, settingsExtras_.optionRecord);
+        readOptionRecord(option, context_.settingsExtras.optionRecord);
     }
   }
-  VKViewPreference &view = dataRec->viewPreference;
+  VKViewPreference &view = context_.dataRec()->viewPreference;
   if (VKData *data = packet(51723)) setBit(&view.flags, kViewFlag3, readFlag(data));
-  if (VKData *data = packet(2108)) settingsExtras_.documentValues[0] = readLong(data);
+  if (VKData *data = packet(2108)) context_.settingsExtras.documentValues[0] = readLong(data);
   if (VKData *data = packet(138527)) setBit(&view.flags, kViewFlag4, readFlag(data));
   if (VKData *data = packet(79171)) setBit(&view.flags, kViewFlag5, readFlag(data));
   if (VKData *data = packet(78727)) {
-    settingsExtras_.fourValueInts[0] = readShort(data);
-    settingsExtras_.fourValueDoubles[0] = data->readDouble();
-    if (v > 767) settingsExtras_.fourValueInts[1] = readShort(data);
-    settingsExtras_.fourValueDoubles[1] = data->readDouble();
+    context_.settingsExtras.fourValueInts[0] = readShort(data);
+    context_.settingsExtras.fourValueDoubles[0] = data->readDouble();
+    if (v > 767) context_.settingsExtras.fourValueInts[1] = readShort(data);
+    context_.settingsExtras.fourValueDoubles[1] = data->readDouble();
   }
-  if (VKData *data = packet(49067)) settingsExtras_.documentValues[1] = readLong(data);
-  if (VKData *data = packet(132870)) dataRec->ActiveConditionSet = readLong(data);
-  if (VKData *data = packet(132929)) dataRec->ShowConditionIndicators = readLong(data);
+  if (VKData *data = packet(49067)) context_.settingsExtras.documentValues[1] = readLong(data);
+  if (VKData *data = packet(132870)) context_.dataRec()->ActiveConditionSet = readLong(data);
+  if (VKData *data = packet(132929)) context_.dataRec()->ShowConditionIndicators = readLong(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 23108)))
     readStrokeStyles(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 90967)))
-    settingsExtras_.documentStrings[0] = VKRef<VKString>::adopt(readString(data));
+    context_.settingsExtras.documentStrings[0] = VKRef<VKString>::adopt(objects_.readString(data));
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 316)))
-    settingsExtras_.documentStrings[1] = VKRef<VKString>::adopt(readString(data));
+    context_.settingsExtras.documentStrings[1] = VKRef<VKString>::adopt(objects_.readString(data));
   if (VKData *data = packet(28704)) {
-    uint8_t &flags = settingsExtras_.flagGroup;
+    uint8_t &flags = context_.settingsExtras.flagGroup;
     flags |= 1u;
     setBit(&flags, 1u << 1, readFlag(data));
     setBit(&flags, 1u << 2, readFlag(data));
     setBit(&flags, 1u << 3, readFlag(data));
     setBit(&flags, 1u << 5, readFlag(data));
-    settingsExtras_.flagGroupValues[0] = data->readDouble();
-    settingsExtras_.flagGroupValues[1] = data->readDouble();
+    context_.settingsExtras.flagGroupValues[0] = data->readDouble();
+    context_.settingsExtras.flagGroupValues[1] = data->readDouble();
     setBit(&flags, 1u << 4, readFlag(data));
   }
-  if (VKData *data = packet(147740)) settingsExtras_.value147740 = readShort(data);
+  if (VKData *data = packet(147740)) context_.settingsExtras.value147740 = readShort(data);
   if (VKData *data = packet(26246)) {
-    dataRec->AppliedMathMLFontSize = data->readDouble();
-    for (double &component : dataRec->AppliedMathMLRgbColor) component = data->readDouble();
-    dataRec->TintValue = data->readDouble();
+    context_.dataRec()->AppliedMathMLFontSize = data->readDouble();
+    for (double &component : context_.dataRec()->AppliedMathMLRgbColor) component = data->readDouble();
+    context_.dataRec()->TintValue = data->readDouble();
   }
 }
 
-void InDesignDocument::readNamedGrids(VKData *data) {
+void IDSettingsReader::readNamedGrids(VKData *data) {
   // The first grid's id, a 16-bit count n, then n more ids.
   const int32_t firstId = readLong(data);
   const int64_t more = parts::fittingCount(data, static_cast<uint16_t>(data->readUInt16()), 4);
-  if (dataRec->namedGrids == nullptr) dataRec->namedGrids = new VKBinaryDict(more + 1, 64);
-  VKBinaryDict *grids = dataRec->namedGrids;
+  if (context_.dataRec()->namedGrids == nullptr) context_.dataRec()->namedGrids = new VKBinaryDict(more + 1, 64);
+  VKBinaryDict *grids = context_.dataRec()->namedGrids;
   for (int64_t index = 0; index <= more; ++index) {
     const int32_t id = index == 0 ? firstId : readLong(data);
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto grid = VKRef<VKNamedGrid>::adopt(new VKNamedGrid());
     VKNamedGridRec &record = grid->record;
@@ -191,25 +193,25 @@ void InDesignDocument::readNamedGrids(VKData *data) {
       if (packet->tag == 52482) {
         record.gridDataInformation =
             VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
-        readGridDataInformation(gridData, &record.gridDataInformation->record, false);
+        options_.readGridDataInformation(gridData, &record.gridDataInformation->record, false);
       } else if (packet->tag == 52520) {
         gridData->skip(4);  // two 16-bit values the model has no place for
-        record.Name = VKRef<VKString>::adopt(readString(gridData));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(gridData));
       } else if (packet->tag == 52585 && gridData->length() > 6) {
         gridData->skip(6);
-        record.attachment = VKRef<VKObject>::adopt(readLabel(gridData));
+        record.attachment = VKRef<VKObject>::adopt(options_.readLabel(gridData));
       }
     }
   }
 }
 
-void InDesignDocument::readStrokeStyles(VKData *data) {
+void IDSettingsReader::readStrokeStyles(VKData *data) {
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
-  if (!strokeStyles_)
-    strokeStyles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
+  if (!context_.strokeStyles)
+    context_.strokeStyles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     const int32_t id = readLong(data);
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto stroke = VKRef<VKCustomStroke>::adopt(new VKCustomStroke());
     VKCustomStrokeRec &record = stroke->record;
@@ -223,7 +225,7 @@ void InDesignDocument::readStrokeStyles(VKData *data) {
         case 23147:
         case 45091:
           record.kind = packet->tag;
-          record.members[0] = VKRef<VKObject>::adopt(readString(strokeData));
+          record.members[0] = VKRef<VKObject>::adopt(objects_.readString(strokeData));
           break;
         case 23119: {
           // Dashes, or dots stored as pairs of which the second counts.
@@ -267,13 +269,13 @@ void InDesignDocument::readStrokeStyles(VKData *data) {
           break;
       }
     }
-    strokeStyles_->setObjectForKey(stroke.get(), id, 0, 0);
+    context_.strokeStyles->setObjectForKey(stroke.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readResourcesOption() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 31752)))
-    readOptionRecord(data, settingsExtras_.optionRecord);
+void IDSettingsReader::readResourcesOption() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31752)))
+    readOptionRecord(data, context_.settingsExtras.optionRecord);
 }
 
 }  // namespace vkReader

@@ -23,8 +23,12 @@
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -48,7 +52,7 @@ constexpr int64_t kAnimationEndTagLength = sizeof kAnimationEndTag - 1;
 
 // Up to count strings at the data's position, joined by spaces (the form a
 // package gives the exception lists); null for a count of 0.
-VKString *joinedStrings(InDesignDocument *reader, VKData *data, int64_t count) {
+VKString *joinedStrings(IDObjectAccess *reader, VKData *data, int64_t count) {
   if (count <= 0) return nullptr;
   auto *joined = new VKString("");
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
@@ -59,72 +63,72 @@ VKString *joinedStrings(InDesignDocument *reader, VKData *data, int64_t count) {
   return joined;
 }
 
-void warnCorrupt(InDesignDocument *reader) { VKAddDocumentError(reader, 0, 1, 17, nullptr); }
+void warnCorrupt(VKDocument *reader) { VKAddDocumentError(reader, 0, 1, 17, nullptr); }
 
 }  // namespace
 
-void InDesignDocument::readDictionaryPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10246))) {
-    VKDictionaryPreference &preference = dataRec->dictionaryPreference;
+void IDDocumentListReader::readDictionaryPreference() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10246))) {
+    VKDictionaryPreference &preference = context_.dataRec()->dictionaryPreference;
     preference.Composition = readShort(data);
     setBit(&preference.flags, VKDictionaryPreference::kMergeUserDictionary, readFlag(data));
     setBit(&preference.flags, VKDictionaryPreference::kRecomposeWhenChanged, readFlag(data));
   }
-  if (dataRec->hyphenationExceptions != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(documentObject(), 10249));
+  if (context_.dataRec()->hyphenationExceptions != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 10249));
   if (data == nullptr) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   if (count == 0) return;
-  dataRec->hyphenationExceptions = new VKBinaryDict(count, 64);
+  context_.dataRec()->hyphenationExceptions = new VKBinaryDict(count, 64);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto exception = VKRef<VKHyphenationException>::adopt(new VKHyphenationException());
     VKHyphenationExceptionRec &record = exception->record;
     // Old documents name the language by its id, kept in Self.
-    if (versionCode_ > 1024)
-      record.Name = VKRef<VKString>::adopt(readString(data));
+    if (context_.versionCode > 1024)
+      record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     else
       record.Self = readShort(data);
-    record.AddedExceptions = VKRef<VKString>::adopt(joinedStrings(this, data, fittingCount(data, data->readUInt32(), 4)));
+    record.AddedExceptions = VKRef<VKString>::adopt(joinedStrings(&objects_, data, fittingCount(data, data->readUInt32(), 4)));
     record.RemovedExceptions =
-        VKRef<VKString>::adopt(joinedStrings(this, data, fittingCount(data, data->readUInt32(), 4)));
+        VKRef<VKString>::adopt(joinedStrings(&objects_, data, fittingCount(data, data->readUInt32(), 4)));
     // Kept in file order.
-    dataRec->hyphenationExceptions->setObjectForKey(exception.get(), static_cast<int32_t>(index), 0, 0);
+    context_.dataRec()->hyphenationExceptions->setObjectForKey(exception.get(), static_cast<int32_t>(index), 0, 0);
   }
 }
 
-uint8_t InDesignDocument::linkedStoryOptionBits() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 138514));
+uint8_t IDDocumentListReader::linkedStoryOptionBits() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138514));
   if (data == nullptr) return 0;
   uint8_t bits = 1;
   setBit(&bits, 1u << 1, readFlag(data));
   setBit(&bits, 1u << 2, readFlag(data));
   setBit(&bits, 1u << 3, readFlag(data));
   // ApplyStyleMappings and the further option exist from version 8 on.
-  if (versionCode_ >= 2048) {
+  if (context_.versionCode >= 2048) {
     setBit(&bits, 1u << 4, readFlag(data));
     setBit(&bits, 1u << 5, readFlag(data));
   }
   return bits;
 }
 
-void InDesignDocument::readLinkedStoryOption() {
+void IDDocumentListReader::readLinkedStoryOption() {
   const uint8_t read = linkedStoryOptionBits();
   if (read == 0) return;
   // Options the version does not hold keep the document's defaults.
-  const uint8_t given = versionCode_ >= 2048 ? 0x1F : 0x0F;
-  uint8_t &bits = dataRec->linkedStoryOptions;
+  const uint8_t given = context_.versionCode >= 2048 ? 0x1F : 0x0F;
+  uint8_t &bits = context_.dataRec()->linkedStoryOptions;
   bits = static_cast<uint8_t>((bits & ~given) | (read & given));
-  if (versionCode_ >= 2048) listExtras_.linkedStoryFurtherOption = (read & (1u << 5)) != 0;
+  if (context_.versionCode >= 2048) context_.listExtras.linkedStoryFurtherOption = (read & (1u << 5)) != 0;
 }
 
-void InDesignDocument::readLinkedPageItemOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 138590));
+void IDDocumentListReader::readLinkedPageItemOption() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138590));
   if (data == nullptr) return;
-  uint8_t &bits = dataRec->linkedPageItemOption.flags;
+  uint8_t &bits = context_.dataRec()->linkedPageItemOption.flags;
   setBit(&bits, VKLinkedPageItemOption::kUpdateLinkWhileSaving, readFlag(data));
   setBit(&bits, VKLinkedPageItemOption::kWarnOnUpdateOfEditedPageItem, readFlag(data));
-  listExtras_.linkedPageItemPreserveKind = readFlag(data);
-  if (!listExtras_.linkedPageItemPreserveKind || bytesLeft(data) < 4) return;
+  context_.listExtras.linkedPageItemPreserveKind = readFlag(data);
+  if (!context_.listExtras.linkedPageItemPreserveKind || bytesLeft(data) < 4) return;
   switch (data->readUInt32()) {
     case 5839: bits |= VKLinkedPageItemOption::kPreserveSizeAndShape; break;
     case 28163: bits |= VKLinkedPageItemOption::kPreserveAppearance; break;
@@ -135,44 +139,44 @@ void InDesignDocument::readLinkedPageItemOption() {
   }
 }
 
-void InDesignDocument::readStyleMappings() {
-  if (dataRec->styleMappings != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 138544));
+void IDDocumentListReader::readStyleMappings() {
+  if (context_.dataRec()->styleMappings != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138544));
   if (data == nullptr) return;
   // Paragraph, character, table, cell and object style mappings.
-  dataRec->styleMappings = new VKArray(5, 5);
+  context_.dataRec()->styleMappings = new VKArray(5, 5);
   for (int kind = 0; kind < 5 && !data->isAtEnd(); ++kind) {
     const int64_t count = fittingCount(data, data->readUInt32(), 4);
     auto mappings = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(count, 1), 5));
-    dataRec->styleMappings->addObject(mappings.get());
+    context_.dataRec()->styleMappings->addObject(mappings.get());
     for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
       auto mapping = VKRef<VKStyleMappingData>::adopt(new VKStyleMappingData());
-      mapping->record.sourceStyle = VKRef<VKString>::adopt(readString(data));
-      mapping->record.mappedStyle = VKRef<VKString>::adopt(readString(data));
+      mapping->record.sourceStyle = VKRef<VKString>::adopt(objects_.readString(data));
+      mapping->record.mappedStyle = VKRef<VKString>::adopt(objects_.readString(data));
       data->readUInt32();  // a value of no known use
       mappings->addObject(mapping.get());
     }
   }
 }
 
-void InDesignDocument::readTextVariables() {
-  if (dataRec->textVariables != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10378));
+void IDDocumentListReader::readTextVariables() {
+  if (context_.dataRec()->textVariables != nullptr) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10378));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
-  dataRec->textVariables = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
+  context_.dataRec()->textVariables = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (packet->tag != 10429 || !hasPacketData(packet)) continue;
+      if (packet->tag != 10429 || !objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       auto variable = VKRef<VKTextVariable>::adopt(new VKTextVariable());
       VKTextVariableRec &record = variable->record;
       record.number = id;
-      record.Name = VKRef<VKString>::adopt(readString(data));
-      record.formatOrContents = VKRef<VKString>::adopt(readString(data));
+      record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+      record.formatOrContents = VKRef<VKString>::adopt(objects_.readString(data));
       record.VariableType = readLong(data);
       record.formatOrProvider = readLong(data);
       record.value2 = readLong(data);  // the applied style id
@@ -180,122 +184,122 @@ void InDesignDocument::readTextVariables() {
       setBit(&record.flags, kVKTextVariableIncludePath, (options & 1) != 0);
       setBit(&record.flags, kVKTextVariableIncludeExtension, (options & 2) != 0);
       setBit(&record.flags, kVKTextVariableDeleteEndPunctuation, (options & 0x40) != 0);
-      record.TextBefore = VKRef<VKString>::adopt(readString(data));
-      record.TextAfter = VKRef<VKString>::adopt(readString(data));
-      dataRec->textVariables->setObjectForKey(variable.get(), id, 0, 0);
+      record.TextBefore = VKRef<VKString>::adopt(objects_.readString(data));
+      record.TextAfter = VKRef<VKString>::adopt(objects_.readString(data));
+      context_.dataRec()->textVariables->setObjectForKey(variable.get(), id, 0, 0);
     }
   }
 }
 
-void InDesignDocument::readSections() {
-  if (dataRec->sections != nullptr) return;
+void IDDocumentListReader::readSections() {
+  if (context_.dataRec()->sections != nullptr) return;
   VKRef<VKData> ids;
   int64_t count = 0;
-  if (VKData *list = packetData(InDesignFileMgr::packetOfObject(documentObject(), 19457))) {
-    ids = VKRef<VKData>::adopt(readIDList(list, list->readUInt32()));
+  if (VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 19457))) {
+    ids = VKRef<VKData>::adopt(objects_.readIDList(list, list->readUInt32()));
     count = ids->length() / 4;
-  } else if (fileMgr_) {
-    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(19457, nullptr));
+  } else if (context_.fileMgr) {
+    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(19457, nullptr));
     count = ids ? ids->length() / 4 : 0;
   }
   if (count == 0) {
-    VKAddDocumentError(this, 0, 1, 14, nullptr);
+    VKAddDocumentError(&context_.document, 0, 1, 14, nullptr);
     return;
   }
-  dataRec->sections = new VKBinaryDict(count, 64);
+  context_.dataRec()->sections = new VKBinaryDict(count, 64);
   const auto *idWords = reinterpret_cast<const int32_t *>(ids->bytes());
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idWords[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (packet->tag != 19458 || !hasPacketData(packet)) continue;
+      if (packet->tag != 19458 || !objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       auto section = VKRef<VKSection>::adopt(new VKSection());
       VKSectionRec &record = section->record;
       record.Self = id;
-      record.Name = VKRef<VKString>::adopt(readString(data));
+      record.Name = VKRef<VKString>::adopt(objects_.readString(data));
       record.SectionPrefix = record.Name;
-      record.Marker = VKRef<VKString>::adopt(readString(data));
+      record.Marker = VKRef<VKString>::adopt(objects_.readString(data));
       record.PageStart = readLong(data);
       record.PageNumberStart = readLong(data);
       record.PageNumberStyle = readLong(data);
-      if (versionCode_ <= 768) record.value = readShort(data);
+      if (context_.versionCode <= 768) record.value = readShort(data);
       setBit(&record.flags, kVKSectionContinueNumbering, readFlag(data));
       data->skip(4);
-      if (versionCode_ > 767) setBit(&record.flags, kVKSectionIncludeSectionPrefix, readFlag(data));
-      if (versionCode_ > 2047) {
-        record.AlternateLayout = VKRef<VKString>::adopt(readString(data));
+      if (context_.versionCode > 767) setBit(&record.flags, kVKSectionIncludeSectionPrefix, readFlag(data));
+      if (context_.versionCode > 2047) {
+        record.AlternateLayout = VKRef<VKString>::adopt(objects_.readString(data));
         record.Pagination = readLong(data);
         record.value = readLong(data);
       }
-      dataRec->sections->setObjectForKey(section.get(), id, 0, 0);
+      context_.dataRec()->sections->setObjectForKey(section.get(), id, 0, 0);
     }
   }
 }
 
-void InDesignDocument::readDocumentLabels() {
-  if (dataRec->keyValues != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(documentObject(), 90891));
+void IDDocumentListReader::readDocumentLabels() {
+  if (context_.dataRec()->keyValues != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 90891));
   if (data == nullptr || static_cast<uint16_t>(data->readUInt16()) != 0x7B7B) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
-  dataRec->keyValues = new VKArray(count + 1, 2);
+  context_.dataRec()->keyValues = new VKArray(count + 1, 2);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
-    auto key = VKRef<VKString>::adopt(readString(data));
-    auto value = VKRef<VKString>::adopt(readString(data));
-    const bool ownName = dataRec->applicationName != nullptr && dataRec->applicationName->length() > 0 &&
-                         key->isEqualToString(dataRec->applicationName);
+    auto key = VKRef<VKString>::adopt(objects_.readString(data));
+    auto value = VKRef<VKString>::adopt(objects_.readString(data));
+    const bool ownName = context_.dataRec()->applicationName != nullptr && context_.dataRec()->applicationName->length() > 0 &&
+                         key->isEqualToString(context_.dataRec()->applicationName);
     if (ownName || key->isEqualToCString("OEBExportOptions") || key->isEqualToCString("XHTMLExportOptions") ||
         value->length() == 0 || value->length() > kMaxLabelValueLength)
       continue;
     auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
     pair->record.Key = key;
     pair->record.Value = value;
-    dataRec->keyValues->addObject(pair.get());
+    context_.dataRec()->keyValues->addObject(pair.get());
   }
 }
 
-void InDesignDocument::readDocumentUsers() {
-  if (dataRec->documentUsers != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(documentObject(), 42051));
+void IDDocumentListReader::readDocumentUsers() {
+  if (context_.dataRec()->documentUsers != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 42051));
   if (data == nullptr) return;
   // A user takes at least its colour.
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
-  dataRec->documentUsers = new VKArray(std::max<int64_t>(count, 1), 4);
+  context_.dataRec()->documentUsers = new VKArray(std::max<int64_t>(count, 1), 4);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto user = VKRef<VKDocUser>::adopt(new VKDocUser());
-    user->record.UserName = VKRef<VKString>::adopt(readString(data));
-    if (versionCode_ <= 768) data->skip(4);
+    user->record.UserName = VKRef<VKString>::adopt(objects_.readString(data));
+    if (context_.versionCode <= 768) data->skip(4);
     user->record.UserColor = readLong(data);
-    dataRec->documentUsers->addObject(user.get());
+    context_.dataRec()->documentUsers->addObject(user.get());
   }
 }
 
-void InDesignDocument::readAssignments() {
-  if (dataRec->assignments != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(documentObject(), 114195));
+void IDDocumentListReader::readAssignments() {
+  if (context_.dataRec()->assignments != nullptr) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 114195));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
-  dataRec->assignments = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
+  context_.dataRec()->assignments = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (packet->tag != 114203 || !hasPacketData(packet)) continue;
+      if (packet->tag != 114203 || !objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       auto assignment = VKRef<VKAssignment>::adopt(new VKAssignment());
       VKAssignmentRec &record = assignment->record;
       record.Self = id;
-      record.Name = VKRef<VKString>::adopt(readString(data));
-      record.FilePath = VKRef<VKString>::adopt(readString(data));
-      record.UserName = VKRef<VKString>::adopt(readString(data));
+      record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+      record.FilePath = VKRef<VKString>::adopt(objects_.readString(data));
+      record.UserName = VKRef<VKString>::adopt(objects_.readString(data));
       record.FrameColor = readLong(data);
       record.ExportOptions = readLong(data);
-      if (versionCode_ > 1279) data->skip(2);
+      if (context_.versionCode > 1279) data->skip(2);
       record.IncludeLinksWhenPackage = readShort(data);
       int64_t stories = fittingCount(data, data->readUInt32(), 4);
-      if (versionCode_ < 1280) {
+      if (context_.versionCode < 1280) {
         record.IncludeLinksWhenPackage = 1;
         stories = 0;
       }
@@ -303,18 +307,18 @@ void InDesignDocument::readAssignments() {
         auto storyList = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(stories, 64));
         for (int64_t entry = 0; entry < stories && !data->isAtEnd(); ++entry) {
           const auto storyId = static_cast<int32_t>(data->readUInt32());
-          auto storyObject = VKRef<IDMarkerPacket>::adopt(loadObject(storyId));
+          auto storyObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(storyId));
           if (!storyObject) continue;
           auto story = VKRef<VKAssignedStory>::adopt(new VKAssignedStory());
           story->record.Self = storyId;
           story->record.assignmentID = id;
           IDPacket *field = InDesignFileMgr::packetOfObject(storyObject.get(), 114200);
           if (field == nullptr) field = InDesignFileMgr::packetOfObject(storyObject.get(), 114201);
-          if (hasPacketData(field)) {
+          if (objects_.hasPacketData(field)) {
             VKData *fieldData = field->data.get();
             story->record.StoryReference = readLong(fieldData);
-            story->record.FilePath = VKRef<VKString>::adopt(readString(fieldData));
-            story->record.Name = VKRef<VKString>::adopt(readString(fieldData));
+            story->record.FilePath = VKRef<VKString>::adopt(objects_.readString(fieldData));
+            story->record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
             story->record.ExportOptions = readLong(fieldData);
           }
           storyList->setObjectForKey(story.get(), storyId, 0, 0);
@@ -322,20 +326,20 @@ void InDesignDocument::readAssignments() {
         record.assignedStoryCount = static_cast<int32_t>(storyList->count());
         record.stories = VKRef<VKObject>::retain(storyList.get());
       }
-      dataRec->assignments->setObjectForKey(assignment.get(), id, 0, 0);
+      context_.dataRec()->assignments->setObjectForKey(assignment.get(), id, 0, 0);
     }
   }
 }
 
-void InDesignDocument::readArticles() {
-  if (dataRec->articles != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(documentObject(), 137987));
+void IDDocumentListReader::readArticles() {
+  if (context_.dataRec()->articles != nullptr) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 137987));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
-  dataRec->articles = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
+  context_.dataRec()->articles = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto article = VKRef<VKArticle>::adopt(new VKArticle());
     VKArticleRec &record = article->record;
@@ -343,26 +347,26 @@ void InDesignDocument::readArticles() {
     record.ArticleExportStatus = 1;
     for (int64_t position = 0; position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (!hasPacketData(packet)) continue;
+      if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       if (packet->tag == 316) {
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
       } else if (packet->tag == 424) {
         record.ArticleExportStatus = readShort(data);
       } else if (packet->tag == 137986) {
-        record.members = VKRef<VKObject>::adopt(readIDList(data, data->readUInt32()));
+        record.members = VKRef<VKObject>::adopt(objects_.readIDList(data, data->readUInt32()));
       }
     }
-    dataRec->articles->setObjectForKey(article.get(), id, 0, 0);
+    context_.dataRec()->articles->setObjectForKey(article.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readBulletsAndNumbering() {
-  if (dataRec->bulletsNumbering != nullptr) return;
+void IDDocumentListReader::readBulletsAndNumbering() {
+  if (context_.dataRec()->bulletsNumbering != nullptr) return;
   auto *numbering = new VKBulletsNumbering();
-  dataRec->bulletsNumbering = numbering;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 107656))) {
-    listExtras_.bulletsValue = readShort(data);
+  context_.dataRec()->bulletsNumbering = numbering;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107656))) {
+    context_.listExtras.bulletsValue = readShort(data);
     // A bullet takes at least three values, a string length and its byte.
     const int64_t count = fittingCount(data, data->readUInt32(), 17);
     numbering->record.present = 1;
@@ -374,13 +378,13 @@ void InDesignDocument::readBulletsAndNumbering() {
       record.CharacterValue = readLong(data);
       // The font is a font family id, kept as its number.
       record.value = readLong(data);
-      record.BulletsFontStyle = VKRef<VKString>::adopt(readString(data));
+      record.BulletsFontStyle = VKRef<VKString>::adopt(objects_.readString(data));
       if (data->readByte() != 0) data->skip(8);
       numbering->record.bullets->setObjectForKey(bullet.get(), static_cast<int32_t>(index), 0, 0);
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 107716))) {
-    int32_t *defaults = listExtras_.numberingDefaults;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107716))) {
+    int32_t *defaults = context_.listExtras.numberingDefaults;
     defaults[2] = readLong(data);
     defaults[1] = readLong(data);
     defaults[0] = readLong(data);
@@ -388,15 +392,15 @@ void InDesignDocument::readBulletsAndNumbering() {
   }
 }
 
-void InDesignDocument::readMetadataPacket() {
-  if (dataRec->xmpMetadata != nullptr || !fileMgr_) return;
-  VKInputStream *stream = fileMgr_->stream();
-  const int64_t page = fileMgr_->filePageCount();
+void IDDocumentListReader::readMetadataPacket() {
+  if (context_.dataRec()->xmpMetadata != nullptr || !context_.fileMgr) return;
+  VKInputStream *stream = context_.fileMgr->stream();
+  const int64_t page = context_.fileMgr->filePageCount();
   if (stream == nullptr || page <= 0) return;
   const int64_t fileLength = stream->length();
   const int64_t start = page * 4096 + 24;
   if (start + 12 > fileLength) {
-    VKAddDocumentError(this, 0, 1, 17, "metadata block past the end of the file");
+    VKAddDocumentError(&context_.document, 0, 1, 17, "metadata block past the end of the file");
     return;
   }
   const int64_t saved = stream->position();
@@ -405,37 +409,37 @@ void InDesignDocument::readMetadataPacket() {
   if (length > 0) {
     // The packet follows 8 more bytes; a length past the file is no packet.
     if (length > kMaxMetadataLength || start + 12 + length > fileLength) {
-      VKAddDocumentError(this, 0, 1, 17, "metadata packet past the end of the file");
+      VKAddDocumentError(&context_.document, 0, 1, 17, "metadata packet past the end of the file");
     } else if (stream->skip(8) == 0) {
       auto *buffer = new VKData(1, length + 1, 0, 0, true);
       int64_t got = 0;
       if (stream->read(buffer->bytes(), length, &got) != 0 || got != length) {
         buffer->release();
       } else {
-        buffer->setByteOrder(objectByteOrder_);
-        dataRec->xmpMetadata = buffer;
+        buffer->setByteOrder(context_.objectByteOrder);
+        context_.dataRec()->xmpMetadata = buffer;
       }
     }
   }
   stream->seek(saved);
 }
 
-void InDesignDocument::readDataMerge() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(documentObject(), 107085))) {
-    if (data->length() > 11 && !listExtras_.dataMergeSource) {
+void IDDocumentListReader::readDataMerge() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 107085))) {
+    if (data->length() > 11 && !context_.listExtras.dataMergeSource) {
       data->skip(8);
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(static_cast<int32_t>(data->readUInt32())));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(static_cast<int32_t>(data->readUInt32())));
       IDPacket *linkPacket = InDesignFileMgr::packetOfObject(object.get(), 35995);
-      if (hasPacketData(linkPacket)) {
+      if (objects_.hasPacketData(linkPacket)) {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
         VKFileRec file;
-        readLinkObject(linkPacket, link.get(), &file);
-        listExtras_.dataMergeSource = VKRef<VKObject>::retain(link.get());
+        links_.readLinkObject(linkPacket, link.get(), &file);
+        context_.listExtras.dataMergeSource = VKRef<VKObject>::retain(link.get());
       }
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 107024))) {
-    VKDataMergeOption &option = dataRec->dataMergeOption;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107024))) {
+    VKDataMergeOption &option = context_.dataRec()->dataMergeOption;
     option.FittingOption = readLong(data);
     setBit(&option.flags, VKDataMergeOption::kCenterImage, readFlag(data));
     setBit(&option.flags, VKDataMergeOption::kLinkImages, readFlag(data));
@@ -443,15 +447,15 @@ void InDesignDocument::readDataMerge() {
     setBit(&option.flags, VKDataMergeOption::kCreateNewDocument, readFlag(data));
     option.DocumentSize = readLong(data);
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 107065))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107065))) {
     const int64_t count = fittingCount(data, data->readUInt32(), 4);
-    int32_t *import = listExtras_.dataMergeImport;
+    int32_t *import = context_.listExtras.dataMergeImport;
     for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
-      auto name = VKRef<VKString>::adopt(readString(data));
-      auto value = VKRef<VKString>::adopt(readString(data));
+      auto name = VKRef<VKString>::adopt(objects_.readString(data));
+      auto value = VKRef<VKString>::adopt(objects_.readString(data));
       if (name->isEqualToCString("Delimiter")) {
         import[0] = value->isEqualToCString("9") ? 1 : 0;
-        dataRec->dataMergeOption.DataSourceFileType = import[0];
+        context_.dataRec()->dataMergeOption.DataSourceFileType = import[0];
       } else if (name->isEqualToCString("PreserveSpaces")) {
         VKParseInt(value->cString(), &import[1]);
       } else if (name->isEqualToCString("Encoding")) {
@@ -463,18 +467,18 @@ void InDesignDocument::readDataMerge() {
   }
 }
 
-void InDesignDocument::readMotionPresets() {
-  if (dataRec->motionPresets != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 132414));
+void IDDocumentListReader::readMotionPresets() {
+  if (context_.dataRec()->motionPresets != nullptr) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 132414));
   if (list == nullptr) return;
   const auto count = static_cast<int32_t>(list->readUInt32());
   if (count < 1) return;
-  dataRec->motionPresets = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
+  context_.dataRec()->motionPresets = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 132402);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     // The definition is the XML up to and with its end tag, searched within
     // this packet only; one without an end tag is dropped.
@@ -484,7 +488,7 @@ void InDesignDocument::readMotionPresets() {
                                                           kAnimationEndTag + kAnimationEndTagLength)
                                             : nullptr;
     if (found == nullptr || found == begin + available) {
-      warnCorrupt(this);
+      warnCorrupt(&context_.document);
       continue;
     }
     const int64_t length = (found - begin) + kAnimationEndTagLength;
@@ -494,9 +498,9 @@ void InDesignDocument::readMotionPresets() {
     record.Contents = VKRef<VKObject>::adopt(new VKData(begin, length));
     data->seek(6 + length);
     data->readUInt32();  // a value of no known use
-    record.member = VKRef<VKObject>::adopt(readString(data));
-    record.Name = VKRef<VKString>::adopt(readString(data));
-    dataRec->motionPresets->setObjectForKey(preset.get(), id, 0, 0);
+    record.member = VKRef<VKObject>::adopt(objects_.readString(data));
+    record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+    context_.dataRec()->motionPresets->setObjectForKey(preset.get(), id, 0, 0);
   }
 }
 

@@ -8,7 +8,16 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -52,7 +61,7 @@ int64_t swapRuns(uint8_t *bytes, int64_t length, int64_t countAt, int64_t runsAt
 
 }  // namespace
 
-void InDesignDocument::readEPSText(VKPageItemRec *record, VKData *data) {
+void IDPageItemReader::readEPSText(VKPageItemRec *record, VKData *data) {
   if (record == nullptr || data == nullptr) return;
   if (!record->epsText) record->epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
   VKEPSTextRec &text = record->epsText->record;
@@ -63,11 +72,11 @@ void InDesignDocument::readEPSText(VKPageItemRec *record, VKData *data) {
     return;
   }
   data->seek(4);
-  text.texts[0] = VKRef<VKString>::adopt(readString(data));
+  text.texts[0] = VKRef<VKString>::adopt(objects_.readString(data));
   VKMatrix transform;
   data->readMatrix(&transform);
   data->skip(24);
-  text.texts[1] = VKRef<VKString>::adopt(readString(data));
+  text.texts[1] = VKRef<VKString>::adopt(objects_.readString(data));
   if (data->byteOrder() != kVKByteOrderLittleEndian) return;
 
   uint8_t *bytes = text.data->bytes();

@@ -3,8 +3,10 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -23,7 +25,7 @@ constexpr uint32_t kEPubIncludeClassesInHTML = 1u << 18;
 
 // A 32-bit count and that many strings, while the data lasts; null for a
 // count of 0. The caller owns the list.
-static VKArray *readStringList(InDesignDocument *reader, VKData *data) {
+static VKArray *readStringList(IDObjectAccess *reader, VKData *data) {
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 2);
   if (count == 0) return nullptr;
   auto *list = new VKArray(count, 8);
@@ -39,11 +41,11 @@ static void replaceList(VKArray **slot, VKArray *list) {
   *slot = list;
 }
 
-void InDesignDocument::readHTMLExportPreference() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 137753));
+void IDSettingsReader::readHTMLExportPreference() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 137753));
   if (data == nullptr) return;
-  VKHTMLExportPreference &html = dataRec->htmlExportPreference;
-  const int32_t v = versionCode_;
+  VKHTMLExportPreference &html = context_.dataRec()->htmlExportPreference;
+  const int32_t v = context_.versionCode;
   // ExportSelection is a 2-bit value in bits 0 and 1.
   html.flags = static_cast<uint16_t>((html.flags & ~3u) | ((data->readUInt32() + 1) & 3u));
   html.ExportOrder = readLong(data);
@@ -77,8 +79,8 @@ void InDesignDocument::readHTMLExportPreference() {
   }
   setBit(&html.flags, VKHTMLExportPreference::kIgnoreObjectConversionSettings, readFlag(data));
   // The server path and the image extension have no place in the model.
-  VKRef<VKString>::adopt(readString(data));
-  VKRef<VKString>::adopt(readString(data));
+  VKRef<VKString>::adopt(objects_.readString(data));
+  VKRef<VKString>::adopt(objects_.readString(data));
   if (v <= 2048) html.CSSExportOption = readLong(data);
   if (v < 2304) {
     setBit(&html.flags, VKHTMLExportPreference::kPreserveLocalOverride, readFlag(data));
@@ -91,32 +93,32 @@ void InDesignDocument::readHTMLExportPreference() {
     html.flags |= VKHTMLExportPreference::kIncludeCSSDefinition;
   }
   // The two string lists (style sheets and scripts) have no place either.
-  VKRef<VKArray>::adopt(readStringList(this, data));
-  VKRef<VKArray>::adopt(readStringList(this, data));
+  VKRef<VKArray>::adopt(readStringList(&objects_, data));
+  VKRef<VKArray>::adopt(readStringList(&objects_, data));
   if (v > 3327) setBit(&html.flags, VKHTMLExportPreference::kIncludeClassesInHTML, readFlag(data));
 }
 
-void InDesignDocument::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
+void IDSettingsReader::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
   for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>();
-  for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>::adopt(readString(data));
+  for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>::adopt(objects_.readString(data));
 }
 
-void InDesignDocument::readEPubExportPreferences() {
-  IDMarkerPacket *resources = resourcesObject();
-  const int32_t v = versionCode_;
-  IDDocumentSettingsExtras &extras = settingsExtras_;
+void IDSettingsReader::readEPubExportPreferences() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  const int32_t v = context_.versionCode;
+  IDDocumentSettingsExtras &extras = context_.settingsExtras;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137754))) {
-    VKEPubExportPreference &epub = dataRec->ePubExportPreference;
+    VKEPubExportPreference &epub = context_.dataRec()->ePubExportPreference;
     epub.Version = readLong(data);
     epub.ExportOrder = readLong(data);
     epub.EpubCover = readLong(data);
-    replaceString(&epub.CoverImageFile, readString(data));
+    replaceString(&epub.CoverImageFile, objects_.readString(data));
     data->skip(2);
-    replaceString(&epub.TocStyleName, readString(data));
+    replaceString(&epub.TocStyleName, objects_.readString(data));
     setBit(&epub.flags, VKEPubExportPreference::kUseTocStyle, epub.TocStyleName->length() > 0);
     setBit(&epub.flags, VKEPubExportPreference::kBreakDocument, readFlag(data));
-    replaceString(&epub.ParagraphStyleName, readString(data));
+    replaceString(&epub.ParagraphStyleName, objects_.readString(data));
     epub.LeftMargin = data->readDouble();
     epub.RightMargin = data->readDouble();
     epub.TopMargin = data->readDouble();
@@ -126,8 +128,8 @@ void InDesignDocument::readEPubExportPreferences() {
     epub.BulletExportOption = readLong(data);
     epub.NumberedListExportOption = readLong(data);
     setBit(&epub.flags, VKEPubExportPreference::kIncludeDocumentMetadata, readFlag(data));
-    replaceString(&epub.EpubPublisher, readString(data));
-    replaceString(&epub.Id, readString(data));
+    replaceString(&epub.EpubPublisher, objects_.readString(data));
+    replaceString(&epub.Id, objects_.readString(data));
     setBit(&epub.flags, VKEPubExportPreference::kViewDocumentAfterExport,
            v > 2304 || readFlag(data));
     setBit(&epub.flags, VKEPubExportPreference::kPreserveLayoutAppearence, readFlag(data));
@@ -155,12 +157,12 @@ void InDesignDocument::readEPubExportPreferences() {
     setBit(&epub.flags, VKEPubExportPreference::kIncludeCSSDefinition, readFlag(data));
     setBit(&epub.flags, VKEPubExportPreference::kPreserveLocalOverride, readFlag(data));
     setBit(&epub.flags, VKEPubExportPreference::kEmbedFont, readFlag(data));
-    replaceList(&epub.ExternalCSSPath, readStringList(this, data));
-    replaceList(&epub.Javascripts, readStringList(this, data));
+    replaceList(&epub.ExternalCSSPath, readStringList(&objects_, data));
+    replaceList(&epub.Javascripts, readStringList(&objects_, data));
     if (v > 3327) setBit(&epub.flags, kEPubIncludeClassesInHTML, readFlag(data));
     if (v >= 2560) {
       for (VKRef<VKString> &text : extras.epubStrings)
-        text = VKRef<VKString>::adopt(readString(data));
+        text = VKRef<VKString>::adopt(objects_.readString(data));
       if (v >= 4864 && !data->isAtEnd()) {
         readEPubMetadata(data, extras.epubAccessibility[0]);
         extras.epubCreatePageNavigation[0] = 1;
@@ -169,18 +171,18 @@ void InDesignDocument::readEPubExportPreferences() {
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137796))) {
     // A string and a 16-bit value without a use here.
-    VKRef<VKString>::adopt(readString(data));
+    VKRef<VKString>::adopt(objects_.readString(data));
     data->readUInt16();
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137765))) {
-    VKEPubFixedLayoutExportPreference &fixed = dataRec->ePubFixedLayoutExportPreference;
+    VKEPubFixedLayoutExportPreference &fixed = context_.dataRec()->ePubFixedLayoutExportPreference;
     fixed.EpubCover = readLong(data);
-    extras.fixedLayoutStrings[0] = VKRef<VKString>::adopt(readString(data));
+    extras.fixedLayoutStrings[0] = VKRef<VKString>::adopt(objects_.readString(data));
     extras.fixedLayoutValues[0] = readShort(data);
-    extras.fixedLayoutStrings[1] = VKRef<VKString>::adopt(readString(data));
+    extras.fixedLayoutStrings[1] = VKRef<VKString>::adopt(objects_.readString(data));
     extras.fixedLayoutValues[1] = readShort(data);
-    extras.fixedLayoutStrings[2] = VKRef<VKString>::adopt(readString(data));
-    extras.fixedLayoutStrings[3] = VKRef<VKString>::adopt(readString(data));
+    extras.fixedLayoutStrings[2] = VKRef<VKString>::adopt(objects_.readString(data));
+    extras.fixedLayoutStrings[3] = VKRef<VKString>::adopt(objects_.readString(data));
     fixed.ImageExportResolution = readLong(data);
     fixed.ImageConversion = readLong(data);
     fixed.GIFOptionsPalette = readShort(data);
@@ -189,13 +191,13 @@ void InDesignDocument::readEPubExportPreferences() {
     fixed.JPEGOptionsFormat = readLong(data);
     fixed.JPEGOptionsQuality = readLong(data);
     fixed.Level = readLong(data);
-    replaceList(&fixed.ExternalStyleSheets, readStringList(this, data));
-    replaceList(&fixed.Javascripts, readStringList(this, data));
+    replaceList(&fixed.ExternalStyleSheets, readStringList(&objects_, data));
+    replaceList(&fixed.Javascripts, readStringList(&objects_, data));
     if (v >= 2560) {
       VKString **texts[] = {&fixed.EpubTitle,       &fixed.EpubCreator, &fixed.EpubDate,
                             &fixed.EpubDescription, &fixed.EpubRights,  &fixed.EpubSubject,
                             &fixed.EpubPageRange};
-      for (VKString **slot : texts) replaceString(slot, readString(data));
+      for (VKString **slot : texts) replaceString(slot, objects_.readString(data));
       fixed.EpubPageRangeFormat = readLong(data);
       fixed.EpubSpreadControlOptions = readLong(data);
       fixed.EpubNavigationStyles = readLong(data);
@@ -208,21 +210,21 @@ void InDesignDocument::readEPubExportPreferences() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137764))) {
     // A 32-bit value and four strings without a use here.
     data->readUInt32();
-    for (int index = 0; index < 4; ++index) VKRef<VKString>::adopt(readString(data));
+    for (int index = 0; index < 4; ++index) VKRef<VKString>::adopt(objects_.readString(data));
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137760))) {
-    VKPublishExportPreference &publish = dataRec->publishExportPreference;
+    VKPublishExportPreference &publish = context_.dataRec()->publishExportPreference;
     publish.set = 1;
     data->readUInt32();  // ImageConversion
     data->readUInt32();
-    VKRef<VKString>::adopt(readString(data));  // PublishFileName
-    VKRef<VKString>::adopt(readString(data));  // PublishDescription
-    VKRef<VKString>::adopt(readString(data));  // PublishPageRange
+    VKRef<VKString>::adopt(objects_.readString(data));  // PublishFileName
+    VKRef<VKString>::adopt(objects_.readString(data));  // PublishDescription
+    VKRef<VKString>::adopt(objects_.readString(data));  // PublishPageRange
     data->readUInt32();                        // PublishPageRangeFormat
     publish.PublishFormat = readLong(data);
     publish.ImageExportResolution = readLong(data);
     publish.PublishCover = readLong(data);
-    replaceString(&publish.CoverImageFile, readString(data));
+    replaceString(&publish.CoverImageFile, objects_.readString(data));
     data->readUInt32();
     data->readUInt32();
     publish.JPEGOptionsQuality = readLong(data);

@@ -12,7 +12,8 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDFontReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -44,8 +45,8 @@ int64_t fitting(const VKData *data, int64_t count, int64_t size) {
 
 }  // namespace
 
-VKString *InDesignDocument::readFontName(VKData *data) {
-  auto text = VKRef<VKString>::adopt(readString(data));
+VKString *IDFontReader::readFontName(VKData *data) {
+  auto text = VKRef<VKString>::adopt(objects_.readString(data));
   const int64_t count = text->uniLength();
   const char16_t *units = text->uniChars();
   if (units == nullptr || count < 6) return text.detach();
@@ -68,29 +69,29 @@ VKString *InDesignDocument::readFontName(VKData *data) {
   return new VKString(decoded.data(), static_cast<int64_t>(decoded.size()));
 }
 
-void InDesignDocument::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
+void IDFontReader::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
   VKFontFamilyRec &record = family->record;
   const int16_t kind = record.shortValues[0];
   record.Name = VKRef<VKString>::adopt(readFontName(data));
-  record.strings[0] = VKRef<VKString>::adopt(readString(data));
+  record.strings[0] = VKRef<VKString>::adopt(objects_.readString(data));
   record.shortValues[1] = data->readUInt16();
   record.shortValues[2] = data->readUInt16();
   const bool plainKind = kind == 0 || kind == 3;
   if (!plainKind) record.shortValues[3] = data->readUInt16();
   const int32_t styleCount = data->readUInt16();
   if (styleCount > kMaxStyles || styleCount <= 0) return;
-  const bool allNames = versionCode_ < 1024 || !plainKind || record.shortValues[3] != 0;
+  const bool allNames = context_.versionCode < 1024 || !plainKind || record.shortValues[3] != 0;
   for (int32_t index = 0; index < styleCount && !data->isAtEnd(); ++index) {
     const bool last = index == styleCount - 1;
     auto style = VKRef<VKFontStyle>::adopt(new VKFontStyle());
     VKFontStyleRec &fields = style->record;
     fields.FontFamily = record.Name;
-    fields.FontStyleName = VKRef<VKString>::adopt(readString(data));
-    fields.PostScriptName = VKRef<VKString>::adopt(readString(data));
-    fields.FullName = VKRef<VKString>::adopt(readString(data));
+    fields.FontStyleName = VKRef<VKString>::adopt(objects_.readString(data));
+    fields.PostScriptName = VKRef<VKString>::adopt(objects_.readString(data));
+    fields.FullName = VKRef<VKString>::adopt(objects_.readString(data));
     if (allNames) {
-      fields.FontStyleNameNative = VKRef<VKString>::adopt(readString(data));
-      fields.FullNameNative = VKRef<VKString>::adopt(readString(data));
+      fields.FontStyleNameNative = VKRef<VKString>::adopt(objects_.readString(data));
+      fields.FullNameNative = VKRef<VKString>::adopt(objects_.readString(data));
     } else if (!last) {
       data->skip(6);
     }
@@ -102,29 +103,29 @@ void InDesignDocument::readFontFamilyPacket(VKData *data, VKFontFamily *family) 
     }
     if (fontType < 0 || fontType > kVKFontTypeUnknown) fontType = kVKFontTypeUnknown;
     fields.FontType = fontType;
-    if (versionCode_ >= 1024) {
+    if (context_.versionCode >= 1024) {
       const int64_t at = data->position();
       const uint32_t v = data->readUInt32();
       const auto w = static_cast<uint16_t>(data->readUInt16());
       data->seek(at);
       if (bytesLeft(data) >= 6 && (v == 0 || ((w >> 8) == 0x40 && (w & 0xFF) == v))) {
-        fields.Version = VKRef<VKString>::adopt(readString(data));
+        fields.Version = VKRef<VKString>::adopt(objects_.readString(data));
       }
     }
     VKFontFamilyAddFont(family, style.get());
   }
-  if (versionCode_ >= 1024) record.writingScript = static_cast<int32_t>(data->readUInt32());
+  if (context_.versionCode >= 1024) record.writingScript = static_cast<int32_t>(data->readUInt32());
 }
 
-void InDesignDocument::readFontFamilies() {
-  if (dataRec->fontFamilies != nullptr) return;
-  auto ids = VKRef<VKData>::adopt(listedObjectIDs(15878, 15875, nullptr));
+void IDFontReader::readFontFamilies() {
+  if (context_.dataRec()->fontFamilies != nullptr) return;
+  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(15878, 15875, nullptr));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorDanger, 9, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 9, nullptr);
     return;
   }
-  dataRec->fontFamilies = new VKBinaryDict(count, 16);
+  context_.dataRec()->fontFamilies = new VKBinaryDict(count, 16);
   const auto *idList = reinterpret_cast<const int32_t *>(ids->bytes());
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idList[index];
@@ -138,13 +139,13 @@ void InDesignDocument::readFontFamilies() {
     IDPacket *packet = nullptr;
     while (objectId != 0) {
       if (!visited.insert(objectId).second) {
-        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, "Font Family");
+        VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, "Font Family");
         packet = nullptr;
         break;
       }
-      object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+      object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       packet = InDesignFileMgr::packetOfObject(object.get(), 15877);
-      if (!hasPacketData(packet)) {
+      if (!objects_.hasPacketData(packet)) {
         packet = nullptr;
         break;
       }
@@ -157,7 +158,7 @@ void InDesignDocument::readFontFamilies() {
     if (packet != nullptr) {
       readFontFamilyPacket(packet->data.get(), family.get());
       IDPacket *typekit = InDesignFileMgr::packetOfObject(object.get(), 16107);
-      if (hasPacketData(typekit)) {
+      if (objects_.hasPacketData(typekit)) {
         VKData *data = typekit->data.get();
         const int64_t names = fitting(data, data->readUInt32(), 2);
         if (names != 0) {
@@ -175,27 +176,27 @@ void InDesignDocument::readFontFamilies() {
         }
       }
     }
-    dataRec->fontFamilies->setObjectForKey(family.get(), id, 0, 0);
+    context_.dataRec()->fontFamilies->setObjectForKey(family.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readCompositeFonts() {
-  if (dataRec->compositeFonts != nullptr) return;
+void IDFontReader::readCompositeFonts() {
+  if (context_.dataRec()->compositeFonts != nullptr) return;
   std::vector<int32_t> fontIDs;
-  IDPacket *defaults = InDesignFileMgr::packetOfObject(resourcesObject(), 51973);
-  if (hasPacketData(defaults) && defaults->data->length() < 6) {
+  IDPacket *defaults = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 51973);
+  if (objects_.hasPacketData(defaults) && defaults->data->length() < 6) {
     VKData *data = defaults->data.get();
     fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
     const int64_t more = fitting(data, data->readUInt16(), 4);
     for (int64_t index = 0; index < more; ++index) fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
-  } else if (fileMgr_) {
-    auto ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(51970, nullptr));
+  } else if (context_.fileMgr) {
+    auto ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(51970, nullptr));
     for (int64_t index = 0; ids && index < ids->length() / 4; ++index) {
       fontIDs.push_back(reinterpret_cast<const int32_t *>(ids->bytes())[index]);
     }
   }
   if (fontIDs.empty()) return;
-  auto entryIDs = VKRef<VKData>::adopt(listedObjectIDs(51971, 51971, nullptr));
+  auto entryIDs = VKRef<VKData>::adopt(objects_.listedObjectIDs(51971, 51971, nullptr));
   if (!entryIDs || entryIDs->length() == 0) return;
   std::unordered_set<int32_t> listedEntries;
   for (int64_t index = 0; index < entryIDs->length() / 4; ++index) {
@@ -203,16 +204,16 @@ void InDesignDocument::readCompositeFonts() {
   }
   auto fonts = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(static_cast<int64_t>(fontIDs.size()), 4));
   for (const int32_t fontID : fontIDs) {
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(fontID));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(fontID));
     IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 51970);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     auto font = VKRef<VKCompositeFont>::adopt(new VKCompositeFont());
     font->record.Self = fontID;
-    if (versionCode_ <= 768) data->skip(4);
-    font->record.Name = VKRef<VKString>::adopt(readString(data));
-    const int further = versionCode_ <= 768 ? 4 : 3;
-    for (int index = 0; index < further; ++index) font->record.members[index] = VKRef<VKObject>::adopt(readString(data));
+    if (context_.versionCode <= 768) data->skip(4);
+    font->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+    const int further = context_.versionCode <= 768 ? 4 : 3;
+    for (int index = 0; index < further; ++index) font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
     for (int index = 0; index < 3; ++index) data->readUInt16();
     const int64_t entryCount = fitting(data, data->readUInt16(), 4);
     font->record.entries = VKRef<VKArray>::adopt(new VKArray(entryCount > 0 ? entryCount : 1, 4));
@@ -221,23 +222,23 @@ void InDesignDocument::readCompositeFonts() {
       auto entry = VKRef<VKCompositeFontEntry>::adopt(new VKCompositeFontEntry());
       entry->record.Self = entryID;
       if (listedEntries.count(entryID) != 0) {
-        auto entryObject = VKRef<IDMarkerPacket>::adopt(loadObject(entryID));
+        auto entryObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(entryID));
         IDPacket *fields = InDesignFileMgr::packetOfObject(entryObject.get(), 51971);
-        if (hasPacketData(fields)) readCompositeFontEntry(fields->data.get(), entry.get());
+        if (objects_.hasPacketData(fields)) readCompositeFontEntry(fields->data.get(), entry.get());
       }
       font->record.entries->addObject(entry.get());
     }
     fonts->setObjectForKey(font.get(), fontID, 0, 0);
   }
-  dataRec->compositeFonts = fonts.detach();
+  context_.dataRec()->compositeFonts = fonts.detach();
 }
 
-void InDesignDocument::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry) {
+void IDFontReader::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry) {
   VKCompositeFontEntryRec &record = entry->record;
-  record.AppliedFont = VKRef<VKString>::adopt(readString(data));
+  record.AppliedFont = VKRef<VKString>::adopt(objects_.readString(data));
   record.Name = record.AppliedFont;
   compositeEntryFamilies_[record.Self] = static_cast<int32_t>(data->readUInt32());
-  record.FontStyle = VKRef<VKString>::adopt(readString(data));
+  record.FontStyle = VKRef<VKString>::adopt(objects_.readString(data));
   record.RelativeSize = data->readDouble();
   record.BaselineShift = data->readDouble();
   record.HorizontalScale = data->readDouble();
@@ -251,7 +252,7 @@ void InDesignDocument::readCompositeFontEntry(VKData *data, VKCompositeFontEntry
     const auto last = static_cast<uint16_t>(data->readUInt16());
     const auto value = static_cast<uint16_t>(data->readUInt16());
     if (value != first) data->readUInt16();
-    if (versionCode_ <= 768) data->skip(4);
+    if (context_.versionCode <= 768) data->skip(4);
     if (index == 0 && first == 0) noRangeList = true;
     if (auto *slot = static_cast<uint16_t *>(ranges->appendElements(1, false))) {
       slot[0] = first;
@@ -264,11 +265,11 @@ void InDesignDocument::readCompositeFontEntry(VKData *data, VKCompositeFontEntry
   if (!noRangeList && ranges->count() > 0) record.attachment = VKRef<VKObject>::retain(ranges.get());
 }
 
-void InDesignDocument::markCompositeFontFamilies() {
-  if (dataRec->compositeFonts == nullptr || dataRec->fontFamilies == nullptr) return;
-  VKBinaryDict *families = dataRec->fontFamilies;
-  for (int64_t index = 0; index < dataRec->compositeFonts->count(); ++index) {
-    auto *font = static_cast<VKCompositeFont *>(dataRec->compositeFonts->objectAtIndex(index));
+void IDFontReader::markCompositeFontFamilies() {
+  if (context_.dataRec()->compositeFonts == nullptr || context_.dataRec()->fontFamilies == nullptr) return;
+  VKBinaryDict *families = context_.dataRec()->fontFamilies;
+  for (int64_t index = 0; index < context_.dataRec()->compositeFonts->count(); ++index) {
+    auto *font = static_cast<VKCompositeFont *>(context_.dataRec()->compositeFonts->objectAtIndex(index));
     if (font == nullptr || !font->record.Name || !font->record.entries) continue;
     for (int64_t at = 0; at < font->record.entries->count(); ++at) {
       auto *entry = static_cast<VKCompositeFontEntry *>(font->record.entries->objectAtIndex(at));

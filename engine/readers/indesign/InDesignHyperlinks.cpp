@@ -16,7 +16,10 @@
 #include "engine/model/navigation/VKHyperlinkAppearance.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDHyperlinkReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -55,34 +58,34 @@ void readViewRect(VKData *data, double rect[4]) {
 }  // namespace
 
 // The path a link packet names: the file record's path.
-VKString *InDesignDocument::linkedPath(IDPacket *packet) {
+VKString *IDHyperlinkReader::linkedPath(IDPacket *packet) {
   auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   VKFileRec file;
-  readLink(packet, link.get(), &file);
+  links_.readLink(packet, link.get(), &file);
   return file.location ? file.location->copy() : nullptr;
 }
 
-void InDesignDocument::readHyperlinks() {
-  if (dataRec->hyperlinkSources != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), 79105);
-  if (!hasPacketData(packet)) return;
+void IDHyperlinkReader::readHyperlinks() {
+  if (context_.dataRec()->hyperlinkSources != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 79105);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  const bool six = versionCode_ >= 1536;
+  const bool six = context_.versionCode >= 1536;
   if (six) data->skip(6);
 
   // Text objects are loaded once per distinct id while the sources are read.
   std::unordered_map<int32_t, std::pair<int32_t, int32_t>> textObjects;
   const std::vector<int32_t> sources = readListIDs(data, false);
-  VKArray *sourceList = madeArray(&dataRec->hyperlinkSources, static_cast<int64_t>(sources.size()));
+  VKArray *sourceList = madeArray(&context_.dataRec()->hyperlinkSources, static_cast<int64_t>(sources.size()));
   for (const int32_t id : sources) {
     auto source = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
     VKHyperlinkSourceRec &record = source->record;
     record.start = -1;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object) record.Source = id;
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *field = object->packetAt(position);
-      if (!hasPacketData(field)) continue;
+      if (!objects_.hasPacketData(field)) continue;
       VKData *fieldData = field->data.get();
       switch (field->tag) {
         case 79108:
@@ -90,7 +93,7 @@ void InDesignDocument::readHyperlinks() {
           record.values[0] = field->tag == 79108 ? 1 : 0;
           fieldData->skip(2);
           record.Self = static_cast<int32_t>(fieldData->readUInt32());
-          record.Name = VKRef<VKString>::adopt(readString(fieldData));
+          record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
           record.value = static_cast<int32_t>(fieldData->readUInt32());
           break;
         case 79140:
@@ -115,24 +118,24 @@ void InDesignDocument::readHyperlinks() {
           auto found = textObjects.find(textId);
           if (found == textObjects.end()) {
             std::pair<int32_t, int32_t> values{0, 0};
-            auto text = VKRef<IDMarkerPacket>::adopt(loadObject(textId));
+            auto text = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(textId));
             IDPacket *value = InDesignFileMgr::packetOfObject(text.get(), 51934);
-            if (hasPacketData(value)) values.first = static_cast<int32_t>(value->data->readUInt32());
+            if (objects_.hasPacketData(value)) values.first = static_cast<int32_t>(value->data->readUInt32());
             IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
-            if (hasPacketData(chain)) values.second = static_cast<int32_t>(chain->data->readUInt32());
+            if (objects_.hasPacketData(chain)) values.second = static_cast<int32_t>(chain->data->readUInt32());
             found = textObjects.emplace(textId, values).first;
             ++textObjectLoads_;
           }
           record.storyValue = found->second.first;
           record.sourceStory = textId;
-          textRangePosition(record.Source, found->second.second, &record.start, &record.length);
+          textRanges_.textRangePosition(record.Source, found->second.second, &record.start, &record.length);
           record.end = record.start + record.length;
           break;
         }
         case 79264:
           fieldData->skip(4);
-          VKRef<VKString>::adopt(readString(fieldData));
-          VKRef<VKString>::adopt(readString(fieldData));
+          VKRef<VKString>::adopt(objects_.readString(fieldData));
+          VKRef<VKString>::adopt(objects_.readString(fieldData));
           record.indexValue = static_cast<int32_t>(fieldData->readUInt32());
           fieldData->skip(8);
           record.destinationKey = static_cast<int32_t>(fieldData->readUInt32());
@@ -152,23 +155,23 @@ void InDesignDocument::readHyperlinks() {
   } else {
     readHyperlinkDestinations(data);
     readHyperlinkAppearances(data);
-    if (versionCode_ >= 768) readBookmarks(data);
+    if (context_.versionCode >= 768) readBookmarks(data);
   }
 }
 
-void InDesignDocument::readHyperlinkDestinations(VKData *data) {
-  const bool six = versionCode_ >= 1536;
+void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
+  const bool six = context_.versionCode >= 1536;
   const std::vector<int32_t> ids = readListIDs(data, six);
-  VKArray *list = madeArray(&dataRec->hyperlinkDestinations, static_cast<int64_t>(ids.size()));
+  VKArray *list = madeArray(&context_.dataRec()->hyperlinkDestinations, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
     VKHyperlinkDestinationRec &record = destination->record;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object) record.ownID = id;
     const bool hasLink = object && InDesignFileMgr::packetOfObject(object.get(), 79251) != nullptr;
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *field = object->packetAt(position);
-      if (!hasPacketData(field)) continue;
+      if (!objects_.hasPacketData(field)) continue;
       VKData *fieldData = field->data.get();
       switch (field->tag) {
         case 79111:
@@ -177,11 +180,11 @@ void InDesignDocument::readHyperlinkDestinations(VKData *data) {
         case 79232:
           record.kind = field->tag == 79232 ? 3 : field->tag - 79111;
           record.Hidden = fieldData->readUInt16();
-          record.Name = VKRef<VKString>::adopt(readString(fieldData));
+          record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
           record.DestinationUniqueKey = six ? static_cast<int32_t>(fieldData->readUInt32()) : id;
           break;
         case 4107:
-          record.DestinationURL = VKRef<VKString>::adopt(readString(fieldData));
+          record.DestinationURL = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
         case 35844:
           if (six || hasLink) break;
@@ -214,17 +217,17 @@ void InDesignDocument::readHyperlinkDestinations(VKData *data) {
   }
 }
 
-void InDesignDocument::readHyperlinkAppearances(VKData *data) {
+void IDHyperlinkReader::readHyperlinkAppearances(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
-  VKArray *list = madeArray(&dataRec->hyperlinks, static_cast<int64_t>(ids.size()));
+  VKArray *list = madeArray(&context_.dataRec()->hyperlinks, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto appearance = VKRef<VKHyperlinkAppearance>::adopt(new VKHyperlinkAppearance());
     VKHyperlinkAppearanceRec &record = appearance->record;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object) record.Self = id;
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *field = object->packetAt(position);
-      if (!hasPacketData(field)) continue;
+      if (!objects_.hasPacketData(field)) continue;
       VKData *fieldData = field->data.get();
       switch (field->tag) {
         case 79106:
@@ -232,7 +235,7 @@ void InDesignDocument::readHyperlinkAppearances(VKData *data) {
           fieldData->skip(4);
           record.DestinationUniqueKey = static_cast<int32_t>(fieldData->readUInt32());
           fieldData->skip(12);
-          record.nameCopy = VKRef<VKString>::adopt(readString(fieldData));
+          record.nameCopy = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
         case 79187:
           record.Visible = fieldData->readUInt16();
@@ -242,10 +245,10 @@ void InDesignDocument::readHyperlinkAppearances(VKData *data) {
           record.BorderStyle = static_cast<int32_t>(fieldData->readUInt32());
           break;
         case 79206:
-          record.destinationText = VKRef<VKString>::adopt(readString(fieldData));
+          record.destinationText = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
         case 4107:
-          record.destinationTextCopy = VKRef<VKString>::adopt(readString(fieldData));
+          record.destinationTextCopy = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
         case 424:
           record.value = fieldData->readUInt16();
@@ -263,43 +266,43 @@ void InDesignDocument::readHyperlinkAppearances(VKData *data) {
   }
 }
 
-void InDesignDocument::readBookmarks(VKData *data) {
+void IDHyperlinkReader::readBookmarks(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
-  if (dataRec->bookmarks == nullptr) {
-    dataRec->bookmarks = new VKBinaryDict(ids.empty() ? 1 : static_cast<int64_t>(ids.size()), 4);
+  if (context_.dataRec()->bookmarks == nullptr) {
+    context_.dataRec()->bookmarks = new VKBinaryDict(ids.empty() ? 1 : static_cast<int64_t>(ids.size()), 4);
   }
   for (const int32_t id : ids) {
     auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
     VKBookmarkRec &record = bookmark->record;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object) record.Self = id;
     IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 79175);
-    if (hasPacketData(field)) {
+    if (objects_.hasPacketData(field)) {
       VKData *fieldData = field->data.get();
-      record.Name = VKRef<VKString>::adopt(readString(fieldData));
+      record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
       record.level = static_cast<int32_t>(fieldData->readUInt32());
       record.open = static_cast<int32_t>(fieldData->readUInt32());
       const int64_t children = fieldData->readUInt32();
       const int64_t fitting = std::clamp<int64_t>(children, 0, bytesLeft(fieldData) / 4);
       record.childCount = static_cast<int32_t>(fitting);
-      if (fitting > 0) record.children = VKRef<VKData>::adopt(readIDList(fieldData, fitting));
+      if (fitting > 0) record.children = VKRef<VKData>::adopt(objects_.readIDList(fieldData, fitting));
       record.destinationID = static_cast<int32_t>(fieldData->readUInt32());
     }
-    dataRec->bookmarks->setObjectForKey(bookmark.get(), record.Self, 0, 0);
+    context_.dataRec()->bookmarks->setObjectForKey(bookmark.get(), record.Self, 0, 0);
   }
 }
 
-void InDesignDocument::readCrossReferenceFormats(VKData *data) {
+void IDHyperlinkReader::readCrossReferenceFormats(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
-  VKArray *list = madeArray(&dataRec->crossReferenceFormats, static_cast<int64_t>(ids.size()));
+  VKArray *list = madeArray(&context_.dataRec()->crossReferenceFormats, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 79251);
-    if (!hasPacketData(field)) continue;
+    if (!objects_.hasPacketData(field)) continue;
     VKData *fieldData = field->data.get();
     auto format = VKRef<VKCrossReference>::adopt(new VKCrossReference());
     format->record.Self = id;
-    format->record.Name = VKRef<VKString>::adopt(readString(fieldData));
+    format->record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
     fieldData->readUInt32();
     fieldData->readUInt16();
     const int64_t blocks = fieldData->readUInt32();
@@ -310,7 +313,7 @@ void InDesignDocument::readCrossReferenceFormats(VKData *data) {
       block->record.Self = static_cast<int32_t>(fieldData->readUInt32());
       block->record.AppliedDelimiter = static_cast<int32_t>(fieldData->readUInt32());
       block->record.IncludeDelimiter = fieldData->readUInt16();
-      block->record.CustomText = VKRef<VKString>::adopt(readString(fieldData));
+      block->record.CustomText = VKRef<VKString>::adopt(objects_.readString(fieldData));
       format->record.buildingBlocks->addObject(block.get());
     }
     list->addObject(format.get());

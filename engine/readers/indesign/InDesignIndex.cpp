@@ -12,8 +12,9 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/navigation/VKIndex.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDIndexReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -49,12 +50,12 @@ VKArray *idArray(VKData *data, int64_t count, bool asAnchors) {
 
 }  // namespace
 
-void InDesignDocument::readTopics() {
-  if (dataRec->indexTopics != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 77827));
+void IDIndexReader::readTopics() {
+  if (context_.dataRec()->indexTopics != nullptr) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77827));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
-  dataRec->indexTopics = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
+  context_.dataRec()->indexTopics = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto indexId = static_cast<int32_t>(list->readUInt32());
     char hex[16];
@@ -63,9 +64,9 @@ void InDesignDocument::readTopics() {
     auto topicIndex = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
     topicIndex->record.Self = indexId;
     topicIndex->record.topics = VKRef<VKArray>::adopt(new VKArray(4, 8));
-    dataRec->indexTopics->setObjectForKey(topicIndex.get(), indexId, 0, 0);
+    context_.dataRec()->indexTopics->setObjectForKey(topicIndex.get(), indexId, 0, 0);
 
-    auto indexObject = VKRef<IDMarkerPacket>::adopt(loadObject(indexId));
+    auto indexObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(indexId));
     VKData *topicList = packetData(InDesignFileMgr::packetOfObject(indexObject.get(), 77829));
     if (topicList == nullptr) continue;
     readShort(topicList);
@@ -79,7 +80,7 @@ void InDesignDocument::readTopics() {
       auto topic = VKRef<VKTopic>::adopt(new VKTopic());
       topic->record.Self = topicId;
       topicIndex->record.topics->addObject(topic.get());
-      auto topicObject = VKRef<IDMarkerPacket>::adopt(loadObject(topicId));
+      auto topicObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(topicId));
       VKData *data = packetData(InDesignFileMgr::packetOfObject(topicObject.get(), 77831));
       if (data == nullptr) continue;
       topic->record.values[1] = readLong(data);
@@ -96,8 +97,8 @@ void InDesignDocument::readTopics() {
         record.values[1] = level;
         topic->record.level = level;
         data->readUInt32();  // the child count, recounted from the list
-        record.Name = VKRef<VKString>::adopt(readString(data));
-        record.SortOrder = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+        record.SortOrder = VKRef<VKString>::adopt(objects_.readString(data));
         std::string self = (level == 1 ? prefix : levelSelf[level - 2]) + "Topicn" + record.Name->cString();
         if (self.size() > kSelfLimit) self.resize(kSelfLimit);
         levelSelf[level - 1] = self;
@@ -109,18 +110,18 @@ void InDesignDocument::readTopics() {
         for (int64_t xref = 0; xref < xrefCount && !data->isAtEnd(); ++xref) {
           auto reference = VKRef<VKIndexXRef>::adopt(new VKIndexXRef());
           reference->record.Self = static_cast<int32_t>(data->readUInt32());
-          auto xrefObject = VKRef<IDMarkerPacket>::adopt(loadObject(reference->record.Self));
+          auto xrefObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(reference->record.Self));
           if (VKData *fields = packetData(InDesignFileMgr::packetOfObject(xrefObject.get(), 77835))) {
             reference->record.CrossReferenceType = readShort(fields);
             reference->record.ReferencedTopic = readLong(fields);
-            reference->record.CustomTypeString = VKRef<VKString>::adopt(readString(fields));
+            reference->record.CustomTypeString = VKRef<VKString>::adopt(objects_.readString(fields));
           }
           xrefs->addObject(reference.get());
         }
         record.readerObjects[1] = VKRef<VKObject>::retain(xrefs.get());
         const auto listId = static_cast<int32_t>(data->readUInt32());
         if (listId != 0) {
-          auto listObject = VKRef<IDMarkerPacket>::adopt(loadObject(listId));
+          auto listObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(listId));
           if (VKData *ids = packetData(InDesignFileMgr::packetOfObject(listObject.get(), 77836))) {
             ids->skip(4);
             record.readerObjects[2] = VKRef<VKObject>::adopt(idArray(ids, fittingCount(ids, ids->readUInt32(), 4), false));
@@ -133,15 +134,15 @@ void InDesignDocument::readTopics() {
   }
 }
 
-void InDesignDocument::readIndexOptions() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 77840));
+void IDIndexReader::readIndexOptions() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77840));
   if (data == nullptr) return;
-  VKIndexOptions &options = dataRec->indexOptions;
-  IDDocumentListExtras &extras = listExtras_;
-  replaceString(&options.Title, readString(data));
-  replaceString(&options.TitleStyle, readString(data));
+  VKIndexOptions &options = context_.dataRec()->indexOptions;
+  IDDocumentListExtras &extras = context_.listExtras;
+  replaceString(&options.Title, objects_.readString(data));
+  replaceString(&options.TitleStyle, objects_.readString(data));
   setBit(&options.flags, VKIndexOptions::kReplaceExistingIndex, readFlag(data));
-  extras.indexOptionString = VKRef<VKString>::adopt(readString(data));
+  extras.indexOptionString = VKRef<VKString>::adopt(objects_.readString(data));
   extras.indexOptionValue = readShort(data);
   setBit(&extras.indexOptionFlags, 1u << 1, readFlag(data));
   setBit(&extras.indexOptionFlags, 1u << 2, readFlag(data));
@@ -149,8 +150,8 @@ void InDesignDocument::readIndexOptions() {
   data->skip(2);
   setBit(&extras.indexOptionFlags, 1u << 3, readFlag(data));
   setBit(&extras.indexOptionFlags, 1u << 4, readFlag(data));
-  for (VKRef<VKString> &separator : extras.indexSeparators) separator = VKRef<VKString>::adopt(readString(data));
-  for (VKRef<VKString> &style : extras.indexStyles) style = VKRef<VKString>::adopt(readString(data));
+  for (VKRef<VKString> &separator : extras.indexSeparators) separator = VKRef<VKString>::adopt(objects_.readString(data));
+  for (VKRef<VKString> &style : extras.indexStyles) style = VKRef<VKString>::adopt(objects_.readString(data));
   // The separators and styles in their stored order.
   VKString **separators[] = {&options.FollowingTopicSeparator, &options.BetweenPageNumbersSeparator,
                              &options.BetweenEntriesSeparator, &options.BeforeCrossReferenceSeparator,
@@ -170,24 +171,24 @@ void InDesignDocument::readIndexOptions() {
   }
 }
 
-VKArray *InDesignDocument::readIndexHeaderGroups(VKData *data, int64_t count) {
+VKArray *IDIndexReader::readIndexHeaderGroups(VKData *data, int64_t count) {
   if (count <= 0) return nullptr;
   count = fittingCount(data, count, 4);
   auto *groups = new VKArray(std::max<int64_t>(count, 1), 4);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto group = VKRef<VKIndexHeaderGroup>::adopt(new VKIndexHeaderGroup());
     VKIndexHeaderGroupRec &record = group->record;
-    record.InternalName = VKRef<VKString>::adopt(readString(data));
-    record.UIString = VKRef<VKString>::adopt(readString(data));
-    record.DocumentString = VKRef<VKString>::adopt(readString(data));
+    record.InternalName = VKRef<VKString>::adopt(objects_.readString(data));
+    record.UIString = VKRef<VKString>::adopt(objects_.readString(data));
+    record.DocumentString = VKRef<VKString>::adopt(objects_.readString(data));
     record.Visibility = readShort(data);
     const int64_t headers = fittingCount(data, data->readUInt32(), 4);
     record.SectionHeaderArray = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(headers, 1), 4));
     for (int64_t entry = 0; entry < headers && !data->isAtEnd(); ++entry) {
       auto header = VKRef<VKIndexSectionHeader>::adopt(new VKIndexSectionHeader());
-      header->record.SortingHeaderString = VKRef<VKString>::adopt(readString(data));
-      header->record.DocumentString = VKRef<VKString>::adopt(readString(data));
-      header->record.UIString = VKRef<VKString>::adopt(readString(data));
+      header->record.SortingHeaderString = VKRef<VKString>::adopt(objects_.readString(data));
+      header->record.DocumentString = VKRef<VKString>::adopt(objects_.readString(data));
+      header->record.UIString = VKRef<VKString>::adopt(objects_.readString(data));
       header->record.SectionHeaderType = readShort(data);  // the language
       record.SectionHeaderArray->addObject(header.get());
     }
@@ -196,18 +197,18 @@ VKArray *InDesignDocument::readIndexHeaderGroups(VKData *data, int64_t count) {
   return groups;
 }
 
-void InDesignDocument::readIndexingSortOptions() {
-  if (dataRec->indexingSortOptions != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 77950));
+void IDIndexReader::readIndexingSortOptions() {
+  if (context_.dataRec()->indexingSortOptions != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77950));
   if (data == nullptr) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   auto *options = new VKArray(std::max<int64_t>(count, 1), 4);
-  dataRec->indexingSortOptions = options;
+  context_.dataRec()->indexingSortOptions = options;
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto option = VKRef<VKIndexSortOption>::adopt(new VKIndexSortOption());
     VKIndexSortOptionRec &record = option->record;
     record.Priority = static_cast<int32_t>(index);
-    record.Name = VKRef<VKString>::adopt(readString(data));
+    record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     record.Include = readShort(data);
     record.HeaderType = readLong(data);
     // The header groups of a sort option have no place in the model; they
@@ -217,13 +218,13 @@ void InDesignDocument::readIndexingSortOptions() {
   }
 }
 
-void InDesignDocument::readIndexHeaderSetting() {
-  if (dataRec->indexHeaderSettings != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 77838));
+void IDIndexReader::readIndexHeaderSetting() {
+  if (context_.dataRec()->indexHeaderSettings != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77838));
   if (data == nullptr) return;
   auto setting = VKRef<VKIndexHeaderSetting>::adopt(new VKIndexHeaderSetting());
   VKIndexHeaderSettingRec &record = setting->record;
-  record.HeaderSetName = VKRef<VKString>::adopt(readString(data));
+  record.HeaderSetName = VKRef<VKString>::adopt(objects_.readString(data));
   // The language is a 16-bit id, kept as its number.
   auto language = VKRef<VKString>::adopt(new VKString(""));
   language->appendInteger(readShort(data));
@@ -231,28 +232,28 @@ void InDesignDocument::readIndexHeaderSetting() {
   record.IndexHeaderSetHandler = readLong(data);
   record.IndexHeaderSetGroupValue = readLong(data);
   record.IndexHeaderSetGroupOptionValue = readLong(data);
-  listExtras_.indexHeaderSettingValue = readShort(data);
+  context_.listExtras.indexHeaderSettingValue = readShort(data);
   const auto count = static_cast<int64_t>(data->readUInt32());
   record.groups = VKRef<VKArray>::adopt(readIndexHeaderGroups(data, count));
   if (count != 0 && (!record.groups || record.groups->count() == 0)) return;
-  dataRec->indexHeaderSettings = setting.detach();
+  context_.dataRec()->indexHeaderSettings = setting.detach();
 }
 
-void InDesignDocument::readIndexInstances() {
-  if (listExtras_.indexInstances) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 77897));
+void IDIndexReader::readIndexInstances() {
+  if (context_.listExtras.indexInstances) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77897));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
-  listExtras_.indexInstances = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(count, 1), 4));
+  context_.listExtras.indexInstances = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(count, 1), 4));
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     auto instance = VKRef<VKIndexInstance>::adopt(new VKIndexInstance());
-    listExtras_.indexInstances->addObject(instance.get());
+    context_.listExtras.indexInstances->addObject(instance.get());
     const auto id = static_cast<int32_t>(list->readUInt32());
     instance->record.values[0] = id;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (!hasPacketData(packet)) continue;
+      if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       if (packet->tag == 35866 && data->length() > 7) {
         const int64_t stories = fittingCount(data, data->readUInt32(), 4);
@@ -264,7 +265,7 @@ void InDesignDocument::readIndexInstances() {
         }
         instance->record.members[0] = VKRef<VKObject>::retain(storyList.get());
       } else if (packet->tag == 77828) {
-        instance->record.members[1] = VKRef<VKObject>::adopt(readString(data));
+        instance->record.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
         // An instance with a name takes 8 more bytes of the list.
         list->skip(8);
       }

@@ -15,8 +15,17 @@
 #include "engine/model/classes/VKQRCode.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/postprocess/VKPostProcess.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -52,18 +61,18 @@ bool isBehaviorKind(int32_t kind) {
 
 }  // namespace
 
-IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKData *data) {
+IDBehavior *IDInteractiveReader::readBehavior(int32_t objectId, int32_t kind, VKData *data) {
   auto *behavior = new IDBehavior();
   behavior->objectId = objectId;
   behavior->kind = kind;
   behavior->values[0] = readLong(data);
   behavior->values[1] = readLong(data);
-  behavior->name = VKRef<VKString>::adopt(readString(data));
+  behavior->name = VKRef<VKString>::adopt(objects_.readString(data));
   behavior->enabled = readShort(data);
   switch (kind) {
     case 87586:
     case 87652:
-      behavior->url = VKRef<VKString>::adopt(readString(data));
+      behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       break;
     case 87596:
       behavior->targetItem = readLong(data);
@@ -79,7 +88,7 @@ IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKDat
       break;
     case 87642:
       behavior->targetItem = readLong(data);
-      behavior->url = VKRef<VKString>::adopt(readString(data));
+      behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       break;
     case 87660:
       behavior->targetItem = readLong(data);
@@ -99,7 +108,7 @@ IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKDat
       behavior->pageNumber = readLong(data) + 1;
       break;
     case 87792:
-      behavior->url = VKRef<VKString>::adopt(readString(data));
+      behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       behavior->anchor = readLong(data);
       break;
     case 87836:
@@ -119,7 +128,7 @@ IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKDat
   return behavior;
 }
 
-void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
+void IDInteractiveReader::readBehaviors(VKData *data, VKPageItemRec *record) {
   // A list takes at least its event code and count.
   const int64_t lists = fittingCount(data, data->readUInt32(), 8);
   if (lists == 0) return;
@@ -132,10 +141,10 @@ void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
     list->behaviors = VKRef<VKArray>::adopt(new VKArray(count, 2));
     for (int64_t entry = 0; entry < count; ++entry) {
       const int32_t id = readLong(data);
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
       for (int64_t at = 0; object && at < object->count(); ++at) {
         IDPacket *packet = object->packetAt(at);
-        if (!hasPacketData(packet) || !isBehaviorKind(packet->tag)) continue;
+        if (!objects_.hasPacketData(packet) || !isBehaviorKind(packet->tag)) continue;
         auto behavior = VKRef<IDBehavior>::adopt(readBehavior(id, packet->tag, packet->data.get()));
         list->behaviors->addObject(behavior.get());
       }
@@ -145,7 +154,7 @@ void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
   record->extras->lastMembers[0] = VKRef<VKObject>::retain(all.get());
 }
 
-void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
+void IDInteractiveReader::readStates(VKData *data, VKPageItemRec *record) {
   record->dynamicTarget->values[0] = readLong(data);  // the active state
   // A state takes its id, enabled word and type: 10 bytes.
   const int64_t count = fittingCount(data, data->readUInt32(), 10);
@@ -161,7 +170,7 @@ void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
   record->native->bufferValues[0] = static_cast<int32_t>(count);
 }
 
-void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind) {
+void IDInteractiveReader::readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind) {
   record->native->listValues[0] = readLong(data);
   record->native->listValues[1] = readLong(data);
   const int32_t stored = readLong(data);
@@ -177,7 +186,7 @@ void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, 
     entry.Active = readLong(data);   // the number of its items
     entry.Enabled = readLong(data);  // its first item
     data->skip(-8);
-    VKArray *items = readPageItemList(spreadKind, data);
+    VKArray *items = items_.readPageItemList(spreadKind, data);
     if (items != nullptr) {
       VKSetItemNestingDepth(items, 1);
       if (items->count() > 0) {
@@ -191,7 +200,7 @@ void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, 
   }
 }
 
-void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
+void IDInteractiveReader::readMedia(VKData *data, VKPicBoxRec *picture) {
   picture->flags |= kPictureMedia;
   picture->media = VKRef<VKMedia>::adopt(new VKMedia());
   VKMediaRec &media = picture->media->record;
@@ -229,7 +238,7 @@ void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
   const int64_t texts = fittingCount(data, data->readUInt32(), 6);
   for (int64_t index = 0; index < texts; ++index) {
     const int32_t kind = readLong(data);
-    auto text = VKRef<VKString>::adopt(readString(data));
+    auto text = VKRef<VKString>::adopt(objects_.readString(data));
     if (kind == 81920) media.Name = text;
     else if (kind == 81922) media.Description = text;
     else if (kind == 81928) media.ControllerSkin = text;
@@ -242,7 +251,7 @@ void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
   auto points = VKRef<VKArray>::adopt(new VKArray(n, 2));
   for (int32_t index = 0; index < n && !data->isAtEnd(); ++index) {
     auto point = VKRef<VKNavigationPoint>::adopt(new VKNavigationPoint());
-    point->record.Name = VKRef<VKString>::adopt(readString(data));
+    point->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     point->record.Time = readLong(data);
     point->record.Id = index;
     points->addObject(point.get());
@@ -250,7 +259,7 @@ void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
   media.attachment = VKRef<VKObject>::retain(points.get());
 }
 
-void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
+void IDInteractiveReader::readMediaContent(VKData *data, VKPicBoxRec *picture) {
   picture->flags |= kPictureMedia;
   picture->mediaContent = VKRef<VKMediaContent>::adopt(new VKMediaContent());
   VKMediaContentRec &content = picture->mediaContent->record;
@@ -278,40 +287,40 @@ void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
   if (readLong(data) != 0) {
     readLong(data);
     VKRect bounds;
-    readBounds(data, &bounds);
+    objects_.readBounds(data, &bounds);
   }
   const int32_t textKind = readLong(data);
   readLong(data);
-  content.members[0] = VKRef<VKObject>::adopt(readString(data));
+  content.members[0] = VKRef<VKObject>::adopt(objects_.readString(data));
   if (textKind == 2) {
     readLong(data);
-    content.members[1] = VKRef<VKObject>::adopt(readString(data));
+    content.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
   }
 }
 
-void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record) {
+void IDInteractiveReader::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record) {
   VKPicBoxRec &picture = record->graphicContent->record;
   if ((picture.flags & kPictureMedia) == 0) return;
   picture.mediaMembers[0] =
-      VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
+      VKRef<VKObject>::adopt(paths_.readGraphicPath(object, &record->setup->pageTransform));
   IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
-  if (!hasPacketData(children) || children->data->length() <= 15) return;
+  if (!objects_.hasPacketData(children) || children->data->length() <= 15) return;
   VKData *data = children->data.get();
-  auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
+  auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(context_.dataRec()));
   VKPageItemRec &temporary = poster->record;
   temporary.native->nativeValues[kItemChildWord1] = readLong(data);
   temporary.native->nativeValues[kItemChildWord2] = readLong(data);
   temporary.native->nativeValues[kItemChildCount] = readLong(data);
   temporary.native->nativeValues[kItemFirstChild] = readLong(data);
   temporary.itemFlags |= kItemPosterItem;
-  const uint64_t saved = currentItemFlags_;
-  readFrameContent(&temporary);
-  currentItemFlags_ = saved;
+  const uint64_t saved = context_.currentItemFlags;
+  graphics_.readFrameContent(&temporary);
+  context_.currentItemFlags = saved;
   if (temporary.graphicContent) picture.mediaMembers[1] = VKRef<VKObject>::retain(temporary.graphicContent.get());
 }
 
-void InDesignDocument::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(qrObjectId));
+void IDInteractiveReader::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(qrObjectId));
   if (!object) return;
   picture->lastFlags |= kPictureQRCode;
   picture->imageType = kFileTypeEPSF;
@@ -319,7 +328,7 @@ void InDesignDocument::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
   VKQRCodeRec &code = picture->qrCode->record;
   code.Self = qrObjectId;
   auto packet = [&](int32_t tag) { return parts::packetData(InDesignFileMgr::packetOfObject(object.get(), tag)); };
-  auto text = [&](VKData *data) { return VKRef<VKString>::adopt(readString(data)); };
+  auto text = [&](VKData *data) { return VKRef<VKString>::adopt(objects_.readString(data)); };
   if (VKData *data = packet(26192)) {
     data->skip(4);
     code.QrCodeSwatch = readLong(data);

@@ -9,7 +9,9 @@
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/swatches/VKStockColor.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -24,51 +26,51 @@ void setFlag(VKDocLayerRec *record, uint32_t bit, int16_t value) {
 
 }  // namespace
 
-void InDesignDocument::readLayers() {
-  if (dataRec->layers != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(documentObject(), 769);
+void IDSpreadReader::readLayers() {
+  if (context_.dataRec()->layers != nullptr) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), 769);
   VKRef<VKData> ids;
-  if (hasPacketData(list)) {
-    ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
-  } else if (fileMgr_) {
-    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(770, nullptr));
+  if (objects_.hasPacketData(list)) {
+    ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
+  } else if (context_.fileMgr) {
+    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(770, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptLayersList, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptLayersList, nullptr);
     return;
   }
-  dataRec->layers = new VKBinaryDict(count, 8);
+  context_.dataRec()->layers = new VKBinaryDict(count, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     if (id == 0) break;
     readLayer(id);
   }
-  IDPacket *active = InDesignFileMgr::packetOfObject(documentObject(), 787);
-  if (hasPacketData(active)) dataRec->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
+  IDPacket *active = InDesignFileMgr::packetOfObject(objects_.documentObject(), 787);
+  if (objects_.hasPacketData(active)) context_.dataRec()->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
 }
 
-void InDesignDocument::readLayer(int32_t layerId) {
-  if (dataRec->layers == nullptr) dataRec->layers = new VKBinaryDict(4, 8);
-  const auto order = static_cast<int32_t>(dataRec->layers->count());
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(layerId));
+void IDSpreadReader::readLayer(int32_t layerId) {
+  if (context_.dataRec()->layers == nullptr) context_.dataRec()->layers = new VKBinaryDict(4, 8);
+  const auto order = static_cast<int32_t>(context_.dataRec()->layers->count());
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerId));
   if (!object || object->count() == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, "Document Layer");
-    if (VKDocLayer *layer = VKAddDefaultLayer(this)) {
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, "Document Layer");
+    if (VKDocLayer *layer = VKAddDefaultLayer(&context_.document)) {
       // The default layer is filed under a fresh id; it stands for this one,
       // so that the page items naming this id find it.
       const int32_t freshId = layer->record.Self;
-      dataRec->layers->removeObjectForKey(freshId);
+      context_.dataRec()->layers->removeObjectForKey(freshId);
       auto kept = VKRef<VKDocLayer>::adopt(layer);
-      if (dataRec->ActiveLayer == freshId) dataRec->ActiveLayer = layerId;
+      if (context_.dataRec()->ActiveLayer == freshId) context_.dataRec()->ActiveLayer = layerId;
       layer->record.Self = layerId;
       layer->record.orderIndex = order;
-      dataRec->layers->setObjectForKey(layer, layerId, 0, 0);
+      context_.dataRec()->layers->setObjectForKey(layer, layerId, 0, 0);
     }
     return;
   }
   IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 772);
-  if (!hasPacketData(packet)) return;
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());
   VKDocLayerRec &record = layer->record;
@@ -76,7 +78,7 @@ void InDesignDocument::readLayer(int32_t layerId) {
   record.orderIndex = order;
   setFlag(&record, kVKDocLayerLocked, data->readUInt16());
   setFlag(&record, kVKDocLayerVisible, data->readUInt16());
-  if (versionCode_ >= 1280) {
+  if (context_.versionCode >= 1280) {
     setFlag(&record, kVKDocLayerPrintable, data->readUInt16());
   } else {
     record.flags |= kVKDocLayerPrintable;
@@ -84,20 +86,20 @@ void InDesignDocument::readLayer(int32_t layerId) {
   setFlag(&record, kVKDocLayerLockGuides, data->readUInt16());
   setFlag(&record, kVKDocLayerShowGuides, data->readUInt16());
   record.LayerColor = static_cast<int32_t>(data->readUInt32());
-  VKGetStockColorRGB(dataRec, record.LayerColor, record.layerColor);
+  VKGetStockColorRGB(context_.dataRec(), record.LayerColor, record.layerColor);
   record.nativeValues[0] = data->readUInt16();
   setFlag(&record, kVKDocLayerExpendable, data->readUInt16());
-  record.Name = VKRef<VKString>::adopt(readString(data));
-  if (versionCode_ >= 768) setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
+  record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+  if (context_.versionCode >= 768) setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
   record.flags |= kVKDocLayerUI;
   if (record.nativeValues[0] != 1) return;
   if (record.Name->length() == 0) {
     // Page items name the layer by id: file it under a name of its own.
     const std::string name = "Layer " + std::to_string(order + 1);
     record.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Document Layer");
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Document Layer");
   }
-  dataRec->layers->setObjectForKey(layer.get(), layerId, 0, 0);
+  context_.dataRec()->layers->setObjectForKey(layer.get(), layerId, 0, 0);
 }
 
 }  // namespace vkReader

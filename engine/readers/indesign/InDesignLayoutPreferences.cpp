@@ -4,8 +4,10 @@
 // that sets the same value overwrites the earlier one.
 
 #include "engine/model/VKDocumentData.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -29,11 +31,11 @@ constexpr uint8_t kBaselineGridValue = 1u << 5;
 
 }  // namespace
 
-void InDesignDocument::readDocumentPreference() {
-  IDMarkerPacket *resources = resourcesObject();
-  VKDocumentPreference &document = dataRec->documentPreference;
-  VKMarginPreference &margins = dataRec->marginPreference;
-  const int32_t v = versionCode_;
+void IDSettingsReader::readDocumentPreference() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  VKDocumentPreference &document = context_.dataRec()->documentPreference;
+  VKMarginPreference &margins = context_.dataRec()->marginPreference;
+  const int32_t v = context_.versionCode;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1331))) {
     if (v >= 2048) {
@@ -53,7 +55,7 @@ void InDesignDocument::readDocumentPreference() {
     data->readUInt16();
     // The pages of a new document (PagesPerDocument). It is 1 in documents
     // whose master text frame is off, so it does not stand for that flag.
-    settingsExtras_.pagesPerDocument = readLong(data);
+    context_.settingsExtras.pagesPerDocument = readLong(data);
     setBit(&document.flags, VKDocumentPreference::kFacingPages, data->readUInt32() == 2);
     data->skip(2);
     document.PageBinding = readLong(data) + 1;
@@ -114,21 +116,21 @@ void InDesignDocument::readDocumentPreference() {
   }
 }
 
-void InDesignDocument::readViewPreference() {
-  IDMarkerPacket *resources = resourcesObject();
-  VKViewPreference &view = dataRec->viewPreference;
+void IDSettingsReader::readViewPreference() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  VKViewPreference &view = context_.dataRec()->viewPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 4610))) {
     view.HorizontalMeasurementUnits = readLong(data);
     view.VerticalMeasurementUnits = readLong(data);
-    settingsExtras_.typographicUnits = readLong(data);
-    settingsExtras_.textSizeUnits = readLong(data);
+    context_.settingsExtras.typographicUnits = readLong(data);
+    context_.settingsExtras.textSizeUnits = readLong(data);
     view.PrintDialogMeasurementUnits = readLong(data);
     view.StrokeMeasurementUnits = readLong(data);
-    settingsExtras_.lineUnits = view.StrokeMeasurementUnits;
+    context_.settingsExtras.lineUnits = view.StrokeMeasurementUnits;
     view.HorizontalCustomPoints = data->readDouble();
     view.VerticalCustomPoints = data->readDouble();
     view.CursorKeyIncrement = data->readDouble();
-    view.PointsPerInch = versionCode_ >= 1024 ? data->readDouble() : 72;
+    view.PointsPerInch = context_.versionCode >= 1024 ? data->readDouble() : 72;
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2051)))
     setBit(&view.flags, VKViewPreference::kShowRulers, readFlag(data));
@@ -138,45 +140,45 @@ void InDesignDocument::readViewPreference() {
     view.RulerOrigin = readShort(data);
 }
 
-void InDesignDocument::readGuidePreference() {
-  IDMarkerPacket *resources = resourcesObject();
-  VKGuidePreference &guides = dataRec->guidePreference;
+void IDSettingsReader::readGuidePreference() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  VKGuidePreference &guides = context_.dataRec()->guidePreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1343))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesInBack, readFlag(data));
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
     data->skip(2);
     guides.RulerGuidesViewThreshold = data->readDouble();
     data->readUInt32();
-    if (versionCode_ >= 768) guides.RulerGuidesColor = readLong(data);
+    if (context_.versionCode >= 768) guides.RulerGuidesColor = readLong(data);
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1384)))
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1370))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesSnapto, readFlag(data));
-    setBit(&dataRec->gridPreference.flags, VKGridPreference::kDocumentGridSnapto, readFlag(data));
-    dataRec->viewPreference.GuideSnaptoZone =
+    setBit(&context_.dataRec()->gridPreference.flags, VKGridPreference::kDocumentGridSnapto, readFlag(data));
+    context_.dataRec()->viewPreference.GuideSnaptoZone =
         static_cast<double>(static_cast<int32_t>(data->readDouble()));
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1385)))
     setBit(&guides.flags, VKGuidePreference::kGuidesLocked, readFlag(data));
 }
 
-void InDesignDocument::readGridPreference() {
-  IDMarkerPacket *resources = resourcesObject();
-  VKGridPreference &grid = dataRec->gridPreference;
+void IDSettingsReader::readGridPreference() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  VKGridPreference &grid = context_.dataRec()->gridPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1375))) {
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
     grid.BaselineDivision = data->readDouble();
     grid.BaselineStart = data->readDouble();
     grid.BaselineViewThreshold = data->readDouble();
     setBit(&grid.flags, kBaselineGridValue, (data->readUInt32() & 1) != 0);
-    if (versionCode_ >= 768) grid.BaselineColor = readLong(data);
-    if (versionCode_ >= 1024) grid.BaselineGridRelativeOption = readShort(data);
+    if (context_.versionCode >= 768) grid.BaselineColor = readLong(data);
+    if (context_.versionCode >= 1024) grid.BaselineGridRelativeOption = readShort(data);
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1386)))
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 10292)))
-    readBaselineFrameGridOption(data, &dataRec->baselineFrameGridOption);
+    options_.readBaselineFrameGridOption(data, &context_.dataRec()->baselineFrameGridOption);
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1349))) {
     setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
     setBit(&grid.flags, kDocumentGridValue, (data->readUInt32() & 1) != 0);
@@ -185,24 +187,24 @@ void InDesignDocument::readGridPreference() {
     grid.HorizontalGridSubdivision = readLong(data);
     grid.VerticalGridlineDivision = data->readDouble();
     grid.VerticalGridSubdivision = readLong(data);
-    if (versionCode_ >= 768) grid.GridColor = readLong(data);
+    if (context_.versionCode >= 768) grid.GridColor = readLong(data);
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1382)))
     setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1383)))
     setBit(&grid.flags, VKGridPreference::kGridsInBack, readFlag(data));
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 52527)))
-    readGridDataInformation(data, &dataRec->layoutGridDataInformation, true);
+    options_.readGridDataInformation(data, &context_.dataRec()->layoutGridDataInformation, true);
 }
 
-void InDesignDocument::readTransparencyPreference() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 67615));
+void IDSettingsReader::readTransparencyPreference() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 67615));
   if (data == nullptr) return;
-  VKTransparencyPreference &transparency = dataRec->transparencyPreference;
+  VKTransparencyPreference &transparency = context_.dataRec()->transparencyPreference;
   transparency.BlendingSpace = readLong(data);
-  settingsExtras_.transparencyValue = data->readDouble();
-  settingsExtras_.transparencyLong = readLong(data);
-  if (versionCode_ >= 1280) {
+  context_.settingsExtras.transparencyValue = data->readDouble();
+  context_.settingsExtras.transparencyLong = readLong(data);
+  if (context_.versionCode >= 1280) {
     transparency.GlobalLightAngle = data->readDouble();
     transparency.GlobalLightAltitude = data->readDouble();
   } else {
@@ -211,41 +213,41 @@ void InDesignDocument::readTransparencyPreference() {
   }
 }
 
-void InDesignDocument::readPasteboardPreference() {
-  VKPasteboardPreference &pasteboard = dataRec->pasteboardPreference;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(documentObject(), 1380))) {
-    double *margins = settingsExtras_.pasteboardExtraMargins;
+void IDSettingsReader::readPasteboardPreference() {
+  VKPasteboardPreference &pasteboard = context_.dataRec()->pasteboardPreference;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 1380))) {
+    double *margins = context_.settingsExtras.pasteboardExtraMargins;
     margins[1] = data->readDouble();
     margins[0] = data->readDouble();
     margins[3] = data->readDouble();
     margins[2] = data->readDouble();
   }
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 1490));
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 1490));
   if (data == nullptr) return;
-  if (versionCode_ > 1536) data->readDouble();
+  if (context_.versionCode > 1536) data->readDouble();
   data->readDouble();
   // The stored margins are not kept: new documents show these.
   pasteboard.PasteboardMargins[0] = -1;
   pasteboard.PasteboardMargins[1] = 72;
   pasteboard.MinimumSpaceAboveAndBelow = 72;
-  settingsExtras_.pasteboardColor =
-      versionCode_ >= 1536 ? readLong(data) : dataRec->uiColorBase + 35;
+  context_.settingsExtras.pasteboardColor =
+      context_.versionCode >= 1536 ? readLong(data) : context_.dataRec()->uiColorBase + 35;
   pasteboard.BleedGuideColor = readLong(data);
   pasteboard.SlugGuideColor = readLong(data);
   pasteboard.PreviewBackgroundColor = readLong(data);
-  if (versionCode_ >= 2304) pasteboard.MatchPreviewBackgroundToThemeColor = readShort(data);
+  if (context_.versionCode >= 2304) pasteboard.MatchPreviewBackgroundToThemeColor = readShort(data);
 }
 
-void InDesignDocument::readWatermarkPreference() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 90948));
+void IDSettingsReader::readWatermarkPreference() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 90948));
   if (data == nullptr) return;
-  VKWatermarkPreference &watermark = dataRec->watermarkPreference;
+  VKWatermarkPreference &watermark = context_.dataRec()->watermarkPreference;
   setBit(&watermark.flags, VKWatermarkPreference::kWatermarkVisibility, readFlag(data));
   setBit(&watermark.flags, VKWatermarkPreference::kWatermarkDoPrint, readFlag(data));
   setBit(&watermark.flags, VKWatermarkPreference::kWatermarkDrawInBack, readFlag(data));
-  replaceString(&watermark.WatermarkText, readString(data));
-  replaceString(&watermark.WatermarkFontFamily, readString(data));
-  replaceString(&watermark.WatermarkFontStyle, readString(data));
+  replaceString(&watermark.WatermarkText, objects_.readString(data));
+  replaceString(&watermark.WatermarkFontFamily, objects_.readString(data));
+  replaceString(&watermark.WatermarkFontStyle, objects_.readString(data));
   watermark.WatermarkFontPointSize = readLong(data);
   watermark.WatermarkFontColor = readLong(data);
   watermark.WatermarkOpacity = readLong(data);

@@ -15,7 +15,8 @@
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -60,7 +61,7 @@ bool hasBits(uint32_t word, uint32_t bits) { return (word & bits) == bits; }
 
 }  // namespace
 
-VKString *InDesignDocument::readPercentEncodedString(VKData *data, int64_t count) {
+VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
   std::string decoded;
   bool flagged = false;
   int64_t consumed = 0;
@@ -89,12 +90,12 @@ VKString *InDesignDocument::readPercentEncodedString(VKData *data, int64_t count
     cutAtCharacter(&decoded, kLinkTextBuffer - 1);
     flagged = true;
   }
-  if (flagged) VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Link Path");
+  if (flagged) VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Link Path");
   return new VKString(decoded.data(), static_cast<int64_t>(decoded.size()));
 }
 
-void InDesignDocument::normalizeLinkPath(VKString *path) {
-  if (path == nullptr || versionCode_ >= 1536 || path->cString() == nullptr) return;
+void IDLinkReader::normalizeLinkPath(VKString *path) {
+  if (path == nullptr || context_.versionCode >= 1536 || path->cString() == nullptr) return;
   std::string text(path->cString(), static_cast<size_t>(path->length()));
   cutAtCharacter(&text, kLinkTextBuffer - 1);
   bool prefixRemoved = false;
@@ -117,13 +118,13 @@ void InDesignDocument::normalizeLinkPath(VKString *path) {
   path->appendBytes(result.data(), static_cast<int64_t>(result.size()));
 }
 
-int32_t InDesignDocument::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file) {
+int32_t IDLinkReader::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file) {
   if (link == nullptr || file == nullptr || !hasText(file->location)) return 0;
   if (link->record.flags & kIDLinkNoLocalFile) return 0;
   if (link->record.flag != 0) return 1;
   VKUniStr1024 located;
   VKUTF8ToUniStr(file->location->cString(), &located);
-  if (!VKLocateLinkedFile(filePath(), &located)) return 0;
+  if (!VKLocateLinkedFile(context_.document.filePath(), &located)) return 0;
   link->record.flag = 1;
   auto path = VKRef<VKString>::adopt(new VKString(&located));
   if (!path->isEqualToString(file->location.get())) {
@@ -133,15 +134,15 @@ int32_t InDesignDocument::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file
   return 1;
 }
 
-void InDesignDocument::setLinkFileType(VKLinkFileInfo *link) {
+void IDLinkReader::setLinkFileType(VKLinkFileInfo *link) {
   if (link == nullptr) return;
   link->record.fileType = hasText(link->record.LinkResourceFormat)
                               ? VKFileTypeForFormatName(link->record.LinkResourceFormat.get())
                               : 0;
 }
 
-void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
-  if (packet == nullptr || link == nullptr || !hasPacketData(packet) || packet->data->length() <= 8) return;
+void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
+  if (packet == nullptr || link == nullptr || !objects_.hasPacketData(packet) || packet->data->length() <= 8) return;
   VKLinkFileInfoRec &record = link->record;
   VKData *data = packet->data.get();
   record.linkKind = kVKLinkKindPicture;
@@ -155,19 +156,19 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
       record.times[kVKLinkCreationTime] = data->readInt64();
       data->skip(4);
       record.fileType = data->readUInt32();
-      record.members[0] = VKRef<VKObject>::adopt(readString(data));
-      record.members[1] = VKRef<VKObject>::adopt(readString(data));
+      record.members[0] = VKRef<VKObject>::adopt(objects_.readString(data));
+      record.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
       record.values[0] = static_cast<int32_t>(data->readUInt32());
       record.values[1] = static_cast<int32_t>(data->readUInt32());
       const int64_t at = data->position();
       const uint32_t w = data->readUInt32();
       data->seek(at);
-      const bool uriFirst = (versionCode_ >= 1280 &&
+      const bool uriFirst = (context_.versionCode >= 1280 &&
                              (hasBits(w, 0x1008000) || hasBits(VKReverseBytes32(w), 0x1008000))) ||
                             hasBits(w, 0x1000080) || hasBits(VKReverseBytes32(w), 0x1000080);
       VKRef<VKString> uri;
-      if (uriFirst) uri = VKRef<VKString>::adopt(readString(data));
-      auto second = VKRef<VKString>::adopt(readString(data));
+      if (uriFirst) uri = VKRef<VKString>::adopt(objects_.readString(data));
+      auto second = VKRef<VKString>::adopt(objects_.readString(data));
       if (!uri) uri = second;
       if (!hasText(uri)) {
         uri = VKRef<VKString>::retain(static_cast<VKString *>(record.members[0].get()));
@@ -178,7 +179,7 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
         normalizeLinkPath(file->location.get());
       }
       record.LinkResourceURI = VKRef<VKString>::adopt(new VKString(""));
-      record.LinkResourceFormat = VKRef<VKString>::adopt(readString(data));
+      record.LinkResourceFormat = VKRef<VKString>::adopt(objects_.readString(data));
       record.RenditionData = 1;
       locateLinkedFile(link, file);
       setLinkFileType(link);
@@ -191,14 +192,14 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
       data->skip(8);
       const auto linkId = static_cast<int32_t>(data->readUInt32());
       record.Self = linkId;
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(linkId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(linkId));
       IDPacket *linkObject = InDesignFileMgr::packetOfObject(object.get(), 35995);
       if (linkObject != nullptr) {
         record.LinkClassID = 35906;
       } else if ((linkObject = InDesignFileMgr::packetOfObject(object.get(), 35997)) != nullptr) {
         record.LinkClassID = 35908;
       }
-      if (hasPacketData(linkObject)) readLinkObject(linkObject, link, file);
+      if (objects_.hasPacketData(linkObject)) readLinkObject(linkObject, link, file);
       break;
     }
     default:
@@ -206,18 +207,18 @@ void InDesignDocument::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRe
   }
 }
 
-void InDesignDocument::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
-  if (link == nullptr || !hasPacketData(packet)) return;
+void IDLinkReader::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
+  if (link == nullptr || !objects_.hasPacketData(packet)) return;
   VKLinkFileInfoRec &record = link->record;
   VKData *data = packet->data.get();
   data->skip(8);
   const auto resourceId = static_cast<int32_t>(data->readUInt32());
-  if (auto resource = VKRef<IDMarkerPacket>::adopt(loadObject(resourceId))) {
+  if (auto resource = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(resourceId))) {
     readLinkResource(resource.get(), link, file);
   }
   data->seek(12);
   data->skip(20);
-  auto stamp = VKRef<VKString>::adopt(readString(data));
+  auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
   if (!hasText(record.LinkImportStamp) && hasText(stamp)) record.LinkImportStamp = stamp;
   const int64_t created = data->readInt64();
   const int64_t modified = data->readInt64();
@@ -226,10 +227,10 @@ void InDesignDocument::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VK
   record.RenditionData = 1;
 }
 
-void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file) {
+void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file) {
   if (link == nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(resource, 35986);
-  if (!hasPacketData(packet)) return;
+  if (!objects_.hasPacketData(packet)) return;
   VKLinkFileInfoRec &record = link->record;
   VKFileRec scratch;
   if (file == nullptr) file = &scratch;
@@ -243,12 +244,12 @@ void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo
   data->skip(8);
   const auto embedded = static_cast<int32_t>(data->readUInt32());
   if (embedded != 0) record.StoredState = 3;
-  auto stamp = VKRef<VKString>::adopt(readString(data));
+  auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
   if (hasText(stamp)) record.LinkImportStamp = stamp;
   record.times[kVKLinkCreationTime] = data->readInt64();
   const int64_t size = data->readInt64();
   record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(std::to_string(size).c_str()));
-  record.LinkResourceFormat = VKRef<VKString>::adopt(readString(data));
+  record.LinkResourceFormat = VKRef<VKString>::adopt(objects_.readString(data));
   record.RenditionData = 1;
 
   // Cloud-library assets resolve to their local files.
@@ -265,7 +266,7 @@ void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo
   }
 
   IDPacket *local = InDesignFileMgr::packetOfObject(resource, 148751);
-  if (hasPacketData(local)) {
+  if (objects_.hasPacketData(local)) {
     if (local->data->readUInt16() != 0) {
       record.flags |= kIDLinkNoLocalFile;
     } else {
@@ -279,7 +280,7 @@ void InDesignDocument::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo
 // The stored-state text of a cloud-library link: ";" length ";" name, then
 // length ";" detail. Lengths past the text or the buffer are cut to what is
 // there.
-void InDesignDocument::readAssetNames(const VKString *text, VKFileRec *file) {
+void IDLinkReader::readAssetNames(const VKString *text, VKFileRec *file) {
   const std::string stamp(text->cString(), static_cast<size_t>(text->length()));
   const auto run = [&](size_t *at, size_t length) {
     length = std::min({length, stamp.size() - std::min(*at, stamp.size()), kLinkTextBuffer - 1});

@@ -88,7 +88,7 @@ TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
   f.object(105, {{7984, f.bytes().string8("None").bytes()}});
   f.object(106, {{7952, swatchName(f, "Spot")}, {7945, f.bytes().u32(0).u32(1).u32(9).bytes()}});
   auto opened = f.open({}, {{7938, idList(f.bytes(), {100, 101, 102, 103, 104, 105, 106})}});
-  opened->readSwatches();
+  opened->swatches().readSwatches();
   ASSERT_EQ(opened->dataRec->swatches->count(), 7);
 
   const VKColorDataRec &orange = swatchOf(opened, 100)->record;
@@ -127,7 +127,7 @@ TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
   EXPECT_EQ(spot.swatchKind, 2);
 
   // A second call reads nothing again.
-  opened->readSwatches();
+  opened->swatches().readSwatches();
   EXPECT_EQ(opened->dataRec->swatches->count(), 7);
 }
 
@@ -139,7 +139,7 @@ TEST(InDesignSwatches, MixedInksInEitherPacketOrder) {
     const auto inks = f.bytes().u32(0).u32(3).u32(7).u32(8).u32(9).bytes();
     f.object(100, amountsFirst ? IDPackets{{7937, amounts}, {8020, inks}} : IDPackets{{8020, inks}, {7937, amounts}});
     auto opened = f.open({}, {{7938, idList(f.bytes(), {100})}});
-    opened->readSwatches();
+    opened->swatches().readSwatches();
     const VKColorDataRec &mixed = swatchOf(opened, 100)->record;
     EXPECT_EQ(mixed.Model, 3);
     ASSERT_TRUE(mixed.mixedInks);
@@ -162,7 +162,7 @@ TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
                  {21763, f.bytes().u16(3).u32(1).u32(2).u32(3).real(0).real(100).real(100).real(50).real(70).real(30).u32(9).bytes()}});
   // The order count (9) is larger than the swatch count (1).
   auto opened = f.open({}, {{7938, f.bytes().u32(1).u32(100).u32(9).u32(100).bytes()}});
-  opened->readSwatches();
+  opened->swatches().readSwatches();
   const VKColorDataRec &ramp = swatchOf(opened, 100)->record;
   EXPECT_NE(ramp.flags & kVKColorRecordGradient, 0u);
   EXPECT_NE(ramp.flags & 0x8000u, 0u);  // the stored kind was not 5
@@ -175,15 +175,15 @@ TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
   EXPECT_DOUBLE_EQ(midpoint(0), 50);
   EXPECT_DOUBLE_EQ(midpoint(1), 0.5);
   EXPECT_DOUBLE_EQ(midpoint(2), 30);
-  EXPECT_EQ(opened->swatchOrder(), nullptr);
+  EXPECT_EQ(opened->swatches().swatchOrder(), nullptr);
 }
 
 TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
   {
     Fixture f;
     auto opened = f.open({}, {});
-    opened->readSwatches();
-    opened->readInks();
+    opened->swatches().readSwatches();
+    opened->swatches().readInks();
     EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
               (std::vector<IDErrorEntry>{{2, 7, ""}, {1, 8, ""}}));
   }
@@ -198,10 +198,10 @@ TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
                             {8033, f.bytes().u32(1000).u32(101).bytes()},
                             {31748, f.bytes().u16(0).u32(0x7FFFFFFF).u32(5).bytes()},
                             {2663, f.bytes().u32(0xFFFFFFF0).bytes()}});
-  opened->readSwatches();
-  opened->readColorGroups();
-  opened->readTrapPresets();
-  opened->readColorProfiles();
+  opened->swatches().readSwatches();
+  opened->swatches().readColorGroups();
+  opened->swatches().readTrapPresets();
+  opened->swatches().readColorProfiles();
   ASSERT_EQ(opened->dataRec->swatches->count(), 1);
   const VKColorDataRec &record = swatchOf(opened, 100)->record;
   EXPECT_EQ(record.mixedInks->count(), 1);
@@ -209,7 +209,7 @@ TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
   // The member names its group and its place in it.
   EXPECT_EQ(record.SwatchColorGroupReference, 101);
   EXPECT_EQ(record.auxID, 0);
-  EXPECT_EQ(opened->colorProfiles()->count(), 1);
+  EXPECT_EQ(opened->swatches().colorProfiles()->count(), 1);
 }
 
 VKFontFamily *familyOf(const OpenedInDesign &opened, int32_t id) {
@@ -225,10 +225,10 @@ TEST(InDesignFonts, FontNamesAndFamilyKinds) {
     Fixture f;
     auto opened = f.open({}, {});
     auto escaped = VKRef<VKData>::adopt(new VKData(f.bytes().string8("Caf<00E9> Sans").bytes().data(), 20));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->readFontName(escaped.get())).get()), "Caf\xC3\xA9 Sans");
+    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(escaped.get())).get()), "Caf\xC3\xA9 Sans");
     // A group cut by the string's end stays as it is.
     auto cut = VKRef<VKData>::adopt(new VKData(f.bytes().string8("A<00E9").bytes().data(), 12));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->readFontName(cut.get())).get()), "A<00E9");
+    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(cut.get())).get()), "A<00E9");
   }
   // Version 8: a family of kind 1 (all names) with a FontType 0 (next word)
   // and one of 31 (unknown); a kind-2 family that points at it; a kind-2
@@ -247,7 +247,7 @@ TEST(InDesignFonts, FontNamesAndFamilyKinds) {
   f.object(101, {{15877, f.bytes().u16(2).u32(100).bytes()}});
   f.object(102, {{15877, f.bytes().u16(2).u32(102).bytes()}});
   auto opened = f.open({}, {{15878, idList(f.bytes(), {100, 101, 102})}});
-  opened->readFontFamilies();
+  opened->fonts().readFontFamilies();
   VKFontFamily *minion = familyOf(opened, 100);
   ASSERT_TRUE(minion->record.fonts);
   ASSERT_EQ(minion->record.fonts->count(), 2);
@@ -279,9 +279,9 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   auto opened = f.open({}, {{15878, idList(f.bytes(), {100})},
                             {51973, f.bytes().u32(200).bytes()},
                             {51971, idList(f.bytes(), {300})}});
-  opened->readCompositeFonts();
-  opened->readFontFamilies();
-  opened->markCompositeFontFamilies();
+  opened->fonts().readCompositeFonts();
+  opened->fonts().readFontFamilies();
+  opened->fonts().markCompositeFontFamilies();
   VKFontFamily *kozuka = familyOf(opened, 100);
   ASSERT_EQ(kozuka->record.fonts->count(), 2);
   EXPECT_EQ(text(styleOf(kozuka, 1)->record.PostScriptName.get()), "Koz-B");
@@ -295,7 +295,7 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   EXPECT_EQ(text(entry->record.FontStyle.get()), "L");
   EXPECT_EQ(entry->record.ScaleOption, 1);
   EXPECT_FALSE(entry->record.attachment);  // its first range starts at 0
-  EXPECT_EQ(opened->compositeEntryFamily(300), 100);
+  EXPECT_EQ(opened->fonts().compositeEntryFamily(300), 100);
 }
 
 VKLinkFileInfo *newLink() { return new VKLinkFileInfo(); }
@@ -318,7 +318,7 @@ TEST(InDesignLinks, PathsOfOldDocuments) {
     Fixture f(test.major);
     auto opened = f.open({}, {});
     auto path = VKRef<VKString>::adopt(new VKString(test.path));
-    opened->normalizeLinkPath(path.get());
+    opened->links().normalizeLinkPath(path.get());
     EXPECT_EQ(text(path.get()), test.expected);
   }
 }
@@ -328,7 +328,7 @@ TEST(InDesignLinks, PercentEncodedText) {
   auto opened = f.open({}, {});
   const auto decode = [&](const std::string &encoded, int64_t count) {
     auto data = VKRef<VKData>::adopt(new VKData(encoded.data(), static_cast<int64_t>(encoded.size())));
-    return text(VKRef<VKString>::adopt(opened->readPercentEncodedString(data.get(), count)).get());
+    return text(VKRef<VKString>::adopt(opened->links().readPercentEncodedString(data.get(), count)).get());
   };
   EXPECT_EQ(decode("a%20b%7e%7E", 11), "a b~~");
   EXPECT_EQ(decode("100%zz%4", 8), "100%zz%4");  // malformed escapes stay
@@ -351,10 +351,10 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
   linkObject.u32(0).u32(0).u32(500).raw(std::vector<uint8_t>(20, 0)).string8("stamp").u32(0).u32(1).u32(0).u32(2);
   f.object(400, {{35995, linkObject.bytes()}});
   auto opened = f.open({{36028, f.bytes().u32(0).u32(0).u32(400).bytes()}}, {});
-  IDPacket *reference = vkReader::InDesignFileMgr::packetOfObject(opened->documentObject(), 36028);
+  IDPacket *reference = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 36028);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
-  opened->readLink(reference, link.get(), &file);
+  opened->links().readLink(reference, link.get(), &file);
   const VKLinkFileInfoRec &record = link->record;
   EXPECT_EQ(record.linkKind, 1);
   EXPECT_EQ(record.LinkClassID, 35906);
@@ -379,11 +379,11 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   recordBytes.u32(0).u32(99).u32(0).u32(5).u32(0).u32(0x54494646).string8("first").string8("second").u32(1).u32(2);
   recordBytes.string8("Disk:Images:a.tif").string8("TIFF");
   auto opened = f.open({{35844, recordBytes.bytes()}}, {});
-  IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(opened->documentObject(), 35844);
+  IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 35844);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
-  opened->readLink(packet, link.get(), &file);
-  EXPECT_EQ(link->record.Self, opened->documentObject()->objectId());  // the packet's owner
+  opened->links().readLink(packet, link.get(), &file);
+  EXPECT_EQ(link->record.Self, opened->objects().documentObject()->objectId());  // the packet's owner
   EXPECT_EQ(text(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
   EXPECT_EQ(text(link->record.LinkResourceFormat.get()), "TIFF");
   EXPECT_EQ(link->record.fileType, 0x54494646u);
@@ -394,7 +394,7 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   auto shortPacket = VKRef<IDPacket>::adopt(new IDPacket());
   shortPacket->tag = 35844;
   shortPacket->data = VKRef<VKData>::adopt(new VKData("12345678", 8));
-  opened->readLink(shortPacket.get(), shortLink.get(), &file);
+  opened->links().readLink(shortPacket.get(), shortLink.get(), &file);
   EXPECT_EQ(shortLink->record.linkKind, 0);
 }
 
@@ -418,7 +418,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     f.object(102, {{772, layerPacket(f, false, "", 25)}});
     f.object(103, {{772, layerPacket(f, false, "Hidden", 25, 0)}});
     auto opened = f.open({{769, idList(f.bytes(), {100, 101, 102, 103})}, {787, f.bytes().u32(100).bytes()}}, {});
-    opened->readLayers();
+    opened->spreads().readLayers();
     ASSERT_EQ(opened->dataRec->layers->count(), 3);
     const VKDocLayerRec &layer = layerOf(opened, 100)->record;
     EXPECT_EQ(text(layer.Name.get()), "Text");
@@ -441,7 +441,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
   {
     Fixture f(8);
     auto opened = f.open({}, {});
-    opened->readLayers();
+    opened->spreads().readLayers();
     EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{3, 15, ""}}));
   }
   {
@@ -450,7 +450,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     f.object(100, {{772, layerPacket(f, true, "Five")}});
     f.object(101, {{772, f.bytes().u16(1).u16(1).bytes()}});
     auto opened = f.open({{769, f.bytes().u32(0x7FFFFFFF).u32(100).u32(101).bytes()}}, {});
-    opened->readLayers();
+    opened->spreads().readLayers();
     ASSERT_EQ(opened->dataRec->layers->count(), 1);
     EXPECT_EQ(layerOf(opened, 100)->record.flags & kVKDocLayerPrintable, 0u);
   }
@@ -474,20 +474,20 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
                         {16915, f.bytes().u32(0).u16(1).u32(300).bytes()},
                         {107675, f.bytes().u32(0).u16(1).u32(400).u32(401).bytes()},
                         {132866, idList(f.bytes(), {500})}});
-  opened->readLanguages();
-  opened->readLinguistics();
-  opened->readLinkResourceMap();
-  opened->readKinsokuTables();
-  opened->readNumberingLists();
-  opened->readConditions();
+  opened->lists().readLanguages();
+  opened->lists().readLinguistics();
+  opened->lists().readLinkResourceMap();
+  opened->lists().readKinsokuTables();
+  opened->lists().readNumberingLists();
+  opened->lists().readConditions();
   ASSERT_EQ(opened->dataRec->languages->count(), 2);
   EXPECT_EQ(text(static_cast<VKLanguage *>(opened->dataRec->languages->objectForKey(12))->record.Name.get()), "French");
-  EXPECT_EQ(opened->documentLanguage(), 12);
+  EXPECT_EQ(opened->lists().documentLanguage(), 12);
   auto *linguistic = static_cast<VKLinguistic *>(opened->dataRec->linguistics->objectForKey(600));
   ASSERT_NE(linguistic, nullptr);
   EXPECT_EQ(text(linguistic->record.SpellingVendor.get()), "Hunspell");
   EXPECT_EQ(linguistic->record.DoubleQuotes[1], 0x201D);
-  EXPECT_EQ(opened->linkResourceMap()->length(), 12);
+  EXPECT_EQ(opened->lists().linkResourceMap()->length(), 12);
   auto *kinsoku = static_cast<VKKinsoku *>(opened->dataRec->kinsokuTables->objectForKey(300));
   EXPECT_EQ(kinsoku->record.kind, 2);
   EXPECT_EQ(text(kinsoku->record.CantBeginLineChars.get()), "ab");
@@ -504,8 +504,8 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   Fixture old(4);
   old.object(600, {{11535, old.bytes().string8("French").string8("fr").string8("-").u16(12).u32(3).bytes()}}, 11527);
   auto four = old.open({}, {{107675, old.bytes().u32(400).u16(0).bytes()}});
-  four->readNumberingLists();
-  four->readLinguistics();
+  four->lists().readNumberingLists();
+  four->lists().readLinguistics();
   EXPECT_EQ(four->dataRec->numberingLists, nullptr);
   EXPECT_FALSE(static_cast<VKLinguistic *>(four->dataRec->linguistics->objectForKey(600))->record.SpellingVendor);
 }
@@ -542,7 +542,7 @@ TEST(InDesignTextRanges, Resolution) {
     SCOPED_TRACE(test.name);
     std::vector<IDTextRangeNode> nodes = test.nodes;
     int32_t start = 0, length = 0;
-    InDesignDocument::resolveTextRange(test.key, &nodes, &start, &length);
+    vkReader::IDTextRangeReader::resolveTextRange(test.key, &nodes, &start, &length);
     EXPECT_EQ(start, test.start);
     EXPECT_EQ(length, test.length);
   }
@@ -571,17 +571,17 @@ TEST(InDesignTextRanges, ChainsAreLoadedOnce) {
   f.object(702, {{90407, rangePacket(f, 0, {node(2, 0, 5, 3, 50)}, 1000)}});  // a count past the data
   auto opened = f.open({}, {});
   int32_t start = 0, length = 0;
-  opened->textRangePosition(50, 700, &start, &length);
+  opened->textRanges().textRangePosition(50, 700, &start, &length);
   EXPECT_EQ(start, 105);
   EXPECT_EQ(length, 3);
-  ASSERT_EQ(opened->textRanges().size(), 1u);
-  EXPECT_EQ(opened->textRanges()[0].nodes.size(), 2u);
-  opened->textRangePosition(50, 700, &start, &length);
-  EXPECT_EQ(opened->textRanges().size(), 1u);
-  opened->textRangePosition(50, 999, &start, &length);  // nothing to load
+  ASSERT_EQ(opened->textRanges().tables().size(), 1u);
+  EXPECT_EQ(opened->textRanges().tables()[0].nodes.size(), 2u);
+  opened->textRanges().textRangePosition(50, 700, &start, &length);
+  EXPECT_EQ(opened->textRanges().tables().size(), 1u);
+  opened->textRanges().textRangePosition(50, 999, &start, &length);  // nothing to load
   EXPECT_EQ(start, -1);
-  EXPECT_EQ(opened->textRanges().size(), 2u);
-  opened->textRangePosition(50, 702, &start, &length);
+  EXPECT_EQ(opened->textRanges().tables().size(), 2u);
+  opened->textRanges().textRangePosition(50, 702, &start, &length);
   EXPECT_EQ(start, -1);
   EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{1, 17, "Text Ranges"}}));
 }
@@ -620,7 +620,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
       if (test.major >= 3) list.u32(1).u32(60);
     }
     auto opened = f.open({{79105, list.bytes()}}, {});
-    opened->readHyperlinks();
+    opened->hyperlinks().readHyperlinks();
     VKDocumentDataRec *data = opened->dataRec;
     ASSERT_EQ(data->hyperlinkSources->count(), 2);
     const auto *source = static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(0));
@@ -629,7 +629,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     EXPECT_EQ(source->record.length, 8);
     EXPECT_EQ(source->record.end, 128);
     EXPECT_EQ(static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(1))->record.start, -1);
-    EXPECT_EQ(opened->textObjectLoads(), 1);
+    EXPECT_EQ(opened->hyperlinks().textObjectLoads(), 1);
     ASSERT_EQ(static_cast<size_t>(data->hyperlinkDestinations->count()), test.destinations);
     const auto *url = static_cast<VKHyperlinkDestination *>(data->hyperlinkDestinations->objectAtIndex(0));
     EXPECT_EQ(url->record.kind, 2);
@@ -647,7 +647,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
       ASSERT_EQ(format->record.buildingBlocks->count(), 2);
       EXPECT_EQ(text(static_cast<VKBuildingBlock *>(format->record.buildingBlocks->objectAtIndex(1))->record.CustomText.get()), "p");
     }
-    opened->readHyperlinks();
+    opened->hyperlinks().readHyperlinks();
     EXPECT_EQ(data->hyperlinkSources->count(), 2);
   }
 }
@@ -655,7 +655,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
 TEST(InDesignHyperlinks, CountsPastThePacket) {
   Fixture f(6);
   auto opened = f.open({{79105, f.bytes().raw({0, 0, 0, 0, 0, 0}).u32(0x7FFFFFFF).u32(10).bytes()}}, {});
-  opened->readHyperlinks();
+  opened->hyperlinks().readHyperlinks();
   EXPECT_EQ(opened->dataRec->hyperlinkSources->count(), 1);
   EXPECT_EQ(opened->dataRec->hyperlinks->count(), 0);
 }
@@ -700,22 +700,22 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
     for (const auto &[tag, payload] : swatchPackets) {
       if (length > payload.size()) continue;
       auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
-      opened->readColorRecord(cutObject(100, tag, payload, length).get(), swatch.get());
+      opened->swatches().readColorRecord(cutObject(100, tag, payload, length).get(), swatch.get());
     }
     if (length <= resource.size()) {
       auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
       VKFileRec file;
-      opened->readLinkResource(cutObject(500, 35986, resource.bytes(), length).get(), link.get(), &file);
+      opened->links().readLinkResource(cutObject(500, 35986, resource.bytes(), length).get(), link.get(), &file);
     }
     if (length <= record.size()) {
       auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
       VKFileRec file;
       auto object = cutObject(1, 35844, record.bytes(), length);
-      opened->readLink(object->packetAt(0), link.get(), &file);
+      opened->links().readLink(object->packetAt(0), link.get(), &file);
     }
     if (length <= ink.size()) {
       auto inkRecord = VKRef<VKInk>::adopt(new VKInk());
-      opened->readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(), inkRecord.get());
+      opened->swatches().readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(), inkRecord.get());
     }
   }
 }
@@ -727,7 +727,7 @@ TEST(InDesignStockColors, DocumentColoursPastTheStockOnes) {
   list.u32(38);
   for (uint32_t id = 24; id < 62; ++id) list.u32(id);
   auto opened = f.open({}, {{7941, list.bytes()}});
-  opened->readUIColors();
+  opened->swatches().readUIColors();
   ASSERT_EQ(opened->dataRec->stockColors->count(), 38);
   const auto *mine = static_cast<const VKStockColor *>(opened->dataRec->stockColors->objectAtIndex(37));
   EXPECT_EQ(mine->stockID, 61);

@@ -13,8 +13,10 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -39,9 +41,9 @@ void readPoint(VKData *data, double *point) {
 
 }  // namespace
 
-VKArray *InDesignDocument::readLabel(VKData *data) {
-  auto key = VKRef<VKString>::adopt(readString(data));
-  auto value = VKRef<VKString>::adopt(readString(data));
+VKArray *IDOptionGroupReader::readLabel(VKData *data) {
+  auto key = VKRef<VKString>::adopt(objects_.readString(data));
+  auto value = VKRef<VKString>::adopt(objects_.readString(data));
   if (key->length() == 0 || value->length() == 0) return nullptr;
   auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
   pair->record.Key = key;
@@ -51,13 +53,13 @@ VKArray *InDesignDocument::readLabel(VKData *data) {
   return label;
 }
 
-void InDesignDocument::readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
+void IDOptionGroupReader::readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
                                                bool withCountLocation) {
   group->value = 1;
   // The applied font is a font id; the model keeps it beside the font name
   // a package gives.
   group->secondValue = readLong(data);
-  group->FontStyle = VKRef<VKString>::adopt(readString(data));
+  group->FontStyle = VKRef<VKString>::adopt(objects_.readString(data));
   group->PointSize = data->readDouble();
   group->CharacterAki = data->readDouble();
   group->LineAki = data->readDouble();
@@ -74,7 +76,7 @@ void InDesignDocument::readGridDataInformation(VKData *data, VKGridDataInformati
   }
 }
 
-void InDesignDocument::readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group) {
+void IDOptionGroupReader::readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group) {
   group->UseCustomBaselineFrameGrid = readShort(data);
   group->StartingOffsetForBaselineFrameGrid = data->readDouble();
   group->BaselineFrameGridRelativeOption = readShort(data);
@@ -82,7 +84,7 @@ void InDesignDocument::readBaselineFrameGridOption(VKData *data, VKBaselineFrame
   group->BaselineFrameGridColor = readLong(data);
 }
 
-void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
+void IDOptionGroupReader::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
                                            bool isDocumentDefault) {
   group->value = 1;
   group->TextWrapMode = readShort(data);
@@ -93,7 +95,7 @@ void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
   group->TextWrapOffset.top = data->readDouble();
   group->TextWrapOffset.right = data->readDouble();
   group->TextWrapOffset.bottom = data->readDouble();
-  if (versionCode_ < 1280) {
+  if (context_.versionCode < 1280) {
     setBit(&group->flags, kVKTextWrapApplyToMasterPageOnly, false);
     group->TextWrapSide = 0;
   } else {
@@ -104,13 +106,13 @@ void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
   setBit(&group->flags, kWrapUserModifiedContour, false);
   if (isDocumentDefault || wrapId < 1) return;
 
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(wrapId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(wrapId));
   if (!object) return;
   IDPacket *source = InDesignFileMgr::packetOfObject(object.get(), 11309);
-  if (hasPacketData(source))
+  if (objects_.hasPacketData(source))
     setBit(&group->flags, kWrapContourFromObject, (source->data->readUInt32() & 1) != 0);
   IDPacket *modified = InDesignFileMgr::packetOfObject(object.get(), 14089);
-  if (hasPacketData(modified)) {
+  if (objects_.hasPacketData(modified)) {
     modified->data->skip(8);
     setBit(&group->flags, kWrapUserModifiedContour, readFlag(modified->data.get()));
   }
@@ -118,15 +120,15 @@ void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
   IDPacket *path = InDesignFileMgr::packetOfObject(object.get(), 5675);
   if (path == nullptr || !path->data || path->data->length() <= 4)
     path = InDesignFileMgr::packetOfObject(object.get(), 5685);
-  if (!hasPacketData(path)) return;
+  if (!objects_.hasPacketData(path)) return;
   VKData *pathData = path->data.get();
   if (pathData->readUInt32() == 0) return;
   pathData->skip(-4);
   VKMatrix identity{};
-  group->wrapPath = VKRef<VKObject>::adopt(readPathGeometry(pathData, &identity));
+  group->wrapPath = VKRef<VKObject>::adopt(paths_.readPathGeometry(pathData, &identity));
 }
 
-void InDesignDocument::readContourOptions(VKData *data, VKContourRec *group) {
+void IDOptionGroupReader::readContourOptions(VKData *data, VKContourRec *group) {
   group->value = 1;
   group->ContourType = readLong(data);
   group->threshold = data->readDouble();
@@ -136,7 +138,7 @@ void InDesignDocument::readContourOptions(VKData *data, VKContourRec *group) {
   group->IncludeInsideEdges = data->readByte();
 }
 
-void InDesignDocument::readStoryOptions(VKData *data, VKStoryPreferenceRec *group,
+void IDOptionGroupReader::readStoryOptions(VKData *data, VKStoryPreferenceRec *group,
                                         bool shiftOldValues) {
   group->flags |= kStoryOptionsRead;
   group->StoryOrientation = readShort(data);
@@ -153,10 +155,10 @@ void InDesignDocument::readStoryOptions(VKData *data, VKStoryPreferenceRec *grou
     group->StoryOrientation = group->StoryOrientation + 1 > 2 ? 0 : group->StoryOrientation + 1;
   }
   group->flags |= kStoryDirectionFromDocument;
-  group->StoryDirection = group->FrameType != 0 ? dataRec->storyPreference.StoryDirection : 0;
+  group->StoryDirection = group->FrameType != 0 ? context_.dataRec()->storyPreference.StoryDirection : 0;
 }
 
-void InDesignDocument::readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group) {
+void IDOptionGroupReader::readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group) {
   group->AnchorYoffset = data->readDouble();
   group->AnchorSpaceAbove = data->readDouble();
   group->AnchorXoffset = data->readDouble();
@@ -174,14 +176,14 @@ void InDesignDocument::readAnchoredObjectOptions(VKData *data, VKAnchoredObjectS
   group->AnchorPoint = b * 3 - a + 2;
 }
 
-void InDesignDocument::readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group) {
+void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group) {
   group->flags |= kVKTextFramePreferenceGiven;
   group->TextColumnFixedWidth = data->readDouble();
   group->TextColumnGutter = data->readDouble();
   group->MinimumFirstBaselineOffset = data->readDouble();
   group->VerticalThreshold = data->readDouble();
-  setBit(&group->flags, kVKTextFrameVerticalBalanceColumns, versionCode_ < 1792 || readFlag(data));
-  if (versionCode_ >= 1792) group->flags |= kVKTextFrameAutoSizingGiven;
+  setBit(&group->flags, kVKTextFrameVerticalBalanceColumns, context_.versionCode < 1792 || readFlag(data));
+  if (context_.versionCode >= 1792) group->flags |= kVKTextFrameAutoSizingGiven;
   group->InsetSpacing.left = data->readDouble();
   group->InsetSpacing.right = data->readDouble();
   group->InsetSpacing.top = data->readDouble();
@@ -199,9 +201,9 @@ void InDesignDocument::readTextFrameOptions(VKData *data, VKTextFramePreferenceR
   readTextFrameOptionsExtension(data, group);
 }
 
-void InDesignDocument::readTextFrameOptionsExtension(VKData *data,
+void IDOptionGroupReader::readTextFrameOptionsExtension(VKData *data,
                                                      VKTextFramePreferenceRec *group) {
-  if (versionCode_ < 2048) {
+  if (context_.versionCode < 2048) {
     group->AutoSizingReferencePoint = 4;
   } else {
     setBit(&group->flags, kVKTextFrameUseFlexibleColumnWidth, readFlag(data));
@@ -215,22 +217,22 @@ void InDesignDocument::readTextFrameOptionsExtension(VKData *data,
     setBit(&group->flags, kVKTextFrameUseNoLineBreaksForAutoSizing, readFlag(data));
     group->flags |= kVKTextFrameAutoSizingGiven;
   }
-  if (versionCode_ >= 3072 && !data->isAtEnd()) {
+  if (context_.versionCode >= 3072 && !data->isAtEnd()) {
     group->EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     group->SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
     group->MinimumSpacingOption = data->readDouble();
     group->SpaceBetweenFootnotes = data->readDouble();
-    if (versionCode_ >= 3840 && !data->isAtEnd()) readColumnRuleOptions(data, &group->columnRule);
+    if (context_.versionCode >= 3840 && !data->isAtEnd()) readColumnRuleOptions(data, &group->columnRule);
     return;
   }
-  const VKTextFramePreferenceRec &defaults = dataRec->textFramePreference;
+  const VKTextFramePreferenceRec &defaults = context_.dataRec()->textFramePreference;
   group->EnableOverrides = defaults.EnableOverrides;
   group->SpanFootnotesAcross = defaults.SpanFootnotesAcross;
   group->MinimumSpacingOption = defaults.MinimumSpacingOption;
   group->SpaceBetweenFootnotes = defaults.SpaceBetweenFootnotes;
 }
 
-void InDesignDocument::readColumnRuleOptions(VKData *data, VKColumnRuleRec *group) {
+void IDOptionGroupReader::readColumnRuleOptions(VKData *data, VKColumnRuleRec *group) {
   group->value = 1;
   group->ColumnRuleOverride = data->readUInt16();
   group->ColumnRuleOffset = data->readDouble();
@@ -247,16 +249,16 @@ void InDesignDocument::readColumnRuleOptions(VKData *data, VKColumnRuleRec *grou
   group->lastValue = data->readUInt16();
 }
 
-void InDesignDocument::readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record) {
+void IDOptionGroupReader::readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record) {
   record->given = 1;
   record->AltTextSourceType = readLong(data);
-  record->CustomAltText = VKRef<VKString>::adopt(readString(data));
-  record->altTexts[0] = VKRef<VKString>::adopt(readString(data));
-  record->altTexts[1] = VKRef<VKString>::adopt(readString(data));
+  record->CustomAltText = VKRef<VKString>::adopt(objects_.readString(data));
+  record->altTexts[0] = VKRef<VKString>::adopt(objects_.readString(data));
+  record->altTexts[1] = VKRef<VKString>::adopt(objects_.readString(data));
   record->ActualTextSourceType = readLong(data);
-  record->CustomActualText = VKRef<VKString>::adopt(readString(data));
-  record->actualTexts[0] = VKRef<VKString>::adopt(readString(data));
-  record->actualTexts[1] = VKRef<VKString>::adopt(readString(data));
+  record->CustomActualText = VKRef<VKString>::adopt(objects_.readString(data));
+  record->actualTexts[0] = VKRef<VKString>::adopt(objects_.readString(data));
+  record->actualTexts[1] = VKRef<VKString>::adopt(objects_.readString(data));
   record->ApplyTagType = readLong(data);
   // CustomImageConversion.
   record->value = readShort(data);
@@ -278,22 +280,22 @@ void InDesignDocument::readObjectExportOptions(VKData *data, VKObjectExportOptio
   record->CustomLayoutType = readLong(data);
 }
 
-void InDesignDocument::readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record) {
+void IDOptionGroupReader::readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record) {
   // The export type is a code; the record keeps it as its decimal text.
   const std::string type = std::to_string(static_cast<int32_t>(data->readUInt32()));
   record->ExportType = VKRef<VKString>::adopt(new VKString(type.c_str()));
-  record->ExportTag = VKRef<VKString>::adopt(readString(data));
-  record->ExportClass = VKRef<VKString>::adopt(readString(data));
+  record->ExportTag = VKRef<VKString>::adopt(objects_.readString(data));
+  record->ExportClass = VKRef<VKString>::adopt(objects_.readString(data));
   if (data->isAtEnd()) return;
   auto further = VKRef<VKArray>::adopt(new VKArray(6, 2));
   for (int index = 0; index < 6; ++index) {
-    auto text = VKRef<VKString>::adopt(readString(data));
+    auto text = VKRef<VKString>::adopt(objects_.readString(data));
     further->addObject(text.get());
   }
   record->readerObjects[0] = VKRef<VKObject>::adopt(further.detach());
 }
 
-VKAnimationSetting *InDesignDocument::readAnimationSetting(VKData *data) {
+VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
   if (data->readUInt16() == 0) return nullptr;
   auto setting = VKRef<VKAnimationSetting>::adopt(new VKAnimationSetting());
   VKAnimationSettingRec &record = setting->record;
@@ -356,8 +358,8 @@ VKAnimationSetting *InDesignDocument::readAnimationSetting(VKData *data) {
   auto tracks = VKRef<VKArray>::adopt(new VKArray(count > 0 ? count : 1, 8));
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto track = VKRef<VKAnimationType>::adopt(new VKAnimationType());
-    track->record.members[0] = VKRef<VKObject>::adopt(readString(data));
-    track->record.members[1] = VKRef<VKObject>::adopt(readString(data));
+    track->record.members[0] = VKRef<VKObject>::adopt(objects_.readString(data));
+    track->record.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
     const int64_t entries = parts::fittingCount(data, data->readUInt32(), 16);
     auto values = VKRef<VKArray>::adopt(new VKArray(entries > 0 ? entries : 1, 8));
     for (int64_t entry = 0; entry < entries && !data->isAtEnd(); ++entry) {

@@ -31,8 +31,17 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -62,14 +71,14 @@ void setItemFlag(uint64_t *flags, uint64_t bit, bool on) {
 
 }  // namespace
 
-void InDesignDocument::addPageItemError(const char *text) {
+void IDPageItemReader::addPageItemError(const char *text) {
   char message[kVKCStringBufferSize] = {};
   std::snprintf(message, sizeof message, "%s", text);
-  VKAppendSpreadLabel(currentSpreadNumber_ - 1, currentSpreadMaster_ ? 1 : 0, message);
-  VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, message);
+  VKAppendSpreadLabel(context_.currentSpreadNumber - 1, context_.currentSpreadMaster ? 1 : 0, message);
+  VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, message);
 }
 
-VKArray *InDesignDocument::readPageItemList(int32_t spreadKind, VKData *data) {
+VKArray *IDPageItemReader::readPageItemList(int32_t spreadKind, VKData *data) {
   if (data == nullptr) return nullptr;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   auto *items = new VKArray(count, 8);
@@ -83,35 +92,35 @@ VKArray *InDesignDocument::readPageItemList(int32_t spreadKind, VKData *data) {
   return items;
 }
 
-VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId) {
+VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId) {
   // An item that names one of its own ancestors, or a chain deeper than any
   // document holds, would never end: it is left out with an error.
-  const bool onPath = std::find(itemPath_.begin(), itemPath_.end(), objectId) != itemPath_.end();
-  auto object = onPath || itemPath_.size() >= kMaxItemDepth ? VKRef<IDMarkerPacket>()
-                                                            : VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+  const bool onPath = std::find(context_.itemPath.begin(), context_.itemPath.end(), objectId) != context_.itemPath.end();
+  auto object = onPath || context_.itemPath.size() >= kMaxItemDepth ? VKRef<IDMarkerPacket>()
+                                                            : VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
     addPageItemError("Page Item");
     return nullptr;
   }
-  itemPath_.push_back(objectId);
+  context_.itemPath.push_back(objectId);
 
-  auto *item = new VKPageItem(dataRec);
+  auto *item = new VKPageItem(context_.dataRec());
   VKPageItemRec &record = item->record;
-  VKInitPageItemRecord(dataRec, &record);
+  VKInitPageItemRecord(context_.dataRec(), &record);
   record.self = item;
   record.Self = objectId;
   record.value = -1;  // page colour: none
   record.native->nativeValues[kItemContentKind] = -1;
-  VKMarkObjectIDUsed(dataRec, objectId);
-  const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(objectId, false) : nullptr;
+  VKMarkObjectIDUsed(context_.dataRec(), objectId);
+  const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(objectId, false) : nullptr;
   record.classCode = tag != nullptr ? tag->classCode : 0;
-  const bool upTo60 = versionCode_ <= 1536;
+  const bool upTo60 = context_.versionCode <= 1536;
   VKRef<VKString> name;
   VKRef<VKString> givenName;
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     const int32_t packetTag = packet->tag;
     if (packetTag == 260 || packetTag == 274 || packetTag == 279) continue;
     VKData *data = packet->data.get();
@@ -123,7 +132,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         }
         break;
       case 340:
-        readBounds(data, &record.extras->frameBounds);
+        objects_.readBounds(data, &record.extras->frameBounds);
         if (upTo60 && (record.itemFlags & kVKPageItemBoundsFromPath) != 0) record.PathBoundingBox = record.extras->frameBounds;
         break;
       case 347:
@@ -133,11 +142,11 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         data->readMatrix(&record.setup->contentTransform);
         break;
       case 1048:
-        givenName = VKRef<VKString>::adopt(readString(data));
+        givenName = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 1306:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        readBounds(data, &record.setup->margins);
+        objects_.readBounds(data, &record.setup->margins);
         record.native->nativeShort = data->readUInt16();
         break;
       case 1320:
@@ -154,7 +163,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 1501:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        readBounds(data, &record.PathBoundingBox);
+        objects_.readBounds(data, &record.PathBoundingBox);
         break;
       case 1535:
         record.value = readLong(data);
@@ -169,7 +178,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 5135:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         record.AppliedMaster = readLong(data);
-        if (versionCode_ >= 1792 && data->length() >= 54) {
+        if (context_.versionCode >= 1792 && data->length() >= 54) {
           data->skip(2);
           data->readMatrix(&record.setup->MasterPageTransform);
         }
@@ -205,16 +214,16 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 5675:
         record.pathShape =
-            VKRef<VKShape>::adopt(readPathGeometry(data, &record.setup->pageTransform));
+            VKRef<VKShape>::adopt(paths_.readPathGeometry(data, &record.setup->pageTransform));
         break;
       case 11275:
         if (data->length() > 6) {
           data->skip(6);
-          record.native->fourthList = VKRef<VKArray>::adopt(readLabel(data));
+          record.native->fourthList = VKRef<VKArray>::adopt(options_.readLabel(data));
         }
         break;
       case 11280:
-        name = VKRef<VKString>::adopt(readString(data));
+        name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 11309:
         setItemFlag(&record.itemFlags, kVKPageItemLocked, (data->readUInt32() & 1) != 0);
@@ -227,7 +236,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 11371:
         if (readLong(data) > 0) {
-          readBounds(data, &record.contentBounds);
+          objects_.readBounds(data, &record.contentBounds);
           if (VKRectIsEmpty(&record.extras->frameBounds)) record.extras->frameBounds = record.contentBounds;
         }
         break;
@@ -241,14 +250,14 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 14083:
-        readTextWrapOptions(data, &record.textWrap.get(), false);
+        options_.readTextWrapOptions(data, &record.textWrap.get(), false);
         break;
       case 14115:
         data->skip(12);
-        readBounds(data, &record.extras->thirdRectangle);
+        objects_.readBounds(data, &record.extras->thirdRectangle);
         break;
       case 14141:
-        readContourOptions(data, &record.contour.get());
+        options_.readContourOptions(data, &record.contour.get());
         break;
       case 25092:
         if (data->length() > 12) {
@@ -258,8 +267,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
           record.native->fifthList = VKRef<VKArray>::adopt(new VKArray(n, 8));
           for (int64_t entry = 0; entry < n && !data->isAtEnd(); ++entry) {
             auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
-            pair->record.Key = VKRef<VKString>::adopt(readString(data));
-            pair->record.Value = VKRef<VKString>::adopt(readString(data));
+            pair->record.Key = VKRef<VKString>::adopt(objects_.readString(data));
+            pair->record.Value = VKRef<VKString>::adopt(objects_.readString(data));
             record.native->fifthList->addObject(pair.get());
           }
         }
@@ -270,7 +279,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 26130: {
         if (!record.epsText) record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
         VKRect bounds;
-        readBounds(data, &bounds);
+        objects_.readBounds(data, &bounds);
         // Kept as the writer writes them: top, left, bottom, right. A value
         // an int cannot hold (a damaged record) leaves its slot as it was.
         int32_t *values = record.epsText->record.values;
@@ -281,7 +290,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 28163: {
-        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), true, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
         if (record.attributes) {
           if (auto *attribute = static_cast<VKAttribute *>(record.attributes->objectForKey(28280))) {
             setItemFlag(&record.itemFlags, kVKPageItemNonprinting, (attribute->attributeValue.value.int16 & 1) != 0);
@@ -295,17 +304,17 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 36028: {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
         auto file = VKRef<VKFile>::adopt(new VKFile());
-        readLink(packet, link.get(), &file->record);
+        links_.readLink(packet, link.get(), &file->record);
         record.link = link;
         break;
       }
       case 41991:
         record.native->exportValue = 1;
         setItemFlag(&record.itemFlags, kItemIncludeGraphicProxies, data->readUInt16() != 0);
-        if (versionCode_ >= 1536) setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
+        if (context_.versionCode >= 1536) setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
       case 42060:
-        record.StoryTitle = VKRef<VKString>::adopt(readString(data));
+        record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 45834: {
         record.textPathCount = readLong(data);
@@ -328,7 +337,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         record.extras->lastValues[0] = objectId;  // the owner of the pair
         break;
       case 52482:
-        readGridDataInformation(data, &record.gridData->grid, false);
+        options_.readGridDataInformation(data, &record.gridData->grid, false);
         break;
       case 52484:
         data->skip(4);
@@ -338,16 +347,16 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, (data->readUInt16() & 1) != 0);
         break;
       case 83233:
-        readStates(data, &record);
+        interactive_.readStates(data, &record);
         break;
       case 83238:
-        readAppearanceNodes(data, &record, spreadKind);
+        interactive_.readAppearanceNodes(data, &record, spreadKind);
         break;
       case 83239:
         data->readMatrix(&record.setup->transforms[0]);
         break;
       case 87553:
-        readBehaviors(data, &record);
+        interactive_.readBehaviors(data, &record);
         break;
       case 112918:
         record.AppliedObjectStyle = readLong(data);
@@ -356,7 +365,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         if (!record.objectExportOptions) {
           record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
-        readObjectExportOptions(data, &record.objectExportOptions->record);
+        options_.readObjectExportOptions(data, &record.objectExportOptions->record);
         break;
       case 123435: {
         if (!record.objectExportOptions) {
@@ -366,16 +375,16 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         if (!record.native->thirdMember) {
           record.native->thirdMember = VKRef<VKObject>::adopt(new VKObjectStyleExportTagMap());
         }
-        readObjectExportTagMap(
+        options_.readObjectExportTagMap(
             data,
             &static_cast<VKObjectStyleExportTagMap *>(record.native->thirdMember.get())->record);
         break;
       }
       case 132447:
-        record.native->secondMember = VKRef<VKObject>::adopt(readAnimationSetting(data));
+        record.native->secondMember = VKRef<VKObject>::adopt(options_.readAnimationSetting(data));
         break;
       case 132461:
-        readTimingSetting(data, &record.dynamicTarget.get());
+        spreads_.readTimingSetting(data, &record.dynamicTarget.get());
         break;
       case 139816: {
         const uint8_t value = data->readByte();
@@ -407,9 +416,9 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
     }
   }
   // Text frames stay empty until stories are read.
-  if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) completeTextFrame(item);
+  if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) stories_.completeTextFrame(item);
   if (record.itemKind == kVKPageItemFrame && (record.itemFlags & kVKPageItemBoundsFromPath) == 0) {
-    readFrameContent(&record);
+    graphics_.readFrameContent(&record);
     if ((record.itemFlags & kItemHasNestedItems) != 0 && (record.moreFlags & kItemMoreFlagClass35892Child) != 0) {
       markHyperlinkSourcesOfItem(objectId);
     }
@@ -419,11 +428,11 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
     record.geometricBounds = record.PathBoundingBox;
     VKMatrixApplyToRect(&record.setup.read().pageTransform, &record.geometricBounds, true);
   }
-  itemPath_.pop_back();
+  context_.itemPath.pop_back();
   return item;
 }
 
-void InDesignDocument::readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind) {
+void IDPageItemReader::readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind) {
   VKPageItemRec &record = item->record;
   record.native->nativeValues[kItemChildWord1] = readLong(data);
   record.native->nativeValues[kItemChildWord2] = readLong(data);
@@ -450,7 +459,7 @@ void InDesignDocument::readItemChildren(VKPageItem *item, VKData *data, int32_t 
   }
 }
 
-void InDesignDocument::readColumns(VKData *data, VKPageItemRec *record) {
+void IDPageItemReader::readColumns(VKData *data, VKPageItemRec *record) {
   auto columns = VKRef<VKColumnData>::adopt(new VKColumnData());
   VKColumnDataRec &column = columns->record;
   column.ColumnCount = readLong(data) / 2;
@@ -467,7 +476,7 @@ void InDesignDocument::readColumns(VKData *data, VKPageItemRec *record) {
   record->columnData = columns;
 }
 
-void InDesignDocument::readMasterOverrides(VKData *data, VKPageItemRec *record) {
+void IDPageItemReader::readMasterOverrides(VKData *data, VKPageItemRec *record) {
   const int32_t n = readLong(data);
   if (n <= 0) return;
   record->OverrideList = VKRef<VKArray>::adopt(new VKArray(0, 8));
@@ -486,15 +495,15 @@ void InDesignDocument::readMasterOverrides(VKData *data, VKPageItemRec *record) 
   }
 }
 
-void InDesignDocument::markHyperlinkSourcesOfItem(int32_t itemId) {
-  VKArray *sources = dataRec->hyperlinkSources;
+void IDPageItemReader::markHyperlinkSourcesOfItem(int32_t itemId) {
+  VKArray *sources = context_.dataRec()->hyperlinkSources;
   for (int64_t index = 0; sources != nullptr && index < sources->count(); ++index) {
     auto *source = static_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
     if (source != nullptr && source->record.Source == itemId) source->record.flags |= kVKHyperlinkDataMergePlaceholder;
   }
 }
 
-void InDesignDocument::readGuideRecord(VKData *data, VKGuideRec *guide) {
+void IDPageItemReader::readGuideRecord(VKData *data, VKGuideRec *guide) {
   guide->Location = data->readDouble();
   data->skip(4);
   guide->Orientation = data->readUInt16() == 0 ? 1 : 0;
@@ -503,7 +512,7 @@ void InDesignDocument::readGuideRecord(VKData *data, VKGuideRec *guide) {
   guide->FitToPage = data->readUInt16() != 0 ? 1 : 0;
   data->readDouble();
   guide->GuideColor = readLong(data);
-  if (versionCode_ >= 2048) {
+  if (context_.versionCode >= 2048) {
     guide->GuideType = readLong(data);
     guide->GuideZone = data->readDouble();
   } else {

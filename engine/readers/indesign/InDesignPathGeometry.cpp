@@ -5,7 +5,8 @@
 
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -35,7 +36,7 @@ bool boundsAreZero(const VKRect &rect) {
 
 }  // namespace
 
-VKShape *InDesignDocument::readPathGeometry(VKData *data, VKMatrix *matrix) {
+VKShape *IDPathReader::readPathGeometry(VKData *data, VKMatrix *matrix) {
   if (data == nullptr) return nullptr;
   VKMatrix identity;
   if (matrix == nullptr) {
@@ -140,16 +141,16 @@ VKShape *InDesignDocument::readPathGeometry(VKData *data, VKMatrix *matrix) {
   return shape.detach();
 }
 
-VKShape *InDesignDocument::readGraphicPath(IDMarkerPacket *object, VKMatrix *pageTransform) {
+VKShape *IDPathReader::readGraphicPath(IDMarkerPacket *object, VKMatrix *pageTransform) {
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, kPathPacket);
-  bool usable = hasPacketData(packet) && packet->data->length() >= 5;
+  bool usable = objects_.hasPacketData(packet) && packet->data->length() >= 5;
   if (usable) {
     usable = packet->data->readUInt32() != 0;
     packet->data->seek(0);
   }
   if (!usable) {
     packet = InDesignFileMgr::packetOfObject(object, kSecondPathPacket);
-    if (!hasPacketData(packet)) return nullptr;
+    if (!objects_.hasPacketData(packet)) return nullptr;
   }
   return readPathGeometry(packet->data.get(), pageTransform);
 }

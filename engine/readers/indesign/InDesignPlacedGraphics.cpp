@@ -31,8 +31,17 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/images/VKImageHeaderInfo.h"
 #include "engine/images/VKLinkedImageInfo.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -120,7 +129,7 @@ void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *pictu
 
 }  // namespace
 
-uint32_t InDesignDocument::fileTypeForImageKind(int32_t kindCode, bool *media) {
+uint32_t IDGraphicReader::fileTypeForImageKind(int32_t kindCode, bool *media) {
   struct Entry {
     int32_t kind;
     const char *type;
@@ -144,7 +153,7 @@ uint32_t InDesignDocument::fileTypeForImageKind(int32_t kindCode, bool *media) {
   return kFileTypeTIFF;
 }
 
-VKData *InDesignDocument::copyImageMetadata(VKData *data) {
+VKData *IDGraphicReader::copyImageMetadata(VKData *data) {
   const int64_t length = data->length();
   auto copy = VKRef<VKData>::adopt(new VKData(1, length, kMetadataSlack, 64, true));
   int64_t written = 0;
@@ -181,7 +190,7 @@ VKData *InDesignDocument::copyImageMetadata(VKData *data) {
   return copy.detach();
 }
 
-void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) {
+void IDGraphicReader::readImageInformation(VKData *data, VKPicBoxRec *picture) {
   const int64_t count = fittingCount(data, data->readUInt32(), 8);
   for (int64_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
     const uint16_t kind = static_cast<uint16_t>(data->readUInt16());
@@ -194,7 +203,7 @@ void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) 
         readImageResources(payload, length, picture);
         break;
       case 33:
-        readBounds(data, &picture->clip.bounds);
+        objects_.readBounds(data, &picture->clip.bounds);
         break;
       case 34: {
         const int64_t kept = std::min<int64_t>(length, kVKPicBoxFixedTextLength - 3);
@@ -251,34 +260,34 @@ void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) 
   }
 }
 
-void InDesignDocument::readFrameContent(VKPageItemRec *record) {
+void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   const int32_t childId = record->native.read().nativeValues[kItemFirstChild];
   if (record->native.read().nativeValues[kItemChildCount] == 0 || childId == 0) return;
-  if (const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(childId, false) : nullptr) {
+  if (const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(childId, false) : nullptr) {
     if (!isFrameContentClass(tag->classCode)) return;
   }
   // A graphic whose poster or grandchild names an object being read, or a
   // chain deeper than any document holds, is not read again.
-  if (std::find(itemPath_.begin(), itemPath_.end(), childId) != itemPath_.end() || itemPath_.size() >= 64) {
-    addPageItemError("Page Item");
+  if (std::find(context_.itemPath.begin(), context_.itemPath.end(), childId) != context_.itemPath.end() || context_.itemPath.size() >= 64) {
+    items_.addPageItemError("Page Item");
     return;
   }
-  auto graphic = VKRef<IDMarkerPacket>::adopt(loadObject(childId));
+  auto graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(childId));
   if (!graphic) return;
-  itemPath_.push_back(childId);
+  context_.itemPath.push_back(childId);
   struct PathEntry {
     std::vector<int32_t> &path;
     ~PathEntry() { path.pop_back(); }
-  } pathEntry{itemPath_};
+  } pathEntry{context_.itemPath};
   record->itemFlags |= kVKPageItemPictureContainer;
   if (!record->graphicContent) {
     record->graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-    VKInitPicBoxRecord(dataRec, &record->graphicContent->record);
+    VKInitPicBoxRecord(context_.dataRec(), &record->graphicContent->record);
   }
   VKPicBoxRec &picture = record->graphicContent->record;
-  currentItemFlags_ = record->itemFlags;
+  context_.currentItemFlags = record->itemFlags;
   picture.Self = childId;
-  VKMarkObjectIDUsed(dataRec, childId);
+  VKMarkObjectIDUsed(context_.dataRec(), childId);
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 48916))) {
     picture.layerValues[0] = readLong(data);
     picture.layerValues[1] = readLong(data);
@@ -286,7 +295,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   }
 
   IDPacket *boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
-  if (!hasPacketData(boundsPacket)) {
+  if (!objects_.hasPacketData(boundsPacket)) {
     boundsPacket = nullptr;
     VKData *children = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 347));
     int32_t grandchild = 0;
@@ -295,10 +304,10 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
       grandchild = readLong(children);
     }
     graphic = VKRef<IDMarkerPacket>();
-    if (grandchild != 0 && std::find(itemPath_.begin(), itemPath_.end(), grandchild) == itemPath_.end()) {
-      graphic = VKRef<IDMarkerPacket>::adopt(loadObject(grandchild));
+    if (grandchild != 0 && std::find(context_.itemPath.begin(), context_.itemPath.end(), grandchild) == context_.itemPath.end()) {
+      graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(grandchild));
       boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
-      if (!hasPacketData(boundsPacket)) boundsPacket = nullptr;
+      if (!objects_.hasPacketData(boundsPacket)) boundsPacket = nullptr;
     }
     if (boundsPacket == nullptr) {
       record->itemFlags |= kItemHasNestedItems;
@@ -306,7 +315,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     }
   }
   IDMarkerPacket *object = graphic.get();
-  readBounds(boundsPacket->data.get(), &picture.rectangle);
+  objects_.readBounds(boundsPacket->data.get(), &picture.rectangle);
 
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 337))) {
     data->readMatrix(&picture.ItemTransform);
@@ -351,7 +360,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   if (VKData *data = packet(11275)) {
     if (data->length() > 6) {
       data->skip(6);
-      picture.list = VKRef<VKArray>::adopt(readLabel(data));
+      picture.list = VKRef<VKArray>::adopt(options_.readLabel(data));
     }
   }
   if (VKData *data = packet(5896)) {
@@ -360,19 +369,19 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
       if (picture.buffer) VKImageInfoFromTaggedProperties(picture.buffer.get(), &picture.imageInfo);
     }
   }
-  if (VKData *data = packet(26130)) readBounds(data, &picture.contentBounds);
+  if (VKData *data = packet(26130)) objects_.readBounds(data, &picture.contentBounds);
   if (VKData *data = packet(26131)) readImageInformation(data, &picture);
   if (VKData *data = packet(112918)) picture.AppliedObjectStyle = readLong(data);
   if (VKData *data = packet(28163)) {
-    picture.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), true, true));
+    picture.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
     if (picture.attributes) {
       if (auto *attribute = static_cast<VKAttribute *>(picture.attributes->objectForKey(28280))) {
         parts::setBit(&picture.flags, kVKPicBoxNonprinting, (attribute->attributeValue.value.int16 & 1) != 0);
       }
     }
   }
-  if (VKData *data = packet(14083)) readTextWrapOptions(data, &picture.textWrap, false);
-  if (VKData *data = packet(14141)) readContourOptions(data, &picture.contour);
+  if (VKData *data = packet(14083)) options_.readTextWrapOptions(data, &picture.textWrap, false);
+  if (VKData *data = packet(14141)) options_.readContourOptions(data, &picture.contour);
   VKData *clipping = packet(11290);
   if (clipping == nullptr) clipping = packet(34835);
   if (clipping != nullptr) {
@@ -387,18 +396,18 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     const uint32_t bits = clipping->readUInt32();
     clip.flags = (bits & 1) | ((bits & 4) >> 1) | ((bits & 8) >> 1) | ((bits & 2) << 2);
     picture.secondMember =
-        VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
+        VKRef<VKObject>::adopt(paths_.readGraphicPath(object, &record->setup->pageTransform));
   }
   picture.ImageRenderingIntent = -1;
-  if (VKData *data = packet(281)) readQRCode(readLong(data), &picture);
+  if (VKData *data = packet(281)) interactive_.readQRCode(readLong(data), &picture);
   if (VKData *data = packet(31752)) {
     parts::setBit(&picture.lastFlags, kPicturePacket31752, (data->readUInt16() & 1) != 0);
     picture.ImageRenderingIntent = readLong(data);
   }
   if (VKData *data = packet(461)) {
-    auto profile = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+    auto profile = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
     if (VKData *name = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 316))) {
-      picture.profile.profileName = VKRef<VKString>::adopt(readString(name));
+      picture.profile.profileName = VKRef<VKString>::adopt(objects_.readString(name));
     }
     if (VKData *values = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 31771))) {
       for (int index = 2; index < 5; ++index) picture.profile.lastValues[index - 2] = readLong(values);
@@ -425,15 +434,15 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   }
   if (VKData *data = packet(6010)) readGraphicLayers(data, &picture);
 
-  if (VKData *data = packet(81924)) readMedia(data, &picture);
-  if (VKData *data = packet(81954)) readMediaContent(data, &picture);
-  readMediaPathAndPoster(object, record);
+  if (VKData *data = packet(81924)) interactive_.readMedia(data, &picture);
+  if (VKData *data = packet(81954)) interactive_.readMediaContent(data, &picture);
+  interactive_.readMediaPathAndPoster(object, record);
 
   // The kind of image the graphic holds.
   uint32_t kindType = 0;
   bool kindIsMedia = false;
   if (VKData *data = packet(5901)) {
-    auto image = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+    auto image = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
     int32_t kindCode = 0;
     if (VKData *kind = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 5897))) kindCode = readLong(kind);
     if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
@@ -449,7 +458,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   readGraphicLink(object, &picture, kindType);
 }
 
-void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType) {
+void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType) {
   VKRef<IDMarkerPacket> linkObject;
   IDPacket *linkPacket = graphicLinkPacket(object, &linkObject);
   auto embeddedId = [&]() {
@@ -462,9 +471,9 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
     }
   };
 
-  if (hasPacketData(linkPacket)) {
+  if (objects_.hasPacketData(linkPacket)) {
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
-    readLink(linkPacket, link.get(), &picture->file);
+    links_.readLink(linkPacket, link.get(), &picture->file);
     VKLinkFileInfoRec &record = link->record;
     if (record.linkKind == 0 || (record.flags & kIDLinkNoLocalFile) != 0) {
       picture->lastFlags |= kPictureNoFileLink;
@@ -477,7 +486,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
         int32_t id = 0;
         VKParseInt(rest.c_str(), &id);
         picture->file.value = id;
-        picture->file.seventhName = VKRef<VKString>::adopt(text2ImagePrompt(id));
+        picture->file.seventhName = VKRef<VKString>::adopt(lists_.text2ImagePrompt(id));
       }
     }
     if (record.fileType == 0) {
@@ -500,12 +509,12 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
     for (const int32_t tag : {75306, 75297, 75293, 75305}) {
       VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, tag));
       if (data == nullptr) continue;
-      auto preview = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      auto preview = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
       IDPacket *stored = InDesignFileMgr::packetOfObject(preview.get(), 75269);
       if (stored != nullptr && stored->data && stored->data->length() > 10) picture->embeddedData = stored->data;
       break;
     }
-    VKReadLinkedImageInfo(dataRec, picture, false);
+    VKReadLinkedImageInfo(context_.dataRec(), picture, false);
     if ((picture->lastFlags & kPicturePacket31752) != 0 && picture->profile.profileName &&
         picture->profile.profileName->length() > 0) {
       const auto *description = static_cast<const VKString *>(
@@ -524,15 +533,15 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
     if (InDesignFileMgr::packetOfObject(object, tag) != nullptr) generated = true;
   }
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139542))) {
-    picture->strings[1] = VKRef<VKString>::adopt(readString(data));
+    picture->strings[1] = VKRef<VKString>::adopt(objects_.readString(data));
   }
   picture->byteValue = 1;
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139579))) {
     picture->byteValue = data->readUInt16() != 0 ? 1 : 0;
-    picture->lastString = VKRef<VKString>::adopt(readString(data));
+    picture->lastString = VKRef<VKString>::adopt(objects_.readString(data));
   }
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 340))) {
-    readBounds(data, &picture->placement.placedBounds);
+    objects_.readBounds(data, &picture->placement.placedBounds);
   }
   if (generated) picture->lastFlags |= kPictureGenerated;
   picture->lastFlags |= kPictureNoFileLink;
@@ -542,38 +551,38 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
   embeddedId();
   const int32_t embedded = picture->native.values[kEmbeddedImageObject];
   if (embedded != 0) {
-    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   } else if (picture->native.values[kImageObject] != 0) {
-    const VKAppPreferences *settings = preferences;
-    const bool poster = (currentItemFlags_ & kItemPosterItem) != 0;
+    const VKAppPreferences *settings = context_.document.preferences;
+    const bool poster = (context_.currentItemFlags & kItemPosterItem) != 0;
     const int32_t mode = settings != nullptr ? settings->previews : 0;
     if (settings == nullptr || settings->linktolores == 0 || poster || mode == 2 ||
         (mode == 1 && (picture->flags & kPictureFileFound) == 0)) {
-      picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+      picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
       if (picture->imageData) picture->lastFlags |= kPictureEmbeddedPreview;
     }
   }
 }
 
-void InDesignDocument::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
+void IDGraphicReader::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
   const int32_t embedded = picture->native.values[kEmbeddedImageObject];
-  if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+  if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   if (picture->imageData) return;
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 9505))) {
     const int32_t id = readLong(data);
-    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(id));
+    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(id));
     if (picture->imageData) picture->native.values[kImageObject] = id;
   }
   if (!picture->imageData && picture->native.values[kImageObject] != 0) {
-    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
   }
 }
 
-void InDesignDocument::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
+void IDGraphicReader::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
   auto option = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &record = option->record;
   record.value = readShort(data);
-  if (versionCode_ >= 1024) {
+  if (context_.versionCode >= 1024) {
     record.UpdateLinkOption = readLong(data);
     record.secondValue = readLong(data);
     // A layer takes at least its name's length word and five 32-bit values.
@@ -583,7 +592,7 @@ void InDesignDocument::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
       for (int64_t index = 0; index < count; ++index) {
         auto layer = VKRef<VKGraphicLayer>::adopt(new VKGraphicLayer());
         VKGraphicLayerRec &entry = layer->record;
-        entry.Name = VKRef<VKString>::adopt(readString(data));
+        entry.Name = VKRef<VKString>::adopt(objects_.readString(data));
         entry.Id = readLong(data);
         uint32_t flags = 0;
         if (data->readUInt32() & 1) flags |= 1;

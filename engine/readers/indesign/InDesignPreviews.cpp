@@ -9,8 +9,17 @@
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDGraphicReader.h"
+#include "engine/readers/indesign/IDInteractiveReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -30,32 +39,32 @@ bool isGraphicClass(int32_t classCode) {
 
 }  // namespace
 
-IDPacket *InDesignDocument::graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMarkerPacket> *linkObject) {
-  if (versionCode_ >= 1536) return InDesignFileMgr::packetOfObject(object, 36028);
+IDPacket *IDGraphicReader::graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMarkerPacket> *linkObject) {
+  if (context_.versionCode >= 1536) return InDesignFileMgr::packetOfObject(object, 36028);
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, 35867);
-  if (!hasPacketData(packet)) return nullptr;
-  *linkObject = VKRef<IDMarkerPacket>::adopt(loadObject(static_cast<int32_t>(packet->data->readUInt32())));
+  if (!objects_.hasPacketData(packet)) return nullptr;
+  *linkObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(static_cast<int32_t>(packet->data->readUInt32())));
   packet->data->seek(0);
   IDPacket *inner = InDesignFileMgr::packetOfObject(linkObject->get(), 35844);
-  return hasPacketData(inner) ? inner : packet;
+  return objects_.hasPacketData(inner) ? inner : packet;
 }
 
-int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
+int32_t IDGraphicReader::extractLowResPreviews(VKFilePath *folder) {
   if (folder == nullptr || !folder->exists()) return -7;
-  if (stepProgress()) return -2;
+  if (context_.document.stepProgress()) return -2;
   VKResetExtractedImageCounter();
   bool written = false;
   // The tag records are copied: reading objects may not change them, but the
   // walk should not depend on it.
-  const std::vector<IDTagRecord> tags = fileMgr_ ? fileMgr_->tagRecords() : std::vector<IDTagRecord>();
+  const std::vector<IDTagRecord> tags = context_.fileMgr ? context_.fileMgr->tagRecords() : std::vector<IDTagRecord>();
   for (const IDTagRecord &tag : tags) {
     if (!isGraphicClass(tag.classCode)) continue;
-    if (stepProgress()) return -2;
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(tag.objectId));
+    if (context_.document.stepProgress()) return -2;
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(tag.objectId));
     if (!object) continue;
     int32_t imageObject = 0;
     if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object.get(), 5901))) {
-      auto image = VKRef<IDMarkerPacket>::adopt(loadObject(static_cast<int32_t>(data->readUInt32())));
+      auto image = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(static_cast<int32_t>(data->readUInt32())));
       if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
         imageObject = static_cast<int32_t>(id->readUInt32());
       }
@@ -64,11 +73,11 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
     IDPacket *linkPacket = graphicLinkPacket(object.get(), &linkObject);
     VKRef<VKData> image;
     int32_t status = -1;
-    if (hasPacketData(linkPacket)) {
+    if (objects_.hasPacketData(linkPacket)) {
       auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
       VKFileRec file;
-      readLink(linkPacket, link.get(), &file);
-      if (imageObject != 0) image = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(imageObject));
+      links_.readLink(linkPacket, link.get(), &file);
+      if (imageObject != 0) image = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(imageObject));
       if (image) {
         const bool embedded = link->record.StoredState == kStoredStateEmbedded;
         status = VKExtractDocumentImages(file.location.get(), link.get(), image.get(), folder, nullptr, 0, 1, true,
@@ -80,8 +89,8 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
       if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object.get(), 35875))) {
         embeddedObject = static_cast<int32_t>(data->readUInt32());
       }
-      if (embeddedObject != 0) image = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embeddedObject));
-      if (!image && imageObject != 0) image = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(imageObject));
+      if (embeddedObject != 0) image = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embeddedObject));
+      if (!image && imageObject != 0) image = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(imageObject));
       if (image) {
         status = VKExtractDocumentImages(nullptr, nullptr, image.get(), folder, nullptr, 0, 1, true, false, true,
                                          false);
@@ -89,7 +98,7 @@ int32_t InDesignDocument::extractLowResPreviews(VKFilePath *folder) {
     }
     if (status == 0) written = true;
   }
-  if (stepProgress()) return -2;
+  if (context_.document.stepProgress()) return -2;
   if (written) {
     auto previews = VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(kVKLowResPreviewsFolder, true));
     lowResPreviewFolder_ = previews && previews->UTF8String() != nullptr ? previews->UTF8String() : "";

@@ -11,8 +11,9 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPrintPreference.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -43,7 +44,7 @@ constexpr uint32_t kBookletFurtherFlag = 1u << 3;
 // Reads the preset's fields into one record.
 class PresetReader {
  public:
-  PresetReader(InDesignDocument *reader, VKData *data, VKPrintPreferenceRec *record)
+  PresetReader(IDObjectAccess *reader, VKData *data, VKPrintPreferenceRec *record)
       : reader_(reader), data_(data), record_(record), preset_(record->preset) {}
 
   int32_t u16() { return readShort(data_); }
@@ -68,7 +69,7 @@ class PresetReader {
   void readLaterFields();
 
  private:
-  InDesignDocument *reader_;
+  IDObjectAccess *reader_;
   VKData *data_;
   VKPrintPreferenceRec *record_;
   VKPrintPresetRec &preset_;
@@ -264,7 +265,7 @@ void copyPresetSwitches(VKPrintPreferenceRec *record) {
 
 }  // namespace
 
-void InDesignDocument::readPrintPreset(VKData *data, VKPrintPreference *preference) {
+void IDPrintSettingsReader::readPrintPreset(VKData *data, VKPrintPreference *preference) {
   if (data == nullptr || preference == nullptr) return;
   VKPrintPresetRec &preset = preference->record.preset;
   if (preset.presetOffset == 0) {
@@ -282,30 +283,30 @@ void InDesignDocument::readPrintPreset(VKData *data, VKPrintPreference *preferen
     data->seek(preset.presetOffset);
     data->skip(12);
   }
-  PresetReader reader(this, data, &preference->record);
+  PresetReader reader(&objects_, data, &preference->record);
   reader.readFirstFields();
-  if (versionCode_ > 768) reader.readLaterFields();
+  if (context_.versionCode > 768) reader.readLaterFields();
   copyPresetSwitches(&preference->record);
 }
 
-void InDesignDocument::readPrintPreferenceRecord(int32_t tag) {
-  VKRef<VKData> &slot = tag == 2802 ? listExtras_.printBookletPreferencePacket : listExtras_.printPreferencePacket;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), tag)))
+void IDPrintSettingsReader::readPrintPreferenceRecord(int32_t tag) {
+  VKRef<VKData> &slot = tag == 2802 ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag)))
     slot = VKRef<VKData>::retain(data);
   parsePrintPreference(tag == 2802);
 }
 
-void InDesignDocument::parsePrintPreference(bool isBooklet) {
-  VKData *data = (isBooklet ? listExtras_.printBookletPreferencePacket : listExtras_.printPreferencePacket).get();
+void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
+  VKData *data = (isBooklet ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket).get();
   if (data == nullptr) return;
-  VKRef<VKObject> &slot = isBooklet ? listExtras_.printBookletPrintPreference : listExtras_.printPreference;
+  VKRef<VKObject> &slot = isBooklet ? context_.listExtras.printBookletPrintPreference : context_.listExtras.printPreference;
   if (!slot) slot = VKRef<VKObject>::adopt(new VKPrintPreference());
   auto *preference = static_cast<VKPrintPreference *>(slot.get());
-  VKInitPrintPreferenceDefaults(dataRec, preference);
+  VKInitPrintPreferenceDefaults(context_.dataRec(), preference);
   // The document keeps the settings and the packet, whose platform print
   // record the IDML writer copies.
-  VKObject **kept = isBooklet ? &dataRec->printBookletPrintPreference : &dataRec->printPreference;
-  VKData **record = isBooklet ? &dataRec->bookletPrintRecord : &dataRec->printRecord;
+  VKObject **kept = isBooklet ? &context_.dataRec()->printBookletPrintPreference : &context_.dataRec()->printPreference;
+  VKData **record = isBooklet ? &context_.dataRec()->bookletPrintRecord : &context_.dataRec()->printRecord;
   if (*kept != preference) {
     VKReleaseAndNull(kept);
     *kept = preference;
@@ -322,7 +323,7 @@ void InDesignDocument::parsePrintPreference(bool isBooklet) {
     preset.platformLength = 0;
     preset.presetOffset = 0;
     readPrintPreset(data, preference);
-    if ((preset.flags & kVKPresetBleedMarks) == 0) dataRec->documentPreference.flags |= kDocumentPreferenceNoBleedMarks;
+    if ((preset.flags & kVKPresetBleedMarks) == 0) context_.dataRec()->documentPreference.flags |= kDocumentPreferenceNoBleedMarks;
     return;
   }
   preset.platformLength = static_cast<int32_t>(data->readUInt32());
@@ -370,13 +371,13 @@ void InDesignDocument::parsePrintPreference(bool isBooklet) {
   }
 }
 
-void InDesignDocument::readPrintBookletOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 2800));
+void IDPrintSettingsReader::readPrintBookletOption() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2800));
   if (data == nullptr) return;
-  if (dataRec->printBookletOption == nullptr) dataRec->printBookletOption = new VKPrintBookletOption();
-  VKPrintBookletOptionRec &record = static_cast<VKPrintBookletOption *>(dataRec->printBookletOption)->record;
+  if (context_.dataRec()->printBookletOption == nullptr) context_.dataRec()->printBookletOption = new VKPrintBookletOption();
+  VKPrintBookletOptionRec &record = static_cast<VKPrintBookletOption *>(context_.dataRec()->printBookletOption)->record;
   setBit(&record.flags, kBookletFurtherFlag, (data->readUInt32() & 1) != 0);
-  record.PageRange = VKRef<VKString>::adopt(readString(data));
+  record.PageRange = VKRef<VKString>::adopt(objects_.readString(data));
   record.BookletType = readLong(data);
   record.TopMargin = data->readDouble();
   record.BottomMargin = data->readDouble();

@@ -74,30 +74,30 @@ T *at(VKArray *array, int64_t index) {
 
 // Every read step of the document lists once.
 void readAllLists(vkReader::InDesignDocument *document) {
-  document->readTopics();
-  document->readIndexOptions();
-  document->readIndexingSortOptions();
-  document->readIndexHeaderSetting();
-  document->readIndexInstances();
-  document->readDictionaryPreference();
-  document->readLinkedStoryOption();
-  document->readLinkedPageItemOption();
-  document->readStyleMappings();
-  document->readTextVariables();
-  document->readSections();
-  document->readDocumentLabels();
-  document->readDocumentUsers();
-  document->readAssignments();
-  document->readArticles();
-  document->readBulletsAndNumbering();
-  document->readMetadataPacket();
-  document->readDataMerge();
-  document->readMotionPresets();
-  document->readPrintPreferenceRecord(2636);
-  document->readPrintBookletOption();
-  document->readPrintPreferenceRecord(2802);
-  document->readPDFComments();
-  document->readPreflightProfiles();
+  document->index().readTopics();
+  document->index().readIndexOptions();
+  document->index().readIndexingSortOptions();
+  document->index().readIndexHeaderSetting();
+  document->index().readIndexInstances();
+  document->lists().readDictionaryPreference();
+  document->lists().readLinkedStoryOption();
+  document->lists().readLinkedPageItemOption();
+  document->lists().readStyleMappings();
+  document->lists().readTextVariables();
+  document->lists().readSections();
+  document->lists().readDocumentLabels();
+  document->lists().readDocumentUsers();
+  document->lists().readAssignments();
+  document->lists().readArticles();
+  document->lists().readBulletsAndNumbering();
+  document->lists().readMetadataPacket();
+  document->lists().readDataMerge();
+  document->lists().readMotionPresets();
+  document->printSettings().readPrintPreferenceRecord(2636);
+  document->printSettings().readPrintBookletOption();
+  document->printSettings().readPrintPreferenceRecord(2802);
+  document->lists().readPDFComments();
+  document->lists().readPreflightProfiles();
 }
 
 // A topic string: 16-bit value, level, child count, name, sort order, no
@@ -130,7 +130,7 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   auto opened = f.open({}, {{77827, f.bytes().u16(1).u32(0x1a2b).bytes()},
                             {77950, sort.bytes()},
                             {77897, instances.bytes()}});
-  opened->readTopics();
+  opened->index().readTopics();
   auto *index = entry<VKTopicIndex>(opened->dataRec->indexTopics, 0x1a2b);
   ASSERT_NE(index, nullptr);
   ASSERT_EQ(index->record.topics->count(), 2);
@@ -153,13 +153,13 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   // The second topic has packet 77830 only: no texts.
   EXPECT_FALSE(at<VKTopic>(index->record.topics.get(), 1)->record.texts);
 
-  opened->readIndexingSortOptions();
+  opened->index().readIndexingSortOptions();
   auto *options = dynamic_cast<VKArray *>(opened->dataRec->indexingSortOptions);
   ASSERT_EQ(options->count(), 3);
   for (int64_t position = 0; position < 3; ++position)
     EXPECT_EQ(at<VKIndexSortOption>(options, position)->record.Priority, position);
 
-  opened->readIndexInstances();
+  opened->index().readIndexInstances();
   VKArray *read = opened->listExtras().indexInstances.get();
   ASSERT_EQ(read->count(), 3);
   EXPECT_EQ(text(at<VKIndexInstance>(read, 0)->record.members[1].get()), "Main");
@@ -177,7 +177,7 @@ TEST(InDesignRecords, IndexOptionsSeparatorsAndStyles) {
   for (const char *separator : {"  ", ", ", "; ", ". ", "\t", "."}) options.string8(separator);
   for (const char *style : {"L1", "L2", "L3", "L4", "Heads", "Pages", "See", "Topic"}) options.string8(style);
   auto opened = f.open({}, {{77840, options.bytes()}});
-  opened->readIndexOptions();
+  opened->index().readIndexOptions();
   const VKIndexOptions &read = opened->dataRec->indexOptions;
   EXPECT_EQ(read.IndexFormat, 1);
   EXPECT_EQ(text(read.FollowingTopicSeparator), "  ");
@@ -205,7 +205,7 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
       exceptions.u16(3);
     exceptions.u32(2).string8("ab-c").string8("de-f").u32(1).string8("gh-i");
     auto opened = f.open({{10249, exceptions.bytes()}}, {{10246, f.bytes().u16(3).u16(1).u16(0).bytes()}});
-    opened->readDictionaryPreference();
+    opened->lists().readDictionaryPreference();
     EXPECT_EQ(opened->dataRec->dictionaryPreference.Composition, 3);
     EXPECT_EQ(opened->dataRec->dictionaryPreference.flags, VKDictionaryPreference::kMergeUserDictionary);
     auto *exception = entry<VKHyphenationException>(opened->dataRec->hyphenationExceptions, 0);
@@ -230,8 +230,8 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
     auto opened = f.open({}, {{138590, packet.bytes()}, {138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()}});
     opened->dataRec->linkedPageItemOption.flags = 0;
     opened->dataRec->linkedStoryOptions = 0;
-    opened->readLinkedPageItemOption();
-    opened->readLinkedStoryOption();
+    opened->lists().readLinkedPageItemOption();
+    opened->lists().readLinkedStoryOption();
     EXPECT_EQ(opened->dataRec->linkedPageItemOption.flags, test.flags);
     EXPECT_EQ(opened->dataRec->linkedStoryOptions, 0x1 | 0x2 | 0x8 | 0x10);
     EXPECT_TRUE(opened->listExtras().linkedStoryFurtherOption);
@@ -250,13 +250,13 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
                               .u16(1).string8("Alt").u32(2).u32(3).bytes()}},
            19457);
   auto opened = f.open({}, {{138544, mappings.bytes()}, {10378, idList(f.bytes(), {0x40, 0x41})}});
-  opened->readStyleMappings();
+  opened->lists().readStyleMappings();
   VKArray *kinds = opened->dataRec->styleMappings;
   ASSERT_EQ(kinds->count(), 2);
   EXPECT_EQ(text(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.mappedStyle.get()), "Title");
   EXPECT_EQ(at<VKArray>(kinds, 1)->count(), 1);
 
-  opened->readTextVariables();
+  opened->lists().readTextVariables();
   ASSERT_EQ(opened->dataRec->textVariables->count(), 1);
   const VKTextVariableRec &variable = entry<VKTextVariable>(opened->dataRec->textVariables, 0x40)->record;
   EXPECT_EQ(text(variable.Name.get()), "Chapter");
@@ -264,7 +264,7 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
   EXPECT_EQ(variable.flags, kVKTextVariableIncludePath | kVKTextVariableDeleteEndPunctuation);
   EXPECT_EQ(text(variable.TextAfter.get()), ">");
 
-  opened->readSections();
+  opened->lists().readSections();
   const VKSectionRec &section = entry<VKSection>(opened->dataRec->sections, 0x50)->record;
   EXPECT_EQ(text(section.SectionPrefix.get()), "Pre");
   EXPECT_EQ(text(section.Marker.get()), "Mark");
@@ -287,7 +287,7 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
     auto opened = f.open({{90891, labels.bytes()}}, {});
     opened->dataRec->applicationName->release();
     opened->dataRec->applicationName = new VKString("Ardix");
-    opened->readDocumentLabels();
+    opened->lists().readDocumentLabels();
     VKArray *pairs = opened->dataRec->keyValues;
     if (mark != 0x7B7B) {
       EXPECT_EQ(pairs, nullptr);
@@ -313,7 +313,7 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
     bullets.u32(1).u32(0x25CF).u32(13).u32(0).u8(0);
     auto opened = f.open({{114195, idList(f.bytes(), {0x60})}, {137987, idList(f.bytes(), {0x70, 0x71})}, {42051, users.bytes()}},
                          {{107656, bullets.bytes()}, {107716, f.bytes().u32(1).u32(2).u32(3).u16(4).bytes()}});
-    opened->readAssignments();
+    opened->lists().readAssignments();
     const VKAssignmentRec &assignment = entry<VKAssignment>(opened->dataRec->assignments, 0x60)->record;
     EXPECT_EQ(text(assignment.UserName.get()), "Ann");
     EXPECT_EQ(assignment.FrameColor, 3);
@@ -327,16 +327,16 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
       EXPECT_EQ(text(story->record.Name.get()), "Story");
     }
     if (major == 4) continue;
-    opened->readArticles();
+    opened->lists().readArticles();
     EXPECT_EQ(entry<VKArticle>(opened->dataRec->articles, 0x70)->record.ArticleExportStatus, 1);
     EXPECT_EQ(dynamic_cast<VKData *>(entry<VKArticle>(opened->dataRec->articles, 0x70)->record.members.get())->count(), 2);
     EXPECT_EQ(entry<VKArticle>(opened->dataRec->articles, 0x71)->record.ArticleExportStatus, 0);
 
-    opened->readDocumentUsers();
+    opened->lists().readDocumentUsers();
     ASSERT_EQ(opened->dataRec->documentUsers->count(), 2);
     EXPECT_EQ(at<VKDocUser>(opened->dataRec->documentUsers, 1)->record.UserColor, 8);
 
-    opened->readBulletsAndNumbering();
+    opened->lists().readBulletsAndNumbering();
     auto *numbering = dynamic_cast<VKBulletsNumbering *>(opened->dataRec->bulletsNumbering);
     ASSERT_EQ(numbering->record.bullets->count(), 2);
     EXPECT_EQ(entry<VKABullet>(numbering->record.bullets.get(), 1)->record.CharacterValue, 0x25CF);
@@ -363,7 +363,7 @@ std::vector<uint8_t> withMetadata(uint32_t lengthWord, const std::string &payloa
 TEST(InDesignRecords, MetadataPacketByItsLengthWord) {
   const std::string payload(1000, 'x');
   auto opened = openInDesign(withMetadata(1004, payload + "tail"));
-  opened->readMetadataPacket();
+  opened->lists().readMetadataPacket();
   VKData *xmp = opened->dataRec->xmpMetadata;
   ASSERT_NE(xmp, nullptr);
   ASSERT_EQ(xmp->length(), 1001);
@@ -373,7 +373,7 @@ TEST(InDesignRecords, MetadataPacketByItsLengthWord) {
   for (const uint32_t word : {4u, 0u, 2000u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(word);
     auto none = openInDesign(withMetadata(word, payload));
-    none->readMetadataPacket();
+    none->lists().readMetadataPacket();
     EXPECT_EQ(none->dataRec->xmpMetadata, nullptr);
     // A length past the file is reported.
     EXPECT_EQ(ardix::testing::errorsOf(none.document.get()).size(), word > 1004 ? 1u : 0u);
@@ -387,7 +387,7 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
     imports.string8("Other").string8("1");
     auto opened = f.open({{107085, std::vector<uint8_t>(11, 0)}},
                          {{107065, imports.bytes()}, {107024, f.bytes().u32(2).u16(1).u16(0).u16(1).u16(0).u32(5).bytes()}});
-    opened->readDataMerge();
+    opened->lists().readDataMerge();
     EXPECT_FALSE(opened->listExtras().dataMergeSource);
     EXPECT_EQ(opened->listExtras().dataMergeImport[0], delimiter[0] == '9' ? 1 : 0);
     EXPECT_EQ(opened->listExtras().dataMergeImport[2], 12);
@@ -406,7 +406,7 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
   f.object(0x81, {{132402, preset("<AnimationCore>", "Broken")}});
   f.object(0x82, {{132402, preset("<a></AnimationCore>", "Fade")}});
   auto opened = f.open({}, {{132414, idList(f.bytes(), {0x80, 0x81, 0x82})}});
-  opened->readMotionPresets();
+  opened->lists().readMotionPresets();
   VKBinaryDict *presets = opened->dataRec->motionPresets;
   ASSERT_EQ(presets->count(), 2);
   auto *fly = entry<VKMotionPreset>(presets, 0x80);
@@ -420,7 +420,7 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
 
   Fixture empty;
   auto none = empty.open({}, {{132414, idList(empty.bytes(), {})}});
-  none->readMotionPresets();
+  none->lists().readMotionPresets();
   EXPECT_EQ(none->dataRec->motionPresets, nullptr);
 }
 
@@ -486,7 +486,7 @@ TEST(InDesignPrint, PresetFields) {
     presetFields(packet, test.spec, test.major > 3);
     auto opened = f.open({}, {{2636, packet.bytes()}});
     opened->dataRec->documentPreference.flags = 0;
-    opened->readPrintPreferenceRecord(2636);
+    opened->printSettings().readPrintPreferenceRecord(2636);
     ASSERT_NE(printPreferenceOf(opened), nullptr);
     EXPECT_EQ(opened->listExtras().printPreferencePacket->length(), static_cast<int64_t>(packet.size()));
     // The document keeps them for the IDML writer.
@@ -561,9 +561,9 @@ TEST(InDesignPrint, PlatformBlocksAndBooklet) {
     auto opened = f.open({}, {{2636, packet.bytes()},
                               {2800, f.bytes().u32(1).string8("1-4").u32(2).real(1).real(2).real(3).real(4).real(5)
                                          .real(6).real(7).u32(8).u16(1).u16(0).u16(1).bytes()}});
-    opened->readPrintPreferenceRecord(2636);
-    opened->readPrintBookletOption();
-    opened->readPrintPreferenceRecord(2802);
+    opened->printSettings().readPrintPreferenceRecord(2636);
+    opened->printSettings().readPrintBookletOption();
+    opened->printSettings().readPrintPreferenceRecord(2802);
     const VKPrintPreferenceRec &record = printPreferenceOf(opened)->record;
     EXPECT_EQ(record.preset.flags & 3, test.wrapperBits);
     EXPECT_EQ(record.Copies, test.parsed ? 7 : 1);
@@ -593,7 +593,7 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   f.object(0x97, {{51934, f.bytes().u32(0x400).bytes()}, {90406, f.bytes().u32(0x98).bytes()}});
   IDBytes lists = f.bytes().u32(2).u32(0x90).u32(0x93).u32(1).u32(0x95).u32(0).u32(1).u32(0x96);
   auto opened = f.open({{72885, lists.bytes()}}, {});
-  opened->readPDFComments();
+  opened->lists().readPDFComments();
   const VKPDFCommentRec &comment = entry<VKPDFComment>(opened->dataRec->pdfComments, 0x90)->record;
   EXPECT_EQ(comment.type, 10);
   EXPECT_EQ(comment.destinationID, 0x95);
@@ -621,7 +621,7 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
 
   // A second call changes nothing.
   VKBinaryDict *before = opened->dataRec->pdfComments;
-  opened->readPDFComments();
+  opened->lists().readPDFComments();
   EXPECT_EQ(opened->dataRec->pdfComments, before);
 }
 
@@ -634,7 +634,7 @@ TEST(InDesignReview, PreflightProfilesAndRuleData) {
   f.object(0xA1, {{80408, f.bytes().string8("ADBE_Res").u32(0).string8("Resolution").u32(0).u32(3).u32(0).bytes()},
                   {80454, rule.bytes()}});
   auto opened = f.open({{80423, idList(f.bytes(), {0xA0, 0xAF})}}, {});
-  opened->readPreflightProfiles();
+  opened->lists().readPreflightProfiles();
   ASSERT_EQ(opened->dataRec->preflightProfiles->count(), 1);
   const VKPreflightProfileRec &profile = entry<VKPreflightProfile>(opened->dataRec->preflightProfiles, 0xA0)->record;
   EXPECT_EQ(text(profile.Description.get()), "For print");
@@ -653,7 +653,7 @@ TEST(InDesignReview, PreflightProfilesAndRuleData) {
   for (const bool withList : {true, false}) {
     Fixture none;
     auto empty = none.open(withList ? IDPackets{{80423, idList(none.bytes(), {})}} : IDPackets{}, {});
-    empty->readPreflightProfiles();
+    empty->lists().readPreflightProfiles();
     EXPECT_EQ(empty->dataRec->preflightProfiles, nullptr);
   }
 }

@@ -13,8 +13,12 @@
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPreflight.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -56,18 +60,18 @@ VKBinaryDict *newDictionary(VKBinaryDict **slot, size_t count) {
 
 }  // namespace
 
-void InDesignDocument::readPDFComments() {
-  if (dataRec->pdfComments != nullptr || dataRec->pdfCommentTextDestinations != nullptr ||
-      dataRec->pdfCommentPageItemDestinations != nullptr)
+void IDDocumentListReader::readPDFComments() {
+  if (context_.dataRec()->pdfComments != nullptr || context_.dataRec()->pdfCommentTextDestinations != nullptr ||
+      context_.dataRec()->pdfCommentPageItemDestinations != nullptr)
     return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(documentObject(), 72885));
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 72885));
   if (list == nullptr) return;
 
   const std::vector<int32_t> commentIDs = nextIDList(list);
   if (!commentIDs.empty()) {
-    VKBinaryDict *comments = newDictionary(&dataRec->pdfComments, commentIDs.size());
+    VKBinaryDict *comments = newDictionary(&context_.dataRec()->pdfComments, commentIDs.size());
     for (const int32_t id : commentIDs) {
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
       if (!object) continue;
       auto comment = VKRef<VKPDFComment>::adopt(new VKPDFComment());
       VKPDFCommentRec &record = comment->record;
@@ -79,9 +83,9 @@ void InDesignDocument::readPDFComments() {
         record.orphan = static_cast<int16_t>(readShort(data));
         record.status = static_cast<int16_t>(readShort(data));
         readShort(data);  // a value the model does not keep
-        record.reviewer = VKRef<VKString>::adopt(readString(data));
-        record.filePath = VKRef<VKString>::adopt(readString(data));
-        record.content = VKRef<VKString>::adopt(readString(data));
+        record.reviewer = VKRef<VKString>::adopt(objects_.readString(data));
+        record.filePath = VKRef<VKString>::adopt(objects_.readString(data));
+        record.content = VKRef<VKString>::adopt(objects_.readString(data));
         record.date = data->readInt64();
       }
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72881))) {
@@ -91,13 +95,13 @@ void InDesignDocument::readPDFComments() {
         for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
           const auto replyId = static_cast<int32_t>(data->readUInt32());
           if (replyId == id) continue;  // a reply naming its own comment
-          auto replyObject = VKRef<IDMarkerPacket>::adopt(loadObject(replyId));
+          auto replyObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(replyId));
           VKData *fields = packetData(InDesignFileMgr::packetOfObject(replyObject.get(), 72880));
           if (fields == nullptr) continue;
           auto reply = VKRef<VKPDFCommentReply>::adopt(new VKPDFCommentReply());
           reply->record.replyID = replyId;
-          reply->record.reviewer = VKRef<VKString>::adopt(readString(fields));
-          reply->record.content = VKRef<VKString>::adopt(readString(fields));
+          reply->record.reviewer = VKRef<VKString>::adopt(objects_.readString(fields));
+          reply->record.content = VKRef<VKString>::adopt(objects_.readString(fields));
           reply->record.date = fields->readInt64();
           reply->record.commentID = readLong(fields);
           replies->setObjectForKey(reply.get(), replyId, 0, 0);
@@ -105,7 +109,7 @@ void InDesignDocument::readPDFComments() {
       }
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 5675))) {
         VKMatrix identity{};
-        record.pathGeometry = VKRef<VKObject>::adopt(readPathGeometry(data, &identity));
+        record.pathGeometry = VKRef<VKObject>::adopt(paths_.readPathGeometry(data, &identity));
       }
     }
   }
@@ -116,11 +120,11 @@ void InDesignDocument::readPDFComments() {
     const std::vector<int32_t> ids = nextIDList(list);
     if (ids.empty()) continue;
     VKBinaryDict *destinations = newDictionary(
-        pageItems ? &dataRec->pdfCommentPageItemDestinations : &dataRec->pdfCommentPageDestinations, ids.size());
+        pageItems ? &context_.dataRec()->pdfCommentPageItemDestinations : &context_.dataRec()->pdfCommentPageDestinations, ids.size());
     const int32_t referenceTag = pageItems ? 72848 : 72846;
     const int32_t placeTag = pageItems ? 72849 : 72847;
     for (const int32_t id : ids) {
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
       if (!object) continue;
       int32_t reference = 0;
       double point[2] = {};
@@ -149,9 +153,9 @@ void InDesignDocument::readPDFComments() {
 
   const std::vector<int32_t> textIDs = nextIDList(list);
   if (textIDs.empty()) return;
-  VKBinaryDict *destinations = newDictionary(&dataRec->pdfCommentTextDestinations, textIDs.size());
+  VKBinaryDict *destinations = newDictionary(&context_.dataRec()->pdfCommentTextDestinations, textIDs.size());
   for (const int32_t id : textIDs) {
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto destination = VKRef<VKPDFCommentTextDestination>::adopt(new VKPDFCommentTextDestination());
     VKPDFCommentTextDestinationRec &record = destination->record;
@@ -160,7 +164,7 @@ void InDesignDocument::readPDFComments() {
     if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72850))) record.reference = readLong(data);
     int32_t chainId = 0;
     if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72851))) {
-      auto textObject = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      auto textObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
       if (VKData *story = packetData(InDesignFileMgr::packetOfObject(textObject.get(), 51934)))
         record.storyID = readLong(story);
       if (VKData *chain = packetData(InDesignFileMgr::packetOfObject(textObject.get(), 90406)))
@@ -168,33 +172,33 @@ void InDesignDocument::readPDFComments() {
     }
     int32_t start = -1;
     int32_t length = 0;
-    if (chainId != 0) textRangePosition(id, chainId, &start, &length);
+    if (chainId != 0) textRanges_.textRangePosition(id, chainId, &start, &length);
     record.startIndex = start;
     record.endIndex = start + length;
   }
 }
 
-void InDesignDocument::readPreflightProfiles() {
-  if (dataRec->preflightProfiles != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(documentObject(), 80423));
+void IDDocumentListReader::readPreflightProfiles() {
+  if (context_.dataRec()->preflightProfiles != nullptr) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 80423));
   if (list == nullptr) return;
   const auto count = static_cast<int32_t>(list->readUInt32());
   if (count < 1) return;
-  dataRec->preflightProfiles = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
+  context_.dataRec()->preflightProfiles = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto profile = VKRef<VKPreflightProfile>::adopt(new VKPreflightProfile());
     profile->record.Self = id;
-    dataRec->preflightProfiles->setObjectForKey(profile.get(), id, 0, 0);
+    context_.dataRec()->preflightProfiles->setObjectForKey(profile.get(), id, 0, 0);
     for (int64_t position = 0; position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (!hasPacketData(packet)) continue;
+      if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       if (packet->tag == 80411) {
-        profile->record.Name = VKRef<VKString>::adopt(readString(data));
-        profile->record.Description = VKRef<VKString>::adopt(readString(data));
+        profile->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
+        profile->record.Description = VKRef<VKString>::adopt(objects_.readString(data));
         continue;
       }
       if (packet->tag != 80412) continue;
@@ -203,7 +207,7 @@ void InDesignDocument::readPreflightProfiles() {
       profile->record.rules = VKRef<VKObject>::retain(instances.get());
       for (int64_t entry = 0; entry < rules && !data->isAtEnd(); ++entry) {
         const auto ruleId = static_cast<int32_t>(data->readUInt32());
-        auto ruleObject = VKRef<IDMarkerPacket>::adopt(loadObject(ruleId));
+        auto ruleObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(ruleId));
         if (!ruleObject) continue;
         auto rule = VKRef<VKPreflightRuleInstance>::adopt(new VKPreflightRuleInstance());
         VKPreflightRuleInstanceRec &record = rule->record;
@@ -212,14 +216,14 @@ void InDesignDocument::readPreflightProfiles() {
         record.dataObjects = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(ruleObject->count(), 1), 2));
         for (int64_t at = 0; at < ruleObject->count(); ++at) {
           IDPacket *field = ruleObject->packetAt(at);
-          if (!hasPacketData(field)) continue;
+          if (!objects_.hasPacketData(field)) continue;
           VKData *fields = field->data.get();
           if (field->tag == 80408) {
-            record.Name = VKRef<VKString>::adopt(readString(fields));
+            record.Name = VKRef<VKString>::adopt(objects_.readString(fields));
             record.Id = record.Name;
             readLong(fields);  // a value of no known use
-            record.Description = VKRef<VKString>::adopt(readString(fields));
-            record.members[0] = VKRef<VKObject>::adopt(readString(fields));
+            record.Description = VKRef<VKString>::adopt(objects_.readString(fields));
+            record.members[0] = VKRef<VKObject>::adopt(objects_.readString(fields));
             record.Flag = readLong(fields);
           } else if (field->tag == 80454) {
             const int64_t values = fields->readUInt32();
@@ -227,11 +231,11 @@ void InDesignDocument::readPreflightProfiles() {
               auto ruleData = VKRef<VKPreflightRuleDataObject>::adopt(new VKPreflightRuleDataObject());
               record.dataObjects->addObject(ruleData.get());
               VKPreflightRuleDataObjectRec &item = ruleData->record;
-              item.Name = VKRef<VKString>::adopt(readString(fields));
+              item.Name = VKRef<VKString>::adopt(objects_.readString(fields));
               item.DataType = readLong(fields);
               switch (item.DataType) {
                 case kRuleBoolean: item.integerValue = readShort(fields); break;
-                case kRuleString: VKRef<VKString>::adopt(readString(fields)); break;
+                case kRuleString: VKRef<VKString>::adopt(objects_.readString(fields)); break;
                 case kRuleShort: item.integerValue = static_cast<int16_t>(fields->readUInt32() & 0xFFFF); break;
                 case kRuleInteger: item.integerValue = readLong(fields); break;
                 case kRuleLongInteger: item.integerValue = fields->readInt64(); break;

@@ -79,7 +79,7 @@ TEST(InDesignLayoutPreferences, PageSizeArrangementIntentAndBleed) {
     Fixture f(7, 0, c.arrangement != 3);
     auto opened = f.open({{1331, pageSetup(f, c.width, c.height, c.arrangement, c.intent)}});
     ASSERT_EQ(opened->versionCode(), 1792);
-    opened->readDocumentPreference();
+    opened->settings().readDocumentPreference();
     const VKDocumentPreference &page = opened->dataRec->documentPreference;
     EXPECT_DOUBLE_EQ(page.PageWidth, c.width);
     EXPECT_DOUBLE_EQ(page.PageHeight, c.height);
@@ -104,7 +104,7 @@ TEST(InDesignLayoutPreferences, GridPacketsOverwriteInOrder) {
     IDPackets packets = {{1349, grid}};
     if (withClear) packets.push_back({1382, f.bytes().u16(0).bytes()});
     auto opened = f.open(packets);
-    opened->readGridPreference();
+    opened->settings().readGridPreference();
     const VKGridPreference &prefs = opened->dataRec->gridPreference;
     EXPECT_EQ((prefs.flags & VKGridPreference::kDocumentGridShown) != 0, !withClear);
     EXPECT_NE(prefs.flags & VKGridPreference::kGridsInBack, 0);
@@ -121,7 +121,7 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
     auto opened = f.open({});
     VKInitDocumentDefaults(opened->dataRec);
     const VKTransparencyPreference before = opened->dataRec->transparencyPreference;
-    opened->readTransparencyPreference();
+    opened->settings().readTransparencyPreference();
     EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle,
                      before.GlobalLightAngle);
   }
@@ -129,8 +129,8 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
     Fixture f(4);
     auto opened = f.open({{67615, f.bytes().u32(2).real(1).u32(3).real(99).real(99).bytes()},
                           {1490, f.bytes().real(500).u32(1).u32(2).u32(3).bytes()}});
-    opened->readTransparencyPreference();
-    opened->readPasteboardPreference();
+    opened->settings().readTransparencyPreference();
+    opened->settings().readPasteboardPreference();
     const VKDocumentDataRec &r = *opened->dataRec;
     EXPECT_EQ(r.transparencyPreference.BlendingSpace, 2);
     EXPECT_DOUBLE_EQ(r.transparencyPreference.GlobalLightAngle, 120);
@@ -145,7 +145,7 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
   {
     Fixture f(5);
     auto opened = f.open({{67615, f.bytes().u32(2).real(1).u32(3).real(45).real(60).bytes()}});
-    opened->readTransparencyPreference();
+    opened->settings().readTransparencyPreference();
     EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle, 45);
     EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAltitude, 60);
   }
@@ -172,7 +172,7 @@ TEST(InDesignTextPreferences, TextPacketFlagsAndFrameDefaults) {
   VKTextFramePreferenceRec &frame = opened->dataRec->textFramePreference;
   frame.flags = kVKTextFrameVerticalBalanceColumns;
   opened->dataRec->textPreference.flags = VKTextPreference::kHonourTextIndentsWithTextWrap;
-  opened->readTextPreferences();
+  opened->settings().readTextPreferences();
   const VKTextPreference &textPrefs = opened->dataRec->textPreference;
   EXPECT_DOUBLE_EQ(textPrefs.SmallCap, 70);
   EXPECT_DOUBLE_EQ(textPrefs.KerningKeyIncrement, 20);
@@ -202,7 +202,7 @@ TEST(InDesignTextPreferences, LongerTextPacketReadsBalanceAndAutoSizing) {
   b.u16(0).u16(1).real(300).u16(1).u16(2).u16(5).u16(1).real(40).u16(0).real(50).u16(1);
   auto opened =
       f.open({{640, b.bytes()}, {140808, f.bytes().u16(1).u16(1).real(3).real(4).bytes()}});
-  opened->readTextPreferences();
+  opened->settings().readTextPreferences();
   const VKTextFramePreferenceRec &frame = opened->dataRec->textFramePreference;
   EXPECT_EQ(frame.flags & kVKTextFrameVerticalBalanceColumns, 0u);
   EXPECT_NE(frame.flags & kVKTextFrameUseFlexibleColumnWidth, 0u);
@@ -232,9 +232,9 @@ TEST(InDesignTextPreferences, EndnoteTitleSwitchOfEarlyBuilds) {
       endnote.u16(5).text("Notes");
     endnote.u32(9).u32(4).u32(1);
     auto opened = f.open({{140830, endnote.bytes()}}, {{472, history.bytes()}});
-    opened->readVersionHistory();
+    opened->settings().readVersionHistory();
     ASSERT_EQ(opened->savedBy().build, 117);
-    opened->readEndnoteOption();
+    opened->settings().readEndnoteOption();
     const VKEndnoteOption &notes = opened->dataRec->endnoteOption;
     EXPECT_EQ(notes.TitleCheck, first == 1 ? 1 : 0);
     EXPECT_EQ(text(notes.EndnoteTitle), "Notes");
@@ -252,11 +252,11 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
 
   // Labels: both strings or none.
   auto full = dataOf(f.bytes().string8("key").string8("value"));
-  auto label = VKRef<VKArray>::adopt(reader->readLabel(full.get()));
+  auto label = VKRef<VKArray>::adopt(reader->optionGroups().readLabel(full.get()));
   ASSERT_TRUE(label);
   EXPECT_EQ(text(static_cast<VKKeyValue *>(label->objectAtIndex(0))->record.Value.get()), "value");
   auto empty = dataOf(f.bytes().string8("key").u16(0).u16(0));
-  EXPECT_EQ(reader->readLabel(empty.get()), nullptr);
+  EXPECT_EQ(reader->optionGroups().readLabel(empty.get()), nullptr);
 
   // Grid data: the count location is 3 without it, and a stored 0 gives 3.
   for (bool withLocation : {false, true}) {
@@ -274,7 +274,7 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
                            .u32(3)
                            .u32(0));
     VKGridDataInformationRec group;
-    reader->readGridDataInformation(grid.get(), &group, withLocation);
+    reader->optionGroups().readGridDataInformation(grid.get(), &group, withLocation);
     EXPECT_EQ(group.CharacterCountLocation, 3);
     EXPECT_EQ(group.GridView, 1);
     EXPECT_EQ(group.CharacterAlignment, 3);
@@ -305,7 +305,7 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
                            .u16(0)
                            .u16(1));
     VKAnchoredObjectSettingRec group;
-    reader->readAnchoredObjectOptions(data.get(), &group);
+    reader->optionGroups().readAnchoredObjectOptions(data.get(), &group);
     EXPECT_EQ(group.AnchorPoint, anchor.point);
     EXPECT_DOUBLE_EQ(group.AnchorXoffset, 3);
     EXPECT_EQ(group.VerticalAlignment, 5);
@@ -319,7 +319,7 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
     ASSERT_EQ(data->length(), 17);
     VKStoryPreferenceRec group;
     opened->dataRec->storyPreference.StoryDirection = 2;
-    reader->readStoryOptions(data.get(), &group, true);
+    reader->optionGroups().readStoryOptions(data.get(), &group, true);
     EXPECT_EQ(group.FrameType, shifted);
     EXPECT_EQ(group.StoryOrientation, 1);
     EXPECT_EQ(group.StoryDirection, shifted != 0 ? 2 : 0);
@@ -331,7 +331,7 @@ TEST(InDesignOptionGroups, WrapSideAndMasterOnlyByVersion) {
     Fixture f(major);
     auto opened = f.open(
         {{14112, f.bytes().u16(2).u16(1).real(1).real(2).real(3).real(4).u16(0).u16(3).bytes()}});
-    opened->readTextWrapPreference();
+    opened->settings().readTextWrapPreference();
     const VKTextWrapRec &wrap = opened->dataRec->textWrapPreference;
     EXPECT_EQ(wrap.TextWrapMode, 2);
     EXPECT_NE(wrap.flags & kVKTextWrapInverse, 0u);
@@ -357,7 +357,7 @@ TEST(InDesignOptionGroups, TextFrameFootnotesFromTheDocumentBeforeVersion12) {
     b.u16(1).u16(1).real(30).real(40);                                    // footnotes of 12.0
     auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
     VKTextFramePreferenceRec group;
-    opened->readTextFrameOptions(data.get(), &group);
+    opened->optionGroups().readTextFrameOptions(data.get(), &group);
     EXPECT_EQ(group.TextColumnCount, 2);
     EXPECT_DOUBLE_EQ(group.InsetSpacing.right, 2);
     EXPECT_DOUBLE_EQ(group.InsetSpacing.top, 3);
@@ -381,7 +381,7 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);                   // a track without data
   b.string8("RotationArray").u16(0).u16(0).u32(1).u32(10).u32(0).real(90);
   auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
-  auto setting = VKRef<VKAnimationSetting>::adopt(opened->readAnimationSetting(data.get()));
+  auto setting = VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(data.get()));
   ASSERT_TRUE(setting);
   EXPECT_EQ(setting->record.Preset, 900);
   EXPECT_DOUBLE_EQ(setting->record.Duration, 2);
@@ -402,13 +402,13 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
                    90);
 
   auto none = VKRef<VKData>::adopt(new VKData(f.bytes().u16(0).u16(1).bytes().data(), 4));
-  EXPECT_EQ(opened->readAnimationSetting(none.get()), nullptr);
+  EXPECT_EQ(opened->optionGroups().readAnimationSetting(none.get()), nullptr);
 
   // Cut anywhere, the setting keeps what its data held.
   const std::vector<uint8_t> whole = b.bytes();
   for (size_t cut = 2; cut < whole.size(); ++cut) {
     auto part = VKRef<VKData>::adopt(new VKData(whole.data(), static_cast<int64_t>(cut)));
-    auto cutSetting = VKRef<VKAnimationSetting>::adopt(opened->readAnimationSetting(part.get()));
+    auto cutSetting = VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(part.get()));
     EXPECT_TRUE(cutSetting);
   }
 }
@@ -455,7 +455,7 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
               {1354, f.bytes().real(10).real(20).u16(3).bytes()},
               {31812, f.bytes().u32(1).u32(0x52474220).u32(0x434D594B).bytes()},
               {26246, f.bytes().real(11).real(0.1).real(0.2).real(0.3).real(50).bytes()}});
-  opened->readDocumentOptions();
+  opened->settings().readDocumentOptions();
   const VKDocumentDataRec &r = *opened->dataRec;
 
   ASSERT_NE(r.namedGrids, nullptr);
@@ -512,12 +512,12 @@ TEST(InDesignDocumentOptions, TextDefaultsAndTheLaterOptionRecord) {
   auto opened = f.open({{45845, f.bytes().u16(2).u16(5).u16(4).u16(0).u16(0).bytes()},
                         {281, f.bytes().u32(30).bytes()},
                         {31752, f.bytes().u16(2).u32(20).bytes()}});
-  opened->readDocumentOptions();
+  opened->settings().readDocumentOptions();
   const IDDocumentSettingsExtras &extras = opened->settingsExtras();
   EXPECT_EQ(std::vector<int32_t>(extras.textDefaults, extras.textDefaults + 3),
             (std::vector<int32_t>{1, 4, 3}));
   EXPECT_EQ(extras.optionRecord[2], 10);
-  opened->readResourcesOption();
+  opened->settings().readResourcesOption();
   EXPECT_EQ(extras.optionRecord[1], 2);
   EXPECT_EQ(extras.optionRecord[2], 20);
 }
@@ -533,7 +533,7 @@ TEST(InDesignXMLPreferences, DefaultTagsByVersion) {
   for (uint32_t major : {6u, 4u}) {
     Fixture f(major);
     auto opened = f.open({{48975, defaultTags(f)}});
-    opened->readXMLPreferences();
+    opened->settings().readXMLPreferences();
     const VKXMLPreference &xml = opened->dataRec->xmlPreference;
     EXPECT_EQ(text(xml.DefaultStoryTagName), "Root");
     EXPECT_EQ(xml.DefaultTableTagColor, 2);
@@ -563,7 +563,7 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
     IDPackets packets = {{113675, options.bytes()}};
     if (c.importStylePacket) packets.push_back({49003, f.bytes().u16(1).u32(1).bytes()});
     auto opened = f.open(packets);
-    opened->readXMLImportPreference();
+    opened->settings().readXMLImportPreference();
     const VKXMLImportPreference &import = opened->dataRec->xmlImportPreference;
     EXPECT_EQ(import.ImportStyle, c.importStylePacket ? 1 : 2);
     EXPECT_EQ((import.flags & (1u << 3)) != 0, !c.withMatchOption);
@@ -585,9 +585,9 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
     auto opened = f.open({{49000, b.bytes()},
                           {48929, f.bytes().u32(2).u32(40).u32(41).bytes()},
                           {48957, f.bytes().u32(1).u32(500).u32(40).u16(1).u16(0).u16(1).bytes()}});
-    opened->readXMLExportPreference();
-    opened->readXMLTags();
-    opened->readXMLPreferences();
+    opened->settings().readXMLExportPreference();
+    opened->settings().readXMLTags();
+    opened->settings().readXMLPreferences();
     const VKDocumentDataRec &r = *opened->dataRec;
     EXPECT_DOUBLE_EQ(r.xmlExportPreference.resolution, minor == 5 ? 150 : 72);
     EXPECT_EQ(r.xmlExportPreference.CopyOptimizedImages, 2);
@@ -606,7 +606,7 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
     EXPECT_EQ(map->record.mappedID, 500);
     EXPECT_EQ(map->record.tagID, 40);
     EXPECT_EQ(r.xmlMapOptions, 0x05);
-    opened->readXMLTags();
+    opened->settings().readXMLTags();
     EXPECT_EQ(r.xmlTags->count(), 2);
   }
 }
@@ -629,7 +629,7 @@ TEST(InDesignExportPreferences, HTMLSelectionAndStyleSheetByVersion) {
     for (uint32_t major : {8u, 9u}) {
       Fixture f(major);
       auto opened = f.open({{137753, htmlPacket(f, stored[index], major == 9)}});
-      opened->readHTMLExportPreference();
+      opened->settings().readHTMLExportPreference();
       const VKHTMLExportPreference &html = opened->dataRec->htmlExportPreference;
       EXPECT_EQ(html.flags & 3u, selection[index]);
       EXPECT_EQ(html.ImageExportResolution, 150);
@@ -677,7 +677,7 @@ TEST(InDesignExportPreferences, EPubTocStyleAndAccessibilityOfVersion19) {
     Fixture f(19);
     IDPackets packets = {{137754, epubPacket(f, toc)}};
     auto opened = f.open(packets);
-    opened->readEPubExportPreferences();
+    opened->settings().readEPubExportPreferences();
     const VKEPubExportPreference &epub = opened->dataRec->ePubExportPreference;
     EXPECT_EQ(epub.Version, 3);
     EXPECT_EQ(text(epub.CoverImageFile), "cover.jpg");
@@ -697,7 +697,7 @@ TEST(InDesignExportPreferences, EPubTocStyleAndAccessibilityOfVersion19) {
   IDBytes metadata = f.bytes();
   for (int index = 0; index < 9; ++index) metadata.string8("m" + std::to_string(index));
   auto opened = f.open({{137754, epubPacket(f, "TOC")}, {137793, metadata.bytes()}});
-  opened->readEPubExportPreferences();
+  opened->settings().readEPubExportPreferences();
   const IDDocumentSettingsExtras &extras = opened->settingsExtras();
   EXPECT_EQ(text(extras.epubAccessibility[0][0].get()), "m0");
   EXPECT_EQ(text(extras.epubAccessibility[0][8].get()), "m8");
@@ -816,7 +816,7 @@ TEST(InDesignDocumentParts, WithoutResourcesObjectOnlyDocumentParts) {
                              {1380, writer.bytesInOrder().real(1).real(2).real(3).real(4).bytes()}};
   writer.addObjectInPages(1, vkReader::kIDClassDocument, objectData(writer, packets), {});
   auto opened = openInDesign(writer.build());
-  ASSERT_EQ(opened->resourcesObject(), nullptr);
+  ASSERT_EQ(opened->objects().resourcesObject(), nullptr);
   VKInitDocumentDefaults(opened->dataRec);
   const double width = opened->dataRec->documentPreference.PageWidth;
   EXPECT_EQ(opened->readDocumentParts(), 0);

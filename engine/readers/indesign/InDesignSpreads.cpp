@@ -22,8 +22,10 @@
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/labels/VKPageLabels.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -84,97 +86,97 @@ void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool mas
 
 }  // namespace
 
-bool InDesignDocument::hasDocumentPreferences() {
-  return InDesignFileMgr::packetOfObject(resourcesObject(), 1331) != nullptr;
+bool IDSpreadReader::hasDocumentPreferences() {
+  return InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 1331) != nullptr;
 }
 
-void InDesignDocument::readMasterSpreads() {
-  if (dataRec->masterSpreads != nullptr) return;
+void IDSpreadReader::readMasterSpreads() {
+  if (context_.dataRec()->masterSpreads != nullptr) return;
   readSpreadList(kMasterSpreadClass);
 }
 
-void InDesignDocument::readSpreads() {
-  if (dataRec->spreads != nullptr) return;
+void IDSpreadReader::readSpreads() {
+  if (context_.dataRec()->spreads != nullptr) return;
   readSpreadList(kSpreadClass);
 }
 
-void InDesignDocument::readSpreadList(int32_t listClass) {
+void IDSpreadReader::readSpreadList(int32_t listClass) {
   const bool master = listClass == kMasterSpreadClass;
-  if (dataRec->layers == nullptr) VKAddDefaultLayer(this);
+  if (context_.dataRec()->layers == nullptr) VKAddDefaultLayer(&context_.document);
   VKRef<VKData> ids;
-  IDPacket *list = InDesignFileMgr::packetOfObject(documentObject(), listClass);
-  if (hasPacketData(list)) {
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
+  if (objects_.hasPacketData(list)) {
     VKData *data = list->data.get();
-    ids = VKRef<VKData>::adopt(readIDList(data, data->readUInt32()));
+    ids = VKRef<VKData>::adopt(objects_.readIDList(data, data->readUInt32()));
   }
-  if ((!ids || ids->length() == 0) && fileMgr_) {
-    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(listClass, nullptr));
+  if ((!ids || ids->length() == 0) && context_.fileMgr) {
+    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(listClass, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    addSpreadError(this, kCorruptSpreadsList, "", 1, master);
+    addSpreadError(&context_.document, kCorruptSpreadsList, "", 1, master);
     return;
   }
   const auto *values = reinterpret_cast<const int32_t *>(ids->bytes());
   for (int64_t index = 0; index < count; ++index) {
     if (!master) {
-      if (stepProgress()) break;
+      if (context_.document.stepProgress()) break;
       char text[96];
       std::snprintf(text, sizeof text, "Reading Page Spread (%lld of %lld)...", static_cast<long long>(index + 1),
                     static_cast<long long>(count));
-      reportProgressText(text);
+      context_.document.reportProgressText(text);
     }
     readSpread(listClass, values[index]);
   }
 }
 
-VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
+VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
   const bool master = listClass == kMasterSpreadClass;
-  if (dataRec->layers == nullptr) VKAddDefaultLayer(this);
-  VKBinaryDict *&dictionary = master ? dataRec->masterSpreads : dataRec->spreads;
+  if (context_.dataRec()->layers == nullptr) VKAddDefaultLayer(&context_.document);
+  VKBinaryDict *&dictionary = master ? context_.dataRec()->masterSpreads : context_.dataRec()->spreads;
   if (dictionary == nullptr) dictionary = new VKBinaryDict();
-  int32_t &counter = master ? dataRec->masterSpreadCount : dataRec->spreadCount;
+  int32_t &counter = master ? context_.dataRec()->masterSpreadCount : context_.dataRec()->spreadCount;
 
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
-    addSpreadError(this, kCorruptData, "", counter + 1, master);
+    addSpreadError(&context_.document, kCorruptData, "", counter + 1, master);
     // Placeholders are not counted among the spreads found.
     const int32_t found = counter;
     if (master) {
-      const bool facing = damagedFlags_[0] != 0 || !hasDocumentPreferences() ||
-                          (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
-      VKAddMasterSpread(this, facing);
+      const bool facing = context_.damagedFlags[0] != 0 || !hasDocumentPreferences() ||
+                          (context_.dataRec()->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
+      VKAddMasterSpread(&context_.document, facing);
     } else {
-      VKAddSpread(this);
+      VKAddSpread(&context_.document);
     }
     counter = found;
     return nullptr;
   }
   ++counter;
-  currentSpreadNumber_ = counter;
-  currentSpreadMaster_ = master;
+  context_.currentSpreadNumber = counter;
+  context_.currentSpreadMaster = master;
 
   auto spread = VKRef<VKSpread>::adopt(new VKSpread());
   VKSpreadRec &record = spread->record;
   dictionary->setObjectForKey(spread.get(), objectId, 0, 0);
   record.index = static_cast<int32_t>(dictionary->count()) - 1;
   setFlag(&record.flags, kVKSpreadMaster, master);
-  const int64_t layerCount = dataRec->layers != nullptr ? dataRec->layers->count() : 0;
+  const int64_t layerCount = context_.dataRec()->layers != nullptr ? context_.dataRec()->layers->count() : 0;
   record.itemLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, 64));
   record.guideLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, 64));
   record.Self = objectId;
-  VKMarkObjectIDUsed(dataRec, objectId);
-  VKInitSpreadRecord(dataRec, &record);
+  VKMarkObjectIDUsed(context_.dataRec(), objectId);
+  VKInitSpreadRecord(context_.dataRec(), &record);
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 337:
         data->readMatrix(&record.transforms[0]);
         record.transforms[1] = record.transforms[0];
-        if (versionCode_ <= 1280) record.ItemTransform = record.transforms[0];
+        if (context_.versionCode <= 1280) record.ItemTransform = record.transforms[0];
         break;
       case 424:
         setFlag(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
@@ -186,11 +188,11 @@ VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
         readSpreadLayers(data, spread.get(), listClass);
         if (record.pageLayer && record.pageLayer->record.items) {
           record.PageCount = static_cast<int32_t>(record.pageLayer->record.items->count());
-          if (!master) dataRec->pageCount += record.PageCount;
+          if (!master) context_.dataRec()->pageCount += record.PageCount;
         }
         break;
       case 1381:
-        readBounds(data, &record.pasteboardBounds);
+        objects_.readBounds(data, &record.pasteboardBounds);
         break;
       case 1390:
         data->readMatrix(&record.ItemTransform);
@@ -199,11 +201,11 @@ VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
         data->readMatrix(&record.transforms[2]);
         break;
       case 1501:
-        readBounds(data, &record.rectangles[0]);
+        objects_.readBounds(data, &record.rectangles[0]);
         break;
       case 5122:
-        record.NamePrefix = VKRef<VKString>::adopt(readString(data));
-        record.BaseName = VKRef<VKString>::adopt(readString(data));
+        record.NamePrefix = VKRef<VKString>::adopt(objects_.readString(data));
+        record.BaseName = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 5130:
         record.values[0] = readLong(data);
@@ -251,15 +253,15 @@ VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
         break;
     }
   }
-  if (record.PageCount == 0) addSpreadError(this, kCorruptData, "Spread Page", counter, master);
+  if (record.PageCount == 0) addSpreadError(&context_.document, kCorruptData, "Spread Page", counter, master);
   return spread.get();
 }
 
-void InDesignDocument::readSpreadLayers(VKData *data, VKSpread *spread, int32_t listClass) {
+void IDSpreadReader::readSpreadLayers(VKData *data, VKSpread *spread, int32_t listClass) {
   if (data == nullptr || spread == nullptr) return;
   data->skip(8);
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
-  VKRef<VKData> ids = VKRef<VKData>::adopt(readIDList(data, count));
+  VKRef<VKData> ids = VKRef<VKData>::adopt(objects_.readIDList(data, count));
   const auto *values = reinterpret_cast<const int32_t *>(ids->bytes());
   for (int64_t position = 0; position < ids->length() / 4; ++position) {
     // The second slot is never read.
@@ -268,21 +270,21 @@ void InDesignDocument::readSpreadLayers(VKData *data, VKSpread *spread, int32_t 
   }
 }
 
-void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass, int32_t layerObjectId) {
+void IDSpreadReader::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass, int32_t layerObjectId) {
   const bool master = listClass == kMasterSpreadClass;
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(layerObjectId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerObjectId));
   if (!object || object->count() == 0) {
-    addSpreadError(this, kCorruptData, master ? "Master Spread Layer" : "Spread Layer", currentSpreadNumber_, master);
+    addSpreadError(&context_.document, kCorruptData, master ? "Master Spread Layer" : "Spread Layer", context_.currentSpreadNumber, master);
     return;
   }
   auto layer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
   VKSpreadLayerRec &record = layer->record;
   record.spreadID = spread->record.Self;
   record.ownID = layerObjectId;
-  VKInitSpreadLayerRecord(dataRec, &record);
+  VKInitSpreadLayerRecord(context_.dataRec(), &record);
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 337:
@@ -294,7 +296,7 @@ void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32
         break;
       case 771: {
         data->skip(8);
-        VKArray *items = readPageItemList(listClass, data);
+        VKArray *items = items_.readPageItemList(listClass, data);
         record.items = items != nullptr ? VKRef<VKArray>::adopt(items) : VKRef<VKArray>::adopt(new VKArray());
         break;
       }
@@ -302,7 +304,7 @@ void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32
         data->readMatrix(&record.transforms[1]);
         break;
       case 1501:
-        readBounds(data, &record.rectangles[0]);
+        objects_.readBounds(data, &record.rectangles[0]);
         break;
       default:
         break;
@@ -329,7 +331,7 @@ void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32
   slots->addObject(layer.get());
 }
 
-void InDesignDocument::readFlattenerSettings(VKData *data, VKFlattenerSettingsRec *record) {
+void IDSpreadReader::readFlattenerSettings(VKData *data, VKFlattenerSettingsRec *record) {
   if (data == nullptr || record == nullptr) return;
   record->value = 1;
   record->FlattenerOverride = readLong(data);
@@ -341,7 +343,7 @@ void InDesignDocument::readFlattenerSettings(VKData *data, VKFlattenerSettingsRe
   for (double &value : record->values) value = data->readDouble();
 }
 
-void InDesignDocument::readDynamicTargets(VKData *data, VKSpreadRec *record) {
+void IDSpreadReader::readDynamicTargets(VKData *data, VKSpreadRec *record) {
   if (data == nullptr || record == nullptr) return;
   const int64_t first = fittingCount(data, data->readUInt32(), 10);
   record->firstBufferValue = static_cast<int32_t>(first);
@@ -362,7 +364,7 @@ void InDesignDocument::readDynamicTargets(VKData *data, VKSpreadRec *record) {
   }
 }
 
-void InDesignDocument::readTimingSetting(VKData *data, VKDynamicTargetRec *record) {
+void IDSpreadReader::readTimingSetting(VKData *data, VKDynamicTargetRec *record) {
   if (data == nullptr || record == nullptr) return;
   record->values[0] = readLong(data);
   if (record->values[0] <= 0) return;

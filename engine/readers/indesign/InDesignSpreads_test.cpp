@@ -220,7 +220,7 @@ TEST(InDesignPageItems, ItemNamingItsAncestor) {
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}}, 1025);
   f.object(41, {{347, f.bytes().u32(0).u32(0).u32(1).u32(40).bytes()}}, 1025);
   auto opened = f.open();
-  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(item);
   VKPageItem *child = itemAt(item->record.groupMembers.get(), 0);
   ASSERT_NE(child, nullptr);
@@ -317,7 +317,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
     Fixture f(test.major, test.minor);
     f.object(40, test.packets(f), 1295);
     auto opened = f.open();
-    auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+    auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
     ASSERT_TRUE(item);
     SCOPED_TRACE(test.major);
     test.check(item->record);
@@ -406,7 +406,7 @@ TEST(InDesignClassify, ShapesOfPaths) {
     bool curves = false;
     for (const VKPathPoint &point : test.points) curves = curves || point.kind == 1;
     record.pathShape = VKRef<VKShape>::adopt(shapeOf(test.points, test.open, curves));
-    opened->classifyPageItem(item.get());
+    opened->pageItems().classifyPageItem(item.get());
     EXPECT_EQ(record.itemKind, test.itemKind);
     EXPECT_EQ(record.shapeCode, test.shapeCode);
     EXPECT_EQ((record.itemFlags & kVKPageItemPolygonOrOval) != 0, test.irregular);
@@ -445,7 +445,7 @@ TEST(InDesignClassify, FirstChildClasses) {
     record.native->nativeValues[kItemFirstChild] = test.child;
     record.textPathCount = test.textPath;
     if (test.line) record.pathShape = VKRef<VKShape>::adopt(shapeOf({corner(0, 0), corner(10, 0)}, true, false));
-    opened->classifyPageItem(item.get());
+    opened->pageItems().classifyPageItem(item.get());
     EXPECT_EQ(record.itemKind, test.itemKind);
     EXPECT_EQ(record.ContentType, test.contentType);
     EXPECT_EQ((record.itemFlags & kVKPageItemPictureContainer) != 0, test.picture);
@@ -527,7 +527,7 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
     f.object(41, packets, 5890);
     f.object(50, {{5897, f.bytes().u32(95766).bytes()}, {281, f.bytes().u32(51).bytes()}}, 5899);
     auto opened = f.open();
-    auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+    auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
     ASSERT_TRUE(item);
     ASSERT_TRUE(item->record.graphicContent);
     const VKPicBoxRec &picture = item->record.graphicContent->record;
@@ -545,7 +545,7 @@ TEST(InDesignPlacedGraphics, MetadataCopy) {
     good.u32(2).u32(100).u32(4).u8(3).u32(303).u32(101).u32(4).u8(3).u32(360);
     auto data = VKRef<VKData>::adopt(new VKData(good.bytes().data(), static_cast<int64_t>(good.size())));
     data->setByteOrder(little ? kVKByteOrderLittleEndian : uint16_t{0x4D4D});
-    auto copy = VKRef<VKData>::adopt(vkReader::InDesignDocument::copyImageMetadata(data.get()));
+    auto copy = VKRef<VKData>::adopt(vkReader::IDGraphicReader::copyImageMetadata(data.get()));
     ASSERT_TRUE(copy);
     int32_t values[2];
     std::memcpy(&values[0], copy->bytes() + 13, 4);
@@ -557,7 +557,7 @@ TEST(InDesignPlacedGraphics, MetadataCopy) {
     bad.u32(1).u32(100).u32(1000).u8(0).u32(1);
     data = VKRef<VKData>::adopt(new VKData(bad.bytes().data(), static_cast<int64_t>(bad.size())));
     data->setByteOrder(little ? kVKByteOrderLittleEndian : uint16_t{0x4D4D});
-    EXPECT_FALSE(VKRef<VKData>::adopt(vkReader::InDesignDocument::copyImageMetadata(data.get())));
+    EXPECT_FALSE(VKRef<VKData>::adopt(vkReader::IDGraphicReader::copyImageMetadata(data.get())));
   }
 }
 
@@ -632,7 +632,7 @@ TEST(InDesignEPSText, StoredBigEndian) {
     writer.addObjectInPages(40, kFrameClass, objectData(writer, {{26129, packet}, {26130, bounds.bytes()}}), {});
     addRootObjects(writer, {}, {});
     auto opened = openInDesign(writer.build());
-    auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+    auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
     ASSERT_TRUE(item);
     ASSERT_TRUE(item->record.epsText);
     const VKEPSTextRec &text = item->record.epsText->record;
@@ -653,7 +653,7 @@ TEST(InDesignEPSText, StoredBigEndian) {
   writer.addObjectInPages(40, kFrameClass, objectData(writer, {{26129, damaged}}), {});
   addRootObjects(writer, {}, {});
   auto opened = openInDesign(writer.build());
-  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(item);
   ASSERT_TRUE(item->record.epsText);
   EXPECT_EQ(item->record.epsText->record.data->length(), 30);
@@ -676,7 +676,7 @@ TEST(InDesignInteractive, BehavioursAndStates) {
                 {83238, f.bytes().u32(0).u32(0).u32(3).u32(0).u32(0).bytes()}},
            83211);
   auto opened = f.open();
-  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(item);
   auto *lists = dynamic_cast<VKArray *>(item->record.extras->lastMembers[0].get());
   ASSERT_NE(lists, nullptr);
@@ -722,7 +722,7 @@ TEST(InDesignInteractive, MediaAndQRCodes) {
            26190);
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
   auto opened = f.open();
-  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(item);
   ASSERT_TRUE(item->record.graphicContent);
   const VKPicBoxRec &picture = item->record.graphicContent->record;
@@ -756,7 +756,7 @@ TEST(InDesignPlacedGraphics, GeneratedImageLink) {
   f.object(41, {{5683, f.bounds(0, 0, 10, 10)}, {36028, f.bytes().u32(0).u32(0).u32(80).bytes()}}, 5890);
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
   auto opened = f.open();
-  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(item);
   ASSERT_TRUE(item->record.graphicContent);
   const VKPicBoxRec &picture = item->record.graphicContent->record;
@@ -782,14 +782,14 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   f.object(62, {{340, f.bounds(1, 2, 3, 4)}});
   auto opened = f.open();
 
-  auto frame = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  auto frame = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(frame);
   EXPECT_NE(frame->record.itemFlags & kItemHasNestedItems, 0u);
   VKPageItem *inner = itemAt(frame->record.childItems.get(), 0);
   ASSERT_NE(inner, nullptr);
   EXPECT_NE(inner->record.itemFlags & kItemIsNestedItem, 0u);
 
-  auto guideItem = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 50));
+  auto guideItem = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 50));
   ASSERT_TRUE(guideItem);
   EXPECT_EQ(guideItem->record.classCode, kVKPageItemClassGuide);
   ASSERT_TRUE(guideItem->record.buffer);
@@ -802,7 +802,7 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   EXPECT_DOUBLE_EQ(record->GuideZone, 2.5);
   EXPECT_EQ(record->Self, 50);
 
-  auto states = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 60));
+  auto states = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 60));
   ASSERT_TRUE(states);
   ASSERT_TRUE(states->record.objectStates);
   ASSERT_EQ(states->record.objectStates->count(), 1);
@@ -865,7 +865,7 @@ TEST(InDesignPageItems, ScrambledPackets) {
       writer.addObjectInPages(20, 1281, objectData(writer, spread), {});
       addRootObjects(writer, {{1281, IDBytes(little).u32(1).u32(20).bytes()}}, {});
       auto opened = openInDesign(writer.build());
-      auto read = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+      auto read = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
       ASSERT_TRUE(read);
       // Most items stay frames and read their graphic (a scrambled path may
       // make one a line).

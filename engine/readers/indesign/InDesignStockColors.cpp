@@ -7,7 +7,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/swatches/VKStockColor.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDSwatchReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -42,34 +43,34 @@ void replaceList(VKDocumentDataRec *rec) {
 
 }  // namespace
 
-void InDesignDocument::buildDefaultStockColors() {
-  const int32_t base = versionCode_ > 1279 ? kNewerBaseID : kOlderBaseID;
-  dataRec->uiColorBase = base;
-  dataRec->uiColorBaseCopy = kNewerBaseID;
-  replaceList(dataRec);
+void IDSwatchReader::buildDefaultStockColors() {
+  const int32_t base = context_.versionCode > 1279 ? kNewerBaseID : kOlderBaseID;
+  context_.dataRec()->uiColorBase = base;
+  context_.dataRec()->uiColorBaseCopy = kNewerBaseID;
+  replaceList(context_.dataRec());
   for (int row = 0; row < kVKStockColorCount; ++row) {
     VKStockColor *color = namedStockColor(base + row, row);
-    dataRec->stockColors->addObject(color);
+    context_.dataRec()->stockColors->addObject(color);
     color->release();
   }
 }
 
-void InDesignDocument::readUIColors() {
+void IDSwatchReader::readUIColors() {
   buildDefaultStockColors();
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), kColorListPacket);
-  if (!hasPacketData(packet)) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kColorListPacket);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto count = static_cast<int32_t>(data->readUInt32());
-  replaceList(dataRec);
+  replaceList(context_.dataRec());
   const auto firstID = static_cast<int32_t>(data->readUInt32());
   data->skip(-4);
-  if (count > 0 && dataRec->uiColorBase != firstID) dataRec->uiColorBase = firstID;
+  if (count > 0 && context_.dataRec()->uiColorBase != firstID) context_.dataRec()->uiColorBase = firstID;
 
   for (int32_t position = 0; position < count && data->length() - data->position() >= 4; ++position) {
     const auto id = static_cast<int32_t>(data->readUInt32());
     if (position < kVKStockColorCount) {
       VKStockColor *color = namedStockColor(id, position);
-      dataRec->stockColors->addObject(color);
+      context_.dataRec()->stockColors->addObject(color);
       color->release();
       continue;
     }
@@ -81,8 +82,8 @@ void InDesignDocument::readUIColors() {
     color->rgb[0] = static_cast<uint16_t>(fallback.red * 65535);
     color->rgb[1] = static_cast<uint16_t>(fallback.green * 65535);
     color->rgb[2] = static_cast<uint16_t>(fallback.blue * 65535);
-    if (fileMgr_) {
-      auto object = VKRef<IDMarkerPacket>::adopt(fileMgr_->readObject(id, false));
+    if (context_.fileMgr) {
+      auto object = VKRef<IDMarkerPacket>::adopt(context_.fileMgr->readObject(id, false));
       if (object) {
         auto record = VKRef<VKColorData>::adopt(new VKColorData());
         readColorRecord(object.get(), record.get());
@@ -93,7 +94,7 @@ void InDesignDocument::readUIColors() {
         }
       }
     }
-    dataRec->stockColors->addObject(color);
+    context_.dataRec()->stockColors->addObject(color);
     color->release();
   }
 }

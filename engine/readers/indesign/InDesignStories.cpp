@@ -15,8 +15,14 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignStrands.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -43,27 +49,27 @@ constexpr int32_t kAnchorCounter = 0x414D0000;
 
 }  // namespace
 
-const IDStoryExtras *InDesignDocument::storyExtras(int32_t storyId) const {
+const IDStoryExtras *IDStoryReader::storyExtras(int32_t storyId) const {
   auto found = storyExtras_.find(storyId);
   return found != storyExtras_.end() ? &found->second : nullptr;
 }
 
-void InDesignDocument::readStories() {
-  if (dataRec->stories != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), 546);
-  if (!hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(resourcesObject(), 546);
+void IDStoryReader::readStories() {
+  if (context_.dataRec()->stories != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 546);
+  if (!objects_.hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 546);
   VKRef<VKData> ids;
-  const bool fromPacket = hasPacketData(packet);
+  const bool fromPacket = objects_.hasPacketData(packet);
   VKData *list = nullptr;
   if (fromPacket) {
     list = packet->data.get();
-    ids = VKRef<VKData>::adopt(readIDList(list, list->readUInt32()));
-  } else if (fileMgr_) {
-    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(513, nullptr));
+    ids = VKRef<VKData>::adopt(objects_.readIDList(list, list->readUInt32()));
+  } else if (context_.fileMgr) {
+    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(513, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoStoryList, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoStoryList, nullptr);
     return;
   }
   auto readList = [this](const VKData *storyIds, VKBinaryDict *target) {
@@ -85,35 +91,35 @@ void InDesignDocument::readStories() {
       if (extras != nullptr && extras->anchorStrand != 0) readStoryAnchors(story, extras->anchorStrand);
     }
     for (int64_t index = 0; index < target->count(); ++index) {
-      VKFinishStory(dataRec, static_cast<VKStory *>(target->objectAtIndex(index)));
+      VKFinishStory(context_.dataRec(), static_cast<VKStory *>(target->objectAtIndex(index)));
     }
   };
-  dataRec->stories = new VKBinaryDict(count, 8);
-  readList(ids.get(), dataRec->stories);
-  if (fromPacket && dataRec->xmlStories == nullptr && remaining(list) >= 4) {
+  context_.dataRec()->stories = new VKBinaryDict(count, 8);
+  readList(ids.get(), context_.dataRec()->stories);
+  if (fromPacket && context_.dataRec()->xmlStories == nullptr && remaining(list) >= 4) {
     int64_t xmlCount = list->readUInt32();
     if (xmlCount >= 65536) xmlCount = kMaxXMLStories;
-    auto xmlIds = VKRef<VKData>::adopt(readIDList(list, xmlCount));
+    auto xmlIds = VKRef<VKData>::adopt(objects_.readIDList(list, xmlCount));
     if (xmlIds && xmlIds->length() >= 4) {
-      dataRec->xmlStories = new VKBinaryDict(xmlIds->length() / 4, 8);
-      readList(xmlIds.get(), dataRec->xmlStories);
+      context_.dataRec()->xmlStories = new VKBinaryDict(xmlIds->length() / 4, 8);
+      readList(xmlIds.get(), context_.dataRec()->xmlStories);
     }
   }
 }
 
-VKStory *InDesignDocument::readStory(int32_t objectId) {
+VKStory *IDStoryReader::readStory(int32_t objectId) {
   if (objectId == 0) return nullptr;
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), 547);
-  if (!object || object->count() == 0 || !hasPacketData(components)) {
+  if (!object || object->count() == 0 || !objects_.hasPacketData(components)) {
     const std::string text = "Corrupt Text Story #" + std::to_string(objectId < 0 ? -int64_t{objectId} : objectId);
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, text.c_str());
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, text.c_str());
     return nullptr;
   }
   auto *story = new VKStory();
   VKStoryRec &record = story->record;
   record.Self = objectId;
-  VKMarkObjectIDUsed(dataRec, objectId);
+  VKMarkObjectIDUsed(context_.dataRec(), objectId);
   IDStoryExtras &extras = storyExtras_[objectId];
   extras = IDStoryExtras();
 
@@ -152,14 +158,14 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
     record.textLength = closed ? last : std::min(last + 1, record.textLengthWithEnd - 1);
   }
   readTextChain(story, extras.textChain);
-  if (versionCode_ >= kVersion14) linkCommentDestinations(story);
+  if (context_.versionCode >= kVersion14) linkCommentDestinations(story);
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     switch (packet->tag) {
-      case 750: readStoryOptions(packet->data.get(), &record.storyPreference, true); break;
-      case 42060: record.StoryTitle = VKRef<VKString>::adopt(readString(packet->data.get())); break;
+      case 750: options_.readStoryOptions(packet->data.get(), &record.storyPreference, true); break;
+      case 42060: record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(packet->data.get())); break;
       default: break;
     }
   }
@@ -167,7 +173,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   return story;
 }
 
-void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
+void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   if (strandId == 0) return;
@@ -198,13 +204,13 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
   // Data ending at a run's start ends its piece; inside a run, the text.
   auto truncated = [&](bool atRunStart) {
     if (!truncatedReported) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Story Text");
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Story Text");
       truncatedReported = true;
     }
     return !atRunStart;
   };
   const StrandStop stop = walkStrand(
-      this, strandId,
+      &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t runEnd) {
         const int64_t end = std::min(runEnd, data->length());
         int32_t consumed = 0;
@@ -247,7 +253,7 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
       },
       [] { return RunStep::kEndStrand; }, truncated);
   if (stop == StrandStop::kNoPieces) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoTextPieces, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoTextPieces, nullptr);
   }
   if (stop == StrandStop::kMissing) return;
   // The model's text ends with a paragraph return that its length leaves
@@ -264,35 +270,35 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
   record.text = text;
 }
 
-VKArray *InDesignDocument::readAttributeRuns(int32_t strandId, bool paragraphs) {
+VKArray *IDStoryReader::readAttributeRuns(int32_t strandId, bool paragraphs) {
   auto *runs = new VKArray(paragraphs ? 128 : 64, 64);
   int32_t position = 0;
   const StrandStop stop = walkStrand(
-      this, strandId,
+      &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t) {
         auto run = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
         run->record.appliedStyle = static_cast<int32_t>(data->readUInt32());
         run->record.start = position;
         run->record.end = position + characters;
         run->record.attributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKTextAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
         runs->addObject(run.get());
         position += characters;
         return RunStep::kNext;
       },
       [] { return RunStep::kEndStrand; }, [](bool) { return false; });
   if (stop == StrandStop::kNoPieces) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kNoAttributePieces, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kNoAttributePieces, nullptr);
   }
   return runs;
 }
 
-void InDesignDocument::readOwnerRanges(VKStory *story, int32_t strandId) {
+void IDStoryReader::readOwnerRanges(VKStory *story, int32_t strandId) {
   IDStoryExtras &extras = storyExtras_[story->record.Self];
   extras.hasOwnerRanges = true;
   int32_t position = 0;
   const StrandStop stop = walkStrand(
-      this, strandId,
+      &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t) {
         IDOwnerRange range;
         range.owner = static_cast<int32_t>(data->readUInt32());
@@ -309,7 +315,7 @@ void InDesignDocument::readOwnerRanges(VKStory *story, int32_t strandId) {
   }
 }
 
-bool InDesignDocument::findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last) {
+bool IDStoryReader::findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last) {
   auto found = storyExtras_.find(story->record.Self);
   if (found == storyExtras_.end() || !found->second.hasOwnerRanges) return false;
   std::vector<IDOwnerRange> &ranges = found->second.ownerRanges;

@@ -115,11 +115,11 @@ TEST(InDesignStoryText, SpecialCharactersSubRunsAndStops) {
     f.strand(20, {{c.characters, c.payload}});
     f.story(10, 20);
     OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-    opened->readStories();
+    opened->stories().readStories();
     VKStory *story = storyOf(opened, 10);
     ASSERT_NE(story, nullptr);
     EXPECT_EQ(unitsOf(story), c.units);
-    const IDStoryExtras *extras = opened->storyExtras(10);
+    const IDStoryExtras *extras = opened->stories().storyExtras(10);
     ASSERT_NE(extras, nullptr);
     ASSERT_EQ(extras->markers.size(), c.markers.size());
     for (size_t index = 0; index < c.markers.size(); ++index) {
@@ -143,7 +143,7 @@ TEST(InDesignStoryText, ZeroCountAndCutRunsKeepTheUnitsBefore) {
   f.story(10, 20);
   f.story(11, 30);
   OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   ASSERT_NE(storyOf(opened, 10), nullptr);
   EXPECT_EQ(unitsOf(storyOf(opened, 10)), (std::vector<uint16_t>{0x61, 0x62}));
   ASSERT_NE(storyOf(opened, 11), nullptr);
@@ -172,7 +172,7 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   f.story(163, 20);
   f.story(164, 20);
   OpenedInDesign opened = f.open({{546, list.bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
 
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
@@ -184,10 +184,10 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   ASSERT_EQ(story->record.paragraphRuns->count(), 1);
   int32_t first = -1;
   int32_t last = -1;
-  EXPECT_TRUE(opened->findOwnerRange(story, 90, &first, &last));
+  EXPECT_TRUE(opened->stories().findOwnerRange(story, 90, &first, &last));
   EXPECT_EQ(first, 10);
   EXPECT_EQ(last, 13);
-  EXPECT_TRUE(opened->findOwnerRange(story, 10, &first, &last));
+  EXPECT_TRUE(opened->stories().findOwnerRange(story, 10, &first, &last));
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 9);
   // The story proper is its own range; the footnote's text follows it.
@@ -199,7 +199,7 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   EXPECT_NE(storyOf(opened, 11), nullptr);
   EXPECT_EQ(opened->dataRec->stories->count(), 2);
   // A story without an owner strand answers every owner with its text.
-  EXPECT_TRUE(opened->findOwnerRange(storyOf(opened, 11), 555, &first, &last));
+  EXPECT_TRUE(opened->stories().findOwnerRange(storyOf(opened, 11), 555, &first, &last));
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 14);
 
@@ -226,7 +226,7 @@ TEST(InDesignStories, WithoutAListPacketNoXMLStoriesAreRead) {
                                                                  .u32(0).u32(0).u32(0).bytes()}}),
                             {});
   OpenedInDesign opened = f.open({});
-  opened->readStories();
+  opened->stories().readStories();
   ASSERT_NE(storyOf(opened, 10), nullptr);
   EXPECT_EQ(unitsOf(storyOf(opened, 10)), (std::vector<uint16_t>{0x61}));
   EXPECT_EQ(opened->dataRec->xmlStories, nullptr);
@@ -256,7 +256,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   columnObject(50, 3, 41);
   columnObject(51, 1, 44);
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
 
@@ -270,8 +270,8 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   // The second frame is met first: it learns its neighbour later.
   VKRef<VKPageItem> second = frame(61, 51);
   VKRef<VKPageItem> first = frame(60, 50);
-  opened->completeTextFrame(second.get());
-  opened->completeTextFrame(first.get());
+  opened->stories().completeTextFrame(second.get());
+  opened->stories().completeTextFrame(first.get());
 
   const VKTextLinkRec &one = first->record.storyLink;
   EXPECT_EQ(one.story, &story->record);
@@ -289,7 +289,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   EXPECT_EQ(story->record.firstFrame, first.get());
   // Reading the first frame again takes no parcel of another frame.
   VKRef<VKPageItem> stray = frame(62, 51);
-  opened->completeTextFrame(stray.get());
+  opened->stories().completeTextFrame(stray.get());
   EXPECT_EQ(stray->record.storyLink.story, nullptr);
 }
 
@@ -336,7 +336,7 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
                                .real(1.5).real(2.5).bytes()}});
     f.object(301, {{10266, {0, 0, 0, 0}}});
     OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-    opened->readStories();
+    opened->stories().readStories();
     VKStory *story = storyOf(opened, 10);
     ASSERT_NE(story, nullptr);
     ASSERT_TRUE(story->record.footnotes);
@@ -362,7 +362,7 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     EXPECT_EQ(table.anchorPosition, 7);
     EXPECT_FALSE(story->record.textVariableInstances);
 
-    const IDStoryExtras *extras = opened->storyExtras(10);
+    const IDStoryExtras *extras = opened->stories().storyExtras(10);
     ASSERT_NE(extras, nullptr);
     std::vector<std::pair<int32_t, int32_t>> kinds;
     for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
@@ -389,7 +389,7 @@ TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
   for (int32_t index = 0; index < 10; ++index) f.object(300 + index, {{140822, f.bytes().u32(7).bytes()}});
   f.object(320, {{1, {0, 0, 0, 0}}});
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->record.endnotes);
@@ -422,7 +422,7 @@ TEST(InDesignStoryAnchors, FootnotePositionAndTextVariableNames) {
   definition->record.VariableType = 3;
   opened->dataRec->textVariables = new VKBinaryDict(1, 8);
   opened->dataRec->textVariables->setObjectForKey(definition.get(), 90, 0, 0);
-  opened->readStories();
+  opened->stories().readStories();
 
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
@@ -436,7 +436,7 @@ TEST(InDesignStoryAnchors, FootnotePositionAndTextVariableNames) {
   EXPECT_EQ(instance.textPosition, 112);
   EXPECT_EQ(instance.values[0], 5);
   EXPECT_EQ(instance.VariableType, 3);
-  const IDStoryExtras *extras = opened->storyExtras(10);
+  const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
   std::vector<std::pair<int32_t, int32_t>> kinds;
   for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
@@ -498,7 +498,7 @@ OpenedInDesign openTableStory(Fixture &f, const std::vector<uint32_t> &cellTexts
   f.strand(24, owners);
   f.story(10, 20, 0, 0, 24, 0, 22);
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   return opened;
 }
 
@@ -566,7 +566,7 @@ TEST(InDesignTables, SizesSpansAndCellTexts) {
     EXPECT_EQ(cell->textStart, expected[2]) << expected[0];
     EXPECT_EQ(cell->textLength, expected[3]) << expected[0];
   }
-  const IDStoryExtras *extras = opened->storyExtras(10);
+  const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
   const IDTableExtras &tableExtras = extras->tables.at(500);
   EXPECT_EQ(tableExtras.width, 90);
@@ -574,7 +574,7 @@ TEST(InDesignTables, SizesSpansAndCellTexts) {
 
   // Read again: the table carries its id and is left as it is.
   const int32_t before = table->cellAt(2)->textStart;
-  opened->readTable(storyOf(opened, 10), 400, 0x544D0000, 0);
+  opened->stories().readTable(storyOf(opened, 10), 400, 0x544D0000, 0);
   EXPECT_EQ(table->cellAt(2)->textStart, before);
 }
 
@@ -639,7 +639,7 @@ TEST(InDesignStories, DirectionMetadataAndTrackingPackets) {
   f.story(11, 40, 0, 0, 0, 0, 0, {{42004, f.bytes().u32(31).bytes()}});
   f.object(31, {{75269, f.bytes().raw(std::vector<uint8_t>(10, 0)).bytes()}});
   OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
   EXPECT_EQ(story->record.storyPreference.StoryDirection, 2);
@@ -664,7 +664,7 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->completeTextFrame(item.get());
+    opened->stories().completeTextFrame(item.get());
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 12);
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridColor, 77);
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
@@ -687,8 +687,8 @@ TEST(InDesignStoryAnchors, CommentDestinationsMarkTheirStart) {
   destination->record.endIndex = 3;
   opened->dataRec->pdfCommentTextDestinations = new VKBinaryDict(1, 8);
   opened->dataRec->pdfCommentTextDestinations->setObjectForKey(destination.get(), 70, 0, 0);
-  opened->readStories();
-  const IDStoryExtras *extras = opened->storyExtras(10);
+  opened->stories().readStories();
+  const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
   ASSERT_EQ(extras->markers.size(), 1u);
   EXPECT_EQ(extras->markers[0].kind, 10);
@@ -736,8 +736,8 @@ TEST(InDesignTables, ContinuationEntriesOfStoriesWithSeveralTables) {
     f.strand(22, anchors);
     f.story(10, 20, 0, 0, 0, 0, 22);
     OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-    opened->readStories();
-    const IDStoryExtras *extras = opened->storyExtras(10);
+    opened->stories().readStories();
+    const IDStoryExtras *extras = opened->stories().storyExtras(10);
     ASSERT_NE(extras, nullptr);
     ASSERT_EQ(extras->tables.size(), static_cast<size_t>(tables));
     const IDTableExtras &first = extras->tables.at(500);
@@ -761,7 +761,7 @@ TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
                  {10240, std::vector<uint8_t>(96, 0)}});
   f.object(310, {{1, {0, 0, 0, 0}}});
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->record.inlineBoxes);
@@ -774,7 +774,7 @@ TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
   const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(0));
   EXPECT_TRUE(item->record.itemFlags & kVKPageItemAnchored);
   EXPECT_TRUE(item->record.anchoredObjectSetting);
-  EXPECT_EQ(opened->storyExtras(10)->markers[0].kind, 1);
+  EXPECT_EQ(opened->stories().storyExtras(10)->markers[0].kind, 1);
 }
 
 // Counts from a damaged cell strand never address cells outside the grid
@@ -848,11 +848,11 @@ TEST(InDesignStories, HyperlinkBoundariesAmongMarkers) {
   range.u32(300).u32(0);
   f.object(700, {{90407, range.bytes()}});
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
   EXPECT_EQ(unitsOf(story), (std::vector<uint16_t>{0xEF11, 0xEF24, 0x61, 0xEF25}));
-  const IDStoryExtras *extras = opened->storyExtras(10);
+  const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
   ASSERT_EQ(extras->markers.size(), 3u);
   EXPECT_EQ(extras->markers[0].boundary, 104);
@@ -886,10 +886,10 @@ TEST(InDesignStoryAnchors, IndexMarksReachTheirTopicsPageReferences) {
   topicIndex->record.topics->addObject(topic.get());
   opened->dataRec->indexTopics = new VKBinaryDict(1, 1);
   opened->dataRec->indexTopics->setObjectForKey(topicIndex.get(), 1, 0, 0);
-  opened->readStories();
+  opened->stories().readStories();
   EXPECT_EQ(reference->record.topic, 55);
   EXPECT_EQ(reference->record.anchorPosition, 1);
-  const IDStoryExtras *extras = opened->storyExtras(10);
+  const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
   ASSERT_TRUE(extras->indexMarks);
   EXPECT_EQ(extras->indexMarks->count(), 1);
@@ -910,7 +910,7 @@ TEST(InDesignStoryText, RunCountsAboveSignedRange) {
   f.writer.addObjectInPages(21, 77, data, sizes);
   f.story(10, 20);
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
   ASSERT_NE(storyOf(opened, 10), nullptr);
   EXPECT_EQ(storyOf(opened, 10)->record.textLength, static_cast<int32_t>(kRuns));
 }
@@ -943,7 +943,7 @@ TEST(InDesignStories, ImportOptionsOfLinkedStories) {
   f.strand(30, {{1, eightBitText({'b'})}});
   f.story(11, 30, 0, 0, 0, 0, 0, {{35876, f.bytes().u16(0).u16(0).u16(0).u32(74251).bytes()}});
   OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
-  opened->readStories();
+  opened->stories().readStories();
 
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
@@ -986,7 +986,7 @@ TEST(InDesignStories, StoriesTakeTheLinkedStoryOptions) {
     IDPackets resources;
     if (test.withPacket) resources.push_back({138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()});
     OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}}, resources);
-    opened->readStories();
+    opened->stories().readStories();
     ASSERT_NE(storyOf(opened, 10), nullptr);
     EXPECT_EQ(storyOf(opened, 10)->record.linkedStoryOptions, test.bits);
   }
@@ -1013,7 +1013,7 @@ TEST(InDesignTextChains, VerticalOptionsByVersion) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->completeTextFrame(item.get());
+    opened->stories().completeTextFrame(item.get());
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.VerticalJustification, 2);
     EXPECT_EQ(options.MinimumFirstBaselineOffset, 4);
@@ -1047,7 +1047,7 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     item->record.flagByte = test.flag ? 0 : 0xFF;
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->completeTextFrame(item.get());
+    opened->stories().completeTextFrame(item.get());
     EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0, test.ignoreWrap);
     EXPECT_EQ(item->record.flagByte, test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
   }

@@ -19,9 +19,15 @@
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKTextVariable.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 #include "engine/readers/indesign/InDesignStrands.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -106,7 +112,7 @@ VKStory *rangeStory(const VKStory *story, int32_t id, int32_t first, int32_t las
 
 }  // namespace
 
-void InDesignDocument::setMarkerKind(VKStory *story, int32_t position, int32_t kind,
+void IDStoryReader::setMarkerKind(VKStory *story, int32_t position, int32_t kind,
                                      int32_t ownerId, int32_t *first, int32_t *end) {
   auto found = storyExtras_.find(story->record.Self);
   if (found == storyExtras_.end()) return;
@@ -123,8 +129,8 @@ void InDesignDocument::setMarkerKind(VKStory *story, int32_t position, int32_t k
   });
 }
 
-void InDesignDocument::linkIndexMark(const VKTextIndexAnchor *mark) {
-  VKBinaryDict *indexes = dataRec->indexTopics;
+void IDStoryReader::linkIndexMark(const VKTextIndexAnchor *mark) {
+  VKBinaryDict *indexes = context_.dataRec()->indexTopics;
   if (indexes == nullptr) return;
   for (int64_t index = 0; index < indexes->count(); ++index) {
     auto *topicIndex = dynamic_cast<VKTopicIndex *>(indexes->objectAtIndex(index));
@@ -151,8 +157,8 @@ void InDesignDocument::linkIndexMark(const VKTextIndexAnchor *mark) {
   }
 }
 
-void InDesignDocument::linkCommentDestinations(VKStory *story) {
-  VKBinaryDict *destinations = dataRec->pdfCommentTextDestinations;
+void IDStoryReader::linkCommentDestinations(VKStory *story) {
+  VKBinaryDict *destinations = context_.dataRec()->pdfCommentTextDestinations;
   if (destinations == nullptr) return;
   for (int64_t index = 0; index < destinations->count(); ++index) {
     auto *destination =
@@ -164,7 +170,7 @@ void InDesignDocument::linkCommentDestinations(VKStory *story) {
   }
 }
 
-void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
+void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
   VKStoryRec &record = story->record;
   const int32_t storyId = record.Self;
   int32_t footnotes = kFootnoteBase;
@@ -186,7 +192,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
     anchor.objectId = objectId;
     anchor.position = position;
     if (classCode == kClassFootnote) {
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       VKArray *list = madeList(&record.footnotes, 64, 64);
       auto footnote = VKRef<VKFootnote>::adopt(new VKFootnote());
@@ -213,12 +219,12 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       }
       for (int64_t index = 0; index < object->count(); ++index) {
         IDPacket *packet = object->packetAt(index);
-        if (!hasPacketData(packet)) continue;
+        if (!objects_.hasPacketData(packet)) continue;
         VKData *data = packet->data.get();
         if (packet->tag == 10265) {
           fields.values[0] = readLong(data);
         } else if (packet->tag == 10273) {
-          data->skip(versionCode_ >= 3072 ? 76 : 72);
+          data->skip(context_.versionCode >= 3072 ? 76 : 72);
           fields.values[1] = readLong(data);
           data->skip(16);
           anchor.doubles[0] = data->readDouble();
@@ -229,20 +235,20 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       anchor.values[1] = fields.values[1];
       anchor.values[2] = fields.number;
     } else if (classCode == kClassAnchoredGroup) {
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 712);
-      if (!hasPacketData(packet)) return;
+      if (!objects_.hasPacketData(packet)) return;
       packet->data->skip(8);
-      auto items = VKRef<VKArray>::adopt(readPageItemList(0, packet->data.get()));
+      auto items = VKRef<VKArray>::adopt(items_.readPageItemList(0, packet->data.get()));
       if (!items) return;
       for (int64_t index = 0; index < items->count(); ++index) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
         if (item == nullptr) continue;
         item->record.itemFlags |= kVKPageItemAnchored;
         IDPacket *setting = InDesignFileMgr::packetOfObject(object.get(), 10240);
-        if (!hasPacketData(setting)) continue;
+        if (!objects_.hasPacketData(setting)) continue;
         auto made = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-        readAnchoredObjectOptions(setting->data.get(), &made->record);
+        options_.readAnchoredObjectOptions(setting->data.get(), &made->record);
         item->record.anchoredObjectSetting = made;
       }
       auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
@@ -254,7 +260,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       anchor.markerId = anchors++;
       setMarkerKind(story, position, kMarkerAnchoredGroup, objectId, nullptr, nullptr);
     } else if (classCode == 10245) {  // endnote
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       auto endnote = VKRef<VKEndnote>::adopt(new VKEndnote());
       VKEndnoteRec &fields = endnote->record;
@@ -265,20 +271,20 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       anchor.markerId = endnotes++;
       setMarkerKind(story, position, kMarkerEndnote, objectId, &anchor.first, &anchor.end);
       IDPacket *first = InDesignFileMgr::packetOfObject(object.get(), 140822);
-      if (hasPacketData(first)) anchor.values[0] = readLong(first->data.get());
+      if (objects_.hasPacketData(first)) anchor.values[0] = readLong(first->data.get());
       IDPacket *second = InDesignFileMgr::packetOfObject(object.get(), 140818);
-      if (hasPacketData(second)) anchor.values[1] = readLong(second->data.get());
+      if (objects_.hasPacketData(second)) anchor.values[1] = readLong(second->data.get());
     } else if (classCode == 42025) {  // note
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 42002);
-      if (!hasPacketData(packet)) return;
+      if (!objects_.hasPacketData(packet)) return;
       VKData *data = packet->data.get();
       auto note = VKRef<VKNote>::adopt(new VKNote());
       VKNoteRec &fields = note->record;
       fields.value = objectId;
       fields.key = notes;
       fields.anchorPosition = position;
-      fields.UserName = VKRef<VKString>::adopt(readString(data));
+      fields.UserName = VKRef<VKString>::adopt(objects_.readString(data));
       fields.CreationDate = readWide(data);
       fields.ModificationDate = readWide(data);
       fields.Collapsed = readShort(data);
@@ -298,15 +304,15 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       anchor.markerId = tables++;
       setMarkerKind(story, position, kMarkerTable, objectId, &anchor.first, &anchor.end);
     } else if (classCode == 51812) {  // text variable instance
-      VKBinaryDict *definitions = dataRec->textVariables;
+      VKBinaryDict *definitions = context_.dataRec()->textVariables;
       if (definitions == nullptr) return;
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       IDPacket *valuePacket = InDesignFileMgr::packetOfObject(object.get(), 10379);
-      const int32_t value = hasPacketData(valuePacket) ? readLong(valuePacket->data.get()) : 0;
+      const int32_t value = objects_.hasPacketData(valuePacket) ? readLong(valuePacket->data.get()) : 0;
       IDPacket *namePacket = InDesignFileMgr::packetOfObject(object.get(), 4107);
       auto name = VKRef<VKString>::adopt(
-          hasPacketData(namePacket) ? readString(namePacket->data.get()) : new VKString(""));
+          objects_.hasPacketData(namePacket) ? objects_.readString(namePacket->data.get()) : new VKString(""));
       for (int64_t index = 0; index < definitions->count(); ++index) {
         auto *definition = static_cast<VKTextVariable *>(definitions->objectAtIndex(index));
         if (definition == nullptr || !definition->record.Name ||
@@ -329,7 +335,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       }
       return;
     } else if (classCode == 77830) {  // index mark
-      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       auto mark = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
       VKTextIndexAnchorRec &fields = mark->record;
@@ -339,12 +345,12 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       anchor.markerId = indexMarks;
       setMarkerKind(story, position, kMarkerIndexMark, objectId, &anchor.first, &anchor.end);
       IDPacket *topic = InDesignFileMgr::packetOfObject(object.get(), 77832);
-      if (hasPacketData(topic)) {
+      if (objects_.hasPacketData(topic)) {
         anchor.values[0] = readShort(topic->data.get());
         fields.topic = readLong(topic->data.get());
       }
       IDPacket *more = InDesignFileMgr::packetOfObject(object.get(), 77833);
-      if (hasPacketData(more)) {
+      if (objects_.hasPacketData(more)) {
         VKData *data = more->data.get();
         anchor.values[1] = readShort(data);
         for (int slot = 2; slot < 8; ++slot) anchor.values[slot] = readLong(data);
@@ -370,7 +376,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
   };
 
   walkStrand(
-      this, strandId,
+      &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t runEnd) {
         total += characters;
         if (runEnd - data->position() < 2 || remaining(data) < 2) return RunStep::kNext;

@@ -16,8 +16,14 @@
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -43,7 +49,7 @@ bool isBoundaryMarker(int32_t id) {
 
 }  // namespace
 
-void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
+void IDStoryReader::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   auto data = [object](int32_t tag) {
@@ -51,7 +57,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   };
 
   // The document's linked-story options hold for every story.
-  record.linkedStoryOptions = linkedStoryOptionBits();
+  record.linkedStoryOptions = lists_.linkedStoryOptionBits();
   if (VKData *direction = data(331670); direction != nullptr && direction->length() >= 2) {
     record.storyPreference.StoryDirection = direction->readUInt16() + 1;
   }
@@ -60,18 +66,18 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
     linkGeneratedStory(story, extras.generatorId);
   }
   IDPacket *link = InDesignFileMgr::packetOfObject(object, 36028);
-  if (!hasPacketData(link)) link = InDesignFileMgr::packetOfObject(object, 35867);
-  if (hasPacketData(link)) {
+  if (!objects_.hasPacketData(link)) link = InDesignFileMgr::packetOfObject(object, 35867);
+  if (objects_.hasPacketData(link)) {
     auto info = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     auto file = VKRef<VKFile>::adopt(new VKFile());
-    readLink(link, info.get(), &file->record);
+    links_.readLink(link, info.get(), &file->record);
     info->record.linkKind = 138499;  // a placed text file
     info->record.fileType = kTextFileType;
     record.link = VKRef<VKObject>::retain(info.get());
   }
   readImportOptions(story, object);
   if (VKData *metadata = data(42004); metadata != nullptr && metadata->length() >= 4) {
-    auto holder = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(metadata)));
+    auto holder = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(metadata)));
     IDPacket *packet = InDesignFileMgr::packetOfObject(holder.get(), 75269);
     if (packet != nullptr && packet->data && packet->data->length() > kMetadataHeader)
       record.metadata = packet->data;
@@ -86,7 +92,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   }
 
   // The document's hyperlink sources in this story.
-  if (VKArray *sources = dataRec->hyperlinkSources) {
+  if (VKArray *sources = context_.dataRec()->hyperlinkSources) {
     for (int64_t index = 0; index < sources->count(); ++index) {
       auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
       if (source == nullptr || source->record.sourceStory != record.Self) continue;
@@ -107,7 +113,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   if (VKData *list = data(140833)) markHyperlinkBoundaries(story, list);
 }
 
-void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object) {
+void IDStoryReader::readImportOptions(VKStory *story, IDMarkerPacket *object) {
   VKData *reference = parts::existingData(InDesignFileMgr::packetOfObject(object, 35876));
   if (reference == nullptr || reference->length() < 10) return;
   reference->skip(6);
@@ -115,7 +121,7 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
   if (holderClass == 0) return;
   VKData *holder = parts::existingData(InDesignFileMgr::packetOfObject(object, holderClass));
   if (holder == nullptr || holder->length() < 4) return;
-  auto options = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(holder)));
+  auto options = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(holder)));
   if (!options) return;
   VKStoryRec &record = story->record;
 
@@ -139,8 +145,8 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
         for (int64_t index = 0; index < count && parts::bytesLeft(maps) >= 2 * kSmallestString;
              ++index) {
           auto map = VKRef<VKMSWordRTFStyleMap>::adopt(new VKMSWordRTFStyleMap());
-          map->record.importedStyle = VKRef<VKString>::adopt(readString(maps));
-          map->record.documentStyle = VKRef<VKString>::adopt(readString(maps));
+          map->record.importedStyle = VKRef<VKString>::adopt(objects_.readString(maps));
+          map->record.documentStyle = VKRef<VKString>::adopt(objects_.readString(maps));
           list->addObject(map.get());
         }
         preferences->record.styleMaps = VKRef<VKObject>::retain(list.get());
@@ -153,13 +159,13 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
     auto preferences = VKRef<VKExcelImportPrefs>::adopt(new VKExcelImportPrefs());
     VKExcelImportPrefsRec &fields = preferences->record;
     for (int index = 0; index < 6; ++index) fields.values[index] = readLong(excel);
-    for (VKRef<VKObject> &text : fields.members) text = VKRef<VKObject>::adopt(readString(excel));
+    for (VKRef<VKObject> &text : fields.members) text = VKRef<VKObject>::adopt(objects_.readString(excel));
     fields.values[6] = readLong(excel);
     record.excelImportPreferences = VKRef<VKObject>::retain(preferences.get());
   }
 }
 
-void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
+void IDStoryReader::markHyperlinkBoundaries(VKStory *story, VKData *list) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   list->skip(8);
@@ -168,20 +174,20 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
   const int32_t length = record.textLengthWithEnd;
   for (int64_t index = 0; index < count && !extras.markers.empty(); ++index) {
     const int32_t sourceId = readLong(list);
-    auto source = VKRef<IDMarkerPacket>::adopt(loadObject(sourceId));
+    auto source = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(sourceId));
     if (!source) continue;
     IDPacket *hyperlinkPacket = InDesignFileMgr::packetOfObject(source.get(), 140826);
     const int32_t hyperlinkId =
-        hasPacketData(hyperlinkPacket) ? readLong(hyperlinkPacket->data.get()) : -1;
+        objects_.hasPacketData(hyperlinkPacket) ? readLong(hyperlinkPacket->data.get()) : -1;
     if (hyperlinkId == -1) continue;
     int32_t start = -1;
     int32_t rangeLength = 0;
     IDPacket *textPacket = InDesignFileMgr::packetOfObject(source.get(), 140823);
-    if (hasPacketData(textPacket)) {
-      auto text = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(textPacket->data.get())));
+    if (objects_.hasPacketData(textPacket)) {
+      auto text = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(textPacket->data.get())));
       IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
-      if (hasPacketData(chain))
-        textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
+      if (objects_.hasPacketData(chain))
+        textRanges_.textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
     }
     if (start < 0) continue;
     // The range's end in 64 bits first: a length from the file may not fit.
@@ -212,11 +218,11 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
   }
 }
 
-void InDesignDocument::linkGeneratedStory(VKStory *story, int32_t generatorId) {
+void IDStoryReader::linkGeneratedStory(VKStory *story, int32_t generatorId) {
   if (generatorId == 0) return;
   // An index: the first text-story entry of each instance naming the
   // generator gets the story.
-  if (VKArray *instances = listExtras_.indexInstances.get()) {
+  if (VKArray *instances = context_.listExtras.indexInstances.get()) {
     for (int64_t index = 0; index < instances->count(); ++index) {
       auto *instance = dynamic_cast<VKIndexInstance *>(instances->objectAtIndex(index));
       auto *entries = instance != nullptr
@@ -232,7 +238,7 @@ void InDesignDocument::linkGeneratedStory(VKStory *story, int32_t generatorId) {
     }
   }
   // A table of contents: the style whose text stories hold the generator.
-  if (VKBinaryDict *styles = dataRec->tocStyles) {
+  if (VKBinaryDict *styles = context_.dataRec()->tocStyles) {
     for (int64_t index = 0; index < styles->count() && story->record.appliedTOCStyle == 0;
          ++index) {
       auto *style = dynamic_cast<VKTOCStyle *>(styles->objectAtIndex(index));

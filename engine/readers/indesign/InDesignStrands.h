@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader::strands {
 
@@ -25,12 +25,12 @@ enum class RunStep { kNext, kEndPiece, kEndStrand };
 // data at the run's payload. A run whose count is outside 1 ... 104,857,600
 // is handed to onBadCount, which says how to go on.
 template <typename Handler, typename BadCount, typename Truncated>
-StrandStop walkStrand(InDesignDocument *reader, int32_t strandId, Handler handler,
+StrandStop walkStrand(IDObjectAccess *reader, int32_t strandId, Handler handler,
                       BadCount onBadCount, Truncated onTruncated) {
   auto strand = VKRef<IDMarkerPacket>::adopt(reader->loadObject(strandId));
   if (!strand || strand->count() == 0) return StrandStop::kMissing;
   IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), 609);
-  if (!InDesignDocument::hasPacketData(pieces)) return StrandStop::kNoPieces;
+  if (!IDObjectAccess::hasPacketData(pieces)) return StrandStop::kNoPieces;
   VKData *list = pieces->data.get();
   int32_t pieceCount = static_cast<uint16_t>(list->readUInt16());
   // Each piece takes 8 bytes of the list.
@@ -40,7 +40,7 @@ StrandStop walkStrand(InDesignDocument *reader, int32_t strandId, Handler handle
     const auto pieceId = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(reader->loadObject(pieceId));
     IDPacket *runs = InDesignFileMgr::packetOfObject(object.get(), 610);
-    if (!InDesignDocument::hasPacketData(runs)) break;
+    if (!IDObjectAccess::hasPacketData(runs)) break;
     VKData *data = runs->data.get();
     data->skip(8);
     const int32_t runCount = static_cast<uint16_t>(data->readUInt16());

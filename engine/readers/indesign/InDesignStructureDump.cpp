@@ -71,8 +71,8 @@ std::string InDesignStructureJSON(InDesignDocument *document) {
   json += "}";
   json += ",\"pageMapSlots\":" + std::to_string(manager->pageMap().size());
   json += ",\"tagRecords\":" + std::to_string(manager->tagRecords().size());
-  json += ",\"rootObjects\":{\"document\":" + objectSummary(document->documentObject()) +
-          ",\"resources\":" + objectSummary(document->resourcesObject()) + "}";
+  json += ",\"rootObjects\":{\"document\":" + objectSummary(document->objects().documentObject()) +
+          ",\"resources\":" + objectSummary(document->objects().resourcesObject()) + "}";
 
   json += ",\"objects\":[";
   bool first = true;

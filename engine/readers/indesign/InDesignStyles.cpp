@@ -19,7 +19,9 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStoryPreference.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDStyleReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -113,72 +115,72 @@ void readNestedList(VKData *data, VKStyleIDList *list) {
 
 }  // namespace
 
-void InDesignDocument::readCharacterStyles() {
-  if (dataRec->characterStyleGroup != nullptr) return;
-  VKStylesGroup *group = readStyleList(versionCode() < kVersion5 ? 559 : 10453,
-                                       versionCode() < kVersion5 ? 559 : 10453, kVKStyleCharacter);
-  if (versionCode() <= kVersion3) group->record.rootGroupID = VKNextObjectID(dataRec);
-  dataRec->characterStyleGroup = group;
+void IDStyleReader::readCharacterStyles() {
+  if (context_.dataRec()->characterStyleGroup != nullptr) return;
+  VKStylesGroup *group = readStyleList(context_.versionCode < kVersion5 ? 559 : 10453,
+                                       context_.versionCode < kVersion5 ? 559 : 10453, kVKStyleCharacter);
+  if (context_.versionCode <= kVersion3) group->record.rootGroupID = VKNextObjectID(context_.dataRec());
+  context_.dataRec()->characterStyleGroup = group;
 }
 
-void InDesignDocument::readParagraphStyles() {
-  if (dataRec->paragraphStyleGroup != nullptr) return;
-  VKStylesGroup *group = readStyleList(versionCode() < kVersion5 ? 558 : 10452,
-                                       versionCode() < kVersion5 ? 558 : 10452, kVKStyleParagraph);
-  if (versionCode() <= kVersion3) group->record.rootGroupID = VKNextObjectID(dataRec);
-  dataRec->paragraphStyleGroup = group;
+void IDStyleReader::readParagraphStyles() {
+  if (context_.dataRec()->paragraphStyleGroup != nullptr) return;
+  VKStylesGroup *group = readStyleList(context_.versionCode < kVersion5 ? 558 : 10452,
+                                       context_.versionCode < kVersion5 ? 558 : 10452, kVKStyleParagraph);
+  if (context_.versionCode <= kVersion3) group->record.rootGroupID = VKNextObjectID(context_.dataRec());
+  context_.dataRec()->paragraphStyleGroup = group;
 }
 
-void InDesignDocument::readTableStyles() {
-  if (dataRec->tableStyleGroup != nullptr) return;
-  if (versionCode() <= kVersion3) {
-    VKCreateDefaultTableStyles(dataRec, 0);
+void IDStyleReader::readTableStyles() {
+  if (context_.dataRec()->tableStyleGroup != nullptr) return;
+  if (context_.versionCode <= kVersion3) {
+    VKCreateDefaultTableStyles(context_.dataRec(), 0);
     return;
   }
-  dataRec->tableStyleGroup = readStyleList(versionCode() < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
+  context_.dataRec()->tableStyleGroup = readStyleList(context_.versionCode < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
 }
 
-void InDesignDocument::readCellStyles() {
-  if (dataRec->cellStyleGroup != nullptr) return;
-  if (versionCode() <= kVersion3) {
-    VKCreateDefaultCellStyles(dataRec, 0);
+void IDStyleReader::readCellStyles() {
+  if (context_.dataRec()->cellStyleGroup != nullptr) return;
+  if (context_.versionCode <= kVersion3) {
+    VKCreateDefaultCellStyles(context_.dataRec(), 0);
     return;
   }
-  dataRec->cellStyleGroup = readStyleList(131658, 131610, kVKStyleCell);
+  context_.dataRec()->cellStyleGroup = readStyleList(131658, 131610, kVKStyleCell);
 }
 
-void InDesignDocument::readObjectStyles() {
-  if (dataRec->objectStyleGroup != nullptr) return;
-  if (versionCode() <= kVersion3) {
-    VKCreateDefaultObjectStyles(dataRec, 0);
+void IDStyleReader::readObjectStyles() {
+  if (context_.dataRec()->objectStyleGroup != nullptr) return;
+  if (context_.versionCode <= kVersion3) {
+    VKCreateDefaultObjectStyles(context_.dataRec(), 0);
     return;
   }
-  dataRec->objectStyleGroup = readStyleList(versionCode() < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
+  context_.dataRec()->objectStyleGroup = readStyleList(context_.versionCode < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
 }
 
-VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind) {
+VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind) {
   auto *group = new VKStylesGroup();
   group->record.kind = styleKind;
   // Old lists carry a 16-bit count after the first id and a position
   // after the ids; collected ids are plain.
-  bool old = versionCode() <= kVersion4;
+  bool old = context_.versionCode <= kVersion4;
   // The lists sit in the resources object; older files may keep them in
   // the document object.
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), listClass);
-  if (!hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(documentObject(), listClass);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), listClass);
+  if (!objects_.hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
   VKRef<VKData> list;
   int64_t count = 0;
-  if (hasPacketData(packet)) {
+  if (objects_.hasPacketData(packet)) {
     list = packet->data;
-    if (versionCode() >= kVersion5) {
+    if (context_.versionCode >= kVersion5) {
       count = list->length() / 4 - 1 - (styleKind == kVKStyleObject ? 2 : 0);
     } else {
       count = 1;
     }
-  } else if (fileMgr_) {
+  } else if (context_.fileMgr) {
     // The ids collected by class are in memory order; they are read as
     // they are, with no applied ids after them.
-    VKData *ids = fileMgr_->objectIdsOfClass(fallbackClass, nullptr);
+    VKData *ids = context_.fileMgr->objectIdsOfClass(fallbackClass, nullptr);
     old = false;
     if (ids != nullptr && ids->length() >= 4) {
       list = VKRef<VKData>::adopt(new VKData(ids->bytes(), ids->length()));
@@ -192,8 +194,8 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
     return group;
   }
   if (!list) {
-    if (styleKind != kVKStyleCell || versionCode() >= kVersion5) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptStylesList,
+    if (styleKind != kVKStyleCell || context_.versionCode >= kVersion5) {
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptStylesList,
                          listErrorText(styleKind));
     }
     return group;
@@ -207,7 +209,7 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count, 8));
   std::vector<int32_t> ancestors;
   for (int64_t index = 0; index < count; ++index) {
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object && object->count() > 0) {
       auto style = VKRef<VKStyle>::adopt(new VKStyle());
       style->record.kind = styleKind;
@@ -239,20 +241,20 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   }
   // The applied style is the one new text and frames take.
   group->record.defaultStyleID = applied;
-  listExtras_.appliedStyleIds[styleKind] = applied;
+  context_.listExtras.appliedStyleIds[styleKind] = applied;
   if (styleKind == kVKStyleObject) {
-    listExtras_.appliedTextObjectStyle = static_cast<int32_t>(list->readUInt32());
-    listExtras_.appliedGridObjectStyle = static_cast<int32_t>(list->readUInt32());
-    group->record.defaultTextFrameStyleID = listExtras_.appliedTextObjectStyle;
-    group->record.defaultGridStyleID = listExtras_.appliedGridObjectStyle;
+    context_.listExtras.appliedTextObjectStyle = static_cast<int32_t>(list->readUInt32());
+    context_.listExtras.appliedGridObjectStyle = static_cast<int32_t>(list->readUInt32());
+    group->record.defaultTextFrameStyleID = context_.listExtras.appliedTextObjectStyle;
+    group->record.defaultGridStyleID = context_.listExtras.appliedGridObjectStyle;
   }
   return group;
 }
 
-void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
+void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
                                  std::vector<int32_t> *ancestors) {
   VKStyleRec &record = style->record;
-  VKInitStyleRecord(dataRec, &record);
+  VKInitStyleRecord(context_.dataRec(), &record);
   VKObjectStyleSettings &objectSettings = record.objectStyle;
   auto readNested = [&](VKData *data, VKStyleIDList *list) {
     readNestedList(data, list);
@@ -263,7 +265,7 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
       const int32_t childId = ids[index];
       // A list naming a style being read above it would never end.
       if (std::find(ancestors->begin(), ancestors->end(), childId) != ancestors->end()) continue;
-      auto child = VKRef<IDMarkerPacket>::adopt(loadObject(childId));
+      auto child = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(childId));
       if (!child || child->count() == 0) continue;
       auto nested = VKRef<VKStyle>::adopt(new VKStyle());
       nested->record.kind = group->record.kind;
@@ -276,7 +278,7 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
   };
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 279:
@@ -287,45 +289,45 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
       case 560:
       case 112903: readStyleHeader(group, data, style); break;
       case 575:
-        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKTextAttributeTypes(), false, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
         break;
       case 46695:
       case 131596:
-        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKCellAttributeTypes(), false, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKCellAttributeTypes(), false, true));
         break;
       case 112939:
         objectSettings.secondAttributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
       case 112940:
         objectSettings.graphicAttributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         VKReadTransparencyAttributes(objectSettings.graphicAttributes.get(), &objectSettings.transparency, 1);
         break;
       case 112982:
         objectSettings.frameFittingAttributes =
-            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
       case 10240: {
         auto *setting = new VKAnchoredObjectSetting();
-        readAnchoredObjectOptions(data, &setting->record);
+        options_.readAnchoredObjectOptions(data, &setting->record);
         objectSettings.anchoredObjectSetting = VKRef<VKObject>::adopt(setting);
         break;
       }
       case 10331: {
         auto *preference = new VKStoryPreference();
-        readStoryOptions(data, &preference->record, false);
+        options_.readStoryOptions(data, &preference->record, false);
         objectSettings.storyPreference = VKRef<VKObject>::adopt(preference);
         break;
       }
       case 112932: {
         auto *options = new VKTextFrameOptions();
-        options->record = dataRec->textFramePreference;
-        readTextFrameOptions(data, &options->record);
+        options->record = context_.dataRec()->textFramePreference;
+        options_.readTextFrameOptions(data, &options->record);
         objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
         break;
       }
-      case 10450: record.thirdName = VKRef<VKString>::adopt(readString(data)); break;
+      case 10450: record.thirdName = VKRef<VKString>::adopt(objects_.readString(data)); break;
       case 10451:
       case 66787: readNested(data, &record.secondList); break;
       case 10460:
@@ -347,15 +349,15 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
         const uint32_t tags = data->readUInt32();
         // The tag entries (four strings each) are skipped; the flags follow.
         for (uint32_t entry = 0; entry < tags && !data->isAtEnd(); ++entry) {
-          for (int field = 0; field < 4; ++field) VKRef<VKString>::adopt(readString(data));
+          for (int field = 0; field < 4; ++field) VKRef<VKString>::adopt(objects_.readString(data));
         }
         auto setBit = [&record](uint16_t bit, int16_t value) {
           record.exportFlags = (value & 1) ? static_cast<uint16_t>(record.exportFlags | bit)
                                            : static_cast<uint16_t>(record.exportFlags & ~bit);
         };
         setBit(kVKStyleSplitDocument, data->readUInt16());
-        if (versionCode() >= kVersion9) setBit(kVKStyleEmitCss, data->readUInt16());
-        if (versionCode() > kVersion13 - 1) setBit(kVKStyleIncludeClass, data->readUInt16());
+        if (context_.versionCode >= kVersion9) setBit(kVKStyleEmitCss, data->readUInt16());
+        if (context_.versionCode > kVersion13 - 1) setBit(kVKStyleIncludeClass, data->readUInt16());
         break;
       }
       case 52530: {
@@ -372,12 +374,12 @@ void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, V
   }
 }
 
-void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style) {
+void IDStyleReader::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style) {
   VKStyleRec &record = style->record;
-  const int32_t version = versionCode();
+  const int32_t version = context_.versionCode;
   if (record.kind == kVKStyleObject) {
     record.BasedOn = static_cast<int32_t>(data->readUInt32());
-    record.Name = VKRef<VKString>::adopt(readString(data));
+    record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     record.KeyboardShortcut[0] = data->readUInt16();
     record.KeyboardShortcut[1] = data->readUInt16();
     if (version >= kVersion9) record.Imported = data->readUInt16();
@@ -396,9 +398,9 @@ void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKSty
     if (version >= kVersion9) data->skip(2);
     data->skip(2);
     record.Imported = data->readUInt16();
-    record.Name = VKRef<VKString>::adopt(readString(data));
+    record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     record.readerWord = static_cast<uint64_t>(data->readInt64());
-    if (version >= kVersion11) record.StyleUniqueId = VKRef<VKString>::adopt(readString(data));
+    if (version >= kVersion11) record.StyleUniqueId = VKRef<VKString>::adopt(objects_.readString(data));
   }
   const char *name = record.Name ? record.Name->cString() : "";
   record.isRoot = std::strcmp(name, rootName(record.kind)) == 0 ? 1 : 0;
@@ -407,7 +409,7 @@ void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKSty
   if (record.isNormal && group->record.normalStyleID == 0) group->record.normalStyleID = record.Self;
 }
 
-void InDesignDocument::readEnabledCategories(VKData *data, VKStyle *style) {
+void IDStyleReader::readEnabledCategories(VKData *data, VKStyle *style) {
   auto &flags = style->record.objectStyle.enableFlags;
   flags.reset();
   const uint32_t count = data->readUInt32();

@@ -72,7 +72,7 @@ TEST(InDesignStyles, ParagraphListHeadersBasicAndNestedLists) {
   // style (read again) and one not in the list.
   f.object(20, {{10460, f.ids({0, 7, 4, 20, 12, 14, 99})}});
   OpenedInDesign opened = f.open({{10452, f.ids({10, 11, 12, 13, 20, 11})}});
-  opened->readParagraphStyles();
+  opened->styles().readParagraphStyles();
 
   auto *paragraphs = group(opened->dataRec->paragraphStyleGroup);
   ASSERT_NE(paragraphs, nullptr);
@@ -104,7 +104,7 @@ TEST(InDesignStyles, ObjectListOfFortyBytesAndEnabledCategories) {
   for (int32_t id : {30, 32, 33, 34, 35, 36}) f.object(id, {{112903, f.objectHeader("O" + std::to_string(id))}});
   f.object(31, {{112903, f.objectHeader("[Normal Text Frame]")}, {112942, f.ids({3, 112947, 28323, 5})}});
   OpenedInDesign opened = f.open({{112985, f.ids({30, 31, 32, 33, 34, 35, 36, 31, 32, 33})}});
-  opened->readObjectStyles();
+  opened->styles().readObjectStyles();
 
   auto *objects = group(opened->dataRec->objectStyleGroup);
   ASSERT_NE(objects, nullptr);
@@ -135,7 +135,7 @@ TEST(InDesignStyles, OldListPositionNamesTheAppliedStyle) {
                                .string8("C" + std::to_string(id)).u32(0).u32(0).bytes()}});
     }
     OpenedInDesign opened = f.open({{559, f.bytes().u32(40).u16(2).u32(41).u32(42).u32(c.position).bytes()}});
-    opened->readCharacterStyles();
+    opened->styles().readCharacterStyles();
     auto *characters = group(opened->dataRec->characterStyleGroup);
     ASSERT_NE(characters, nullptr);
     ASSERT_TRUE(characters->record.styles);
@@ -148,9 +148,9 @@ TEST(InDesignStyles, OldListPositionNamesTheAppliedStyle) {
 TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
   Fixture f(3);
   OpenedInDesign opened = f.open({});
-  opened->readTableStyles();
-  opened->readCellStyles();
-  opened->readObjectStyles();
+  opened->styles().readTableStyles();
+  opened->styles().readCellStyles();
+  opened->styles().readObjectStyles();
   EXPECT_NE(opened->dataRec->tableStyleGroup, nullptr);
   EXPECT_NE(opened->dataRec->cellStyleGroup, nullptr);
   EXPECT_NE(opened->dataRec->objectStyleGroup, nullptr);
@@ -160,9 +160,9 @@ TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
   // missing one.
   Fixture g(12);
   OpenedInDesign missing = g.open({{10452, g.ids({5})}});
-  missing->readCharacterStyles();
-  missing->readCellStyles();
-  missing->readParagraphStyles();
+  missing->styles().readCharacterStyles();
+  missing->styles().readCellStyles();
+  missing->styles().readParagraphStyles();
   auto *paragraphs = group(missing->dataRec->paragraphStyleGroup);
   ASSERT_NE(paragraphs, nullptr);
   ASSERT_TRUE(paragraphs->record.styles);
@@ -192,8 +192,8 @@ TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
   IDBytes list = f.bytes();
   list.u16(3).u32(50).u32(51).u32(52).u32(50);
   OpenedInDesign opened = f.open({{10452, f.ids({10, 12, 14, 12})}, {71174, list.bytes()}});
-  opened->readParagraphStyles();
-  opened->readTOCStyles();
+  opened->styles().readParagraphStyles();
+  opened->styles().readTOCStyles();
 
   const VKBinaryDict *tocStyles = opened->dataRec->tocStyles;
   ASSERT_NE(tocStyles, nullptr);

@@ -17,7 +17,8 @@
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKSwatchParts.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDSwatchReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -55,46 +56,11 @@ VKMixedInkInfo *mixedInkAt(VKColorDataRec *record, int64_t index) {
   return static_cast<VKMixedInkInfo *>(record->mixedInks->objectAtIndex(index));
 }
 
-// Reads up to n id words (bounded by the bytes left) into a new id list.
-}  // namespace
-
-VKData *InDesignDocument::readIDList(VKData *data, int64_t count) {
-  count = std::clamp<int64_t>(count, 0, bytesLeft(data) / 4);
-  auto *ids = new VKData(4, 0, count, 16, false);
-  for (int64_t index = 0; index < count; ++index) {
-    const auto id = static_cast<int32_t>(data->readUInt32());
-    if (void *slot = ids->appendElements(1, false)) std::memcpy(slot, &id, 4);
-  }
-  return ids;
-}
-
-namespace {
-
 const int32_t *idsOf(const VKData *ids) { return reinterpret_cast<const int32_t *>(ids->bytes()); }
 
 }  // namespace
 
-// The id list of a resources-object packet (32-bit n, n ids), else of every
-// object of the class (0 for none); null when neither gives an id.
-VKData *InDesignDocument::listedObjectIDs(int32_t tag, int32_t classCode, bool *fromPacket) {
-  if (fromPacket != nullptr) *fromPacket = false;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), tag);
-  if (hasPacketData(packet)) {
-    VKData *data = packet->data.get();
-    const int64_t count = data->readUInt32();
-    if (fromPacket != nullptr) *fromPacket = true;
-    return readIDList(data, count);
-  }
-  if (classCode == 0 || !fileMgr_) return nullptr;
-  return fileMgr_->objectIdsOfClass(classCode, nullptr);
-}
-
-IDMarkerPacket *InDesignDocument::loadObject(int32_t objectId) {
-  if (!fileMgr_ || objectId == 0) return nullptr;
-  return fileMgr_->readObject(objectId, false);
-}
-
-void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swatch) {
+void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch) {
   if (object == nullptr || swatch == nullptr) return;
   VKColorDataRec &record = swatch->record;
   record.colorID = object->objectId();
@@ -112,7 +78,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
 
   for (int64_t position = 0; position < object->count(); ++position) {
     IDPacket *packet = object->packetAt(position);
-    if (!hasPacketData(packet)) continue;
+    if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
       case 279:
@@ -201,7 +167,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
         break;
       }
       case 7952: {
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.swatchKind = static_cast<int32_t>(data->readUInt32());
         record.swatchSubKind = static_cast<int32_t>(data->readUInt32());
         data->skip(4);
@@ -221,8 +187,8 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       case 7984:
         record.flags |= kVKColorRecordNoColor;
         record.alpha = 0;
-        dataRec->noneSwatchID = record.colorID;
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        context_.dataRec()->noneSwatchID = record.colorID;
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case 21763: {
         const int64_t count = fitting(data, data->readUInt16(), 20);
@@ -253,7 +219,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       }
       case 21765:
         record.flags |= kVKColorRecordGradient;
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.swatchKind = static_cast<int32_t>(data->readUInt32());
         if (record.swatchKind != 5) {
           record.flags |= kGradientKindChanged;
@@ -263,9 +229,9 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
         break;
       case 21810: {
         record.SwatchCreatorID = 0;
-        const int32_t shade = defaultIDs_.pastedSmoothShade;
-        const bool big = objectByteOrder_ != kVKByteOrderLittleEndian;
-        const bool listed = record.colorID == shade || (big && record.colorID == defaultIDs_.secondPastedSmoothShade);
+        const int32_t shade = context_.defaultIDs.pastedSmoothShade;
+        const bool big = context_.objectByteOrder != kVKByteOrderLittleEndian;
+        const bool listed = record.colorID == shade || (big && record.colorID == context_.defaultIDs.secondPastedSmoothShade);
         if (!listed || record.colorID == 0 || data->length() < 64) break;
         auto copy = VKRef<VKData>::adopt(new VKData(data->bytes() + 64, data->length() - 64));
         if (!big) {
@@ -292,16 +258,16 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       int32_t *id;
     };
     const NamedSwatch named[] = {
-        {"C=100 M=0 Y=0 K=0", kNamedProcessCyan, &dataRec->standardSwatchIDs[3]},
-        {"C=0 M=100 Y=0 K=0", kNamedProcessMagenta, &dataRec->standardSwatchIDs[4]},
-        {"C=0 M=0 Y=100 K=0", kNamedProcessYellow, &dataRec->standardSwatchIDs[5]},
-        {"Black", kVKColorRecordBlack, &dataRec->blackSwatchID},
-        {"Cyan", 0, &dataRec->standardSwatchIDs[0]},
-        {"Magenta", 0, &dataRec->standardSwatchIDs[1]},
-        {"Yellow", 0, &dataRec->standardSwatchIDs[2]},
-        {"[Registration]", kVKColorRecordRegistration, &dataRec->registrationSwatchID},
-        {"Registration", kVKColorRecordRegistration, &dataRec->registrationSwatchID},
-        {"Paper", kVKColorRecordPaper, &dataRec->paperSwatchID},
+        {"C=100 M=0 Y=0 K=0", kNamedProcessCyan, &context_.dataRec()->standardSwatchIDs[3]},
+        {"C=0 M=100 Y=0 K=0", kNamedProcessMagenta, &context_.dataRec()->standardSwatchIDs[4]},
+        {"C=0 M=0 Y=100 K=0", kNamedProcessYellow, &context_.dataRec()->standardSwatchIDs[5]},
+        {"Black", kVKColorRecordBlack, &context_.dataRec()->blackSwatchID},
+        {"Cyan", 0, &context_.dataRec()->standardSwatchIDs[0]},
+        {"Magenta", 0, &context_.dataRec()->standardSwatchIDs[1]},
+        {"Yellow", 0, &context_.dataRec()->standardSwatchIDs[2]},
+        {"[Registration]", kVKColorRecordRegistration, &context_.dataRec()->registrationSwatchID},
+        {"Registration", kVKColorRecordRegistration, &context_.dataRec()->registrationSwatchID},
+        {"Paper", kVKColorRecordPaper, &context_.dataRec()->paperSwatchID},
     };
     for (const NamedSwatch &entry : named) {
       if (!record.Name->isEqualToCString(entry.name)) continue;
@@ -314,14 +280,14 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
 
   switch (record.ColorOverride) {
     case 1:
-      dataRec->paperSwatchID = record.colorID;
+      context_.dataRec()->paperSwatchID = record.colorID;
       break;
     case 2:
-      dataRec->blackSwatchID = record.colorID;
+      context_.dataRec()->blackSwatchID = record.colorID;
       record.flags &= ~kVKColorRecordColorEditable;
       break;
     case 3:
-      dataRec->registrationSwatchID = record.colorID;
+      context_.dataRec()->registrationSwatchID = record.colorID;
       record.flags &= ~kVKColorRecordColorEditable;
       record.Model = 2;
       break;
@@ -333,7 +299,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       break;
   }
 
-  if (record.baseColorID != 0) VKSetupTintColor(dataRec, &record);
+  if (record.baseColorID != 0) VKSetupTintColor(context_.dataRec(), &record);
 
   const bool emptyName = !record.Name || record.Name->length() == 0;
   bool visible;
@@ -356,64 +322,64 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
   }
 }
 
-void InDesignDocument::readSwatches() {
+void IDSwatchReader::readSwatches() {
   if (swatchesRead_) return;
   swatchesRead_ = true;
   bool fromPacket = false;
-  auto ids = VKRef<VKData>::adopt(listedObjectIDs(7938, 7941, &fromPacket));
+  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7938, 7941, &fromPacket));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7, nullptr);
     return;
   }
   // The file's swatches replace the defaults of a new document.
-  if (dataRec->swatches != nullptr) dataRec->swatches->release();
-  dataRec->swatches = new VKBinaryDict(count, 16);
+  if (context_.dataRec()->swatches != nullptr) context_.dataRec()->swatches->release();
+  context_.dataRec()->swatches = new VKBinaryDict(count, 16);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
     readColorRecord(object.get(), swatch.get());
-    dataRec->swatches->setObjectForKey(swatch.get(), id, 0, 0);
+    context_.dataRec()->swatches->setObjectForKey(swatch.get(), id, 0, 0);
   }
   if (!fromPacket) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 7938);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 7938);
   VKData *data = packet->data.get();
   data->seek(4 + 4 * count);
   const int64_t orderCount = data->readUInt32();
   if (orderCount > count) return;
-  swatchOrder_ = VKRef<VKData>::adopt(readIDList(data, orderCount));
+  swatchOrder_ = VKRef<VKData>::adopt(objects_.readIDList(data, orderCount));
 }
 
-void InDesignDocument::readColorGroups() {
-  if (dataRec->colorGroups != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 8033);
-  if (!hasPacketData(list)) return;
-  auto ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
+void IDSwatchReader::readColorGroups() {
+  if (context_.dataRec()->colorGroups != nullptr) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 8033);
+  if (!objects_.hasPacketData(list)) return;
+  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
-  dataRec->colorGroups = new VKBinaryDict(count > 0 ? count : 1, 8);
+  context_.dataRec()->colorGroups = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
     group->record.Self = id;
     IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
-    if (hasPacketData(name)) {
-      group->record.Name = VKRef<VKString>::adopt(readString(name->data.get()));
+    if (objects_.hasPacketData(name)) {
+      group->record.Name = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
       group->record.IsRootColorGroup = group->record.Name->isEqualToCString("[Root Color Group]") ? 1 : 0;
     }
     IDPacket *members = InDesignFileMgr::packetOfObject(object.get(), 8032);
-    if (hasPacketData(members)) {
+    if (objects_.hasPacketData(members)) {
       VKData *data = members->data.get();
       const int64_t memberCount = data->readUInt32();
       if (memberCount > 0) {
-        auto memberIDs = VKRef<VKData>::adopt(readIDList(data, memberCount));
+        auto memberIDs = VKRef<VKData>::adopt(objects_.readIDList(data, memberCount));
         group->record.swatchItems = VKRef<VKArray>::adopt(new VKArray(4, 8));
         for (int64_t member = 0; member < memberIDs->length() / 4; ++member) {
           const int32_t swatchID = idsOf(memberIDs.get())[member];
-          VKColorData *swatch = VKFindColorByID(dataRec, swatchID);
+          VKColorData *swatch = VKFindColorByID(context_.dataRec(), swatchID);
           if (swatch == nullptr) continue;
           // The swatch names its group, and its place there makes its member id.
           swatch->record.SwatchColorGroupReference = id;
@@ -422,21 +388,21 @@ void InDesignDocument::readColorGroups() {
         }
       }
     }
-    dataRec->colorGroups->setObjectForKey(group.get(), id, 0, 0);
+    context_.dataRec()->colorGroups->setObjectForKey(group.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
+void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   if (object == nullptr || ink == nullptr) return;
   VKInkRec &record = ink->record;
   record.Self = object->objectId();
   record.secondID = -1;
   IDPacket *owner = InDesignFileMgr::packetOfObject(object, 280);
-  if (hasPacketData(owner)) record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
+  if (objects_.hasPacketData(owner)) record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, 7949);
-  if (!hasPacketData(packet)) return;
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  record.Name = VKRef<VKString>::adopt(readString(data));
+  record.Name = VKRef<VKString>::adopt(objects_.readString(data));
   // A name stored as an internal one (the process inks) is written "$ID/".
   record.builtIn = (record.Name->tag() & kInternalNameTag) == kInternalNameTag ? 1 : 0;
   record.PrintInk = data->readUInt16() & 1;
@@ -454,38 +420,38 @@ void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   record.ConvertToProcess = data->readUInt16() & 1;
 }
 
-void InDesignDocument::readInks() {
+void IDSwatchReader::readInks() {
   if (inksRead_) return;
   inksRead_ = true;
-  auto ids = VKRef<VKData>::adopt(listedObjectIDs(7948, 7948, nullptr));
-  if (!ids || ids->length() == 0) ids = VKRef<VKData>::adopt(fileMgr_ ? fileMgr_->objectIdsOfClass(7943, nullptr) : nullptr);
+  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7948, 7948, nullptr));
+  if (!ids || ids->length() == 0) ids = VKRef<VKData>::adopt(context_.fileMgr ? context_.fileMgr->objectIdsOfClass(7943, nullptr) : nullptr);
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 8, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 8, nullptr);
     return;
   }
-  if (dataRec->inks != nullptr) dataRec->inks->release();
-  dataRec->inks = new VKBinaryDict(count, 8);
+  if (context_.dataRec()->inks != nullptr) context_.dataRec()->inks->release();
+  context_.dataRec()->inks = new VKBinaryDict(count, 8);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto ink = VKRef<VKInk>::adopt(new VKInk());
     readInkRecord(object.get(), ink.get());
-    dataRec->inks->setObjectForKey(ink.get(), id, 0, 0);
+    context_.dataRec()->inks->setObjectForKey(ink.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readTrapPresets() {
-  if (dataRec->trapPresets != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 2663);
-  if (!hasPacketData(list)) return;
-  auto ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
+void IDSwatchReader::readTrapPresets() {
+  if (context_.dataRec()->trapPresets != nullptr) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2663);
+  if (!objects_.hasPacketData(list)) return;
+  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
-  dataRec->trapPresets = new VKBinaryDict(count > 0 ? count : 1, 4);
+  context_.dataRec()->trapPresets = new VKBinaryDict(count > 0 ? count : 1, 4);
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = idsOf(ids.get())[index];
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     auto preset = VKRef<VKTrapPreset>::adopt(new VKTrapPreset());
     VKTrapPresetRec &record = preset->record;
@@ -494,10 +460,10 @@ void InDesignDocument::readTrapPresets() {
       if (index == 0) record.flags |= 0x7u << 8;
       if (index == 1) record.flags = (record.flags | 0x5u << 8) & ~(0x2u << 8);
       IDPacket *packet = object->packetAt(position);
-      if (!hasPacketData(packet)) continue;
+      if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       if (packet->tag == 2648) {
-        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         const auto flag = [&](uint32_t bit) {
           if (data->readUInt32() & 1) {
             record.flags |= bit;
@@ -529,14 +495,14 @@ void InDesignDocument::readTrapPresets() {
         }
       }
     }
-    dataRec->trapPresets->setObjectForKey(preset.get(), id, 0, 0);
+    context_.dataRec()->trapPresets->setObjectForKey(preset.get(), id, 0, 0);
   }
 }
 
-void InDesignDocument::readColorProfiles() {
+void IDSwatchReader::readColorProfiles() {
   if (colorProfiles_) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 31748);
-  if (!hasPacketData(list)) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31748);
+  if (!objects_.hasPacketData(list)) return;
   VKData *data = list->data.get();
   data->skip(2);
   const int64_t count = fitting(data, data->readUInt32(), 4);
@@ -546,22 +512,22 @@ void InDesignDocument::readColorProfiles() {
     auto profile = VKRef<VKProfile>::adopt(new VKProfile());
     profile->record.value = id;
     colorProfiles_->setObjectForKey(profile.get(), id, 0, 0);
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
     VKRef<VKString> profileName;
-    if (hasPacketData(name)) {
-      profileName = VKRef<VKString>::adopt(readString(name->data.get()));
+    if (objects_.hasPacketData(name)) {
+      profileName = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
       profile->record.members[0] = VKRef<VKObject>::retain(profileName.get());
     }
     IDPacket *kind = InDesignFileMgr::packetOfObject(object.get(), 31771);
-    if (hasPacketData(kind) && profileName) {
+    if (objects_.hasPacketData(kind) && profileName) {
       const auto profileKind = static_cast<int32_t>(kind->data->readUInt32());
       const auto space = static_cast<int32_t>(kind->data->readUInt32());
-      if (profileKind == 3 && space == 2 && dataRec->RGBProfile == nullptr) {
-        dataRec->RGBProfile = profileName->copy();
-      } else if (profileKind == 3 && space == 3 && dataRec->CMYKProfile == nullptr) {
-        dataRec->CMYKProfile = profileName->copy();
+      if (profileKind == 3 && space == 2 && context_.dataRec()->RGBProfile == nullptr) {
+        context_.dataRec()->RGBProfile = profileName->copy();
+      } else if (profileKind == 3 && space == 3 && context_.dataRec()->CMYKProfile == nullptr) {
+        context_.dataRec()->CMYKProfile = profileName->copy();
       }
     }
   }

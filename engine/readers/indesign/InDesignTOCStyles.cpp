@@ -10,8 +10,10 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDStyleReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -45,25 +47,25 @@ VKTOCTextStory *textStory(int32_t first, int32_t second) {
 
 }  // namespace
 
-void InDesignDocument::readTOCStyles() {
-  if (dataRec->tocStyles != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), 71174);
-  if (!hasPacketData(packet)) return;
+void IDStyleReader::readTOCStyles() {
+  if (context_.dataRec()->tocStyles != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 71174);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *list = packet->data.get();
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
-  dataRec->tocStyles = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
-  const VKObject *paragraphs = dataRec->paragraphStyleGroup;
-  const VKObject *characters = dataRec->characterStyleGroup;
+  context_.dataRec()->tocStyles = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
+  const VKObject *paragraphs = context_.dataRec()->paragraphStyleGroup;
+  const VKObject *characters = context_.dataRec()->characterStyleGroup;
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = readLong(list);
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object || object->count() == 0) continue;
     auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
     VKTOCStyleRec &record = style->record;
     record.Self = id;
     for (int64_t packetIndex = 0; packetIndex < object->count(); ++packetIndex) {
       IDPacket *part = object->packetAt(packetIndex);
-      if (!hasPacketData(part)) continue;
+      if (!objects_.hasPacketData(part)) continue;
       VKData *data = part->data.get();
       if (part->tag == 35866 && data->length() >= 8) {
         const int64_t stories = fittingCount(data, data->readUInt32(), 4);
@@ -84,29 +86,29 @@ void InDesignDocument::readTOCStyles() {
         record.readerObjects[1] = VKRef<VKObject>::retain(dictionary.get());
       }
     }
-    dataRec->tocStyles->setObjectForKey(style.get(), id, 0, 0);
+    context_.dataRec()->tocStyles->setObjectForKey(style.get(), id, 0, 0);
   }
-  listExtras_.defaultTOCStyle = bytesLeft(list) >= 4 ? readLong(list) : 0;
+  context_.listExtras.defaultTOCStyle = bytesLeft(list) >= 4 ? readLong(list) : 0;
 }
 
-void InDesignDocument::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
+void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
                                            const VKObject *paragraphs, const VKObject *characters) {
   auto set = [record](uint32_t bit, bool on) { parts::setBit(&record->switches, bit, on); };
-  record->Name = VKRef<VKString>::adopt(readString(data));
+  record->Name = VKRef<VKString>::adopt(objects_.readString(data));
   set(kVKTOCIncludeHidden, readFlag(data));
   set(kVKTOCIncludeBookDocuments, readFlag(data));
-  set(kVKTOCCreateBookmarks, versionCode_ < 768 || readFlag(data));
+  set(kVKTOCCreateBookmarks, context_.versionCode < 768 || readFlag(data));
   set(kVKTOCRunIn, readShort(data) != 0);
   record->TitleStyle = styleName(paragraphs, readLong(data));
-  record->Title = VKRef<VKString>::adopt(readString(data));
-  record->readerObjects[0] = VKRef<VKObject>::adopt(readString(data));
-  if (versionCode_ >= 1024) {
+  record->Title = VKRef<VKString>::adopt(objects_.readString(data));
+  record->readerObjects[0] = VKRef<VKObject>::adopt(objects_.readString(data));
+  if (context_.versionCode >= 1024) {
     const int32_t direction = readShort(data) + 1;
     record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
   }
-  if (versionCode_ >= 1280) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
-  if (versionCode_ >= 2304) data->skip(2);  // the anchor switch, which the model does not keep
-  if (versionCode_ >= 3328) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
+  if (context_.versionCode >= 1280) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
+  if (context_.versionCode >= 2304) data->skip(2);  // the anchor switch, which the model does not keep
+  if (context_.versionCode >= 3328) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
 
   // Every entry takes at least 26 bytes.
   const int64_t entries = fittingCount(data, static_cast<uint16_t>(data->readUInt16()), 26);
@@ -114,17 +116,17 @@ void InDesignDocument::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
   for (int64_t index = 0; index < entries && bytesLeft(data) > 0; ++index) {
     auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
     VKTOCStyleEntryRec &fields = entry->record;
-    fields.Name = VKRef<VKString>::adopt(readString(data));
-    fields.readerObject = VKRef<VKObject>::adopt(readString(data));
+    fields.Name = VKRef<VKString>::adopt(objects_.readString(data));
+    fields.readerObject = VKRef<VKObject>::adopt(objects_.readString(data));
     fields.FormatStyle = styleName(paragraphs, readLong(data));
     fields.Level = readShort(data);
     fields.SortAlphabet = readShort(data);
     fields.PageNumberPosition = readShort(data);
     fields.PageNumberStyle = styleName(characters, readLong(data));
-    fields.Separator = VKRef<VKString>::adopt(readString(data));
+    fields.Separator = VKRef<VKString>::adopt(objects_.readString(data));
     fields.SeparatorStyle = styleName(characters, readLong(data));
     data->skip(2);
-    VKRef<VKString>::adopt(readString(data));  // a text the model has no field for
+    VKRef<VKString>::adopt(objects_.readString(data));  // a text the model has no field for
     data->skip(2);
     record->entries->addObject(entry.get());
   }

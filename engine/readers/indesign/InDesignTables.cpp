@@ -14,8 +14,14 @@
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -140,13 +146,13 @@ void readColumnGroups(VKData *data, VKTableRec *table, int32_t versionCode) {
 
 }  // namespace
 
-int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int32_t markerId,
+int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t markerId,
                                     int32_t position) {
   VKStoryRec &storyRecord = story->record;
   if (!storyRecord.tables) return 0;
-  auto anchorObject = VKRef<IDMarkerPacket>::adopt(loadObject(anchorObjectId));
+  auto anchorObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(anchorObjectId));
   IDPacket *anchorPacket = InDesignFileMgr::packetOfObject(anchorObject.get(), 46717);
-  if (!hasPacketData(anchorPacket)) return 0;
+  if (!objects_.hasPacketData(anchorPacket)) return 0;
   const int32_t tableId = readLong(anchorPacket->data.get());
 
   VKTable *table = nullptr;
@@ -163,21 +169,21 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
   VKTableRec &fields = table->record;
   fields.Self = tableId;
 
-  auto tableObject = VKRef<IDMarkerPacket>::adopt(loadObject(tableId));
+  auto tableObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(tableId));
   IDPacket *sizePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46600);
   IDPacket *strandPacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46843);
-  if (!hasPacketData(sizePacket) || !hasPacketData(strandPacket)) return 0;
+  if (!objects_.hasPacketData(sizePacket) || !objects_.hasPacketData(strandPacket)) return 0;
   strandPacket->data->skip(12);
-  auto strand = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(strandPacket->data.get())));
+  auto strand = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(strandPacket->data.get())));
   IDPacket *pieceList = InDesignFileMgr::packetOfObject(strand.get(), 609);
-  if (!hasPacketData(pieceList)) return 0;
+  if (!objects_.hasPacketData(pieceList)) return 0;
 
   // The size: rows x columns is checked in 64 bits before any cell exists.
   VKData *size = sizePacket->data.get();
   const int64_t rows = static_cast<int32_t>(size->readUInt32());
   const int64_t columns = static_cast<int32_t>(size->readUInt32());
   int64_t header = static_cast<int32_t>(size->readUInt32());
-  int64_t footer = versionCode_ >= 1024 ? static_cast<int32_t>(size->readUInt32()) : 0;
+  int64_t footer = context_.versionCode >= 1024 ? static_cast<int32_t>(size->readUInt32()) : 0;
   if (rows < 0 || columns < 0 || rows > kMaxTableRowsOrColumns ||
       columns > kMaxTableRowsOrColumns || rows * columns > kMaxTableCells ||
       tableCellsMade_ + rows * columns > kMaxDocumentTableCells) {
@@ -200,17 +206,17 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
   const int32_t columnCount = fields.ColumnCount;
 
   readRowGroups(parts::existingData(InDesignFileMgr::packetOfObject(tableObject.get(), 46614)),
-                &fields, versionCode_);
+                &fields, context_.versionCode);
   readColumnGroups(parts::existingData(InDesignFileMgr::packetOfObject(tableObject.get(), 46615)),
-                   &fields, versionCode_);
+                   &fields, context_.versionCode);
   IDPacket *stylePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46844);
-  if (hasPacketData(stylePacket)) extras.tableStyleId = readLong(stylePacket->data.get());
+  if (objects_.hasPacketData(stylePacket)) extras.tableStyleId = readLong(stylePacket->data.get());
 
-  VKInitCellAttribs(dataRec, &fields.defaults);
+  VKInitCellAttribs(context_.dataRec(), &fields.defaults);
   IDPacket *attributePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46696);
-  if (hasPacketData(attributePacket)) {
+  if (objects_.hasPacketData(attributePacket)) {
     extras.attributes = VKRef<VKBinaryDict>::adopt(
-        readAttributeList(attributePacket->data.get(), VKCellAttributeTypes(), false, true));
+        objects_.readAttributeList(attributePacket->data.get(), VKCellAttributeTypes(), false, true));
     VKReadCellAttributes(extras.attributes.get(), &fields.defaults);
   }
 
@@ -244,9 +250,9 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
       if (data != nullptr) readTableContinuation(data, tableCount, &extras);
     }
     pieces->skip(4);
-    auto pieceObject = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(pieces)));
+    auto pieceObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(pieces)));
     IDPacket *runPacket = InDesignFileMgr::packetOfObject(pieceObject.get(), 610);
-    if (!hasPacketData(runPacket)) break;
+    if (!objects_.hasPacketData(runPacket)) break;
     VKData *data = runPacket->data.get();
     data->skip(8);
     const int32_t runCount = readCount16(data);
@@ -269,11 +275,11 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
         VKRef<VKBinaryDict> attributes;
         if (data->readUInt16() != 0) {
           attributes = VKRef<VKBinaryDict>::adopt(
-              readAttributeList(data, VKCellAttributeTypes(), false, true));
+              objects_.readAttributeList(data, VKCellAttributeTypes(), false, true));
         }
         int32_t priority = 0;
         int32_t style = 0;
-        if (versionCode_ >= 1280) {
+        if (context_.versionCode >= 1280) {
           priority = readLong(data);
           style = readLong(data);
         }
@@ -291,7 +297,7 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
           }
           VKReadCellAttributes(attributes.get(), &cell->attributes);
           cellExtras.stylePriority = priority;
-          if (versionCode_ >= 1280) cell->AppliedCellStyle = style;
+          if (context_.versionCode >= 1280) cell->AppliedCellStyle = style;
         }
         column += span;
         if (column >= columnCount) column = 0;
@@ -370,11 +376,11 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
   return 0;
 }
 
-void InDesignDocument::readTableContinuation(VKData *data, int64_t tableCount,
+void IDStoryReader::readTableContinuation(VKData *data, int64_t tableCount,
                                              IDTableExtras *extras) {
   constexpr int64_t kEntryBytes = 56;
   int64_t count = 0;
-  if (versionCode_ >= 1792) {
+  if (context_.versionCode >= 1792) {
     data->skip(18);
     count = data->readUInt32();
   } else {
@@ -420,7 +426,7 @@ void InDesignDocument::readTableContinuation(VKData *data, int64_t tableCount,
   }
 }
 
-void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
+void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
                                      VKTableCellRec *cell, IDTableCellExtras *cellExtras,
                                      const VKTableCellRec *above,
                                      const IDTableCellExtras *aboveExtras) {
@@ -451,7 +457,7 @@ void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *tabl
           break;
         }
         data->skip(8);
-        if (static_cast<uint32_t>(readLong(data)) & 0x80000000u && versionCode_ >= 3072)
+        if (static_cast<uint32_t>(readLong(data)) & 0x80000000u && context_.versionCode >= 3072)
           data->skip(4);
         {
           const double x1 = data->readDouble();
@@ -461,7 +467,7 @@ void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *tabl
           width = x2 - x1;
           height = y2 - y1;
           sized = true;
-          if (versionCode_ >= 768 && valueEnd - valueStart >= 16) {
+          if (context_.versionCode >= 768 && valueEnd - valueStart >= 16) {
             if (width <= 0) {
               data->seek(valueEnd - 16);
               width = data->readDouble() - cell->attributes.RightInset;
@@ -475,12 +481,12 @@ void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *tabl
         break;
       case 46831: {
         data->skip(50 + 16 + 4);
-        auto object = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+        auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
         IDPacket *items = InDesignFileMgr::packetOfObject(object.get(), 66662);
-        if (hasPacketData(items)) {
+        if (objects_.hasPacketData(items)) {
           items->data->skip(8);
           VKReleaseAndNull(&cell->pageItems);
-          cell->pageItems = readPageItemList(0, items->data.get());
+          cell->pageItems = items_.readPageItemList(0, items->data.get());
         }
         break;
       }
@@ -532,7 +538,7 @@ void InDesignDocument::readCellEntry(VKData *data, int64_t runEnd, VKTable *tabl
   cellExtras->outerHeight = VKCellOuterHeight(cell);
 }
 
-void InDesignDocument::deriveTableSizes(VKTable *table, IDTableExtras *extras) {
+void IDStoryReader::deriveTableSizes(VKTable *table, IDTableExtras *extras) {
   VKTableRec &fields = table->record;
   const int32_t rows = fields.rowCount;
   const int32_t columns = fields.ColumnCount;
@@ -593,7 +599,7 @@ void InDesignDocument::deriveTableSizes(VKTable *table, IDTableExtras *extras) {
   }
 }
 
-void InDesignDocument::assignCellTexts(VKStory *story, VKTable *table, IDTableExtras *extras) {
+void IDStoryReader::assignCellTexts(VKStory *story, VKTable *table, IDTableExtras *extras) {
   (void)extras;
   VKTableRec &fields = table->record;
   auto found = storyExtras_.find(story->record.Self);

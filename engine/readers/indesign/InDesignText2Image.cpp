@@ -4,7 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -25,15 +29,15 @@ bool matchesMarker(const uint8_t *bytes) {
 
 }  // namespace
 
-void InDesignDocument::readText2ImageMarkers() {
+void IDDocumentListReader::readText2ImageMarkers() {
   if (!text2ImageMarkers_) text2ImageMarkers_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), kMarkerListPacket);
-  if (!hasPacketData(packet)) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), kMarkerListPacket);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto markers = static_cast<int32_t>(data->readUInt32());
   for (int32_t index = 0; index < markers && !data->isAtEnd(); ++index) {
     auto *marker = new IDText2ImageMarker();
-    marker->name = VKRef<VKString>::adopt(readString(data));
+    marker->name = VKRef<VKString>::adopt(objects_.readString(data));
     marker->objectId = static_cast<int32_t>(data->readUInt32());
     text2ImageMarkers_->setObjectForKey(marker, marker->objectId, 0, 0);
     marker->release();
@@ -43,23 +47,23 @@ void InDesignDocument::readText2ImageMarkers() {
   for (int32_t index = 0; index < entries && !data->isAtEnd(); ++index) {
     auto *entry = new IDText2ImageEntry();
     entry->imageId = static_cast<int32_t>(data->readUInt32());
-    entry->text = VKRef<VKString>::adopt(readString(data));
+    entry->text = VKRef<VKString>::adopt(objects_.readString(data));
     text2ImageEntries_->setObjectForKey(entry, entry->imageId, 0, 0);
     entry->release();
   }
 }
 
-VKString *InDesignDocument::text2ImagePrompt(int32_t imageId) {
-  if (!text2ImageMarkers_ || !text2ImageEntries_ || !fileMgr_) return nullptr;
+VKString *IDDocumentListReader::text2ImagePrompt(int32_t imageId) {
+  if (!text2ImageMarkers_ || !text2ImageEntries_ || !context_.fileMgr) return nullptr;
   const auto *entry = static_cast<const IDText2ImageEntry *>(text2ImageEntries_->objectForKey(imageId));
   if (entry == nullptr || !entry->text) return nullptr;
   for (int64_t index = 0; index < text2ImageMarkers_->count(); ++index) {
     const auto *marker = static_cast<const IDText2ImageMarker *>(text2ImageMarkers_->objectAtIndex(index));
     if (marker == nullptr || !marker->name || !marker->name->isEqualToString(entry->text.get())) continue;
-    auto object = VKRef<IDMarkerPacket>::adopt(fileMgr_->readObject(marker->objectId, false));
+    auto object = VKRef<IDMarkerPacket>::adopt(context_.fileMgr->readObject(marker->objectId, false));
     if (!object) continue;
     IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), kPromptPacket);
-    if (!hasPacketData(packet)) return nullptr;
+    if (!objects_.hasPacketData(packet)) return nullptr;
     const uint8_t *bytes = packet->data->bytes();
     const int64_t length = packet->data->length();
     for (int64_t start = 0; start + kPromptMarkerLength <= length; ++start) {

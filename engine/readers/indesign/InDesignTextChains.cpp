@@ -14,7 +14,13 @@
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDStoryReader.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
+#include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -33,14 +39,14 @@ void setFlag(uint32_t *flags, uint32_t bit, bool on) { *flags = on ? (*flags | b
 
 }  // namespace
 
-void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
+void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
   IDStoryExtras &extras = storyExtras_[story->record.Self];
   extras.parcels.clear();
   if (chainId == 0) return;
-  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(chainId));
+  auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(chainId));
   IDPacket *list = InDesignFileMgr::packetOfObject(object.get(), 517);
   IDPacket *lengths = InDesignFileMgr::packetOfObject(object.get(), 733);
-  if (!hasPacketData(list) || !hasPacketData(lengths)) return;
+  if (!objects_.hasPacketData(list) || !objects_.hasPacketData(lengths)) return;
   VKData *data = list->data.get();
   data->skip(4);
   const int64_t count = std::min<int64_t>(data->readUInt32(), remaining(data) / 4);
@@ -65,7 +71,7 @@ void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
       data->skip(-4);
       continue;
     }
-    if (versionCode() >= kVersion4) data->skip(4);
+    if (context_.versionCode >= kVersion4) data->skip(4);
     int64_t length = word & 0xFFFF;
     if (length == 0xFFFF) length = data->readUInt32();
     if (length != 0) data->skip(16);
@@ -77,26 +83,26 @@ void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
   }
 }
 
-void InDesignDocument::completeTextFrame(VKPageItem *item) {
+void IDStoryReader::completeTextFrame(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   VKTextFramePreferenceRec &options = record.textFramePreferences.get();
   const VKRect insets = options.InsetSpacing;
-  options = dataRec->textFramePreference;
+  options = context_.dataRec()->textFramePreference;
   options.InsetSpacing = insets;
   if (record.native.read().nativeValues[kItemChildCount] == 0 ||
       record.native.read().nativeValues[kItemFirstChild] == 0)
     return;
   auto columns =
-      VKRef<IDMarkerPacket>::adopt(loadObject(record.native.read().nativeValues[kItemFirstChild]));
+      VKRef<IDMarkerPacket>::adopt(objects_.loadObject(record.native.read().nativeValues[kItemFirstChild]));
   if (!columns || columns->count() == 0) return;
   int32_t columnCount = 1;
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721); objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.TextColumnCount = static_cast<int32_t>(data->readUInt32());
     options.TextColumnGutter = data->readDouble();
     setFlag(&options.flags, kVKTextFrameUseFixedColumnWidth, flag(data));
     options.TextColumnFixedWidth = data->readDouble();
-    if (versionCode() >= kVersion8) {
+    if (context_.versionCode >= kVersion8) {
       data->skip(8);
       setFlag(&options.flags, kVKTextFrameUseFlexibleColumnWidth, flag(data));
       options.TextColumnMaxWidth = data->readDouble();
@@ -106,18 +112,18 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
     }
     columnCount = std::clamp(options.TextColumnCount, 1, 40);
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718); objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
-    if (versionCode() < kVersion4) data->skip(6);
+    if (context_.versionCode < kVersion4) data->skip(6);
     options.FirstBaselineOffset = data->readUInt16();
     options.VerticalJustification = data->readUInt16();
     options.VerticalThreshold = data->readDouble();
     options.MinimumFirstBaselineOffset = data->readDouble();
-    const bool balance = versionCode() >= kVersion75 && data->length() >= 22;
+    const bool balance = context_.versionCode >= kVersion75 && data->length() >= 22;
     setFlag(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && flag(data));
     if (balance) options.flags |= kVKTextFrameAutoSizingGiven;
     if (!balance) options.AutoSizingReferencePoint = 4;
-    if (versionCode() >= kVersion8 && data->length() >= 48) {
+    if (context_.versionCode >= kVersion8 && data->length() >= 48) {
       options.AutoSizingType = data->readUInt16();
       options.AutoSizingReferencePoint = data->readUInt16();
       setFlag(&options.flags, kVKTextFrameUseMinimumHeightForAutoSizing, flag(data));
@@ -128,9 +134,9 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
       options.flags |= kVKTextFrameAutoSizingGiven;
     }
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); objects_.hasPacketData(packet)) {
     VKBaselineFrameGridOption grid;
-    readBaselineFrameGridOption(packet->data.get(), &grid);
+    options_.readBaselineFrameGridOption(packet->data.get(), &grid);
     VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
     target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
     target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
@@ -140,9 +146,9 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 14128);
-    setFlag(&options.flags, kVKTextFrameIgnoreWrap, hasPacketData(packet) && flag(packet->data.get()));
+    setFlag(&options.flags, kVKTextFrameIgnoreWrap, objects_.hasPacketData(packet) && flag(packet->data.get()));
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808); hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808); objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     options.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
@@ -151,31 +157,31 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 52510);
-    const bool on = !hasPacketData(packet) || flag(packet->data.get());
+    const bool on = !objects_.hasPacketData(packet) || flag(packet->data.get());
     record.flagByte = static_cast<uint8_t>(on ? (record.flagByte | kVKPageItemColumnOptionFlag)
                                               : (record.flagByte & ~kVKPageItemColumnOptionFlag));
   }
-  if (versionCode() >= kVersion15) {
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); hasPacketData(packet)) {
-      readColumnRuleOptions(packet->data.get(), &options.columnRule);
+  if (context_.versionCode >= kVersion15) {
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); objects_.hasPacketData(packet)) {
+      options_.readColumnRuleOptions(packet->data.get(), &options.columnRule);
     }
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890); hasPacketData(packet)) {
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890); objects_.hasPacketData(packet)) {
       packet->data->readRect(&options.bounds);
     }
   }
 
   // The thread: the first parcel's object names the story's chain.
   IDPacket *thread = InDesignFileMgr::packetOfObject(columns.get(), 347);
-  if (dataRec->stories == nullptr || !hasPacketData(thread) || thread->data->length() < 16) return;
+  if (context_.dataRec()->stories == nullptr || !objects_.hasPacketData(thread) || thread->data->length() < 16) return;
   thread->data->skip(12);
   const auto firstParcel = static_cast<int32_t>(thread->data->readUInt32());
-  auto parcelObject = VKRef<IDMarkerPacket>::adopt(loadObject(firstParcel));
+  auto parcelObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(firstParcel));
   IDPacket *chainPacket = InDesignFileMgr::packetOfObject(parcelObject.get(), 544);
-  if (!hasPacketData(chainPacket)) return;
+  if (!objects_.hasPacketData(chainPacket)) return;
   const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
   VKStory *story = nullptr;
-  for (int64_t index = 0; index < dataRec->stories->count() && story == nullptr; ++index) {
-    auto *candidate = static_cast<VKStory *>(dataRec->stories->objectAtIndex(index));
+  for (int64_t index = 0; index < context_.dataRec()->stories->count() && story == nullptr; ++index) {
+    auto *candidate = static_cast<VKStory *>(context_.dataRec()->stories->objectAtIndex(index));
     auto found = storyExtras_.find(candidate->record.Self);
     if (found != storyExtras_.end() && found->second.textChain == chainId) story = candidate;
   }

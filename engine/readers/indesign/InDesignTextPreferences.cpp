@@ -4,8 +4,10 @@
 // object defaults, and the footnote and endnote options.
 
 #include "engine/model/VKDocumentData.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -25,25 +27,25 @@ constexpr uint32_t kTextFrameQuotesRotated = 1u << 7;
 
 }  // namespace
 
-void InDesignDocument::readTextWrapPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 14112)))
-    readTextWrapOptions(data, &dataRec->textWrapPreference, true);
+void IDSettingsReader::readTextWrapPreference() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 14112)))
+    options_.readTextWrapOptions(data, &context_.dataRec()->textWrapPreference, true);
 }
 
-void InDesignDocument::readStoryPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 750)))
-    readStoryOptions(data, &dataRec->storyPreference, true);
+void IDSettingsReader::readStoryPreference() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 750)))
+    options_.readStoryOptions(data, &context_.dataRec()->storyPreference, true);
 }
 
-void InDesignDocument::readAnchoredObjectSetting() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10240)))
-    readAnchoredObjectOptions(data, &dataRec->anchoredObjectSetting);
+void IDSettingsReader::readAnchoredObjectSetting() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10240)))
+    options_.readAnchoredObjectOptions(data, &context_.dataRec()->anchoredObjectSetting);
 }
 
-void InDesignDocument::readAnchoredObjectDefault() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10282));
+void IDSettingsReader::readAnchoredObjectDefault() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10282));
   if (data == nullptr) return;
-  VKAnchoredObjectDefault &record = dataRec->anchoredObjectDefault;
+  VKAnchoredObjectDefault &record = context_.dataRec()->anchoredObjectDefault;
   record.InitialAnchorHeight = data->readDouble();
   record.InitialAnchorWidth = data->readDouble();
   record.AnchoredObjectStyle = readLong(data);
@@ -51,11 +53,11 @@ void InDesignDocument::readAnchoredObjectDefault() {
   record.AnchorContent = readShort(data);
 }
 
-void InDesignDocument::readTextPreferences() {
-  IDMarkerPacket *resources = resourcesObject();
-  VKTextPreference &text = dataRec->textPreference;
-  VKTextFramePreferenceRec &frame = dataRec->textFramePreference;
-  const int32_t v = versionCode_;
+void IDSettingsReader::readTextPreferences() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  VKTextPreference &text = context_.dataRec()->textPreference;
+  VKTextFramePreferenceRec &frame = context_.dataRec()->textFramePreference;
+  const int32_t v = context_.versionCode;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 640))) {
     text.SmallCap = data->readDouble();
@@ -145,7 +147,7 @@ void InDesignDocument::readTextPreferences() {
     setBit(&text.flags, VKTextPreference::kSmartTextReflowSync, readFlag(data));
   }
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 51955)))
-    settingsExtras_.textValue51955 = readShort(data);
+    context_.settingsExtras.textValue51955 = readShort(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 140808))) {
     frame.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     frame.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
@@ -159,13 +161,13 @@ void InDesignDocument::readTextPreferences() {
   }
 }
 
-void InDesignDocument::readFootnoteOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10272));
+void IDSettingsReader::readFootnoteOption() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10272));
   if (data == nullptr) return;
-  VKFootnoteOption &record = dataRec->footnoteOption;
+  VKFootnoteOption &record = context_.dataRec()->footnoteOption;
   // The style ids; the model names the styles, which are read later.
-  settingsExtras_.footnoteMarkerStyle = readLong(data);
-  settingsExtras_.footnoteTextStyle = readLong(data);
+  context_.settingsExtras.footnoteMarkerStyle = readLong(data);
+  context_.settingsExtras.footnoteTextStyle = readLong(data);
   record.FootnoteNumberingStyle = readLong(data);
   record.StartAt = readLong(data);
   record.RestartNumbering = readShort(data);
@@ -180,13 +182,13 @@ void InDesignDocument::readFootnoteOption() {
   record.Spacer = data->readDouble();
   setBit(&record.flags, VKFootnoteOption::kEosPlacement, readFlag(data));
   record.ShowPrefixSuffix = readShort(data);
-  replaceString(&record.Prefix, readString(data));
-  replaceString(&record.Suffix, readString(data));
-  replaceString(&record.separatorText, readString(data));
+  replaceString(&record.Prefix, objects_.readString(data));
+  replaceString(&record.Suffix, objects_.readString(data));
+  replaceString(&record.separatorText, objects_.readString(data));
   setBit(&record.flags, VKFootnoteOption::kNoSplitting, readFlag(data));
   record.FootnoteFirstBaselineOffset = readShort(data);
   record.FootnoteMinimumFirstBaselineOffset = data->readDouble();
-  if (versionCode_ >= 3072)
+  if (context_.versionCode >= 3072)
     setBit(&record.flags, VKFootnoteOption::kEnableStraddling, readFlag(data));
   data->skip(4);
   setBit(&record.flags, VKFootnoteOption::kRuleOn, readFlag(data));
@@ -219,38 +221,38 @@ void InDesignDocument::readFootnoteOption() {
   data->skip(8);
 }
 
-void InDesignDocument::readEndnoteOption() {
-  VKData *data = existingData(InDesignFileMgr::packetOfObject(resourcesObject(), 140830));
+void IDSettingsReader::readEndnoteOption() {
+  VKData *data = existingData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 140830));
   if (data == nullptr) return;
-  VKEndnoteOption &record = dataRec->endnoteOption;
+  VKEndnoteOption &record = context_.dataRec()->endnoteOption;
   // Documents of version 13.0 saved before build 118 may start with the
   // title switch.
-  if (versionCode_ == 3328 && savedBy_.build < 118) {
+  if (context_.versionCode == 3328 && context_.savedBy.build < 118) {
     const int32_t value = readShort(data);
     if (value == 0 || value == 1)
       record.TitleCheck = value;
     else
       data->skip(-2);
   }
-  replaceString(&record.EndnoteTitle, readString(data));
-  settingsExtras_.endnoteTitleStyle = readLong(data);
+  replaceString(&record.EndnoteTitle, objects_.readString(data));
+  context_.settingsExtras.endnoteTitleStyle = readLong(data);
   record.EndnoteNumberingStyle = readLong(data);
   record.StartEndnoteNumberAt = readLong(data);
   record.RestartEndnoteNumbering = data->readUInt16();
-  settingsExtras_.endnoteValues[0] = readShort(data);
+  context_.settingsExtras.endnoteValues[0] = readShort(data);
   record.EndnoteMarkerPositioning = data->readUInt16();
-  settingsExtras_.endnoteValues[1] = readShort(data);
-  settingsExtras_.endnoteMarkerStyle = readLong(data);
-  settingsExtras_.endnoteTextStyle = readLong(data);
-  replaceString(&record.EndnoteSeparatorText, readString(data));
+  context_.settingsExtras.endnoteValues[1] = readShort(data);
+  context_.settingsExtras.endnoteMarkerStyle = readLong(data);
+  context_.settingsExtras.endnoteTextStyle = readLong(data);
+  replaceString(&record.EndnoteSeparatorText, objects_.readString(data));
   record.ScopeValue = static_cast<uint16_t>(data->readUInt16());
-  settingsExtras_.endnoteValues[2] = readShort(data);
+  context_.settingsExtras.endnoteValues[2] = readShort(data);
   record.FrameCreateOption = static_cast<uint16_t>(data->readUInt16());
-  settingsExtras_.endnoteValues[3] = readShort(data);
+  context_.settingsExtras.endnoteValues[3] = readShort(data);
   record.ShowEndnotePrefixSuffix = static_cast<uint16_t>(data->readUInt16());
-  settingsExtras_.endnoteValues[4] = readShort(data);
-  replaceString(&record.EndnotePrefix, readString(data));
-  replaceString(&record.EndnoteSuffix, readString(data));
+  context_.settingsExtras.endnoteValues[4] = readShort(data);
+  replaceString(&record.EndnotePrefix, objects_.readString(data));
+  replaceString(&record.EndnoteSuffix, objects_.readString(data));
 }
 
 }  // namespace vkReader

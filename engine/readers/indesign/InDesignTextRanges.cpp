@@ -6,7 +6,8 @@
 #include <unordered_set>
 
 #include "engine/model/VKDocumentError.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -23,16 +24,16 @@ const IDTextRangeNode *nodeWithID(const std::vector<IDTextRangeNode> &nodes, int
 
 }  // namespace
 
-void InDesignDocument::loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes) {
+void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes) {
   std::unordered_set<int32_t> visited;
   for (int32_t id = chainId; id != 0;) {
     if (!visited.insert(id).second) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Ranges");
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Ranges");
       return;
     }
-    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 90407);
-    if (!hasPacketData(packet)) return;
+    if (!objects_.hasPacketData(packet)) return;
     VKData *data = packet->data.get();
     id = static_cast<int32_t>(data->readUInt32());
     data->skip(12);
@@ -57,7 +58,7 @@ void InDesignDocument::loadTextRangeChain(int32_t chainId, std::vector<IDTextRan
   }
 }
 
-void InDesignDocument::textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start, int32_t *length) {
+void IDTextRangeReader::textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start, int32_t *length) {
   *start = -1;
   *length = 0;
   for (IDTextRangeTable &table : textRanges_) {
@@ -70,7 +71,7 @@ void InDesignDocument::textRangePosition(int32_t ownerKey, int32_t chainId, int3
   resolveTextRange(ownerKey, &textRanges_.back().nodes, start, length);
 }
 
-void InDesignDocument::resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes, int32_t *start,
+void IDTextRangeReader::resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes, int32_t *start,
                                         int32_t *length) {
   *start = -1;
   *length = 0;

@@ -114,7 +114,7 @@ TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
       .group(15, {{0, valueBytes(point)}});
   auto document = bareDocument();
   VKRef<VKData> data = list.data();
-  auto dictionary = VKRef<VKBinaryDict>::adopt(document->readAttributeList(data.get(), table.get(), false, true));
+  auto dictionary = VKRef<VKBinaryDict>::adopt(document->objects().readAttributeList(data.get(), table.get(), false, true));
   ASSERT_TRUE(dictionary);
 
   EXPECT_EQ(attributeOf(dictionary.get(), 1)->value.int32, 6);
@@ -175,18 +175,18 @@ TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
 TEST(InDesignAttributeLists, CountsAndSizesThatEndTheList) {
   auto document = bareDocument();
   auto table = typeTable({{1, 3}});
-  EXPECT_EQ(document->readAttributeList(nullptr, table.get(), false, false), nullptr);
+  EXPECT_EQ(document->objects().readAttributeList(nullptr, table.get(), false, false), nullptr);
   for (uint16_t count : {0, 0xFFFF}) {
     auto data = dataOf(IDBytes().u16(count).u32(1).u16(6));
-    EXPECT_EQ(document->readAttributeList(data.get(), table.get(), false, false), nullptr) << count;
+    EXPECT_EQ(document->objects().readAttributeList(data.get(), table.get(), false, false), nullptr) << count;
   }
   auto big = dataOf(IDBytes().u32(70000));
-  EXPECT_EQ(document->readAttributeList(big.get(), table.get(), true, false), nullptr);
+  EXPECT_EQ(document->objects().readAttributeList(big.get(), table.get(), true, false), nullptr);
   // A value size of 0 ends the list with what was read.
   AttributeList list;
   list.group(1, {{0, valueBytes(IDBytes().u32(4))}}).group(2, {{0, {}}}).group(1, {{0, valueBytes(IDBytes().u32(8))}});
   VKRef<VKData> data = list.data();
-  auto dictionary = VKRef<VKBinaryDict>::adopt(document->readAttributeList(data.get(), table.get(), false, false));
+  auto dictionary = VKRef<VKBinaryDict>::adopt(document->objects().readAttributeList(data.get(), table.get(), false, false));
   ASSERT_TRUE(dictionary);
   EXPECT_EQ(dictionary->count(), 1);
   EXPECT_EQ(attributeOf(dictionary.get(), 1)->value.int32, 4);
@@ -282,14 +282,14 @@ TEST(InDesignText2Image, Prompts) {
   writer.addObjectInPages(12, 9998, objectData(writer, {{148743, std::vector<uint8_t>(empty.begin(), empty.end())}}),
                           {});
   auto opened = openInDesign(writer.build());
-  EXPECT_EQ(opened->text2ImagePrompt(500), nullptr);
-  opened->readText2ImageMarkers();
-  auto cat = VKRef<VKString>::adopt(opened->text2ImagePrompt(500));
+  EXPECT_EQ(opened->lists().text2ImagePrompt(500), nullptr);
+  opened->lists().readText2ImageMarkers();
+  auto cat = VKRef<VKString>::adopt(opened->lists().text2ImagePrompt(500));
   ASSERT_TRUE(cat);
   EXPECT_STREQ(cat->cString(), "a \"fat\" cat");
-  EXPECT_EQ(opened->text2ImagePrompt(501), nullptr);
-  EXPECT_EQ(opened->text2ImagePrompt(502), nullptr);
-  EXPECT_EQ(opened->text2ImagePrompt(999), nullptr);
+  EXPECT_EQ(opened->lists().text2ImagePrompt(501), nullptr);
+  EXPECT_EQ(opened->lists().text2ImagePrompt(502), nullptr);
+  EXPECT_EQ(opened->lists().text2ImagePrompt(999), nullptr);
 }
 
 struct PathPointSpec {
@@ -322,7 +322,7 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
   {
     auto data = dataOf(pathPacket({rectangle}));
     VKMatrix identity;
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &identity));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &identity));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->record.pathCount, 1);
     EXPECT_EQ(shape->record.bounds.bottom, 50);
@@ -337,7 +337,7 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
     VKMatrix moved;
     moved.tx = 10;
     moved.ty = 20;
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &moved));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &moved));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->record.bounds.top, 20);
     EXPECT_EQ(shape->record.bounds.left, 10);
@@ -349,7 +349,7 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
   {
     auto data = dataOf(pathPacket({{{1, 5, 5}, {2, 10, 5}}}));
     VKMatrix zero{0, 0, 0, 0, 3, 4};
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &zero));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &zero));
     ASSERT_TRUE(shape);
     EXPECT_EQ(zero.a, 1);
     EXPECT_EQ(zero.d, 1);
@@ -363,21 +363,21 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
     patched.raw(bytes).u32(0);
     auto data = dataOf(patched);
     VKMatrix identity;
-    EXPECT_EQ(document->readPathGeometry(data.get(), &identity), nullptr);
+    EXPECT_EQ(document->paths().readPathGeometry(data.get(), &identity), nullptr);
   }
   {
     std::vector<uint8_t> bytes = pathPacket({rectangle}).bytes();
     bytes.resize(4 + 4 + 20 + 10);
     auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
     VKMatrix identity;
-    EXPECT_EQ(document->readPathGeometry(data.get(), &identity), nullptr);
+    EXPECT_EQ(document->paths().readPathGeometry(data.get(), &identity), nullptr);
   }
   {
     std::vector<uint8_t> bytes = pathPacket({rectangle, rectangle}).bytes();
     bytes.resize(bytes.size() - 30);
     auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
     VKMatrix identity;
-    auto shape = VKRef<VKShape>::adopt(document->readPathGeometry(data.get(), &identity));
+    auto shape = VKRef<VKShape>::adopt(document->paths().readPathGeometry(data.get(), &identity));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->record.pathCount, 1);
     EXPECT_EQ(shape->record.paths->count(), 1);
@@ -398,13 +398,13 @@ TEST(InDesignPaths, GraphicPathPrefersAPacketWithPaths) {
   for (const auto &[id, right] : {std::pair{10, 10.0}, std::pair{11, 20.0}}) {
     auto object = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(id, false));
     VKMatrix identity;
-    auto shape = VKRef<VKShape>::adopt(opened->readGraphicPath(object.get(), &identity));
+    auto shape = VKRef<VKShape>::adopt(opened->paths().readGraphicPath(object.get(), &identity));
     ASSERT_TRUE(shape) << id;
     EXPECT_EQ(shape->record.bounds.right, right);
   }
   auto none = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(12, false));
   VKMatrix identity;
-  EXPECT_EQ(opened->readGraphicPath(none.get(), &identity), nullptr);
+  EXPECT_EQ(opened->paths().readGraphicPath(none.get(), &identity), nullptr);
 }
 
 std::vector<int32_t> stockIds(InDesignDocument *document) {
@@ -421,7 +421,7 @@ TEST(InDesignStockColors, DefaultAndDocumentLists) {
     IDContainerWriter writer(true, major, 0);
     addRootObjects(writer, {}, {});
     auto opened = openInDesign(writer.build());
-    opened->readUIColors();
+    opened->swatches().readUIColors();
     const std::vector<int32_t> ids = stockIds(opened.document.get());
     ASSERT_EQ(ids.size(), 37u);
     EXPECT_EQ(ids.front(), base);
@@ -439,7 +439,7 @@ TEST(InDesignStockColors, DefaultAndDocumentLists) {
     IDContainerWriter writer(true, 4, 0);
     addRootObjects(writer, {}, {{7941, listOf(24, 40)}});
     auto opened = openInDesign(writer.build());
-    opened->readUIColors();
+    opened->swatches().readUIColors();
     EXPECT_EQ(opened->dataRec->uiColorBase, 24);
     const VKArray *colors = opened->dataRec->stockColors;
     ASSERT_EQ(colors->count(), 40);
@@ -455,7 +455,7 @@ TEST(InDesignStockColors, DefaultAndDocumentLists) {
     IDContainerWriter writer(true, 8, 0);
     addRootObjects(writer, {}, {{7941, listOf(30, 5)}});
     auto opened = openInDesign(writer.build());
-    opened->readUIColors();
+    opened->swatches().readUIColors();
     EXPECT_EQ(stockIds(opened.document.get()), (std::vector<int32_t>{30, 31, 32, 33, 34}));
   }
 }

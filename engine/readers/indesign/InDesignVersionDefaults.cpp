@@ -7,7 +7,9 @@
 
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKObjectID.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -44,61 +46,61 @@ std::string normalizedVersion(const std::string &text, int32_t outputVersion) {
 
 }  // namespace
 
-void InDesignDocument::readVersionHistory() {
-  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), kVersionHistoryPacket);
-  if (!hasPacketData(packet)) return;
+void IDSettingsReader::readVersionHistory() {
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), kVersionHistoryPacket);
+  if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto count = static_cast<int32_t>(data->readUInt32());
   for (int32_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
     IDSavedByRecord record;
     for (int32_t &number : record.numbers) number = data->readUInt16();
-    VKRef<VKString> text = VKRef<VKString>::adopt(readString(data));
+    VKRef<VKString> text = VKRef<VKString>::adopt(objects_.readString(data));
     std::snprintf(record.versionText, sizeof record.versionText, "%s", text->cString());
     record.build = data->readUInt16();
     record.timeStamp = data->readInt64();
-    if (entry == 0) firstTimeStamp_ = record.timeStamp;
-    lastTimeStamp_ = record.timeStamp;
-    savedBy_ = record;
+    if (entry == 0) context_.firstTimeStamp = record.timeStamp;
+    context_.lastTimeStamp = record.timeStamp;
+    context_.savedBy = record;
   }
 
-  const std::string saved = savedBy_.versionText;
-  if (saved.empty() || versionCode_ < 1536) return;
+  const std::string saved = context_.savedBy.versionText;
+  if (saved.empty() || context_.versionCode < 1536) return;
   const size_t firstDot = saved.find('.');
   const size_t secondDot = firstDot == std::string::npos ? std::string::npos : saved.find('.', firstDot + 1);
   std::string version = saved;
   if (secondDot == std::string::npos) {
-    replaceText(&dataRec->domVersion, saved);
-    replaceText(&dataRec->productVersion, "");
+    replaceText(&context_.dataRec()->domVersion, saved);
+    replaceText(&context_.dataRec()->productVersion, "");
     return;
   }
   version = saved.substr(0, secondDot);
-  replaceText(&dataRec->productVersion, version + "(" + std::to_string(savedBy_.build) + ")");
-  replaceText(&dataRec->domVersion, normalizedVersion(version, dataRec->outputVersion));
+  replaceText(&context_.dataRec()->productVersion, version + "(" + std::to_string(context_.savedBy.build) + ")");
+  replaceText(&context_.dataRec()->domVersion, normalizedVersion(version, context_.dataRec()->outputVersion));
 }
 
-void InDesignDocument::readDefaultTextAttributes() {
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), kDefaultTextPacket);
-  if (!hasPacketData(packet)) return;
-  VKBinaryDict *attributes = readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
+void IDSettingsReader::readDefaultTextAttributes() {
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultTextPacket);
+  if (!objects_.hasPacketData(packet)) return;
+  VKBinaryDict *attributes = objects_.readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
   if (attributes == nullptr) return;
-  VKReleaseAndNull(&dataRec->textDefaults);
-  dataRec->textDefaults = attributes;
+  VKReleaseAndNull(&context_.dataRec()->textDefaults);
+  context_.dataRec()->textDefaults = attributes;
 }
 
-void InDesignDocument::readDocumentDefaults() {
-  IDDefaultSwatchIDs &ids = defaultIDs_;
+void IDSettingsReader::readDocumentDefaults() {
+  IDDefaultSwatchIDs &ids = context_.defaultIDs;
   ids = IDDefaultSwatchIDs();
   int32_t noneID = 0;
 
-  IDPacket *pointer = InDesignFileMgr::packetOfObject(resourcesObject(), kDefaultsObjectPacket);
+  IDPacket *pointer = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultsObjectPacket);
   VKRef<IDMarkerPacket> defaults;
-  if (hasPacketData(pointer) && fileMgr_) {
+  if (objects_.hasPacketData(pointer) && context_.fileMgr) {
     defaults = VKRef<IDMarkerPacket>::adopt(
-        fileMgr_->readObject(static_cast<int32_t>(pointer->data->readUInt32()), false));
+        context_.fileMgr->readObject(static_cast<int32_t>(pointer->data->readUInt32()), false));
   }
   if (defaults) {
     IDPacket *packet = InDesignFileMgr::packetOfObject(defaults.get(), kDefaultsPacket);
-    if (hasPacketData(packet)) {
+    if (objects_.hasPacketData(packet)) {
       VKData *data = packet->data.get();
       const auto fillKey = static_cast<int32_t>(data->readUInt32());
       const auto strokeKey = static_cast<int32_t>(data->readUInt32());
@@ -127,10 +129,10 @@ void InDesignDocument::readDocumentDefaults() {
       const int64_t listStart = 12 * static_cast<int64_t>(count) + 12;
       if (count >= 0 && listStart < data->length()) {
         data->seek(listStart);
-        VKBinaryDict *attributes = readAttributeList(data, VKGraphicAttributeTypes(), true, false);
+        VKBinaryDict *attributes = objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, false);
         if (attributes != nullptr) {
-          VKReleaseAndNull(&dataRec->graphicDefaults);
-          dataRec->graphicDefaults = attributes;
+          VKReleaseAndNull(&context_.dataRec()->graphicDefaults);
+          context_.dataRec()->graphicDefaults = attributes;
         }
         for (int64_t triple = 0; triple < count && data->position() < data->length(); ++triple) {
           const auto key = static_cast<int32_t>(data->readUInt32());
@@ -152,10 +154,10 @@ void InDesignDocument::readDocumentDefaults() {
       }
     }
     IDPacket *more = InDesignFileMgr::packetOfObject(defaults.get(), kMoreDefaultsPacket);
-    if (hasPacketData(more)) {
+    if (objects_.hasPacketData(more)) {
       VKData *data = more->data.get();
       data->skip(18);
-      if (versionCode_ > 768) {
+      if (context_.versionCode > 768) {
         ids.secondPastedSmoothShade = static_cast<int32_t>(data->readUInt32());
         data->skip(2);
         ids.fillD = ids.strokeD = static_cast<int32_t>(data->readUInt32());
@@ -166,7 +168,7 @@ void InDesignDocument::readDocumentDefaults() {
   }
 
   // Defaults of the values still unset.
-  dataRec->noneSwatchID = noneID != 0 ? noneID : 14;
+  context_.dataRec()->noneSwatchID = noneID != 0 ? noneID : 14;
   if (ids.defaultFill == 0) ids.defaultFill = 15;
   if (ids.defaultStroke == 0) ids.defaultStroke = 11;
   if (ids.colorFill == 0) ids.colorFill = 15;
@@ -174,26 +176,26 @@ void InDesignDocument::readDocumentDefaults() {
   if (ids.pastedSmoothShade == 0) ids.pastedSmoothShade = 142;
   const int32_t standard[6] = {12, 13, 17, 20, 19, 18};
   for (int index = 0; index < 6; ++index) {
-    if (dataRec->standardSwatchIDs[index] == 0) dataRec->standardSwatchIDs[index] = standard[index];
+    if (context_.dataRec()->standardSwatchIDs[index] == 0) context_.dataRec()->standardSwatchIDs[index] = standard[index];
   }
   const int32_t used[14] = {ids.defaultFill,   ids.colorFill,   ids.secondColorFill,   ids.fillE,
                             ids.defaultStroke, ids.colorStroke, ids.secondColorStroke, ids.strokeE,
                             ids.gradientFill,  ids.unusedFill,  ids.fillD,             ids.gradientStroke,
                             ids.unusedStroke,  ids.strokeD};
-  for (int32_t id : used) VKAddUniqueID(dataRec, &dataRec->usedSwatchIDs, id);
+  for (int32_t id : used) VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedSwatchIDs, id);
 
   // The model keeps the default fill and stroke, the colour fill and stroke
   // and the pasted smooth shade among its swatch ids.
-  dataRec->furtherSwatchIDs[0] = ids.defaultFill;
-  dataRec->furtherSwatchIDs[1] = ids.colorFill;
-  dataRec->furtherSwatchIDs[2] = ids.defaultStroke;
-  dataRec->furtherSwatchIDs[3] = ids.colorStroke;
-  dataRec->swatchReferenceValues[0] = ids.pastedSmoothShade;
-  dataRec->swatchReferenceValues[1] =
+  context_.dataRec()->furtherSwatchIDs[0] = ids.defaultFill;
+  context_.dataRec()->furtherSwatchIDs[1] = ids.colorFill;
+  context_.dataRec()->furtherSwatchIDs[2] = ids.defaultStroke;
+  context_.dataRec()->furtherSwatchIDs[3] = ids.colorStroke;
+  context_.dataRec()->swatchReferenceValues[0] = ids.pastedSmoothShade;
+  context_.dataRec()->swatchReferenceValues[1] =
       ids.secondPastedSmoothShade != 0 ? ids.secondPastedSmoothShade : ids.pastedSmoothShade;
-  dataRec->paperSwatchID = 15;
-  dataRec->blackSwatchID = 11;
-  dataRec->registrationSwatchID = 16;
+  context_.dataRec()->paperSwatchID = 15;
+  context_.dataRec()->blackSwatchID = 11;
+  context_.dataRec()->registrationSwatchID = 16;
 }
 
 }  // namespace vkReader

@@ -6,8 +6,10 @@
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
-#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/IDOptionGroupReader.h"
+#include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -57,13 +59,13 @@ void readMaps(VKData *data, VKArray **slot, bool styleFirst) {
 
 }  // namespace
 
-void InDesignDocument::readXMLPreferences() {
-  IDMarkerPacket *resources = resourcesObject();
-  VKXMLPreference &xml = dataRec->xmlPreference;
+void IDSettingsReader::readXMLPreferences() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
+  VKXMLPreference &xml = context_.dataRec()->xmlPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48975))) {
-    const int entries = versionCode_ > 1024 ? 5 : 3;
+    const int entries = context_.versionCode > 1024 ? 5 : 3;
     for (int entry = 1; entry <= entries && !data->isAtEnd(); ++entry) {
-      VKString *name = readString(data);
+      VKString *name = objects_.readString(data);
       const int32_t color = readLong(data);
       switch (entry) {
         case 1:
@@ -87,22 +89,22 @@ void InDesignDocument::readXMLPreferences() {
     }
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48957))) {
-    readMaps(data, &dataRec->exportMaps, true);
-    if (versionCode_ > 1279) {
-      setBit(&dataRec->xmlMapOptions, 1u << 0, readFlag(data));
-      setBit(&dataRec->xmlMapOptions, 1u << 1, readFlag(data));
-      setBit(&dataRec->xmlMapOptions, 1u << 2, readFlag(data));
+    readMaps(data, &context_.dataRec()->exportMaps, true);
+    if (context_.versionCode > 1279) {
+      setBit(&context_.dataRec()->xmlMapOptions, 1u << 0, readFlag(data));
+      setBit(&context_.dataRec()->xmlMapOptions, 1u << 1, readFlag(data));
+      setBit(&context_.dataRec()->xmlMapOptions, 1u << 2, readFlag(data));
     }
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48965)))
-    readMaps(data, &dataRec->importMaps, false);
+    readMaps(data, &context_.dataRec()->importMaps, false);
 }
 
-void InDesignDocument::readXMLImportPreference() {
-  IDMarkerPacket *resources = resourcesObject();
+void IDSettingsReader::readXMLImportPreference() {
+  IDMarkerPacket *resources = objects_.resourcesObject();
   IDPacket *options = InDesignFileMgr::packetOfObject(resources, 113675);
   if (options == nullptr) return;
-  VKXMLImportPreference &import = dataRec->xmlImportPreference;
+  VKXMLImportPreference &import = context_.dataRec()->xmlImportPreference;
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 49003))) {
     setBit(&import.flags, VKXMLImportPreference::kImportToSelected, readFlag(data));
     import.ImportStyle = readLong(data);
@@ -128,8 +130,8 @@ void InDesignDocument::readXMLImportPreference() {
   };
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
-    auto name = VKRef<VKString>::adopt(readString(data));
-    auto value = VKRef<VKString>::adopt(readString(data));
+    auto name = VKRef<VKString>::adopt(objects_.readString(data));
+    auto value = VKRef<VKString>::adopt(objects_.readString(data));
     if (name->isEqualToCString("XMediaUI_RunXSLTScriptFileName")) {
       replaceString(&import.TransformFilename, value.detach());
       continue;
@@ -142,11 +144,11 @@ void InDesignDocument::readXMLImportPreference() {
   }
 }
 
-void InDesignDocument::readXMLExportPreference() {
-  if (versionCode_ < 768) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 49000));
+void IDSettingsReader::readXMLExportPreference() {
+  if (context_.versionCode < 768) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 49000));
   if (data == nullptr) return;
-  VKXMLExportPreference &xml = dataRec->xmlExportPreference;
+  VKXMLExportPreference &xml = context_.dataRec()->xmlExportPreference;
   setBit(&xml.flags, kExportFromSelected, readFlag(data));
   xml.FileEncoding = readLong(data);
   xml.ImageConversion = readLong(data);
@@ -159,12 +161,12 @@ void InDesignDocument::readXMLExportPreference() {
   setBit(&xml.moreFlags, kCopyFormattedImages, (data->readByte() & 1) != 0);
   setBit(&xml.flags, kRuby, readFlag(data));
   setBit(&xml.flags, kExcludeDtd, readFlag(data));
-  if (versionCode_ < 1280) return;
+  if (context_.versionCode < 1280) return;
   setBit(&xml.moreFlags, kExportAllowTransform, readFlag(data));
   xml.CharacterReferences = readShort(data);
   xml.ExportUntaggedTablesFormat = readShort(data);
-  settingsExtras_.xmlExportValue = readShort(data);
-  if (versionCode_ >= 2048 || versionCode_ == 1872) {
+  context_.settingsExtras.xmlExportValue = readShort(data);
+  if (context_.versionCode >= 2048 || context_.versionCode == 1872) {
     data->skip(4);
     xml.resolution = data->readDouble();
   } else {
@@ -172,25 +174,25 @@ void InDesignDocument::readXMLExportPreference() {
   }
 }
 
-void InDesignDocument::readXMLTags() {
-  if (dataRec->xmlTags != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 48929));
+void IDSettingsReader::readXMLTags() {
+  if (context_.dataRec()->xmlTags != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 48929));
   if (data == nullptr) return;
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
-  dataRec->xmlTags = new VKArray(count > 0 ? count : 1, 8);
+  context_.dataRec()->xmlTags = new VKArray(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto tag = VKRef<VKXMLTag>::adopt(new VKXMLTag());
     VKXMLTagRec &record = tag->record;
     record.Self = readLong(data);
-    if (auto object = VKRef<IDMarkerPacket>::adopt(loadObject(record.Self))) {
+    if (auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(record.Self))) {
       if (VKData *name = packetData(InDesignFileMgr::packetOfObject(object.get(), 48943))) {
-        record.Name = VKRef<VKString>::adopt(readString(name));
-        if (versionCode_ > 768) record.values[0] = readLong(name);
+        record.Name = VKRef<VKString>::adopt(objects_.readString(name));
+        if (context_.versionCode > 768) record.values[0] = readLong(name);
       }
       if (VKData *color = packetData(InDesignFileMgr::packetOfObject(object.get(), 279)))
         record.TagColor = readLong(color);
     }
-    dataRec->xmlTags->addObject(tag.get());
+    context_.dataRec()->xmlTags->addObject(tag.get());
   }
 }
 

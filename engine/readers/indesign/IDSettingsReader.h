@@ -1,0 +1,87 @@
+#pragma once
+
+// The document settings: version history, default text attributes and
+// document defaults, document options, named grids and stroke styles, and
+// the layout, text, XML and export preferences, each from its packets of
+// the document and resources objects. It writes the data record's settings
+// and the context's settings extras, saved-by record, default swatch ids and
+// stroke styles.
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDPacket.h"
+#include "engine/readers/indesign/IDReadContext.h"
+#include "engine/readers/indesign/InDesignFileMgr.h"
+
+class VKArray;
+
+namespace vkReader {
+
+class IDObjectAccess;
+class IDOptionGroupReader;
+
+class IDSettingsReader {
+ public:
+  IDSettingsReader(IDReadContext &context, IDObjectAccess &objects, IDOptionGroupReader &options)
+      : context_(context), objects_(objects), options_(options) {}
+  IDSettingsReader(const IDSettingsReader &) = delete;
+  IDSettingsReader &operator=(const IDSettingsReader &) = delete;
+
+  void readVersionHistory();
+  void readDefaultTextAttributes();
+  void readDocumentDefaults();
+  // Document options, named grids and stroke styles.
+  void readDocumentOptions();
+  void readResourcesOption();
+  // Layout preferences.
+  void readDocumentPreference();
+  void readViewPreference();
+  void readGuidePreference();
+  void readGridPreference();
+  void readTransparencyPreference();
+  void readPasteboardPreference();
+  void readWatermarkPreference();
+  // Text preferences.
+  void readTextWrapPreference();
+  void readEndnoteOption();
+  void readTextPreferences();
+  void readStoryPreference();
+  void readAnchoredObjectSetting();
+  void readAnchoredObjectDefault();
+  void readFootnoteOption();
+  // XML preferences and tags.
+  void readXMLPreferences();
+  void readXMLImportPreference();
+  void readXMLExportPreference();
+  void readXMLTags();
+  // Export preferences.
+  void readHTMLExportPreference();
+  void readEPubExportPreferences();
+  // The EPUB accessibility strings, in this order: feature, hazard, mode,
+  // mode sufficient, summary, conforms to, certified by, credentials,
+  // report link. Nine owned slots.
+  void readEPubMetadata(VKData *data, VKRef<VKString> *group);
+
+ private:
+  void readNamedGrids(VKData *data);
+  void readStrokeStyles(VKData *data);
+
+  IDReadContext &context_;
+  IDObjectAccess &objects_;
+  IDOptionGroupReader &options_;
+};
+
+}  // namespace vkReader

@@ -1,0 +1,68 @@
+#pragma once
+
+// Colours: the UI colour list, swatches, colour groups, inks, trap presets
+// and colour-management profiles, into the data record. It reads the
+// context's default swatch ids and owns the swatch order and profiles it
+// read.
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDPacket.h"
+#include "engine/readers/indesign/IDReadContext.h"
+#include "engine/readers/indesign/InDesignFileMgr.h"
+
+class VKArray;
+class VKColorData;
+class VKInk;
+
+namespace vkReader {
+
+class IDObjectAccess;
+
+class IDSwatchReader {
+ public:
+  IDSwatchReader(IDReadContext &context, IDObjectAccess &objects)
+      : context_(context), objects_(objects) {}
+  IDSwatchReader(const IDSwatchReader &) = delete;
+  IDSwatchReader &operator=(const IDSwatchReader &) = delete;
+
+  // The UI colour list: the 37 stock colours, then the document's own.
+  void readUIColors();
+  void buildDefaultStockColors();
+  // Swatches, colour groups, inks, trap presets and profiles, in this order.
+  // The file's swatches and inks replace those of a new document.
+  void readSwatches();
+  void readColorGroups();
+  void readInks();
+  void readTrapPresets();
+  void readColorProfiles();
+  // Fills a zeroed colour record from a swatch object.
+  void readColorRecord(IDMarkerPacket *object, VKColorData *record);
+  void readInkRecord(IDMarkerPacket *object, VKInk *ink);
+  // The swatch order of the swatch list; null when the file gives none.
+  VKData *swatchOrder() const { return swatchOrder_.get(); }
+  VKBinaryDict *colorProfiles() const { return colorProfiles_.get(); }
+
+ private:
+  IDReadContext &context_;
+  IDObjectAccess &objects_;
+  bool swatchesRead_ = false;
+  bool inksRead_ = false;
+  VKRef<VKData> swatchOrder_;
+  VKRef<VKBinaryDict> colorProfiles_;
+};
+
+}  // namespace vkReader
