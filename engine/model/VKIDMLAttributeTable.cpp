@@ -12,10 +12,11 @@ const VKIDMLAttribute *VKIDMLAttributeNamed(const VKIDMLAttributeTable &table, c
 }
 
 double VKIDMLWithBit(const VKIDMLAttribute &row, double flags, bool on) {
-  const auto bits = static_cast<uint64_t>(static_cast<int64_t>(flags));
-  return static_cast<double>(on ? (bits | row.mask) : (bits & ~static_cast<uint64_t>(row.mask)));
+  const auto kept = static_cast<uint64_t>(static_cast<int64_t>(flags));
+  const uint64_t others = kept & ~static_cast<uint64_t>(row.mask);
+  return static_cast<double>(on ? (others | row.bits) : others);
 }
 
 bool VKIDMLBitSet(const VKIDMLAttribute &row, double flags) {
-  return (static_cast<uint64_t>(static_cast<int64_t>(flags)) & row.mask) != 0;
+  return (static_cast<uint64_t>(static_cast<int64_t>(flags)) & row.mask) == row.bits;
 }

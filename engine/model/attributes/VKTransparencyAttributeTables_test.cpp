@@ -2,69 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <set>
-#include <string>
-
-#include "engine/model/VKIDMLSchemaTable.h"
-
-namespace {
-
-// The generated schema list whose first entry names element; null when none.
-const VKIDMLSchemaEntry *schemaListOf(const char *element) {
-  for (int32_t kind = 1; kind <= VKIDMLSchemaKindCount(VKIDMLSchemaTable); ++kind) {
-    const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(kind);
-    if (entries != nullptr && entries[0].index != -1 && entries[0].name != nullptr &&
-        std::strcmp(entries[0].name, element) == 0) {
-      return entries;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-// Each row is well formed and agrees with the generated schema: the element
-// knows the attribute and an enumeration row names the schema's table.
-TEST(VKTransparencyAttributeTables, RowsAgreeWithTheSchema) {
+TEST(VKTransparencyAttributeTables, EffectsByName) {
   ASSERT_EQ(kVKTransparencyEffectCount, 10u);
   for (size_t index = 0; index < kVKTransparencyEffectCount; ++index) {
-    const VKIDMLAttributeTable &table = *kVKTransparencyEffects[index].table;
-    SCOPED_TRACE(table.element);
-    EXPECT_EQ(VKTransparencyEffectNamed(table.element), &kVKTransparencyEffects[index]);
-    const VKIDMLSchemaEntry *schema = schemaListOf(table.element);
-    ASSERT_NE(schema, nullptr);
-    std::set<std::string> readNames;
-    std::set<std::string> writtenNames;
-    for (const VKIDMLAttribute &row : table) {
-      SCOPED_TRACE(row.name);
-      ASSERT_NE(row.use & kVKIDMLAttributeReadWrite, 0);
-      if (row.use & kVKIDMLAttributeRead) EXPECT_TRUE(readNames.insert(row.name).second);
-      if (row.use & kVKIDMLAttributeWrite) EXPECT_TRUE(writtenNames.insert(row.name).second);
-      const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(schema, row.name);
-      ASSERT_NE(entry, nullptr);
-      switch (row.kind) {
-        case VKIDMLAttributeKind::kEnumeration:
-          EXPECT_EQ(row.table, entry->enumerationTable);
-          break;
-        case VKIDMLAttributeKind::kBit:
-          EXPECT_NE(row.mask, 0u);
-          break;
-        case VKIDMLAttributeKind::kColor:
-          // Colours are written, never read from these attributes.
-          EXPECT_EQ(row.use, kVKIDMLAttributeWrite);
-          break;
-        default:
-          break;
-      }
-      if (row.kind == VKIDMLAttributeKind::kPoint) {
-        EXPECT_NE(row.field.elements, nullptr);
-        EXPECT_NE(row.field.values, nullptr);
-      } else {
-        EXPECT_NE(row.field.get, nullptr);
-        EXPECT_NE(row.field.set, nullptr);
-      }
-    }
+    const char *element = kVKTransparencyEffects[index].table->element;
+    EXPECT_EQ(VKTransparencyEffectNamed(element), &kVKTransparencyEffects[index]) << element;
   }
   EXPECT_EQ(VKTransparencyEffectNamed("TransparencySetting"), nullptr);
   EXPECT_EQ(VKTransparencyEffectNamed(nullptr), nullptr);

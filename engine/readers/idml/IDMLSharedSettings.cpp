@@ -23,6 +23,7 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/classes/VKWrapAndContour.h"
+#include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
@@ -70,9 +71,13 @@ void IDMLReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
     case VKIDMLAttributeKind::kInteger:
       row.field.set(record, tokenAsInt());
       break;
-    case VKIDMLAttributeKind::kEnumeration:
-      row.field.set(record, tokenAsEnum(row.table));
+    case VKIDMLAttributeKind::kEnumeration: {
+      const int32_t value = tokenAsEnum(row.table);
+      row.field.set(record, row.conversion == kVKIDMLConvertImageResolution
+                                ? VKImageResolutionFromIndex(value)
+                                : value);
       break;
+    }
     case VKIDMLAttributeKind::kBoolean:
       row.field.set(record, tokenIsTrue() ? 1 : 0);
       break;
@@ -85,6 +90,19 @@ void IDMLReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
     case VKIDMLAttributeKind::kColor:
       // Colour rows are written only: the reader keeps the record's swatch.
       break;
+    case VKIDMLAttributeKind::kText: {
+      VKString **slot = row.field.text(record);
+      VKReleaseAndNull(slot);
+      *slot = row.decoding == kVKIDMLNameDecoding ? tokenAsString(nullptr)
+                                                  : tokenAsPlainString(row.decoding);
+      break;
+    }
+    case VKIDMLAttributeKind::kPathList: {
+      VKArray **slot = row.field.list(record);
+      if (row.variant == kVKIDMLPathListUnlessGiven && *slot != nullptr) break;
+      readPathList(slot);
+      break;
+    }
   }
 }
 
