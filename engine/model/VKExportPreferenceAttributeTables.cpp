@@ -59,16 +59,6 @@ double schemaImageSize(double code) {
   return code == kSizeRelativeToPageWidth ? kSizeRelativeToTextFlow : code;
 }
 
-template <size_t N>
-constexpr VKIDMLAttributeTable table(const char *element, const VKIDMLAttribute (&rows)[N]) {
-  return {element, rows, N};
-}
-template <size_t N>
-constexpr VKIDMLAttributeTable table(const char *element,
-                                     const std::array<VKIDMLAttribute, N> &rows) {
-  return {element, rows.data(), N};
-}
-
 // One text of a record's accessibility metadata.
 template <typename RecordType, int32_t Place>
 struct AccessibilityText {
@@ -98,15 +88,6 @@ constexpr std::array<VKIDMLAttribute, 9> accessibilityRows() {
       accessibility<Record, VKEpubAccessibility::kCredentials>("EpubAccessibilityCredentials"),
       accessibility<Record, VKEpubAccessibility::kReportLink>("EpubAccessibilityReportLink"),
   };
-}
-
-template <size_t N, size_t M>
-constexpr std::array<VKIDMLAttribute, N + M> join(const VKIDMLAttribute (&first)[N],
-                                                  const std::array<VKIDMLAttribute, M> &then) {
-  std::array<VKIDMLAttribute, N + M> all{};
-  for (size_t index = 0; index < N; ++index) all[index] = first[index];
-  for (size_t index = 0; index < M; ++index) all[N + index] = then[index];
-  return all;
 }
 
 using EPub = VKEPubExportPreference;
@@ -189,7 +170,7 @@ constexpr VKIDMLAttribute kEPub[] = {
         .from(kVersion19),
     VKIDMLBit<&EPub::flags>("AllowTextScalingForAnimation", 1u << 15, kRead),
 };
-constexpr auto kEPubRows = join(kEPub, accessibilityRows<EPub>());
+constexpr auto kEPubRows = VKIDMLJoinRows(std::to_array(kEPub), accessibilityRows<EPub>());
 
 using Fixed = VKEPubFixedLayoutExportPreference;
 constexpr VKIDMLAttribute kFixed[] = {
@@ -222,7 +203,7 @@ constexpr VKIDMLAttribute kFixed[] = {
                                                         kSpreadControlTable),
     VKIDMLEnumeration<&Fixed::EpubNavigationStyles>("EpubNavigationStyles", kNavigationTable),
 };
-constexpr auto kFixedRows = join(kFixed, accessibilityRows<Fixed>());
+constexpr auto kFixedRows = VKIDMLJoinRows(std::to_array(kFixed), accessibilityRows<Fixed>());
 
 using HTML = VKHTMLExportPreference;
 constexpr VKIDMLAttribute kHTML[] = {
@@ -281,7 +262,8 @@ constexpr VKIDMLAttribute kHTML[] = {
 }  // namespace
 
 const VKIDMLAttributeTable kVKEPubExportPreferenceAttributes =
-    table("EPubExportPreference", kEPubRows);
+    VKIDMLTableOf("EPubExportPreference", kEPubRows);
 const VKIDMLAttributeTable kVKEPubFixedLayoutExportPreferenceAttributes =
-    table("EPubFixedLayoutExportPreference", kFixedRows);
-const VKIDMLAttributeTable kVKHTMLExportPreferenceAttributes = table("HTMLExportPreference", kHTML);
+    VKIDMLTableOf("EPubFixedLayoutExportPreference", kFixedRows);
+const VKIDMLAttributeTable kVKHTMLExportPreferenceAttributes =
+    VKIDMLTableOf("HTMLExportPreference", kHTML);

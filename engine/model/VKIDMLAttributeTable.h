@@ -10,6 +10,7 @@
 // (VKIDMLFieldOf), so one table serves records of any layout. Numbers pass
 // as doubles, which hold every integer field exactly.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -59,6 +60,8 @@ enum VKIDMLConversion : uint8_t {
   // An image resolution kept in pixels per inch, spelled through the
   // resolution table's index.
   kVKIDMLConvertImageResolution,
+  // A number kept as a fraction, spelled as a percentage.
+  kVKIDMLConvertPercentage,
 };
 
 // Reads and stores one field of a record passed as a pointer to its start.
@@ -199,11 +202,6 @@ struct VKIDMLAttribute {
     row.lastVersion = version;
     return row;
   }
-  constexpr VKIDMLAttribute only(uint8_t side) const {
-    VKIDMLAttribute row = *this;
-    row.use = side;
-    return row;
-  }
   constexpr VKIDMLAttribute converted(uint8_t how) const {
     VKIDMLAttribute row = *this;
     row.conversion = how;
@@ -225,6 +223,28 @@ struct VKIDMLAttributeTable {
   const VKIDMLAttribute *begin() const { return rows; }
   const VKIDMLAttribute *end() const { return rows + count; }
 };
+
+// The table of element over a list of rows that outlives it.
+template <size_t N>
+constexpr VKIDMLAttributeTable VKIDMLTableOf(const char *element,
+                                             const VKIDMLAttribute (&rows)[N]) {
+  return {element, rows, N};
+}
+template <size_t N>
+constexpr VKIDMLAttributeTable VKIDMLTableOf(const char *element,
+                                             const std::array<VKIDMLAttribute, N> &rows) {
+  return {element, rows.data(), N};
+}
+
+// The rows of first followed by those of then.
+template <size_t N, size_t M>
+constexpr std::array<VKIDMLAttribute, N + M> VKIDMLJoinRows(
+    const std::array<VKIDMLAttribute, N> &first, const std::array<VKIDMLAttribute, M> &then) {
+  std::array<VKIDMLAttribute, N + M> all{};
+  for (size_t index = 0; index < N; ++index) all[index] = first[index];
+  for (size_t index = 0; index < M; ++index) all[N + index] = then[index];
+  return all;
+}
 
 // The row named name that side uses; null when there is none.
 const VKIDMLAttribute *VKIDMLAttributeNamed(const VKIDMLAttributeTable &table, const char *name,
@@ -258,16 +278,16 @@ template <auto... Member>
 constexpr VKIDMLAttribute VKIDMLBoolean(const char *name, uint8_t use = kVKIDMLAttributeReadWrite) {
   return {name, VKIDMLAttributeKind::kBoolean, VKIDMLFieldOf<Member...>(), 0, 0, use};
 }
-template <auto Member>
-constexpr VKIDMLAttribute VKIDMLBit(const char *name, uint32_t mask,
-                                    uint8_t use = kVKIDMLAttributeReadWrite) {
-  return {name, VKIDMLAttributeKind::kBit, VKIDMLFieldOf<Member>(), 0, mask, use, 0, nullptr, mask};
-}
 // Bits under mask that are true when they equal bits.
 template <auto Member>
 constexpr VKIDMLAttribute VKIDMLBits(const char *name, uint32_t mask, uint32_t bits,
                                      uint8_t use = kVKIDMLAttributeReadWrite) {
   return {name, VKIDMLAttributeKind::kBit, VKIDMLFieldOf<Member>(), 0, mask, use, 0, nullptr, bits};
+}
+template <auto Member>
+constexpr VKIDMLAttribute VKIDMLBit(const char *name, uint32_t mask,
+                                    uint8_t use = kVKIDMLAttributeReadWrite) {
+  return VKIDMLBits<Member>(name, mask, mask, use);
 }
 template <auto Member>
 constexpr VKIDMLAttribute VKIDMLColor(const char *name, uint8_t variant,

@@ -9,6 +9,7 @@
 #include "engine/model/VKDocumentPreferences.h"
 #include "engine/model/VKExportPreferenceAttributeTables.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKLayoutPreferenceAttributeTables.h"
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
 
 namespace {
@@ -39,6 +40,9 @@ const VKIDMLAttributeTable *const kAllTables[] = {
     &kVKEPubExportPreferenceAttributes,
     &kVKEPubFixedLayoutExportPreferenceAttributes,
     &kVKHTMLExportPreferenceAttributes,
+    &kVKGridPreferenceAttributes,
+    &kVKGuidePreferenceAttributes,
+    &kVKMarginPreferenceAttributes,
 };
 
 }  // namespace

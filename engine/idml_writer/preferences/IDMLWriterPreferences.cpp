@@ -2,10 +2,12 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKLayoutPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKAppRegion.h"
 
@@ -17,7 +19,6 @@ constexpr int32_t kVersion13_1 = 3344;
 constexpr int32_t kIntentTable = 70;
 constexpr int32_t kPageBindingTable = 177;
 constexpr int32_t kColumnDirectionTable = 119;
-constexpr int32_t kBaselineGridRelativeTable = 20;
 constexpr int32_t kMeasurementUnitsTable = 164;
 constexpr int32_t kRulerOriginTable = 224;
 constexpr int32_t kChapterNumberSourceTable = 35;
@@ -265,19 +266,8 @@ int32_t IDMLWriter::writeGridPreference() {
   const VKGridPreference &grid = documentData->gridPreference;
   indent(1);
   beginElement("GridPreference");
-  writeBoolAttribute("DocumentGridShown", grid.flags & VKGridPreference::kDocumentGridShown);
-  writeBoolAttribute("DocumentGridSnapto", grid.flags & VKGridPreference::kDocumentGridSnapto);
-  writeNumberAttribute("HorizontalGridlineDivision", grid.HorizontalGridlineDivision);
-  writeNumberAttribute("VerticalGridlineDivision", grid.VerticalGridlineDivision);
-  writeNumberAttribute("HorizontalGridSubdivision", grid.HorizontalGridSubdivision);
-  writeNumberAttribute("VerticalGridSubdivision", grid.VerticalGridSubdivision);
-  writeBoolAttribute("GridsInBack", grid.flags & VKGridPreference::kGridsInBack);
-  writeBoolAttribute("BaselineGridShown", grid.flags & VKGridPreference::kBaselineGridShown);
-  writeNumberAttribute("BaselineStart", grid.BaselineStart);
-  writeNumberAttribute("BaselineDivision", grid.BaselineDivision);
-  writeNumberAttribute("BaselineViewThreshold", grid.BaselineViewThreshold * 100.0);
-  writeEnumAttribute("BaselineGridRelativeOption", kBaselineGridRelativeTable,
-                     grid.BaselineGridRelativeOption);
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKGridPreferenceAttributes, targetVersion).inTableOrder(), &grid);
   closeTag(false);
   indent(2);
   beginProperties();
@@ -296,11 +286,8 @@ int32_t IDMLWriter::writeGuidePreference() {
   const VKGuidePreference &guides = documentData->guidePreference;
   indent(1);
   beginElement("GuidePreference");
-  writeBoolAttribute("GuidesInBack", guides.flags & VKGuidePreference::kGuidesInBack);
-  writeBoolAttribute("GuidesShown", guides.flags & VKGuidePreference::kGuidesShown);
-  writeBoolAttribute("GuidesLocked", guides.flags & VKGuidePreference::kGuidesLocked);
-  writeBoolAttribute("GuidesSnapto", guides.flags & VKGuidePreference::kGuidesSnapto);
-  writeNumberAttribute("RulerGuidesViewThreshold", guides.RulerGuidesViewThreshold * 100.0);
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKGuidePreferenceAttributes, targetVersion).inTableOrder(), &guides);
   closeTag(false);
   indent(2);
   beginProperties();
@@ -314,16 +301,11 @@ int32_t IDMLWriter::writeGuidePreference() {
 }
 
 int32_t IDMLWriter::writeDocumentMarginPreference() {
-  const VKMarginPreference &margins = documentData->marginPreference;
   indent(1);
   beginElement("MarginPreference");
-  writeIntAttribute("ColumnCount", margins.ColumnCount);
-  writeNumberAttribute("ColumnGutter", margins.ColumnGutter);
-  writeNumberAttribute("Top", margins.Top);
-  writeNumberAttribute("Bottom", margins.Bottom);
-  writeNumberAttribute("Left", margins.Left);
-  writeNumberAttribute("Right", margins.Right);
-  writeEnumAttribute("ColumnDirection", kColumnDirectionTable, margins.ColumnDirection);
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKMarginPreferenceAttributes, targetVersion).inTableOrder(),
+      &documentData->marginPreference);
   closeTag(true);
   return 0;
 }

@@ -29,16 +29,6 @@ double innerShadowSize(double size) {
   return size > kLargestInnerShadowSize ? kLargestInnerShadowSize : size;
 }
 
-template <size_t N>
-constexpr VKIDMLAttributeTable table(const char *element, const VKIDMLAttribute (&rows)[N]) {
-  return {element, rows, N};
-}
-template <size_t N>
-constexpr VKIDMLAttributeTable table(const char *element,
-                                     const std::array<VKIDMLAttribute, N> &rows) {
-  return {element, rows.data(), N};
-}
-
 using Blending = VKBlendingSetting;
 constexpr VKIDMLAttribute kBlending[] = {
     VKIDMLEnumeration<&Blending::blendMode>("BlendMode", kBlendModeTable),
@@ -106,19 +96,11 @@ constexpr std::array<VKIDMLAttribute, 8> glowRows() {
   };
 }
 
-template <size_t N>
-constexpr std::array<VKIDMLAttribute, N + 1> withRow(const std::array<VKIDMLAttribute, N> &rows,
-                                                     const VKIDMLAttribute &last) {
-  std::array<VKIDMLAttribute, N + 1> all{};
-  for (size_t index = 0; index < N; ++index) all[index] = rows[index];
-  all[N] = last;
-  return all;
-}
-
 constexpr auto kOuterGlow = glowRows<VKOuterGlowSetting>();
 constexpr auto kInnerGlow =
-    withRow(glowRows<VKInnerGlowSetting>(),
-            VKIDMLEnumeration<&VKInnerGlowSetting::source>("Source", kGlowSourceTable));
+    VKIDMLJoinRows(glowRows<VKInnerGlowSetting>(),
+                   std::array<VKIDMLAttribute, 1>{
+                       VKIDMLEnumeration<&VKInnerGlowSetting::source>("Source", kGlowSourceTable)});
 
 using Bevel = VKBevelAndEmbossSetting;
 constexpr VKIDMLAttribute kBevelAndEmboss[] = {
@@ -184,20 +166,24 @@ void *recordOf(VKTransparencyGroup *group) {
 
 }  // namespace
 
-const VKIDMLAttributeTable kVKBlendingSettingAttributes = table("BlendingSetting", kBlending);
-const VKIDMLAttributeTable kVKDropShadowSettingAttributes = table("DropShadowSetting", kDropShadow);
-const VKIDMLAttributeTable kVKFeatherSettingAttributes = table("FeatherSetting", kFeather);
+const VKIDMLAttributeTable kVKBlendingSettingAttributes =
+    VKIDMLTableOf("BlendingSetting", kBlending);
+const VKIDMLAttributeTable kVKDropShadowSettingAttributes =
+    VKIDMLTableOf("DropShadowSetting", kDropShadow);
+const VKIDMLAttributeTable kVKFeatherSettingAttributes = VKIDMLTableOf("FeatherSetting", kFeather);
 const VKIDMLAttributeTable kVKInnerShadowSettingAttributes =
-    table("InnerShadowSetting", kInnerShadow);
-const VKIDMLAttributeTable kVKOuterGlowSettingAttributes = table("OuterGlowSetting", kOuterGlow);
-const VKIDMLAttributeTable kVKInnerGlowSettingAttributes = table("InnerGlowSetting", kInnerGlow);
+    VKIDMLTableOf("InnerShadowSetting", kInnerShadow);
+const VKIDMLAttributeTable kVKOuterGlowSettingAttributes =
+    VKIDMLTableOf("OuterGlowSetting", kOuterGlow);
+const VKIDMLAttributeTable kVKInnerGlowSettingAttributes =
+    VKIDMLTableOf("InnerGlowSetting", kInnerGlow);
 const VKIDMLAttributeTable kVKBevelAndEmbossSettingAttributes =
-    table("BevelAndEmbossSetting", kBevelAndEmboss);
-const VKIDMLAttributeTable kVKSatinSettingAttributes = table("SatinSetting", kSatin);
+    VKIDMLTableOf("BevelAndEmbossSetting", kBevelAndEmboss);
+const VKIDMLAttributeTable kVKSatinSettingAttributes = VKIDMLTableOf("SatinSetting", kSatin);
 const VKIDMLAttributeTable kVKDirectionalFeatherSettingAttributes =
-    table("DirectionalFeatherSetting", kDirectionalFeather);
+    VKIDMLTableOf("DirectionalFeatherSetting", kDirectionalFeather);
 const VKIDMLAttributeTable kVKGradientFeatherSettingAttributes =
-    table("GradientFeatherSetting", kGradientFeather);
+    VKIDMLTableOf("GradientFeatherSetting", kGradientFeather);
 
 const VKTransparencyEffect kVKTransparencyEffects[] = {
     {&kVKBlendingSettingAttributes, recordOf<&VKTransparencyGroup::blending>},

@@ -66,7 +66,8 @@ int32_t IDMLReader::readEffectSettings(VKTransparencyGroup *group) {
 void IDMLReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
   switch (row.kind) {
     case VKIDMLAttributeKind::kNumber:
-      row.field.set(record, tokenAsDouble());
+      row.field.set(record, row.conversion == kVKIDMLConvertPercentage ? tokenAsDouble() / 100
+                                                                       : tokenAsDouble());
       break;
     case VKIDMLAttributeKind::kInteger:
       row.field.set(record, tokenAsInt());
