@@ -19,12 +19,7 @@ constexpr double kSmallestMidpoint = 13;
 constexpr double kLargestMidpoint = 87;
 constexpr double kEvenMidpoint = 50;
 
-constexpr const char *kSettingNames[kVKTransparencyGroupCount] = {
-    "TransparencySetting",
-    "StrokeTransparencySetting",
-    "FillTransparencySetting",
-    "ContentTransparencySetting",
-};
+const char *const *const kSettingNames = kVKTransparencyGroupElements;
 
 // One stored opacity gradient stop.
 struct OpacityStop {

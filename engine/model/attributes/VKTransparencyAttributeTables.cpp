@@ -199,6 +199,21 @@ const VKTransparencyEffect kVKTransparencyEffects[] = {
 };
 const size_t kVKTransparencyEffectCount = std::size(kVKTransparencyEffects);
 
+const char *const kVKTransparencyGroupElements[kVKTransparencyGroupCount] = {
+    "TransparencySetting",
+    "StrokeTransparencySetting",
+    "FillTransparencySetting",
+    "ContentTransparencySetting",
+};
+
+int32_t VKTransparencyGroupNamed(const char *name) {
+  if (name == nullptr) return -1;
+  for (int32_t group = 0; group < kVKTransparencyGroupCount; ++group) {
+    if (std::strcmp(kVKTransparencyGroupElements[group], name) == 0) return group;
+  }
+  return -1;
+}
+
 const VKTransparencyEffect *VKTransparencyEffectNamed(const char *name) {
   if (name == nullptr) return nullptr;
   for (const VKTransparencyEffect &effect : kVKTransparencyEffects) {

@@ -39,5 +39,11 @@ extern const VKIDMLAttributeTable kVKGradientFeatherSettingAttributes;
 extern const VKTransparencyEffect kVKTransparencyEffects[];
 extern const size_t kVKTransparencyEffectCount;
 
+// The elements of the four groups, by VKTransparencyGroupIndex.
+extern const char *const kVKTransparencyGroupElements[kVKTransparencyGroupCount];
+
+// The group whose element is named name; -1 for another name.
+int32_t VKTransparencyGroupNamed(const char *name);
+
 // The setting whose element is named name; null for another name.
 const VKTransparencyEffect *VKTransparencyEffectNamed(const char *name);
