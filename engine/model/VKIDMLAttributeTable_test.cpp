@@ -43,6 +43,7 @@ const VKIDMLAttributeTable *const kAllTables[] = {
     &kVKGridPreferenceAttributes,
     &kVKGuidePreferenceAttributes,
     &kVKMarginPreferenceAttributes,
+    &kVKLayoutAdjustmentPreferenceAttributes,
 };
 
 }  // namespace

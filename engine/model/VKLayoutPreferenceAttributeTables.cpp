@@ -47,9 +47,26 @@ constexpr VKIDMLAttribute kMargin[] = {
     VKIDMLEnumeration<&Margin::ColumnDirection>("ColumnDirection", kColumnDirectionTable),
 };
 
+using LayoutAdjustment = VKLayoutAdjustmentPreference;
+constexpr VKIDMLAttribute kLayoutAdjustment[] = {
+    VKIDMLBit<&LayoutAdjustment::flags>("EnableLayoutAdjustment",
+                                        LayoutAdjustment::kEnableLayoutAdjustment),
+    VKIDMLNumber<&LayoutAdjustment::SnapZone>("SnapZone"),
+    VKIDMLBit<&LayoutAdjustment::flags>("AllowGraphicsToResize",
+                                        LayoutAdjustment::kAllowGraphicsToResize),
+    VKIDMLBit<&LayoutAdjustment::flags>("AllowRulerGuidesToMove",
+                                        LayoutAdjustment::kAllowRulerGuidesToMove),
+    VKIDMLBit<&LayoutAdjustment::flags>("IgnoreRulerGuideAlignments",
+                                        LayoutAdjustment::kIgnoreRulerGuideAlignments),
+    VKIDMLBit<&LayoutAdjustment::flags>("IgnoreObjectOrLayerLocks",
+                                        LayoutAdjustment::kIgnoreObjectOrLayerLocks),
+};
+
 }  // namespace
 
 const VKIDMLAttributeTable kVKGridPreferenceAttributes = VKIDMLTableOf("GridPreference", kGrid);
 const VKIDMLAttributeTable kVKGuidePreferenceAttributes = VKIDMLTableOf("GuidePreference", kGuide);
 const VKIDMLAttributeTable kVKMarginPreferenceAttributes =
     VKIDMLTableOf("MarginPreference", kMargin);
+const VKIDMLAttributeTable kVKLayoutAdjustmentPreferenceAttributes =
+    VKIDMLTableOf("LayoutAdjustmentPreference", kLayoutAdjustment);

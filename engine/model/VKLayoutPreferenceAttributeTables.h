@@ -1,6 +1,7 @@
 #pragma once
 
-// The attribute tables of the grid, guide and margin elements of
+// The attribute tables of the grid, guide, margin and layout adjustment
+// elements of
 // Preferences.xml, which the IDML reader fills the document's records from
 // and the writer writes them with, in written order.
 
@@ -9,3 +10,4 @@
 extern const VKIDMLAttributeTable kVKGridPreferenceAttributes;
 extern const VKIDMLAttributeTable kVKGuidePreferenceAttributes;
 extern const VKIDMLAttributeTable kVKMarginPreferenceAttributes;
+extern const VKIDMLAttributeTable kVKLayoutAdjustmentPreferenceAttributes;

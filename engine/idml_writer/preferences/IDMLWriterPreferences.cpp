@@ -429,25 +429,22 @@ int32_t IDMLWriter::writeChapterNumberPreference() {
 
 int32_t IDMLWriter::writeLayoutAdjustmentPreference() {
   const VKLayoutAdjustmentPreference &layout = documentData->layoutAdjustmentPreference;
-  const uint32_t flags = layout.flags;
-  indent(1);
-  beginElement("LayoutAdjustmentPreference");
-  writeBoolAttribute("EnableLayoutAdjustment",
-                     flags & VKLayoutAdjustmentPreference::kEnableLayoutAdjustment);
+  const VKIDMLAttributeTable &table = kVKLayoutAdjustmentPreferenceAttributes;
+  const VKIDMLAttribute *snapZone = VKIDMLAttributeNamed(table, "SnapZone", kVKIDMLAttributeWrite);
   const int32_t horizontalUnits = VKNormalizeMeasurementUnits(
       documentData->viewPreference.HorizontalMeasurementUnits, applicationRegionCode());
-  if (!(flags & kSnapZoneSet) && (horizontalUnits == kMillimeters || horizontalUnits == kCentimeters)) {
-    writeAttribute("SnapZone", kMetricSnapZone);
-  } else {
-    writeNumberAttribute("SnapZone", layout.SnapZone);
+  const bool metricZone = !(layout.flags & kSnapZoneSet) &&
+                          (horizontalUnits == kMillimeters || horizontalUnits == kCentimeters);
+  indent(1);
+  beginElement("LayoutAdjustmentPreference");
+  const IDMLWriterTableRows rows(table, targetVersion);
+  for (const VKIDMLAttribute *row : rows.inTableOrder()) {
+    if (row == snapZone && metricZone) {
+      writeAttribute("SnapZone", kMetricSnapZone);
+    } else {
+      IDMLWriteAttributeRow(this, *row, &layout);
+    }
   }
-  writeBoolAttribute("AllowGraphicsToResize", flags & VKLayoutAdjustmentPreference::kAllowGraphicsToResize);
-  writeBoolAttribute("AllowRulerGuidesToMove",
-                     flags & VKLayoutAdjustmentPreference::kAllowRulerGuidesToMove);
-  writeBoolAttribute("IgnoreRulerGuideAlignments",
-                     flags & VKLayoutAdjustmentPreference::kIgnoreRulerGuideAlignments);
-  writeBoolAttribute("IgnoreObjectOrLayerLocks",
-                     flags & VKLayoutAdjustmentPreference::kIgnoreObjectOrLayerLocks);
   closeTag(true);
   return 0;
 }

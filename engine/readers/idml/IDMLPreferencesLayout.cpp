@@ -197,18 +197,8 @@ int32_t IDMLReader::readGridPreference() {
 }
 
 int32_t IDMLReader::readLayoutAdjustmentPreference() {
-  VKLayoutAdjustmentPreference &record = dataRec->layoutAdjustmentPreference;
-  return readElementItems("LayoutAdjustmentPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    const int32_t bit = indexIn(
-        name, {"", "EnableLayoutAdjustment", "AllowGraphicsToResize", "AllowRulerGuidesToMove",
-               "IgnoreRulerGuideAlignments", "IgnoreObjectOrLayerLocks"});
-    if (bit > 0)
-      setFlag(&record.flags, 1u << bit, tokenIsTrue());
-    else if (name == "SnapZone")
-      record.SnapZone = tokenAsDouble();
-    return 0;
-  });
+  return readAttributeTable(kVKLayoutAdjustmentPreferenceAttributes,
+                            &dataRec->layoutAdjustmentPreference);
 }
 
 int32_t IDMLReader::readCjkGridPreference() {
