@@ -29,6 +29,7 @@ enum class VKIDMLAttributeKind : uint8_t {
   kPoint,        // two numbers, kept in a double[2] field
   kText,         // a text, kept as a VKString
   kPathList,     // paths separated by spaces, kept as a VKArray of VKStrings
+  kConstant,     // written as the row's fallback text whatever the record holds
 };
 
 // Which side of the conversion uses a row.
@@ -317,6 +318,13 @@ constexpr VKIDMLAttribute VKIDMLText(const char *name, int32_t decoding, uint32_
                                      const char *fallback = nullptr) {
   return VKIDMLTextReached<vkIDMLAttributeDetail::MemberReach<Member...>>(name, decoding, escape,
                                                                           style, fallback);
+}
+// An attribute the writer always writes as text; the reader keeps nothing.
+constexpr VKIDMLAttribute VKIDMLConstant(const char *name, const char *text) {
+  VKIDMLAttribute row{name, VKIDMLAttributeKind::kConstant, VKIDMLFieldAccess{}};
+  row.use = kVKIDMLAttributeWrite;
+  row.fallback = text;
+  return row;
 }
 // A path list written escaped with escape, or as fallback without a list.
 template <auto Member>

@@ -40,6 +40,7 @@ const VKIDMLAttributeTable *const kAllTables[] = {
     &kVKEPubExportPreferenceAttributes,
     &kVKEPubFixedLayoutExportPreferenceAttributes,
     &kVKHTMLExportPreferenceAttributes,
+    &kVKDocumentPreferenceAttributes,
     &kVKGridPreferenceAttributes,
     &kVKGuidePreferenceAttributes,
     &kVKMarginPreferenceAttributes,
@@ -94,6 +95,10 @@ TEST(VKIDMLAttributeTable, RowsAgreeWithTheSchema) {
           break;
         case VKIDMLAttributeKind::kPathList:
           EXPECT_TRUE(row.field.list && row.field.listValue);
+          break;
+        case VKIDMLAttributeKind::kConstant:
+          EXPECT_EQ(row.use, kVKIDMLAttributeWrite);
+          EXPECT_NE(row.fallback, nullptr);
           break;
         default:
           EXPECT_TRUE(row.field.get && row.field.set);

@@ -7,6 +7,43 @@ namespace {
 // Enumeration-name tables.
 constexpr int32_t kBaselineGridRelativeTable = 20;
 constexpr int32_t kColumnDirectionTable = 119;
+constexpr int32_t kIntentTable = 70;
+constexpr int32_t kPageBindingTable = 177;
+
+using Document = VKDocumentPreference;
+constexpr VKIDMLAttribute kDocument[] = {
+    VKIDMLNumber<&Document::PageHeight>("PageHeight"),
+    VKIDMLNumber<&Document::PageWidth>("PageWidth"),
+    VKIDMLBit<&Document::flags>("CreatePrimaryTextFrame", Document::kCreatePrimaryTextFrame),
+    VKIDMLConstant("PagesPerDocument", "1"),
+    VKIDMLBit<&Document::flags>("FacingPages", Document::kFacingPages),
+    VKIDMLNumber<&Document::DocumentBleedTopOffset>("DocumentBleedTopOffset"),
+    VKIDMLNumber<&Document::DocumentBleedBottomOffset>("DocumentBleedBottomOffset"),
+    VKIDMLNumber<&Document::DocumentBleedInsideOrLeftOffset>("DocumentBleedInsideOrLeftOffset"),
+    VKIDMLNumber<&Document::DocumentBleedOutsideOrRightOffset>("DocumentBleedOutsideOrRightOffset"),
+    VKIDMLBit<&Document::flags>("DocumentBleedUniformSize", Document::kDocumentBleedUniformSize),
+    VKIDMLNumber<&Document::SlugTopOffset>("SlugTopOffset"),
+    VKIDMLNumber<&Document::SlugBottomOffset>("SlugBottomOffset"),
+    VKIDMLNumber<&Document::SlugInsideOrLeftOffset>("SlugInsideOrLeftOffset"),
+    VKIDMLNumber<&Document::SlugRightOrOutsideOffset>("SlugRightOrOutsideOffset"),
+    VKIDMLBit<&Document::flags>("DocumentSlugUniformSize", Document::kDocumentSlugUniformSize),
+    VKIDMLBit<&Document::flags>("PreserveLayoutWhenShuffling",
+                                Document::kPreserveLayoutWhenShuffling),
+    VKIDMLBit<&Document::flags>("AllowPageShuffle", Document::kAllowPageShuffle),
+    VKIDMLBit<&Document::flags>("OverprintBlack", Document::kOverprintBlack),
+    VKIDMLBit<&Document::flags>("ColumnGuideLocked", Document::kColumnGuideLocked),
+    VKIDMLEnumeration<&Document::Intent>("Intent", kIntentTable),
+    VKIDMLEnumeration<&Document::PageBinding>("PageBinding", kPageBindingTable),
+    VKIDMLEnumeration<&Document::ColumnDirection>("ColumnDirection", kColumnDirectionTable),
+    // A master text frame is written only with a primary text frame.
+    VKIDMLBit<&Document::flags>("MasterTextFrame", Document::kMasterTextFrame,
+                                kVKIDMLAttributeRead),
+    VKIDMLBits<&Document::flags>(
+        "MasterTextFrame", Document::kCreatePrimaryTextFrame | Document::kMasterTextFrame,
+        Document::kCreatePrimaryTextFrame | Document::kMasterTextFrame, kVKIDMLAttributeWrite),
+    VKIDMLBit<&Document::flags>("SnippetImportUsesOriginalLocation",
+                                Document::kSnippetImportUsesOriginalLocation),
+};
 
 using Grid = VKGridPreference;
 constexpr VKIDMLAttribute kGrid[] = {
@@ -64,6 +101,8 @@ constexpr VKIDMLAttribute kLayoutAdjustment[] = {
 
 }  // namespace
 
+const VKIDMLAttributeTable kVKDocumentPreferenceAttributes =
+    VKIDMLTableOf("DocumentPreference", kDocument);
 const VKIDMLAttributeTable kVKGridPreferenceAttributes = VKIDMLTableOf("GridPreference", kGrid);
 const VKIDMLAttributeTable kVKGuidePreferenceAttributes = VKIDMLTableOf("GuidePreference", kGuide);
 const VKIDMLAttributeTable kVKMarginPreferenceAttributes =

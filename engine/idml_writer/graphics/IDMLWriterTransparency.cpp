@@ -81,6 +81,9 @@ class EffectWriter {
         color(row.name, static_cast<int32_t>(kept), static_cast<int32_t>(defaultValue), row.variant);
         break;
       case VKIDMLAttributeKind::kPoint:
+      case VKIDMLAttributeKind::kText:
+      case VKIDMLAttributeKind::kPathList:
+      case VKIDMLAttributeKind::kConstant:
         break;
     }
   }

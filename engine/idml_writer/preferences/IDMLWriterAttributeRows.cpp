@@ -96,6 +96,9 @@ void IDMLWriteAttributeRow(IDMLWriter *writer, const VKIDMLAttribute &row, const
     case VKIDMLAttributeKind::kPathList:
       writePathList(writer, row.name, row.field.listValue(record), row.escape, row.fallback);
       break;
+    case VKIDMLAttributeKind::kConstant:
+      writer->writeAttribute(row.name, row.fallback != nullptr ? row.fallback : "");
+      break;
     case VKIDMLAttributeKind::kColor:
     case VKIDMLAttributeKind::kPoint:
       break;

@@ -16,9 +16,6 @@ namespace {
 constexpr int32_t kVersion9 = 2304;
 constexpr int32_t kVersion13 = 3328;
 constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kIntentTable = 70;
-constexpr int32_t kPageBindingTable = 177;
-constexpr int32_t kColumnDirectionTable = 119;
 constexpr int32_t kMeasurementUnitsTable = 164;
 constexpr int32_t kRulerOriginTable = 224;
 constexpr int32_t kChapterNumberSourceTable = 35;
@@ -202,52 +199,23 @@ int32_t IDMLWriter::writePreferences() {
 
 int32_t IDMLWriter::writeDocumentPreference() {
   const VKDocumentPreference &preference = documentData->documentPreference;
-  const uint32_t flags = preference.flags;
-  auto flag = [flags](uint32_t bit) { return (flags & bit) != 0; };
-  const bool primary = flag(VKDocumentPreference::kCreatePrimaryTextFrame);
-  auto bleedsAndSlugs = [&] {
-    writeNumberAttribute("DocumentBleedTopOffset", preference.DocumentBleedTopOffset);
-    writeNumberAttribute("DocumentBleedBottomOffset", preference.DocumentBleedBottomOffset);
-    writeNumberAttribute("DocumentBleedInsideOrLeftOffset", preference.DocumentBleedInsideOrLeftOffset);
-    writeNumberAttribute("DocumentBleedOutsideOrRightOffset",
-                         preference.DocumentBleedOutsideOrRightOffset);
-    writeBoolAttribute("DocumentBleedUniformSize", flag(VKDocumentPreference::kDocumentBleedUniformSize));
-    writeNumberAttribute("SlugTopOffset", preference.SlugTopOffset);
-    writeNumberAttribute("SlugBottomOffset", preference.SlugBottomOffset);
-    writeNumberAttribute("SlugInsideOrLeftOffset", preference.SlugInsideOrLeftOffset);
-    writeNumberAttribute("SlugRightOrOutsideOffset", preference.SlugRightOrOutsideOffset);
-    writeBoolAttribute("DocumentSlugUniformSize", flag(VKDocumentPreference::kDocumentSlugUniformSize));
-    writeBoolAttribute("PreserveLayoutWhenShuffling",
-                       flag(VKDocumentPreference::kPreserveLayoutWhenShuffling));
-    writeBoolAttribute("AllowPageShuffle", flag(VKDocumentPreference::kAllowPageShuffle));
-    writeBoolAttribute("OverprintBlack", flag(VKDocumentPreference::kOverprintBlack));
-  };
+  const IDMLWriterTableRows rows(kVKDocumentPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("DocumentPreference");
-  writeNumberAttribute("PageHeight", preference.PageHeight);
-  writeNumberAttribute("PageWidth", preference.PageWidth);
   if (targetVersion < kVersion13_1) {
-    writeBoolAttribute("CreatePrimaryTextFrame", primary);
-    writeIntAttribute("PagesPerDocument", 1);
-    writeBoolAttribute("FacingPages", flag(VKDocumentPreference::kFacingPages));
-    bleedsAndSlugs();
-    writeBoolAttribute("ColumnGuideLocked", flag(VKDocumentPreference::kColumnGuideLocked));
-    writeEnumAttribute("Intent", kIntentTable, preference.Intent);
-    writeEnumAttribute("PageBinding", kPageBindingTable, preference.PageBinding);
-    writeEnumAttribute("ColumnDirection", kColumnDirectionTable, preference.ColumnDirection);
+    IDMLWriteAttributeRows(this, rows.inTableOrder(), &preference);
   } else {
-    writeIntAttribute("PagesPerDocument", 1);
-    writeBoolAttribute("FacingPages", flag(VKDocumentPreference::kFacingPages));
-    bleedsAndSlugs();
-    writeEnumAttribute("PageBinding", kPageBindingTable, preference.PageBinding);
-    writeEnumAttribute("ColumnDirection", kColumnDirectionTable, preference.ColumnDirection);
-    writeEnumAttribute("Intent", kIntentTable, preference.Intent);
-    writeBoolAttribute("CreatePrimaryTextFrame", primary);
-    writeBoolAttribute("ColumnGuideLocked", flag(VKDocumentPreference::kColumnGuideLocked));
+    IDMLWriteAttributeRows(
+        this,
+        rows.inOrder({"PageHeight", "PageWidth", "PagesPerDocument", "FacingPages", "DocumentBleedTopOffset",
+                      "DocumentBleedBottomOffset", "DocumentBleedInsideOrLeftOffset",
+                      "DocumentBleedOutsideOrRightOffset", "DocumentBleedUniformSize", "SlugTopOffset",
+                      "SlugBottomOffset", "SlugInsideOrLeftOffset", "SlugRightOrOutsideOffset",
+                      "DocumentSlugUniformSize", "PreserveLayoutWhenShuffling", "AllowPageShuffle",
+                      "OverprintBlack", "PageBinding", "ColumnDirection", "Intent", "CreatePrimaryTextFrame",
+                      "ColumnGuideLocked", "MasterTextFrame", "SnippetImportUsesOriginalLocation"}),
+        &preference);
   }
-  writeBoolAttribute("MasterTextFrame", primary && flag(VKDocumentPreference::kMasterTextFrame));
-  writeBoolAttribute("SnippetImportUsesOriginalLocation",
-                     flag(VKDocumentPreference::kSnippetImportUsesOriginalLocation));
   closeTag(false);
   indent(2);
   beginProperties();

@@ -62,56 +62,11 @@ using preferences::stockColor;
 
 int32_t IDMLReader::readDocumentPreference() {
   VKDocumentPreference &record = dataRec->documentPreference;
-  return readElementItems("DocumentPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
-        stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
-        stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
-      });
-    }
-    static constexpr const char *kFlags[] = {"FacingPages",
-                                             "CreatePrimaryTextFrame",
-                                             "MasterTextFrame",
-                                             "DocumentBleedUniformSize",
-                                             "DocumentSlugUniformSize",
-                                             "PreserveLayoutWhenShuffling",
-                                             "AllowPageShuffle",
-                                             "OverprintBlack",
-                                             "ColumnGuideLocked",
-                                             "SnippetImportUsesOriginalLocation"};
-    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
-      if (name == kFlags[bit]) {
-        setFlag(&record.flags, 1u << bit, tokenIsTrue());
-        return 0;
-      }
-    }
-    if (name == "PageWidth")
-      record.PageWidth = tokenAsDouble();
-    else if (name == "PageHeight")
-      record.PageHeight = tokenAsDouble();
-    else if (name == "DocumentBleedTopOffset")
-      record.DocumentBleedTopOffset = tokenAsDouble();
-    else if (name == "DocumentBleedBottomOffset")
-      record.DocumentBleedBottomOffset = tokenAsDouble();
-    else if (name == "DocumentBleedInsideOrLeftOffset")
-      record.DocumentBleedInsideOrLeftOffset = tokenAsDouble();
-    else if (name == "DocumentBleedOutsideOrRightOffset")
-      record.DocumentBleedOutsideOrRightOffset = tokenAsDouble();
-    else if (name == "SlugTopOffset")
-      record.SlugTopOffset = tokenAsDouble();
-    else if (name == "SlugBottomOffset")
-      record.SlugBottomOffset = tokenAsDouble();
-    else if (name == "SlugInsideOrLeftOffset")
-      record.SlugInsideOrLeftOffset = tokenAsDouble();
-    else if (name == "SlugRightOrOutsideOffset")
-      record.SlugRightOrOutsideOffset = tokenAsDouble();
-    else if (name == "Intent")
-      record.Intent = indexIn(token_, {"PrintIntent", "WebIntent", "DpsIntent", "MobileIntent"});
-    else if (name == "PageBinding")
-      record.PageBinding = indexIn(token_, {"Default", "LeftToRight", "RightToLeft"});
-    else if (name == "ColumnDirection")
-      record.ColumnDirection = indexIn(token_, {"Horizontal", "Vertical"});
-    return 0;
+  return readAttributeTable(kVKDocumentPreferenceAttributes, &record, [&](const std::string &, bool) {
+    return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
+      stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
+      stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
+    });
   });
 }
 

@@ -89,7 +89,8 @@ void IDMLReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
       tokenAsPoint(row.field.elements(record));
       break;
     case VKIDMLAttributeKind::kColor:
-      // Colour rows are written only: the reader keeps the record's swatch.
+    case VKIDMLAttributeKind::kConstant:
+      // Written only: the reader keeps the record as it is.
       break;
     case VKIDMLAttributeKind::kText: {
       VKString **slot = row.field.text(record);

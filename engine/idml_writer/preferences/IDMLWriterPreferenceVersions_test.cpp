@@ -1,6 +1,6 @@
-// The EPUB, fixed-layout EPUB and HTML export elements for each target
+// The export and layout elements of Preferences.xml for each target
 // version: attribute set, order and spelling, pinned by a digest of the
-// written text (printed on a mismatch) for a record with a value in every
+// written text (printed on a mismatch) for records with a value in every
 // field.
 
 #include <gtest/gtest.h>
@@ -132,6 +132,56 @@ TEST(ExportPreferenceVersions, AttributeSetsAndOrders) {
     subject.writer->writeEPubFixedLayoutExportPreference();
     subject.writer->writeEPubExportPreference();
     subject.writer->writeHTMLExportPreference();
+    const std::string &written = subject.output();
+    EXPECT_EQ(digest(written), item.expected) << item.version << "\n" << written;
+  }
+}
+
+TEST(LayoutPreferenceVersions, AttributeSetsAndOrders) {
+  const struct {
+    int32_t version;
+    uint32_t documentFlags;
+    uint64_t expected;
+  } kCases[] = {
+      {2304, 0x3FF, 0x929d45d4c836ad64ull}, {2304, 0x2FD, 0xdb308769e9012995ull},
+      {3328, 0x3FF, 0x929d45d4c836ad64ull}, {3344, 0x3FF, 0x2da07419795dd33cull},
+      {4864, 0x155, 0x2ab3d7881053f86eull},
+  };
+  for (const auto &item : kCases) {
+    WriterWithStream subject(item.version);
+    VKDocumentDataRec *record = subject.record();
+    VKDocumentPreference &document = record->documentPreference;
+    document.flags = item.documentFlags;
+    document.PageWidth = 612;
+    document.PageHeight = 792.5;
+    document.DocumentBleedTopOffset = 1;
+    document.DocumentBleedOutsideOrRightOffset = 2;
+    document.SlugBottomOffset = 3;
+    document.Intent = 1;
+    document.PageBinding = 2;
+    document.ColumnDirection = 1;
+    VKGridPreference &grid = record->gridPreference;
+    grid.flags = 0x9;
+    grid.HorizontalGridlineDivision = 72;
+    grid.BaselineViewThreshold = 0.75;
+    grid.BaselineGridRelativeOption = 1;
+    VKGuidePreference &guides = record->guidePreference;
+    guides.flags = 0x6;
+    guides.RulerGuidesViewThreshold = 0.05;
+    VKMarginPreference &margins = record->marginPreference;
+    margins.ColumnCount = 3;
+    margins.ColumnGutter = 12;
+    margins.Left = 36;
+    margins.ColumnDirection = 1;
+    VKLayoutAdjustmentPreference &layout = record->layoutAdjustmentPreference;
+    layout.flags = 0x2A;
+    layout.SnapZone = 2.5;
+    subject.writer->documentData = record;
+    subject.writer->writeDocumentPreference();
+    subject.writer->writeGridPreference();
+    subject.writer->writeGuidePreference();
+    subject.writer->writeDocumentMarginPreference();
+    subject.writer->writeLayoutAdjustmentPreference();
     const std::string &written = subject.output();
     EXPECT_EQ(digest(written), item.expected) << item.version << "\n" << written;
   }
