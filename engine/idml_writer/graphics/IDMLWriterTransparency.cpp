@@ -47,6 +47,15 @@ class EffectWriter {
       if ((row.use & kVKIDMLAttributeWrite) != 0) write(row, value, other);
     }
   }
+  // Opens the setting and the effect even when no attribute differed.
+  void open() {
+    opened_ = true;
+    writer_->openPendingEffectElement(pending_);
+  }
+  // Closes the effect's start tag as an empty element when it was opened.
+  void finish() {
+    if (opened_) writer_->closeTag(true);
+  }
 
  private:
   void write(const VKIDMLAttribute &row, const void *value, const void *other) {
@@ -54,6 +63,8 @@ class EffectWriter {
       point(row.name, row.field.values(value), row.field.values(other));
       return;
     }
+    // Effects have no texts, lists or constants.
+    if (row.field.get == nullptr) return;
     const double kept = row.field.get(value);
     const double defaultValue = row.field.get(other);
     const double written = row.written != nullptr ? row.written(kept) : kept;
@@ -124,17 +135,6 @@ class EffectWriter {
     }
     open();
     writer_->writePointAttribute(name, value[0], value[1]);
-  }
-
- public:
-  // Opens the setting and the effect even when no attribute differed.
-  void open() {
-    opened_ = true;
-    writer_->openPendingEffectElement(pending_);
-  }
-  // Closes the effect's start tag as an empty element when it was opened.
-  void finish() {
-    if (opened_) writer_->closeTag(true);
   }
 
  private:

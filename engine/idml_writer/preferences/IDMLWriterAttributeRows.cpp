@@ -100,8 +100,14 @@ void IDMLWriteAttributeRow(IDMLWriter *writer, const VKIDMLAttribute &row, const
       writer->writeAttribute(row.name, row.fallback != nullptr ? row.fallback : "");
       break;
     case VKIDMLAttributeKind::kColor:
-    case VKIDMLAttributeKind::kPoint:
+      writer->writeAttribute(
+          row.name, writer->colorReferenceName(static_cast<int32_t>(row.field.get(record))));
       break;
+    case VKIDMLAttributeKind::kPoint: {
+      const double *point = row.field.values(record);
+      writer->writePointAttribute(row.name, point[0], point[1]);
+      break;
+    }
   }
 }
 
