@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
@@ -32,6 +34,23 @@ constexpr uint32_t kSnapZoneSet = 1u << 0;
 using ElementWriter = int32_t (IDMLWriter::*)();
 
 }  // namespace
+
+// Closes the open start tag and writes the element's Properties, its
+// colours, and its end tag.
+static void writeColorProperties(IDMLWriter *writer, const char *element,
+                                 std::initializer_list<std::pair<const char *, int32_t>> colors) {
+  writer->closeTag(false);
+  writer->indent(2);
+  writer->beginProperties();
+  for (const auto &[name, color] : colors) {
+    writer->indent(3);
+    writer->writeColorProperty(name, color);
+  }
+  writer->indent(2);
+  writer->endProperties();
+  writer->indent(1);
+  writer->endElement(element);
+}
 
 // The document's preferences that the shared frame settings writers take
 // from records of the model.
@@ -216,17 +235,9 @@ int32_t IDMLWriter::writeDocumentPreference() {
                       "ColumnGuideLocked", "MasterTextFrame", "SnippetImportUsesOriginalLocation"}),
         &preference);
   }
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("ColumnGuideColor", preference.ColumnGuideColor);
-  indent(3);
-  writeColorProperty("MarginGuideColor", preference.MarginGuideColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("DocumentPreference");
+  writeColorProperties(this, "DocumentPreference",
+                       {{"ColumnGuideColor", preference.ColumnGuideColor},
+                        {"MarginGuideColor", preference.MarginGuideColor}});
   return 0;
 }
 
@@ -236,17 +247,8 @@ int32_t IDMLWriter::writeGridPreference() {
   beginElement("GridPreference");
   IDMLWriteAttributeRows(
       this, IDMLWriterTableRows(kVKGridPreferenceAttributes, targetVersion).inTableOrder(), &grid);
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("GridColor", grid.GridColor);
-  indent(3);
-  writeColorProperty("BaselineColor", grid.BaselineColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("GridPreference");
+  writeColorProperties(this, "GridPreference",
+                       {{"GridColor", grid.GridColor}, {"BaselineColor", grid.BaselineColor}});
   return 0;
 }
 
@@ -256,15 +258,7 @@ int32_t IDMLWriter::writeGuidePreference() {
   beginElement("GuidePreference");
   IDMLWriteAttributeRows(
       this, IDMLWriterTableRows(kVKGuidePreferenceAttributes, targetVersion).inTableOrder(), &guides);
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("RulerGuidesColor", guides.RulerGuidesColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("GuidePreference");
+  writeColorProperties(this, "GuidePreference", {{"RulerGuidesColor", guides.RulerGuidesColor}});
   return 0;
 }
 
@@ -296,19 +290,10 @@ int32_t IDMLWriter::writePasteboardPreference() {
     writeBoolAttribute("MatchPreviewBackgroundToThemeColor",
                        pasteboard.MatchPreviewBackgroundToThemeColor);
   }
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("PreviewBackgroundColor", pasteboard.PreviewBackgroundColor);
-  indent(3);
-  writeColorProperty("BleedGuideColor", pasteboard.BleedGuideColor);
-  indent(3);
-  writeColorProperty("SlugGuideColor", pasteboard.SlugGuideColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("PasteboardPreference");
+  writeColorProperties(this, "PasteboardPreference",
+                       {{"PreviewBackgroundColor", pasteboard.PreviewBackgroundColor},
+                        {"BleedGuideColor", pasteboard.BleedGuideColor},
+                        {"SlugGuideColor", pasteboard.SlugGuideColor}});
   return 0;
 }
 
