@@ -7,34 +7,19 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLAttributeTable.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 
 namespace {
 
-constexpr int32_t kTableBlendMode = 25;
-constexpr int32_t kTableDropShadowMode = 229;
-constexpr int32_t kTableFeatherMode = 90;
-constexpr int32_t kTableCornerType = 89;
-constexpr int32_t kTableGlowTechnique = 109;
-constexpr int32_t kTableGlowSource = 137;
-constexpr int32_t kTableBevelStyle = 23;
-constexpr int32_t kTableBevelTechnique = 24;
-constexpr int32_t kTableBevelDirection = 22;
-constexpr int32_t kTableFollowShapeMode = 98;
-constexpr int32_t kTableGradientType = 111;
 constexpr int32_t kTableBlendingSpace = 26;
 
-constexpr double kLargestInnerShadowSize = 144;
 constexpr double kSmallestMidpoint = 13;
 constexpr double kLargestMidpoint = 87;
 constexpr double kEvenMidpoint = 50;
 
-constexpr const char *kSettingNames[kVKTransparencyGroupCount] = {
-    "TransparencySetting",
-    "StrokeTransparencySetting",
-    "FillTransparencySetting",
-    "ContentTransparencySetting",
-};
+const char *const *const kSettingNames = kVKTransparencyGroupElements;
 
 // One stored opacity gradient stop.
 struct OpacityStop {
@@ -43,10 +28,6 @@ struct OpacityStop {
   double midpoint;
   double opacity;
 };
-
-// Which swatches an effect colour leaves out besides its defaults' colour
-// and 0.
-enum class ColorSkips { kBasic, kNone, kNoneAndBlack };
 
 // Writes one effect element: each attribute only when it differs from the
 // defaults (all of them without defaults); the setting and effect elements
@@ -58,20 +39,66 @@ class EffectWriter {
     std::strncpy(pending_, name, sizeof pending_ - 1);
   }
 
-  void code(const char *name, int32_t table, int32_t value, int32_t defaultValue) {
-    codeWritten(name, table, value, defaultValue, value);
+  // Writes the rows of the table the writer uses, in order, comparing value
+  // with the defaults' record (when there is one).
+  void rows(const VKIDMLAttributeTable &table, const void *value, const void *defaults) {
+    const void *other = defaults != nullptr ? defaults : value;
+    for (const VKIDMLAttribute &row : table) {
+      if ((row.use & kVKIDMLAttributeWrite) != 0) write(row, value, other);
+    }
   }
-  // Compares value but writes written.
-  void codeWritten(const char *name, int32_t table, int32_t value, int32_t defaultValue,
-                   int32_t written) {
-    if (haveDefaults_ && value == defaultValue) return;
-    open();
-    writer_->writeEnumAttribute(name, table, written);
+  // Opens the setting and the effect even when no attribute differed.
+  void open() {
+    opened_ = true;
+    writer_->openPendingEffectElement(pending_);
   }
-  void number(const char *name, double value, double defaultValue) {
-    numberWritten(name, value, defaultValue, value);
+  // Closes the effect's start tag as an empty element when it was opened.
+  void finish() {
+    if (opened_) writer_->closeTag(true);
   }
-  void numberWritten(const char *name, double value, double defaultValue, double written) {
+
+ private:
+  void write(const VKIDMLAttribute &row, const void *value, const void *other) {
+    if (row.kind == VKIDMLAttributeKind::kPoint) {
+      point(row.name, row.field.values(value), row.field.values(other));
+      return;
+    }
+    // Effects have no texts, lists or constants.
+    if (row.field.get == nullptr) return;
+    const double kept = row.field.get(value);
+    const double defaultValue = row.field.get(other);
+    const double written = row.written != nullptr ? row.written(kept) : kept;
+    switch (row.kind) {
+      case VKIDMLAttributeKind::kNumber:
+        number(row.name, kept, defaultValue, written);
+        break;
+      case VKIDMLAttributeKind::kInteger:
+      case VKIDMLAttributeKind::kEnumeration:
+        if (haveDefaults_ && kept == defaultValue) return;
+        open();
+        if (row.kind == VKIDMLAttributeKind::kInteger) {
+          writer_->writeIntAttribute(row.name, static_cast<int32_t>(written));
+        } else {
+          writer_->writeEnumAttribute(row.name, row.table, static_cast<int32_t>(written));
+        }
+        break;
+      case VKIDMLAttributeKind::kBoolean:
+        flag(row.name, static_cast<int32_t>(kept), static_cast<int32_t>(defaultValue));
+        break;
+      case VKIDMLAttributeKind::kBit:
+        flag(row.name, VKIDMLBitSet(row, kept), VKIDMLBitSet(row, defaultValue));
+        break;
+      case VKIDMLAttributeKind::kColor:
+        color(row.name, static_cast<int32_t>(kept), static_cast<int32_t>(defaultValue), row.variant);
+        break;
+      case VKIDMLAttributeKind::kPoint:
+      case VKIDMLAttributeKind::kText:
+      case VKIDMLAttributeKind::kPathList:
+      case VKIDMLAttributeKind::kConstant:
+        break;
+    }
+  }
+  void number(const char *name, double value, double defaultValue, double written) {
     if (haveDefaults_ && !std::isnan(value) && !std::isnan(defaultValue) && value == defaultValue) {
       return;
     }
@@ -83,10 +110,7 @@ class EffectWriter {
     open();
     writer_->writeBoolAttribute(name, value);
   }
-  void bit(const char *name, uint32_t flags, uint32_t defaultFlags, uint32_t mask) {
-    flag(name, (flags & mask) != 0, (defaultFlags & mask) != 0);
-  }
-  void color(const char *name, int32_t value, int32_t defaultValue, ColorSkips skips) {
+  void color(const char *name, int32_t value, int32_t defaultValue, uint8_t skips) {
     if (!haveDefaults_) {
       open();
       writer_->writeAttribute(name, "n");
@@ -94,9 +118,9 @@ class EffectWriter {
     }
     if (value == defaultValue || value == 0) return;
     const VKDocumentDataRec *document = writer_->documentData;
-    if (document != nullptr && skips != ColorSkips::kBasic) {
+    if (document != nullptr && skips != kVKIDMLEffectColorSkipsNothingElse) {
       if (value == document->noneSwatchID) return;
-      if (skips == ColorSkips::kNoneAndBlack && defaultValue == 0 &&
+      if (skips == kVKIDMLEffectColorSkipsNoneAndBlack && defaultValue == 0 &&
           value == document->blackSwatchID) {
         return;
       }
@@ -113,17 +137,6 @@ class EffectWriter {
     writer_->writePointAttribute(name, value[0], value[1]);
   }
 
-  // Opens the setting and the effect even when no attribute differed.
-  void open() {
-    opened_ = true;
-    writer_->openPendingEffectElement(pending_);
-  }
-  bool opened() const { return opened_; }
-  // Closes the effect's start tag as an empty element when it was opened.
-  void finish() {
-    if (opened_) writer_->closeTag(true);
-  }
-
  private:
   IDMLWriter *writer_;
   bool haveDefaults_;
@@ -131,11 +144,13 @@ class EffectWriter {
   char pending_[kIDMLElementNameSize] = {};
 };
 
-// A group of the defaults with the same layout, or the group itself when
-// there are no defaults (its values are then never compared).
-const VKTransparencyGroup &defaultsOr(const VKTransparencyGroup *defaults,
-                                      const VKTransparencyGroup *group) {
-  return defaults ? *defaults : *group;
+// Writes one effect element of a group from its table.
+template <typename Setting>
+void writeEffect(IDMLWriter *writer, const VKIDMLAttributeTable &table, const Setting &value,
+                 const Setting *defaults) {
+  EffectWriter effect(writer, table.element, defaults != nullptr);
+  effect.rows(table, &value, defaults);
+  effect.finish();
 }
 
 }  // namespace
@@ -190,167 +205,55 @@ int32_t IDMLWriter::writeTransparencySettings(const VKTransparencySettings *sett
 
 int32_t IDMLWriter::writeBlendingSetting(const VKTransparencyGroup *group,
                                          const VKTransparencyGroup *defaults, int32_t) {
-  const VKBlendingSetting &value = group->blending;
-  const VKBlendingSetting &other = defaultsOr(defaults, group).blending;
-  EffectWriter effect(this, "BlendingSetting", defaults != nullptr);
-  effect.code("BlendMode", kTableBlendMode, value.blendMode, other.blendMode);
-  effect.number("Opacity", value.opacity, other.opacity);
-  effect.bit("KnockoutGroup", value.flags, other.flags, kVKBlendingKnockoutGroup);
-  effect.bit("IsolateBlending", value.flags, other.flags, kVKBlendingIsolateBlending);
-  effect.finish();
+  writeEffect(this, kVKBlendingSettingAttributes, group->blending, defaults ? &defaults->blending : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeDropShadowSetting(const VKTransparencyGroup *group,
                                            const VKTransparencyGroup *defaults, int32_t) {
-  const VKDropShadowSetting &value = group->dropShadow;
-  const VKDropShadowSetting &other = defaultsOr(defaults, group).dropShadow;
-  EffectWriter effect(this, "DropShadowSetting", defaults != nullptr);
-  effect.code("Mode", kTableDropShadowMode, value.mode, other.mode);
-  effect.code("BlendMode", kTableBlendMode, value.blendMode, other.blendMode);
-  effect.number("Opacity", value.opacity, other.opacity);
-  effect.number("XOffset", value.xOffset, other.xOffset);
-  effect.number("YOffset", value.yOffset, other.yOffset);
-  effect.number("Size", value.size, other.size);
-  effect.color("EffectColor", value.effectColor, other.effectColor, ColorSkips::kNoneAndBlack);
-  effect.number("Noise", value.noise, other.noise);
-  effect.number("Spread", value.spread, other.spread);
-  effect.bit("UseGlobalLight", value.flags, other.flags, kVKDropShadowUseGlobalLight);
-  effect.bit("KnockedOut", value.flags, other.flags, kVKDropShadowKnockedOut);
-  effect.bit("HonorOtherEffects", value.flags, other.flags, kVKDropShadowHonorOtherEffects);
-  effect.finish();
+  writeEffect(this, kVKDropShadowSettingAttributes, group->dropShadow, defaults ? &defaults->dropShadow : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeFeatherSetting(const VKTransparencyGroup *group,
                                         const VKTransparencyGroup *defaults, int32_t) {
-  const VKFeatherSetting &value = group->feather;
-  const VKFeatherSetting &other = defaultsOr(defaults, group).feather;
-  EffectWriter effect(this, "FeatherSetting", defaults != nullptr);
-  // Every mode other than none is the standard feather.
-  effect.codeWritten("Mode", kTableFeatherMode, value.mode, other.mode, value.mode != 0 ? 1 : 0);
-  effect.number("Width", value.width, other.width);
-  effect.code("CornerType", kTableCornerType, value.cornerType, other.cornerType);
-  effect.number("Noise", value.noise, other.noise);
-  effect.number("ChokeAmount", value.chokeAmount, other.chokeAmount);
-  effect.finish();
+  writeEffect(this, kVKFeatherSettingAttributes, group->feather, defaults ? &defaults->feather : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeInnerShadowSetting(const VKTransparencyGroup *group,
                                             const VKTransparencyGroup *defaults, int32_t) {
-  const VKInnerShadowSetting &value = group->innerShadow;
-  const VKInnerShadowSetting &other = defaultsOr(defaults, group).innerShadow;
-  EffectWriter effect(this, "InnerShadowSetting", defaults != nullptr);
-  effect.flag("Applied", value.applied, other.applied);
-  effect.color("EffectColor", value.effectColor, other.effectColor, ColorSkips::kNone);
-  effect.code("BlendMode", kTableBlendMode, value.blendMode, other.blendMode);
-  effect.number("Opacity", value.opacity, other.opacity);
-  effect.number("Angle", value.angle, other.angle);
-  effect.number("Distance", value.distance, other.distance);
-  effect.flag("UseGlobalLight", value.useGlobalLight, other.useGlobalLight);
-  effect.number("ChokeAmount", value.chokeAmount, other.chokeAmount);
-  effect.numberWritten("Size", value.size, other.size,
-                       value.size > kLargestInnerShadowSize ? kLargestInnerShadowSize : value.size);
-  effect.number("Noise", value.noise, other.noise);
-  effect.finish();
+  writeEffect(this, kVKInnerShadowSettingAttributes, group->innerShadow, defaults ? &defaults->innerShadow : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeOuterGlowSetting(const VKTransparencyGroup *group,
                                           const VKTransparencyGroup *defaults, int32_t) {
-  const VKOuterGlowSetting &value = group->outerGlow;
-  const VKOuterGlowSetting &other = defaultsOr(defaults, group).outerGlow;
-  EffectWriter effect(this, "OuterGlowSetting", defaults != nullptr);
-  effect.flag("Applied", value.applied, other.applied);
-  effect.code("BlendMode", kTableBlendMode, value.blendMode, other.blendMode);
-  effect.number("Opacity", value.opacity, other.opacity);
-  effect.number("Noise", value.noise, other.noise);
-  effect.color("EffectColor", value.effectColor, other.effectColor, ColorSkips::kNone);
-  effect.code("Technique", kTableGlowTechnique, value.technique, other.technique);
-  effect.number("Spread", value.spread, other.spread);
-  effect.number("Size", value.size, other.size);
-  effect.finish();
+  writeEffect(this, kVKOuterGlowSettingAttributes, group->outerGlow, defaults ? &defaults->outerGlow : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeInnerGlowSetting(const VKTransparencyGroup *group,
                                           const VKTransparencyGroup *defaults, int32_t) {
-  const VKInnerGlowSetting &value = group->innerGlow;
-  const VKInnerGlowSetting &other = defaultsOr(defaults, group).innerGlow;
-  EffectWriter effect(this, "InnerGlowSetting", defaults != nullptr);
-  effect.flag("Applied", value.applied, other.applied);
-  effect.code("BlendMode", kTableBlendMode, value.blendMode, other.blendMode);
-  effect.number("Opacity", value.opacity, other.opacity);
-  effect.number("Noise", value.noise, other.noise);
-  effect.color("EffectColor", value.effectColor, other.effectColor, ColorSkips::kNone);
-  effect.code("Technique", kTableGlowTechnique, value.technique, other.technique);
-  effect.number("Spread", value.spread, other.spread);
-  effect.number("Size", value.size, other.size);
-  effect.code("Source", kTableGlowSource, value.source, other.source);
-  effect.finish();
+  writeEffect(this, kVKInnerGlowSettingAttributes, group->innerGlow, defaults ? &defaults->innerGlow : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
                                                const VKTransparencyGroup *defaults, int32_t) {
-  const VKBevelAndEmbossSetting &value = group->bevelAndEmboss;
-  const VKBevelAndEmbossSetting &other = defaultsOr(defaults, group).bevelAndEmboss;
-  EffectWriter effect(this, "BevelAndEmbossSetting", defaults != nullptr);
-  effect.flag("Applied", value.applied, other.applied);
-  effect.code("Style", kTableBevelStyle, value.style, other.style);
-  effect.code("Technique", kTableBevelTechnique, value.technique, other.technique);
-  effect.number("Depth", value.depth, other.depth);
-  effect.code("Direction", kTableBevelDirection, value.direction, other.direction);
-  effect.number("Size", value.size, other.size);
-  effect.number("Soften", value.soften, other.soften);
-  effect.number("Angle", value.angle, other.angle);
-  effect.number("Altitude", value.altitude, other.altitude);
-  effect.flag("UseGlobalLight", value.useGlobalLight, other.useGlobalLight);
-  effect.color("HighlightColor", value.highlightColor, other.highlightColor, ColorSkips::kBasic);
-  effect.code("HighlightBlendMode", kTableBlendMode, value.highlightBlendMode,
-              other.highlightBlendMode);
-  effect.number("HighlightOpacity", value.highlightOpacity, other.highlightOpacity);
-  effect.color("ShadowColor", value.shadowColor, other.shadowColor, ColorSkips::kBasic);
-  effect.code("ShadowBlendMode", kTableBlendMode, value.shadowBlendMode, other.shadowBlendMode);
-  effect.number("ShadowOpacity", value.shadowOpacity, other.shadowOpacity);
-  effect.finish();
+  writeEffect(this, kVKBevelAndEmbossSettingAttributes, group->bevelAndEmboss, defaults ? &defaults->bevelAndEmboss : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeSatinSetting(const VKTransparencyGroup *group,
                                       const VKTransparencyGroup *defaults, int32_t) {
-  const VKSatinSetting &value = group->satin;
-  const VKSatinSetting &other = defaultsOr(defaults, group).satin;
-  EffectWriter effect(this, "SatinSetting", defaults != nullptr);
-  effect.flag("Applied", value.applied, other.applied);
-  effect.color("EffectColor", value.effectColor, other.effectColor, ColorSkips::kNone);
-  effect.code("BlendMode", kTableBlendMode, value.blendMode, other.blendMode);
-  effect.number("Opacity", value.opacity, other.opacity);
-  effect.number("Angle", value.angle, other.angle);
-  effect.number("Distance", value.distance, other.distance);
-  effect.number("Size", value.size, other.size);
-  effect.flag("InvertEffect", value.invertEffect, other.invertEffect);
-  effect.finish();
+  writeEffect(this, kVKSatinSettingAttributes, group->satin, defaults ? &defaults->satin : nullptr);
   return 0;
 }
 
 int32_t IDMLWriter::writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
                                                    const VKTransparencyGroup *defaults, int32_t) {
-  const VKDirectionalFeatherSetting &value = group->directionalFeather;
-  const VKDirectionalFeatherSetting &other = defaultsOr(defaults, group).directionalFeather;
-  EffectWriter effect(this, "DirectionalFeatherSetting", defaults != nullptr);
-  effect.flag("Applied", value.applied, other.applied);
-  effect.number("LeftWidth", value.leftWidth, other.leftWidth);
-  effect.number("RightWidth", value.rightWidth, other.rightWidth);
-  effect.number("TopWidth", value.topWidth, other.topWidth);
-  effect.number("BottomWidth", value.bottomWidth, other.bottomWidth);
-  effect.number("ChokeAmount", value.chokeAmount, other.chokeAmount);
-  effect.number("Angle", value.angle, other.angle);
-  effect.code("FollowShapeMode", kTableFollowShapeMode, value.followShapeMode,
-              other.followShapeMode);
-  effect.number("Noise", value.noise, other.noise);
-  effect.finish();
+  writeEffect(this, kVKDirectionalFeatherSettingAttributes, group->directionalFeather, defaults ? &defaults->directionalFeather : nullptr);
   return 0;
 }
 
@@ -358,15 +261,9 @@ int32_t IDMLWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group
                                                 const VKTransparencyGroup *defaults, int32_t kind,
                                                 int32_t ownerID) {
   const VKGradientFeatherSetting &value = group->gradientFeather;
-  const VKGradientFeatherSetting &other = defaultsOr(defaults, group).gradientFeather;
-  EffectWriter effect(this, "GradientFeatherSetting", defaults != nullptr);
-  effect.flag("Applied", value.applied, other.applied);
-  effect.code("Type", kTableGradientType, value.type, other.type);
-  effect.number("Angle", value.angle, other.angle);
-  effect.number("Length", value.length, other.length);
-  effect.point("GradientStart", value.gradientStart, other.gradientStart);
-  effect.number("HiliteAngle", value.hiliteAngle, other.hiliteAngle);
-  effect.number("HiliteLength", value.hiliteLength, other.hiliteLength);
+  const VKIDMLAttributeTable &table = kVKGradientFeatherSettingAttributes;
+  EffectWriter effect(this, table.element, defaults != nullptr);
+  effect.rows(table, &value, defaults ? &defaults->gradientFeather : nullptr);
 
   const VKData *stops = value.gradientStops.get();
   const int64_t count = stops ? stops->length() / static_cast<int64_t>(sizeof(OpacityStop)) : 0;

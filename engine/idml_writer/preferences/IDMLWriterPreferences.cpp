@@ -1,11 +1,15 @@
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKLayoutPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKAppRegion.h"
 
@@ -14,10 +18,6 @@ namespace {
 constexpr int32_t kVersion9 = 2304;
 constexpr int32_t kVersion13 = 3328;
 constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kIntentTable = 70;
-constexpr int32_t kPageBindingTable = 177;
-constexpr int32_t kColumnDirectionTable = 119;
-constexpr int32_t kBaselineGridRelativeTable = 20;
 constexpr int32_t kMeasurementUnitsTable = 164;
 constexpr int32_t kRulerOriginTable = 224;
 constexpr int32_t kChapterNumberSourceTable = 35;
@@ -34,6 +34,23 @@ constexpr uint32_t kSnapZoneSet = 1u << 0;
 using ElementWriter = int32_t (IDMLWriter::*)();
 
 }  // namespace
+
+// Closes the open start tag and writes the element's Properties, its
+// colours, and its end tag.
+static void writeColorProperties(IDMLWriter *writer, const char *element,
+                                 std::initializer_list<std::pair<const char *, int32_t>> colors) {
+  writer->closeTag(false);
+  writer->indent(2);
+  writer->beginProperties();
+  for (const auto &[name, color] : colors) {
+    writer->indent(3);
+    writer->writeColorProperty(name, color);
+  }
+  writer->indent(2);
+  writer->endProperties();
+  writer->indent(1);
+  writer->endElement(element);
+}
 
 // The document's preferences that the shared frame settings writers take
 // from records of the model.
@@ -201,63 +218,26 @@ int32_t IDMLWriter::writePreferences() {
 
 int32_t IDMLWriter::writeDocumentPreference() {
   const VKDocumentPreference &preference = documentData->documentPreference;
-  const uint32_t flags = preference.flags;
-  auto flag = [flags](uint32_t bit) { return (flags & bit) != 0; };
-  const bool primary = flag(VKDocumentPreference::kCreatePrimaryTextFrame);
-  auto bleedsAndSlugs = [&] {
-    writeNumberAttribute("DocumentBleedTopOffset", preference.DocumentBleedTopOffset);
-    writeNumberAttribute("DocumentBleedBottomOffset", preference.DocumentBleedBottomOffset);
-    writeNumberAttribute("DocumentBleedInsideOrLeftOffset", preference.DocumentBleedInsideOrLeftOffset);
-    writeNumberAttribute("DocumentBleedOutsideOrRightOffset",
-                         preference.DocumentBleedOutsideOrRightOffset);
-    writeBoolAttribute("DocumentBleedUniformSize", flag(VKDocumentPreference::kDocumentBleedUniformSize));
-    writeNumberAttribute("SlugTopOffset", preference.SlugTopOffset);
-    writeNumberAttribute("SlugBottomOffset", preference.SlugBottomOffset);
-    writeNumberAttribute("SlugInsideOrLeftOffset", preference.SlugInsideOrLeftOffset);
-    writeNumberAttribute("SlugRightOrOutsideOffset", preference.SlugRightOrOutsideOffset);
-    writeBoolAttribute("DocumentSlugUniformSize", flag(VKDocumentPreference::kDocumentSlugUniformSize));
-    writeBoolAttribute("PreserveLayoutWhenShuffling",
-                       flag(VKDocumentPreference::kPreserveLayoutWhenShuffling));
-    writeBoolAttribute("AllowPageShuffle", flag(VKDocumentPreference::kAllowPageShuffle));
-    writeBoolAttribute("OverprintBlack", flag(VKDocumentPreference::kOverprintBlack));
-  };
+  const IDMLWriterTableRows rows(kVKDocumentPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("DocumentPreference");
-  writeNumberAttribute("PageHeight", preference.PageHeight);
-  writeNumberAttribute("PageWidth", preference.PageWidth);
   if (targetVersion < kVersion13_1) {
-    writeBoolAttribute("CreatePrimaryTextFrame", primary);
-    writeIntAttribute("PagesPerDocument", 1);
-    writeBoolAttribute("FacingPages", flag(VKDocumentPreference::kFacingPages));
-    bleedsAndSlugs();
-    writeBoolAttribute("ColumnGuideLocked", flag(VKDocumentPreference::kColumnGuideLocked));
-    writeEnumAttribute("Intent", kIntentTable, preference.Intent);
-    writeEnumAttribute("PageBinding", kPageBindingTable, preference.PageBinding);
-    writeEnumAttribute("ColumnDirection", kColumnDirectionTable, preference.ColumnDirection);
+    IDMLWriteAttributeRows(this, rows.inTableOrder(), &preference);
   } else {
-    writeIntAttribute("PagesPerDocument", 1);
-    writeBoolAttribute("FacingPages", flag(VKDocumentPreference::kFacingPages));
-    bleedsAndSlugs();
-    writeEnumAttribute("PageBinding", kPageBindingTable, preference.PageBinding);
-    writeEnumAttribute("ColumnDirection", kColumnDirectionTable, preference.ColumnDirection);
-    writeEnumAttribute("Intent", kIntentTable, preference.Intent);
-    writeBoolAttribute("CreatePrimaryTextFrame", primary);
-    writeBoolAttribute("ColumnGuideLocked", flag(VKDocumentPreference::kColumnGuideLocked));
+    IDMLWriteAttributeRows(
+        this,
+        rows.inOrder({"PageHeight", "PageWidth", "PagesPerDocument", "FacingPages", "DocumentBleedTopOffset",
+                      "DocumentBleedBottomOffset", "DocumentBleedInsideOrLeftOffset",
+                      "DocumentBleedOutsideOrRightOffset", "DocumentBleedUniformSize", "SlugTopOffset",
+                      "SlugBottomOffset", "SlugInsideOrLeftOffset", "SlugRightOrOutsideOffset",
+                      "DocumentSlugUniformSize", "PreserveLayoutWhenShuffling", "AllowPageShuffle",
+                      "OverprintBlack", "PageBinding", "ColumnDirection", "Intent", "CreatePrimaryTextFrame",
+                      "ColumnGuideLocked", "MasterTextFrame", "SnippetImportUsesOriginalLocation"}),
+        &preference);
   }
-  writeBoolAttribute("MasterTextFrame", primary && flag(VKDocumentPreference::kMasterTextFrame));
-  writeBoolAttribute("SnippetImportUsesOriginalLocation",
-                     flag(VKDocumentPreference::kSnippetImportUsesOriginalLocation));
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("ColumnGuideColor", preference.ColumnGuideColor);
-  indent(3);
-  writeColorProperty("MarginGuideColor", preference.MarginGuideColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("DocumentPreference");
+  writeColorProperties(this, "DocumentPreference",
+                       {{"ColumnGuideColor", preference.ColumnGuideColor},
+                        {"MarginGuideColor", preference.MarginGuideColor}});
   return 0;
 }
 
@@ -265,30 +245,10 @@ int32_t IDMLWriter::writeGridPreference() {
   const VKGridPreference &grid = documentData->gridPreference;
   indent(1);
   beginElement("GridPreference");
-  writeBoolAttribute("DocumentGridShown", grid.flags & VKGridPreference::kDocumentGridShown);
-  writeBoolAttribute("DocumentGridSnapto", grid.flags & VKGridPreference::kDocumentGridSnapto);
-  writeNumberAttribute("HorizontalGridlineDivision", grid.HorizontalGridlineDivision);
-  writeNumberAttribute("VerticalGridlineDivision", grid.VerticalGridlineDivision);
-  writeNumberAttribute("HorizontalGridSubdivision", grid.HorizontalGridSubdivision);
-  writeNumberAttribute("VerticalGridSubdivision", grid.VerticalGridSubdivision);
-  writeBoolAttribute("GridsInBack", grid.flags & VKGridPreference::kGridsInBack);
-  writeBoolAttribute("BaselineGridShown", grid.flags & VKGridPreference::kBaselineGridShown);
-  writeNumberAttribute("BaselineStart", grid.BaselineStart);
-  writeNumberAttribute("BaselineDivision", grid.BaselineDivision);
-  writeNumberAttribute("BaselineViewThreshold", grid.BaselineViewThreshold * 100.0);
-  writeEnumAttribute("BaselineGridRelativeOption", kBaselineGridRelativeTable,
-                     grid.BaselineGridRelativeOption);
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("GridColor", grid.GridColor);
-  indent(3);
-  writeColorProperty("BaselineColor", grid.BaselineColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("GridPreference");
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKGridPreferenceAttributes, targetVersion).inTableOrder(), &grid);
+  writeColorProperties(this, "GridPreference",
+                       {{"GridColor", grid.GridColor}, {"BaselineColor", grid.BaselineColor}});
   return 0;
 }
 
@@ -296,34 +256,18 @@ int32_t IDMLWriter::writeGuidePreference() {
   const VKGuidePreference &guides = documentData->guidePreference;
   indent(1);
   beginElement("GuidePreference");
-  writeBoolAttribute("GuidesInBack", guides.flags & VKGuidePreference::kGuidesInBack);
-  writeBoolAttribute("GuidesShown", guides.flags & VKGuidePreference::kGuidesShown);
-  writeBoolAttribute("GuidesLocked", guides.flags & VKGuidePreference::kGuidesLocked);
-  writeBoolAttribute("GuidesSnapto", guides.flags & VKGuidePreference::kGuidesSnapto);
-  writeNumberAttribute("RulerGuidesViewThreshold", guides.RulerGuidesViewThreshold * 100.0);
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("RulerGuidesColor", guides.RulerGuidesColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("GuidePreference");
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKGuidePreferenceAttributes, targetVersion).inTableOrder(), &guides);
+  writeColorProperties(this, "GuidePreference", {{"RulerGuidesColor", guides.RulerGuidesColor}});
   return 0;
 }
 
 int32_t IDMLWriter::writeDocumentMarginPreference() {
-  const VKMarginPreference &margins = documentData->marginPreference;
   indent(1);
   beginElement("MarginPreference");
-  writeIntAttribute("ColumnCount", margins.ColumnCount);
-  writeNumberAttribute("ColumnGutter", margins.ColumnGutter);
-  writeNumberAttribute("Top", margins.Top);
-  writeNumberAttribute("Bottom", margins.Bottom);
-  writeNumberAttribute("Left", margins.Left);
-  writeNumberAttribute("Right", margins.Right);
-  writeEnumAttribute("ColumnDirection", kColumnDirectionTable, margins.ColumnDirection);
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKMarginPreferenceAttributes, targetVersion).inTableOrder(),
+      &documentData->marginPreference);
   closeTag(true);
   return 0;
 }
@@ -346,19 +290,10 @@ int32_t IDMLWriter::writePasteboardPreference() {
     writeBoolAttribute("MatchPreviewBackgroundToThemeColor",
                        pasteboard.MatchPreviewBackgroundToThemeColor);
   }
-  closeTag(false);
-  indent(2);
-  beginProperties();
-  indent(3);
-  writeColorProperty("PreviewBackgroundColor", pasteboard.PreviewBackgroundColor);
-  indent(3);
-  writeColorProperty("BleedGuideColor", pasteboard.BleedGuideColor);
-  indent(3);
-  writeColorProperty("SlugGuideColor", pasteboard.SlugGuideColor);
-  indent(2);
-  endProperties();
-  indent(1);
-  endElement("PasteboardPreference");
+  writeColorProperties(this, "PasteboardPreference",
+                       {{"PreviewBackgroundColor", pasteboard.PreviewBackgroundColor},
+                        {"BleedGuideColor", pasteboard.BleedGuideColor},
+                        {"SlugGuideColor", pasteboard.SlugGuideColor}});
   return 0;
 }
 
@@ -447,25 +382,22 @@ int32_t IDMLWriter::writeChapterNumberPreference() {
 
 int32_t IDMLWriter::writeLayoutAdjustmentPreference() {
   const VKLayoutAdjustmentPreference &layout = documentData->layoutAdjustmentPreference;
-  const uint32_t flags = layout.flags;
-  indent(1);
-  beginElement("LayoutAdjustmentPreference");
-  writeBoolAttribute("EnableLayoutAdjustment",
-                     flags & VKLayoutAdjustmentPreference::kEnableLayoutAdjustment);
+  const VKIDMLAttributeTable &table = kVKLayoutAdjustmentPreferenceAttributes;
+  const VKIDMLAttribute *snapZone = VKIDMLAttributeNamed(table, "SnapZone", kVKIDMLAttributeWrite);
   const int32_t horizontalUnits = VKNormalizeMeasurementUnits(
       documentData->viewPreference.HorizontalMeasurementUnits, applicationRegionCode());
-  if (!(flags & kSnapZoneSet) && (horizontalUnits == kMillimeters || horizontalUnits == kCentimeters)) {
-    writeAttribute("SnapZone", kMetricSnapZone);
-  } else {
-    writeNumberAttribute("SnapZone", layout.SnapZone);
+  const bool metricZone = !(layout.flags & kSnapZoneSet) &&
+                          (horizontalUnits == kMillimeters || horizontalUnits == kCentimeters);
+  indent(1);
+  beginElement("LayoutAdjustmentPreference");
+  const IDMLWriterTableRows rows(table, targetVersion);
+  for (const VKIDMLAttribute *row : rows.inTableOrder()) {
+    if (row == snapZone && metricZone) {
+      writeAttribute("SnapZone", kMetricSnapZone);
+    } else {
+      IDMLWriteAttributeRow(this, *row, &layout);
+    }
   }
-  writeBoolAttribute("AllowGraphicsToResize", flags & VKLayoutAdjustmentPreference::kAllowGraphicsToResize);
-  writeBoolAttribute("AllowRulerGuidesToMove",
-                     flags & VKLayoutAdjustmentPreference::kAllowRulerGuidesToMove);
-  writeBoolAttribute("IgnoreRulerGuideAlignments",
-                     flags & VKLayoutAdjustmentPreference::kIgnoreRulerGuideAlignments);
-  writeBoolAttribute("IgnoreObjectOrLayerLocks",
-                     flags & VKLayoutAdjustmentPreference::kIgnoreObjectOrLayerLocks);
   closeTag(true);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
@@ -284,10 +285,9 @@ VKPageItem *IDMLReader::readPageItem() {
           return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
         if (name == "TextWrapPreference")
           return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-        if (name == "TransparencySetting") return readEffectSettings(&scratch.groups[0]);
-        if (name == "StrokeTransparencySetting") return readEffectSettings(&scratch.groups[1]);
-        if (name == "FillTransparencySetting") return readEffectSettings(&scratch.groups[2]);
-        if (name == "ContentTransparencySetting") return readEffectSettings(&scratch.groups[3]);
+        if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
+          return readEffectSettings(&scratch.groups[group]);
+        }
         if (name == "InCopyExportOption") return readInCopyExportOption(item);
         if (name == "FrameFittingOption") return readFrameFittingOption(record.attributes.get());
         if (name == "ObjectExportOption") {
@@ -618,10 +618,9 @@ VKPageItem *IDMLReader::readFormItem() {
           return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
         if (name == "TextWrapPreference")
           return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-        if (name == "TransparencySetting") return readEffectSettings(&scratch.groups[0]);
-        if (name == "StrokeTransparencySetting") return readEffectSettings(&scratch.groups[1]);
-        if (name == "FillTransparencySetting") return readEffectSettings(&scratch.groups[2]);
-        if (name == "ContentTransparencySetting") return readEffectSettings(&scratch.groups[3]);
+        if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
+          return readEffectSettings(&scratch.groups[group]);
+        }
         if (name == "FrameFittingOption") return readFrameFittingOption(record.attributes.get());
         if (name == "ObjectExportOption") {
           if (!record.objectExportOptions) {

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
@@ -180,10 +181,9 @@ int32_t IDMLReader::readTransparencyDefaults() {
     if (!isChild) return 0;
     std::string child = name;
     if (child.size() > 1 && child.back() == '/') child.pop_back();
-    const int32_t group = indexIn(child, {"", "TransparencySetting", "StrokeTransparencySetting",
-                                          "FillTransparencySetting", "ContentTransparencySetting"});
-    if (group == 0) return kItemNotHandled;
-    return readEffectSettings(&settings.groups[group - 1]);
+    const int32_t group = VKTransparencyGroupNamed(child.c_str());
+    if (group < 0) return kItemNotHandled;
+    return readEffectSettings(&settings.groups[group]);
   });
 }
 
@@ -194,11 +194,9 @@ int32_t IDMLReader::readPageItemDefault() {
     if (isChild) {
       std::string child = name;
       if (child.size() > 1 && child.back() == '/') child.pop_back();
-      const int32_t group =
-          indexIn(child, {"", "TransparencySetting", "StrokeTransparencySetting",
-                          "FillTransparencySetting", "ContentTransparencySetting"});
-      if (group == 0) return kItemNotHandled;
-      return readEffectSettings(&dataRec->pageItemTransparency.groups[group - 1]);
+      const int32_t group = VKTransparencyGroupNamed(child.c_str());
+      if (group < 0) return kItemNotHandled;
+      return readEffectSettings(&dataRec->pageItemTransparency.groups[group]);
     }
     // The object styles new frames take are found once Styles.xml is read.
     const int32_t appliedStyle =

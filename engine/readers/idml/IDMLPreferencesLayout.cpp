@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKLayoutPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -61,78 +62,19 @@ using preferences::stockColor;
 
 int32_t IDMLReader::readDocumentPreference() {
   VKDocumentPreference &record = dataRec->documentPreference;
-  return readElementItems("DocumentPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
-        stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
-        stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
-      });
-    }
-    static constexpr const char *kFlags[] = {"FacingPages",
-                                             "CreatePrimaryTextFrame",
-                                             "MasterTextFrame",
-                                             "DocumentBleedUniformSize",
-                                             "DocumentSlugUniformSize",
-                                             "PreserveLayoutWhenShuffling",
-                                             "AllowPageShuffle",
-                                             "OverprintBlack",
-                                             "ColumnGuideLocked",
-                                             "SnippetImportUsesOriginalLocation"};
-    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
-      if (name == kFlags[bit]) {
-        setFlag(&record.flags, 1u << bit, tokenIsTrue());
-        return 0;
-      }
-    }
-    if (name == "PageWidth")
-      record.PageWidth = tokenAsDouble();
-    else if (name == "PageHeight")
-      record.PageHeight = tokenAsDouble();
-    else if (name == "DocumentBleedTopOffset")
-      record.DocumentBleedTopOffset = tokenAsDouble();
-    else if (name == "DocumentBleedBottomOffset")
-      record.DocumentBleedBottomOffset = tokenAsDouble();
-    else if (name == "DocumentBleedInsideOrLeftOffset")
-      record.DocumentBleedInsideOrLeftOffset = tokenAsDouble();
-    else if (name == "DocumentBleedOutsideOrRightOffset")
-      record.DocumentBleedOutsideOrRightOffset = tokenAsDouble();
-    else if (name == "SlugTopOffset")
-      record.SlugTopOffset = tokenAsDouble();
-    else if (name == "SlugBottomOffset")
-      record.SlugBottomOffset = tokenAsDouble();
-    else if (name == "SlugInsideOrLeftOffset")
-      record.SlugInsideOrLeftOffset = tokenAsDouble();
-    else if (name == "SlugRightOrOutsideOffset")
-      record.SlugRightOrOutsideOffset = tokenAsDouble();
-    else if (name == "Intent")
-      record.Intent = indexIn(token_, {"PrintIntent", "WebIntent", "DpsIntent", "MobileIntent"});
-    else if (name == "PageBinding")
-      record.PageBinding = indexIn(token_, {"Default", "LeftToRight", "RightToLeft"});
-    else if (name == "ColumnDirection")
-      record.ColumnDirection = indexIn(token_, {"Horizontal", "Vertical"});
-    return 0;
+  return readAttributeTable(kVKDocumentPreferenceAttributes, &record, [&](const std::string &, bool) {
+    return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
+      stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
+      stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
+    });
   });
 }
 
 int32_t IDMLReader::readMarginPreference(VKMarginPreference *margins) {
-  return readElementItems("MarginPreference", [&](const std::string &name, bool isChild) {
-    if (isChild || margins == nullptr) return kItemNotHandled;
-    if (name == "ColumnCount")
-      margins->ColumnCount = tokenAsInt();
-    else if (name == "ColumnGutter")
-      margins->ColumnGutter = tokenAsDouble();
-    else if (name == "Top")
-      margins->Top = tokenAsDouble();
-    else if (name == "Bottom")
-      margins->Bottom = tokenAsDouble();
-    else if (name == "Left")
-      margins->Left = tokenAsDouble();
-    else if (name == "Right")
-      margins->Right = tokenAsDouble();
-    else if (name == "ColumnDirection")
-      margins->ColumnDirection = indexIn(token_, {"Horizontal", "Vertical"});
-    return 0;
-  });
+  if (margins == nullptr) {
+    return readElementItems("MarginPreference", [](const std::string &, bool) { return kItemNotHandled; });
+  }
+  return readAttributeTable(kVKMarginPreferenceAttributes, margins);
 }
 
 int32_t IDMLReader::readPasteboardPreference() {
@@ -192,71 +134,26 @@ int32_t IDMLReader::readViewPreference() {
 
 int32_t IDMLReader::readGuidePreference() {
   VKGuidePreference &record = dataRec->guidePreference;
-  return readElementItems("GuidePreference", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return readPropertiesBlock("GuidePreference", [&](VKBinaryDict *block) {
-        stockColor(this, block, "RulerGuidesColor", &record.RulerGuidesColor);
-      });
-    }
-    const int32_t bit =
-        indexIn(name, {"", "GuidesInBack", "GuidesShown", "GuidesLocked", "GuidesSnapto"});
-    if (bit > 0)
-      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
-    else if (name == "RulerGuidesViewThreshold")
-      record.RulerGuidesViewThreshold = tokenAsDouble() / 100;
-    return 0;
+  return readAttributeTable(kVKGuidePreferenceAttributes, &record, [&](const std::string &, bool) {
+    return readPropertiesBlock("GuidePreference", [&](VKBinaryDict *block) {
+      stockColor(this, block, "RulerGuidesColor", &record.RulerGuidesColor);
+    });
   });
 }
 
 int32_t IDMLReader::readGridPreference() {
   VKGridPreference &record = dataRec->gridPreference;
-  return readElementItems("GridPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return readPropertiesBlock("GridPreference", [&](VKBinaryDict *block) {
-        stockColor(this, block, "GridColor", &record.GridColor);
-        stockColor(this, block, "BaselineColor", &record.BaselineColor);
-      });
-    }
-    const int32_t bit = indexIn(
-        name, {"", "DocumentGridShown", "DocumentGridSnapto", "GridsInBack", "BaselineGridShown"});
-    if (bit > 0)
-      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
-    else if (name == "HorizontalGridlineDivision")
-      record.HorizontalGridlineDivision = tokenAsDouble();
-    else if (name == "VerticalGridlineDivision")
-      record.VerticalGridlineDivision = tokenAsDouble();
-    else if (name == "HorizontalGridSubdivision")
-      record.HorizontalGridSubdivision = tokenAsDouble();
-    else if (name == "VerticalGridSubdivision")
-      record.VerticalGridSubdivision = tokenAsDouble();
-    else if (name == "BaselineStart")
-      record.BaselineStart = tokenAsDouble();
-    else if (name == "BaselineDivision")
-      record.BaselineDivision = tokenAsDouble();
-    else if (name == "BaselineViewThreshold")
-      record.BaselineViewThreshold = tokenAsDouble() / 100;
-    else if (name == "BaselineGridRelativeOption") {
-      record.BaselineGridRelativeOption = indexIn(
-          token_,
-          {"TopOfPageOfBaselineGridRelativeOption", "TopOfMarginOfBaselineGridRelativeOption"});
-    }
-    return 0;
+  return readAttributeTable(kVKGridPreferenceAttributes, &record, [&](const std::string &, bool) {
+    return readPropertiesBlock("GridPreference", [&](VKBinaryDict *block) {
+      stockColor(this, block, "GridColor", &record.GridColor);
+      stockColor(this, block, "BaselineColor", &record.BaselineColor);
+    });
   });
 }
 
 int32_t IDMLReader::readLayoutAdjustmentPreference() {
-  VKLayoutAdjustmentPreference &record = dataRec->layoutAdjustmentPreference;
-  return readElementItems("LayoutAdjustmentPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    const int32_t bit = indexIn(
-        name, {"", "EnableLayoutAdjustment", "AllowGraphicsToResize", "AllowRulerGuidesToMove",
-               "IgnoreRulerGuideAlignments", "IgnoreObjectOrLayerLocks"});
-    if (bit > 0)
-      setFlag(&record.flags, 1u << bit, tokenIsTrue());
-    else if (name == "SnapZone")
-      record.SnapZone = tokenAsDouble();
-    return 0;
-  });
+  return readAttributeTable(kVKLayoutAdjustmentPreferenceAttributes,
+                            &dataRec->layoutAdjustmentPreference);
 }
 
 int32_t IDMLReader::readCjkGridPreference() {

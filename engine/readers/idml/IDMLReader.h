@@ -47,17 +47,10 @@ class VKFontFamily;
 struct VKAnchoredObjectSettingRec;
 struct VKDynamicTargetRec;
 struct VKBaselineFrameGridRec;
-struct VKBlendingSetting;
+struct VKIDMLAttribute;
+struct VKIDMLAttributeTable;
 struct VKContourRec;
-struct VKDropShadowSetting;
-struct VKFeatherSetting;
 struct VKGradientFeatherSetting;
-struct VKInnerShadowSetting;
-struct VKOuterGlowSetting;
-struct VKInnerGlowSetting;
-struct VKBevelAndEmbossSetting;
-struct VKSatinSetting;
-struct VKDirectionalFeatherSetting;
 struct VKGridDataInformationRec;
 struct VKMarginPreference;
 struct VKStoryPreferenceRec;
@@ -339,17 +332,13 @@ class IDMLReader : public VKDocument {
   // Option elements that Preferences.xml, page items and object styles
   // share; each fills the record it is handed and keeps absent values.
   int32_t readEffectSettings(VKTransparencyGroup *group);
-  int32_t readBlendingSetting(VKBlendingSetting *setting);
-  int32_t readDropShadowSetting(VKDropShadowSetting *setting);
-  int32_t readFeatherSetting(VKFeatherSetting *setting);
-  int32_t readInnerShadowSetting(VKInnerShadowSetting *setting);
-  int32_t readOuterGlowSetting(VKOuterGlowSetting *setting);
-  int32_t readInnerGlowSetting(VKInnerGlowSetting *setting);
-  template <typename Glow>
-  bool readGlowAttribute(const std::string &name, Glow *setting);
-  int32_t readBevelAndEmbossSetting(VKBevelAndEmbossSetting *setting);
-  int32_t readSatinSetting(VKSatinSetting *setting);
-  int32_t readDirectionalFeatherSetting(VKDirectionalFeatherSetting *setting);
+  // Fills record from the attributes of the table's element as its rows
+  // say; child elements go to children when given and are skipped
+  // otherwise.
+  int32_t readAttributeTable(const VKIDMLAttributeTable &table, void *record,
+                             const ItemHandler &children = nullptr);
+  // Stores the token buffer's value in the row's field of record.
+  void storeAttributeToken(const VKIDMLAttribute &row, void *record);
   int32_t readGradientFeatherSetting(VKGradientFeatherSetting *setting);
   int32_t readOpacityGradientStop(VKGradientFeatherSetting *setting);
   int32_t readTextFramePreference(VKTextFramePreferenceRec *preference);

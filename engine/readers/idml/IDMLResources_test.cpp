@@ -18,6 +18,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKCompositeFont.h"
@@ -568,7 +569,7 @@ TEST(IDMLSharedSettings, EffectGroups) {
   for (const char *mode : {"$ID/Multiply", "Nothing"}) {
     VKBlendingSetting blending;
     const std::string xml = std::string("<BlendingSetting BlendMode=\"") + mode + "\"/>";
-    ASSERT_EQ(doc.element(xml, [&](IDMLReader *r) { return r->readBlendingSetting(&blending); }),
+    ASSERT_EQ(doc.element(xml, [&](IDMLReader *r) { return r->readAttributeTable(kVKBlendingSettingAttributes, &blending); }),
               0);
     EXPECT_EQ(blending.blendMode, std::string(mode) == "Nothing" ? 0 : 1);
   }

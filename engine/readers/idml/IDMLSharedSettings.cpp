@@ -16,12 +16,14 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/classes/VKWrapAndContour.h"
+#include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
@@ -31,18 +33,6 @@ namespace vkReader {
 namespace {
 
 using designmap::indexIn;
-
-constexpr int32_t kBevelDirectionTable = 22;
-constexpr int32_t kBevelStyleTable = 23;
-constexpr int32_t kBevelTechniqueTable = 24;
-constexpr int32_t kBlendModeTable = 25;
-constexpr int32_t kCornerTypeTable = 89;
-constexpr int32_t kFeatherModeTable = 90;
-constexpr int32_t kFollowShapeModeTable = 98;
-constexpr int32_t kGlowTechniqueTable = 109;
-constexpr int32_t kGradientTypeTable = 111;
-constexpr int32_t kGlowSourceTable = 137;
-constexpr int32_t kDropShadowModeTable = 229;
 
 template <typename Bits>
 void setBit(Bits *flags, uint32_t mask, bool on) {
@@ -62,272 +52,80 @@ int32_t IDMLReader::readEffectSettings(VKTransparencyGroup *group) {
         if (!isChild || group == nullptr) return isChild ? kItemNotHandled : 0;
         std::string child = name;
         if (child.size() > 1 && child.back() == '/') child.pop_back();
-        std::function<int32_t()> reader;
-        if (child == "BlendingSetting")
-          reader = [&] { return readBlendingSetting(&group->blending); };
-        else if (child == "DropShadowSetting")
-          reader = [&] { return readDropShadowSetting(&group->dropShadow); };
-        else if (child == "FeatherSetting")
-          reader = [&] { return readFeatherSetting(&group->feather); };
-        else if (child == "InnerShadowSetting")
-          reader = [&] { return readInnerShadowSetting(&group->innerShadow); };
-        else if (child == "OuterGlowSetting")
-          reader = [&] { return readOuterGlowSetting(&group->outerGlow); };
-        else if (child == "InnerGlowSetting")
-          reader = [&] { return readInnerGlowSetting(&group->innerGlow); };
-        else if (child == "BevelAndEmbossSetting")
-          reader = [&] { return readBevelAndEmbossSetting(&group->bevelAndEmboss); };
-        else if (child == "SatinSetting")
-          reader = [&] { return readSatinSetting(&group->satin); };
-        else if (child == "DirectionalFeatherSetting") {
-          reader = [&] { return readDirectionalFeatherSetting(&group->directionalFeather); };
-        } else if (child == "GradientFeatherSetting") {
-          reader = [&] { return readGradientFeatherSetting(&group->gradientFeather); };
+        const VKTransparencyEffect *effect = VKTransparencyEffectNamed(child.c_str());
+        if (effect == nullptr) return kItemNotHandled;
+        if (effect->table == &kVKGradientFeatherSettingAttributes) {
+          return readNamedChild([&] { return readGradientFeatherSetting(&group->gradientFeather); });
         }
-        if (!reader) return kItemNotHandled;
-        return readNamedChild(reader);
+        return readNamedChild([&] { return readAttributeTable(*effect->table, effect->record(group)); });
       });
   emptyElement_ = false;
   return status;
 }
 
-int32_t IDMLReader::readBlendingSetting(VKBlendingSetting *setting) {
-  return readElementItems("BlendingSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "BlendMode")
-      setting->blendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "Opacity")
-      setting->opacity = tokenAsDouble();
-    else if (name == "KnockoutGroup")
-      setBit(&setting->flags, kVKBlendingKnockoutGroup, tokenIsTrue());
-    else if (name == "IsolateBlending")
-      setBit(&setting->flags, kVKBlendingIsolateBlending, tokenIsTrue());
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readDropShadowSetting(VKDropShadowSetting *setting) {
-  return readElementItems("DropShadowSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Distance")
-      setting->distance = tokenAsDouble();
-    else if (name == "Angle")
-      setting->angle = tokenAsDouble();
-    else if (name == "Mode")
-      setting->mode = tokenAsEnum(kDropShadowModeTable);
-    else if (name == "BlendMode")
-      setting->blendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "Opacity")
-      setting->opacity = tokenAsDouble();
-    else if (name == "XOffset")
-      setting->xOffset = tokenAsDouble();
-    else if (name == "YOffset")
-      setting->yOffset = tokenAsDouble();
-    else if (name == "Size")
-      setting->size = tokenAsDouble();
-    else if (name == "Noise")
-      setting->noise = tokenAsDouble();
-    else if (name == "Spread")
-      setting->spread = tokenAsDouble();
-    else if (name == "UseGlobalLight")
-      setBit(&setting->flags, kVKDropShadowUseGlobalLight, tokenIsTrue());
-    else if (name == "KnockedOut")
-      setBit(&setting->flags, kVKDropShadowKnockedOut, tokenIsTrue());
-    else if (name == "HonorOtherEffects")
-      setBit(&setting->flags, kVKDropShadowHonorOtherEffects, tokenIsTrue());
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readFeatherSetting(VKFeatherSetting *setting) {
-  return readElementItems("FeatherSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Mode")
-      setting->mode = tokenAsEnum(kFeatherModeTable);
-    else if (name == "CornerType")
-      setting->cornerType = tokenAsEnum(kCornerTypeTable);
-    else if (name == "Width")
-      setting->width = tokenAsDouble();
-    else if (name == "Noise")
-      setting->noise = tokenAsDouble();
-    else if (name == "ChokeAmount")
-      setting->chokeAmount = tokenAsDouble();
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readInnerShadowSetting(VKInnerShadowSetting *setting) {
-  return readElementItems("InnerShadowSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "XOffset")
-      setting->xOffset = tokenAsDouble();
-    else if (name == "YOffset")
-      setting->yOffset = tokenAsDouble();
-    else if (name == "Applied")
-      setting->applied = tokenIsTrue() ? 1 : 0;
-    else if (name == "BlendMode")
-      setting->blendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "Opacity")
-      setting->opacity = tokenAsDouble();
-    else if (name == "Angle")
-      setting->angle = tokenAsDouble();
-    else if (name == "Distance")
-      setting->distance = tokenAsDouble();
-    else if (name == "UseGlobalLight")
-      setting->useGlobalLight = tokenIsTrue() ? 1 : 0;
-    else if (name == "ChokeAmount")
-      setting->chokeAmount = tokenAsDouble();
-    else if (name == "Size")
-      setting->size = tokenAsDouble();
-    else if (name == "Noise")
-      setting->noise = tokenAsDouble();
-    return 0;
-  });
-}
-
-// The attributes the outer and inner glow share; false for any other.
-template <typename Glow>
-bool IDMLReader::readGlowAttribute(const std::string &name, Glow *setting) {
-  if (name == "Applied")
-    setting->applied = tokenIsTrue() ? 1 : 0;
-  else if (name == "BlendMode")
-    setting->blendMode = tokenAsEnum(kBlendModeTable);
-  else if (name == "Opacity")
-    setting->opacity = tokenAsDouble();
-  else if (name == "Noise")
-    setting->noise = tokenAsDouble();
-  else if (name == "Technique")
-    setting->technique = tokenAsEnum(kGlowTechniqueTable);
-  else if (name == "Spread")
-    setting->spread = tokenAsDouble();
-  else if (name == "Size")
-    setting->size = tokenAsDouble();
-  else
-    return false;
-  return true;
-}
-
-int32_t IDMLReader::readOuterGlowSetting(VKOuterGlowSetting *setting) {
-  return readElementItems("OuterGlowSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    readGlowAttribute(name, setting);
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readInnerGlowSetting(VKInnerGlowSetting *setting) {
-  return readElementItems("InnerGlowSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (!readGlowAttribute(name, setting) && name == "Source") {
-      setting->source = tokenAsEnum(kGlowSourceTable);
+void IDMLReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
+  switch (row.kind) {
+    case VKIDMLAttributeKind::kNumber:
+      row.field.set(record, row.conversion == kVKIDMLConvertPercentage ? tokenAsDouble() / 100
+                                                                       : tokenAsDouble());
+      break;
+    case VKIDMLAttributeKind::kInteger:
+      row.field.set(record, tokenAsInt());
+      break;
+    case VKIDMLAttributeKind::kEnumeration: {
+      const int32_t value = tokenAsEnum(row.table);
+      row.field.set(record, row.conversion == kVKIDMLConvertImageResolution
+                                ? VKImageResolutionFromIndex(value)
+                                : value);
+      break;
     }
-    return 0;
-  });
+    case VKIDMLAttributeKind::kBoolean:
+      row.field.set(record, tokenIsTrue() ? 1 : 0);
+      break;
+    case VKIDMLAttributeKind::kBit:
+      row.field.set(record, VKIDMLWithBit(row, row.field.get(record), tokenIsTrue()));
+      break;
+    case VKIDMLAttributeKind::kPoint:
+      tokenAsPoint(row.field.elements(record));
+      break;
+    case VKIDMLAttributeKind::kColor:
+    case VKIDMLAttributeKind::kConstant:
+      // Written only: the reader keeps the record as it is.
+      break;
+    case VKIDMLAttributeKind::kText: {
+      VKString **slot = row.field.text(record);
+      VKReleaseAndNull(slot);
+      *slot = row.decoding == kVKIDMLNameDecoding ? tokenAsString(nullptr)
+                                                  : tokenAsPlainString(row.decoding);
+      break;
+    }
+    case VKIDMLAttributeKind::kPathList: {
+      VKArray **slot = row.field.list(record);
+      if (row.variant == kVKIDMLPathListUnlessGiven && *slot != nullptr) break;
+      readPathList(slot);
+      break;
+    }
+  }
 }
 
-int32_t IDMLReader::readBevelAndEmbossSetting(VKBevelAndEmbossSetting *setting) {
-  return readElementItems("BevelAndEmbossSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Applied")
-      setting->applied = tokenIsTrue() ? 1 : 0;
-    else if (name == "Style")
-      setting->style = tokenAsEnum(kBevelStyleTable);
-    else if (name == "Technique")
-      setting->technique = tokenAsEnum(kBevelTechniqueTable);
-    else if (name == "Depth")
-      setting->depth = tokenAsDouble();
-    else if (name == "Direction")
-      setting->direction = tokenAsEnum(kBevelDirectionTable);
-    else if (name == "Size")
-      setting->size = tokenAsDouble();
-    else if (name == "Soften")
-      setting->soften = tokenAsDouble();
-    else if (name == "Angle")
-      setting->angle = tokenAsDouble();
-    else if (name == "Altitude")
-      setting->altitude = tokenAsDouble();
-    else if (name == "UseGlobalLight")
-      setting->useGlobalLight = tokenIsTrue() ? 1 : 0;
-    else if (name == "HighlightBlendMode")
-      setting->highlightBlendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "HighlightOpacity")
-      setting->highlightOpacity = tokenAsDouble();
-    else if (name == "ShadowBlendMode")
-      setting->shadowBlendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "ShadowOpacity")
-      setting->shadowOpacity = tokenAsDouble();
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readSatinSetting(VKSatinSetting *setting) {
-  return readElementItems("SatinSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Applied")
-      setting->applied = tokenIsTrue() ? 1 : 0;
-    else if (name == "BlendMode")
-      setting->blendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "Opacity")
-      setting->opacity = tokenAsDouble();
-    else if (name == "Angle")
-      setting->angle = tokenAsDouble();
-    else if (name == "Distance")
-      setting->distance = tokenAsDouble();
-    else if (name == "Size")
-      setting->size = tokenAsDouble();
-    else if (name == "InvertEffect")
-      setting->invertEffect = tokenIsTrue() ? 1 : 0;
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readDirectionalFeatherSetting(VKDirectionalFeatherSetting *setting) {
-  return readElementItems("DirectionalFeatherSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Applied")
-      setting->applied = tokenIsTrue() ? 1 : 0;
-    else if (name == "LeftWidth")
-      setting->leftWidth = tokenAsDouble();
-    else if (name == "RightWidth")
-      setting->rightWidth = tokenAsDouble();
-    else if (name == "TopWidth")
-      setting->topWidth = tokenAsDouble();
-    else if (name == "BottomWidth")
-      setting->bottomWidth = tokenAsDouble();
-    else if (name == "ChokeAmount")
-      setting->chokeAmount = tokenAsDouble();
-    else if (name == "Angle")
-      setting->angle = tokenAsDouble();
-    else if (name == "FollowShapeMode")
-      setting->followShapeMode = tokenAsEnum(kFollowShapeModeTable);
-    else if (name == "Noise")
-      setting->noise = tokenAsDouble();
+int32_t IDMLReader::readAttributeTable(const VKIDMLAttributeTable &table, void *record,
+                                       const ItemHandler &children) {
+  return readElementItems(table.element, [&](const std::string &name, bool isChild) {
+    if (isChild) return children ? children(name, true) : kItemNotHandled;
+    const VKIDMLAttribute *row = VKIDMLAttributeNamed(table, name.c_str(), kVKIDMLAttributeRead);
+    if (row != nullptr) storeAttributeToken(*row, record);
     return 0;
   });
 }
 
 int32_t IDMLReader::readGradientFeatherSetting(VKGradientFeatherSetting *setting) {
-  return readElementItems("GradientFeatherSetting", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      if (name != "OpacityGradientStop" && name != "OpacityGradientStop/") return kItemNotHandled;
-      return readNamedChild([&] { return readOpacityGradientStop(setting); });
-    }
-    if (name == "Applied")
-      setting->applied = tokenIsTrue() ? 1 : 0;
-    else if (name == "Type")
-      setting->type = tokenAsEnum(kGradientTypeTable);
-    else if (name == "Angle")
-      setting->angle = tokenAsDouble();
-    else if (name == "Length")
-      setting->length = tokenAsDouble();
-    else if (name == "GradientStart")
-      tokenAsPoint(setting->gradientStart);
-    else if (name == "HiliteAngle")
-      setting->hiliteAngle = tokenAsDouble();
-    else if (name == "HiliteLength")
-      setting->hiliteLength = tokenAsDouble();
-    return 0;
-  });
+  return readAttributeTable(kVKGradientFeatherSettingAttributes, setting,
+                            [&](const std::string &name, bool) {
+                              if (name != "OpacityGradientStop" && name != "OpacityGradientStop/") {
+                                return kItemNotHandled;
+                              }
+                              return readNamedChild([&] { return readOpacityGradientStop(setting); });
+                            });
 }
 
 int32_t IDMLReader::readOpacityGradientStop(VKGradientFeatherSetting *setting) {
