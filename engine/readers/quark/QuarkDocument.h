@@ -25,6 +25,7 @@
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
 class VKAppPreferences;
+class VKByteCursor;
 class VKColorData;
 class VKData;
 class VKFilePath;
@@ -428,9 +429,6 @@ struct QuarkParagraphFormatLayout {
   static const QuarkParagraphFormatLayout kFrom1024;
 };
 
-// The bytes of one XTension entry, read only inside its length.
-class QuarkEntryBytes;
-
 class QuarkDocument : public VKDocument {
  public:
   // A new unread document (count 1); path and preferences may be null.
@@ -531,17 +529,18 @@ class QuarkDocument : public VKDocument {
   // the next record when data is null: 0, or the status of a failed read.
   int32_t readXTensionData(int32_t source, VKData *data);
 
-  // XTension entries by kind; readXTensionEntry is false when the entry
-  // cannot be read to its end, which ends the record.
-  bool readXTensionEntry(int32_t source, uint32_t tag, const QuarkEntryBytes &entry);
-  void readXTensionLayers(const QuarkEntryBytes &entry);
-  void readTemporaryLayers(const QuarkEntryBytes &entry);
-  bool readXTensionHyperlinks(int32_t source, const QuarkEntryBytes &entry);
-  void readXTensionIndexEntries(const QuarkEntryBytes &entry);
-  void readXTensionIndexLevels(const QuarkEntryBytes &entry);
-  void readXTensionBookmarks(const QuarkEntryBytes &entry);
-  void readXTensionBleed(const QuarkEntryBytes &entry);
-  void readXTensionExtensions(const QuarkEntryBytes &entry);
+  // XTension entries by kind, each a cursor over the entry's data in the
+  // file's byte order; readXTensionEntry is false when the entry cannot be
+  // read to its end, which ends the record.
+  bool readXTensionEntry(int32_t source, uint32_t tag, const VKByteCursor &entry);
+  void readXTensionLayers(const VKByteCursor &entry);
+  void readTemporaryLayers(const VKByteCursor &entry);
+  bool readXTensionHyperlinks(int32_t source, const VKByteCursor &entry);
+  void readXTensionIndexEntries(const VKByteCursor &entry);
+  void readXTensionIndexLevels(const VKByteCursor &entry);
+  void readXTensionBookmarks(const VKByteCursor &entry);
+  void readXTensionBleed(const VKByteCursor &entry);
+  void readXTensionExtensions(const VKByteCursor &entry);
   // The table and cell styles of an entry's data (numbers as stored).
   void readTableStyles(const uint8_t *start, int64_t length);
   // 8-bit texts of "MM" files are length-prefixed.

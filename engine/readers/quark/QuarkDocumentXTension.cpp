@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -67,58 +68,64 @@ VKString *unitString(const char16_t *units, int64_t count) {
 
 bool isKnownTag(uint32_t tag) { return std::find(std::begin(kKnownTags), std::end(kKnownTags), tag) != std::end(kKnownTags); }
 
+// An entry is a cursor over its data, never moved: fields are read at their
+// offsets in the cursor's order, a field outside the entry reading as 0.
+bool fits(const VKByteCursor &entry, int64_t offset, int64_t count) {
+  return offset >= 0 && count >= 0 && offset <= entry.length() - count;
+}
+const uint8_t *bytesAt(const VKByteCursor &entry, int64_t offset) { return entry.current() + offset; }
+int16_t int16At(const VKByteCursor &entry, int64_t offset) { return static_cast<int16_t>(entry.value16At(offset)); }
+int32_t int32At(const VKByteCursor &entry, int64_t offset) { return static_cast<int32_t>(entry.value32At(offset)); }
+// The entry's bytes in another order.
+VKByteCursor inOrder(const VKByteCursor &entry, VKByteOrder order) {
+  return VKByteCursor(entry.current(), entry.length(), order);
+}
+// count bytes of the entry from offset as an entry of their own.
+VKByteCursor part(const VKByteCursor &entry, int64_t offset, int64_t count) {
+  return VKByteCursor(bytesAt(entry, offset), count, entry.order());
+}
+
+// The two orders of the file manager: the file's, and the second mark's that
+// some XTension fields follow. Texts of UTF-16 units and fields read "as
+// stored" are in the reader's host (little-endian) order.
+VKByteOrder fileOrder(const QuarkFileMgr *manager) {
+  return VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian);
+}
+VKByteOrder secondOrder(const QuarkFileMgr *manager) {
+  return VKByteOrderLittleIf(manager->secondByteOrder == kVKQuarkLittleEndian);
+}
+constexpr VKByteOrder kHostOrder = VKByteOrder::littleEndian;
+
+// count UTF-16 units in host order from offset (as many as fit).
+std::vector<char16_t> hostUnits(const VKByteCursor &entry, int64_t offset, int64_t count) {
+  const VKByteCursor host = inOrder(entry, kHostOrder);
+  std::vector<char16_t> units(static_cast<size_t>(std::max<int64_t>(count, 0)));
+  for (size_t k = 0; k < units.size(); ++k) units[k] = static_cast<char16_t>(host.value16At(offset + 2 * static_cast<int64_t>(k)));
+  return units;
+}
+
 }  // namespace
-
-class QuarkEntryBytes {
- public:
-  QuarkEntryBytes(const QuarkFileMgr *manager, const uint8_t *bytes, int64_t length)
-      : manager_(manager), bytes_(bytes), length_(length) {}
-  int64_t length() const { return length_; }
-  bool has(int64_t offset, int64_t count) const { return offset >= 0 && count >= 0 && offset <= length_ - count; }
-  const uint8_t *at(int64_t offset) const { return bytes_ + offset; }
-  uint8_t u8(int64_t offset) const { return has(offset, 1) ? bytes_[offset] : 0; }
-  // Numbers in the file's byte order, by the second mark, and as stored.
-  int32_t file32(int64_t offset) const { return number<int32_t>(offset, &QuarkFileMgr::swap32); }
-  int16_t file16(int64_t offset) const { return number<int16_t>(offset, &QuarkFileMgr::swap16); }
-  int32_t second32(int64_t offset) const { return number<int32_t>(offset, &QuarkFileMgr::swap32BySecondOrder); }
-  int16_t second16(int64_t offset) const { return number<int16_t>(offset, &QuarkFileMgr::swap16BySecondOrder); }
-  int32_t stored32(int64_t offset) const { return number<int32_t>(offset, nullptr); }
-  int16_t stored16(int64_t offset) const { return number<int16_t>(offset, nullptr); }
-
- private:
-  template <typename T>
-  T number(int64_t offset, void (QuarkFileMgr::*swap)(void *) const) const {
-    T value = 0;
-    if (!has(offset, sizeof(T))) return 0;
-    std::memcpy(&value, bytes_ + offset, sizeof(T));
-    if (swap != nullptr) (manager_->*swap)(&value);
-    return value;
-  }
-  const QuarkFileMgr *manager_;
-  const uint8_t *bytes_;
-  int64_t length_;
-};
 
 // An 8-bit text at offset: length-prefixed in "MM" files (unless plain is
 // set), else 0-terminated, cut at the entry's end. *size receives the bytes
 // it takes in the entry, its length or terminating byte included.
-static VKString *entryText8(const QuarkDocument *document, const QuarkEntryBytes &entry, int64_t offset, bool prefixed,
+static VKString *entryText8(const QuarkDocument *document, const VKByteCursor &entry, int64_t offset, bool prefixed,
                             int64_t *size) {
   *size = 0;
-  if (!entry.has(offset, 1)) return nullptr;
+  if (!fits(entry, offset, 1)) return nullptr;
   const int64_t room = entry.length() - offset;
   int64_t start = offset;
   int64_t count = 0;
   if (prefixed) {
     start = offset + 1;
-    count = std::min<int64_t>(entry.u8(offset), room - 1);
+    count = std::min<int64_t>(entry.byteAt(offset), room - 1);
     *size = 1 + count;
   } else {
-    const void *end = std::memchr(entry.at(offset), 0, static_cast<size_t>(room));
-    count = end != nullptr ? static_cast<const uint8_t *>(end) - entry.at(offset) : room;
+    const void *end = std::memchr(bytesAt(entry, offset), 0, static_cast<size_t>(room));
+    count = end != nullptr ? static_cast<const uint8_t *>(end) - bytesAt(entry, offset) : room;
     *size = std::min<int64_t>(count + 1, room);
   }
-  return VKQuarkTextToString(document, entry.at(start), count, document->textEncoding);
+  return VKQuarkTextToString(document, bytesAt(entry, start), count, document->textEncoding);
 }
 
 bool QuarkDocument::pascalTexts() const {
@@ -136,22 +143,24 @@ int32_t QuarkDocument::readXTensionData(int32_t source, VKData *data) {
     data = owned.get();
   }
   xtensionTemporaryLayers.clear();
-  const uint8_t *bytes = data != nullptr ? data->bytes() : nullptr;
-  const int64_t length = data != nullptr ? data->length() : 0;
-  int64_t position = 0;
-  while (bytes != nullptr && length - position >= kEntryHead + 1) {
-    const QuarkEntryBytes head(manager, bytes + position, length - position);
-    const int32_t dataLength = head.file32(0);
-    if (dataLength < 0 || dataLength > length - position - kEntryHead) break;
-    uint32_t tag = VKLoadBE32(bytes + position + 4);
+  // Each entry: its data length (file order), a tag, 4 unused bytes, the
+  // data and a pad byte to an even offset.
+  VKByteCursor record(data != nullptr ? data->bytes() : nullptr, data != nullptr ? data->length() : 0,
+                      fileOrder(manager));
+  while (record.remaining() >= kEntryHead + 1) {
+    int32_t dataLength = 0;
+    record.readInt32(&dataLength);
+    if (dataLength < 0 || dataLength > record.remaining() - (kEntryHead - 4)) break;
+    uint32_t tag = VKLoadBE32(record.current());
     if (!isKnownTag(tag) && isKnownTag(VKReverseBytes32(tag))) tag = VKReverseBytes32(tag);
-    const QuarkEntryBytes entry(manager, bytes + position + kEntryHead, dataLength);
+    VKByteCursor entry;
+    record.skip(kEntryHead - 4);
+    record.takeCursor(dataLength, &entry);
     if (!readXTensionEntry(source, tag, entry)) {
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "XTension Data");
       break;
     }
-    position += kEntryHead + dataLength;
-    if ((position & 1) != 0) ++position;
+    if ((record.position() & 1) != 0) record.skip(1);
   }
   xtensionTemporaryLayers.clear();
   buildIndexTopics();
@@ -159,9 +168,10 @@ int32_t QuarkDocument::readXTensionData(int32_t source, VKData *data) {
   return 0;
 }
 
-bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkEntryBytes &entry) {
+bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const VKByteCursor &entry) {
   QuarkFileMgr *manager = fileManager_;
   const int32_t version = manager->formatVersion;
+  const VKByteCursor second = inOrder(entry, secondOrder(manager));
   switch (tag) {
     case kTagLayers:
       readXTensionLayers(entry);
@@ -177,8 +187,8 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
         temporaryVisibilityRead = true;
         for (size_t k = 0; k < xtensionTemporaryLayers.size(); ++k) {
           const int64_t offset = 46 + 2 * static_cast<int64_t>(k);
-          if (!entry.has(offset, 1)) break;
-          xtensionTemporaryLayers[k].visible = (entry.u8(offset) & 1) != 0;
+          if (!fits(entry, offset, 1)) break;
+          xtensionTemporaryLayers[k].visible = (entry.byteAt(offset) & 1) != 0;
         }
       }
       return true;
@@ -188,9 +198,9 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
       return read;
     }
     case kTagGoToPage:
-      if (entry.has(4, 2)) {
-        uint16_t target = VKLoadBE16(entry.at(4));
-        if (entry.u8(0) == 1) target = VKReverseBytes16(target);
+      if (fits(entry, 4, 2)) {
+        // The first byte 1 marks a little-endian target.
+        const uint16_t target = inOrder(entry, VKByteOrderLittleIf(entry.byteAt(0) == 1)).value16At(4);
         goToPages[target] = QuarkGoToPage{target, source};
       }
       return true;
@@ -198,9 +208,9 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
       readXTensionIndexEntries(entry);
       return true;
     case kTagIndexSettings:
-      if (entry.has(0, 16)) {
-        std::memcpy(indexSettings.head, entry.at(0), sizeof indexSettings.head);
-        for (int k = 0; k < 5; ++k) indexSettings.values[k] = entry.second16(6 + 2 * k);
+      if (fits(entry, 0, 16)) {
+        std::memcpy(indexSettings.head, bytesAt(entry, 0), sizeof indexSettings.head);
+        for (int k = 0; k < 5; ++k) indexSettings.values[k] = int16At(second, 6 + 2 * k);
         indexSettings.read = true;
       }
       return true;
@@ -211,19 +221,21 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
       readXTensionBookmarks(entry);
       return true;
     case kTagBookmarkNesting:
-      bookmarkNesting.assign(entry.at(0), entry.at(0) + entry.length());
+      bookmarkNesting.assign(bytesAt(entry, 0), bytesAt(entry, 0) + entry.length());
       return true;
     case kTagBleed:
       if (version >= 1792) readXTensionBleed(entry);
       return true;
     case kTagGuideColors: {
-      if (!entry.has(4, 4)) return true;
-      const auto count = static_cast<int32_t>(VKLoadBE32(entry.at(4)));
-      for (int32_t k = 0; k < count && entry.has(8 + 30 * int64_t{k}, 30); ++k) {
-        const uint8_t *at = entry.at(8 + 30 * int64_t{k});
+      // Big-endian in every file.
+      const VKByteCursor big = inOrder(entry, VKByteOrder::bigEndian);
+      if (!fits(big, 4, 4)) return true;
+      const auto count = int32At(big, 4);
+      for (int32_t k = 0; k < count && fits(big, 8 + 30 * int64_t{k}, 30); ++k) {
+        const int64_t at = 8 + 30 * int64_t{k};
         QuarkGuideColor colour;
-        colour.id = static_cast<int32_t>(VKLoadBE32(at));
-        for (int c = 0; c < 3; ++c) colour.rgb[c] = VKLoadBE16(at + 20 + 2 * c);
+        colour.id = int32At(big, at);
+        for (int c = 0; c < 3; ++c) colour.rgb[c] = big.value16At(at + 20 + 2 * c);
         guideColors.push_back(colour);
       }
       return true;
@@ -238,57 +250,56 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
       if (manager->activeLayout >= 0 && static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
         QuarkLayout &layout = manager->layouts[static_cast<size_t>(manager->activeLayout)];
         layout.extensionFlag = 1;
-        if (tag == kTagLayoutValue) layout.extensionValue = entry.second32(4);
+        if (tag == kTagLayoutValue) layout.extensionValue = int32At(second, 4);
       }
       return true;
     case kTagExtensionList:
       ignoreXTensionRecord();
       return true;
     case kTagTableStyles:
-      if (version >= 3840) readTableStyles(entry.at(0), entry.length());
+      if (version >= 3840) readTableStyles(bytesAt(entry, 0), entry.length());
       return true;
     default:
       return true;
   }
 }
 
-void QuarkDocument::readXTensionLayers(const QuarkEntryBytes &entry) {
+void QuarkDocument::readXTensionLayers(const VKByteCursor &entry) {
   QuarkFileMgr *manager = fileManager_;
   const int32_t version = manager->formatVersion;
   VKReleaseAndNull(&dataRec->layers);
   dataRec->layers = new VKBinaryDict();
-  const bool second = manager->secondByteOrder != kVKQuarkLittleEndian;
+  const VKByteCursor second = inOrder(entry, secondOrder(manager));
+  const VKByteCursor host = inOrder(entry, kHostOrder);
   const bool prefixed = pascalTexts() && (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) == 0;
   int64_t offset = 0;
-  while (entry.has(offset, 20)) {
-    const int16_t storedNumber = entry.stored16(offset + 10);
+  while (fits(entry, offset, 20)) {
+    const int16_t storedNumber = int16At(host, offset + 10);
     if (version < 1536) {
       if (storedNumber == 0) break;
       bool zeros = true;
-      for (int64_t k = offset; k < entry.length() && zeros; ++k) zeros = entry.u8(k) == 0;
+      for (int64_t k = offset; k < entry.length() && zeros; ++k) zeros = entry.byteAt(k) == 0;
       if (zeros) break;
     }
-    uint16_t flags = 0;
-    if (second) {
+    uint16_t flags = host.value16At(offset + 8);
+    if (!second.isLittleEndian()) {
       uint8_t converted[2] = {};
-      VKConvertRecordLayout(entry.at(offset + 8), converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+      VKConvertRecordLayout(bytesAt(entry, offset + 8), converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
                             "1b,1b,1b,1b,1b,1b,10b");
-      std::memcpy(&flags, converted, 2);
-    } else {
-      std::memcpy(&flags, entry.at(offset + 8), 2);
+      flags = VKLoadLE16(converted);
     }
-    const int16_t number = entry.second16(offset + 10);
+    const int16_t number = int16At(second, offset + 10);
     uint16_t rgb[3];
-    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint16_t>(entry.second16(offset + 12 + 2 * c));
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint16_t>(int16At(second, offset + 12 + 2 * c));
 
     VKRef<VKString> name;
     int64_t size = 0;
     if (version >= 1792) {
       size = 544;
-      const int32_t count = std::clamp(entry.second32(offset + 20), 0, (544 - 28) / 2);
+      const int32_t count = std::clamp(int32At(second, offset + 20), 0, (544 - 28) / 2);
       std::u16string units;
-      for (int32_t k = 0; k < count && entry.has(offset + 28 + 2 * int64_t{k}, 2); ++k)
-        units.push_back(static_cast<char16_t>(entry.second16(offset + 28 + 2 * int64_t{k})));
+      for (int32_t k = 0; k < count && fits(entry, offset + 28 + 2 * int64_t{k}, 2); ++k)
+        units.push_back(static_cast<char16_t>(int16At(second, offset + 28 + 2 * int64_t{k})));
       name = VKRef<VKString>::adopt(unitString(units.data(), static_cast<int64_t>(units.size())));
     } else {
       int64_t textSize = 0;
@@ -316,49 +327,47 @@ void QuarkDocument::readXTensionLayers(const QuarkEntryBytes &entry) {
   }
 }
 
-void QuarkDocument::readTemporaryLayers(const QuarkEntryBytes &entry) {
-  if (!entry.has(0, 2)) return;
-  uint16_t count = static_cast<uint16_t>(entry.stored16(0));
-  const bool swapped = count > 255;
-  auto word = [&](int64_t offset) {
-    auto value = static_cast<uint16_t>(entry.stored16(offset));
-    return swapped ? VKReverseBytes16(value) : value;
-  };
-  count = word(0);
+void QuarkDocument::readTemporaryLayers(const VKByteCursor &entry) {
+  if (!fits(entry, 0, 2)) return;
+  // A count above 255 in host order says the words are stored the other way.
+  const VKByteCursor words =
+      inOrder(entry, inOrder(entry, kHostOrder).value16At(0) > 255 ? VKByteOrder::bigEndian : kHostOrder);
+  auto word = [&](int64_t offset) { return words.value16At(offset); };
+  const uint16_t count = word(0);
   if (count <= 1) return;
   // The length-prefixed strings after the index entries, by number.
   std::vector<std::pair<int64_t, int64_t>> strings;
-  for (int64_t offset = 6 * int64_t{count} + 8; entry.has(offset, 1);) {
-    const int64_t size = std::min<int64_t>(entry.u8(offset), entry.length() - offset - 1);
+  for (int64_t offset = 6 * int64_t{count} + 8; fits(entry, offset, 1);) {
+    const int64_t size = std::min<int64_t>(entry.byteAt(offset), entry.length() - offset - 1);
     strings.push_back({offset + 1, size});
     offset += 1 + size;
   }
-  for (int32_t k = 0; k < count && entry.has(6 + 6 * int64_t{k}, 2); ++k) {
+  for (int32_t k = 0; k < count && fits(entry, 6 + 6 * int64_t{k}, 2); ++k) {
     const uint16_t number = word(6 + 6 * int64_t{k});
     if (number >= strings.size()) continue;
     auto [start, size] = strings[number];
-    if (size > 0 && *entry.at(start + size - 1) == '.') --size;
+    if (size > 0 && *bytesAt(entry, start + size - 1) == '.') --size;
     QuarkTemporaryLayer layer;
     layer.number = number;
-    layer.name = VKRef<VKString>::adopt(VKQuarkTextToString(this, entry.at(start), size, textEncoding));
+    layer.name = VKRef<VKString>::adopt(VKQuarkTextToString(this, bytesAt(entry, start), size, textEncoding));
     // Only for this record: these layers never reach the document.
     xtensionTemporaryLayers.push_back(layer);
   }
 }
 
-bool QuarkDocument::readXTensionHyperlinks(int32_t source, const QuarkEntryBytes &entry) {
+bool QuarkDocument::readXTensionHyperlinks(int32_t source, const VKByteCursor &entry) {
   QuarkFileMgr *manager = fileManager_;
   const int32_t version = manager->formatVersion;
   const bool prefixed = pascalTexts();
   int64_t offset = 16;
   if (version < 1536) {
     while (entry.length() - offset > 6) {
-      const auto kind = static_cast<int8_t>(entry.u8(offset));
-      const int32_t id = static_cast<uint16_t>(entry.file16(offset + 2));
-      const int32_t count = entry.file32(offset + 8);
+      const auto kind = static_cast<int8_t>(entry.byteAt(offset));
+      const int32_t id = static_cast<uint16_t>(int16At(entry, offset + 2));
+      const int32_t count = int32At(entry, offset + 8);
       // A negative or overlong count cannot be followed.
-      if (!entry.has(offset + 8, 4) || count < 0 || !entry.has(offset + 12, count)) return true;
-      const QuarkEntryBytes text(manager, entry.at(offset + 12), count);
+      if (!fits(entry, offset + 8, 4) || count < 0 || !fits(entry, offset + 12, count)) return true;
+      const VKByteCursor text = part(entry, offset + 12, count);
       int64_t size = 0;
       auto string = VKRef<VKString>::adopt(entryText8(this, text, 0, prefixed, &size));
       if (!string) string = VKRef<VKString>::adopt(new VKString(""));
@@ -372,13 +381,14 @@ bool QuarkDocument::readXTensionHyperlinks(int32_t source, const QuarkEntryBytes
     }
     return true;
   }
-  const int32_t recordKind = entry.u8(0);
+  const VKByteCursor host = inOrder(entry, kHostOrder);
+  const int32_t recordKind = entry.byteAt(0);
   const bool eightBit = recordKind == 2 && version < 1792;
   const bool wide = (recordKind == 3 || recordKind == 4) && version >= 1792;
   if (!eightBit && !wide) return entry.length() - offset <= 6;
   while (entry.length() - offset > 6) {
-    const int32_t id = entry.u8(offset) | entry.u8(offset + 1) << 8;
-    const int32_t subKind = entry.u8(offset + 2);
+    const int32_t id = entry.byteAt(offset) | entry.byteAt(offset + 1) << 8;
+    const int32_t subKind = entry.byteAt(offset + 2);
     int64_t at = offset + 3;
     // One text of the entry, advancing at; null ends the record.
     auto nextText = [&]() -> VKRef<VKString> {
@@ -389,11 +399,10 @@ bool QuarkDocument::readXTensionHyperlinks(int32_t source, const QuarkEntryBytes
         at += size;
         return string;
       }
-      if (!entry.has(at, 4)) return {};
-      const int32_t units = entry.stored32(at);
-      if (units < 0 || units > kMaxLinkTextUnits || !entry.has(at + 4, 2 * int64_t{units})) return {};
-      std::vector<char16_t> text(static_cast<size_t>(units));
-      if (units > 0) std::memcpy(text.data(), entry.at(at + 4), 2 * static_cast<size_t>(units));
+      if (!fits(entry, at, 4)) return {};
+      const int32_t units = int32At(host, at);
+      if (units < 0 || units > kMaxLinkTextUnits || !fits(entry, at + 4, 2 * int64_t{units})) return {};
+      const std::vector<char16_t> text = hostUnits(entry, at + 4, units);
       at += 4 + 2 * int64_t{units};
       return VKRef<VKString>::adopt(unitString(text.data(), units));
     };
@@ -406,8 +415,8 @@ bool QuarkDocument::readXTensionHyperlinks(int32_t source, const QuarkEntryBytes
     } else {
       int32_t target = -1;
       if (id >= 1024) {
-        if (!entry.has(at, 2)) return true;
-        target = entry.file16(at);
+        if (!fits(entry, at, 2)) return true;
+        target = int16At(entry, at);
         at += 2;
       }
       anchorLists[subKind == 4 ? 1 : 0].push_back(QuarkAnchor{subKind, id, name, target});
@@ -417,28 +426,27 @@ bool QuarkDocument::readXTensionHyperlinks(int32_t source, const QuarkEntryBytes
   return true;
 }
 
-void QuarkDocument::readXTensionIndexEntries(const QuarkEntryBytes &entry) {
+void QuarkDocument::readXTensionIndexEntries(const VKByteCursor &entry) {
   QuarkFileMgr *manager = fileManager_;
   const int32_t version = manager->formatVersion;
   if (indexEntries.has_value() || indexBuilt) return;
   indexEntries.emplace();
-  const bool second = manager->secondByteOrder != kVKQuarkLittleEndian;
+  const VKByteCursor second = inOrder(entry, secondOrder(manager));
+  const VKByteCursor host = inOrder(entry, kHostOrder);
   const bool prefixed = pascalTexts();
   const int64_t minimum = version < 1792 ? 10 : 14;
   int64_t offset = 0;
-  while (entry.has(offset, minimum)) {
-    uint16_t flags = 0;
-    if (second) {
+  while (fits(entry, offset, minimum)) {
+    uint16_t flags = host.value16At(offset);
+    if (!second.isLittleEndian()) {
       uint8_t converted[2] = {};
-      VKConvertRecordLayout(entry.at(offset), converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+      VKConvertRecordLayout(bytesAt(entry, offset), converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
                             "1b,1b,2b,4b,8b");
-      std::memcpy(&flags, converted, 2);
-    } else {
-      std::memcpy(&flags, entry.at(offset), 2);
+      flags = VKLoadLE16(converted);
     }
     QuarkIndexEntry index;
     index.flags = flags;
-    for (int k = 0; k < 3; ++k) index.values[k] = entry.second16(offset + 2 + 2 * k);
+    for (int k = 0; k < 3; ++k) index.values[k] = int16At(second, offset + 2 + 2 * k);
     if (flags < 256 || index.values[1] != -1) break;
     int64_t at = offset + 8;
     if (version < 1792) {
@@ -453,15 +461,14 @@ void QuarkDocument::readXTensionIndexEntries(const QuarkEntryBytes &entry) {
     } else {
       int32_t counts[2];
       for (int k = 0; k < 2; ++k) {
-        counts[k] = static_cast<uint16_t>(entry.second16(at + 2 * k));
+        counts[k] = static_cast<uint16_t>(int16At(second, at + 2 * k));
         if (version >= 2048) counts[k] /= 2;
       }
       at += 4;
       VKRef<VKString> *texts[2] = {&index.text, &index.sortText};
       for (int k = 0; k < 2; ++k) {
         const int32_t units = std::min<int64_t>(counts[k], std::max<int64_t>(0, (entry.length() - at) / 2));
-        std::vector<char16_t> text(static_cast<size_t>(units));
-        if (units > 0) std::memcpy(text.data(), entry.at(at), 2 * static_cast<size_t>(units));
+        const std::vector<char16_t> text = hostUnits(entry, at, units);
         *texts[k] = VKRef<VKString>::adopt(unitString(text.data(), units));
         at += 2 * int64_t{units};
       }
@@ -472,36 +479,37 @@ void QuarkDocument::readXTensionIndexEntries(const QuarkEntryBytes &entry) {
   }
 }
 
-void QuarkDocument::readXTensionIndexLevels(const QuarkEntryBytes &entry) {
+void QuarkDocument::readXTensionIndexLevels(const VKByteCursor &entry) {
   QuarkFileMgr *manager = fileManager_;
+  const VKByteCursor second = inOrder(entry, secondOrder(manager));
   if (manager->formatVersion >= 1792) {
-    for (int level = 0; level < 5 && entry.has(144 * int64_t{level}, 144); ++level) {
+    for (int level = 0; level < 5 && fits(entry, 144 * int64_t{level}, 144); ++level) {
       const int64_t at = 144 * int64_t{level};
-      indexLevels[level].value = entry.second16(at + 4);
-      const int32_t count = std::clamp(entry.second32(at + 136), 0, 64);
+      indexLevels[level].value = int16At(second, at + 4);
+      const int32_t count = std::clamp(int32At(second, at + 136), 0, 64);
       std::vector<char16_t> text(static_cast<size_t>(count));
-      for (int32_t k = 0; k < count; ++k) text[static_cast<size_t>(k)] = static_cast<char16_t>(entry.second16(at + 8 + 2 * k));
+      for (int32_t k = 0; k < count; ++k) text[static_cast<size_t>(k)] = static_cast<char16_t>(int16At(second, at + 8 + 2 * k));
       indexLevels[level].text = VKRef<VKString>::adopt(unitString(text.data(), count));
     }
     return;
   }
-  for (int level = 0; level < 5 && entry.has(68 * int64_t{level}, 68); ++level) {
+  for (int level = 0; level < 5 && fits(entry, 68 * int64_t{level}, 68); ++level) {
     const int64_t at = 68 * int64_t{level};
-    indexLevels[level].value = entry.second16(at + 2);
-    const QuarkEntryBytes text(manager, entry.at(at + 4), 64);
+    indexLevels[level].value = int16At(second, at + 2);
+    const VKByteCursor text = part(entry, at + 4, 64);
     int64_t size = 0;
     indexLevels[level].text = VKRef<VKString>::adopt(entryText8(this, text, 0, pascalTexts(), &size));
   }
 }
 
-void QuarkDocument::readXTensionBookmarks(const QuarkEntryBytes &entry) {
+void QuarkDocument::readXTensionBookmarks(const VKByteCursor &entry) {
+  const VKByteCursor host = inOrder(entry, kHostOrder);
   int64_t offset = 0;
   while (entry.length() - offset > 8) {
-    const int32_t key = entry.stored32(offset);
-    const int32_t units = entry.stored32(offset + 4);
-    if (units < 0 || !entry.has(offset + 8, 2 * int64_t{units})) return;
-    std::vector<char16_t> text(static_cast<size_t>(units));
-    if (units > 0) std::memcpy(text.data(), entry.at(offset + 8), 2 * static_cast<size_t>(units));
+    const int32_t key = int32At(host, offset);
+    const int32_t units = int32At(host, offset + 4);
+    if (units < 0 || !fits(entry, offset + 8, 2 * int64_t{units})) return;
+    const std::vector<char16_t> text = hostUnits(entry, offset + 8, units);
     if (dataRec->bookmarks == nullptr) dataRec->bookmarks = new VKBinaryDict();
     auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
     VKBookmarkRec &rec = bookmark.get()->record;
@@ -514,17 +522,17 @@ void QuarkDocument::readXTensionBookmarks(const QuarkEntryBytes &entry) {
   }
 }
 
-void QuarkDocument::readXTensionBleed(const QuarkEntryBytes &entry) {
-  if (entry.file16(2) == 0) return;
-  const int32_t count = std::min(entry.file32(4), 3);
+void QuarkDocument::readXTensionBleed(const VKByteCursor &entry) {
+  if (int16At(entry, 2) == 0) return;
+  const int32_t count = std::min(int32At(entry, 4), 3);
   for (int32_t k = 0; k < count; ++k) {
     const int64_t at = 12 + 32 * int64_t{k};
-    if (!entry.has(at, 32)) return;
-    if (VKLoadBE32(entry.at(at)) != kTagBleedRecord) continue;
-    const int32_t flags = entry.file32(at + 8);
+    if (!fits(entry, at, 32)) return;
+    if (inOrder(entry, VKByteOrder::bigEndian).value32At(at) != kTagBleedRecord) continue;
+    const int32_t flags = int32At(entry, at + 8);
     double values[4];  // top, inside or left, bottom, outside or right
     for (int side = 0; side < 4; ++side)
-      values[side] = VKQuarkFixedToDouble(entry.file32((flags & 2) != 0 ? at + 12 : at + 16 + 4 * side));
+      values[side] = VKQuarkFixedToDouble(int32At(entry, (flags & 2) != 0 ? at + 12 : at + 16 + 4 * side));
     VKDocumentPreference &preference = dataRec->documentPreference;
     preference.DocumentBleedTopOffset = values[0];
     preference.DocumentBleedInsideOrLeftOffset = values[1];
@@ -536,13 +544,13 @@ void QuarkDocument::readXTensionBleed(const QuarkEntryBytes &entry) {
   }
 }
 
-void QuarkDocument::readXTensionExtensions(const QuarkEntryBytes &entry) {
+void QuarkDocument::readXTensionExtensions(const VKByteCursor &entry) {
   const bool prefixed = pascalTexts();
-  for (int64_t offset = 0; entry.has(offset, 40); offset += 40) {
-    const uint8_t *id = entry.at(offset);
+  for (int64_t offset = 0; fits(entry, offset, 40); offset += 40) {
+    const uint8_t *id = bytesAt(entry, offset);
     bool arabic = std::memcmp(id, "AOCA", 4) == 0 || std::memcmp(id, "ACOA", 4) == 0 ||
                   (id[0] == '5' && id[1] == '5' && id[2] == '3');
-    const uint8_t *stored = entry.at(offset + 4);
+    const uint8_t *stored = bytesAt(entry, offset + 4);
     std::string name;
     if (prefixed) {
       name.assign(reinterpret_cast<const char *>(stored + 1), std::min<size_t>(stored[0], 31));

@@ -97,6 +97,24 @@ TEST(QuarkXTensionTest, Layers) {
   EXPECT_NE(project.document->dataRec->ActiveLayer, 0);
 }
 
+TEST(QuarkXTensionTest, SecondByteOrderMarkGovernsLayerFields) {
+  // An "II" file whose second mark says big-endian: the entry lengths stay
+  // little-endian, the layer's number and colour are read big-endian.
+  RecordProject project({}, 1536);
+  project.manager->secondByteOrder = 0x4D4D;
+  Bytes layer = layer1536(0, "Wide");
+  const uint8_t bigFields[] = {0x01, 0x02, 0x12, 0x34, 0x00, 0x00, 0x00, 0x00};
+  std::copy(std::begin(bigFields), std::end(bigFields), layer.begin() + 10);
+  Bytes record;
+  addEntry(&record, "QLY\x05", layer);
+  readRecord(&project, -1, record);
+  ASSERT_EQ(layerNames(project), (std::vector<std::string>{"Wide"}));
+  const VKDocLayerRec &rec = static_cast<VKDocLayer *>(project.document->dataRec->layers->objectAtIndex(0))->record;
+  EXPECT_EQ(rec.nativeValues[0], 0x0102);
+  EXPECT_EQ(rec.layerColor[0], 0x1234);
+  EXPECT_EQ(rec.layerColor[1], 0);
+}
+
 TEST(QuarkXTensionTest, TemporaryLayersNeverReachTheDocument) {
   RecordProject project({}, 1024);
   // Two index entries naming strings 0 and 1, then the strings.
