@@ -157,6 +157,27 @@ struct QuarkCharacterExtras {
   uint32_t textFlags = 0;      // 0x200: outlined text keeps no fill
 };
 
+// Where a generation's character format keeps the values every generation
+// has: the character value, tracking and baseline shift (three 16.16 words
+// from values), the raw-text word (-1: none) and the further value; and
+// whether its right-to-left text also sets the character direction.
+struct QuarkCharacterFormatLayout {
+  int32_t values;
+  int32_t rawText;
+  int32_t furtherValue;
+  bool characterDirection;
+  static const QuarkCharacterFormatLayout kBefore1024;
+  static const QuarkCharacterFormatLayout kFrom1024;
+  static const QuarkCharacterFormatLayout kFrom1792;
+};
+// The point size, those values and the unset stroke of a format (host order).
+void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras, const uint8_t *format,
+                                   const QuarkCharacterFormatLayout &layout);
+// Arabic and Hebrew text, or text marked for the World-Ready composer: the
+// composer, ligatures and the document's right-to-left flag.
+void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras, uint32_t *documentFlags,
+                                const QuarkCharacterFormatLayout &layout);
+
 // What a paragraph format carries beside the model's attribute record.
 // A paragraph rule as a paragraph format gives it: weight, stroke type, tint,
 // colour, indents, offset and width (1 column, 2 full width).
@@ -427,6 +448,20 @@ struct QuarkParagraphFormatLayout {
   bool snapLeading;    // version 3: leading just short of 14.4 becomes 14.4
   static const QuarkParagraphFormatLayout kBefore1024;
   static const QuarkParagraphFormatLayout kFrom1024;
+};
+
+// How a generation below 1792 lays out its format tables: entry sizes (the
+// character entry of "XPRa" files apart), where the format starts in its
+// entry, and whether the entry's head is a 32-bit and a 16-bit value (from
+// 1024) or a 16-bit value.
+struct QuarkFormatTableLayout {
+  int64_t characterEntry;
+  int64_t characterEntryXPRa;
+  int64_t paragraphEntry;
+  int64_t formatOffset;
+  bool longHead;
+  static const QuarkFormatTableLayout kBefore1024;
+  static const QuarkFormatTableLayout kFrom1024;
 };
 
 class QuarkDocument : public VKDocument {
@@ -777,8 +812,6 @@ class QuarkDocument : public VKDocument {
   // Version-3 style records.
   void readStyleSheetsBefore1024();
   void readHyphenationSetsBefore1024();
-  void readCharacterFormatsBefore1024();
-  void readParagraphFormatsBefore1024();
   void convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                               const uint8_t *format);
   void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
@@ -831,8 +864,11 @@ class QuarkDocument : public VKDocument {
   // whole stop; convert: the stops are in the file's byte order.
   void readTabList(VKData **out, bool convert);
   void readTabLists();
-  void readCharacterFormats1024();
-  void readParagraphFormats1024();
+  // The format tables of versions below 1792, by the generation's layout.
+  void readCharacterFormats(const QuarkFormatTableLayout &layout);
+  void readParagraphFormats(const QuarkFormatTableLayout &layout);
+  // An entry's head from 1024: a 32-bit and a 16-bit value, into host order.
+  void readFormatHead(uint8_t *entry, int32_t values[2]) const;
   void swapCharacterFormat1024(uint8_t *format) const;
   void swapParagraphFormat1024(uint8_t *format) const;
   // Repairs an invalid format in place before converting it.
@@ -842,8 +878,6 @@ class QuarkDocument : public VKDocument {
   // for the document's Times and Helvetica where it has them.
   void storeCharacterFont(int32_t font, uint16_t typeStyle, VKCharAttribs *attributes,
                           QuarkCharacterExtras *extras) const;
-  void convertParagraphFormat1024(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                  const uint8_t *format);
 
   // Style sheets, H&J sets and lists of versions 1024 to 1791.
   void readCharacterStyleSheets1024();

@@ -88,6 +88,41 @@ void VKQuarkSetBuiltInColor(VKColorDataRec *color, int32_t version) {
   }
 }
 
+void VKQuarkApplyColorCode(VKColorDataRec *rec, uint32_t code, const QuarkColorCodeTable &table) {
+  const QuarkColorCodeRow *row = &table.unknown;
+  for (size_t index = 0; index < table.rowCount; ++index) {
+    if (VKQuarkCodeIn(code, table.rows[index].codes)) {
+      row = &table.rows[index];
+      break;
+    }
+  }
+  rec->Space = row->space;
+  rec->colorValueCount = row->space == 1 ? 4 : 3;
+  if (row->library >= 0) rec->spotLibraryKind = row->library;
+  if (row->libraryId != 0) rec->SwatchCreatorID = row->libraryId;
+  if ((row->marks & kVKQuarkColorSpot) != 0) {
+    rec->flags |= kVKColorRecordSpotInkAlias;
+    rec->Model = 0;
+  }
+  if ((row->marks & kVKQuarkColorProcess) != 0) {
+    rec->flags &= ~kVKColorRecordSpotInkAlias;
+    rec->Model = 1;
+  }
+  if ((row->marks & kVKQuarkColorLibrary) != 0) rec->flags |= kVKColorRecordBuiltInLibrary;
+  if (row == &table.unknown) return;
+  if (code == VKQuarkColorCode("QLAB")) {
+    for (int index = 1; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
+  } else if (code == VKQuarkColorCode("QRGB")) {
+    if ((rec->flags & kVKColorRecordRegistration) == 0) {
+      for (int index = 0; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
+    }
+  } else if (code == VKQuarkColorCode("QHSB")) {
+    if (table.marksHSB) rec->flags |= kVKColorRecordConvertToHsb;
+    const double hsb[3] = {rec->ColorValue[0], rec->ColorValue[1], rec->ColorValue[2]};
+    VKHSBToRGB(hsb, &rec->ColorValue[0], &rec->ColorValue[1], &rec->ColorValue[2]);
+  }
+}
+
 bool VKQuarkIsBuiltInColorNumber(int32_t number) {
   return number == 0 || number == 1 || (number >= 5 && number <= 8);
 }

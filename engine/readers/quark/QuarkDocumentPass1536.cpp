@@ -126,8 +126,8 @@ int32_t QuarkDocument::buildDocument1536() {
   if (at(kQuarkStreamLists)) readListStyles1024();
   if (at(kQuarkStreamTabLists)) readTabLists();
   if (at(kQuarkStreamFormats)) {
-    readCharacterFormats1024();
-    readParagraphFormats1024();
+    readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
+    readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
   }
   normalizeCharFormats();
   setDocumentTextDefaults();

@@ -219,8 +219,8 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0)
     manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
-  readCharacterFormatsBefore1024();
-  readParagraphFormatsBefore1024();
+  readCharacterFormats(QuarkFormatTableLayout::kBefore1024);
+  readParagraphFormats(QuarkFormatTableLayout::kBefore1024);
   normalizeCharFormats();
   setDocumentTextDefaults();
   convertCharStyleSheets();

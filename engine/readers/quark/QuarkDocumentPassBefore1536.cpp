@@ -92,9 +92,9 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   }
   if (version == 1280) manager->readDataRecord(nullptr);
   skipSettingsRecords();
-  readCharacterFormats1024();
+  readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
   readTabLists();
-  readParagraphFormats1024();
+  readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
   normalizeCharFormats();
   setDocumentTextDefaults();
   convertCharStyleSheets();
