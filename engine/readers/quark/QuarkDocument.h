@@ -22,10 +22,10 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
 class VKAppPreferences;
-class VKByteCursor;
 class VKColorData;
 class VKData;
 class VKFilePath;
@@ -395,49 +395,6 @@ struct QuarkStyleSheetExtras {
   QuarkParagraphExtras paragraph;
 };
 
-// What the XTension data records give the reader: hyperlinks and anchors
-// until the hyperlinks are built, go-to-page targets, index entries, levels
-// and settings, guide colours, and the temporary layers of one record.
-struct QuarkHyperlink {
-  int32_t kind = 0;
-  int32_t id = 0;
-  VKRef<VKString> name;
-  VKRef<VKString> destination;
-};
-struct QuarkAnchor {
-  int32_t kind = 0;
-  int32_t id = 0;
-  VKRef<VKString> name;
-  int32_t target = -1;
-};
-struct QuarkGoToPage {
-  int32_t target = 0;
-  int32_t sourcePage = 0;
-};
-struct QuarkIndexEntry {
-  uint16_t flags = 0;
-  int16_t values[3] = {};
-  VKRef<VKString> text;
-  VKRef<VKString> sortText;
-};
-struct QuarkIndexLevel {
-  int32_t value = 0;
-  VKRef<VKString> text;
-};
-struct QuarkIndexSettings {
-  uint8_t head[6] = {};
-  int16_t values[5] = {};
-  bool read = false;
-};
-struct QuarkGuideColor {
-  int32_t id = 0;
-  uint16_t rgb[3] = {};
-};
-struct QuarkTemporaryLayer {
-  int32_t number = 0;
-  VKRef<VKString> name;
-  bool visible = true;
-};
 // Where a generation's paragraph format keeps its rule fields and how wide
 // its codes are.
 struct QuarkParagraphFormatLayout {
@@ -560,33 +517,8 @@ class QuarkDocument : public VKDocument {
   // Counts from the header, master spreads, spreads, the finishing steps and
   // the post-processing: 0, -1, -2 cancelled, or the status of a failed read.
   int32_t runSpreadStep(const SpreadStepRules &rules, const std::function<int32_t(int32_t)> &readSpread);
-  // The XTension data of a source (-1 the document's, -2 a layout's), from
-  // the next record when data is null: 0, or the status of a failed read.
-  int32_t readXTensionData(int32_t source, VKData *data);
-
-  // XTension entries by kind, each a cursor over the entry's data in the
-  // file's byte order; readXTensionEntry is false when the entry cannot be
-  // read to its end, which ends the record.
-  bool readXTensionEntry(int32_t source, uint32_t tag, const VKByteCursor &entry);
-  void readXTensionLayers(const VKByteCursor &entry);
-  void readTemporaryLayers(const VKByteCursor &entry);
-  bool readXTensionHyperlinks(int32_t source, const VKByteCursor &entry);
-  void readXTensionIndexEntries(const VKByteCursor &entry);
-  void readXTensionIndexLevels(const VKByteCursor &entry);
-  void readXTensionBookmarks(const VKByteCursor &entry);
-  void readXTensionBleed(const VKByteCursor &entry);
-  void readXTensionExtensions(const VKByteCursor &entry);
   // The table and cell styles of an entry's data (numbers as stored).
   void readTableStyles(const uint8_t *start, int64_t length);
-  // 8-bit texts of "MM" files are length-prefixed.
-  bool pascalTexts() const;
-  // The collected hyperlinks and anchors into the model, the bookmark
-  // nesting and the index topics (the last two once per document).
-  void buildHyperlinks();
-  void nestBookmarks();
-  void buildIndexTopics();
-  // The handler of the extension-list records, which carry nothing to read.
-  int32_t ignoreXTensionRecord();
 
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
@@ -916,7 +848,6 @@ class QuarkDocument : public VKDocument {
   int32_t readFootnoteOptions();
 
   void buildSections();
-  void resolveHyperlinkPages();
 
   int32_t helveticaFontId = 0;
   int32_t timesFontId = 0;
@@ -984,24 +915,12 @@ class QuarkDocument : public VKDocument {
     std::vector<VKRef<VKObject>> indexAnchors;  // VKTextIndexAnchor
   };
   std::unordered_map<int32_t, StoryState> storyStates;
+  // The XTension data records and the navigation the model makes of them.
+  QuarkNavigationReader navigation{QuarkReadContext{*this}};
   // The content ids of the stories whose inserts are being spliced, and how
   // often each hyperlink source was placed in text.
   std::vector<int32_t> openFootnoteStories;
   std::map<const VKObject *, int32_t> hyperlinkUses;
-  // What the XTension data records collected.
-  std::vector<QuarkHyperlink> hyperlinkList;
-  std::vector<QuarkAnchor> anchorLists[2];  // sub-kind 4 in the second
-  std::map<int32_t, QuarkGoToPage> goToPages;
-  std::optional<std::vector<QuarkIndexEntry>> indexEntries;
-  bool indexBuilt = false;
-  bool bookmarksNested = false;
-  QuarkIndexLevel indexLevels[5];
-  QuarkIndexSettings indexSettings;
-  std::vector<uint8_t> bookmarkNesting;
-  std::vector<QuarkGuideColor> guideColors;
-  std::vector<QuarkTemporaryLayer> xtensionTemporaryLayers;
-  bool temporaryLayersRead = false;
-  bool temporaryVisibilityRead = false;
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;

@@ -139,10 +139,10 @@ int32_t QuarkDocument::buildDocument1536() {
     const QuarkLayout &layout = manager->layouts[static_cast<size_t>(manager->activeLayout)];
     if (layout.chainStarts[2] != 0) {
       startLayoutChain(manager, layout, layout.chainStarts[2]);
-      readXTensionData(-1, nullptr);
+      navigation.readXTensionData(-1, nullptr);
     }
   }
-  if (at(kQuarkStreamDocumentXTension)) readXTensionData(-2, nullptr);
+  if (at(kQuarkStreamDocumentXTension)) navigation.readXTensionData(-2, nullptr);
   return 0;
 }
 

@@ -140,11 +140,11 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
       } else {
         manager->startBlockChain(layout.chainStarts[2]);
       }
-      readXTensionData(-1, nullptr);
+      navigation.readXTensionData(-1, nullptr);
       if (version >= 2048) readDesignGridSettings();
     }
   }
-  if (at(kQuarkStreamDocumentXTension)) readXTensionData(-2, nullptr);
+  if (at(kQuarkStreamDocumentXTension)) navigation.readXTensionData(-2, nullptr);
   return 0;
 }
 

@@ -99,7 +99,7 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   setDocumentTextDefaults();
   convertCharStyleSheets();
   convertParaStyleSheets();
-  readXTensionData(-1, nullptr);
+  navigation.readXTensionData(-1, nullptr);
 
   return buildSpreadsBefore1536();
 }

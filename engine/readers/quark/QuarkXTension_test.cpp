@@ -45,7 +45,7 @@ void addEntry(Bytes *record, const char tag[4], const Bytes &data) {
 
 int32_t readRecord(RecordProject *project, int32_t source, const Bytes &record) {
   auto data = VKRef<VKData>::adopt(new VKData(record.data(), static_cast<int64_t>(record.size())));
-  return project->document->readXTensionData(source, data.get());
+  return project->document->navigation.readXTensionData(source, data.get());
 }
 
 // A version-6 layer entry (56 bytes): flags, layer number, colour, name.
@@ -132,7 +132,7 @@ TEST(QuarkXTensionTest, TemporaryLayersNeverReachTheDocument) {
   readRecord(&project, 0, record);
   EXPECT_EQ(project.document->dataRec->layers, nullptr);
   EXPECT_EQ(project.document->dataRec->ActiveLayer, 0);
-  EXPECT_TRUE(project.document->xtensionTemporaryLayers.empty());
+  EXPECT_TRUE(project.document->navigation.temporaryLayers().empty());
 }
 
 // The model's hyperlinks as "name -> destination text (kind, id, target)".
@@ -577,7 +577,7 @@ TEST(QuarkXTensionTest, PageLinksResolveToPages) {
     pages[k] = static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0))->record.Self;
   }
   ASSERT_NE(pages[0], pages[1]);
-  document->resolveHyperlinkPages();
+  document->navigation.resolveHyperlinkPages();
   const VKArray *destinations = document->dataRec->hyperlinkDestinations;
   ASSERT_EQ(destinations->count(), 2);
   EXPECT_EQ(static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(0))->record.DestinationPage, pages[0]);
