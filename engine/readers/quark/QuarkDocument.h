@@ -22,6 +22,7 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
@@ -109,29 +110,6 @@ struct QuarkCellBorders {
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
 inline constexpr const char *kQuarkUnsupportedEncryptionText = "Unsupported Encryption Type";
-
-// One font of the file's font list, under its file font id.
-class VKQuarkFontData : public VKObject {
- public:
-  // The font-name table's entry of the font (all zero when it has none).
-  struct NameTable {
-    int32_t fileFontId = 0;
-    int32_t scriptCode = 0;
-    int32_t fontNumber = 0;
-    uint8_t bytes[4] = {};
-    VKRef<VKString> boldName;
-    VKRef<VKString> italicName;
-    VKRef<VKString> boldItalicName;
-  };
-  int16_t reserved = 0;
-  // The file's font id until buildFontFamilies makes it the model family's.
-  int32_t familyId = 0;
-  int32_t fileFontId = 0;
-  int32_t scriptCode = 0;
-  VKRef<VKString> displayName;
-  VKRef<VKString> fontName;
-  NameTable nameTable;
-};
 
 // What a character format of the file carries beside the model's attribute
 // record: the file's font number and type-style bits, and values the story
@@ -689,13 +667,6 @@ class QuarkDocument : public VKDocument {
   // readColorBlendHeader does; non-zero when it is accepted.
   int32_t swapBlendEntry(uint8_t *entry, int64_t length) const;
 
-  // Fonts.
-  void readFontList();
-  void readFontNameTable();
-  void buildFontFamilies();
-  int32_t mapFontIndex(int32_t fileFontId) const;
-  int32_t fontScriptCode(int32_t fileFontId) const;
-  void resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterExtras *extras);
 
   // Print settings.
   void readPrintSettings();
@@ -806,10 +777,6 @@ class QuarkDocument : public VKDocument {
   // Repairs an invalid format in place before converting it.
   void convertCharacterFormat1024(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                   uint8_t *format);
-  // A character format's font and type style, the fonts 20 and 21 standing
-  // for the document's Times and Helvetica where it has them.
-  void storeCharacterFont(int32_t font, uint16_t typeStyle, VKCharAttribs *attributes,
-                          QuarkCharacterExtras *extras) const;
 
   // Style sheets, H&J sets and lists of versions 1024 to 1791.
   void readCharacterStyleSheets1024();
@@ -849,9 +816,8 @@ class QuarkDocument : public VKDocument {
 
   void buildSections();
 
-  int32_t helveticaFontId = 0;
-  int32_t timesFontId = 0;
-  VKRef<VKBinaryDict> fontList;  // VKQuarkFontData by file font id
+  // The file's fonts and the model's font families made from them.
+  QuarkFontReader fonts{QuarkReadContext{*this}};
   VKRef<VKQuarkPrinter> printer;
   VKRef<VKPrintPreference> printPreference;
   uint32_t textEncoding = 0;

@@ -107,7 +107,7 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
     VKStoreLE16(format + 12, 1);
     VKStoreLE32(format + 16, 1u << 16);
   }
-  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1024);
   attributes->fillColor = u16(format + 12);
   attributes->fillTint = VKQuarkFixedToPercent(i32(format + 16));

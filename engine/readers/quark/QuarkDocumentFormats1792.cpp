@@ -340,7 +340,7 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
     const int32_t place = characterOffset(offset, version);
     return place + width <= size ? format + place : zeros;
   };
-  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1792);
 
   const uint32_t effects = u16(format + 14);

@@ -113,9 +113,9 @@ int32_t QuarkDocument::buildDocument1536() {
   const auto at = [manager](int32_t stream) { return manager->startStream(stream); };
   if (at(kQuarkStreamVersionInfo)) manager->readVersionInfo(true);
   if (manager->formatVersion < 1536) return -3;
-  if (at(kQuarkStreamFontList)) readFontList();
-  if (at(kQuarkStreamFontNames)) readFontNameTable();
-  buildFontFamilies();
+  if (at(kQuarkStreamFontList)) fonts.readFontList();
+  if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
+  fonts.buildFontFamilies();
   if (at(kQuarkStreamColors)) readColorTable2();
   useFileBlackForColumnRules();
   addSpotInks();

@@ -99,9 +99,9 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (at(kQuarkStreamVersionInfo)) manager->readVersionInfo(true);
   if ((manager->documentSettings.readerFlags & kQuarkHeaderRepaired) != 0) correctFormatVersion();
   const int32_t version = manager->formatVersion;
-  if (at(kQuarkStreamFontList)) readFontList();
-  if (at(kQuarkStreamFontNames)) readFontNameTable();
-  buildFontFamilies();
+  if (at(kQuarkStreamFontList)) fonts.readFontList();
+  if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
+  fonts.buildFontFamilies();
   if (at(kQuarkStreamColors)) readColorTable3();
   useFileBlackForColumnRules();
   addSpotInks();

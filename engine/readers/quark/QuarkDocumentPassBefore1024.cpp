@@ -206,9 +206,9 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   readPrintSettingsBefore1024();
   readPrintPreferences();
   manager->readDataRecord(nullptr);
-  readFontList();
-  if (manager->formatVersion >= 816) readFontNameTable();
-  buildFontFamilies();
+  fonts.readFontList();
+  if (manager->formatVersion >= 816) fonts.readFontNameTable();
+  fonts.buildFontFamilies();
   readColorTable1();
   readTrapTableBefore1024();
   useFileBlackForColumnRules();

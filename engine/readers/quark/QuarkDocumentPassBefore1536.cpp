@@ -75,9 +75,9 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   readPrintPreferences();
   manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
-  readFontList();
-  readFontNameTable();
-  buildFontFamilies();
+  fonts.readFontList();
+  fonts.readFontNameTable();
+  fonts.buildFontFamilies();
   readColorTable2();
   addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);

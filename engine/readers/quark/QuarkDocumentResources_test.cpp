@@ -81,17 +81,17 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
 
   RecordProject project(records);
   vkReader::QuarkDocument *document = project.document.get();
-  document->readFontList();
-  document->readFontNameTable();
-  document->buildFontFamilies();
+  document->fonts.readFontList();
+  document->fonts.readFontNameTable();
+  document->fonts.buildFontFamilies();
 
-  VKBinaryDict *fonts = document->fontList.get();
+  const VKBinaryDict *fonts = document->fonts.fontList();
   ASSERT_NE(fonts, nullptr);
   ASSERT_EQ(fonts->count(), 6);
   // Font id 0 is stored under a fresh object id.
   EXPECT_EQ(fonts->objectForKey(0), nullptr);
-  EXPECT_GE(document->helveticaFontId, static_cast<int32_t>(kVKFirstObjectID));
-  EXPECT_NE(fonts->objectForKey(document->helveticaFontId), nullptr);
+  EXPECT_GE(document->fonts.helveticaFontId(), static_cast<int32_t>(kVKFirstObjectID));
+  EXPECT_NE(fonts->objectForKey(document->fonts.helveticaFontId()), nullptr);
   auto *seven = static_cast<vkReader::VKQuarkFontData *>(fonts->objectForKey(7));
   auto *eight = static_cast<vkReader::VKQuarkFontData *>(fonts->objectForKey(8));
   EXPECT_STREQ(seven->displayName.get()->cString(), "Unknown");
@@ -101,9 +101,9 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
   ASSERT_NE(minion, nullptr);
   ASSERT_TRUE(minion->record.fonts);
   EXPECT_EQ(minion->record.fonts.get()->count(), 2);
-  EXPECT_EQ(document->mapFontIndex(5), minion->record.Self);
-  EXPECT_EQ(document->mapFontIndex(6), minion->record.Self);
-  EXPECT_EQ(document->mapFontIndex(1234), 1234);
+  EXPECT_EQ(document->fonts.mapFontIndex(5), minion->record.Self);
+  EXPECT_EQ(document->fonts.mapFontIndex(6), minion->record.Self);
+  EXPECT_EQ(document->fonts.mapFontIndex(1234), 1234);
 
   VKFontFamily *futura = familyNamed(document, "Futura");
   ASSERT_NE(futura, nullptr);
@@ -120,18 +120,18 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
   attributes.appliedFont = futura->record.Self;
   extras.quarkFontIndex = 9;
   extras.typeStyle = 1;
-  document->resolveFontStyle(&attributes, &extras);
+  document->fonts.resolveFontStyle(&attributes, &extras);
   EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "Bold");
   // Underlined and outlined bold text stays bold.
   extras.typeStyle = 0x1 | 0x4 | 0x8;
-  document->resolveFontStyle(&attributes, &extras);
+  document->fonts.resolveFontStyle(&attributes, &extras);
   EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "Bold");
   VKFontFamily *helvetica = familyNamed(document, "Helvetica");
   ASSERT_NE(helvetica, nullptr);
   attributes.appliedFont = helvetica->record.Self;
   extras.quarkFontIndex = 4242;
   extras.typeStyle = 2;
-  document->resolveFontStyle(&attributes, &extras);
+  document->fonts.resolveFontStyle(&attributes, &extras);
   EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "");
   EXPECT_EQ(project.errorCount(), 0);
 }

@@ -89,7 +89,7 @@ void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkChara
     format[12] = 1;
     VKStoreLE32(format + 14, 1u << 16);
   }
-  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kBefore1024);
   attributes->fillColor = format[12];
   attributes->fillTint = VKQuarkFixedToPercent(i32(format + 14));
