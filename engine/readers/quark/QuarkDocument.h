@@ -23,6 +23,7 @@
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
@@ -663,9 +664,6 @@ class QuarkDocument : public VKDocument {
   void mapItemRecord(const QuarkItemRecord *record, VKPageItem *item);
   // The picture box of a graphic-shape item, made when it has none.
   void mapShapeItemRecord(const QuarkItemRecord *record, VKPageItem *item);
-  // Converts an item's blend entry (from 3072) in place as
-  // readColorBlendHeader does; non-zero when it is accepted.
-  int32_t swapBlendEntry(uint8_t *entry, int64_t length) const;
 
 
   // Print settings.
@@ -673,34 +671,9 @@ class QuarkDocument : public VKDocument {
   void readPrintPreferences();
   void skipSettingsRecords();
 
-  // Colours and inks.
-  void readColorTable1();
-  void readColorTable2();
-  void readColorTable3();
-  void addColorLibraryPrefix(VKColorData *color);
-  // 1 when the bytes hold a blend record (at least two stops, as many as
-  // its length holds), then converted in place to this machine's order;
-  // else 0, the bytes untouched.
-  int32_t readColorBlendHeader(uint8_t *bytes, int64_t length) const;
-  void buildColorBlend(VKColorData *color, const uint8_t *blend);
-  // Blends of boxes and lines: the blend block within an item's extra data
-  // (mode 0 the background blend, else the frame blend) and its length, or
-  // null; the colour number of an equal gradient colour, or 0; the item's
-  // gradient colour and geometry; the geometry alone, giving the angle kept.
-  const uint8_t *findItemBlend(const VKData *extraData, int32_t mode, int64_t *length) const;
-  int32_t findMatchingGradient(const uint8_t *blend) const;
-  void applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData,
-                      int32_t mode);
-  double setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const;
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
   void applyBlends(VKPageItem *item);
-  void addSpotInks();
-  // Column rules whose colour the file's colour table does not hold take its black.
-  void useFileBlackForColumnRules();
-  void previewMixedInkColors();
-  // The preview of a colour (tint in percent), RGB in 0 ... 1.
-  void colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const;
 
   // Picture-box previews: the preview data of the item's picture box
   // (imageData) made into TIFF data, the box's contentBounds giving its
@@ -832,9 +805,8 @@ class QuarkDocument : public VKDocument {
   double positions[2] = {};
   int16_t countRunningValue = 0;
   int32_t countStep = 0;
-  // The colour numbers of the four process plates: cyan, magenta, yellow, black.
-  int32_t processPlateColors[4] = {5, 6, 7, 1};
-  int32_t gradientNameCounter = 0;
+  // The file's colour table, inks and colour blends.
+  QuarkSwatchReader swatches{QuarkReadContext{*this}};
   // The reader-side lists of the style records.
   VKRef<VKArray> styleSheets;  // VKParaStyle
   std::vector<QuarkStyleSheetExtras> styleSheetExtras;

@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -175,15 +176,15 @@ void setCMYK(VKColorDataRec *rec, const uint16_t values[3]) {
 
 }  // namespace
 
-void QuarkDocument::readColorTable2() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkSwatchReader::readColorTable2() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
   auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&dataRec->swatches);
-  dataRec->swatches = colors;
+  VKReleaseAndNull(&context_.model()->swatches);
+  context_.model()->swatches = colors;
   if (!record || record.get()->length() < 36) return;
   const int32_t version = manager->formatVersion;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
@@ -238,8 +239,8 @@ void QuarkDocument::readColorTable2() {
     auto color = VKRef<VKColorData>::adopt(new VKColorData());
     VKColorDataRec &rec = color.get()->record;
     rec.Name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(this, reinterpret_cast<const uint8_t *>(name.data()),
-                            static_cast<int64_t>(name.size()), textEncoding));
+        VKQuarkTextToString(&context_.document, reinterpret_cast<const uint8_t *>(name.data()),
+                            static_cast<int64_t>(name.size()), context_.document.textEncoding));
     rec.colorID = heap.data16(entry, 30);
     rec.angle = 45;
     rec.spotLibraryKind = 2;

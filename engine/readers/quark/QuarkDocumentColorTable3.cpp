@@ -15,6 +15,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace vkReader {
@@ -152,13 +153,13 @@ int VKQuarkDecodeColorValues(const std::string &text, int32_t version, double va
   return count;
 }
 
-void QuarkDocument::readColorTable3() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkSwatchReader::readColorTable3() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
   auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&dataRec->swatches);
-  dataRec->swatches = colors;
+  VKReleaseAndNull(&context_.model()->swatches);
+  context_.model()->swatches = colors;
   // A count is used only when its entries could fit in the file.
   auto plausible = [manager](int64_t count, int64_t size) {
     return count >= 0 && count * size <= manager->fileLength;
@@ -260,7 +261,7 @@ void QuarkDocument::readColorTable3() {
       static const char *const kPlateTexts[] = {"QCMK#!!!", "QCMK!#!!", "QCMK!!#!", "QCMK!!!#"};
       for (int index = 0; plateColor && index < 4; ++index) {
         if (libraryText == kPlateTexts[index] && plate == index + 1) {
-          processPlateColors[index] = number;
+          processPlateColors_[index] = number;
           break;
         }
       }

@@ -221,7 +221,7 @@ int32_t QuarkDocument::readItemExtensionData(QuarkItemRecord *record, VKPageItem
     } else if (is(kXQST) || is(kXQBK)) {
       state->secondFlags |= kQuarkItemFillBlend;
       if (version >= 3072) {
-        if (swapBlendEntry(e.data, L) != 0) state->secondFlags |= is(kXQST) ? kQuarkItemFrameBlend : kQuarkItemFillBlendNew;
+        if (swatches.swapBlendEntry(e.data, L) != 0) state->secondFlags |= is(kXQST) ? kQuarkItemFrameBlend : kQuarkItemFillBlendNew;
       } else if (version < 1792) {
         for (int at : {4, 6, 8, 10}) e.v16(at);
         for (int at : {12, 16, 20}) e.v32(at);

@@ -116,9 +116,9 @@ int32_t QuarkDocument::buildDocument1536() {
   if (at(kQuarkStreamFontList)) fonts.readFontList();
   if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
   fonts.buildFontFamilies();
-  if (at(kQuarkStreamColors)) readColorTable2();
-  useFileBlackForColumnRules();
-  addSpotInks();
+  if (at(kQuarkStreamColors)) swatches.readColorTable2();
+  swatches.useFileBlackForColumnRules();
+  swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets1024();
   if (at(kQuarkStreamParaStyleSheets)) readParagraphStyleSheets1024();

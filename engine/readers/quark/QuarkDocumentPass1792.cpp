@@ -102,9 +102,9 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (at(kQuarkStreamFontList)) fonts.readFontList();
   if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
   fonts.buildFontFamilies();
-  if (at(kQuarkStreamColors)) readColorTable3();
-  useFileBlackForColumnRules();
-  addSpotInks();
+  if (at(kQuarkStreamColors)) swatches.readColorTable3();
+  swatches.useFileBlackForColumnRules();
+  swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets();
   if (at(kQuarkStreamParaStyleSheets)) readParagraphStyleSheets();

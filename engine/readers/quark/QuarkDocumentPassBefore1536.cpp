@@ -78,8 +78,8 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   fonts.readFontList();
   fonts.readFontNameTable();
   fonts.buildFontFamilies();
-  readColorTable2();
-  addSpotInks();
+  swatches.readColorTable2();
+  swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   readParagraphStyleSheets1024();
   readCharacterStyleSheets1024();
