@@ -24,6 +24,7 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
+#include "engine/readers/quark/QuarkTableStyleReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
@@ -51,14 +52,6 @@ struct QuarkPictureState;
 struct QuarkItemRecord;
 struct QuarkSideStroke;
 
-// A table style of newer projects: its 578-byte record (host order), its
-// region rules (888 bytes each) and its per-cell records (102 bytes each).
-struct QuarkTableStyle {
-  std::vector<uint8_t> record;
-  std::vector<std::vector<uint8_t>> regionRules;
-  std::vector<std::vector<uint8_t>> cellRecords;
-};
-
 // A table's grid as the extension data of its table record gives it.
 struct QuarkTableGrid {
   const uint8_t *bytes = nullptr;  // the "WZZZ" payload, borrowed
@@ -85,27 +78,6 @@ struct QuarkTableStyleRef {
   int32_t styleId = -1;
   int32_t extra = -1;
   bool found = false;
-};
-
-// A resolved border of a table style (36-byte stored form, host order).
-struct QuarkBorder {
-  int32_t width = 0;
-  int32_t lineStyle = kVKSolidStrokeType;
-  int16_t colour = 1;
-  int32_t shade = 100;
-  int32_t opacity = 100;
-  int32_t fourth = 0;
-  int16_t gapColour = -3;
-  int32_t gapShade = 100;
-  int32_t gapOpacity = 100;
-  int32_t ninth = 0;
-  // The border stored at bytes (36 bytes, host order).
-  static QuarkBorder fromBytes(const uint8_t *bytes);
-};
-// Borders a table style gives one cell: top, left, bottom, right, inner
-// horizontal, inner vertical.
-struct QuarkCellBorders {
-  QuarkBorder sides[6];
 };
 
 // The text of the document error a project gets when its records are
@@ -496,8 +468,6 @@ class QuarkDocument : public VKDocument {
   // Counts from the header, master spreads, spreads, the finishing steps and
   // the post-processing: 0, -1, -2 cancelled, or the status of a failed read.
   int32_t runSpreadStep(const SpreadStepRules &rules, const std::function<int32_t(int32_t)> &readSpread);
-  // The table and cell styles of an entry's data (numbers as stored).
-  void readTableStyles(const uint8_t *start, int64_t length);
 
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
@@ -630,14 +600,8 @@ class QuarkDocument : public VKDocument {
   int32_t scanTableExtension(const VKData *extension, QuarkTableScan *table, QuarkCellPosition *cell,
                              QuarkTableGrid *grid, QuarkTableStyleRef *style) const;
   static void copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides);
-  // The borders the cell's table style and cell style give it: 1 when the
-  // style was found (result filled), else 0.
-  int32_t applyTableStyleBorders(VKTable *table, const VKTableCellRec *cell, int32_t tableStyleId,
-                                 QuarkCellBorders *result);
   // Takes the story out of the document's stories and releases it.
   void retireStory(int32_t storyId);
-  static void mergeBorder(QuarkBorder *target, const QuarkBorder &source, const uint8_t *mask,
-                          int32_t widthDefault);
 
   // Item records of format 1024 and later: header, extension data,
   // type-specific record and their mapping into the page item.
@@ -863,9 +827,8 @@ class QuarkDocument : public VKDocument {
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
   VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
-  // Table and cell styles of newer projects (absent: not read).
-  std::optional<std::vector<QuarkTableStyle>> tableStyles;
-  std::optional<std::vector<std::vector<uint8_t>>> cellStyles;  // 270-byte records
+  // Table and cell styles of newer projects.
+  QuarkTableStyleReader tableStyles;
   VKFilePath *sourcePath = nullptr;  // not retained
   // The items of the spread being read, in file order, and the items
   // anchored in text until their frames take them.

@@ -517,13 +517,13 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
 
   RecordProject older({}, 3584);
   readRecord(&older, -2, record);
-  EXPECT_FALSE(older.document->tableStyles.has_value());
+  EXPECT_FALSE(older.document->tableStyles.tableStyles.has_value());
 
   RecordProject project({}, 3840);
   readRecord(&project, -2, record);
-  ASSERT_TRUE(project.document->cellStyles.has_value());
-  ASSERT_EQ(project.document->cellStyles->size(), 1u);
-  const std::vector<uint8_t> &cellStyle = project.document->cellStyles->front();
+  ASSERT_TRUE(project.document->tableStyles.cellStyles.has_value());
+  ASSERT_EQ(project.document->tableStyles.cellStyles->size(), 1u);
+  const std::vector<uint8_t> &cellStyle = project.document->tableStyles.cellStyles->front();
   ASSERT_EQ(cellStyle.size(), 270u);
   auto load = [](const std::vector<uint8_t> &bytes, size_t at, size_t size) {
     int32_t value = 0;
@@ -540,8 +540,8 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
   EXPECT_EQ(cellStyle[240], 1);
   EXPECT_EQ(cellStyle[269], 30);
 
-  ASSERT_EQ(project.document->tableStyles->size(), 1u);
-  const vkReader::QuarkTableStyle &style = project.document->tableStyles->front();
+  ASSERT_EQ(project.document->tableStyles.tableStyles->size(), 1u);
+  const vkReader::QuarkTableStyle &style = project.document->tableStyles.tableStyles->front();
   ASSERT_EQ(style.record.size(), 578u);
   EXPECT_EQ(load(style.record, 0, 4), 0x77);
   EXPECT_EQ(load(style.record, 12, 4), 3);
