@@ -23,6 +23,7 @@
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
+#include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
@@ -639,15 +640,9 @@ class QuarkDocument : public VKDocument {
   // gradient geometry of an item filled with a gradient swatch.
   void applyBlends(VKPageItem *item);
 
-  // Picture-box previews: the preview data of the item's picture box
-  // (imageData) made into TIFF data, the box's contentBounds giving its
-  // size; effectKind and shade of the picture decide whether alpha is kept.
-  void makePicturePreview(VKPageItemRec *item, int32_t effectKind = 0, double shade = 0);
-  void makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind = 0, double shade = 0);
-  void makeMissingPicturePreview(VKPageItemRec *item);
   // Writes every picture's preview into the "Lo-Res Previews" folder of
-  // folder: 0, -2 when cancelled, -7 before format 2304 or without the folder.
-  int32_t extractLowResPreviews(VKFilePath *folder) override;
+  // folder (the preview maker's work).
+  int32_t extractLowResPreviews(VKFilePath *folder) override { return previews.extractLowResPreviews(folder); }
 
   // Version-3 style records.
   void readStyleSheetsBefore1024();
@@ -842,8 +837,8 @@ class QuarkDocument : public VKDocument {
   int32_t itemProgressStep = 0;
   // Off: linked pictures are not looked for beside the document.
   bool linkProbing = true;
-  // The folder the last extraction wrote previews into; empty before.
-  std::string lowResPreviewFolder;
+  // Picture-box previews and their extraction.
+  QuarkPreviewMaker previews{QuarkReadContext{*this}};
 
  protected:
   QuarkDocument(VKFilePath *path, VKAppPreferences *preferences);
