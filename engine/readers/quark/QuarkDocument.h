@@ -23,6 +23,7 @@
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
+#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
@@ -604,33 +605,6 @@ class QuarkDocument : public VKDocument {
   // Takes the story out of the document's stories and releases it.
   void retireStory(int32_t storyId);
 
-  // Item records of format 1024 and later: header, extension data,
-  // type-specific record and their mapping into the page item.
-  int32_t readItemHeader(QuarkItemRecord *record, VKPageItem *item);
-  int32_t readItemHeader1792(QuarkItemRecord *record, VKPageItem *item);
-  void readItemHeader2560(uint8_t *buffer, uint8_t *sideBlock);
-  void swapItemHeader(QuarkItemRecord *record) const;
-  void swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlock) const;
-  void swapStrokeRecord(uint8_t *record) const;
-  void mapStrokeRecord(QuarkSideStroke *side, const uint8_t *strokeRecord) const;
-  // Unmasks the header just read and derives the item kind: 0, or -3 for a
-  // refused box kind.
-  int32_t unmaskItemHeader(QuarkItemRecord *record, VKPageItem *item);
-  int32_t readItemExtensionData(QuarkItemRecord *record, VKPageItem *item);
-  // The "XQDP" picture name and the "QEXC" spreadsheet link of an entry's
-  // data (converted in place).
-  void readPictureNameEntry(uint8_t *data, int64_t length, VKPageItem *item);
-  void readSpreadsheetLink(uint8_t *data, int64_t length, VKPageItem *item);
-  int32_t readItemTypeRecord(QuarkItemRecord *record, VKPageItem *item);
-  void swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind) const;
-  int32_t readItemTypeRecord1792(QuarkItemRecord *record, int32_t boxKind);
-  int32_t readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind);
-  void swapItemTypeRecord1792(uint8_t *buffer, int32_t boxKind) const;
-  void mapItemRecord(const QuarkItemRecord *record, VKPageItem *item);
-  // The picture box of a graphic-shape item, made when it has none.
-  void mapShapeItemRecord(const QuarkItemRecord *record, VKPageItem *item);
-
-
   // Print settings.
   void readPrintSettings();
   void readPrintPreferences();
@@ -837,6 +811,8 @@ class QuarkDocument : public VKDocument {
   int32_t itemProgressStep = 0;
   // Off: linked pictures are not looked for beside the document.
   bool linkProbing = true;
+  // Item records of format 1024 and later.
+  QuarkItemRecordReader itemRecords{QuarkReadContext{*this}};
   // Picture-box previews and their extraction.
   QuarkPreviewMaker previews{QuarkReadContext{*this}};
 
