@@ -25,6 +25,7 @@
 #include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
+#include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
@@ -521,11 +522,6 @@ class QuarkDocument : public VKDocument {
   int32_t readPictureBoxContent(QuarkItemRecord *record, VKPageItem *item);
   int32_t readShapeItemContent(VKPageItem *item);
   void readRunaroundPath(VKPageItem *item);
-  // Shape data records: one VKShape into *slot (left empty on failure).
-  void readShapeData(VKRef<VKShape> *slot);
-  int32_t readShapeRecord2560(VKRef<VKData> *out);
-  void swapShapeData(uint8_t *record, int64_t length) const;
-  static void computeShapeBounds(VKShape *shape);
   void skipPageExtras();
   void nameMasterSpread(int32_t index, const VKData *record);
 
@@ -811,6 +807,8 @@ class QuarkDocument : public VKDocument {
   int32_t itemProgressStep = 0;
   // Off: linked pictures are not looked for beside the document.
   bool linkProbing = true;
+  // Shape data records of item outlines and runaround paths.
+  QuarkShapeReader shapes{QuarkReadContext{*this}};
   // Item records of format 1024 and later.
   QuarkItemRecordReader itemRecords{QuarkReadContext{*this}};
   // Picture-box previews and their extraction.
