@@ -182,9 +182,7 @@ void QuarkSwatchReader::readColorTable2() {
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
-  auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&context_.model()->swatches);
-  context_.model()->swatches = colors;
+  VKBinaryDict *colors = replaceSwatches();
   if (!record || record.get()->length() < 36) return;
   const int32_t version = manager->formatVersion;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;

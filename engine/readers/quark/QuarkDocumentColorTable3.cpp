@@ -157,9 +157,7 @@ void QuarkSwatchReader::readColorTable3() {
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
-  auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&context_.model()->swatches);
-  context_.model()->swatches = colors;
+  VKBinaryDict *colors = replaceSwatches();
   // A count is used only when its entries could fit in the file.
   auto plausible = [manager](int64_t count, int64_t size) {
     return count >= 0 && count * size <= manager->fileLength;

@@ -154,15 +154,20 @@ void QuarkSwatchReader::addColorLibraryPrefix(VKColorData *color) {
   }
 }
 
+VKBinaryDict *QuarkSwatchReader::replaceSwatches() {
+  auto *colors = new VKBinaryDict(64, 64);
+  VKReleaseAndNull(&context_.model()->swatches);
+  context_.model()->swatches = colors;
+  return colors;
+}
+
 void QuarkSwatchReader::readColorTable1() {
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
-  auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&context_.model()->swatches);
-  context_.model()->swatches = colors;
+  VKBinaryDict *colors = replaceSwatches();
   if (!record || record.get()->length() < 2) return;
   const uint8_t *bytes = record.get()->bytes();
   const int64_t length = record.get()->length();

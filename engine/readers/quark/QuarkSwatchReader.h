@@ -12,6 +12,7 @@
 
 #include "engine/readers/quark/QuarkReadContext.h"
 
+class VKBinaryDict;
 class VKColorData;
 class VKData;
 struct VKColorDataRec;
@@ -56,6 +57,8 @@ class QuarkSwatchReader {
   int32_t gradientNameCount() const { return gradientNameCounter_; }
 
  private:
+  // A new empty swatch list in place of the model's (owned by the model).
+  VKBinaryDict *replaceSwatches();
   void previewMixedInkColors();
 
   QuarkReadContext context_;
