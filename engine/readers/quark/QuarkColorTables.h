@@ -61,6 +61,10 @@ struct QuarkColorCodeTable {
 // Sets the colour's space, library, creator id and marks by the row of code,
 // and brings Lab, RGB and HSB values (percentages) into the model's ranges.
 void VKQuarkApplyColorCode(VKColorDataRec *rec, uint32_t code, const QuarkColorCodeTable &table);
+// The flag word of a colour entry (both colour tables from 1024): visible,
+// the mode bit 23, spot or process by bit 30 (when setsModel), locked by bit
+// 29, else editable and removable.
+void VKQuarkApplyColorFlags(VKColorDataRec *rec, uint32_t flags, bool setsModel);
 // The part of text from its last blank on; "" without a blank.
 std::string VKQuarkLastWord(const std::string &text);
 // True when text begins with prefix, ASCII case ignored.

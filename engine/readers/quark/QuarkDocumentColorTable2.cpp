@@ -242,17 +242,7 @@ void QuarkSwatchReader::readColorTable2() {
     rec.colorID = heap.data16(entry, 30);
     rec.angle = 45;
     rec.spotLibraryKind = 2;
-    rec.flags |= kVKColorRecordVisible;
-    rec.modeBits = bit(flags, 23) ? 1u : 0u;
-    if (!bit(flags, 30)) {
-      rec.flags |= kVKColorRecordSpotInkAlias;
-      rec.Model = 0;
-    } else {
-      rec.Model = 1;
-    }
-    if (bit(flags, 29)) rec.flags |= 0x20000;
-    if ((rec.flags & 0x20000) == 0)
-      rec.flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+    VKQuarkApplyColorFlags(&rec, flags, true);
     const uint32_t libraryCode = heap.code(entry, 18);
     rec.spotLibraryCode = static_cast<int32_t>(libraryCode);
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;

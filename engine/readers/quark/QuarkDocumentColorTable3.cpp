@@ -270,23 +270,12 @@ void QuarkSwatchReader::readColorTable3() {
     rec.colorID = number;
     rec.angle = 45;
     if (kind != 1 || !rec.mixedInks) rec.spotLibraryKind = 2;
-    rec.flags |= kVKColorRecordVisible;
-    rec.modeBits = bit(flags, 23) ? 1u : 0u;
     rec.spotLibraryCode = static_cast<int32_t>(libraryCode);
     rec.spotValues[0] = static_cast<int32_t>(valueCode);
     rec.AlternateSpace = kVKReaderSwatchAlternateSpace;
+    // A mixed-ink colour keeps its model.
     const bool mixed = rec.Space == 3;
-    if (!mixed) {
-      if (!bit(flags, 30)) {
-        rec.flags |= kVKColorRecordSpotInkAlias;
-        rec.Model = 0;
-      } else {
-        rec.Model = 1;
-      }
-    }
-    if (bit(flags, 29)) rec.flags |= 0x20000;
-    if ((rec.flags & 0x20000) == 0)
-      rec.flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+    VKQuarkApplyColorFlags(&rec, flags, !mixed);
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
 
     if (VKQuarkIsBuiltInColorNumber(number)) {

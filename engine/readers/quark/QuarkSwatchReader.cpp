@@ -154,6 +154,22 @@ void QuarkSwatchReader::addColorLibraryPrefix(VKColorData *color) {
   }
 }
 
+void VKQuarkApplyColorFlags(VKColorDataRec *rec, uint32_t flags, bool setsModel) {
+  const auto bit = [flags](int index) { return (flags >> index & 1) != 0; };
+  rec->flags |= kVKColorRecordVisible;
+  rec->modeBits = bit(23) ? 1u : 0u;
+  if (setsModel) {
+    if (!bit(30)) {
+      rec->flags |= kVKColorRecordSpotInkAlias;
+      rec->Model = 0;
+    } else {
+      rec->Model = 1;
+    }
+  }
+  if (bit(29)) rec->flags |= 0x20000;
+  if ((rec->flags & 0x20000) == 0) rec->flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+}
+
 VKBinaryDict *QuarkSwatchReader::replaceSwatches() {
   auto *colors = new VKBinaryDict(64, 64);
   VKReleaseAndNull(&context_.model()->swatches);
