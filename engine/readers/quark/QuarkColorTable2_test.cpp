@@ -163,7 +163,7 @@ std::vector<Block> sampleTable() {
 
 TEST(QuarkColorTable2Test, EntriesValuesAndMixedInks) {
   RecordProject project(record(heap(sampleTable())), 1280);
-  project.document->readColorTable2();
+  project.document->swatches.readColorTable2();
   VKBinaryDict *colors = project.document->dataRec->swatches;
   ASSERT_NE(colors, nullptr);
   EXPECT_EQ(colors->count(), 4);  // 1, 20, 21 and 24
@@ -218,7 +218,7 @@ TEST(QuarkColorTable2Test, ChainsThatLoopEndWithAWarning) {
   blocks[6] = Block{4, std::vector<uint8_t>(8, 0)};
   blocks[7] = text("end");
   RecordProject project(record(heap(blocks)), 1280);
-  project.document->readColorTable2();
+  project.document->swatches.readColorTable2();
   EXPECT_NE(colorAt(project, 30), nullptr);
   ASSERT_NE(colorAt(project, 31), nullptr);
   EXPECT_EQ(colorAt(project, 31)->record.mixedInks.get()->count(), 1);
@@ -232,14 +232,14 @@ TEST(QuarkColorTable2Test, DamagedHeapsEndWithoutReadingOutside) {
   for (size_t cut = 0; cut < good.size(); cut += 7) {
     std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
     RecordProject project(record(bytes), 1280);
-    project.document->readColorTable2();
+    project.document->swatches.readColorTable2();
     EXPECT_NE(project.document->dataRec->swatches, nullptr);
   }
   for (size_t at = 0; at < good.size(); ++at) {
     std::vector<uint8_t> bytes = good;
     bytes[at] ^= 0xA5;
     RecordProject project(record(bytes), 1280);
-    project.document->readColorTable2();
+    project.document->swatches.readColorTable2();
   }
 }
 

@@ -22,6 +22,13 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
+#include "engine/readers/quark/QuarkItemRecordReader.h"
+#include "engine/readers/quark/QuarkPreviewMaker.h"
+#include "engine/readers/quark/QuarkShapeReader.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
+#include "engine/readers/quark/QuarkTableStyleReader.h"
+#include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
 class VKAppPreferences;
@@ -47,14 +54,6 @@ namespace vkReader {
 struct QuarkPictureState;
 struct QuarkItemRecord;
 struct QuarkSideStroke;
-
-// A table style of newer projects: its 578-byte record (host order), its
-// region rules (888 bytes each) and its per-cell records (102 bytes each).
-struct QuarkTableStyle {
-  std::vector<uint8_t> record;
-  std::vector<std::vector<uint8_t>> regionRules;
-  std::vector<std::vector<uint8_t>> cellRecords;
-};
 
 // A table's grid as the extension data of its table record gives it.
 struct QuarkTableGrid {
@@ -84,53 +83,9 @@ struct QuarkTableStyleRef {
   bool found = false;
 };
 
-// A resolved border of a table style (36-byte stored form, host order).
-struct QuarkBorder {
-  int32_t width = 0;
-  int32_t lineStyle = kVKSolidStrokeType;
-  int16_t colour = 1;
-  int32_t shade = 100;
-  int32_t opacity = 100;
-  int32_t fourth = 0;
-  int16_t gapColour = -3;
-  int32_t gapShade = 100;
-  int32_t gapOpacity = 100;
-  int32_t ninth = 0;
-  // The border stored at bytes (36 bytes, host order).
-  static QuarkBorder fromBytes(const uint8_t *bytes);
-};
-// Borders a table style gives one cell: top, left, bottom, right, inner
-// horizontal, inner vertical.
-struct QuarkCellBorders {
-  QuarkBorder sides[6];
-};
-
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
 inline constexpr const char *kQuarkUnsupportedEncryptionText = "Unsupported Encryption Type";
-
-// One font of the file's font list, under its file font id.
-class VKQuarkFontData : public VKObject {
- public:
-  // The font-name table's entry of the font (all zero when it has none).
-  struct NameTable {
-    int32_t fileFontId = 0;
-    int32_t scriptCode = 0;
-    int32_t fontNumber = 0;
-    uint8_t bytes[4] = {};
-    VKRef<VKString> boldName;
-    VKRef<VKString> italicName;
-    VKRef<VKString> boldItalicName;
-  };
-  int16_t reserved = 0;
-  // The file's font id until buildFontFamilies makes it the model family's.
-  int32_t familyId = 0;
-  int32_t fileFontId = 0;
-  int32_t scriptCode = 0;
-  VKRef<VKString> displayName;
-  VKRef<VKString> fontName;
-  NameTable nameTable;
-};
 
 // What a character format of the file carries beside the model's attribute
 // record: the file's font number and type-style bits, and values the story
@@ -155,6 +110,27 @@ struct QuarkCharacterExtras {
   int32_t specialKind = 0;     // 5-7 page numbers, 11/12 breaks, 128 object data, XTension tags
   uint32_t textFlags = 0;      // 0x200: outlined text keeps no fill
 };
+
+// Where a generation's character format keeps the values every generation
+// has: the character value, tracking and baseline shift (three 16.16 words
+// from values), the raw-text word (-1: none) and the further value; and
+// whether its right-to-left text also sets the character direction.
+struct QuarkCharacterFormatLayout {
+  int32_t values;
+  int32_t rawText;
+  int32_t furtherValue;
+  bool characterDirection;
+  static const QuarkCharacterFormatLayout kBefore1024;
+  static const QuarkCharacterFormatLayout kFrom1024;
+  static const QuarkCharacterFormatLayout kFrom1792;
+};
+// The point size, those values and the unset stroke of a format (host order).
+void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras, const uint8_t *format,
+                                   const QuarkCharacterFormatLayout &layout);
+// Arabic and Hebrew text, or text marked for the World-Ready composer: the
+// composer, ligatures and the document's right-to-left flag.
+void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras, uint32_t *documentFlags,
+                                const QuarkCharacterFormatLayout &layout);
 
 // What a paragraph format carries beside the model's attribute record.
 // A paragraph rule as a paragraph format gives it: weight, stroke type, tint,
@@ -373,49 +349,6 @@ struct QuarkStyleSheetExtras {
   QuarkParagraphExtras paragraph;
 };
 
-// What the XTension data records give the reader: hyperlinks and anchors
-// until the hyperlinks are built, go-to-page targets, index entries, levels
-// and settings, guide colours, and the temporary layers of one record.
-struct QuarkHyperlink {
-  int32_t kind = 0;
-  int32_t id = 0;
-  VKRef<VKString> name;
-  VKRef<VKString> destination;
-};
-struct QuarkAnchor {
-  int32_t kind = 0;
-  int32_t id = 0;
-  VKRef<VKString> name;
-  int32_t target = -1;
-};
-struct QuarkGoToPage {
-  int32_t target = 0;
-  int32_t sourcePage = 0;
-};
-struct QuarkIndexEntry {
-  uint16_t flags = 0;
-  int16_t values[3] = {};
-  VKRef<VKString> text;
-  VKRef<VKString> sortText;
-};
-struct QuarkIndexLevel {
-  int32_t value = 0;
-  VKRef<VKString> text;
-};
-struct QuarkIndexSettings {
-  uint8_t head[6] = {};
-  int16_t values[5] = {};
-  bool read = false;
-};
-struct QuarkGuideColor {
-  int32_t id = 0;
-  uint16_t rgb[3] = {};
-};
-struct QuarkTemporaryLayer {
-  int32_t number = 0;
-  VKRef<VKString> name;
-  bool visible = true;
-};
 // Where a generation's paragraph format keeps its rule fields and how wide
 // its codes are.
 struct QuarkParagraphFormatLayout {
@@ -428,8 +361,19 @@ struct QuarkParagraphFormatLayout {
   static const QuarkParagraphFormatLayout kFrom1024;
 };
 
-// The bytes of one XTension entry, read only inside its length.
-class QuarkEntryBytes;
+// How a generation below 1792 lays out its format tables: entry sizes (the
+// character entry of "XPRa" files apart), where the format starts in its
+// entry, and whether the entry's head is a 32-bit and a 16-bit value (from
+// 1024) or a 16-bit value.
+struct QuarkFormatTableLayout {
+  int64_t characterEntry;
+  int64_t characterEntryXPRa;
+  int64_t paragraphEntry;
+  int64_t formatOffset;
+  bool longHead;
+  static const QuarkFormatTableLayout kBefore1024;
+  static const QuarkFormatTableLayout kFrom1024;
+};
 
 class QuarkDocument : public VKDocument {
  public:
@@ -527,32 +471,6 @@ class QuarkDocument : public VKDocument {
   // Counts from the header, master spreads, spreads, the finishing steps and
   // the post-processing: 0, -1, -2 cancelled, or the status of a failed read.
   int32_t runSpreadStep(const SpreadStepRules &rules, const std::function<int32_t(int32_t)> &readSpread);
-  // The XTension data of a source (-1 the document's, -2 a layout's), from
-  // the next record when data is null: 0, or the status of a failed read.
-  int32_t readXTensionData(int32_t source, VKData *data);
-
-  // XTension entries by kind; readXTensionEntry is false when the entry
-  // cannot be read to its end, which ends the record.
-  bool readXTensionEntry(int32_t source, uint32_t tag, const QuarkEntryBytes &entry);
-  void readXTensionLayers(const QuarkEntryBytes &entry);
-  void readTemporaryLayers(const QuarkEntryBytes &entry);
-  bool readXTensionHyperlinks(int32_t source, const QuarkEntryBytes &entry);
-  void readXTensionIndexEntries(const QuarkEntryBytes &entry);
-  void readXTensionIndexLevels(const QuarkEntryBytes &entry);
-  void readXTensionBookmarks(const QuarkEntryBytes &entry);
-  void readXTensionBleed(const QuarkEntryBytes &entry);
-  void readXTensionExtensions(const QuarkEntryBytes &entry);
-  // The table and cell styles of an entry's data (numbers as stored).
-  void readTableStyles(const uint8_t *start, int64_t length);
-  // 8-bit texts of "MM" files are length-prefixed.
-  bool pascalTexts() const;
-  // The collected hyperlinks and anchors into the model, the bookmark
-  // nesting and the index topics (the last two once per document).
-  void buildHyperlinks();
-  void nestBookmarks();
-  void buildIndexTopics();
-  // The handler of the extension-list records, which carry nothing to read.
-  int32_t ignoreXTensionRecord();
 
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
@@ -604,11 +522,6 @@ class QuarkDocument : public VKDocument {
   int32_t readPictureBoxContent(QuarkItemRecord *record, VKPageItem *item);
   int32_t readShapeItemContent(VKPageItem *item);
   void readRunaroundPath(VKPageItem *item);
-  // Shape data records: one VKShape into *slot (left empty on failure).
-  void readShapeData(VKRef<VKShape> *slot);
-  int32_t readShapeRecord2560(VKRef<VKData> *out);
-  void swapShapeData(uint8_t *record, int64_t length) const;
-  static void computeShapeBounds(VKShape *shape);
   void skipPageExtras();
   void nameMasterSpread(int32_t index, const VKData *record);
 
@@ -685,101 +598,25 @@ class QuarkDocument : public VKDocument {
   int32_t scanTableExtension(const VKData *extension, QuarkTableScan *table, QuarkCellPosition *cell,
                              QuarkTableGrid *grid, QuarkTableStyleRef *style) const;
   static void copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides);
-  // The borders the cell's table style and cell style give it: 1 when the
-  // style was found (result filled), else 0.
-  int32_t applyTableStyleBorders(VKTable *table, const VKTableCellRec *cell, int32_t tableStyleId,
-                                 QuarkCellBorders *result);
   // Takes the story out of the document's stories and releases it.
   void retireStory(int32_t storyId);
-  static void mergeBorder(QuarkBorder *target, const QuarkBorder &source, const uint8_t *mask,
-                          int32_t widthDefault);
-
-  // Item records of format 1024 and later: header, extension data,
-  // type-specific record and their mapping into the page item.
-  int32_t readItemHeader(QuarkItemRecord *record, VKPageItem *item);
-  int32_t readItemHeader1792(QuarkItemRecord *record, VKPageItem *item);
-  void readItemHeader2560(uint8_t *buffer, uint8_t *sideBlock);
-  void swapItemHeader(QuarkItemRecord *record) const;
-  void swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlock) const;
-  void swapStrokeRecord(uint8_t *record) const;
-  void mapStrokeRecord(QuarkSideStroke *side, const uint8_t *strokeRecord) const;
-  // Unmasks the header just read and derives the item kind: 0, or -3 for a
-  // refused box kind.
-  int32_t unmaskItemHeader(QuarkItemRecord *record, VKPageItem *item);
-  int32_t readItemExtensionData(QuarkItemRecord *record, VKPageItem *item);
-  // The "XQDP" picture name and the "QEXC" spreadsheet link of an entry's
-  // data (converted in place).
-  void readPictureNameEntry(uint8_t *data, int64_t length, VKPageItem *item);
-  void readSpreadsheetLink(uint8_t *data, int64_t length, VKPageItem *item);
-  int32_t readItemTypeRecord(QuarkItemRecord *record, VKPageItem *item);
-  void swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind) const;
-  int32_t readItemTypeRecord1792(QuarkItemRecord *record, int32_t boxKind);
-  int32_t readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind);
-  void swapItemTypeRecord1792(uint8_t *buffer, int32_t boxKind) const;
-  void mapItemRecord(const QuarkItemRecord *record, VKPageItem *item);
-  // The picture box of a graphic-shape item, made when it has none.
-  void mapShapeItemRecord(const QuarkItemRecord *record, VKPageItem *item);
-  // Converts an item's blend entry (from 3072) in place as
-  // readColorBlendHeader does; non-zero when it is accepted.
-  int32_t swapBlendEntry(uint8_t *entry, int64_t length) const;
-
-  // Fonts.
-  void readFontList();
-  void readFontNameTable();
-  void buildFontFamilies();
-  int32_t mapFontIndex(int32_t fileFontId) const;
-  int32_t fontScriptCode(int32_t fileFontId) const;
-  void resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterExtras *extras);
 
   // Print settings.
   void readPrintSettings();
   void readPrintPreferences();
   void skipSettingsRecords();
 
-  // Colours and inks.
-  void readColorTable1();
-  void readColorTable2();
-  void readColorTable3();
-  void addColorLibraryPrefix(VKColorData *color);
-  // 1 when the bytes hold a blend record (at least two stops, as many as
-  // its length holds), then converted in place to this machine's order;
-  // else 0, the bytes untouched.
-  int32_t readColorBlendHeader(uint8_t *bytes, int64_t length) const;
-  void buildColorBlend(VKColorData *color, const uint8_t *blend);
-  // Blends of boxes and lines: the blend block within an item's extra data
-  // (mode 0 the background blend, else the frame blend) and its length, or
-  // null; the colour number of an equal gradient colour, or 0; the item's
-  // gradient colour and geometry; the geometry alone, giving the angle kept.
-  const uint8_t *findItemBlend(const VKData *extraData, int32_t mode, int64_t *length) const;
-  int32_t findMatchingGradient(const uint8_t *blend) const;
-  void applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData,
-                      int32_t mode);
-  double setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const;
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
   void applyBlends(VKPageItem *item);
-  void addSpotInks();
-  // Column rules whose colour the file's colour table does not hold take its black.
-  void useFileBlackForColumnRules();
-  void previewMixedInkColors();
-  // The preview of a colour (tint in percent), RGB in 0 ... 1.
-  void colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const;
 
-  // Picture-box previews: the preview data of the item's picture box
-  // (imageData) made into TIFF data, the box's contentBounds giving its
-  // size; effectKind and shade of the picture decide whether alpha is kept.
-  void makePicturePreview(VKPageItemRec *item, int32_t effectKind = 0, double shade = 0);
-  void makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind = 0, double shade = 0);
-  void makeMissingPicturePreview(VKPageItemRec *item);
   // Writes every picture's preview into the "Lo-Res Previews" folder of
-  // folder: 0, -2 when cancelled, -7 before format 2304 or without the folder.
-  int32_t extractLowResPreviews(VKFilePath *folder) override;
+  // folder (the preview maker's work).
+  int32_t extractLowResPreviews(VKFilePath *folder) override { return previews.extractLowResPreviews(folder); }
 
   // Version-3 style records.
   void readStyleSheetsBefore1024();
   void readHyphenationSetsBefore1024();
-  void readCharacterFormatsBefore1024();
-  void readParagraphFormatsBefore1024();
   void convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                               const uint8_t *format);
   void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
@@ -832,19 +669,16 @@ class QuarkDocument : public VKDocument {
   // whole stop; convert: the stops are in the file's byte order.
   void readTabList(VKData **out, bool convert);
   void readTabLists();
-  void readCharacterFormats1024();
-  void readParagraphFormats1024();
+  // The format tables of versions below 1792, by the generation's layout.
+  void readCharacterFormats(const QuarkFormatTableLayout &layout);
+  void readParagraphFormats(const QuarkFormatTableLayout &layout);
+  // An entry's head from 1024: a 32-bit and a 16-bit value, into host order.
+  void readFormatHead(uint8_t *entry, int32_t values[2]) const;
   void swapCharacterFormat1024(uint8_t *format) const;
   void swapParagraphFormat1024(uint8_t *format) const;
   // Repairs an invalid format in place before converting it.
   void convertCharacterFormat1024(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                   uint8_t *format);
-  // A character format's font and type style, the fonts 20 and 21 standing
-  // for the document's Times and Helvetica where it has them.
-  void storeCharacterFont(int32_t font, uint16_t typeStyle, VKCharAttribs *attributes,
-                          QuarkCharacterExtras *extras) const;
-  void convertParagraphFormat1024(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                  const uint8_t *format);
 
   // Style sheets, H&J sets and lists of versions 1024 to 1791.
   void readCharacterStyleSheets1024();
@@ -883,11 +717,9 @@ class QuarkDocument : public VKDocument {
   int32_t readFootnoteOptions();
 
   void buildSections();
-  void resolveHyperlinkPages();
 
-  int32_t helveticaFontId = 0;
-  int32_t timesFontId = 0;
-  VKRef<VKBinaryDict> fontList;  // VKQuarkFontData by file font id
+  // The file's fonts and the model's font families made from them.
+  QuarkFontReader fonts{QuarkReadContext{*this}};
   VKRef<VKQuarkPrinter> printer;
   VKRef<VKPrintPreference> printPreference;
   uint32_t textEncoding = 0;
@@ -902,9 +734,8 @@ class QuarkDocument : public VKDocument {
   double positions[2] = {};
   int16_t countRunningValue = 0;
   int32_t countStep = 0;
-  // The colour numbers of the four process plates: cyan, magenta, yellow, black.
-  int32_t processPlateColors[4] = {5, 6, 7, 1};
-  int32_t gradientNameCounter = 0;
+  // The file's colour table, inks and colour blends.
+  QuarkSwatchReader swatches{QuarkReadContext{*this}};
   // The reader-side lists of the style records.
   VKRef<VKArray> styleSheets;  // VKParaStyle
   std::vector<QuarkStyleSheetExtras> styleSheetExtras;
@@ -951,31 +782,18 @@ class QuarkDocument : public VKDocument {
     std::vector<VKRef<VKObject>> indexAnchors;  // VKTextIndexAnchor
   };
   std::unordered_map<int32_t, StoryState> storyStates;
+  // The XTension data records and the navigation the model makes of them.
+  QuarkNavigationReader navigation{QuarkReadContext{*this}};
   // The content ids of the stories whose inserts are being spliced, and how
   // often each hyperlink source was placed in text.
   std::vector<int32_t> openFootnoteStories;
   std::map<const VKObject *, int32_t> hyperlinkUses;
-  // What the XTension data records collected.
-  std::vector<QuarkHyperlink> hyperlinkList;
-  std::vector<QuarkAnchor> anchorLists[2];  // sub-kind 4 in the second
-  std::map<int32_t, QuarkGoToPage> goToPages;
-  std::optional<std::vector<QuarkIndexEntry>> indexEntries;
-  bool indexBuilt = false;
-  bool bookmarksNested = false;
-  QuarkIndexLevel indexLevels[5];
-  QuarkIndexSettings indexSettings;
-  std::vector<uint8_t> bookmarkNesting;
-  std::vector<QuarkGuideColor> guideColors;
-  std::vector<QuarkTemporaryLayer> xtensionTemporaryLayers;
-  bool temporaryLayersRead = false;
-  bool temporaryVisibilityRead = false;
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
   VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
-  // Table and cell styles of newer projects (absent: not read).
-  std::optional<std::vector<QuarkTableStyle>> tableStyles;
-  std::optional<std::vector<std::vector<uint8_t>>> cellStyles;  // 270-byte records
+  // Table and cell styles of newer projects.
+  QuarkTableStyleReader tableStyles;
   VKFilePath *sourcePath = nullptr;  // not retained
   // The items of the spread being read, in file order, and the items
   // anchored in text until their frames take them.
@@ -989,8 +807,12 @@ class QuarkDocument : public VKDocument {
   int32_t itemProgressStep = 0;
   // Off: linked pictures are not looked for beside the document.
   bool linkProbing = true;
-  // The folder the last extraction wrote previews into; empty before.
-  std::string lowResPreviewFolder;
+  // Shape data records of item outlines and runaround paths.
+  QuarkShapeReader shapes{QuarkReadContext{*this}};
+  // Item records of format 1024 and later.
+  QuarkItemRecordReader itemRecords{QuarkReadContext{*this}};
+  // Picture-box previews and their extraction.
+  QuarkPreviewMaker previews{QuarkReadContext{*this}};
 
  protected:
   QuarkDocument(VKFilePath *path, VKAppPreferences *preferences);

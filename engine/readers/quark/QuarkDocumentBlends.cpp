@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 
@@ -57,16 +58,16 @@ int32_t percentToFixed(double percent) { return static_cast<int32_t>(percent / 1
 
 }  // namespace
 
-const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mode,
+const uint8_t *QuarkSwatchReader::findItemBlend(const VKData *extraData, int32_t mode,
                                             int64_t *length) const {
   if (length != nullptr) *length = 0;
-  if (fileManager_ == nullptr || extraData == nullptr) return nullptr;
+  if (context_.fileManager() == nullptr || extraData == nullptr) return nullptr;
   const uint8_t *bytes = extraData->bytes();
   int64_t left = extraData->length();
-  const int32_t version = fileManager_->formatVersion;
-  const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
+  const int32_t version = context_.fileManager()->formatVersion;
+  const bool little = context_.fileManager()->byteOrder == kVKQuarkLittleEndian;
   const bool secondLittle =
-      fileManager_->secondByteOrder == static_cast<int16_t>(kVKQuarkLittleEndian);
+      context_.fileManager()->secondByteOrder == static_cast<int16_t>(kVKQuarkLittleEndian);
   auto isThree = [](uint32_t word) { return word == 3 || word == 0x03000000u; };
   int64_t position = 0;
   while (bytes != nullptr && left > 12) {
@@ -102,8 +103,8 @@ const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mod
   return nullptr;
 }
 
-int32_t QuarkDocument::findMatchingGradient(const uint8_t *blend) const {
-  VKBinaryDict *colors = dataRec->swatches;
+int32_t QuarkSwatchReader::findMatchingGradient(const uint8_t *blend) const {
+  VKBinaryDict *colors = context_.model()->swatches;
   if (colors == nullptr || blend == nullptr) return 0;
   const int32_t type = load32(blend + 4);
   const int32_t count = load32(blend + 42);
@@ -138,7 +139,7 @@ int32_t QuarkDocument::findMatchingGradient(const uint8_t *blend) const {
   return 0;
 }
 
-double QuarkDocument::setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const {
+double QuarkSwatchReader::setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const {
   const VKRect &bounds = item->geometricBounds;
   const double width = bounds.right - bounds.left;
   const double centreX = (bounds.left + bounds.right) / 2;
@@ -183,9 +184,9 @@ double QuarkDocument::setGradientGeometry(VKPageItemRec *item, int32_t type, dou
   return angle;
 }
 
-void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
+void QuarkSwatchReader::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
                                    const VKData *extraData, int32_t mode) {
-  QuarkFileMgr *manager = fileManager_;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr || item == nullptr) return;
   const int32_t version = manager->formatVersion;
   const int flagBit = version < 3072 ? 2 : mode == 0 ? 3 : 4;
@@ -193,7 +194,7 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
   int64_t length = 0;
   const uint8_t *found = findItemBlend(extraData, mode, &length);
   if (found == nullptr) return;
-  const int32_t none = dataRec->noneSwatchID;
+  const int32_t none = context_.model()->noneSwatchID;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
 
   std::vector<uint8_t> record;
@@ -274,7 +275,7 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
   if (number == 0) {
     auto color = VKRef<VKColorData>::adopt(new VKColorData());
     VKColorDataRec &rec = color.get()->record;
-    rec.colorID = VKNextObjectID(dataRec);
+    rec.colorID = VKNextObjectID(context_.model());
     rec.Space = 1;
     rec.Model = 1;
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
@@ -282,17 +283,17 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     rec.tint = rec.alpha = 100;
     char word[kVKCStringBufferSize];
     VKLocalizedCString(&kVKLocalizedGradient, word);
-    const std::string name = std::string(word) + " " + std::to_string(++gradientNameCounter);
+    const std::string name = std::string(word) + " " + std::to_string(++gradientNameCounter_);
     rec.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
     buildColorBlend(color.get(), record.data());
     const int32_t ownType = load32(record.data() + 4);
     setGradientGeometry(item, ownType, quarkHostOrder::real32(record.data() + 8));
     number = findMatchingGradient(record.data());
     if (number != 0) {
-      --gradientNameCounter;
+      --gradientNameCounter_;
     } else {
-      if (dataRec->swatches == nullptr) dataRec->swatches = new VKBinaryDict(64, 64);
-      dataRec->swatches->setObjectForKey(color.get(), rec.colorID, 0, 0);
+      if (context_.model()->swatches == nullptr) context_.model()->swatches = new VKBinaryDict(64, 64);
+      context_.model()->swatches->setObjectForKey(color.get(), rec.colorID, 0, 0);
       number = rec.colorID;
     }
   }

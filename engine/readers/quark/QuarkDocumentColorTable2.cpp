@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -138,77 +140,32 @@ int32_t libraryKindForCode(uint32_t code) {
   return 2;
 }
 
-enum Mark { kNone = 0, kSpot = 1, kProcess = 2, kLibrary = 4 };
-
 // Space, component count, library id and marks by the code of the stored
-// values.
-void applyValueCode(VKColorDataRec *rec, uint32_t code) {
-  struct Row {
-    std::initializer_list<const char *> codes;
-    int32_t space;      // 0 RGB, 1 CMYK, 2 Lab
-    int32_t libraryId;  // 0: unchanged
-    int marks;
-  };
-  static const Row kRows[] = {
-      {{"Dic0"}, 1, 31489, kSpot},
-      {{"Foc0"}, 1, 31490, kProcess},
-      {{"Tru0"}, 1, 31498, kProcess},
-      {{"Toy0", "PnHS", "PnPU", "PnUn", "PnCo", "PnMt"}, 1, 31499, kSpot},
-      {{"QWN1"}, 0, 7937, kProcess},
-      {{"QWS1"}, 0, 31488, kProcess},
-      {{"QLAB"}, 2, 0, kNone},
-      {{"QRGB"}, 0, 0, kNone},
-      {{"QHSB"}, 0, 0, kNone},
-      {{"PnBC", "PpSU"}, 1, 31488, kNone},
-      {{"PpBC", "PpCU"}, 1, 31522, kLibrary},
-      {{"PpCC"}, 1, 31520, kLibrary | kProcess},
-      {{"PnPE", "PnAU", "PnPr"}, 1, 31501, kLibrary},
-      {{"PnAC", "PpNC", "PpBU"}, 2, 31524, kLibrary | kSpot},
-      {{"PpPC", "PpNU"}, 2, 31526, kLibrary | kSpot},
-      {{"PpSC"}, 2, 31527, kLibrary},
-      {{"PnMC", "PnPS", "PNCU"}, 2, 31510, kLibrary | kSpot},
-      {{"PnCE", "PNGO", "PnGU"}, 2, 31515, kLibrary | kProcess},
-      {{"PnHC", "PnHU", "PnEc", "PnFd", "PnNo", "PnPo", "PnHx"}, 2, 31516, kLibrary},
-      {{"ToCF"}, 2, 31518, kSpot},
-      {{"PnMH", "PnMO", "PnMQ", "PnMZ", "PnSc", "PnMh", "PnMo", "PnMq", "PnSu", "PnMz"},
-       2,
-       31528,
-       kLibrary | kSpot},
-  };
-  const Row *found = nullptr;
-  for (const Row &row : kRows) {
-    if (VKQuarkCodeIn(code, row.codes)) {
-      found = &row;
-      break;
-    }
-  }
-  const Row plain = {{}, 1, 0, kNone};
-  const Row &row = found != nullptr ? *found : plain;
-  rec->Space = row.space;
-  rec->colorValueCount = row.space == 1 ? 4 : 3;
-  if (row.libraryId != 0) rec->SwatchCreatorID = row.libraryId;
-  if ((row.marks & kSpot) != 0) {
-    rec->flags |= kVKColorRecordSpotInkAlias;
-    rec->Model = 0;
-  }
-  if ((row.marks & kProcess) != 0) {
-    rec->flags &= ~kVKColorRecordSpotInkAlias;
-    rec->Model = 1;
-  }
-  if ((row.marks & kLibrary) != 0) rec->flags |= kVKColorRecordBuiltInLibrary;
-  if (code == VKQuarkColorCode("QLAB")) {
-    for (int index = 1; index < 3; ++index)
-      rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
-  } else if (code == VKQuarkColorCode("QRGB")) {
-    if ((rec->flags & kVKColorRecordRegistration) == 0) {
-      for (int index = 0; index < 3; ++index)
-        rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
-    }
-  } else if (code == VKQuarkColorCode("QHSB")) {
-    const double hsb[3] = {rec->ColorValue[0], rec->ColorValue[1], rec->ColorValue[2]};
-    VKHSBToRGB(hsb, &rec->ColorValue[0], &rec->ColorValue[1], &rec->ColorValue[2]);
-  }
-}
+// values; a code no row covers gives CMYK.
+const QuarkColorCodeRow kValueCodeRows[] = {
+      {{"Dic0"}, 1, -1, 31489, kVKQuarkColorSpot},
+      {{"Foc0"}, 1, -1, 31490, kVKQuarkColorProcess},
+      {{"Tru0"}, 1, -1, 31498, kVKQuarkColorProcess},
+      {{"Toy0", "PnHS", "PnPU", "PnUn", "PnCo", "PnMt"}, 1, -1, 31499, kVKQuarkColorSpot},
+      {{"QWN1"}, 0, -1, 7937, kVKQuarkColorProcess},
+      {{"QWS1"}, 0, -1, 31488, kVKQuarkColorProcess},
+      {{"QLAB"}, 2, -1, 0, 0},
+      {{"QRGB"}, 0, -1, 0, 0},
+      {{"QHSB"}, 0, -1, 0, 0},
+      {{"PnBC", "PpSU"}, 1, -1, 31488, 0},
+      {{"PpBC", "PpCU"}, 1, -1, 31522, kVKQuarkColorLibrary},
+      {{"PpCC"}, 1, -1, 31520, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+      {{"PnPE", "PnAU", "PnPr"}, 1, -1, 31501, kVKQuarkColorLibrary},
+      {{"PnAC", "PpNC", "PpBU"}, 2, -1, 31524, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+      {{"PpPC", "PpNU"}, 2, -1, 31526, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+      {{"PpSC"}, 2, -1, 31527, kVKQuarkColorLibrary},
+      {{"PnMC", "PnPS", "PNCU"}, 2, -1, 31510, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+      {{"PnCE", "PNGO", "PnGU"}, 2, -1, 31515, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+      {{"PnHC", "PnHU", "PnEc", "PnFd", "PnNo", "PnPo", "PnHx"}, 2, -1, 31516, kVKQuarkColorLibrary},
+      {{"ToCF"}, 2, -1, 31518, kVKQuarkColorSpot},
+      {{"PnMH", "PnMO", "PnMQ", "PnMZ", "PnSc", "PnMh", "PnMo", "PnMq", "PnSu", "PnMz"}, 2, -1, 31528, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+};
+const QuarkColorCodeTable kValueCodes = {kValueCodeRows, std::size(kValueCodeRows), {{}, 1, -1, 0, 0}, false};
 
 void setCMYK(VKColorDataRec *rec, const uint16_t values[3]) {
   rec->Space = 1;
@@ -219,15 +176,13 @@ void setCMYK(VKColorDataRec *rec, const uint16_t values[3]) {
 
 }  // namespace
 
-void QuarkDocument::readColorTable2() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkSwatchReader::readColorTable2() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
-  auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&dataRec->swatches);
-  dataRec->swatches = colors;
+  VKBinaryDict *colors = replaceSwatches();
   if (!record || record.get()->length() < 36) return;
   const int32_t version = manager->formatVersion;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
@@ -282,22 +237,12 @@ void QuarkDocument::readColorTable2() {
     auto color = VKRef<VKColorData>::adopt(new VKColorData());
     VKColorDataRec &rec = color.get()->record;
     rec.Name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(this, reinterpret_cast<const uint8_t *>(name.data()),
-                            static_cast<int64_t>(name.size()), textEncoding));
+        VKQuarkTextToString(&context_.document, reinterpret_cast<const uint8_t *>(name.data()),
+                            static_cast<int64_t>(name.size()), context_.document.textEncoding));
     rec.colorID = heap.data16(entry, 30);
     rec.angle = 45;
     rec.spotLibraryKind = 2;
-    rec.flags |= kVKColorRecordVisible;
-    rec.modeBits = bit(flags, 23) ? 1u : 0u;
-    if (!bit(flags, 30)) {
-      rec.flags |= kVKColorRecordSpotInkAlias;
-      rec.Model = 0;
-    } else {
-      rec.Model = 1;
-    }
-    if (bit(flags, 29)) rec.flags |= 0x20000;
-    if ((rec.flags & 0x20000) == 0)
-      rec.flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+    VKQuarkApplyColorFlags(&rec, flags, true);
     const uint32_t libraryCode = heap.code(entry, 18);
     rec.spotLibraryCode = static_cast<int32_t>(libraryCode);
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
@@ -354,7 +299,7 @@ void QuarkDocument::readColorTable2() {
       double decodedValues[4] = {};
       const int decoded = VKQuarkDecodeColorValues(valueText, version, decodedValues);
       for (int index = 0; index < decoded; ++index) rec.ColorValue[index] = decodedValues[index];
-      applyValueCode(&rec, valueCode);
+      VKQuarkApplyColorCode(&rec, valueCode, kValueCodes);
       if (decoded == 4) {
         rec.Space = 1;
         rec.colorValueCount = 4;

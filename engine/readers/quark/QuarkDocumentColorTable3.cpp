@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
@@ -14,6 +15,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace vkReader {
@@ -22,54 +24,46 @@ namespace {
 
 bool bit(uint32_t word, int index) { return (word >> index & 1) != 0; }
 
-enum Mark { kNone = 0, kSpot = 1, kProcess = 2, kLibrary = 4 };
-
-struct SecondRow {
-  std::initializer_list<const char *> codes;
-  int32_t space;  // 0 RGB, 1 CMYK, 2 Lab
-  int32_t library;
-  int32_t libraryId;  // 0: unchanged
-  int marks;
+// The second table of format 1792, by library code; a code no row covers
+// gives CMYK of library kind 2.
+const QuarkColorCodeRow kSecondTableRows[] = {
+    {{"Dic0"}, 1, 5, 31489, kVKQuarkColorSpot},
+    {{"Foc0"}, 1, 7, 31490, kVKQuarkColorProcess},
+    {{"Tru0"}, 1, 6, 31498, kVKQuarkColorProcess},
+    {{"Toy0"}, 1, 4, 31499, kVKQuarkColorSpot},
+    {{"QWN1"}, 0, 23, 7937, kVKQuarkColorProcess},
+    {{"QWS1"}, 0, 23, 31488, kVKQuarkColorProcess},
+    {{"QLAB"}, 2, 16, 0, 0},
+    {{"QRGB"}, 0, 1, 0, 0},
+    {{"QHSB"}, 0, 0, 0, 0},
+    {{"ToCF"}, 2, 4, 31518, kVKQuarkColorSpot},
+    {{"PnHx"}, 1, 3, 0, kVKQuarkColorLibrary},
+    {{"PnBC"}, 1, 3, 31488, kVKQuarkColorLibrary},
+    {{"PnPE", "PnPr"}, 1, 3, 31501, kVKQuarkColorLibrary},
+    {{"PnMt"}, 1, 3, 31503, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PnPU"}, 1, 3, 31519, kVKQuarkColorLibrary},
+    {{"PpCC"}, 1, 3, 31520, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+    {{"PpCU"}, 1, 3, 31521, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+    {{"PpBC"}, 1, 3, 31522, kVKQuarkColorLibrary},
+    {{"PpBU"}, 1, 3, 31523, kVKQuarkColorLibrary},
+    {{"PNGO", "PnGU"}, 2, 3, 31488, kVKQuarkColorLibrary},
+    {{"PnSc"}, 2, 3, 31500, kVKQuarkColorLibrary},
+    {{"PnSu"}, 2, 3, 31502, kVKQuarkColorLibrary},
+    {{"PnMC"}, 2, 3, 31510, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PnCE"}, 2, 3, 31515, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+    {{"PnHC", "PnHS", "PnHU"}, 2, 3, 31516, kVKQuarkColorLibrary},
+    {{"PnPS"}, 2, 3, 31516, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+    {{"PnEc", "PnFd", "PnNo", "PnPo"}, 2, 3, 31516, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PNCU"}, 2, 3, 31517, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+    {{"PnAC", "PpNC"}, 2, 3, 31524, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PnAU", "PpNU"}, 2, 3, 31525, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PpPC"}, 2, 3, 31526, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PpSC", "PnCo"}, 2, 3, 31527, kVKQuarkColorLibrary},
+    {{"PnMh", "PnMo", "PnMq", "PnMz"}, 2, 3, 31527, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PpSU", "PnUn"}, 2, 3, 31528, kVKQuarkColorLibrary},
+    {{"PnMH", "PnMO", "PnMQ", "PnMZ"}, 2, 3, 31528, kVKQuarkColorLibrary | kVKQuarkColorSpot},
 };
-
-// The second table of format 1792, by library code.
-const SecondRow kSecondTable[] = {
-    {{"Dic0"}, 1, 5, 31489, kSpot},
-    {{"Foc0"}, 1, 7, 31490, kProcess},
-    {{"Tru0"}, 1, 6, 31498, kProcess},
-    {{"Toy0"}, 1, 4, 31499, kSpot},
-    {{"QWN1"}, 0, 23, 7937, kProcess},
-    {{"QWS1"}, 0, 23, 31488, kProcess},
-    {{"QLAB"}, 2, 16, 0, kNone},
-    {{"QRGB"}, 0, 1, 0, kNone},
-    {{"QHSB"}, 0, 0, 0, kNone},
-    {{"ToCF"}, 2, 4, 31518, kSpot},
-    {{"PnHx"}, 1, 3, 0, kLibrary},
-    {{"PnBC"}, 1, 3, 31488, kLibrary},
-    {{"PnPE", "PnPr"}, 1, 3, 31501, kLibrary},
-    {{"PnMt"}, 1, 3, 31503, kLibrary | kSpot},
-    {{"PnPU"}, 1, 3, 31519, kLibrary},
-    {{"PpCC"}, 1, 3, 31520, kLibrary | kProcess},
-    {{"PpCU"}, 1, 3, 31521, kLibrary | kProcess},
-    {{"PpBC"}, 1, 3, 31522, kLibrary},
-    {{"PpBU"}, 1, 3, 31523, kLibrary},
-    {{"PNGO", "PnGU"}, 2, 3, 31488, kLibrary},
-    {{"PnSc"}, 2, 3, 31500, kLibrary},
-    {{"PnSu"}, 2, 3, 31502, kLibrary},
-    {{"PnMC"}, 2, 3, 31510, kLibrary | kSpot},
-    {{"PnCE"}, 2, 3, 31515, kLibrary | kProcess},
-    {{"PnHC", "PnHS", "PnHU"}, 2, 3, 31516, kLibrary},
-    {{"PnPS"}, 2, 3, 31516, kLibrary | kProcess},
-    {{"PnEc", "PnFd", "PnNo", "PnPo"}, 2, 3, 31516, kLibrary | kSpot},
-    {{"PNCU"}, 2, 3, 31517, kLibrary | kProcess},
-    {{"PnAC", "PpNC"}, 2, 3, 31524, kLibrary | kSpot},
-    {{"PnAU", "PpNU"}, 2, 3, 31525, kLibrary | kSpot},
-    {{"PpPC"}, 2, 3, 31526, kLibrary | kSpot},
-    {{"PpSC", "PnCo"}, 2, 3, 31527, kLibrary},
-    {{"PnMh", "PnMo", "PnMq", "PnMz"}, 2, 3, 31527, kLibrary | kSpot},
-    {{"PpSU", "PnUn"}, 2, 3, 31528, kLibrary},
-    {{"PnMH", "PnMO", "PnMQ", "PnMZ"}, 2, 3, 31528, kLibrary | kSpot},
-};
+const QuarkColorCodeTable kSecondTable = {kSecondTableRows, std::size(kSecondTableRows), {{}, 1, 2, 0, 0}, true};
 
 // colorLibrary by library code (the first table of format 1792); sets the
 // library flag where the table marks it.
@@ -108,47 +102,9 @@ int32_t firstTableLibrary(uint32_t code, VKColorDataRec *rec) {
   return 23;
 }
 
-void applyMarks(VKColorDataRec *rec, int marks) {
-  if ((marks & kSpot) != 0) {
-    rec->flags |= kVKColorRecordSpotInkAlias;
-    rec->Model = 0;
-  }
-  if ((marks & kProcess) != 0) {
-    rec->flags &= ~kVKColorRecordSpotInkAlias;
-    rec->Model = 1;
-  }
-  if ((marks & kLibrary) != 0) rec->flags |= kVKColorRecordBuiltInLibrary;
-}
-
 void setSpace(VKColorDataRec *rec, int32_t space) {
   rec->Space = space;
   rec->colorValueCount = space == 1 ? 4 : 3;
-}
-
-void applySecondTable(VKColorDataRec *rec, uint32_t code) {
-  for (const SecondRow &row : kSecondTable) {
-    if (!VKQuarkCodeIn(code, row.codes)) continue;
-    setSpace(rec, row.space);
-    rec->spotLibraryKind = row.library;
-    if (row.libraryId != 0) rec->SwatchCreatorID = row.libraryId;
-    applyMarks(rec, row.marks);
-    if (code == VKQuarkColorCode("QLAB")) {
-      for (int index = 1; index < 3; ++index)
-        rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
-    } else if (code == VKQuarkColorCode("QRGB")) {
-      if ((rec->flags & kVKColorRecordRegistration) == 0) {
-        for (int index = 0; index < 3; ++index)
-          rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
-      }
-    } else if (code == VKQuarkColorCode("QHSB")) {
-      rec->flags |= kVKColorRecordConvertToHsb;
-      const double hsb[3] = {rec->ColorValue[0], rec->ColorValue[1], rec->ColorValue[2]};
-      VKHSBToRGB(hsb, &rec->ColorValue[0], &rec->ColorValue[1], &rec->ColorValue[2]);
-    }
-    return;
-  }
-  setSpace(rec, 1);
-  rec->spotLibraryKind = 2;
 }
 
 int hexValue(char c) {
@@ -197,13 +153,11 @@ int VKQuarkDecodeColorValues(const std::string &text, int32_t version, double va
   return count;
 }
 
-void QuarkDocument::readColorTable3() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkSwatchReader::readColorTable3() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
-  auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&dataRec->swatches);
-  dataRec->swatches = colors;
+  VKBinaryDict *colors = replaceSwatches();
   // A count is used only when its entries could fit in the file.
   auto plausible = [manager](int64_t count, int64_t size) {
     return count >= 0 && count * size <= manager->fileLength;
@@ -305,7 +259,7 @@ void QuarkDocument::readColorTable3() {
       static const char *const kPlateTexts[] = {"QCMK#!!!", "QCMK!#!!", "QCMK!!#!", "QCMK!!!#"};
       for (int index = 0; plateColor && index < 4; ++index) {
         if (libraryText == kPlateTexts[index] && plate == index + 1) {
-          processPlateColors[index] = number;
+          processPlateColors_[index] = number;
           break;
         }
       }
@@ -316,23 +270,12 @@ void QuarkDocument::readColorTable3() {
     rec.colorID = number;
     rec.angle = 45;
     if (kind != 1 || !rec.mixedInks) rec.spotLibraryKind = 2;
-    rec.flags |= kVKColorRecordVisible;
-    rec.modeBits = bit(flags, 23) ? 1u : 0u;
     rec.spotLibraryCode = static_cast<int32_t>(libraryCode);
     rec.spotValues[0] = static_cast<int32_t>(valueCode);
     rec.AlternateSpace = kVKReaderSwatchAlternateSpace;
+    // A mixed-ink colour keeps its model.
     const bool mixed = rec.Space == 3;
-    if (!mixed) {
-      if (!bit(flags, 30)) {
-        rec.flags |= kVKColorRecordSpotInkAlias;
-        rec.Model = 0;
-      } else {
-        rec.Model = 1;
-      }
-    }
-    if (bit(flags, 29)) rec.flags |= 0x20000;
-    if ((rec.flags & 0x20000) == 0)
-      rec.flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+    VKQuarkApplyColorFlags(&rec, flags, !mixed);
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
 
     if (VKQuarkIsBuiltInColorNumber(number)) {
@@ -396,7 +339,7 @@ void QuarkDocument::readColorTable3() {
         if (decoded == 4) setSpace(&rec, 1);
       }
     }
-    if (!recognised) applySecondTable(&rec, libraryCode);
+    if (!recognised) VKQuarkApplyColorCode(&rec, libraryCode, kSecondTable);
     if (rec.Space == 0) {
       if (VKQuarkCodeIn(libraryCode, {"QWN1", "QWS1"})) {
         setSpace(&rec, 0);

@@ -1,6 +1,7 @@
-// The character and paragraph formats of versions 1024 to 1791: the
-// document's format tables and the conversion of one format into the
-// model's attributes, which the style-sheet readers share.
+// The character formats of versions 1024 to 1791 and the format tables of
+// versions below 1792: one table reader for both generations, their entry
+// layouts and the conversion of a format into the model's attributes, which
+// the style-sheet readers share.
 
 #include <cstring>
 
@@ -23,9 +24,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr int64_t kCharacterEntrySize = 64;
-constexpr int64_t kParagraphEntrySize = 100;
-constexpr int64_t kFormatOffset = 8;
 constexpr int32_t kFixedOne = 1 << 16;
 // Document flags the right-to-left languages set.
 constexpr uint32_t kArabicTextFlag = 0x100000;
@@ -40,6 +38,35 @@ using namespace quarkHostOrder;
 
 
 }  // namespace
+
+const QuarkCharacterFormatLayout QuarkCharacterFormatLayout::kBefore1024 = {18, 30, 34, false};
+const QuarkCharacterFormatLayout QuarkCharacterFormatLayout::kFrom1024 = {20, 32, 36, false};
+const QuarkCharacterFormatLayout QuarkCharacterFormatLayout::kFrom1792 = {16, -1, 28, true};
+
+void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras, const uint8_t *format,
+                                   const QuarkCharacterFormatLayout &layout) {
+  attributes->pointSize = fixed(format + 4);
+  extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + layout.values));
+  attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + layout.values + 4));
+  attributes->baselineShift = -VKQuarkFixedScale(i32(format + layout.values + 8), attributes->pointSize);
+  extras->rawText = layout.rawText >= 0 ? i32(format + layout.rawText) : 0;
+  extras->furtherValue = i32(format + layout.furtherValue);
+  attributes->strokeColor = -3;
+  attributes->strokeTint = -1;
+  attributes->strokeWeight = -1;
+}
+
+void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras, uint32_t *documentFlags,
+                                const QuarkCharacterFormatLayout &layout) {
+  const int32_t applied = attributes->appliedLanguage;
+  if (applied != kArabicLanguage && applied != kHebrewLanguage && !flag(extras->flagWord, 14)) return;
+  if (applied == kArabicLanguage) *documentFlags |= kArabicTextFlag;
+  if (applied == kHebrewLanguage) *documentFlags |= kHebrewTextFlag;
+  attributes->composer = kWorldReadyComposer;
+  if (layout.characterDirection) attributes->characterDirection = 1;
+  extras->flagWord |= 1u << 14;
+  attributes->ligatures = 1;
+}
 
 void QuarkDocument::swapCharacterFormat1024(uint8_t *format) const {
   if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
@@ -80,25 +107,16 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
     VKStoreLE16(format + 12, 1);
     VKStoreLE32(format + 16, 1u << 16);
   }
-  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
-  attributes->pointSize = fixed(format + 4);
+  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1024);
   attributes->fillColor = u16(format + 12);
   attributes->fillTint = VKQuarkFixedToPercent(i32(format + 16));
   attributes->horizontalScale = fixed(format + 8);
   attributes->verticalScale = 1;
-  attributes->strokeColor = -3;
-  attributes->strokeTint = -1;
-  attributes->strokeWeight = -1;
 
   const uint32_t effects = u16(format + 14);
   extras->flagWord = characterFlagWord(effects);
   extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
-
-  extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 20));
-  attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + 24));
-  attributes->baselineShift = -VKQuarkFixedScale(i32(format + 28), attributes->pointSize);
-  extras->rawText = i32(format + 32);
-  extras->furtherValue = i32(format + 36);
 
   const uint16_t byteOrder =
       fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
@@ -109,51 +127,45 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
     attributes->appliedLanguage = VKLanguageForRegionCode(language);
   }
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, language);
-
-  const int32_t applied = attributes->appliedLanguage;
-  if (applied == kArabicLanguage || applied == kHebrewLanguage || flag(extras->flagWord, 14)) {
-    if (applied == kArabicLanguage) dataRec->documentFlags |= kArabicTextFlag;
-    if (applied == kHebrewLanguage) dataRec->documentFlags |= kHebrewTextFlag;
-    attributes->composer = kWorldReadyComposer;
-    extras->flagWord |= 1u << 14;
-    attributes->ligatures = 1;
-  }
+  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags, QuarkCharacterFormatLayout::kFrom1024);
 }
 
-void QuarkDocument::convertParagraphFormat1024(VKParaAttribs *attributes,
-                                               QuarkParagraphExtras *extras,
-                                               const uint8_t *format) {
-  convertParagraphFields(attributes, extras, format, QuarkParagraphFormatLayout::kFrom1024);
-}
+const QuarkFormatTableLayout QuarkFormatTableLayout::kBefore1024 = {46, 48, 256, 2, false};
+const QuarkFormatTableLayout QuarkFormatTableLayout::kFrom1024 = {64, 64, 100, 8, true};
 
-void QuarkDocument::readCharacterFormats1024() {
+void QuarkDocument::readCharacterFormats(const QuarkFormatTableLayout &layout) {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return;
   characterFormats = VKRef<VKArray>::adopt(new VKArray());
   characterFormatExtras.clear();
-  if (manager->formatVersion >= 1280) manager->readDataRecord(nullptr);
+  if (layout.longHead && manager->formatVersion >= 1280) manager->readDataRecord(nullptr);
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
   if (!record || record.get()->bytes() == nullptr) return;
-  const int64_t count = record.get()->length() / kCharacterEntrySize;
+  const bool xpra = (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0;
+  const int64_t size = xpra ? layout.characterEntryXPRa : layout.characterEntry;
+  const int64_t count = record.get()->length() / size;
   for (int64_t index = 0; index < count; ++index) {
-    uint8_t *entry = record.get()->bytes() + index * kCharacterEntrySize;
-    manager->swap32(entry);
-    manager->swap16(entry + 4);
-    manager->swap16(entry + 6);
-    swapCharacterFormat1024(entry + kFormatOffset);
+    uint8_t *entry = record.get()->bytes() + index * size;
+    uint8_t *format = entry + layout.formatOffset;
     auto run = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
-    run.get()->record.values[0] = i32(entry);
-    run.get()->record.values[1] = static_cast<int16_t>(u16(entry + 4));
     QuarkCharacterExtras extras;
-    convertCharacterFormat1024(&run.get()->record.attributes, &extras, entry + kFormatOffset);
+    if (layout.longHead) {
+      readFormatHead(entry, run.get()->record.values);
+      swapCharacterFormat1024(format);
+      convertCharacterFormat1024(&run.get()->record.attributes, &extras, format);
+    } else {
+      run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian));
+      swapCharacterFormat(format);
+      convertCharacterFormat(&run.get()->record.attributes, &extras, format);
+    }
     characterFormats.get()->addObject(run.get());
     characterFormatExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readParagraphFormats1024() {
+void QuarkDocument::readParagraphFormats(const QuarkFormatTableLayout &layout) {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return;
   paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
@@ -162,21 +174,34 @@ void QuarkDocument::readParagraphFormats1024() {
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
   if (!record || record.get()->bytes() == nullptr) return;
-  const int64_t count = record.get()->length() / kParagraphEntrySize;
+  const int64_t count = record.get()->length() / layout.paragraphEntry;
   for (int64_t index = 0; index < count; ++index) {
-    uint8_t *entry = record.get()->bytes() + index * kParagraphEntrySize;
-    manager->swap32(entry);
-    manager->swap16(entry + 4);
-    manager->swap16(entry + 6);
-    swapParagraphFormat1024(entry + kFormatOffset);
+    uint8_t *entry = record.get()->bytes() + index * layout.paragraphEntry;
+    uint8_t *format = entry + layout.formatOffset;
     auto run = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    run.get()->record.values[0] = i32(entry);
-    run.get()->record.values[1] = static_cast<int16_t>(u16(entry + 4));
     QuarkParagraphExtras extras;
-    convertParagraphFormat1024(&run.get()->record.attributes, &extras, entry + kFormatOffset);
+    if (layout.longHead) {
+      readFormatHead(entry, run.get()->record.values);
+      swapParagraphFormat1024(format);
+      convertParagraphFields(&run.get()->record.attributes, &extras, format, QuarkParagraphFormatLayout::kFrom1024);
+    } else {
+      run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian));
+      swapParagraphFormat(format);
+      // The byte after the format.
+      run.get()->record.values[1] = static_cast<int8_t>(entry[250]);
+      convertParagraphFormat(&run.get()->record.attributes, &extras, format);
+    }
     paragraphFormats.get()->addObject(run.get());
     paragraphFormatExtras.push_back(extras);
   }
+}
+
+void QuarkDocument::readFormatHead(uint8_t *entry, int32_t values[2]) const {
+  fileManager_->swap32(entry);
+  fileManager_->swap16(entry + 4);
+  fileManager_->swap16(entry + 6);
+  values[0] = i32(entry);
+  values[1] = static_cast<int16_t>(u16(entry + 4));
 }
 
 }  // namespace vkReader

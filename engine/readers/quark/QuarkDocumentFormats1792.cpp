@@ -340,8 +340,8 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
     const int32_t place = characterOffset(offset, version);
     return place + width <= size ? format + place : zeros;
   };
-  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
-  attributes->pointSize = fixed(format + 4);
+  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1792);
 
   const uint32_t effects = u16(format + 14);
   if (flag(effects, 0)) {
@@ -353,11 +353,6 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
   }
   extras->flagWord = characterFlagWord(effects);
   extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
-  extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 16));
-  attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + 20));
-  attributes->baselineShift = -VKQuarkFixedScale(i32(format + 24), attributes->pointSize);
-  extras->rawText = 0;
-  extras->furtherValue = i32(format + 28);
 
   const uint16_t byteOrder =
       fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
@@ -375,9 +370,6 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
   attributes->fillTint = VKQuarkFixedToPercent(i32(at(80, 4)));
   extras->fillShade = VKQuarkFixedToPercent(i32(at(84, 4)));
   attributes->fillColor = u16(at(88, 2));
-  attributes->strokeColor = -3;
-  attributes->strokeTint = -1;
-  attributes->strokeWeight = -1;
   extras->strokeShade = 100;
 
   if (version >= 3328) {
@@ -392,16 +384,7 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
       if ((format[474] & 1) != 0) extras->textFlags |= 0x200;
     }
   }
-
-  const int32_t applied = attributes->appliedLanguage;
-  if (applied == kArabicLanguage || applied == kHebrewLanguage || flag(effects, 6)) {
-    if (applied == kArabicLanguage) dataRec->documentFlags |= kArabicTextFlag;
-    if (applied == kHebrewLanguage) dataRec->documentFlags |= kHebrewTextFlag;
-    attributes->composer = kWorldReadyComposer;
-    attributes->characterDirection = 1;
-    extras->flagWord |= 1u << 14;
-    attributes->ligatures = 1;
-  }
+  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags, QuarkCharacterFormatLayout::kFrom1792);
 }
 
 void QuarkDocument::readCharacterFormatRuns() {

@@ -10,8 +10,12 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKStandardSwatches.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 
 namespace vkReader {
 
@@ -25,7 +29,7 @@ constexpr double kBlackPreview[3] = {0, 0, 0};
 
 }  // namespace
 
-void QuarkDocument::colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const {
+void QuarkSwatchReader::colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const {
   const double factor = tint / 100;
   if (color->Space == 1) {
     uint16_t cmyk[4];
@@ -46,8 +50,8 @@ void QuarkDocument::colorPreview(const VKColorDataRec *color, double tint, doubl
   }
 }
 
-void QuarkDocument::previewMixedInkColors() {
-  VKBinaryDict *colors = dataRec->swatches;
+void QuarkSwatchReader::previewMixedInkColors() {
+  VKBinaryDict *colors = context_.model()->swatches;
   if (colors == nullptr) return;
   for (int64_t index = 0; index < colors->count(); ++index) {
     auto *color = static_cast<VKColorData *>(colors->objectAtIndex(index));
@@ -68,9 +72,9 @@ void QuarkDocument::previewMixedInkColors() {
         if (counted > 1 && spots > 0) break;
         colorPreview(&inkColor->record, inkColor->record.tint, rgb);
       } else {
-        const double *preview = number == processPlateColors[0]   ? kCyanPreview
-                                : number == processPlateColors[1] ? kMagentaPreview
-                                : number == processPlateColors[2] ? kYellowPreview
+        const double *preview = number == processPlateColors_[0]   ? kCyanPreview
+                                : number == processPlateColors_[1] ? kMagentaPreview
+                                : number == processPlateColors_[2] ? kYellowPreview
                                                                   : kBlackPreview;
         for (int channel = 0; channel < 3; ++channel) rgb[channel] = preview[channel];
       }
@@ -93,11 +97,11 @@ void QuarkDocument::previewMixedInkColors() {
   }
 }
 
-void QuarkDocument::addSpotInks() {
-  VKBinaryDict *colors = dataRec->swatches;
+void QuarkSwatchReader::addSpotInks() {
+  VKBinaryDict *colors = context_.model()->swatches;
   if (colors == nullptr) return;
-  if (dataRec->inks == nullptr) VKCreateProcessInks(dataRec);
-  VKBinaryDict *inks = dataRec->inks;
+  if (context_.model()->inks == nullptr) VKCreateProcessInks(context_.model());
+  VKBinaryDict *inks = context_.model()->inks;
   if (inks == nullptr) return;
   previewMixedInkColors();
   for (int64_t index = 0; index < colors->count(); ++index) {
@@ -130,8 +134,27 @@ void QuarkDocument::addSpotInks() {
                          (1 - rec.displayColor[1]) * 0.76 + (1 - rec.displayColor[2]) * 0.16;
     // Inks are kept by colour number; a number that a process ink's id
     // already takes gives the spot ink a fresh id instead of replacing it.
-    if (inks->objectForKey(rec.Self) != nullptr) rec.Self = VKNextObjectID(dataRec);
+    if (inks->objectForKey(rec.Self) != nullptr) rec.Self = VKNextObjectID(context_.model());
     inks->setObjectForKey(ink.get(), rec.Self, 0, 0);
+  }
+}
+
+void QuarkSwatchReader::useFileBlackForColumnRules() {
+  // Column rules of new frames, and of the default object styles made with
+  // the new-document swatch ids, are drawn in the file's own black once the
+  // file's colour table has replaced the swatches.
+  auto useFileBlack = [&](VKColumnRuleRec &rule) {
+    if (context_.model()->swatches == nullptr || context_.model()->swatches->objectForKey(rule.ColumnRuleStrokeColor) == nullptr)
+      rule.ColumnRuleStrokeColor = context_.model()->blackSwatchID;
+  };
+  useFileBlack(context_.model()->textFramePreference.columnRule);
+  if (auto *objectStyles = static_cast<VKStylesGroup *>(context_.model()->objectStyleGroup); objectStyles && objectStyles->record.styles) {
+    const VKBinaryDict *styles = objectStyles->record.styles.get();
+    for (int64_t index = 0; index < styles->count(); ++index) {
+      auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
+      auto *options = style ? dynamic_cast<VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get()) : nullptr;
+      if (options != nullptr) useFileBlack(options->record.columnRule);
+    }
   }
 }
 

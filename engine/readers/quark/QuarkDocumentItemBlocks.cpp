@@ -249,15 +249,15 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
     state.storyId = rec.Self;
     state.linkId = rec.Self;
 
-    status = readItemHeader(&record, item.get());
+    status = itemRecords.readItemHeader(&record, item.get());
     if (status != 0 || failedOrPastEnd(manager, &status)) break;
-    status = readItemExtensionData(&record, item.get());
+    status = itemRecords.readItemExtensionData(&record, item.get());
     if (status != 0 || failedOrPastEnd(manager, &status)) break;
     readItemTrailer(item.get());
     if (failedOrPastEnd(manager, &status)) break;
-    status = readItemTypeRecord(&record, item.get());
+    status = itemRecords.readItemTypeRecord(&record, item.get());
     if (status != 0 || failedOrPastEnd(manager, &status)) break;
-    mapItemRecord(&record, item.get());
+    itemRecords.mapItemRecord(&record, item.get());
     status = readItemContent(&record, item.get());
     if (status != 0 || failedOrPastEnd(manager, &status)) break;
     clampItemValues(item.get());

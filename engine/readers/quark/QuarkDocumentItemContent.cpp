@@ -43,7 +43,7 @@ void QuarkDocument::readRunaroundPath(VKPageItem *item) {
   // moves on whether or not one was stored.
   if (state == nullptr || state->runaroundType != 6) return;
   VKRef<VKShape> shape;
-  if (state->runaroundPathFlag != 0 || state->runaroundPathValue != 0) readShapeData(&shape);
+  if (state->runaroundPathFlag != 0 || state->runaroundPathValue != 0) shapes.readShapeData(&shape);
   if (shape) {
     item->record.textWrap->wrapPath = VKRef<VKObject>::retain(shape.get());
   } else {
@@ -74,7 +74,7 @@ int32_t QuarkDocument::readItemPaths(VKPageItem *item) {
       skipped = true;
     }
     VKRef<VKShape> shape;
-    readShapeData(&shape);
+    shapes.readShapeData(&shape);
     if (shape) {
       rec.pathShape = shape;
     } else {
@@ -93,7 +93,7 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
   const int32_t version = manager->formatVersion;
   if (outlineShape(rec.shapeCode)) {
     VKRef<VKShape> shape;
-    readShapeData(&shape);
+    shapes.readShapeData(&shape);
     if (shape) {
       rec.pathShape = shape;
     } else {
@@ -197,7 +197,7 @@ int32_t QuarkDocument::readShapeItemContent(VKPageItem *item) {
   VKPageItemRec &rec = item->record;
   if (outlineShape(rec.shapeCode)) {
     VKRef<VKShape> shape;
-    readShapeData(&shape);
+    shapes.readShapeData(&shape);
     if (shape) {
       rec.pathShape = shape;
     } else {

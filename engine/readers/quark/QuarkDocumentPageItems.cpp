@@ -370,16 +370,16 @@ void QuarkDocument::applyBlends(VKPageItem *item) {
       if (state->strokeOpacity == 0) state->strokeOpacity = 100;
     }
     if (fillBlend) {
-      applyItemBlend(&rec, flags, state->xtensionData.get(), 0);
+      swatches.applyItemBlend(&rec, flags, state->xtensionData.get(), 0);
     } else if (rec.StrokeWeight != 0) {
-      applyItemBlend(&rec, flags, state->xtensionData.get(), 1);
+      swatches.applyItemBlend(&rec, flags, state->xtensionData.get(), 1);
     }
     return;
   }
   // A gradient swatch as fill gets the geometry a blend would have given.
   const VKColorData *fill = VKFindColorByID(dataRec, rec.FillColor);
   if (fill != nullptr && (fill->record.flags & (kVKColorRecordGradient | 0x8000u)) != 0)
-    setGradientGeometry(&rec, fill->record.Type == 2 ? 3 : 2, fill->record.gradientValue);
+    swatches.setGradientGeometry(&rec, fill->record.Type == 2 ? 3 : 2, fill->record.gradientValue);
 }
 
 int32_t QuarkDocument::convertPicture(VKPageItem *item) {

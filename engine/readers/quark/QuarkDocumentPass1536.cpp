@@ -113,12 +113,12 @@ int32_t QuarkDocument::buildDocument1536() {
   const auto at = [manager](int32_t stream) { return manager->startStream(stream); };
   if (at(kQuarkStreamVersionInfo)) manager->readVersionInfo(true);
   if (manager->formatVersion < 1536) return -3;
-  if (at(kQuarkStreamFontList)) readFontList();
-  if (at(kQuarkStreamFontNames)) readFontNameTable();
-  buildFontFamilies();
-  if (at(kQuarkStreamColors)) readColorTable2();
-  useFileBlackForColumnRules();
-  addSpotInks();
+  if (at(kQuarkStreamFontList)) fonts.readFontList();
+  if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
+  fonts.buildFontFamilies();
+  if (at(kQuarkStreamColors)) swatches.readColorTable2();
+  swatches.useFileBlackForColumnRules();
+  swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets1024();
   if (at(kQuarkStreamParaStyleSheets)) readParagraphStyleSheets1024();
@@ -126,8 +126,8 @@ int32_t QuarkDocument::buildDocument1536() {
   if (at(kQuarkStreamLists)) readListStyles1024();
   if (at(kQuarkStreamTabLists)) readTabLists();
   if (at(kQuarkStreamFormats)) {
-    readCharacterFormats1024();
-    readParagraphFormats1024();
+    readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
+    readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
   }
   normalizeCharFormats();
   setDocumentTextDefaults();
@@ -139,10 +139,10 @@ int32_t QuarkDocument::buildDocument1536() {
     const QuarkLayout &layout = manager->layouts[static_cast<size_t>(manager->activeLayout)];
     if (layout.chainStarts[2] != 0) {
       startLayoutChain(manager, layout, layout.chainStarts[2]);
-      readXTensionData(-1, nullptr);
+      navigation.readXTensionData(-1, nullptr);
     }
   }
-  if (at(kQuarkStreamDocumentXTension)) readXTensionData(-2, nullptr);
+  if (at(kQuarkStreamDocumentXTension)) navigation.readXTensionData(-2, nullptr);
   return 0;
 }
 

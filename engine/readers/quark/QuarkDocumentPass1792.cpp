@@ -99,12 +99,12 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (at(kQuarkStreamVersionInfo)) manager->readVersionInfo(true);
   if ((manager->documentSettings.readerFlags & kQuarkHeaderRepaired) != 0) correctFormatVersion();
   const int32_t version = manager->formatVersion;
-  if (at(kQuarkStreamFontList)) readFontList();
-  if (at(kQuarkStreamFontNames)) readFontNameTable();
-  buildFontFamilies();
-  if (at(kQuarkStreamColors)) readColorTable3();
-  useFileBlackForColumnRules();
-  addSpotInks();
+  if (at(kQuarkStreamFontList)) fonts.readFontList();
+  if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
+  fonts.buildFontFamilies();
+  if (at(kQuarkStreamColors)) swatches.readColorTable3();
+  swatches.useFileBlackForColumnRules();
+  swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets();
   if (at(kQuarkStreamParaStyleSheets)) readParagraphStyleSheets();
@@ -140,11 +140,11 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
       } else {
         manager->startBlockChain(layout.chainStarts[2]);
       }
-      readXTensionData(-1, nullptr);
+      navigation.readXTensionData(-1, nullptr);
       if (version >= 2048) readDesignGridSettings();
     }
   }
-  if (at(kQuarkStreamDocumentXTension)) readXTensionData(-2, nullptr);
+  if (at(kQuarkStreamDocumentXTension)) navigation.readXTensionData(-2, nullptr);
   return 0;
 }
 

@@ -206,21 +206,21 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   readPrintSettingsBefore1024();
   readPrintPreferences();
   manager->readDataRecord(nullptr);
-  readFontList();
-  if (manager->formatVersion >= 816) readFontNameTable();
-  buildFontFamilies();
-  readColorTable1();
+  fonts.readFontList();
+  if (manager->formatVersion >= 816) fonts.readFontNameTable();
+  fonts.buildFontFamilies();
+  swatches.readColorTable1();
   readTrapTableBefore1024();
-  useFileBlackForColumnRules();
-  addSpotInks();
+  swatches.useFileBlackForColumnRules();
+  swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   readStyleSheetsBefore1024();
   readHyphenationSetsBefore1024();
   if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0)
     manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
-  readCharacterFormatsBefore1024();
-  readParagraphFormatsBefore1024();
+  readCharacterFormats(QuarkFormatTableLayout::kBefore1024);
+  readParagraphFormats(QuarkFormatTableLayout::kBefore1024);
   normalizeCharFormats();
   setDocumentTextDefaults();
   convertCharStyleSheets();
@@ -228,25 +228,6 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   skipRawRecord();
 
   return runSpreadStep(kSpreadStepBefore1024, [this](int32_t index) { return readSpreadBefore1024(index); });
-}
-
-void QuarkDocument::useFileBlackForColumnRules() {
-  // Column rules of new frames, and of the default object styles made with
-  // the new-document swatch ids, are drawn in the file's own black once the
-  // file's colour table has replaced the swatches.
-  auto useFileBlack = [&](VKColumnRuleRec &rule) {
-    if (dataRec->swatches == nullptr || dataRec->swatches->objectForKey(rule.ColumnRuleStrokeColor) == nullptr)
-      rule.ColumnRuleStrokeColor = dataRec->blackSwatchID;
-  };
-  useFileBlack(dataRec->textFramePreference.columnRule);
-  if (auto *objectStyles = static_cast<VKStylesGroup *>(dataRec->objectStyleGroup); objectStyles && objectStyles->record.styles) {
-    const VKBinaryDict *styles = objectStyles->record.styles.get();
-    for (int64_t index = 0; index < styles->count(); ++index) {
-      auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
-      auto *options = style ? dynamic_cast<VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get()) : nullptr;
-      if (options != nullptr) useFileBlack(options->record.columnRule);
-    }
-  }
 }
 
 }  // namespace vkReader

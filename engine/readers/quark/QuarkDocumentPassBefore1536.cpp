@@ -75,11 +75,11 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   readPrintPreferences();
   manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
-  readFontList();
-  readFontNameTable();
-  buildFontFamilies();
-  readColorTable2();
-  addSpotInks();
+  fonts.readFontList();
+  fonts.readFontNameTable();
+  fonts.buildFontFamilies();
+  swatches.readColorTable2();
+  swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   readParagraphStyleSheets1024();
   readCharacterStyleSheets1024();
@@ -92,14 +92,14 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   }
   if (version == 1280) manager->readDataRecord(nullptr);
   skipSettingsRecords();
-  readCharacterFormats1024();
+  readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
   readTabLists();
-  readParagraphFormats1024();
+  readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
   normalizeCharFormats();
   setDocumentTextDefaults();
   convertCharStyleSheets();
   convertParaStyleSheets();
-  readXTensionData(-1, nullptr);
+  navigation.readXTensionData(-1, nullptr);
 
   return buildSpreadsBefore1536();
 }

@@ -81,17 +81,17 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
 
   RecordProject project(records);
   vkReader::QuarkDocument *document = project.document.get();
-  document->readFontList();
-  document->readFontNameTable();
-  document->buildFontFamilies();
+  document->fonts.readFontList();
+  document->fonts.readFontNameTable();
+  document->fonts.buildFontFamilies();
 
-  VKBinaryDict *fonts = document->fontList.get();
+  const VKBinaryDict *fonts = document->fonts.fontList();
   ASSERT_NE(fonts, nullptr);
   ASSERT_EQ(fonts->count(), 6);
   // Font id 0 is stored under a fresh object id.
   EXPECT_EQ(fonts->objectForKey(0), nullptr);
-  EXPECT_GE(document->helveticaFontId, static_cast<int32_t>(kVKFirstObjectID));
-  EXPECT_NE(fonts->objectForKey(document->helveticaFontId), nullptr);
+  EXPECT_GE(document->fonts.helveticaFontId(), static_cast<int32_t>(kVKFirstObjectID));
+  EXPECT_NE(fonts->objectForKey(document->fonts.helveticaFontId()), nullptr);
   auto *seven = static_cast<vkReader::VKQuarkFontData *>(fonts->objectForKey(7));
   auto *eight = static_cast<vkReader::VKQuarkFontData *>(fonts->objectForKey(8));
   EXPECT_STREQ(seven->displayName.get()->cString(), "Unknown");
@@ -101,9 +101,9 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
   ASSERT_NE(minion, nullptr);
   ASSERT_TRUE(minion->record.fonts);
   EXPECT_EQ(minion->record.fonts.get()->count(), 2);
-  EXPECT_EQ(document->mapFontIndex(5), minion->record.Self);
-  EXPECT_EQ(document->mapFontIndex(6), minion->record.Self);
-  EXPECT_EQ(document->mapFontIndex(1234), 1234);
+  EXPECT_EQ(document->fonts.mapFontIndex(5), minion->record.Self);
+  EXPECT_EQ(document->fonts.mapFontIndex(6), minion->record.Self);
+  EXPECT_EQ(document->fonts.mapFontIndex(1234), 1234);
 
   VKFontFamily *futura = familyNamed(document, "Futura");
   ASSERT_NE(futura, nullptr);
@@ -120,18 +120,18 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
   attributes.appliedFont = futura->record.Self;
   extras.quarkFontIndex = 9;
   extras.typeStyle = 1;
-  document->resolveFontStyle(&attributes, &extras);
+  document->fonts.resolveFontStyle(&attributes, &extras);
   EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "Bold");
   // Underlined and outlined bold text stays bold.
   extras.typeStyle = 0x1 | 0x4 | 0x8;
-  document->resolveFontStyle(&attributes, &extras);
+  document->fonts.resolveFontStyle(&attributes, &extras);
   EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "Bold");
   VKFontFamily *helvetica = familyNamed(document, "Helvetica");
   ASSERT_NE(helvetica, nullptr);
   attributes.appliedFont = helvetica->record.Self;
   extras.quarkFontIndex = 4242;
   extras.typeStyle = 2;
-  document->resolveFontStyle(&attributes, &extras);
+  document->fonts.resolveFontStyle(&attributes, &extras);
   EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "");
   EXPECT_EQ(project.errorCount(), 0);
 }
@@ -228,7 +228,7 @@ TEST(QuarkColorsTest, VersionThreeTableAndLibraryNames) {
   appendBytes(&data, colorEntry(9, 2, "Half", {32768, 0, 65535, 0}));
   appendBytes(&data, colorEntry(0, 2, "Whatever"));
   RecordProject project(record(data));
-  project.document->readColorTable1();
+  project.document->swatches.readColorTable1();
   VKBinaryDict *colors = project.document->dataRec->swatches;
   ASSERT_NE(colors, nullptr);
   ASSERT_EQ(colors->count(), 3);
@@ -259,7 +259,7 @@ TEST(QuarkColorsTest, VersionThreeTableAndLibraryNames) {
     auto color = VKRef<VKColorData>::adopt(new VKColorData());
     color.get()->record.Name = VKRef<VKString>::adopt(new VKString(c.name));
     color.get()->record.spotLibraryKind = c.kind;
-    project.document->addColorLibraryPrefix(color.get());
+    project.document->swatches.addColorLibraryPrefix(color.get());
     if (c.key == nullptr) {
       EXPECT_FALSE(color.get()->record.spotColorKey) << c.name;
     } else {
@@ -310,7 +310,7 @@ TEST(QuarkInksTest, SpotInksAndMixedInkPreviews) {
   addInk(withSpot, 31, 0.5);
   addInk(withSpot, 6, 0.5);
 
-  document->addSpotInks();
+  document->swatches.addSpotInks();
 
   EXPECT_EQ(cyanOnly->record.Space, 0);
   EXPECT_NEAR(cyanOnly->record.ColorValue[0], 0, 1e-9);
@@ -480,11 +480,11 @@ TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
   VKPageItemRec first = boxAt(0);
   VKPageItemRec second = boxAt(300);
   const auto linear = blendExtraData(10000, 270, 9);
-  document->applyItemBlend(&first, 1u << 2, linear.get(), 0);
-  document->applyItemBlend(&second, 1u << 2, linear.get(), 0);
+  document->swatches.applyItemBlend(&first, 1u << 2, linear.get(), 0);
+  document->swatches.applyItemBlend(&second, 1u << 2, linear.get(), 0);
   EXPECT_NE(first.FillColor, 1);
   EXPECT_EQ(first.FillColor, second.FillColor);
-  EXPECT_EQ(document->gradientNameCounter, 1);
+  EXPECT_EQ(document->swatches.gradientNameCount(), 1);
   EXPECT_DOUBLE_EQ(first.gradientAngle, -90);
   auto *gradient = static_cast<VKColorData *>(colors->objectForKey(first.FillColor));
   ASSERT_NE(gradient, nullptr);
@@ -493,23 +493,23 @@ TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
   EXPECT_EQ(gradient->record.gradientStops.get()->count(), 2);
 
   VKPageItemRec radial = boxAt(0);
-  document->applyItemBlend(&radial, 1u << 2, blendExtraData(27673, 0, 9).get(), 0);
+  document->swatches.applyItemBlend(&radial, 1u << 2, blendExtraData(27673, 0, 9).get(), 0);
   EXPECT_DOUBLE_EQ(radial.gradientStart[0], 100);
   EXPECT_DOUBLE_EQ(radial.gradientStart[1], 50);
   EXPECT_DOUBLE_EQ(radial.gradientLength, 100);
   EXPECT_DOUBLE_EQ(radial.gradientAngle, 0);
-  EXPECT_EQ(document->gradientNameCounter, 2);
+  EXPECT_EQ(document->swatches.gradientNameCount(), 2);
 
   // Without the blend bit, or without a background blend block, nothing.
   VKPageItemRec plain = boxAt(0);
-  document->applyItemBlend(&plain, 0, linear.get(), 0);
-  document->applyItemBlend(&plain, 1u << 2, linear.get(), 1);
+  document->swatches.applyItemBlend(&plain, 0, linear.get(), 0);
+  document->swatches.applyItemBlend(&plain, 1u << 2, linear.get(), 1);
   EXPECT_EQ(plain.FillColor, 1);
   // A block size beyond the data ends the search.
   auto damaged = blendExtraData(10000, 0, 9);
   damaged.get()->bytes()[0] = 0xFF;
   int64_t length = 0;
-  EXPECT_EQ(document->findItemBlend(damaged.get(), 0, &length), nullptr);
+  EXPECT_EQ(document->swatches.findItemBlend(damaged.get(), 0, &length), nullptr);
 }
 
 // Extra data of a 3072 item with one background blend entry: the block head
@@ -562,19 +562,19 @@ TEST(QuarkBlendsTest, NewBlendEntriesAreConvertedOnceAndApplied) {
   // left as it stands.
   std::vector<uint8_t> refused = newBlendEntry(3);
   const std::vector<uint8_t> stored = refused;
-  EXPECT_EQ(document->swapBlendEntry(refused.data() + 12, static_cast<int64_t>(refused.size()) - 12), 0);
+  EXPECT_EQ(document->swatches.swapBlendEntry(refused.data() + 12, static_cast<int64_t>(refused.size()) - 12), 0);
   EXPECT_EQ(refused, stored);
 
   // The extension reader converts the entry; the blend is then applied from
   // the converted bytes.
   std::vector<uint8_t> entry = newBlendEntry(2);
-  ASSERT_NE(document->swapBlendEntry(entry.data() + 12, static_cast<int64_t>(entry.size()) - 12), 0);
+  ASSERT_NE(document->swatches.swapBlendEntry(entry.data() + 12, static_cast<int64_t>(entry.size()) - 12), 0);
   auto extra = VKRef<VKData>::adopt(new VKData(entry.data(), static_cast<int64_t>(entry.size())));
   VKPageItemRec item;
   item.geometricBounds = {0, 0, 100, 200};
   item.shapeCode = 5;
   item.FillColor = 1;
-  document->applyItemBlend(&item, vkReader::kQuarkItemFillBlend | vkReader::kQuarkItemFillBlendNew,
+  document->swatches.applyItemBlend(&item, vkReader::kQuarkItemFillBlend | vkReader::kQuarkItemFillBlendNew,
                            extra.get(), 0);
   ASSERT_NE(item.FillColor, 1);
   EXPECT_DOUBLE_EQ(item.gradientAngle, 45);
@@ -648,7 +648,7 @@ TEST(QuarkColorsTest, VersionSevenTable) {
   appendBytes(&bytes, table3Colour(23, "Unheard of", "NAM=NO SUCH 999", "Xyz1", 0, 0));
   appendBytes(&bytes, table3Colour(1, "Dark", "QCMK!!!!", "QCMK", 1u << 30, 0));
   RecordProject project(bytes, 1792);
-  project.document->readColorTable3();
+  project.document->swatches.readColorTable3();
   VKBinaryDict *colors = project.document->dataRec->swatches;
   ASSERT_NE(colors, nullptr);
   EXPECT_EQ(colors->count(), 3);
@@ -659,7 +659,7 @@ TEST(QuarkColorsTest, VersionSevenTable) {
   EXPECT_EQ(half->record.Model, 1);
   EXPECT_EQ(colors->objectForKey(21), nullptr);
   EXPECT_EQ(colors->objectForKey(22), nullptr);
-  EXPECT_EQ(project.document->processPlateColors[1], 22);
+  EXPECT_EQ(project.document->swatches.processPlateColors()[1], 22);
   auto *unknown = static_cast<VKColorData *>(colors->objectForKey(23));
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->record.Space, 0);

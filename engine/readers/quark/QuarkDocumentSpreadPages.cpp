@@ -252,11 +252,11 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
     const auto number = static_cast<int16_t>(pageCounter - pages + 1 + page);
     if (version < 2560) {
       readSpreadGuides(page);
-      readXTensionData(number, nullptr);
+      navigation.readXTensionData(number, nullptr);
     } else {
       const auto at = static_cast<size_t>(page);
       if (at < pageGuides.size() && pageGuides[at]) readSpreadGuideList(pageGuides[at].get(), page);
-      if (at < pageXTensions.size() && pageXTensions[at]) readXTensionData(number, pageXTensions[at].get());
+      if (at < pageXTensions.size() && pageXTensions[at]) navigation.readXTensionData(number, pageXTensions[at].get());
     }
   }
   if (version < 2560) {
@@ -266,7 +266,7 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
     manager->readDataRecord(nullptr);
   }
   if (version < 2560 && little) skipPageExtras();
-  readXTensionData(0, nullptr);
+  navigation.readXTensionData(0, nullptr);
   VKRef<VKData> name = readRecord(manager);
   if (name && master && index >= 2) nameMasterSpread(index, name.get());
   return readPageItemBlocks(index);

@@ -208,7 +208,7 @@ int32_t QuarkDocument::buildSpreads() {
   readPrintPreferences();
   for (int k = 0; k < 3; ++k) manager->readDataRecord(nullptr);
   skipSettingsRecords();
-  if (manager->formatVersion < 2048) readXTensionData(-1, nullptr);
+  if (manager->formatVersion < 2048) navigation.readXTensionData(-1, nullptr);
   manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
   const int64_t recoveryStart = manager->filePosition;
@@ -360,7 +360,7 @@ int32_t QuarkDocument::buildSpreads() {
     linkStoryFrames();
     attachAnchoredItems();
     applyFrameBaselineGrids();
-    resolveHyperlinkPages();
+    navigation.resolveHyperlinkPages();
     if (manager->readFailed != 0 && single) {
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16, "Spread");
       return manager->readFailed;

@@ -126,7 +126,7 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules, const std::fu
     linkStoryFrames();
     attachAnchoredItems();
     applyFrameBaselineGrids();
-    resolveHyperlinkPages();
+    navigation.resolveHyperlinkPages();
     if (manager->readFailed != 0 && single) return manager->readFailed;
   }
   postProcess();

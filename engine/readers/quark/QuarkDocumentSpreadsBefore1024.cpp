@@ -537,7 +537,7 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
   }
   manager->returnTo(place);
   if (!ok) {
-    makeMissingPicturePreview(&item->record);
+    previews.makeMissingPicturePreview(&item->record);
     return;
   }
   state->picture.state |= 1u << 10;

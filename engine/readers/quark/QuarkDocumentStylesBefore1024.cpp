@@ -89,14 +89,10 @@ void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkChara
     format[12] = 1;
     VKStoreLE32(format + 14, 1u << 16);
   }
-  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
-
-  attributes->pointSize = VKQuarkFixedToDouble(i32(format + 4));
+  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kBefore1024);
   attributes->fillColor = format[12];
   attributes->fillTint = VKQuarkFixedToPercent(i32(format + 14));
-  attributes->strokeColor = -3;
-  attributes->strokeTint = -1;
-  attributes->strokeWeight = -1;
 
   const uint8_t flags = format[13];
   extras->flagWord = (flags & 1) != 0 ? 1u : 0u;
@@ -104,11 +100,6 @@ void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkChara
   extras->flagValue = flags >> 5 & 7;
   attributes->horizontalScale = VKQuarkFixedToDouble(i32(format + 8));
   attributes->verticalScale = 1;
-  extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 18));
-  attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + 22));
-  attributes->baselineShift = -VKQuarkFixedScale(i32(format + 26), attributes->pointSize);
-  extras->rawText = i32(format + 30);
-  extras->furtherValue = i32(format + 34);
   extras->textEncoding = textEncoding;
 }
 
@@ -323,54 +314,6 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
     }
     hjSets.push_back(hj);
     offset += (kHyphenationFixed + 1 + n + 1) / 2 * 2;
-  }
-}
-
-void QuarkDocument::readCharacterFormatsBefore1024() {
-  QuarkFileMgr *manager = fileManager_;
-  if (manager == nullptr) return;
-  characterFormats = VKRef<VKArray>::adopt(new VKArray());
-  characterFormatExtras.clear();
-  VKData *raw = nullptr;
-  manager->readDataRecord(&raw);
-  auto record = VKRef<VKData>::adopt(raw);
-  if (!record || record.get()->length() == 0) return;
-  const int64_t size = (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0 ? 48 : 46;
-  const int64_t count = record.get()->length() / size;
-  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-  for (int64_t index = 0; index < count; ++index) {
-    uint8_t *entry = record.get()->bytes() + index * size;
-    auto run = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
-    run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(little));
-    swapCharacterFormat(entry + 2);
-    QuarkCharacterExtras extras;
-    convertCharacterFormat(&run.get()->record.attributes, &extras, entry + 2);
-    characterFormats.get()->addObject(run.get());
-    characterFormatExtras.push_back(extras);
-  }
-}
-
-void QuarkDocument::readParagraphFormatsBefore1024() {
-  QuarkFileMgr *manager = fileManager_;
-  if (manager == nullptr) return;
-  paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-  paragraphFormatExtras.clear();
-  VKData *raw = nullptr;
-  manager->readDataRecord(&raw);
-  auto record = VKRef<VKData>::adopt(raw);
-  if (!record || record.get()->length() == 0) return;
-  const int64_t count = record.get()->length() / 256;
-  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-  for (int64_t index = 0; index < count; ++index) {
-    uint8_t *entry = record.get()->bytes() + index * 256;
-    auto run = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(little));
-    swapParagraphFormat(entry + 2);
-    run.get()->record.values[1] = static_cast<int8_t>(entry[250]);
-    QuarkParagraphExtras extras;
-    convertParagraphFormat(&run.get()->record.attributes, &extras, entry + 2);
-    paragraphFormats.get()->addObject(run.get());
-    paragraphFormatExtras.push_back(extras);
   }
 }
 

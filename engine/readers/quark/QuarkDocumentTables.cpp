@@ -647,7 +647,7 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
                                     &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke};
           for (VKCellStroke *edge : edges) *edge = defaultStyledEdge();
           QuarkCellBorders result;
-          if (applyTableStyleBorders(build.table.get(), cell, style.styleId, &result) != 0) {
+          if (tableStyles.applyTableStyleBorders(build.table.get(), cell, style.styleId, &result) != 0) {
             cell->state |= kCellStyled;
             // Top, left, bottom, right of the result.
             for (int side = 0; side < 4; ++side) {

@@ -75,7 +75,7 @@ void QuarkDocument::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterEx
     record->verticalScale *= vertical;
   }
 
-  resolveFontStyle(record, extras);
+  fonts.resolveFontStyle(record, extras);
 
   if (extras->specialKind == 12) record->paragraphBreakType = 3;
   if (extras->specialKind == 11) record->paragraphBreakType = 1;

@@ -180,7 +180,7 @@ TEST(QuarkFormats1024Test, CharacterFormatsAreRepairedOrLeftAtTheDefaults) {
   std::vector<uint8_t> bytes = record({9, 9, 9, 9});
   append(&bytes, record(table));
   RecordProject project(bytes, 1280);
-  project.document->readCharacterFormats1024();
+  project.document->readCharacterFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
   VKArray *formats = project.document->characterFormats.get();
   ASSERT_EQ(formats->count(), 4);
   auto run = [&](int64_t index) -> const VKCharAttribsRunRec & {
@@ -251,7 +251,7 @@ TEST(QuarkFormats1024Test, ParagraphFormatsAlignmentAndRuleIndents) {
   }
   table.resize(table.size() + 99, 0);
   RecordProject project(record(table), 1024);
-  project.document->readParagraphFormats1024();
+  project.document->readParagraphFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
   VKArray *formats = project.document->paragraphFormats.get();
   ASSERT_EQ(formats->count(), 3);
   for (size_t index = 0; index < 3; ++index) {
@@ -268,9 +268,9 @@ TEST(QuarkFormats1024Test, ParagraphFormatsAlignmentAndRuleIndents) {
 
 TEST(QuarkFormats1024Test, ShortRecordsGiveEmptyTables) {
   RecordProject project(record(std::vector<uint8_t>(63, 1)), 1024);
-  project.document->readCharacterFormats1024();
+  project.document->readCharacterFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
   EXPECT_EQ(project.document->characterFormats.get()->count(), 0);
-  project.document->readParagraphFormats1024();
+  project.document->readParagraphFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
   EXPECT_EQ(project.document->paragraphFormats.get()->count(), 0);
 }
 

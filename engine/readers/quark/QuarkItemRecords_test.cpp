@@ -46,10 +46,10 @@ TEST(QuarkItemHeader, EveryLayoutAndByteOrderReadsTheSameItem) {
     ItemProject p(quarktest::storedHeader(f, form.big, form.version), form.version, form.big);
     QuarkItemRecord record;
     auto item = p.newItem();
-    ASSERT_EQ(p.document->readItemHeader(&record, item.get()), 0);
+    ASSERT_EQ(p.document->itemRecords.readItemHeader(&record, item.get()), 0);
     EXPECT_TRUE(p.atSentinel());
     // Older files convert the rest of the header with the type record.
-    if (form.version < 1792) p.document->swapItemTypeRecord(&record, item->record.itemKind);
+    if (form.version < 1792) p.document->itemRecords.swapItemTypeRecord(&record, item->record.itemKind);
     EXPECT_EQ(record.h32(kQLinkId), f.linkId);
     EXPECT_EQ(record.h32(kQContentId), f.contentId);
     EXPECT_EQ(record.h16(kQFillColorId), f.fillColor);
@@ -99,7 +99,7 @@ TEST(QuarkItemHeader, UnmaskingDerivesTheItemKind) {
     record.setH8(kQShapeCode, static_cast<uint8_t>(c.shapeCode ^ (advanced & 0xFF)));
     auto item = p.newItem();
     item->record.itemKind = -1;
-    EXPECT_EQ(p.document->unmaskItemHeader(&record, item.get()), c.status);
+    EXPECT_EQ(p.document->itemRecords.unmaskItemHeader(&record, item.get()), c.status);
     if (c.status != 0) continue;
     EXPECT_EQ(item->record.itemKind, c.kind);
     EXPECT_EQ(item->record.shapeCode, c.shape);
@@ -115,7 +115,7 @@ TEST(QuarkItemHeader, ContentIdAndMaskAdvance) {
     record.setH8(kQBoxKind, 3 ^ 0x10);
     record.setH32(kQContentId, static_cast<int32_t>(0x80000000u));
     auto item = p.newItem();
-    ASSERT_EQ(p.document->unmaskItemHeader(&record, item.get()), 0);
+    ASSERT_EQ(p.document->itemRecords.unmaskItemHeader(&record, item.get()), 0);
     EXPECT_EQ(record.h32(kQContentId), 0);
   }
   {
@@ -125,7 +125,7 @@ TEST(QuarkItemHeader, ContentIdAndMaskAdvance) {
     QuarkItemRecord record;
     record.setH8(kQBoxKind, 5 ^ 0x01);
     auto item = p.newItem();
-    ASSERT_EQ(p.document->unmaskItemHeader(&record, item.get()), 0);
+    ASSERT_EQ(p.document->itemRecords.unmaskItemHeader(&record, item.get()), 0);
     EXPECT_EQ(item->record.itemKind, 4);
     EXPECT_EQ(static_cast<uint16_t>(p.manager->itemMask), 0xFC00);
     EXPECT_LT(p.manager->itemMask, 0);
@@ -138,7 +138,7 @@ TEST(QuarkItemHeader, ContentIdAndMaskAdvance) {
     record.setH8(kQBoxKind, 3);
     record.setH32(kQContentId, 2);
     auto item = p.newItem();
-    ASSERT_EQ(p.document->unmaskItemHeader(&record, item.get()), 0);
+    ASSERT_EQ(p.document->itemRecords.unmaskItemHeader(&record, item.get()), 0);
     EXPECT_EQ(p.manager->itemMask, 1);  // 0 + D
     // D = 1 rotated right by 3 = 0x2000.
     EXPECT_EQ(p.manager->itemKey, 0x00012000);
@@ -152,7 +152,7 @@ TEST(QuarkItemHeader, TenPointZeroRunaroundPathFlag) {
     ItemProject p(quarktest::storedHeader(f, true, 2560), 2560, true);
     QuarkItemRecord record;
     auto item = p.newItem();
-    ASSERT_EQ(p.document->readItemHeader(&record, item.get()), 0);
+    ASSERT_EQ(p.document->itemRecords.readItemHeader(&record, item.get()), 0);
     EXPECT_EQ(record.run32(kQRunPathFlag), flag) << int(type);
   }
 }
@@ -163,7 +163,7 @@ TEST(QuarkItemHeader, OverlongSevenPointZeroRecordIsRefused) {
   ItemProject p(b.v, 1792, false);
   QuarkItemRecord record;
   auto item = p.newItem();
-  EXPECT_EQ(p.document->readItemHeader(&record, item.get()), -3);
+  EXPECT_EQ(p.document->itemRecords.readItemHeader(&record, item.get()), -3);
 }
 
 // How many bytes each form of the type record takes.
@@ -201,7 +201,7 @@ TEST(QuarkItemTypeRecord, SizesByVersionAndBoxKind) {
     record.setH8(kQBoxKind, c.boxKind);
     auto item = p.newItem();
     item->record.itemKind = c.kind;
-    ASSERT_EQ(p.document->readItemTypeRecord(&record, item.get()), 0);
+    ASSERT_EQ(p.document->itemRecords.readItemTypeRecord(&record, item.get()), 0);
     EXPECT_TRUE(p.atSentinel());
   }
   {
@@ -212,7 +212,7 @@ TEST(QuarkItemTypeRecord, SizesByVersionAndBoxKind) {
     record.setH8(kQBoxKind, 4);
     auto item = p.newItem();
     item->record.itemKind = 12;
-    p.document->readItemTypeRecord(&record, item.get());
+    p.document->itemRecords.readItemTypeRecord(&record, item.get());
     for (uint8_t byte : record.type) EXPECT_EQ(byte, 0);
   }
 }
@@ -225,7 +225,7 @@ TEST(QuarkItemTypeRecord, RotationMarkTakesOneByteMore) {
   record.setH32(kQSkew, 0x0000A4EA);
   auto item = p.newItem();
   item->record.itemKind = 3;
-  ASSERT_EQ(p.document->readItemTypeRecord(&record, item.get()), 0);
+  ASSERT_EQ(p.document->itemRecords.readItemTypeRecord(&record, item.get()), 0);
   EXPECT_TRUE(p.atSentinel());
 }
 
@@ -240,7 +240,7 @@ TEST(QuarkItemTypeRecord, SevenPointZeroShapeValuesFollowTheByteOrder) {
     record.setH8(kQBoxKind, 4);
     auto item = p.newItem();
     item->record.itemKind = 12;
-    ASSERT_EQ(p.document->readItemTypeRecord(&record, item.get()), 0);
+    ASSERT_EQ(p.document->itemRecords.readItemTypeRecord(&record, item.get()), 0);
     // "MM": offsets 4 and 6 arrive at 8 and 10; "II": at 10 and 8.
     EXPECT_EQ(record.tu16(big ? 8 : 10), 0x1111) << big;
     EXPECT_EQ(record.tu16(big ? 10 : 8), 0x2222) << big;
@@ -255,7 +255,7 @@ TEST(QuarkItemTypeRecord, OverlongRecordIsRefused) {
   record.setH8(kQBoxKind, 3);
   auto item = p.newItem();
   item->record.itemKind = 3;
-  EXPECT_EQ(p.document->readItemTypeRecord(&record, item.get()), -3);
+  EXPECT_EQ(p.document->itemRecords.readItemTypeRecord(&record, item.get()), -3);
 }
 
 // Extension data: the record read after an empty record (and, from 10.0, a
@@ -279,7 +279,7 @@ struct ExtensionRead {
   ExtensionRead(const Extension &e, int32_t version, bool big, uint8_t b = 1)
       : project(e.stored(version, b), version, big), item(project.newItem()) {
     record.setH32(kQExtensionMarker, 1);
-    project.document->readItemExtensionData(&record, item.get());
+    project.document->itemRecords.readItemExtensionData(&record, item.get());
   }
   QuarkItemState &state() { return item->quark; }
 };
@@ -363,7 +363,7 @@ TEST(QuarkItemExtension, LayerNumberMatchesEitherByteOrder) {
   QuarkItemRecord record;
   record.setH32(kQExtensionMarker, 1);
   auto item = project.newItem();
-  project.document->readItemExtensionData(&record, item.get());
+  project.document->itemRecords.readItemExtensionData(&record, item.get());
   EXPECT_EQ(item->quark.layerIndex, 1);
 }
 
@@ -461,7 +461,7 @@ struct Mapped {
     item->record.shapeCode = shape;
     record.setH8(kQShapeCode, shape);
     fill(record);
-    project.document->mapItemRecord(&record, item.get());
+    project.document->itemRecords.mapItemRecord(&record, item.get());
   }
   VKPageItemRec &rec() { return item->record; }
 };
@@ -540,13 +540,13 @@ TEST(QuarkItemRecords, DamagedRecordsEndWithAStatus) {
         p.manager->itemKey = static_cast<int32_t>(random());
         QuarkItemRecord record;
         auto item = p.newItem();
-        const int32_t status = p.document->readItemHeader(&record, item.get());
+        const int32_t status = p.document->itemRecords.readItemHeader(&record, item.get());
         EXPECT_TRUE(status == 0 || status == -3);
         if (status != 0) continue;
-        p.document->readItemExtensionData(&record, item.get());
-        const int32_t typeStatus = p.document->readItemTypeRecord(&record, item.get());
+        p.document->itemRecords.readItemExtensionData(&record, item.get());
+        const int32_t typeStatus = p.document->itemRecords.readItemTypeRecord(&record, item.get());
         EXPECT_TRUE(typeStatus == 0 || typeStatus == -3);
-        p.document->mapItemRecord(&record, item.get());
+        p.document->itemRecords.mapItemRecord(&record, item.get());
       }
     }
   }

@@ -383,7 +383,7 @@ VKRef<VKData> rawTIFF(PictureFile &file, const std::vector<uint8_t> &preview, bo
   item.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
   item.graphicContent.get()->record.imageData =
       VKRef<VKData>::adopt(new VKData(preview.data(), static_cast<int64_t>(preview.size())));
-  file.document()->makeRawPreviewTIFF(&item);
+  file.document()->previews.makeRawPreviewTIFF(&item);
   return item.graphicContent.get()->record.imageData;
 }
 
@@ -513,7 +513,7 @@ TEST(QuarkPreviewTest, ExtractLowResPreviews) {
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names[1], "c.tif");
   EXPECT_EQ(names[2], "x.tif");
-  EXPECT_EQ(fs::path(document->lowResPreviewFolder).lexically_normal(),
+  EXPECT_EQ(fs::path(document->previews.lowResPreviewFolder()).lexically_normal(),
             previews.lexically_normal());
 
   // Format 2303 is not extracted; nor is a missing folder.

@@ -376,8 +376,8 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   // The document's records: two fonts, three colours, a character and a
   // paragraph style sheet.
   vkReader::QuarkDocument *doc = opened.document.get();
-  ASSERT_TRUE(doc->fontList);
-  EXPECT_EQ(doc->fontList.get()->count(), 2);
+  ASSERT_NE(doc->fonts.fontList(), nullptr);
+  EXPECT_EQ(doc->fonts.fontList()->count(), 2);
   EXPECT_EQ(doc->dataRec->fontFamilies->count(), 2);
   ASSERT_NE(doc->dataRec->swatches, nullptr);
   EXPECT_EQ(doc->dataRec->swatches->count(), 3);

@@ -163,7 +163,7 @@ TEST(QuarkShapes, CurvePointsShortRecordsAndSinglePoints) {
     b.record(shapeRecord(big, {curve, single}, {0x20, 0}, {9, 1}));
     ItemProject p(b.v, 1024, big);
     VKRef<VKShape> shape;
-    p.document->readShapeData(&shape);
+    p.document->shapes.readShapeData(&shape);
     ASSERT_TRUE(shape);
     EXPECT_TRUE(p.atSentinel());
     ASSERT_EQ(shape.get()->record.pathCount, 2);
@@ -191,7 +191,7 @@ TEST(QuarkShapes, CurvePointsShortRecordsAndSinglePoints) {
     b.record(shapeRecord(false, {{1, 2, 3, 4, 5, 6}}, {0}, {200}));
     ItemProject p(b.v, 1024, false);
     VKRef<VKShape> shape;
-    p.document->readShapeData(&shape);
+    p.document->shapes.readShapeData(&shape);
     ASSERT_TRUE(shape);
     EXPECT_EQ(pathAt(shape.get(), 0)->record.points.get()->count(), 3);
   }
@@ -199,7 +199,7 @@ TEST(QuarkShapes, CurvePointsShortRecordsAndSinglePoints) {
     // 10.0: a first word 0 is no record; five bytes in all.
     ItemProject p(Bytes{true}.u16(0).zeros(3).v, 2560, true);
     VKRef<VKShape> shape;
-    p.document->readShapeData(&shape);
+    p.document->shapes.readShapeData(&shape);
     EXPECT_FALSE(shape);
     EXPECT_TRUE(p.atSentinel());
   }
@@ -208,7 +208,7 @@ TEST(QuarkShapes, CurvePointsShortRecordsAndSinglePoints) {
     const std::vector<uint8_t> older = shapeRecord(true, {{1, 2, 3, 4}}, {0}, {2});
     ItemProject p(older, 2560, true);
     VKRef<VKShape> shape;
-    p.document->readShapeData(&shape);
+    p.document->shapes.readShapeData(&shape);
     ASSERT_TRUE(shape);
     EXPECT_TRUE(p.atSentinel());
     EXPECT_EQ(pathAt(shape.get(), 0)->record.points.get()->count(), 2);
@@ -231,7 +231,7 @@ TEST(QuarkShapes, RepeatedPathOffsetsAreConvertedOnce) {
   record.record(b.v);
   ItemProject p(record.v, 1024, true);
   VKRef<VKShape> shape;
-  p.document->readShapeData(&shape);
+  p.document->shapes.readShapeData(&shape);
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape.get()->record.pathCount, 3);
   const VKPath *path = pathAt(shape.get(), 0);
@@ -432,7 +432,7 @@ TEST(QuarkShapes, HostileCountsInTheNewerForm) {
   b.u16(0x20).u16(30 * 1000).zeros(16);
   ItemProject p(b.v, 2560, true);
   VKRef<VKShape> shape;
-  p.document->readShapeData(&shape);
+  p.document->shapes.readShapeData(&shape);
   EXPECT_FALSE(shape);
   EXPECT_NE(p.manager->readFailed, 0);
 }

@@ -277,8 +277,8 @@ struct StyleFixture {
     std::memcpy(style.record.data(), &id, 4);
     for (int k = 0; k < 6; ++k) putBorder(&style.record, 12 + 36 * static_cast<size_t>(k), border(1 + k));
     style.regionRules = std::move(rules);
-    t.document->tableStyles = std::vector<QuarkTableStyle>{style};
-    t.document->cellStyles = std::vector<std::vector<uint8_t>>{};
+    t.document->tableStyles.tableStyles = std::vector<QuarkTableStyle>{style};
+    t.document->tableStyles.cellStyles = std::vector<std::vector<uint8_t>>{};
   }
   // The resolved borders of (row, column), widths in stored units.
   std::vector<int32_t> widths(int32_t row, int32_t column, int32_t styleId = 9) {
@@ -286,7 +286,7 @@ struct StyleFixture {
     cell.row = row;
     cell.column = column;
     QuarkCellBorders result;
-    if (t.document->applyTableStyleBorders(table.get(), &cell, styleId, &result) == 0) return {};
+    if (t.document->tableStyles.applyTableStyleBorders(table.get(), &cell, styleId, &result) == 0) return {};
     return {result.sides[0].width, result.sides[1].width, result.sides[2].width, result.sides[3].width};
   }
 };
@@ -328,14 +328,14 @@ TEST(QuarkTableStyles, MergeBorderKeepsMaskedFieldsAndWidthDefaults) {
   QuarkBorder target = border(7);
   QuarkBorder source = border(0);
   source.lineStyle = 5;
-  QuarkDocument::mergeBorder(&target, source, none, 2);
+  QuarkTableStyleReader::mergeBorder(&target, source, none, 2);
   EXPECT_EQ(target.width, 8192);
   target = border(7);
-  QuarkDocument::mergeBorder(&target, source, none, 1);
+  QuarkTableStyleReader::mergeBorder(&target, source, none, 1);
   EXPECT_EQ(target.width, 0);
   target = border(7);
   const uint8_t widthMasked[3] = {0x01, 0, 0};
-  QuarkDocument::mergeBorder(&target, source, widthMasked, 0);
+  QuarkTableStyleReader::mergeBorder(&target, source, widthMasked, 0);
   EXPECT_EQ(target.width, 7);
   EXPECT_EQ(target.lineStyle, 5);
 }

@@ -45,7 +45,7 @@ void addEntry(Bytes *record, const char tag[4], const Bytes &data) {
 
 int32_t readRecord(RecordProject *project, int32_t source, const Bytes &record) {
   auto data = VKRef<VKData>::adopt(new VKData(record.data(), static_cast<int64_t>(record.size())));
-  return project->document->readXTensionData(source, data.get());
+  return project->document->navigation.readXTensionData(source, data.get());
 }
 
 // A version-6 layer entry (56 bytes): flags, layer number, colour, name.
@@ -97,6 +97,24 @@ TEST(QuarkXTensionTest, Layers) {
   EXPECT_NE(project.document->dataRec->ActiveLayer, 0);
 }
 
+TEST(QuarkXTensionTest, SecondByteOrderMarkGovernsLayerFields) {
+  // An "II" file whose second mark says big-endian: the entry lengths stay
+  // little-endian, the layer's number and colour are read big-endian.
+  RecordProject project({}, 1536);
+  project.manager->secondByteOrder = 0x4D4D;
+  Bytes layer = layer1536(0, "Wide");
+  const uint8_t bigFields[] = {0x01, 0x02, 0x12, 0x34, 0x00, 0x00, 0x00, 0x00};
+  std::copy(std::begin(bigFields), std::end(bigFields), layer.begin() + 10);
+  Bytes record;
+  addEntry(&record, "QLY\x05", layer);
+  readRecord(&project, -1, record);
+  ASSERT_EQ(layerNames(project), (std::vector<std::string>{"Wide"}));
+  const VKDocLayerRec &rec = static_cast<VKDocLayer *>(project.document->dataRec->layers->objectAtIndex(0))->record;
+  EXPECT_EQ(rec.nativeValues[0], 0x0102);
+  EXPECT_EQ(rec.layerColor[0], 0x1234);
+  EXPECT_EQ(rec.layerColor[1], 0);
+}
+
 TEST(QuarkXTensionTest, TemporaryLayersNeverReachTheDocument) {
   RecordProject project({}, 1024);
   // Two index entries naming strings 0 and 1, then the strings.
@@ -114,7 +132,7 @@ TEST(QuarkXTensionTest, TemporaryLayersNeverReachTheDocument) {
   readRecord(&project, 0, record);
   EXPECT_EQ(project.document->dataRec->layers, nullptr);
   EXPECT_EQ(project.document->dataRec->ActiveLayer, 0);
-  EXPECT_TRUE(project.document->xtensionTemporaryLayers.empty());
+  EXPECT_TRUE(project.document->navigation.temporaryLayers().empty());
 }
 
 // The model's hyperlinks as "name -> destination text (kind, id, target)".
@@ -499,13 +517,13 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
 
   RecordProject older({}, 3584);
   readRecord(&older, -2, record);
-  EXPECT_FALSE(older.document->tableStyles.has_value());
+  EXPECT_FALSE(older.document->tableStyles.tableStyles.has_value());
 
   RecordProject project({}, 3840);
   readRecord(&project, -2, record);
-  ASSERT_TRUE(project.document->cellStyles.has_value());
-  ASSERT_EQ(project.document->cellStyles->size(), 1u);
-  const std::vector<uint8_t> &cellStyle = project.document->cellStyles->front();
+  ASSERT_TRUE(project.document->tableStyles.cellStyles.has_value());
+  ASSERT_EQ(project.document->tableStyles.cellStyles->size(), 1u);
+  const std::vector<uint8_t> &cellStyle = project.document->tableStyles.cellStyles->front();
   ASSERT_EQ(cellStyle.size(), 270u);
   auto load = [](const std::vector<uint8_t> &bytes, size_t at, size_t size) {
     int32_t value = 0;
@@ -522,8 +540,8 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
   EXPECT_EQ(cellStyle[240], 1);
   EXPECT_EQ(cellStyle[269], 30);
 
-  ASSERT_EQ(project.document->tableStyles->size(), 1u);
-  const vkReader::QuarkTableStyle &style = project.document->tableStyles->front();
+  ASSERT_EQ(project.document->tableStyles.tableStyles->size(), 1u);
+  const vkReader::QuarkTableStyle &style = project.document->tableStyles.tableStyles->front();
   ASSERT_EQ(style.record.size(), 578u);
   EXPECT_EQ(load(style.record, 0, 4), 0x77);
   EXPECT_EQ(load(style.record, 12, 4), 3);
@@ -559,7 +577,7 @@ TEST(QuarkXTensionTest, PageLinksResolveToPages) {
     pages[k] = static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0))->record.Self;
   }
   ASSERT_NE(pages[0], pages[1]);
-  document->resolveHyperlinkPages();
+  document->navigation.resolveHyperlinkPages();
   const VKArray *destinations = document->dataRec->hyperlinkDestinations;
   ASSERT_EQ(destinations->count(), 2);
   EXPECT_EQ(static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(0))->record.DestinationPage, pages[0]);

@@ -246,7 +246,7 @@ class SwatchCheck {
                                              : nullptr;
     if (colour != nullptr && colour->record.Space == 0 && want.fill != "none") {
       double rgb[3] = {};
-      document->colorPreview(&colour->record, rec.FillTint, rgb);
+      document->swatches.colorPreview(&colour->record, rec.FillTint, rgb);
       const unsigned long value = std::stoul(want.fill.substr(1), nullptr, 16);
       for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(rgb[channel] * 255, static_cast<double>(value >> (16 - 8 * channel) & 0xFF), 2.0);

@@ -22,6 +22,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkPicBoxData.h"
@@ -58,7 +59,7 @@ int rawPixelBytes(uint32_t format) {
 
 }  // namespace
 
-void QuarkDocument::makeMissingPicturePreview(VKPageItemRec *item) {
+void QuarkPreviewMaker::makeMissingPicturePreview(VKPageItemRec *item) {
   VKPicBoxRec *box = pictureBoxOf(item);
   if (box == nullptr) return;
   box->imageData = VKRef<VKData>();
@@ -69,12 +70,12 @@ void QuarkDocument::makeMissingPicturePreview(VKPageItemRec *item) {
   box->imageData = VKRef<VKData>::adopt(VKMakePlaceholderImage(width, height, nullptr));
 }
 
-void QuarkDocument::makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind, double shade) {
+void QuarkPreviewMaker::makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind, double shade) {
   VKPicBoxRec *box = pictureBoxOf(item);
-  if (box == nullptr || !box->imageData || fileManager_ == nullptr) return;
+  if (box == nullptr || !box->imageData || context_.fileManager() == nullptr) return;
   const VKData *preview = box->imageData.get();
-  const int32_t version = fileManager_->formatVersion;
-  const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
+  const int32_t version = context_.fileManager()->formatVersion;
+  const bool little = context_.fileManager()->byteOrder == kVKQuarkLittleEndian;
   QuarkRecordCursor cursor(preview->bytes(), preview->length(),
                            little ? kVKQuarkLittleEndian : kVKQuarkBigEndian);
   uint32_t width = 0;
@@ -181,21 +182,21 @@ void QuarkDocument::makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind, 
   box->imageData = tiff.output;
 }
 
-void QuarkDocument::makePicturePreview(VKPageItemRec *item, int32_t effectKind, double shade) {
+void QuarkPreviewMaker::makePicturePreview(VKPageItemRec *item, int32_t effectKind, double shade) {
   VKPicBoxRec *box = pictureBoxOf(item);
-  if (box == nullptr || !box->imageData || fileManager_ == nullptr) return;
-  if (fileManager_->formatVersion < 2560) {
+  if (box == nullptr || !box->imageData || context_.fileManager() == nullptr) return;
+  if (context_.fileManager()->formatVersion < 2560) {
     makeRawPreviewTIFF(item, effectKind, shade);
     return;
   }
   VKUniStr1024 documentPath = {};
   VKUniStr1024 outputPath = {};
-  if (sourcePath != nullptr) sourcePath->getUniPath(&documentPath);
+  if (context_.document.sourcePath != nullptr) context_.document.sourcePath->getUniPath(&documentPath);
   VKQuarkPreviewRequest request;
   request.documentPath = &documentPath;
   request.outputPath = &outputPath;
-  request.formatVersion = fileManager_->formatVersion;
-  request.byteOrder = fileManager_->byteOrder;
+  request.formatVersion = context_.fileManager()->formatVersion;
+  request.byteOrder = context_.fileManager()->byteOrder;
   request.pictureBox = box;
   if (noAlpha(effectKind, shade)) request.flags |= kQuarkPreviewNoAlpha;
   request.previewData = box->imageData.get();
@@ -229,17 +230,17 @@ void QuarkDocument::makePicturePreview(VKPageItemRec *item, int32_t effectKind, 
   }
 }
 
-int32_t QuarkDocument::extractLowResPreviews(VKFilePath *folder) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkPreviewMaker::extractLowResPreviews(VKFilePath *folder) {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr || manager->formatVersion < 2304) return -7;
   if (folder == nullptr || !folder->exists() || !folder->isDirectory()) return -7;
-  if (stepProgress()) return -2;
+  if (context_.document.stepProgress()) return -2;
   VKResetExtractedImageCounter();
   manager->readPictureData();
   VKArray *pictures = manager->pictureDataList.get();
   if (pictures == nullptr || pictures->count() == 0) return 0;
-  notifyPortal(static_cast<int32_t>(std::min<int64_t>(pictures->count() + 2, INT32_MAX)), 20);
-  if (stepProgress()) return -2;
+  context_.document.notifyPortal(static_cast<int32_t>(std::min<int64_t>(pictures->count() + 2, INT32_MAX)), 20);
+  if (context_.document.stepProgress()) return -2;
 
   auto isImageBlock = [manager](int32_t block) {
     if (block == 0 || !manager->imageBlockList) return false;
@@ -250,7 +251,7 @@ int32_t QuarkDocument::extractLowResPreviews(VKFilePath *folder) {
   };
   int32_t outcome = -1;
   for (int64_t index = 0; index < pictures->count(); ++index) {
-    if (stepProgress()) break;
+    if (context_.document.stepProgress()) break;
     const VKQuarkPicBoxRec &picture =
         static_cast<VKQuarkPicBoxData *>(pictures->objectAtIndex(index))->record;
     const uint32_t type = VKLoadBE32(picture.imageInfo.imageType);
@@ -289,11 +290,11 @@ int32_t QuarkDocument::extractLowResPreviews(VKFilePath *folder) {
     manager->readFailed = 0;
     manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
   }
-  if (stepProgress()) return -2;
+  if (context_.document.stepProgress()) return -2;
   if (outcome == 0) {
     auto previews =
         VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(kVKLowResPreviewsFolder, true));
-    lowResPreviewFolder =
+    lowResPreviewFolder_ =
         previews.get()->UTF8String() != nullptr ? previews.get()->UTF8String() : "";
   }
   return 0;

@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -88,6 +89,41 @@ void VKQuarkSetBuiltInColor(VKColorDataRec *color, int32_t version) {
   }
 }
 
+void VKQuarkApplyColorCode(VKColorDataRec *rec, uint32_t code, const QuarkColorCodeTable &table) {
+  const QuarkColorCodeRow *row = &table.unknown;
+  for (size_t index = 0; index < table.rowCount; ++index) {
+    if (VKQuarkCodeIn(code, table.rows[index].codes)) {
+      row = &table.rows[index];
+      break;
+    }
+  }
+  rec->Space = row->space;
+  rec->colorValueCount = row->space == 1 ? 4 : 3;
+  if (row->library >= 0) rec->spotLibraryKind = row->library;
+  if (row->libraryId != 0) rec->SwatchCreatorID = row->libraryId;
+  if ((row->marks & kVKQuarkColorSpot) != 0) {
+    rec->flags |= kVKColorRecordSpotInkAlias;
+    rec->Model = 0;
+  }
+  if ((row->marks & kVKQuarkColorProcess) != 0) {
+    rec->flags &= ~kVKColorRecordSpotInkAlias;
+    rec->Model = 1;
+  }
+  if ((row->marks & kVKQuarkColorLibrary) != 0) rec->flags |= kVKColorRecordBuiltInLibrary;
+  if (row == &table.unknown) return;
+  if (code == VKQuarkColorCode("QLAB")) {
+    for (int index = 1; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
+  } else if (code == VKQuarkColorCode("QRGB")) {
+    if ((rec->flags & kVKColorRecordRegistration) == 0) {
+      for (int index = 0; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
+    }
+  } else if (code == VKQuarkColorCode("QHSB")) {
+    if (table.marksHSB) rec->flags |= kVKColorRecordConvertToHsb;
+    const double hsb[3] = {rec->ColorValue[0], rec->ColorValue[1], rec->ColorValue[2]};
+    VKHSBToRGB(hsb, &rec->ColorValue[0], &rec->ColorValue[1], &rec->ColorValue[2]);
+  }
+}
+
 bool VKQuarkIsBuiltInColorNumber(int32_t number) {
   return number == 0 || number == 1 || (number >= 5 && number <= 8);
 }
@@ -101,7 +137,7 @@ bool VKQuarkHasPrefix(const std::string &text, const char *prefix) {
   return VKHasPrefix(text.c_str(), prefix, true);
 }
 
-void QuarkDocument::addColorLibraryPrefix(VKColorData *color) {
+void QuarkSwatchReader::addColorLibraryPrefix(VKColorData *color) {
   if (color == nullptr) return;
   VKColorDataRec &rec = color->record;
   if (!rec.Name || rec.spotLibraryKind < 3 || rec.spotLibraryKind > 14) return;
@@ -118,15 +154,36 @@ void QuarkDocument::addColorLibraryPrefix(VKColorData *color) {
   }
 }
 
-void QuarkDocument::readColorTable1() {
-  QuarkFileMgr *manager = fileManager_;
+void VKQuarkApplyColorFlags(VKColorDataRec *rec, uint32_t flags, bool setsModel) {
+  const auto bit = [flags](int index) { return (flags >> index & 1) != 0; };
+  rec->flags |= kVKColorRecordVisible;
+  rec->modeBits = bit(23) ? 1u : 0u;
+  if (setsModel) {
+    if (!bit(30)) {
+      rec->flags |= kVKColorRecordSpotInkAlias;
+      rec->Model = 0;
+    } else {
+      rec->Model = 1;
+    }
+  }
+  if (bit(29)) rec->flags |= 0x20000;
+  if ((rec->flags & 0x20000) == 0) rec->flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+}
+
+VKBinaryDict *QuarkSwatchReader::replaceSwatches() {
+  auto *colors = new VKBinaryDict(64, 64);
+  VKReleaseAndNull(&context_.model()->swatches);
+  context_.model()->swatches = colors;
+  return colors;
+}
+
+void QuarkSwatchReader::readColorTable1() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
-  auto *colors = new VKBinaryDict(64, 64);
-  VKReleaseAndNull(&dataRec->swatches);
-  dataRec->swatches = colors;
+  VKBinaryDict *colors = replaceSwatches();
   if (!record || record.get()->length() < 2) return;
   const uint8_t *bytes = record.get()->bytes();
   const int64_t length = record.get()->length();
@@ -168,7 +225,7 @@ void QuarkDocument::readColorTable1() {
       rec.spotColorKey = VKRef<VKString>::adopt(new VKString(("NAM=" + libraryNumber).c_str()));
     }
     rec.Name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(this, nameBytes + nameStart, nameLength, textEncoding));
+        VKQuarkTextToString(&context_.document, nameBytes + nameStart, nameLength, context_.document.textEncoding));
     rec.spotLibraryKind = fixed[35];
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
     rec.AlternateSpace = kVKReaderSwatchAlternateSpace;
@@ -256,8 +313,8 @@ void QuarkDocument::readColorTable1() {
   }
 }
 
-int32_t QuarkDocument::readColorBlendHeader(uint8_t *bytes, int64_t length) const {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkSwatchReader::readColorBlendHeader(uint8_t *bytes, int64_t length) const {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr || bytes == nullptr || length < 46) return 0;
   auto swap32At = [&](int64_t at) {
     uint32_t value = 0;
@@ -293,13 +350,13 @@ int32_t QuarkDocument::readColorBlendHeader(uint8_t *bytes, int64_t length) cons
   return 1;
 }
 
-int32_t QuarkDocument::swapBlendEntry(uint8_t *entry, int64_t length) const {
+int32_t QuarkSwatchReader::swapBlendEntry(uint8_t *entry, int64_t length) const {
   // An item's blend entry holds a blend record of the same layout as a
   // blend colour's.
   return readColorBlendHeader(entry, length);
 }
 
-void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
+void QuarkSwatchReader::buildColorBlend(VKColorData *color, const uint8_t *blend) {
   if (color == nullptr || blend == nullptr) return;
   VKColorDataRec &rec = color->record;
   int32_t type = 0;
@@ -315,11 +372,11 @@ void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
   std::vector<const uint8_t *> stops;
   for (uint32_t index = 0; index < count && index < 4096; ++index)
     stops.push_back(blend + 46 + 32 * index);
-  const int32_t version = fileManager_ != nullptr ? fileManager_->formatVersion : 0;
+  const int32_t version = context_.fileManager() != nullptr ? context_.fileManager()->formatVersion : 0;
   if (version >= 3072 && (type == 27673 || type == 27674)) std::reverse(stops.begin(), stops.end());
 
   rec.gradientStops = VKRef<VKArray>::adopt(new VKArray(static_cast<int64_t>(stops.size()), 2));
-  VKBinaryDict *colors = dataRec->swatches;
+  VKBinaryDict *colors = context_.model()->swatches;
   for (const uint8_t *stop : stops) {
     int32_t first = 0;
     int32_t second = 0;
@@ -346,7 +403,7 @@ void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
       if (match == nullptr) {
         auto created = VKRef<VKColorData>::adopt(new VKColorData());
         VKColorDataRec &tinted = created.get()->record;
-        tinted.colorID = VKNextObjectID(dataRec);
+        tinted.colorID = VKNextObjectID(context_.model());
         tinted.baseColorID = colorNumber;
         tinted.Space = 1;
         tinted.Model = 1;
@@ -355,7 +412,7 @@ void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
         tinted.swatchSubKind = 0;
         tinted.tint = tint;
         tinted.alpha = 100;
-        if (colorNumber != 0) VKSetupTintColor(dataRec, &tinted);
+        if (colorNumber != 0) VKSetupTintColor(context_.model(), &tinted);
         colors->setObjectForKey(created.get(), tinted.colorID, 0, 0);
         match = created.get();
       }

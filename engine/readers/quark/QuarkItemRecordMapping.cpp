@@ -13,6 +13,7 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -33,12 +34,12 @@ uint64_t flag(bool on, int n) { return on ? (1ull << n) : 0; }
 
 }  // namespace
 
-void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *item) {
+void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (record == nullptr || item == nullptr || state == nullptr) return;
   VKPageItemRec &rec = item->record;
   const QuarkItemRecord &r = *record;
-  const int32_t version = fileManager_->formatVersion;
+  const int32_t version = context_.fileManager()->formatVersion;
   const int32_t shapeCode = rec.shapeCode;
   const bool lineShape = shapeCode >= 0 && shapeCode <= 4;
 
@@ -79,7 +80,7 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
   }
   if (rec.StrokeWeight != 0) {
     state->frameStyleCode = r.h16(kQFrameStyle);
-    rec.StrokeType = strokeTypeForLineStyle(state->frameStyleCode);
+    rec.StrokeType = context_.document.strokeTypeForLineStyle(state->frameStyleCode);
   } else {
     state->frameStyleCode = 0;
     rec.StrokeType = kVKSolidStrokeType;
@@ -108,10 +109,10 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
   const auto fixed = [](int64_t value) {
     return VKQuarkFixedToDouble(static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
   };
-  rec.geometricBounds = VKRect{fixed(raw[0]) + origin(positions[0]), fixed(raw[1]) + origin(positions[1]),
-                               fixed(raw[2]) + origin(positions[0]), fixed(raw[3]) + origin(positions[1])};
+  rec.geometricBounds = VKRect{fixed(raw[0]) + origin(context_.document.positions[0]), fixed(raw[1]) + origin(context_.document.positions[1]),
+                               fixed(raw[2]) + origin(context_.document.positions[0]), fixed(raw[3]) + origin(context_.document.positions[1])};
   rec.PathBoundingBox = rec.geometricBounds;
-  rec.StrokeAlignment = fileManager_->header8(111) == 0 ? 2 : 1;
+  rec.StrokeAlignment = context_.fileManager()->header8(111) == 0 ? 2 : 1;
   state->rotation = VKQuarkFixedToDouble(r.h32(kQRotation));
   state->skew = VKQuarkFixedToDouble(r.h32(kQSkew));
   const int32_t radius = static_cast<int32_t>(r.h32(kQCornerRadius2) / 2.0 + 0.5);
@@ -200,7 +201,7 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
       state->flags |= kQuarkItemTextOnPath;
       rec.itemFlags |= kVKPageItemTextOnPath;
       rec.ContentType = 2;
-      state->secondStoryId = VKNextObjectID(dataRec);
+      state->secondStoryId = VKNextObjectID(context_.model());
       rec.secondTextLink->values[2] = state->storyLinkRecordId;
       rec.storyLink.values[2] = 0;
       if (rec.EndCap > 2) rec.EndCap = 0;
@@ -211,14 +212,14 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
   if (rec.itemKind == 7 || (rec.itemKind >= 12 && rec.itemKind <= 15)) mapShapeItemRecord(record, item);
 }
 
-void QuarkDocument::mapShapeItemRecord(const QuarkItemRecord *, VKPageItem *item) {
+void QuarkItemRecordReader::mapShapeItemRecord(const QuarkItemRecord *, VKPageItem *item) {
   if (item == nullptr) return;
   VKPageItemRec &rec = item->record;
   if (rec.graphicContent) return;
   // The shape's picture values are read with its content; the box only
   // needs its picture record in place.
   rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-  VKInitPicBoxRecord(dataRec, &rec.graphicContent.get()->record);
+  VKInitPicBoxRecord(context_.model(), &rec.graphicContent.get()->record);
 }
 
 }  // namespace vkReader

@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -107,8 +108,8 @@ struct Swapper {
 
 }  // namespace
 
-void QuarkDocument::swapItemHeader(QuarkItemRecord *record) const {
-  const Swapper s{fileManager_, record->header.data()};
+void QuarkItemRecordReader::swapItemHeader(QuarkItemRecord *record) const {
+  const Swapper s{context_.fileManager(), record->header.data()};
   if (!s.active()) return;
   s.layout(kQItemFlags, kItemFlagsLayout);
   s.layout(kQItemFlags2, kItemFlags2Layout);
@@ -118,23 +119,23 @@ void QuarkDocument::swapItemHeader(QuarkItemRecord *record) const {
   for (int offset = 4; offset <= 32; offset += 4) s.s32(offset);
 }
 
-void QuarkDocument::swapStrokeRecord(uint8_t *record) const {
-  const Swapper s{fileManager_, record};
+void QuarkItemRecordReader::swapStrokeRecord(uint8_t *record) const {
+  const Swapper s{context_.fileManager(), record};
   if (!s.active()) return;
   for (int offset : {0, 8, 12, 32, 36}) s.s32(offset);
   for (int offset : {6, 16, 18, 40, 42}) s.s16(offset);
-  if (fileManager_->formatVersion < 2560) {
+  if (context_.fileManager()->formatVersion < 2560) {
     s.layout(4, kStrokeFlagsLayout);
   } else {
     s.s16(4);
   }
 }
 
-void QuarkDocument::swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlock) const {
+void QuarkItemRecordReader::swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlock) const {
   uint8_t *h = buffer + 4;
-  const Swapper s{fileManager_, h};
+  const Swapper s{context_.fileManager(), h};
   if (!s.active()) return;
-  const bool older = fileManager_->formatVersion < 2560;
+  const bool older = context_.fileManager()->formatVersion < 2560;
   if (older) {
     s.layout(0, kItemFlagsLayout);
   } else {
@@ -149,7 +150,7 @@ void QuarkDocument::swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlock) cons
     s.s16(34);
   }
   swapStrokeRecord(h + 38);
-  if (fileManager_->formatVersion >= 3584 && sideBlock != nullptr)
+  if (context_.fileManager()->formatVersion >= 3584 && sideBlock != nullptr)
     for (int side = 0; side < 4; ++side) swapStrokeRecord(sideBlock + side * kQuarkStrokeRecordSize);
   s.s32(94);
   for (int offset = 102; offset <= 122; offset += 4) s.s32(offset);
@@ -172,8 +173,8 @@ void QuarkDocument::swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlock) cons
   s.s16(188);
 }
 
-void QuarkDocument::readItemHeader2560(uint8_t *buffer, uint8_t *sideBlock) {
-  QuarkFileMgr *m = fileManager_;
+void QuarkItemRecordReader::readItemHeader2560(uint8_t *buffer, uint8_t *sideBlock) {
+  QuarkFileMgr *m = context_.fileManager();
   uint8_t *h = buffer + 4;
   m->readBytes(h, 2);
   m->readBytes(h + 2, 16);
@@ -204,7 +205,7 @@ void QuarkDocument::readItemHeader2560(uint8_t *buffer, uint8_t *sideBlock) {
   m->readBytes(h + 178, 24);
 }
 
-void QuarkDocument::mapStrokeRecord(QuarkSideStroke *side, const uint8_t *stroke) const {
+void QuarkItemRecordReader::mapStrokeRecord(QuarkSideStroke *side, const uint8_t *stroke) const {
   const int32_t width = load32(stroke);
   const uint8_t flags = stroke[4];
   const uint8_t flags2 = stroke[5];
@@ -213,7 +214,7 @@ void QuarkDocument::mapStrokeRecord(QuarkSideStroke *side, const uint8_t *stroke
   side->flags = static_cast<uint8_t>((flags & 0x7F) | ((flags2 & 1) << 7));
   if (width != 0) {
     side->style = style;
-    side->strokeType = strokeTypeForLineStyle(style);
+    side->strokeType = context_.document.strokeTypeForLineStyle(style);
   } else {
     side->style = 0;
     side->strokeType = kVKSolidStrokeType;
@@ -229,8 +230,8 @@ void QuarkDocument::mapStrokeRecord(QuarkSideStroke *side, const uint8_t *stroke
   side->last = (flags & 2) != 0 ? -1 : side->shade;
 }
 
-int32_t QuarkDocument::readItemHeader1792(QuarkItemRecord *record, VKPageItem *item) {
-  QuarkFileMgr *m = fileManager_;
+int32_t QuarkItemRecordReader::readItemHeader1792(QuarkItemRecord *record, VKPageItem *item) {
+  QuarkFileMgr *m = context_.fileManager();
   std::array<uint8_t, kQuarkHeaderBufferSize> buffer{};
   std::array<uint8_t, kQuarkSideBlockSize> side{};
   uint8_t *h = buffer.data() + 4;
@@ -302,8 +303,8 @@ int32_t QuarkDocument::readItemHeader1792(QuarkItemRecord *record, VKPageItem *i
   return 0;
 }
 
-int32_t QuarkDocument::readItemHeader(QuarkItemRecord *record, VKPageItem *item) {
-  QuarkFileMgr *m = fileManager_;
+int32_t QuarkItemRecordReader::readItemHeader(QuarkItemRecord *record, VKPageItem *item) {
+  QuarkFileMgr *m = context_.fileManager();
   const int32_t version = m->formatVersion;
   const bool library = m->isLibrary() || (m->documentSettings.readerFlags & kQuarkLibrary) != 0;
   if (version < 1280) {
@@ -336,8 +337,8 @@ int32_t QuarkDocument::readItemHeader(QuarkItemRecord *record, VKPageItem *item)
   return unmaskItemHeader(record, item);
 }
 
-int32_t QuarkDocument::unmaskItemHeader(QuarkItemRecord *record, VKPageItem *item) {
-  QuarkFileMgr *m = fileManager_;
+int32_t QuarkItemRecordReader::unmaskItemHeader(QuarkItemRecord *record, VKPageItem *item) {
+  QuarkFileMgr *m = context_.fileManager();
   const int32_t version = m->formatVersion;
   const bool newer = version >= 1280;
   auto mask = static_cast<uint16_t>(m->itemMask);
@@ -441,8 +442,8 @@ int32_t QuarkDocument::unmaskItemHeader(QuarkItemRecord *record, VKPageItem *ite
   return 0;
 }
 
-void QuarkDocument::swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind) const {
-  const Swapper h{fileManager_, record->header.data()};
+void QuarkItemRecordReader::swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind) const {
+  const Swapper h{context_.fileManager(), record->header.data()};
   if (!h.active()) return;
   for (int offset : {44, 48, 56, 64, 72, 76, 80, 84, 88, 92, 104, 108, 112, 116, 120, 124, 128, 132, 136, 144})
     h.s32(offset);
@@ -450,7 +451,7 @@ void QuarkDocument::swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind
   h.layout(60, kFrameFlagsLayout);
   h.layout(140, kTrapLayout);
   h.layout(142, kTrap2Layout);
-  const Swapper t{fileManager_, record->type.data()};
+  const Swapper t{context_.fileManager(), record->type.data()};
   if (itemKind == 3) {
     for (int offset : {0, 8, 12, 16, 20, 24, 28, 32, 40, 44, 48, 52, 56}) t.s32(offset);
     t.layout(6, kTextFlagsLayout);
@@ -470,10 +471,10 @@ void QuarkDocument::swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind
   }
 }
 
-void QuarkDocument::swapItemTypeRecord1792(uint8_t *buffer, int32_t boxKind) const {
-  const Swapper s{fileManager_, buffer};
+void QuarkItemRecordReader::swapItemTypeRecord1792(uint8_t *buffer, int32_t boxKind) const {
+  const Swapper s{context_.fileManager(), buffer};
   if (!s.active()) return;
-  const bool older = fileManager_->formatVersion < 2560;
+  const bool older = context_.fileManager()->formatVersion < 2560;
   if (boxKind == 3) {
     for (int offset : {0, 8, 12, 16, 20, 24, 28, 32, 40, 44, 48, 52, 56}) s.s32(offset);
     if (older) {
@@ -502,8 +503,8 @@ void QuarkDocument::swapItemTypeRecord1792(uint8_t *buffer, int32_t boxKind) con
   }
 }
 
-int32_t QuarkDocument::readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind) {
-  QuarkFileMgr *m = fileManager_;
+int32_t QuarkItemRecordReader::readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind) {
+  QuarkFileMgr *m = context_.fileManager();
   switch (boxKind) {
     case 0: return 1;
     case 4:
@@ -534,8 +535,8 @@ int32_t QuarkDocument::readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind) 
   }
 }
 
-int32_t QuarkDocument::readItemTypeRecord1792(QuarkItemRecord *record, int32_t boxKind) {
-  QuarkFileMgr *m = fileManager_;
+int32_t QuarkItemRecordReader::readItemTypeRecord1792(QuarkItemRecord *record, int32_t boxKind) {
+  QuarkFileMgr *m = context_.fileManager();
   std::array<uint8_t, kQuarkItemTypeSize> buffer{};
   if (m->formatVersion < 2560) {
     if (m->isLibrary() || (m->documentSettings.readerFlags & kQuarkLibrary) != 0) {
@@ -584,8 +585,8 @@ int32_t QuarkDocument::readItemTypeRecord1792(QuarkItemRecord *record, int32_t b
   return 0;
 }
 
-int32_t QuarkDocument::readItemTypeRecord(QuarkItemRecord *record, VKPageItem *item) {
-  QuarkFileMgr *m = fileManager_;
+int32_t QuarkItemRecordReader::readItemTypeRecord(QuarkItemRecord *record, VKPageItem *item) {
+  QuarkFileMgr *m = context_.fileManager();
   const int32_t version = m->formatVersion;
   const bool library = m->isLibrary() || (m->documentSettings.readerFlags & kQuarkLibrary) != 0;
   const int32_t kind = item != nullptr ? item->record.itemKind : 0;

@@ -28,6 +28,7 @@
 #include "engine/images/VKImageSettings.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkExtensionWalk.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -132,8 +133,8 @@ std::string entryText(const Entry &e, int64_t at) {
 
 }  // namespace
 
-int32_t QuarkDocument::readItemExtensionData(QuarkItemRecord *record, VKPageItem *item) {
-  QuarkFileMgr *m = fileManager_;
+int32_t QuarkItemRecordReader::readItemExtensionData(QuarkItemRecord *record, VKPageItem *item) {
+  QuarkFileMgr *m = context_.fileManager();
   QuarkItemState *state = VKQuarkItemState(item);
   const int32_t version = m->formatVersion;
   m->readDataRecord(nullptr);
@@ -164,15 +165,15 @@ int32_t QuarkDocument::readItemExtensionData(QuarkItemRecord *record, VKPageItem
     if (is(kBDA2)) {
       record->setH16(kQItemFlags, static_cast<int16_t>(record->hu16(kQItemFlags) | 1u));
     } else if (is(kQLY1)) {
-      if (version >= 1280 && dataRec != nullptr && dataRec->layers != nullptr) {
+      if (version >= 1280 && context_.model() != nullptr && context_.model()->layers != nullptr) {
         e.s16(0);
         e.s16(2);
         const int32_t number = e.i16(0);
         state->layerIndex = number;
         const auto swappedNumber = static_cast<int32_t>(static_cast<int16_t>(
             static_cast<uint16_t>((static_cast<uint16_t>(number) >> 8) | (static_cast<uint16_t>(number) << 8))));
-        for (int64_t k = 0; k < dataRec->layers->count(); ++k) {
-          auto *layer = dynamic_cast<VKDocLayer *>(dataRec->layers->objectAtIndex(k));
+        for (int64_t k = 0; k < context_.model()->layers->count(); ++k) {
+          auto *layer = dynamic_cast<VKDocLayer *>(context_.model()->layers->objectAtIndex(k));
           if (layer == nullptr) continue;
           if (layer->record.nativeValues[0] == number) break;
           if (layer->record.nativeValues[0] == swappedNumber) {
@@ -221,7 +222,7 @@ int32_t QuarkDocument::readItemExtensionData(QuarkItemRecord *record, VKPageItem
     } else if (is(kXQST) || is(kXQBK)) {
       state->secondFlags |= kQuarkItemFillBlend;
       if (version >= 3072) {
-        if (swapBlendEntry(e.data, L) != 0) state->secondFlags |= is(kXQST) ? kQuarkItemFrameBlend : kQuarkItemFillBlendNew;
+        if (context_.document.swatches.swapBlendEntry(e.data, L) != 0) state->secondFlags |= is(kXQST) ? kQuarkItemFrameBlend : kQuarkItemFillBlendNew;
       } else if (version < 1792) {
         for (int at : {4, 6, 8, 10}) e.v16(at);
         for (int at : {12, 16, 20}) e.v32(at);
@@ -316,13 +317,13 @@ int32_t QuarkDocument::readItemExtensionData(QuarkItemRecord *record, VKPageItem
   return 0;
 }
 
-void QuarkDocument::readPictureNameEntry(uint8_t *data, int64_t length, VKPageItem *item) {
+void QuarkItemRecordReader::readPictureNameEntry(uint8_t *data, int64_t length, VKPageItem *item) {
   if (item == nullptr || data == nullptr) return;
-  const Entry e{fileManager_, data, length};
+  const Entry e{context_.fileManager(), data, length};
   VKRef<VKString> name;
-  if (fileManager_->formatVersion < 2048) {
+  if (context_.fileManager()->formatVersion < 2048) {
     if (!e.has(12, 1)) return;
-    if (fileManager_->byteOrder == kVKQuarkBigEndian) {
+    if (context_.fileManager()->byteOrder == kVKQuarkBigEndian) {
       terminatePascal(e, 12);
       name = VKRef<VKString>::adopt(new VKString(entryText(e, 12).c_str()));
     } else {
@@ -336,7 +337,7 @@ void QuarkDocument::readPictureNameEntry(uint8_t *data, int64_t length, VKPageIt
     auto *units = reinterpret_cast<uint16_t *>(data + 14);
     std::vector<char16_t> text(static_cast<size_t>(count));
     std::memcpy(text.data(), units, static_cast<size_t>(count) * 2);
-    if (fileManager_->secondByteOrder != kVKQuarkLittleEndian) {
+    if (context_.fileManager()->secondByteOrder != kVKQuarkLittleEndian) {
       for (char16_t &unit : text) unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
       std::memcpy(units, text.data(), static_cast<size_t>(count) * 2);
     }
@@ -345,15 +346,15 @@ void QuarkDocument::readPictureNameEntry(uint8_t *data, int64_t length, VKPageIt
   VKPageItemRec &rec = item->record;
   if (!rec.graphicContent) {
     rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-    VKInitPicBoxRecord(dataRec, &rec.graphicContent.get()->record);
+    VKInitPicBoxRecord(context_.model(), &rec.graphicContent.get()->record);
   }
   rec.graphicContent.get()->record.Name = name;
 }
 
-void QuarkDocument::readSpreadsheetLink(uint8_t *data, int64_t length, VKPageItem *item) {
+void QuarkItemRecordReader::readSpreadsheetLink(uint8_t *data, int64_t length, VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || data == nullptr || length < 5) return;
-  QuarkFileMgr *m = fileManager_;
+  QuarkFileMgr *m = context_.fileManager();
   const bool convert = m->secondByteOrder != kVKQuarkLittleEndian;
   int64_t at = 5;
   std::u16string strings[3];
@@ -385,9 +386,9 @@ void QuarkDocument::readSpreadsheetLink(uint8_t *data, int64_t length, VKPageIte
 
   auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   VKLinkFileInfoRec &info = link.get()->record;
-  VKInitLinkFileInfoRecord(dataRec, &info);
+  VKInitLinkFileInfoRecord(context_.model(), &info);
   info.linkKind = 1;
-  info.Self = VKNextObjectID(dataRec);
+  info.Self = VKNextObjectID(context_.model());
   info.fileType = 0;
   info.LinkClientID = 257;
   info.LinkClassID = 35906;
@@ -414,7 +415,7 @@ void QuarkDocument::readSpreadsheetLink(uint8_t *data, int64_t length, VKPageIte
     const size_t count = std::min<size_t>(strings[2].size(), 1024);
     found.count = static_cast<uint32_t>(count);
     std::copy(strings[2].begin(), strings[2].begin() + static_cast<std::ptrdiff_t>(count), found.units);
-    if (VKLocateLinkedFile(sourcePath, &found)) {
+    if (VKLocateLinkedFile(context_.document.sourcePath, &found)) {
       info.LinkResourceURI = VKRef<VKString>::adopt(new VKString(found.units, found.count));
       if (const char *text = info.LinkResourceURI.get()->cString()) path = text;
       exists = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);

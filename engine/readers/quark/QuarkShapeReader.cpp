@@ -14,6 +14,7 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -33,8 +34,8 @@ int64_t padded(int64_t count) { return (count + 3) / 4 * 4; }
 
 }  // namespace
 
-void QuarkDocument::swapShapeData(uint8_t *record, int64_t length) const {
-  if (record == nullptr || fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+void QuarkShapeReader::swapShapeData(uint8_t *record, int64_t length) const {
+  if (record == nullptr || context_.fileManager() == nullptr || context_.fileManager()->byteOrder == kVKQuarkLittleEndian) return;
   if (length < kRecordHeader) return;
   auto r16 = [&](int64_t at) { std::reverse(record + at, record + at + 2); };
   auto r32 = [&](int64_t at) { std::reverse(record + at, record + at + 4); };
@@ -71,8 +72,8 @@ void QuarkDocument::swapShapeData(uint8_t *record, int64_t length) const {
   }
 }
 
-int32_t QuarkDocument::readShapeRecord2560(VKRef<VKData> *out) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkShapeReader::readShapeRecord2560(VKRef<VKData> *out) {
+  QuarkFileMgr *manager = context_.fileManager();
   *out = VKRef<VKData>();
   std::vector<uint8_t> bytes;
   // Large pieces never grow the buffer past what the file still holds.
@@ -120,7 +121,7 @@ int32_t QuarkDocument::readShapeRecord2560(VKRef<VKData> *out) {
   return 0;
 }
 
-void QuarkDocument::computeShapeBounds(VKShape *shape) {
+void QuarkShapeReader::computeShapeBounds(VKShape *shape) {
   if (shape == nullptr) return;
   VKShapeRec &rec = shape->record;
   VKRect bounds{2147483647.0, 2147483647.0, -2147483647.0, -2147483647.0};
@@ -150,8 +151,8 @@ void QuarkDocument::computeShapeBounds(VKShape *shape) {
   rec.bounds = bounds;
 }
 
-void QuarkDocument::readShapeData(VKRef<VKShape> *slot) {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
+  QuarkFileMgr *manager = context_.fileManager();
   VKRef<VKData> record;
   if (manager->formatVersion < 2560) {
     *slot = VKRef<VKShape>();
@@ -167,8 +168,8 @@ void QuarkDocument::readShapeData(VKRef<VKShape> *slot) {
   const int64_t length = record.get()->length();
   swapShapeData(bytes, length);
 
-  const double dy = positions[0];
-  const double dx = positions[1];
+  const double dy = context_.document.positions[0];
+  const double dx = context_.document.positions[1];
   auto fixed = [&](int64_t at) { return VKQuarkFixedToDouble(load32(bytes + at)); };
   auto shape = VKRef<VKShape>::adopt(new VKShape());
   VKShapeRec &rec = shape.get()->record;

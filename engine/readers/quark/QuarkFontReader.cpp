@@ -15,6 +15,7 @@
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkText.h"
 
@@ -55,7 +56,8 @@ std::unordered_map<std::string, VKFontFamily *> familiesByName(VKBinaryDict *fam
   std::unordered_map<std::string, VKFontFamily *> byName;
   for (int64_t index = 0; index < families->count(); ++index) {
     auto *family = static_cast<VKFontFamily *>(families->objectAtIndex(index));
-    if (family != nullptr && family->record.Name) byName.emplace(family->record.Name.get()->cString(), family);
+    if (family != nullptr && family->record.Name)
+      byName.emplace(family->record.Name.get()->cString(), family);
   }
   return byName;
 }
@@ -91,8 +93,8 @@ VKRef<VKString> text(const std::string &value) {
 
 }  // namespace
 
-void QuarkDocument::readFontList() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkFontReader::readFontList() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
@@ -103,7 +105,7 @@ void QuarkDocument::readFontList() {
   uint16_t countWord = 0;
   if (!cursor.read16(&countWord)) return;
   const int32_t count = static_cast<int16_t>(countWord);
-  fontList = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 0, 64));
+  fontList_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 0, 64));
 
   const int32_t version = manager->formatVersion;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
@@ -117,14 +119,14 @@ void QuarkDocument::readFontList() {
       return VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(bytes), n));
     }
     return VKRef<VKString>::adopt(
-        VKQuarkTextToString(this, bytes, n, version >= 1024 ? 0 : scriptEncoding));
+        VKQuarkTextToString(&context_.document, bytes, n, version >= 1024 ? 0 : scriptEncoding));
   };
 
   for (int32_t entry = 0; entry < count; ++entry) {
     uint16_t id = 0;
     if (!cursor.read16(&id)) break;
     auto font = VKRef<VKQuarkFontData>::adopt(new VKQuarkFontData());
-    int32_t fontId = id != 0 ? id : VKNextObjectID(dataRec);
+    int32_t fontId = id != 0 ? id : VKNextObjectID(context_.model());
     font.get()->familyId = font.get()->fileFontId = fontId;
 
     if (version >= 2048) {
@@ -160,9 +162,9 @@ void QuarkDocument::readFontList() {
     font.get()->fontName = nameFromBytes(bytes, n);
 
     if (font.get()->fontName.get()->isEqualToCString("Helvetica")) {
-      helveticaFontId = font.get()->familyId;
+      helveticaFontId_ = font.get()->familyId;
     } else if (font.get()->fontName.get()->isEqualToCString("Times")) {
-      timesFontId = font.get()->familyId;
+      timesFontId_ = font.get()->familyId;
     }
     if (isEmpty(font.get()->displayName.get()))
       font.get()->displayName = unknownName(&unknownFirst);
@@ -171,12 +173,12 @@ void QuarkDocument::readFontList() {
         hasExtensionPrefix(font.get()->displayName.get())) {
       manager->documentSettings.readerFlags |= kQuarkExtensionFontNames;
     }
-    fontList.get()->setObjectForKey(font.get(), font.get()->familyId, 0, 0);
+    fontList_.get()->setObjectForKey(font.get(), font.get()->familyId, 0, 0);
   }
 }
 
-void QuarkDocument::readFontNameTable() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkFontReader::readFontNameTable() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
@@ -208,26 +210,27 @@ void QuarkDocument::readFontNameTable() {
     }
     if (!complete) break;
     auto *font =
-        fontList ? static_cast<VKQuarkFontData *>(fontList.get()->objectForKey(id)) : nullptr;
+        fontList_ ? static_cast<VKQuarkFontData *>(fontList_.get()->objectForKey(id)) : nullptr;
     entry.scriptCode = font != nullptr ? font->scriptCode : manager->defaultScriptCode;
     if (font != nullptr) font->nameTable = entry;
   }
 }
 
-void QuarkDocument::buildFontFamilies() {
-  if (dataRec->fontFamilies == nullptr) dataRec->fontFamilies = new VKBinaryDict(64, 64);
-  if (!fontList) return;
-  VKBinaryDict *families = dataRec->fontFamilies;
+void QuarkFontReader::buildFontFamilies() {
+  if (context_.model()->fontFamilies == nullptr)
+    context_.model()->fontFamilies = new VKBinaryDict(64, 64);
+  if (!fontList_) return;
+  VKBinaryDict *families = context_.model()->fontFamilies;
   std::unordered_map<std::string, VKFontFamily *> byName = familiesByName(families);
-  for (int64_t index = 0; index < fontList.get()->count(); ++index) {
-    auto *font = static_cast<VKQuarkFontData *>(fontList.get()->objectAtIndex(index));
+  for (int64_t index = 0; index < fontList_.get()->count(); ++index) {
+    auto *font = static_cast<VKQuarkFontData *>(fontList_.get()->objectAtIndex(index));
     if (font == nullptr || isEmpty(font->fontName.get())) continue;
     const std::string familyName = familyOfFontName(font->fontName.get());
     VKFontFamily *&family = byName[familyName];
     if (family == nullptr) {
       auto created = VKRef<VKFontFamily>::adopt(new VKFontFamily());
       family = created.get();
-      family->record.Self = family->record.secondID = VKNextObjectID(dataRec);
+      family->record.Self = family->record.secondID = VKNextObjectID(context_.model());
       family->record.writingScript = font->scriptCode;
       family->record.Name = text(familyName);
       family->record.strings[0] = text(familyName);
@@ -268,40 +271,41 @@ void QuarkDocument::buildFontFamilies() {
       VKFontFamilyAddFont(family, style.get());
     }
   }
-  VKResolveStyleFonts(dataRec);
+  VKResolveStyleFonts(context_.model());
 }
 
-void QuarkDocument::storeCharacterFont(int32_t font, uint16_t typeStyle, VKCharAttribs *attributes,
-                                       QuarkCharacterExtras *extras) const {
-  if (font == 20 && timesFontId != 0) font = timesFontId;
-  if (font == 21 && helveticaFontId != 0) font = helveticaFontId;
+void QuarkFontReader::storeCharacterFont(int32_t font, uint16_t typeStyle,
+                                         VKCharAttribs *attributes,
+                                         QuarkCharacterExtras *extras) const {
+  if (font == 20 && timesFontId_ != 0) font = timesFontId_;
+  if (font == 21 && helveticaFontId_ != 0) font = helveticaFontId_;
   extras->quarkFontIndex = font;
   attributes->appliedFont = mapFontIndex(font);
   extras->typeStyle = typeStyle;
 }
 
-int32_t QuarkDocument::mapFontIndex(int32_t fileFontId) const {
-  if (!fontList) return fileFontId;
-  auto *font = static_cast<VKQuarkFontData *>(fontList.get()->objectForKey(fileFontId));
+int32_t QuarkFontReader::mapFontIndex(int32_t fileFontId) const {
+  if (!fontList_) return fileFontId;
+  auto *font = static_cast<VKQuarkFontData *>(fontList_.get()->objectForKey(fileFontId));
   return font != nullptr && font->fileFontId == fileFontId ? font->familyId : fileFontId;
 }
 
-int32_t QuarkDocument::fontScriptCode(int32_t fileFontId) const {
-  if (!fontList) return fileFontId;
-  auto *font = static_cast<VKQuarkFontData *>(fontList.get()->objectForKey(fileFontId));
+int32_t QuarkFontReader::fontScriptCode(int32_t fileFontId) const {
+  if (!fontList_) return fileFontId;
+  auto *font = static_cast<VKQuarkFontData *>(fontList_.get()->objectForKey(fileFontId));
   if (font != nullptr && font->fileFontId == fileFontId) return font->scriptCode;
-  return fileManager_ != nullptr ? fileManager_->defaultScriptCode : 0;
+  return context_.fileManager() != nullptr ? context_.fileManager()->defaultScriptCode : 0;
 }
 
-void QuarkDocument::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterExtras *extras) {
+void QuarkFontReader::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterExtras *extras) {
   if (attributes == nullptr || extras == nullptr) return;
   // The class is the bold (0x1) and italic (0x2) bits alone: the bits above
   // them are underline and outline, which must not turn bold or italic text
   // regular.
   const int styleClass = static_cast<int>(extras->typeStyle & 0x3);
-  auto *family = dataRec->fontFamilies != nullptr
+  auto *family = context_.model()->fontFamilies != nullptr
                      ? static_cast<VKFontFamily *>(
-                           dataRec->fontFamilies->objectForKey(attributes->appliedFont))
+                           context_.model()->fontFamilies->objectForKey(attributes->appliedFont))
                      : nullptr;
   VKArray *styles = family != nullptr ? family->record.fonts.get() : nullptr;
   // The model's families keep no style-flag word of their own.
@@ -311,8 +315,8 @@ void QuarkDocument::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterEx
   if (family != nullptr && styles == nullptr) extras->typeStyle |= familyFlags;
   if (!fallback) {
     VKQuarkFontData *entry = nullptr;
-    for (int64_t index = 0; fontList && index < fontList.get()->count(); ++index) {
-      auto *font = static_cast<VKQuarkFontData *>(fontList.get()->objectAtIndex(index));
+    for (int64_t index = 0; fontList_ && index < fontList_.get()->count(); ++index) {
+      auto *font = static_cast<VKQuarkFontData *>(fontList_.get()->objectAtIndex(index));
       if (font != nullptr && font->fileFontId == extras->quarkFontIndex) {
         entry = font;
         break;
