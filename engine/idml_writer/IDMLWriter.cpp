@@ -10,7 +10,10 @@
 
 IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
                        VKAppPreferences *preferences)
-    : document(document), documentData(document ? document->dataRec : nullptr) {
+    : IDMLPartWriter(sharedContext) {
+  sharedContext.document = document;
+  sharedContext.documentData = document ? document->dataRec : nullptr;
+  sharedContext.writer = this;
   if (preferences) {
     appPreferences = VKRef<VKAppPreferences>::retain(preferences);
   } else {
@@ -18,11 +21,11 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
         VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
   }
   if (targetVersion == 0) {
-    this->targetVersion = kIDMLVersionDefault;
+    sharedContext.targetVersion = kIDMLVersionDefault;
   } else if (targetVersion < kIDMLVersionLowest) {
-    this->targetVersion = kIDMLVersionLowest;
+    sharedContext.targetVersion = kIDMLVersionLowest;
   } else {
-    this->targetVersion = targetVersion;
+    sharedContext.targetVersion = targetVersion;
   }
 }
 

@@ -1,21 +1,18 @@
 #pragma once
 
 // Writes an engine document as an IDML package. One writer serves one
-// package: every part writer shares its fields, and every byte of every part
-// goes through the output primitives below, which hand it to the writer's
-// IDMLOutput (output/IDMLOutput.h); that buffers the open entry's output in
+// package and conducts it: it owns the shared context (IDMLWriterContext) and
+// calls the part writers in the fixed order of the package. Every byte of
+// every part goes through the output primitives of IDMLPartWriter, which hand
+// it to the context's IDMLOutput; that buffers the open entry's output in
 // blocks of 4096 bytes.
-//
-// The primitives do not escape: a value handed to them must already be XML
-// text (VKEscapeIDMLString, VKEscapeIDMLName). Only writeEscapedAttribute
-// escapes by itself. No control byte other than tab, line feed and carriage
-// return ever reaches an entry.
 //
 // Write errors are sticky: the first failing stream write of an entry is kept
 // in the output's writeStatus, and the entry's final flush reports it, so a
 // part that lost bytes never counts as written.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +21,8 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
-#include "engine/idml_writer/output/IDMLOutput.h"
+#include "engine/idml_writer/IDMLWriterContext.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
@@ -92,10 +90,6 @@ constexpr int32_t kIDMLStatusCancelled = -2;
 // builds give the later one a Self of its own).
 constexpr int32_t kIDMLStatusDuplicateSelf = -3;
 
-// The InDesign version codes the writer knows: major x 256 + 16 x minor.
-constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
-constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
-
 // Room for an XMP packet id: 31 characters and a 0.
 constexpr int kIDMLPacketIdSize = 32;
 constexpr int kIDMLElementNameSize = 36;
@@ -106,7 +100,13 @@ constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
 // when flagged), URL, or external page for any other kind.
 const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record);
 
-class IDMLWriter : public VKObject {
+// Owns the context its part writers share; a base, so that the context is
+// made before them.
+struct IDMLWriterContextOwner {
+  IDMLWriterContext sharedContext;
+};
+
+class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLPartWriter {
  public:
   // document is borrowed and its data record read from it; preferences is
   // retained, or made when null. A target version of 0 means
@@ -131,103 +131,11 @@ class IDMLWriter : public VKObject {
   int32_t writeCreatorStamp();
   int32_t writeCreatorStampContent();
 
-  // Byte level. The status of writeChar, writeString, writeBlock, flush,
-  // writeNumber and indent: kIDMLStatusCannotCreate without an entry stream,
-  // otherwise 0 or the stream's failure.
-  int32_t writeChar(uint8_t byte);
-  // Stops at the first failure; null writes nothing.
-  int32_t writeString(const char *text);
-  int32_t writeString(const std::string &text);
-  // Every byte through writeChar whatever each gives.
-  int32_t writeBytes(const void *bytes, int64_t count);
-  // Flushes, then hands the bytes over in one write with control bytes
-  // turned into spaces; the caller's bytes are not changed.
-  int32_t writeBlock(const void *bytes, int64_t count);
-  // Hands the buffered bytes to the stream; the sticky failure of the entry
-  // when one happened.
-  int32_t flush();
-  int32_t writeNumber(double value);
 
-  // Attributes: a space, the name, "=" and the value in double quotes.
-  // Each gives 0.
-  int32_t beginAttribute(const char *name);
-  // A null name writes the bare value; a null value an empty one.
-  int32_t writeAttribute(const char *name, const char *value);
-  int32_t writeAttribute(const char *name, const std::string &value);
-  int32_t writeNameAttribute(const char *name, const char *value);
-  int32_t writeStringAttribute(const char *name, const char *value);
-  // "$ID/" in front of a non-null value.
-  int32_t writeBuiltinNameAttribute(const char *name, const char *value);
-  // The string escaped with the flags (VKEscapeIDMLString).
-  int32_t writeEscapedAttribute(const char *name, VKString *value, uint32_t flags);
-  int32_t writeBoolAttribute(const char *name, int value);
-  int32_t writeIntAttribute(const char *name, int32_t value);
-  int32_t writeIntegerAttribute(const char *name, int32_t value);
-  // Numbers separated by one space; nothing at all for null numbers.
-  int32_t writeNumberListAttribute(const char *name, const double *numbers, int32_t count);
-  int32_t writeNumberAttribute(const char *name, double value);
-  int32_t writePointAttribute(const char *name, double x, double y);
-  // The four numbers in the record's order.
-  int32_t writeBoundsAttribute(const char *name, const VKRect *bounds);
-  // An empty element with the rectangle's Left, Top, Right and Bottom
-  // (PathBoundingBox, GraphicBounds).
-  int32_t writeRectElement(const char *name, const VKRect &rect);
-  // Normalises the caller's matrix first (six zeros become the identity).
-  int32_t writeTransformAttribute(const char *name, VKMatrix *matrix);
-  int32_t writeObjectRefAttribute(const char *name, int32_t objectID);
-  // An unknown table or value still writes the attribute, empty.
-  int32_t writeEnumAttribute(const char *name, int32_t table, int32_t value);
-  // Attributes from an attribute dictionary: the number (0 when absent); the
-  // point (0 0 when absent or not a point); a corner option or radius from
-  // id, else from fallbackID (0: none), nothing when neither is present.
-  int32_t writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes, int32_t id);
-  int32_t writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes, int32_t id);
-  int32_t writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes, int32_t id,
-                                     int32_t fallbackID);
-  int32_t writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes, int32_t id,
-                                     int32_t fallbackID);
 
-  // Elements.
-  // Sets depth to level and writes that many tabs.
-  int32_t indent(int32_t level);
-  int32_t beginElement(const char *name);
-  // ">" or " />", and a line break.
-  int32_t closeTag(bool selfClosing);
-  int32_t writeSpaceBeforeSelfClose();
-  int32_t endElement(const char *name);
-  int32_t beginProperties();
-  int32_t endProperties();
-  int32_t beginPackageElement(const char *name);
-  // No line break: the last byte of a part is ">".
-  int32_t endPackageElement(const char *name);
-  // Decimal below 16, lower-case hexadecimal from 16 on.
-  int32_t writeACEInstruction(int32_t code);
-  int32_t writeXMLDeclaration();
-  int32_t writePackageNamespace();
 
-  // Typed children of a Properties element; each ends with a line break.
-  int32_t writeLongProperty(const char *name, int32_t value);
-  int32_t writeEnumProperty(const char *name, int32_t table, int32_t value);
-  int32_t writeFileProperty(const char *name, const char *text);
-  int32_t writeObjectProperty(const char *name, const char *text);
-  int32_t writeStringProperty(const char *name, const char *text, bool builtIn);
-  int32_t writeUnitProperty(const char *name, double value);
-  int32_t writeUnitListProperty(const char *name, const VKRect *bounds);
-  // A paragraph's tab stops (VKTabStopRec elements) as a "TabList" list of
-  // records at the current depth; null or no stops write the list empty.
-  int32_t writeTabListProperty(const VKData *tabs);
-  // A user-interface colour: its enumeration name or, for an added stock
-  // colour, its red, green and blue.
-  int32_t writeColorProperty(const char *name, int32_t colorID);
 
-  // Base64 text of the bytes as CDATA element content or as an attribute
-  // value after "name=" (the caller writes the space before it).
-  int32_t writeBase64Data(const char *name, const void *bytes, int64_t count, bool asCDATA);
 
-  // prefix + the id in lower-case hexadecimal. With a non-empty prefix an id
-  // of 0 is replaced by a fresh object id of the document.
-  std::string makeObjectRef(int32_t objectID, const char *prefix);
-  int32_t writeObjectRef(int32_t objectID);
 
   // Package entries.
   int32_t writeMimetype();
@@ -461,8 +369,6 @@ class IDMLWriter : public VKObject {
   // designmap.xml and the resource parts written with it.
   int32_t writeDesignmapBody();
   int32_t writeAidInstruction();
-  // The packaging namespace and the DOMVersion attribute of a root element.
-  int32_t writeNamespaceAndDOMVersion();
   // The Document start tag: namespace, DOMVersion, Self, StoryList, Name,
   // ZeroPoint, ActiveLayer and the colour settings.
   int32_t writeDocumentStart();
@@ -702,8 +608,6 @@ class IDMLWriter : public VKObject {
   int32_t writeTrapPresets();
 
   // Shared fields of the part writers.
-  vkReader::VKDocument *document = nullptr;   // borrowed
-  VKDocumentDataRec *documentData = nullptr;  // borrowed
   VKRef<VKAppPreferences> appPreferences;
   VKRef<VKFilePath> outputFolder;
   VKRef<VKFilePath> packagePath;
@@ -711,16 +615,6 @@ class IDMLWriter : public VKObject {
   VKRef<VKZipArchive> archive;
   // The image files of the package being written; none outside writePackage.
   std::unique_ptr<VKImageFileSession> imageFiles;
-  // The Self values written into the package so far, and the first one
-  // written twice (empty: none).
-  std::unordered_set<std::string> writtenSelves;
-  std::string duplicateSelf;
-  // Set while the element begun last is an XML structure element.
-  bool inXMLStructureElement = false;
-  int32_t targetVersion = kIDMLVersionDefault;
-  // The open entry's stream and buffer, and the entry's sticky write status.
-  IDMLOutput output;
-  int32_t depth = 0;
   // Written as the text of Content markers and as the XMP begin value.
   uint32_t contentMarker = kIDMLDefaultContentMarker;
   char xmpPacketId[kIDMLPacketIdSize] = {};
@@ -792,9 +686,6 @@ class IDMLWriter : public VKObject {
       rangeAttributeBytes;
   std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
   std::string rangeStyleScratch;
-  // Bytes written once and written again as they are, with the depth they
-  // leave.
-  using RecordedBytes = std::pair<std::string, int32_t>;
   // The ObjectExportOption bytes of items without options, by target
   // version (high half) and depth.
   std::unordered_map<int64_t, RecordedBytes> defaultExportOptionBytes;
@@ -814,22 +705,6 @@ class IDMLWriter : public VKObject {
     size_t operator()(const TextWrapStartKey &key) const;
   };
   std::unordered_map<TextWrapStartKey, RecordedBytes, TextWrapStartKeyHash> textWrapStartBytes;
-  // Writes the bytes kept under key, else what write() writes, kept under
-  // key with the depth it leaves.
-  template <typename Map, typename Write>
-  void writeRecordedOnce(Map &kept, const typename Map::key_type &key, Write write) {
-    auto [found, added] = kept.try_emplace(key);
-    if (added) {
-      {
-        IDMLOutput::Recording recording(output, found->second.first);
-        write();
-      }
-      found->second.second = depth;
-    } else {
-      output.writeRecorded(found->second.first);
-      depth = found->second.second;
-    }
-  }
   // The attribute names of a graphic element's schema, each once, in order.
   std::unordered_map<const VKIDMLSchemaEntry *, std::vector<std::string_view>>
       graphicAttributeNames;
@@ -859,8 +734,7 @@ class IDMLWriter : public VKObject {
   // Opens the entry folder/fileName (no folder for null), runs content and
   // flushes; the entry's status.
   int32_t writePackageEntry(const char *folder, const char *fileName, bool deflated,
-                            int32_t (IDMLWriter::*content)());
-  int32_t writeColorList(const char *name, const VKObject *stockColor);
+                            const std::function<int32_t()> &content);
   // A text default the document does not set: the ones with defaults of
   // their own.
   void writeMissingTextDefault(int32_t key, const char *name);

@@ -24,7 +24,7 @@ bool hasText(const VKString *text) { return text != nullptr && text->length() > 
 }  // namespace
 
 int32_t IDMLWriter::writeDesignmap() {
-  return writePackageEntry(nullptr, "designmap.xml", true, &IDMLWriter::writeDesignmapBody);
+  return writePackageEntry(nullptr, "designmap.xml", true, [this] { return writeDesignmapBody(); });
 }
 
 int32_t IDMLWriter::writeDesignmapBody() {

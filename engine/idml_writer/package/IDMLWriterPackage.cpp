@@ -86,8 +86,8 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
 int32_t IDMLWriter::writePackage() {
   VKResetExtractedImageCounter();
   stampDocumentVersion(documentData);
-  writtenSelves.clear();
-  duplicateSelf.clear();
+  context.writtenSelves.clear();
+  context.duplicateSelf.clear();
   if (!packagePath || packagePath->UTF8String() == nullptr) return kIDMLStatusCannotCreate;
 
   const std::string finalName = packagePath->UTF8String();
@@ -128,8 +128,8 @@ int32_t IDMLWriter::writePackage() {
     if (status == 0) writeCreatorStamp();
   }
 #ifndef NDEBUG
-  if (status == 0 && !duplicateSelf.empty()) {
-    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n", duplicateSelf.c_str(),
+  if (status == 0 && !context.duplicateSelf.empty()) {
+    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n", context.duplicateSelf.c_str(),
                  finalName.c_str());
     status = kIDMLStatusDuplicateSelf;
   }
@@ -180,7 +180,7 @@ void IDMLWriter::stampDocumentVersion(VKDocumentDataRec *record) {
 }
 
 int32_t IDMLWriter::writeCreatorStamp() {
-  return writePackageEntry(nullptr, "idmlcreator", true, &IDMLWriter::writeCreatorStampContent);
+  return writePackageEntry(nullptr, "idmlcreator", true, [this] { return writeCreatorStampContent(); });
 }
 
 int32_t IDMLWriter::writeCreatorStampContent() {

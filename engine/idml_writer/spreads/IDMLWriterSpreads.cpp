@@ -112,9 +112,9 @@ int32_t IDMLWriter::writeSpreadParts(const VKBinaryDict *spreads, const char *fo
                                               spread->record.Self);
     // A part that cannot be made fails the package: a package that lacks a
     // part its designmap names would not open.
-    status = writePackageEntry(folder, fileName.c_str(), true,
-                               master ? &IDMLWriter::writeMasterSpreadPart
-                                      : &IDMLWriter::writeSpreadPart);
+    status = writePackageEntry(folder, fileName.c_str(), true, [this, master] {
+      return master ? writeMasterSpreadPart() : writeSpreadPart();
+    });
     partSpread = nullptr;
     if (status != 0) return status;
   }

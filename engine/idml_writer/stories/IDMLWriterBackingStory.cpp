@@ -30,13 +30,13 @@ int32_t IDMLWriter::writeBackingStoryAndMapping() {
   // The first failure is the result: a Mapping.xml written well does not
   // hide a BackingStory.xml that failed.
   int32_t status =
-      writePackageEntry("XML", "BackingStory.xml", true, &IDMLWriter::writeBackingStory);
+      writePackageEntry("XML", "BackingStory.xml", true, [this] { return writeBackingStory(); });
   if (status != 0) return status;
   if (documentData == nullptr ||
       (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
     return 0;
   }
-  return writePackageEntry("XML", "Mapping.xml", true, &IDMLWriter::writeMapping);
+  return writePackageEntry("XML", "Mapping.xml", true, [this] { return writeMapping(); });
 }
 
 int32_t IDMLWriter::writeBackingStory() {

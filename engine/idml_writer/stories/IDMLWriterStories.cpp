@@ -66,7 +66,7 @@ int32_t IDMLWriter::writeStories() {
     // A part that cannot be made fails the package: its story would be
     // missing while the designmap lists it.
     status = writePackageEntry("Stories", partFileName("Story", story->record.Self).c_str(), true,
-                               &IDMLWriter::writeStoryInWriting);
+                               [this] { return writeStoryInWriting(); });
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
     VKReleaseOnDemandSegments(story);

@@ -1,0 +1,41 @@
+#pragma once
+
+// The state that the part writers of one package share. The conductor
+// (IDMLWriter) owns it and every part writer holds a reference to it; state
+// that only one part uses lives in that part's writer, not here.
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "engine/idml_writer/output/IDMLOutput.h"
+
+class IDMLWriter;
+struct VKDocumentDataRec;
+
+namespace vkReader {
+class VKDocument;
+}
+
+// The InDesign version codes the writer knows: major x 256 + 16 x minor.
+constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
+constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
+
+struct IDMLWriterContext {
+  vkReader::VKDocument *document = nullptr;   // borrowed
+  VKDocumentDataRec *documentData = nullptr;  // borrowed
+  int32_t targetVersion = kIDMLVersionDefault;
+  // The open entry's stream and buffer, and the entry's sticky write status.
+  IDMLOutput output;
+  // The element nesting of the line being written.
+  int32_t depth = 0;
+  // The Self values written into the package so far, and the first one
+  // written twice (empty: none).
+  std::unordered_set<std::string> writtenSelves;
+  std::string duplicateSelf;
+  // Set while the element begun last is an XML structure element.
+  bool inXMLStructureElement = false;
+
+  // The conductor, for the parts it still writes itself.
+  IDMLWriter *writer = nullptr;
+};
