@@ -1,4 +1,5 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 
 #include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -14,6 +15,8 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
   sharedContext.writer = this;
+  fontWriter = std::make_unique<IDMLFontWriter>(sharedContext);
+  sharedContext.fonts = fontWriter.get();
   if (preferences) {
     appPreferences = VKRef<VKAppPreferences>::retain(preferences);
   } else {

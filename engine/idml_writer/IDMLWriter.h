@@ -26,6 +26,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
+class IDMLFontWriter;
 class VKArray;
 class VKStory;
 class VKStyle;
@@ -193,22 +194,13 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   VKInk *findInk(int32_t inkID);
   std::string inkName(int32_t inkID, uint32_t flags);
 
-  // Parts written by their own writers; here they write nothing yet.
+  // The package parts the conductor writes in order.
   int32_t writeBackingStoryAndMapping();
   int32_t writeMasterSpreads();
   int32_t writeSpreads();
   int32_t writeStories();
   int32_t writeDesignmap();
   int32_t writeContainerXML();
-  int32_t writeFontsXML();
-  // The document's font families, or the three fixed ones without any.
-  int32_t writeFontFamilies();
-  int32_t writeFixedFontFamilies();
-  // The document's composite fonts, or "[No composite font]" without any.
-  int32_t writeCompositeFonts();
-  int32_t writeFixedCompositeFont();
-  void writeCompositeEntryProperties(const char *appliedFont);
-  std::string defaultFontFamilyName();
   int32_t writeGraphicXML();
   int32_t writePreferences();
   int32_t writeStylesXML();
@@ -217,10 +209,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t mojikumiSetCode(int32_t code);
   int32_t kinsokuSetCode(int32_t code);
   std::string numberingListName(int32_t listID);
-  // The escaped family name of a font family id, or the default family name
-  // when the document has no such family; familyKind (may be null) receives
-  // the family's font type, 0 for the default.
-  std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
 
   // Spreads, master spreads, pages, page items and their settings elements.
   // Element writers give 0 and write at the current depth unless said
@@ -609,6 +597,9 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
 
   // Shared fields of the part writers.
   VKRef<VKAppPreferences> appPreferences;
+  // The part writers, made with the shared context; the context points at
+  // each.
+  std::unique_ptr<IDMLFontWriter> fontWriter;
   VKRef<VKFilePath> outputFolder;
   VKRef<VKFilePath> packagePath;
   VKRef<VKOutputStream> packageStream;

@@ -11,6 +11,7 @@
 #include "engine/idml_writer/output/IDMLOutput.h"
 
 class IDMLWriter;
+class IDMLFontWriter;
 struct VKDocumentDataRec;
 
 namespace vkReader {
@@ -36,6 +37,7 @@ struct IDMLWriterContext {
   // Set while the element begun last is an XML structure element.
   bool inXMLStructureElement = false;
 
+  IDMLFontWriter *fonts = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

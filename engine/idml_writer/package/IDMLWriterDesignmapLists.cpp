@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -134,7 +135,7 @@ int32_t IDMLWriter::writeABullets() {
     if (record.BulletsFont) {
       font = VKEscapeIDMLString(record.BulletsFont.get(), kVKEscapeSet1);
     } else if (record.value != 0) {
-      font = fontFamilyName(record.value, nullptr);
+      font = context.fonts->fontFamilyName(record.value, nullptr);
     }
     const std::string style = VKEscapeIDMLName(record.BulletsFontStyle.get(), kVKEscapeSet1);
     indent(1);

@@ -5,6 +5,7 @@
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/foundation/zip/VKZipOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int32_t IDMLWriter::writeResources() {
     const char *fileName;
     std::function<int32_t()> content;
   } kResources[] = {
-      {"Fonts.xml", [this] { return writeFontsXML(); }},
+      {"Fonts.xml", [this] { return context.fonts->writeFontsXML(); }},
       {"Graphic.xml", [this] { return writeGraphicXML(); }},
       {"Preferences.xml", [this] { return writePreferences(); }},
       {"Styles.xml", [this] { return writeStylesXML(); }},

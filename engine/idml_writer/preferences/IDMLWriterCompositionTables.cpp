@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
@@ -178,7 +179,7 @@ int32_t IDMLWriter::writeGridDataInformation(const VKGridDataInformationRec *gri
   beginProperties();
   indent(level + 2);
   std::string font = VKEscapeIDMLName(grid->AppliedFont.get(), kVKEscapeSet1);
-  if (font.empty()) font = defaultFontFamilyName();
+  if (font.empty()) font = context.fonts->defaultFontFamilyName();
   writeStringProperty("AppliedFont", font.c_str(), false);
   indent(level + 1);
   endProperties();

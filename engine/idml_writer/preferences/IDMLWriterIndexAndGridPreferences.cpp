@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
@@ -283,7 +284,7 @@ static void writeGridEnd(IDMLWriter *writer, const char *name, const VKGridDataI
   writer->beginProperties();
   writer->indent(3);
   std::string font = VKEscapeIDMLName(grid.AppliedFont.get(), kVKEscapeSet1);
-  if (font.empty()) font = writer->defaultFontFamilyName();
+  if (font.empty()) font = writer->context.fonts->defaultFontFamilyName();
   writer->writeStringProperty("AppliedFont", font.c_str(), false);
   writer->indent(2);
   writer->endProperties();

@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -363,7 +364,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
         break;
       }
       int32_t familyKind = 0;
-      text.value = fontFamilyName(code, &familyKind);
+      text.value = context.fonts->fontFamilyName(code, &familyKind);
       if (text.value == "StoneSerif") text.value = "ITC Stone Serif";
       break;
     }
