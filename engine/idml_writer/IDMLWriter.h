@@ -26,6 +26,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
+class IDMLPreferenceWriter;
 class IDMLFontWriter;
 class VKArray;
 class VKStory;
@@ -202,13 +203,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeDesignmap();
   int32_t writeContainerXML();
   int32_t writeGraphicXML();
-  int32_t writePreferences();
   int32_t writeStylesXML();
-  // The Mac OS region code of the application's locale; -1 while unknown.
-  int32_t applicationRegionCode();
-  int32_t mojikumiSetCode(int32_t code);
-  int32_t kinsokuSetCode(int32_t code);
-  std::string numberingListName(int32_t listID);
 
   // Spreads, master spreads, pages, page items and their settings elements.
   // Element writers give 0 and write at the current depth unless said
@@ -296,8 +291,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t openPendingEffectElement(char *effectName);
   int32_t writeTransparencyPreference();
   int32_t writeTransparencyDefaultContainerObject();
-  // Element writers of other parts of the writer that spreads call.
-  int32_t writeGridDataInformation(const VKGridDataInformationRec *grid);
   int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                      const VKTextFramePreferenceRec *base);
   int32_t writeFormField(VKPageItem *item);
@@ -386,10 +379,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeLanguages();
   void writeLanguageTableRow(const VKLanguageRow *row);
   std::string quoteCharacterText(char16_t unit);
-  int32_t writeKinsokuTables();
-  int32_t writeMojikumiTables();
-  int32_t writeNumberingLists();
-  int32_t writeNamedGrids();
 
   // Story list, text variables, layers, sections, users and cross-reference
   // formats.
@@ -541,46 +530,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start);
   int32_t writeTable(VKStory *story, int32_t position);
 
-  int32_t writeDocumentPreference();
-  int32_t writeGridPreference();
-  int32_t writeGuidePreference();
-  int32_t writeDocumentMarginPreference();
-  int32_t writePasteboardPreference();
-  int32_t writeViewPreference();
-  int32_t writeButtonPreference();
-  int32_t writeChapterNumberPreference();
-  int32_t writeLayoutAdjustmentPreference();
-  int32_t writeTextDefault();
-  int32_t writeXMLPreference();
-  int32_t writeXMLImportPreference();
-  int32_t writeXMLExportPreference();
-  int32_t writeExportForWebPreference();
-  int32_t writeTextPreference();
-  int32_t writeDictionaryPreference();
-  int32_t writeAnchoredObjectDefault();
-  int32_t writeFootnoteOption();
-  // The document's normal and booklet print settings; a kept element text
-  // of a source package is written back as it stands.
-  int32_t writePrintPreference();
-  int32_t writePrintBookletOption();
-  int32_t writePrintBookletPrintPreference();
-  // One print element from a print preference (VKPrintPreference); booklet
-  // selects "PrintBookletPrintPreference". Null writes the defaults.
-  int32_t writePrintPreferenceElement(const VKObject *preference, bool booklet);
-  // Preference elements whose writers are not part of this library yet.
-  int32_t writeIndexOptions();
-  int32_t writeIndexHeaderSetting();
-  int32_t writePageItemDefault();
-  int32_t writeTinDocumentDataObject();
-  int32_t writeLayoutGridDataInformation();
-  int32_t writeStoryGridDataInformation();
-  int32_t writeCjkGridPreference();
-  int32_t writeMojikumiUiPreference();
-  int32_t writeDataMerge();
-  int32_t writeDataMergeOption();
-  int32_t writeEPubFixedLayoutExportPreference();
-  int32_t writeEPubExportPreference();
-  int32_t writeHTMLExportPreference();
 
   int32_t writeRootStyleGroup(const VKStylesGroup *group, const char *elementName);
   int32_t writeRootStyleGroupMembers(const VKStylesGroup *group, int32_t rootID);
@@ -599,6 +548,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   VKRef<VKAppPreferences> appPreferences;
   // The part writers, made with the shared context; the context points at
   // each.
+  std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
   std::unique_ptr<IDMLFontWriter> fontWriter;
   VKRef<VKFilePath> outputFolder;
   VKRef<VKFilePath> packagePath;

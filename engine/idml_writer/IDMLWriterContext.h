@@ -11,6 +11,7 @@
 #include "engine/idml_writer/output/IDMLOutput.h"
 
 class IDMLWriter;
+class IDMLPreferenceWriter;
 class IDMLFontWriter;
 struct VKDocumentDataRec;
 
@@ -38,6 +39,7 @@ struct IDMLWriterContext {
   bool inXMLStructureElement = false;
 
   IDMLFontWriter *fonts = nullptr;
+  IDMLPreferenceWriter *preferences = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

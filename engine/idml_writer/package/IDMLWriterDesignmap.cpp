@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -36,11 +37,11 @@ int32_t IDMLWriter::writeDesignmapBody() {
   writeLanguages();
   writeGraphicReference();
   writeFontsReference();
-  writeKinsokuTables();
-  writeMojikumiTables();
+  context.preferences->writeKinsokuTables();
+  context.preferences->writeMojikumiTables();
   writeStylesReference();
-  writeNumberingLists();
-  writeNamedGrids();
+  context.preferences->writeNumberingLists();
+  context.preferences->writeNamedGrids();
   writeConditionalTextPreference();
   writeConditions();
   writeMotionPresets();

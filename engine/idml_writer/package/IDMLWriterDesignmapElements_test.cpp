@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -167,14 +168,14 @@ TEST(CompositionTablesTest, NumberingListsAndGrids) {
     list->record.Name = text(listID == 7 ? "Stored" : "Steps: A");
   }
   data->layoutGridDataInformation.HorizontalScale = 0.5;
-  subject.writer->writeNumberingLists();
-  subject.writer->writeNamedGrids();
+  subject.writer->context.preferences->writeNumberingLists();
+  subject.writer->context.preferences->writeNamedGrids();
   const std::string output = subject.output();
   EXPECT_EQ(attributeAfter(output, "<NumberingList", "Self"), "NumberingList/$ID/[Default]");
   EXPECT_NE(output.find("Self=\"NumberingList/Steps%3a A\" Name=\"Steps: A\""), std::string::npos);
-  EXPECT_EQ(subject.writer->numberingListName(7), "$ID/[Default]");
-  EXPECT_EQ(subject.writer->numberingListName(8), "Steps%3a A");
-  EXPECT_EQ(subject.writer->numberingListName(9), "[Default]");
+  EXPECT_EQ(subject.writer->context.preferences->numberingListName(7), "$ID/[Default]");
+  EXPECT_EQ(subject.writer->context.preferences->numberingListName(8), "Steps%3a A");
+  EXPECT_EQ(subject.writer->context.preferences->numberingListName(9), "[Default]");
   EXPECT_EQ(attributeAfter(output, "<GridDataInformation", "FontStyle"), "$ID/Regular");
   EXPECT_EQ(attributeAfter(output, "<GridDataInformation", "HorizontalScale"), "50");
   EXPECT_NE(output.find("\t\t\t<Properties>\n\t\t\t\t<AppliedFont type=\"string\">"),

@@ -5,6 +5,7 @@
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/foundation/zip/VKZipOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 
 namespace {
@@ -85,7 +86,7 @@ int32_t IDMLWriter::writeResources() {
   } kResources[] = {
       {"Fonts.xml", [this] { return context.fonts->writeFontsXML(); }},
       {"Graphic.xml", [this] { return writeGraphicXML(); }},
-      {"Preferences.xml", [this] { return writePreferences(); }},
+      {"Preferences.xml", [this] { return context.preferences->writePreferences(); }},
       {"Styles.xml", [this] { return writeStylesXML(); }},
   };
   int32_t status = 0;

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
@@ -95,7 +96,7 @@ class AttributeSet {
 
 // A path list attribute: the items escaped for a URL list, separated by
 // spaces; without a list the fallback.
-static void writePathList(IDMLWriter *writer, const char *name, const VKArray *paths, const char *fallback) {
+static void writePathList(IDMLPreferenceWriter *writer, const char *name, const VKArray *paths, const char *fallback) {
   if (paths == nullptr) {
     writer->writeAttribute(name, fallback);
     return;
@@ -114,7 +115,7 @@ static std::string styleName(VKString *name, const char *fallback) {
   return escaped.empty() && name == nullptr ? std::string(fallback) : escaped;
 }
 
-int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() {
+int32_t IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference() {
   if (targetVersion < kVersion10) return 0;
   const VKEPubFixedLayoutExportPreference &epub = documentData->ePubFixedLayoutExportPreference;
   auto text = [&](const char *name, VKString *value, uint32_t flags) {
@@ -158,7 +159,7 @@ int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeEPubExportPreference() {
+int32_t IDMLPreferenceWriter::writeEPubExportPreference() {
   const VKEPubExportPreference &epub = documentData->ePubExportPreference;
   const uint32_t flags = epub.flags;
   AttributeSet set;
@@ -309,7 +310,7 @@ int32_t IDMLWriter::writeEPubExportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeHTMLExportPreference() {
+int32_t IDMLPreferenceWriter::writeHTMLExportPreference() {
   const VKHTMLExportPreference &html = documentData->htmlExportPreference;
   const uint32_t flags = html.flags;
   AttributeSet set;

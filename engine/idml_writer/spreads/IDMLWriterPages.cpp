@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKPageNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -425,7 +426,7 @@ int32_t IDMLWriter::writePageGridData(VKPageItem *page) {
   depth = 3;
   const VKGridDataInformationRec *grid = &page->record.gridData.read().grid;
   if (grid->value == 0 && documentData != nullptr) grid = &documentData->layoutGridDataInformation;
-  writeGridDataInformation(grid);
+  context.preferences->writeGridDataInformation(grid);
   return 0;
 }
 

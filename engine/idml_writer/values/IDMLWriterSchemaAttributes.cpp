@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -182,7 +183,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
 
     case kVKIDMLValueShortInteger:
       if (table == 0) {
-        if (id == kRubyFlag && code == 0 && applicationRegionCode() != kJapanRegionCode) return 0;
+        if (id == kRubyFlag && code == 0 && context.preferences->applicationRegionCode() != kJapanRegionCode) return 0;
         text.value = std::to_string(code);
       } else if (id == kRubyOverprintFill || id == kRubyOverprintStroke ||
                  id == kKentenOverprintFill || id == kKentenOverprintStroke) {
@@ -270,12 +271,12 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
       if (table != 0) {
         int32_t setCode = code;
         if (id == kMojikumi) {
-          setCode = mojikumiSetCode(code);
+          setCode = context.preferences->mojikumiSetCode(code);
           // Custom tables are referenced by name; without their names the
           // default set stands in.
           if (setCode == -1 && documentData && documentData->mojikumiTables) setCode = 0;
         } else if (id == kKinsokuSet) {
-          setCode = kinsokuSetCode(code);
+          setCode = context.preferences->kinsokuSetCode(code);
         }
         text.setEnumeration(table, setCode);
       } else if (id == kAppliedLanguageID) {
@@ -286,7 +287,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
           text.value = "NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
         } else {
           text.value = std::string("NumberingList/") + (code == 0 ? kVKBuiltInNamePrefix : "") +
-                       numberingListName(code);
+                       context.preferences->numberingListName(code);
         }
       } else if (id == kBulletsCharacterStyle || id == kNumberingCharacterStyle) {
         text.type = "object";
