@@ -26,6 +26,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
+class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
 class IDMLFontWriter;
 class VKArray;
@@ -183,17 +184,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // The first entry, in storage order, whose reference name built with the
   // flags is exactly the text; null when none.
   VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
-  // Colours, swatches and inks by text. colorReferenceName gives "Color/...",
-  // "Tint/...", "Gradient/...", "MixedInk/...", "PastedSmoothShade/..." or
-  // "Swatch/None"; colorName
-  // the swatch name alone. An unnamed colour is named by its id, and an id
-  // of 0 then takes a fresh object id.
-  VKColorData *findColor(int32_t colorID);
-  std::string colorName(int32_t colorID, uint32_t flags);
-  std::string tintReferenceName(const VKColorData *tint);
-  std::string colorReferenceName(int32_t colorID);
-  VKInk *findInk(int32_t inkID);
-  std::string inkName(int32_t inkID, uint32_t flags);
 
   // The package parts the conductor writes in order.
   int32_t writeBackingStoryAndMapping();
@@ -202,7 +192,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeStories();
   int32_t writeDesignmap();
   int32_t writeContainerXML();
-  int32_t writeGraphicXML();
   int32_t writeStylesXML();
 
   // Spreads, master spreads, pages, page items and their settings elements.
@@ -400,39 +389,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // the style's reference name; empty when no style group names the id.
   std::string mappedStyleReference(int32_t styleID);
 
-  // Graphic.xml.
-  // Gives a converted document the process swatches "C=100 M=0 Y=0 K=0" and
-  // the others, made from its colours named Cyan, Magenta and Yellow.
-  void addDefaultProcessColors();
-  int32_t writeColors();
-  int32_t writeTints();
-  int32_t writeNoneSwatch();
-  int32_t writeGradients();
-  int32_t writePastedSmoothShade(int32_t colorID);
-  // The document's two smooth-shade swatch ids (the first is the constant
-  // shade), and whether a swatch is one of them: such a swatch is written as
-  // a PastedSmoothShade and referenced as one, never as a Color.
-  int32_t smoothShadeID(int which) const;
-  bool isPastedSmoothShade(const VKColorData *color) const;
-  int32_t writeSwatchColorGroupReference(const VKColorData *color);
-  // The Self of a swatch within its colour group; the reference of
-  // writeSwatchColorGroupReference uses the same text.
-  std::string colorGroupSwatchSelf(int32_t groupID, int32_t index);
-  int32_t writeInks();
-  int32_t writeMixedInk(const VKColorData *color, const VKArray *inks, bool group);
-  int32_t writeMixedInkGroups();
-  int32_t writeMixedInks();
-  int32_t writeStrokeStyles();
-  // Gives every colour of the dictionary one reference text that no other
-  // colour has; colorReferenceName answers from it afterwards.
-  void prepareColorReferenceNames();
-  // The reference of a colour by its own record, before names are made
-  // unique.
-  std::string computedColorReferenceName(int32_t colorID);
 
-  // Colour settings of the Document element and the colour groups.
-  int32_t writeColorSettingsAttributes();
-  int32_t writeColorGroups();
 
   // Designmap elements whose writers are not part of this library yet.
   int32_t writeConditionalTextPreference();
@@ -548,6 +505,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   VKRef<VKAppPreferences> appPreferences;
   // The part writers, made with the shared context; the context points at
   // each.
+  std::unique_ptr<IDMLSwatchWriter> swatchWriter;
   std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
   std::unique_ptr<IDMLFontWriter> fontWriter;
   VKRef<VKFilePath> outputFolder;
@@ -657,10 +615,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
                               const Key &key, const VKBinaryDict *attributes, Write write);
 
-  // The reference text of every colour of the dictionary, by colour id;
-  // made by prepareColorReferenceNames.
-  std::unordered_map<int32_t, std::string> colorReferenceNames;
-  bool colorReferenceNamesReady = false;
   // The last link time formatted (a file time, or 0 for now) by the second
   // it names: links mostly share a second, and formatting a date is costly.
   const std::string &linkTimeText(uint64_t fileTime);

@@ -11,6 +11,7 @@
 #include "engine/idml_writer/output/IDMLOutput.h"
 
 class IDMLWriter;
+class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
 class IDMLFontWriter;
 struct VKDocumentDataRec;
@@ -40,6 +41,7 @@ struct IDMLWriterContext {
 
   IDMLFontWriter *fonts = nullptr;
   IDMLPreferenceWriter *preferences = nullptr;
+  IDMLSwatchWriter *swatches = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/classes/VKColorData.h"
@@ -44,14 +45,14 @@ class ColorNamesTest : public ::testing::Test {
 
 TEST_F(ColorNamesTest, FixedReferences) {
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.colorReferenceName(-2), "Color/Black");
-  EXPECT_EQ(writer.colorReferenceName(-1), "Swatch/None");
-  EXPECT_EQ(writer.colorReferenceName(kNoneSwatchID), "Swatch/None");
-  EXPECT_EQ(writer.colorName(-1, kVKEscapeSet17), "None");
-  EXPECT_EQ(writer.colorName(kNoneSwatchID, kVKEscapeSet17), "None");
-  EXPECT_EQ(writer.colorReferenceName(1234), "Color/u4d2");
-  EXPECT_EQ(writer.colorReferenceName(0), "Swatch/None");
-  EXPECT_EQ(writer.colorName(1234, kVKEscapeSet17), "u4d2");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(-2), "Color/Black");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(-1), "Swatch/None");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(kNoneSwatchID), "Swatch/None");
+  EXPECT_EQ(writer.context.swatches->colorName(-1, kVKEscapeSet17), "None");
+  EXPECT_EQ(writer.context.swatches->colorName(kNoneSwatchID, kVKEscapeSet17), "None");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(1234), "Color/u4d2");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(0), "Swatch/None");
+  EXPECT_EQ(writer.context.swatches->colorName(1234, kVKEscapeSet17), "u4d2");
 }
 
 TEST_F(ColorNamesTest, NamedColours) {
@@ -68,15 +69,15 @@ TEST_F(ColorNamesTest, NamedColours) {
   addColor(45, 45, longName.c_str());
 
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.colorReferenceName(40), "Color/Paper");
-  EXPECT_EQ(writer.colorReferenceName(41), "Color/Snow");
-  EXPECT_EQ(writer.colorReferenceName(7), "Color/White");
-  EXPECT_EQ(writer.colorReferenceName(42), "Color/Spot%3aA");
-  EXPECT_EQ(writer.colorName(42, kVKEscapeSet11), "Spot:A");
-  EXPECT_EQ(writer.colorReferenceName(43), "Color/Tom &amp; &quot;Jerry&quot;");
-  EXPECT_EQ(writer.colorReferenceName(26), "Gradient/u1a");
-  EXPECT_EQ(writer.colorReferenceName(44), "MixedInk/Mix");
-  EXPECT_EQ(writer.colorReferenceName(45), "Color/" + longName);
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(40), "Color/Paper");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(41), "Color/Snow");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(7), "Color/White");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(42), "Color/Spot%3aA");
+  EXPECT_EQ(writer.context.swatches->colorName(42, kVKEscapeSet11), "Spot:A");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(43), "Color/Tom &amp; &quot;Jerry&quot;");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(26), "Gradient/u1a");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(44), "MixedInk/Mix");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(45), "Color/" + longName);
 }
 
 TEST_F(ColorNamesTest, Tints) {
@@ -93,10 +94,10 @@ TEST_F(ColorNamesTest, Tints) {
   orphan->record.baseColorID = 999;
 
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.colorReferenceName(52), "Tint/Orange 37%25");
-  EXPECT_EQ(writer.colorReferenceName(53), "Tint/[Black] 37%25");
-  EXPECT_EQ(writer.colorReferenceName(54), "Color/u36");
-  EXPECT_EQ(writer.tintReferenceName(orphan), "");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(52), "Tint/Orange 37%25");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(53), "Tint/[Black] 37%25");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(54), "Color/u36");
+  EXPECT_EQ(writer.context.swatches->tintReferenceName(orphan), "");
 }
 
 TEST_F(ColorNamesTest, Inks) {
@@ -108,11 +109,11 @@ TEST_F(ColorNamesTest, Inks) {
   cyan->release();
 
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.inkName(0, kVKEscapeSet11), "Process Black");
-  EXPECT_EQ(writer.inkName(-1, kVKEscapeSet11), "Process Black");
-  EXPECT_EQ(writer.inkName(60, kVKEscapeSet11), "$ID/Process Cyan");
-  EXPECT_EQ(writer.inkName(61, kVKEscapeSet11), "u3d");
-  EXPECT_EQ(writer.findInk(0), nullptr);
+  EXPECT_EQ(writer.context.swatches->inkName(0, kVKEscapeSet11), "Process Black");
+  EXPECT_EQ(writer.context.swatches->inkName(-1, kVKEscapeSet11), "Process Black");
+  EXPECT_EQ(writer.context.swatches->inkName(60, kVKEscapeSet11), "$ID/Process Cyan");
+  EXPECT_EQ(writer.context.swatches->inkName(61, kVKEscapeSet11), "u3d");
+  EXPECT_EQ(writer.context.swatches->findInk(0), nullptr);
 }
 
 TEST(IDMLWriterValueNames, Languages) {

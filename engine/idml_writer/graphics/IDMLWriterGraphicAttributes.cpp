@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -148,7 +149,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
     if (name == "Self") {
       writeObjectRefAttribute("Self", graphic.Self);
     } else if (name == "FillColor") {
-      if (colourisable) writeAttribute(attribute, colorReferenceName(static_cast<int32_t>(fillColor)));
+      if (colourisable) writeAttribute(attribute, context.swatches->colorReferenceName(static_cast<int32_t>(fillColor)));
     } else if (name == "FillTint") {
       if (colourisable) writeNumberAttribute(attribute, fillTint);
     } else if (name == "OverprintFill") {

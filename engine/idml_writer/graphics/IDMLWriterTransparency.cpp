@@ -4,6 +4,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -102,7 +103,7 @@ class EffectWriter {
       }
     }
     open();
-    writer_->writeAttribute(name, writer_->colorReferenceName(value));
+    writer_->writeAttribute(name, writer_->context.swatches->colorReferenceName(value));
   }
   void point(const char *name, const double value[2], const double defaultValue[2]) {
     if (haveDefaults_ && !std::isnan(value[0]) && !std::isnan(value[1]) &&

@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
@@ -79,7 +80,7 @@ int32_t IDMLWriter::writeDesignmapBody() {
   writePDFCommentPageItemDestinations();
   writePDFCommentTextDestinations();
   writePDFComments();
-  writeColorGroups();
+  context.swatches->writeColorGroups();
   writeIndexingSortOptions();
   writeABullets();
   writeAssignments();
@@ -122,7 +123,7 @@ int32_t IDMLWriter::writeDocumentStart() {
       writeObjectRefAttribute("ActiveLayer", documentData->ActiveLayer);
     }
   }
-  writeColorSettingsAttributes();
+  context.swatches->writeColorSettingsAttributes();
   writeString(">\n");
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/model/VKDocument.h"
@@ -134,11 +135,11 @@ int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VK
 
 int32_t IDMLWriter::qrCodeSwatchReference(int32_t colorID, std::string *output) {
   if (output == nullptr) return 0;
-  if (const VKColorData *color = findColor(colorID)) {
+  if (const VKColorData *color = context.swatches->findColor(colorID)) {
     if (color->record.colorID != 0) colorID = color->record.colorID;
   }
   if (colorID <= 0 && documentData != nullptr) colorID = documentData->blackSwatchID;
-  *output = colorName(colorID, kVKEscapeSet17);
+  *output = context.swatches->colorName(colorID, kVKEscapeSet17);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -389,7 +390,7 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
                        VKNormalizeCornerOption(static_cast<int32_t>(number(id, 0, fallbackID))));
   };
   auto color = [&](const char *name, int32_t id) {
-    writeAttribute(name, context.writer->colorReferenceName(static_cast<int32_t>(number(id, -1))));
+    writeAttribute(name, context.swatches->colorReferenceName(static_cast<int32_t>(number(id, -1))));
   };
   // A colour that is set and is not the None swatch carries an overprint.
   auto paints = [&](int32_t id) {

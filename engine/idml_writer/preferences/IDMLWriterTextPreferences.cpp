@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -372,16 +373,16 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   indent(3);
   writeObjectProperty("RuleType", context.writer->strokeStyleName(footnote.RuleType, 0).c_str());
   indent(3);
-  writeObjectProperty("RuleColor", context.writer->colorReferenceName(footnote.RuleColor).c_str());
+  writeObjectProperty("RuleColor", context.swatches->colorReferenceName(footnote.RuleColor).c_str());
   indent(3);
-  writeObjectProperty("RuleGapColor", context.writer->colorReferenceName(footnote.RuleGapColor).c_str());
+  writeObjectProperty("RuleGapColor", context.swatches->colorReferenceName(footnote.RuleGapColor).c_str());
   indent(3);
   writeObjectProperty("ContinuingRuleType", context.writer->strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
   indent(3);
-  writeObjectProperty("ContinuingRuleColor", context.writer->colorReferenceName(footnote.ContinuingRuleColor).c_str());
+  writeObjectProperty("ContinuingRuleColor", context.swatches->colorReferenceName(footnote.ContinuingRuleColor).c_str());
   indent(3);
   writeObjectProperty("ContinuingRuleGapColor",
-                      context.writer->colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
+                      context.swatches->colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
   indent(2);
   endProperties();
   indent(1);

@@ -5,6 +5,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -260,7 +261,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   const bool gapSet = colorSet(kGraphic.gapColor);
   const int32_t none = documentData ? documentData->noneSwatchID : 0;
   if (fillSet) {
-    writeAttribute("FillColor", colorReferenceName(colorOf(kGraphic.fillColor)));
+    writeAttribute("FillColor", context.swatches->colorReferenceName(colorOf(kGraphic.fillColor)));
     numberIf("FillTint", kGraphic.fillTint);
   }
   boolIf("OverprintFill", kField.overprintFill, true);
@@ -300,7 +301,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
     }
   }
   if (strokeSet) {
-    writeAttribute("StrokeColor", colorReferenceName(colorOf(kGraphic.strokeColor)));
+    writeAttribute("StrokeColor", context.swatches->colorReferenceName(colorOf(kGraphic.strokeColor)));
     numberIf("StrokeTint", kGraphic.strokeTint);
   }
   for (const GradientRow &row : kGradientRows) {
@@ -314,7 +315,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   boolIf("OverprintStroke", kGraphic.overprintStroke,
          strokeSet && colorOf(kGraphic.strokeColor) != none);
   if (gapSet) {
-    writeAttribute("GapColor", colorReferenceName(colorOf(kGraphic.gapColor)));
+    writeAttribute("GapColor", context.swatches->colorReferenceName(colorOf(kGraphic.gapColor)));
     numberIf("GapTint", kGraphic.gapTint);
   }
   boolIf("OverprintGap", kGraphic.overprintGap, gapSet && colorOf(kGraphic.gapColor) != none);

@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
@@ -222,8 +223,8 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
       // program's numbering) is the black that every package holds.
       const int32_t color = rule.ColumnRuleStrokeColor;
       writeAttribute("ColumnRuleStrokeColor", color == 0 ? std::string("n")
-                                              : findColor(color) != nullptr
-                                                  ? colorReferenceName(color)
+                                              : context.swatches->findColor(color) != nullptr
+                                                  ? context.swatches->colorReferenceName(color)
                                                   : std::string("Color/Black"));
     }
     if (ruleGiven &&

@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
@@ -429,7 +430,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
     const bool hasColor = valueOf(colorID, &color);
     const auto swatch = static_cast<int32_t>(color);
     if (part == 0) {
-      if (hasColor) writeAttribute(names.color, colorReferenceName(swatch));
+      if (hasColor) writeAttribute(names.color, context.swatches->colorReferenceName(swatch));
     } else if (part == 1) {
       double tint = -1;
       if (!hasColor || !valueOf(tintID, &tint)) tint = -1;

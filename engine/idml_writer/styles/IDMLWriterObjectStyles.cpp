@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -195,11 +196,11 @@ class ObjectStyleAttributes {
     const VKAttributeValue *found = value(id);
     if (found == nullptr) return;
     const int32_t colorID = integerValue(found);
-    const std::string reference = w_->colorReferenceName(colorID);
+    const std::string reference = w_->context.swatches->colorReferenceName(colorID);
     if (reference.rfind("Color/", 0) == 0 && reference != "Color/Black") {
       // The graphic part writes a Color element only for a swatch kept
       // under its own id that is not the None colour.
-      const VKColorData *color = w_->findColor(colorID);
+      const VKColorData *color = w_->context.swatches->findColor(colorID);
       if (color == nullptr || color->record.colorID != colorID || (color->record.flags & kVKColorRecordNoColor) != 0) {
         return;
       }

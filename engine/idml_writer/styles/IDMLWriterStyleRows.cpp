@@ -1,6 +1,7 @@
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 
@@ -44,7 +45,7 @@ void writeRow(IDMLWriter *writer, const VKBinaryDict *attributes, const Attribut
       writer->writeIntAttribute(row.name, integerValue(value));
       break;
     case Kind::color:
-      writer->writeAttribute(row.name, writer->colorReferenceName(integerValue(value)));
+      writer->writeAttribute(row.name, writer->context.swatches->colorReferenceName(integerValue(value)));
       break;
     case Kind::stroke: {
       const bool pair = value->type == kVKAttributeTypeIntPair;

@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -317,7 +318,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
                  code == 0) {
         text.value = "Swatch/None";
       } else {
-        text.value = colorReferenceName(code);
+        text.value = context.swatches->colorReferenceName(code);
       }
       break;
 
