@@ -26,6 +26,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
+class IDMLValueWriter;
 class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
 class IDMLFontWriter;
@@ -164,26 +165,8 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // when there are fewer pages.
   int32_t pageIDForNumber(int32_t number);
 
-  // Attribute dictionaries written through an element's schema list: the
-  // XML attributes while its start tag is open (properties false), its typed
-  // Properties children otherwise. Each gives 0.
-  int32_t writeSchemaAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,
-                                bool properties);
-  int32_t writeAttributeValue(const VKAttributeValue *value, const VKIDMLSchemaEntry *entry,
-                              int32_t valueType);
   // The document's text defaults, or the fixed defaults without them.
   int32_t writeDefaultTextStyles(bool properties);
-  const VKAttributeValue *attributeForID(const VKBinaryDict *attributes, int32_t attributeID);
-  std::string languageName(int32_t language);
-  std::string numberingFormatName(int32_t formatID);
-  std::string strokeStyleName(int32_t strokeTypeID, int32_t customStyleID);
-  // The reference name of a style in its groups: group names joined by
-  // "%3a" for non-zero flags, by ":" for 0.
-  std::string styleReferenceName(const VKBinaryDict *styles, int32_t styleID, uint32_t flags);
-  VKObject *styleEntryForID(const VKBinaryDict *styles, int32_t styleID);
-  // The first entry, in storage order, whose reference name built with the
-  // flags is exactly the text; null when none.
-  VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
 
   // The package parts the conductor writes in order.
   int32_t writeBackingStoryAndMapping();
@@ -505,6 +488,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   VKRef<VKAppPreferences> appPreferences;
   // The part writers, made with the shared context; the context points at
   // each.
+  std::unique_ptr<IDMLValueWriter> valueWriter;
   std::unique_ptr<IDMLSwatchWriter> swatchWriter;
   std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
   std::unique_ptr<IDMLFontWriter> fontWriter;

@@ -11,6 +11,7 @@
 #include "engine/idml_writer/output/IDMLOutput.h"
 
 class IDMLWriter;
+class IDMLValueWriter;
 class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
 class IDMLFontWriter;
@@ -42,6 +43,7 @@ struct IDMLWriterContext {
   IDMLFontWriter *fonts = nullptr;
   IDMLPreferenceWriter *preferences = nullptr;
   IDMLSwatchWriter *swatches = nullptr;
+  IDMLValueWriter *values = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -119,7 +120,7 @@ TEST_F(ColorNamesTest, Inks) {
 TEST(IDMLWriterValueNames, Languages) {
   WriterWithStream fixture;
   VKDocumentDataRec *record = fixture.record();
-  EXPECT_EQ(fixture.writer->languageName(85), "");
+  EXPECT_EQ(fixture.writer->context.values->languageName(85), "");
   record->languages = new VKBinaryDict();
   const char *names[] = {"Neutral", "English: USA", "German%3a Reform & More", nullptr};
   for (int32_t index = 0; index < 4; ++index) {
@@ -129,21 +130,21 @@ TEST(IDMLWriterValueNames, Languages) {
     record->languages->setObjectForKey(language, 200 + index, 0, 0);
     language->release();
   }
-  EXPECT_EQ(fixture.writer->languageName(80), "[No Language]");
-  EXPECT_EQ(fixture.writer->languageName(81), "English: USA");
-  EXPECT_EQ(fixture.writer->languageName(82), "German: Reform &amp; More");
-  EXPECT_EQ(fixture.writer->languageName(83), "");
-  EXPECT_EQ(fixture.writer->languageName(99), "");
+  EXPECT_EQ(fixture.writer->context.values->languageName(80), "[No Language]");
+  EXPECT_EQ(fixture.writer->context.values->languageName(81), "English: USA");
+  EXPECT_EQ(fixture.writer->context.values->languageName(82), "German: Reform &amp; More");
+  EXPECT_EQ(fixture.writer->context.values->languageName(83), "");
+  EXPECT_EQ(fixture.writer->context.values->languageName(99), "");
 }
 
 TEST(IDMLWriterValueNames, NumberingFormatsAndStrokeStyles) {
   WriterWithStream fixture;
-  EXPECT_EQ(fixture.writer->numberingFormatName(107642), "A, B, C, D...");
-  EXPECT_EQ(fixture.writer->numberingFormatName(1), "1, 2, 3, 4...");
-  EXPECT_EQ(fixture.writer->strokeStyleName(0, 0), "StrokeStyle/$ID/Solid");
-  EXPECT_EQ(fixture.writer->strokeStyleName(23098, 0), "StrokeStyle/$ID/Wavy");
-  EXPECT_EQ(fixture.writer->strokeStyleName(23106, 77), "StrokeStyle/$ID/Solid");
-  EXPECT_EQ(fixture.writer->strokeStyleName(12345, 0), "n");
+  EXPECT_EQ(fixture.writer->context.values->numberingFormatName(107642), "A, B, C, D...");
+  EXPECT_EQ(fixture.writer->context.values->numberingFormatName(1), "1, 2, 3, 4...");
+  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(0, 0), "StrokeStyle/$ID/Solid");
+  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(23098, 0), "StrokeStyle/$ID/Wavy");
+  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(23106, 77), "StrokeStyle/$ID/Solid");
+  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(12345, 0), "n");
 }
 
 TEST(IDMLWriterTags, TagListWithStructure) {
@@ -225,16 +226,16 @@ TEST(IDMLWriterStyleNames, GroupsJoinTheirNames) {
   add(4, "Body", 3, false);
   add(5, "Plain", 1, false);
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.styleReferenceName(styles.get(), 4, kVKEscapeSet17), "Main%3aText%3aBody");
-  EXPECT_EQ(writer.styleReferenceName(styles.get(), 4, 0), "Main:Text:Body");
-  EXPECT_EQ(writer.styleReferenceName(styles.get(), 5, kVKEscapeSet17), "Plain");
-  EXPECT_EQ(writer.styleReferenceName(styles.get(), 9, kVKEscapeSet17), "");
-  EXPECT_EQ(writer.styleReferenceName(nullptr, 4, kVKEscapeSet17), "");
-  EXPECT_EQ(writer.findStyleByReferenceName(styles.get(), "Main:Text:Body", 0),
+  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 4, kVKEscapeSet17), "Main%3aText%3aBody");
+  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 4, 0), "Main:Text:Body");
+  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 5, kVKEscapeSet17), "Plain");
+  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 9, kVKEscapeSet17), "");
+  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(nullptr, 4, kVKEscapeSet17), "");
+  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(styles.get(), "Main:Text:Body", 0),
             styles->objectForKey(4));
-  EXPECT_EQ(writer.findStyleByReferenceName(styles.get(), "Main%3aText%3aBody", 0), nullptr);
-  EXPECT_EQ(writer.styleEntryForID(styles.get(), 3), styles->objectForKey(3));
-  EXPECT_EQ(writer.styleEntryForID(nullptr, 3), nullptr);
+  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(styles.get(), "Main%3aText%3aBody", 0), nullptr);
+  EXPECT_EQ(writer.context.values->context.values->styleEntryForID(styles.get(), 3), styles->objectForKey(3));
+  EXPECT_EQ(writer.context.values->context.values->styleEntryForID(nullptr, 3), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -329,7 +330,7 @@ int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
 std::string IDMLWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
   const VKBinaryDict *styles = objectStyleDictionary();
   if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
-  return "ObjectStyle/" + styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
+  return "ObjectStyle/" + context.values->styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
 }
 
 int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
@@ -400,7 +401,7 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   const auto *objectStyles = dynamic_cast<const VKStylesGroup *>(documentData->objectStyleGroup);
   auto objectStyle = [&](int32_t styleID, const char *fallback) {
     const std::string name =
-        objectStyles != nullptr ? context.writer->styleReferenceName(objectStyles->record.styles.get(), styleID, kVKEscapeSet17) : "";
+        objectStyles != nullptr ? context.values->styleReferenceName(objectStyles->record.styles.get(), styleID, kVKEscapeSet17) : "";
     return name.empty() ? std::string(fallback) : "ObjectStyle/" + name;
   };
 
@@ -430,7 +431,7 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   writeEnumAttribute("EndCap", kEndCapTable, static_cast<int32_t>(number(kEndCapID, 0)));
   writeEnumAttribute("EndJoin", kEndJoinTable, static_cast<int32_t>(number(kEndJoinID, 0)));
   writeAttribute("StrokeType",
-                 context.writer->strokeStyleName(static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
+                 context.values->strokeStyleName(static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
   writeEnumAttribute("LeftLineEnd", kArrowHeadTable,
                      VKNormalizeArrowHead(static_cast<int32_t>(number(kLeftLineEndID, 0))));
   writeEnumAttribute("RightLineEnd", kArrowHeadTable,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -278,7 +279,7 @@ int32_t IDMLPreferenceWriter::writeAnchoredObjectDefault() {
   auto reference = [&](VKObject *group, int32_t styleID) -> std::string {
     const VKBinaryDict *styles = stylesOf(group);
     if (styleID == 0 || styles == nullptr) return {};
-    return context.writer->styleReferenceName(styles, styleID, kVKEscapeSet17);
+    return context.values->styleReferenceName(styles, styleID, kVKEscapeSet17);
   };
   indent(1);
   beginElement("AnchoredObjectDefault");
@@ -371,13 +372,13 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   indent(3);
   writeEnumProperty("MarkerPositioning", kMarkerPositioningTable, marker);
   indent(3);
-  writeObjectProperty("RuleType", context.writer->strokeStyleName(footnote.RuleType, 0).c_str());
+  writeObjectProperty("RuleType", context.values->strokeStyleName(footnote.RuleType, 0).c_str());
   indent(3);
   writeObjectProperty("RuleColor", context.swatches->colorReferenceName(footnote.RuleColor).c_str());
   indent(3);
   writeObjectProperty("RuleGapColor", context.swatches->colorReferenceName(footnote.RuleGapColor).c_str());
   indent(3);
-  writeObjectProperty("ContinuingRuleType", context.writer->strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
+  writeObjectProperty("ContinuingRuleType", context.values->strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
   indent(3);
   writeObjectProperty("ContinuingRuleColor", context.swatches->colorReferenceName(footnote.ContinuingRuleColor).c_str());
   indent(3);

@@ -5,6 +5,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -158,7 +159,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   const VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
   const int32_t kind = record.classCode;
-  auto value = [&](int32_t id) { return attributeForID(attributes, id); };
+  auto value = [&](int32_t id) { return context.values->attributeForID(attributes, id); };
   auto boolIf = [&](const char *name, int32_t id, bool when) {
     if (const VKAttributeValue *found = value(id); when && found)
       writeBoolAttribute(name, numberOf(found) != 0);
@@ -275,7 +276,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   enumIf("EndJoin", kGraphic.endJoin, kEndJoinTable);
   if (const VKAttributeValue *stroke = value(kGraphic.strokeType)) {
     const bool pair = stroke->type == kVKAttributeTypeIntPair;
-    writeAttribute("StrokeType", strokeStyleName(pair ? stroke->value.pair[0]
+    writeAttribute("StrokeType", context.values->strokeStyleName(pair ? stroke->value.pair[0]
                                                       : static_cast<int32_t>(numberOf(stroke)),
                                                  pair ? stroke->value.pair[1] : 0));
   }

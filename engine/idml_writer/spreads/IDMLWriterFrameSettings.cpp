@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
@@ -90,7 +91,7 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
   const VKTextFramePreferenceRec *reference = nullptr;
   if (objectStyleID != 0) {
     if (auto *style = static_cast<const VKStyle *>(
-            styleEntryForID(objectStyleDictionary(), objectStyleID))) {
+            context.values->styleEntryForID(objectStyleDictionary(), objectStyleID))) {
       if (auto *frameOptions = static_cast<const VKTextFrameOptions *>(
               style->record.objectStyle.textFrameOptions.get())) {
         reference = &frameOptions->record;
@@ -229,7 +230,7 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
     }
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeType != other->ColumnRuleStrokeType)) {
-      writeAttribute("ColumnRuleStrokeType", strokeStyleName(rule.ColumnRuleStrokeType, 0));
+      writeAttribute("ColumnRuleStrokeType", context.values->strokeStyleName(rule.ColumnRuleStrokeType, 0));
     }
     ruleNumber("ColumnRuleStrokeTint", rule.ColumnRuleStrokeTint,
                other ? other->ColumnRuleStrokeTint : 0);
@@ -360,7 +361,7 @@ int32_t IDMLWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
     const int32_t styleID =
         item->record.AppliedObjectStyle != 0 ? item->record.AppliedObjectStyle
                                              : (group ? group->record.noStyleID : 0);
-    auto *style = static_cast<const VKStyle *>(styleEntryForID(objectStyleDictionary(), styleID));
+    auto *style = static_cast<const VKStyle *>(context.values->styleEntryForID(objectStyleDictionary(), styleID));
     const VKBinaryDict *reference = style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
     char pending[kIDMLElementNameSize] = "FrameFittingOption";
     for (const FittingAttribute &attribute : kFittingAttributes) {

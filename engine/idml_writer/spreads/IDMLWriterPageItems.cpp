@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -535,7 +536,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kStrokeType:
         if (const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeTypeID, nullptr)) {
-          writeAttribute("StrokeType", strokeStyleName(value->value.pair[0], value->value.pair[1]));
+          writeAttribute("StrokeType", context.values->strokeStyleName(value->value.pair[0], value->value.pair[1]));
         }
         break;
       case kStrokeCornerAdjustment:

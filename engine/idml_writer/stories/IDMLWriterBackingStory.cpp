@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -122,7 +123,7 @@ std::string IDMLWriter::mappedStyleReference(int32_t styleID) {
   for (const auto &entry : groups) {
     const auto *group = static_cast<const VKStylesGroup *>(entry.group);
     if (group == nullptr) continue;
-    std::string name = styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
+    std::string name = context.values->styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
     if (!name.empty()) return entry.kind + name;
   }
   return {};

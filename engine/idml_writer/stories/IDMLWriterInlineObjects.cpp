@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -188,7 +189,7 @@ int32_t IDMLWriter::writeHyperlinkTextSource(const VKHyperlinkSource *source, bo
   writeBoolAttribute("Hidden", record.flags & kVKHyperlinkHidden);
   std::string style = "n";
   if (record.appliedCharacterStyle != 0) {
-    std::string name = styleReferenceName(
+    std::string name = context.values->styleReferenceName(
         VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
         record.appliedCharacterStyle, kVKEscapeSet17);
     style = "CharacterStyle/" + (name.empty() ? std::string("$ID/[No character style]") : name);

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -350,18 +351,18 @@ void IDMLWriter::keepRangeBytes(bool keep) {
 int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
                                          const VKIDMLSchemaEntry *schema, bool properties) {
   if (!rangeBytesKept || attributes == nullptr || !output.isOpen()) {
-    return writeSchemaAttributes(attributes, schema, properties);
+    return context.values->writeSchemaAttributes(attributes, schema, properties);
   }
   const RangeAttributesKey key{attributes, schema, depth, properties};
   return writeKeptRangeBytes(rangeAttributeBytes, key, attributes,
-                             [&] { return writeSchemaAttributes(attributes, schema, properties); });
+                             [&] { return context.values->writeSchemaAttributes(attributes, schema, properties); });
 }
 
 const std::string &IDMLWriter::appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
                                                  const char *prefix, const char *noStyle) {
   auto make = [&](std::string *value) {
     std::string name;
-    if (styleID != 0) name = styleReferenceName(styles, styleID, kVKEscapeSet17);
+    if (styleID != 0) name = context.values->styleReferenceName(styles, styleID, kVKEscapeSet17);
     *value = prefix;
     *value += name.empty() ? noStyle : name;
   };

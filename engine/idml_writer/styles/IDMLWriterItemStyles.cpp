@@ -2,6 +2,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
@@ -37,7 +38,7 @@ const VKBinaryDict *IDMLWriter::objectStyleDictionary() {
 
 VKStyle *IDMLWriter::appliedObjectStyle(const VKPageItemRec &item) {
   if (item.AppliedObjectStyle == 0) return nullptr;
-  return static_cast<VKStyle *>(styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
+  return static_cast<VKStyle *>(context.values->styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
 }
 
 int32_t IDMLWriter::writeItemTransparency(const VKPageItemRec &item, const VKStyle *style,
@@ -91,7 +92,7 @@ const VKContourRec *IDMLWriter::inheritedContour(const VKPageItemRec &item, cons
 std::string IDMLWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
   const VKBinaryDict *styles = objectStyleDictionary();
   if (item.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
-  return "ObjectStyle/" + styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
+  return "ObjectStyle/" + context.values->styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
 }
 
 std::string IDMLWriter::overriddenPropsText(const VKPageItemRec &item) {

@@ -6,6 +6,7 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
@@ -181,7 +182,7 @@ class ObjectStyleAttributes {
   void enable(const char *name, int bit, int32_t fromVersion = 0) {
     if (!noStyle_ && target_ >= fromVersion) w_->writeBoolAttribute(name, on(bit));
   }
-  const VKAttributeValue *value(int32_t id) const { return w_->attributeForID(attributes_, id); }
+  const VKAttributeValue *value(int32_t id) const { return w_->context.values->attributeForID(attributes_, id); }
   const VKAttributeValue *value(int32_t id, int32_t fallbackID) const {
     const VKAttributeValue *found = value(id);
     return found ? found : value(fallbackID);
@@ -249,7 +250,7 @@ class ObjectStyleAttributes {
     // The id is looked up first: a name kept as read is still in its
     // escaped form, and escaping it again would change it.
     if (paragraphID != 0 && paragraphs != nullptr) {
-      std::string name = w_->styleReferenceName(VKFamilyStyles(paragraphs), paragraphID, kVKEscapeSet17);
+      std::string name = w_->context.values->styleReferenceName(VKFamilyStyles(paragraphs), paragraphID, kVKEscapeSet17);
       if (!name.empty()) return "ParagraphStyle/" + name;
     }
     if (record.thirdName && record.thirdName->length() > 0) {
@@ -326,12 +327,12 @@ class ObjectStyleAttributes {
     const int32_t id = style_->record.Self;
     switch (field) {
       case Field::Self: {
-        std::string self = w_->styleReferenceName(styles_, id, kVKEscapeSet17);
+        std::string self = w_->context.values->styleReferenceName(styles_, id, kVKEscapeSet17);
         w_->writeAttribute("Self", "ObjectStyle/" + (id == 0 || self.empty() ? std::string("$ID/[None]") : self));
         break;
       }
       case Field::Name: {
-        std::string name = w_->styleReferenceName(styles_, id, kVKEscapeSet67);
+        std::string name = w_->context.values->styleReferenceName(styles_, id, kVKEscapeSet67);
         w_->writeNameAttribute("Name", id == 0 || name.empty() ? "$ID/[None]" : name.c_str());
         break;
       }

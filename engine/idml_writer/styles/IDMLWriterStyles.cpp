@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/styles/VKStyleMapping.h"
@@ -114,8 +115,8 @@ int32_t IDMLWriter::writeStyleGroup(const VKStylesGroup *group, const VKStyle *g
   beginElement(elementName);
   const int32_t groupID = groupRecord->record.Self;
   writeAttribute("Self", std::string(elementName) + "/" +
-                             styleReferenceName(styles, groupID, kVKEscapeSet17));
-  writeNameAttribute("Name", styleReferenceName(styles, groupID, 0).c_str());
+                             context.values->styleReferenceName(styles, groupID, kVKEscapeSet17));
+  writeNameAttribute("Name", context.values->styleReferenceName(styles, groupID, 0).c_str());
   const VKData *members = groupRecord->record.childList.ids.get();
   const int64_t memberCount = members ? members->count() : 0;
   if (memberCount == 0 || members->elementSize() != sizeof(int32_t)) {

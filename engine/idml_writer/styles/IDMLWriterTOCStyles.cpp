@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -87,10 +88,10 @@ static const VKStyle *styleForReference(IDMLWriter *writer, VKString *reference,
   std::string name = reference->cString();
   if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
   const VKBinaryDict *styles = VKFamilyStyles(group);
-  VKObject *found = writer->findStyleByReferenceName(styles, name.c_str(), 0);
+  VKObject *found = writer->context.values->findStyleByReferenceName(styles, name.c_str(), 0);
   if (found == nullptr) {
     VKRef<VKString> bare = VKRef<VKString>::adopt(new VKString(name.c_str()));
-    found = writer->findStyleByReferenceName(styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
+    found = writer->context.values->findStyleByReferenceName(styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
   }
   return dynamic_cast<const VKStyle *>(found);
 }
@@ -109,7 +110,7 @@ static void writeTOCEntryStyle(IDMLWriter *writer, const char *property, VKStrin
     writer->writeStringProperty(property, absentText, true);
     return;
   }
-  std::string name = writer->styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
+  std::string name = writer->context.values->styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
   if (style->record.isRoot == 0) {
     writer->writeObjectProperty(property, (prefix + name).c_str());
   } else {
@@ -156,7 +157,7 @@ int32_t IDMLWriter::writeTOCStyles() {
         styleForReference(this, record.TitleStyle.get(), paragraphs, "ParagraphStyle/");
     std::string titleName;
     if (titleStyle != nullptr) {
-      titleName = styleReferenceName(VKFamilyStyles(paragraphs), titleStyle->record.Self,
+      titleName = context.values->styleReferenceName(VKFamilyStyles(paragraphs), titleStyle->record.Self,
                                      kVKEscapeSet17);
     }
     if (titleName.empty()) titleName = "$ID/[No paragraph style]";
@@ -208,9 +209,9 @@ int32_t IDMLWriter::writeTOCStyles() {
       // Reference names of built-in styles carry "$ID/" themselves.
       const VKBinaryDict *paragraphStyles = VKFamilyStyles(paragraphs);
       const VKObject *found =
-          findStyleByReferenceName(paragraphStyles, name.c_str(), kVKEscapeSet67);
+          context.values->findStyleByReferenceName(paragraphStyles, name.c_str(), kVKEscapeSet67);
       if (found == nullptr) {
-        found = findStyleByReferenceName(paragraphStyles, (kVKBuiltInNamePrefix + name).c_str(),
+        found = context.values->findStyleByReferenceName(paragraphStyles, (kVKBuiltInNamePrefix + name).c_str(),
                                          kVKEscapeSet67);
       }
       const VKStyle *named = dynamic_cast<const VKStyle *>(found);

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -218,7 +219,7 @@ constexpr AttributeRow kAppliedParagraphStyleRow = {"AppliedParagraphStyle", 666
 // "[None]" for the body region and the null reference for the others.
 void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
                           const AttributeRow &row, bool body) {
-  const VKAttributeValue *value = writer->attributeForID(attributes, row.id);
+  const VKAttributeValue *value = writer->context.values->attributeForID(attributes, row.id);
   if (value == nullptr) return;
   if (value->type == kVKAttributeTypeString && value->value.object != nullptr) {
     writer->writeAttribute(
@@ -229,7 +230,7 @@ void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
   const VKObject *cells = writer->documentData ? writer->documentData->cellStyleGroup : nullptr;
   const int32_t id = value->type == kVKAttributeTypeString ? 0 : integerValue(value);
   std::string name;
-  if (id != 0 && cells != nullptr) name = writer->styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
+  if (id != 0 && cells != nullptr) name = writer->context.values->styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
   if (!name.empty()) {
     writer->writeAttribute(row.name, "CellStyle/" + name);
   } else if (body) {
@@ -254,9 +255,9 @@ int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
   const int32_t id = style->record.Self;
   const bool noStyle = style->record.isRoot != 0;
   const int32_t level = depth;
-  std::string self = styleReferenceName(styles, id, kVKEscapeSet17);
+  std::string self = context.values->styleReferenceName(styles, id, kVKEscapeSet17);
   if (id == 0 || self.empty()) self = "$ID/[None]";
-  std::string name = styleReferenceName(styles, id, 0);
+  std::string name = context.values->styleReferenceName(styles, id, 0);
   if (id == 0 || name.empty()) name = "$ID/[None]";
   indent(level);
   beginElement("CellStyle");
@@ -264,10 +265,10 @@ int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
   writeCellInsets(this, attributes);
 
   std::string paragraph;
-  if (const VKAttributeValue *value = attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
+  if (const VKAttributeValue *value = context.values->attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
     const int32_t paragraphID = integerValue(value);
     if (paragraphID != 0 && documentData->paragraphStyleGroup != nullptr) {
-      paragraph = styleReferenceName(VKFamilyStyles(documentData->paragraphStyleGroup), paragraphID,
+      paragraph = context.values->styleReferenceName(VKFamilyStyles(documentData->paragraphStyleGroup), paragraphID,
                                      kVKEscapeSet17);
     }
   }
@@ -300,8 +301,8 @@ int32_t IDMLWriter::writeTableStyle(const VKStyle *style) {
   // style is named by its own reference name, also without a dictionary,
   // so that several such styles keep apart.
   const bool basicTable = !noStyle && id == VKStyleFamily(group)->record.normalStyleID;
-  std::string self = basicTable ? "$ID/[Basic Table]" : styleReferenceName(styles, id, kVKEscapeSet17);
-  std::string name = basicTable ? "$ID/[Basic Table]" : styleReferenceName(styles, id, kVKEscapeSet67);
+  std::string self = basicTable ? "$ID/[Basic Table]" : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
+  std::string name = basicTable ? "$ID/[Basic Table]" : context.values->styleReferenceName(styles, id, kVKEscapeSet67);
   if (noStyle || self.empty()) self = name = "$ID/[No table style]";
   indent(level);
   beginElement("TableStyle");

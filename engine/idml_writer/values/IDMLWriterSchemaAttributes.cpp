@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
@@ -138,7 +139,7 @@ struct ValueText {
 
 }  // namespace
 
-const VKAttributeValue *IDMLWriter::attributeForID(const VKBinaryDict *attributes,
+const VKAttributeValue *IDMLValueWriter::attributeForID(const VKBinaryDict *attributes,
                                                    int32_t attributeID) {
   if (attributes == nullptr) return nullptr;
   const VKAttribute *attribute =
@@ -146,7 +147,7 @@ const VKAttributeValue *IDMLWriter::attributeForID(const VKBinaryDict *attribute
   return attribute ? &attribute->attributeValue : nullptr;
 }
 
-int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
+int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                           const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
   for (int64_t index = 0; index < attributes->count(); ++index) {
@@ -163,7 +164,7 @@ int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
   return 0;
 }
 
-int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
+int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
                                         const VKIDMLSchemaEntry *entry, int32_t valueType) {
   const int32_t id = value->attributeId;
   const int32_t table = entry->enumerationTable;

@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -34,7 +35,7 @@ struct SchemaCase {
 std::string written(WriterWithStream &fixture, const VKBinaryDict *attributes, bool properties) {
   fixture.writer->flush();
   fixture.stream->captured.clear();
-  fixture.writer->writeSchemaAttributes(attributes, textDefaultSchema(), properties);
+  fixture.writer->context.values->writeSchemaAttributes(attributes, textDefaultSchema(), properties);
   return fixture.output();
 }
 
@@ -130,7 +131,7 @@ TEST(IDMLWriterSchemaAttributes, RubyFlagZeroOnlyUnderAJapaneseLocale) {
     ASSERT_NE(VKSetAttributeByName(attributes.get(), schema, "RubyFlag", &test.flag), nullptr);
     fixture.writer->flush();
     fixture.stream->captured.clear();
-    fixture.writer->writeSchemaAttributes(attributes.get(), schema, false);
+    fixture.writer->context.values->writeSchemaAttributes(attributes.get(), schema, false);
     EXPECT_EQ(fixture.output(), test.expected);
   }
   VKSetAppRegionCode(savedRegion);
