@@ -1,4 +1,5 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
@@ -18,6 +19,8 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
   sharedContext.writer = this;
+  styleWriter = std::make_unique<IDMLStyleWriter>(sharedContext);
+  sharedContext.styles = styleWriter.get();
   valueWriter = std::make_unique<IDMLValueWriter>(sharedContext);
   sharedContext.values = valueWriter.get();
   swatchWriter = std::make_unique<IDMLSwatchWriter>(sharedContext);

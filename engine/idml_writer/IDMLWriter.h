@@ -26,6 +26,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
+class IDMLStyleWriter;
 class IDMLValueWriter;
 class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
@@ -165,8 +166,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // when there are fewer pages.
   int32_t pageIDForNumber(int32_t number);
 
-  // The document's text defaults, or the fixed defaults without them.
-  int32_t writeDefaultTextStyles(bool properties);
 
   // The package parts the conductor writes in order.
   int32_t writeBackingStoryAndMapping();
@@ -175,7 +174,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeStories();
   int32_t writeDesignmap();
   int32_t writeContainerXML();
-  int32_t writeStylesXML();
 
   // Spreads, master spreads, pages, page items and their settings elements.
   // Element writers give 0 and write at the current depth unless said
@@ -314,11 +312,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // The QR-code element of a graphic that holds one.
   int32_t writeQRCode(const VKPicBoxRec *graphic);
   int32_t qrCodeSwatchReference(int32_t colorID, std::string *output);
-  int32_t writeObjectExportOption(const VKObjectExportOptions *options);
-  int32_t writeObjectExportOptionElement(const VKObjectExportOptions *options);
-  // The transform attributes an object style applies, at the current depth.
-  int32_t writeTransformAttributeOption(const VKStyle *style);
-  int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
   // designmap.xml and the resource parts written with it.
   int32_t writeDesignmapBody();
   int32_t writeAidInstruction();
@@ -437,8 +430,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeWordRTFImportPreferences(VKStory *story);
   // One ListItem line of the given type holding the (escaped) value text.
   int32_t writeListItem(const char *type, const std::string &value);
-  // "TOCStyle/..." of the TOC style that holds the key; "n" for none.
-  std::string writeTOCStyleReference(int32_t tocStyleKey);
   // A segment list (VKStorySegment records); null writes the default ranges.
   int32_t writeStoryContents(VKStory *story, const VKData *segments);
   int32_t writeParagraphStyleRange(VKStorySegment *segment);
@@ -471,23 +462,12 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeTable(VKStory *story, int32_t position);
 
 
-  int32_t writeRootStyleGroup(const VKStylesGroup *group, const char *elementName);
-  int32_t writeRootStyleGroupMembers(const VKStylesGroup *group, int32_t rootID);
-  int32_t writeStyleGroup(const VKStylesGroup *group, const VKStyle *groupRecord,
-                          const char *elementName);
-  int32_t writeStyleExportTagMaps(const VKStyle *style);
-  int32_t writeCharacterStyle(const VKStyle *style);
-  int32_t writeParagraphStyle(const VKStyle *style);
-  int32_t writeTableStyle(const VKStyle *style);
-  int32_t writeCellStyle(const VKStyle *style);
-  int32_t writeObjectStyle(const VKStyle *style);
-  int32_t writeTOCStyles();
-  int32_t writeTrapPresets();
 
   // Shared fields of the part writers.
   VKRef<VKAppPreferences> appPreferences;
   // The part writers, made with the shared context; the context points at
   // each.
+  std::unique_ptr<IDMLStyleWriter> styleWriter;
   std::unique_ptr<IDMLValueWriter> valueWriter;
   std::unique_ptr<IDMLSwatchWriter> swatchWriter;
   std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
@@ -501,7 +481,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // Written as the text of Content markers and as the XMP begin value.
   uint32_t contentMarker = kIDMLDefaultContentMarker;
   char xmpPacketId[kIDMLPacketIdSize] = {};
-  int32_t rootStyleGroupCounter = 1;
   VKStory *storyInWriting = nullptr;  // borrowed while its part is written
   char transparencyElementName[kIDMLElementNameSize] = {};
   // The spread or master spread whose part is being written.
@@ -569,9 +548,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
       rangeAttributeBytes;
   std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
   std::string rangeStyleScratch;
-  // The ObjectExportOption bytes of items without options, by target
-  // version (high half) and depth.
-  std::unordered_map<int64_t, RecordedBytes> defaultExportOptionBytes;
   // The TextWrapPreference start (with its offsets, without a contour path)
   // by everything its bytes depend on: the depth, the target version and
   // the wrap's values (the offsets by their bits).
@@ -614,9 +590,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // flushes; the entry's status.
   int32_t writePackageEntry(const char *folder, const char *fileName, bool deflated,
                             const std::function<int32_t()> &content);
-  // A text default the document does not set: the ones with defaults of
-  // their own.
-  void writeMissingTextDefault(int32_t key, const char *name);
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
   int32_t writeSpreadPart();

@@ -11,6 +11,7 @@
 #include "engine/idml_writer/output/IDMLOutput.h"
 
 class IDMLWriter;
+class IDMLStyleWriter;
 class IDMLValueWriter;
 class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
@@ -44,6 +45,7 @@ struct IDMLWriterContext {
   IDMLPreferenceWriter *preferences = nullptr;
   IDMLSwatchWriter *swatches = nullptr;
   IDMLValueWriter *values = nullptr;
+  IDMLStyleWriter *styles = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

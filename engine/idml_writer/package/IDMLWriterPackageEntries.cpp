@@ -5,6 +5,7 @@
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/foundation/zip/VKZipOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
@@ -88,7 +89,7 @@ int32_t IDMLWriter::writeResources() {
       {"Fonts.xml", [this] { return context.fonts->writeFontsXML(); }},
       {"Graphic.xml", [this] { return context.swatches->writeGraphicXML(); }},
       {"Preferences.xml", [this] { return context.preferences->writePreferences(); }},
-      {"Styles.xml", [this] { return writeStylesXML(); }},
+      {"Styles.xml", [this] { return context.styles->writeStylesXML(); }},
   };
   int32_t status = 0;
   for (const auto &resource : kResources) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -481,12 +482,12 @@ int32_t IDMLPreferenceWriter::writeLayoutAdjustmentPreference() {
 int32_t IDMLPreferenceWriter::writeTextDefault() {
   indent(1);
   beginElement("TextDefault");
-  context.writer->writeDefaultTextStyles(false);
+  context.styles->writeDefaultTextStyles(false);
   closeTag(false);
   indent(2);
   beginProperties();
   depth = 3;
-  context.writer->writeDefaultTextStyles(true);
+  context.styles->writeDefaultTextStyles(true);
   indent(2);
   endProperties();
   indent(1);

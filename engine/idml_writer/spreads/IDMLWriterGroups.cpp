@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -41,10 +42,10 @@ int32_t IDMLWriter::writeGroup(VKPageItem *group) {
   if (targetVersion >= kIDMLVersionLowest) {
     depth = childLevel;
     if (targetVersion >= kExportTagMapVersion && style != nullptr) {
-      writeObjectStyleExportTagMap(style);
+      context.styles->writeObjectStyleExportTagMap(style);
     }
     depth = childLevel;
-    writeObjectExportOption(record.objectExportOptions.get());
+    context.styles->writeObjectExportOption(record.objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(nullptr);
   }

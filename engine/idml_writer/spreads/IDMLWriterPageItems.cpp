@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -297,9 +298,9 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   // Only buttons and form fields keep an animation setting in the model.
   auto writeExportSettings = [&](bool withTagMap) {
     depth = childLevel;
-    if (withTagMap && style != nullptr) writeObjectStyleExportTagMap(style);
+    if (withTagMap && style != nullptr) context.styles->writeObjectStyleExportTagMap(style);
     depth = childLevel;
-    writeObjectExportOption(record.objectExportOptions.get());
+    context.styles->writeObjectExportOption(record.objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(nullptr);
   };

@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/styles/VKStyleMapping.h"
@@ -87,7 +88,7 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   indent(1);
   beginElement("Story");
   writeObjectRefAttribute("Self", record.Self);
-  writeAttribute("AppliedTOCStyle", writeTOCStyleReference(record.appliedTOCStyle));
+  writeAttribute("AppliedTOCStyle", context.styles->writeTOCStyleReference(record.appliedTOCStyle));
   if (targetVersion >= kVersion11) {
     writeBoolAttribute("UserText", !(record.storyFlags & kVKStoryNotUserText));
   }

@@ -3,10 +3,11 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
@@ -158,7 +159,7 @@ constexpr EffectCategory kEffectCategories[] = {
 // Writes the start tag's attributes of one object style.
 class ObjectStyleAttributes {
  public:
-  ObjectStyleAttributes(IDMLWriter *writer, const VKStyle *style, const VKBinaryDict *styles,
+  ObjectStyleAttributes(IDMLStyleWriter *writer, const VKStyle *style, const VKBinaryDict *styles,
                         const VKBinaryDict *attributes)
       : w_(writer),
         style_(style),
@@ -380,7 +381,7 @@ class ObjectStyleAttributes {
     }
   }
 
-  IDMLWriter *w_;
+  IDMLStyleWriter *w_;
   const VKStyle *style_;
   const VKBinaryDict *styles_;
   const VKBinaryDict *attributes_;
@@ -421,7 +422,7 @@ VKBaselineFrameGridRec documentBaselineGrid(const VKDocumentDataRec *document) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->objectStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKStyleRec &record = style->record;
@@ -464,26 +465,26 @@ int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
   const auto *frameOptions = static_cast<const VKTextFrameOptions *>(settings.textFrameOptions.get());
   if (frameOptions != nullptr) {
     depth = childLevel;
-    writeTextFramePreference(&frameOptions->record, -1);
+    context.writer->writeTextFramePreference(&frameOptions->record, -1);
     depth = childLevel;
     const VKBaselineFrameGridRec grid = documentBaselineGrid(documentData);
-    writeBaselineFrameGridOption(&grid);
+    context.writer->writeBaselineFrameGridOption(&grid);
   }
   depth = childLevel;
   const auto *anchoring = static_cast<const VKAnchoredObjectSetting *>(settings.anchoredObjectSetting.get());
   const VKAnchoredObjectSettingRec fallbackAnchoring = defaultStyleAnchoring();
-  writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring, nullptr);
+  context.writer->writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring, nullptr);
   depth = childLevel;
-  writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0 ? &settings.contour
+  context.writer->writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0 ? &settings.contour
                                                                         : &documentData->contourOption);
   depth = childLevel;
   const auto *story = static_cast<const VKStoryPreference *>(settings.storyPreference.get());
-  writeStoryPreference(story ? &story->record : nullptr);
+  context.writer->writeStoryPreference(story ? &story->record : nullptr);
   depth = childLevel;
-  writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
+  context.writer->writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
   if (!noStyle) {
     depth = childLevel;
-    writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
+    context.writer->writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
     for (const EffectCategory &category : kEffectCategories) {
       indent(childLevel);
       beginElement(category.element);
@@ -495,7 +496,7 @@ int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
   }
   if (frameOptions != nullptr) {
     depth = childLevel;
-    writeFootnoteOptionsObject(&frameOptions->record, nullptr);
+    context.writer->writeFootnoteOptionsObject(&frameOptions->record, nullptr);
   }
   depth = level;
   indent(level);
@@ -503,7 +504,7 @@ int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTransformAttributeOption(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeTransformAttributeOption(const VKStyle *style) {
   if (style == nullptr) return 0;
   const VKTransformAttributeOption &option = style->record.objectStyle.transformOption;
   indent(depth);

@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
@@ -56,7 +57,7 @@ struct TrapPresetValues {
 constexpr TrapPresetValues kDefaultTrapValues = {0.25, 0.5, 0, 0, true, true, false, true,
                                                  0,    10,  100, 1.6, 70, 100};
 
-void writeTrapPreset(IDMLWriter *writer, const std::string &name, const TrapPresetValues &values) {
+void writeTrapPreset(IDMLStyleWriter *writer, const std::string &name, const TrapPresetValues &values) {
   writer->indent(1);
   writer->beginElement("TrapPreset");
   writer->writeAttribute("Self", "TrapPreset/" + name);
@@ -82,7 +83,7 @@ void writeTrapPreset(IDMLWriter *writer, const std::string &name, const TrapPres
 
 // The style of the family that a reference as the model keeps it names: the
 // reference as read ("ParagraphStyle/Name") or a bare name; null when none.
-static const VKStyle *styleForReference(IDMLWriter *writer, VKString *reference,
+static const VKStyle *styleForReference(IDMLStyleWriter *writer, VKString *reference,
                                         const VKObject *group, const std::string &prefix) {
   if (reference == nullptr || reference->length() == 0) return nullptr;
   std::string name = reference->cString();
@@ -99,7 +100,7 @@ static const VKStyle *styleForReference(IDMLWriter *writer, VKString *reference,
 // A style property of a TOC entry: an object property for a style of the
 // family, the family's style without formatting as a string, else the
 // fallback for an absent reference.
-static void writeTOCEntryStyle(IDMLWriter *writer, const char *property, VKString *reference,
+static void writeTOCEntryStyle(IDMLStyleWriter *writer, const char *property, VKString *reference,
                                const VKObject *group, const char *family,
                                const char *absentText) {
   writer->indent(4);
@@ -118,7 +119,7 @@ static void writeTOCEntryStyle(IDMLWriter *writer, const char *property, VKStrin
   }
 }
 
-std::string IDMLWriter::writeTOCStyleReference(int32_t tocStyleKey) {
+std::string IDMLStyleWriter::writeTOCStyleReference(int32_t tocStyleKey) {
   const VKBinaryDict *tocStyles = documentData ? documentData->tocStyles : nullptr;
   if (tocStyleKey == 0 || tocStyles == nullptr) return "n";
   for (int64_t index = 0; index < tocStyles->count(); ++index) {
@@ -132,7 +133,7 @@ std::string IDMLWriter::writeTOCStyleReference(int32_t tocStyleKey) {
   return "n";
 }
 
-int32_t IDMLWriter::writeTOCStyles() {
+int32_t IDMLStyleWriter::writeTOCStyles() {
   const VKBinaryDict *tocStyles = documentData ? documentData->tocStyles : nullptr;
   if (tocStyles == nullptr || tocStyles->count() == 0) {
     writeString(kDefaultTOCStyleLine);
@@ -245,7 +246,7 @@ int32_t IDMLWriter::writeTOCStyles() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTrapPresets() {
+int32_t IDMLStyleWriter::writeTrapPresets() {
   const VKBinaryDict *presets = documentData ? documentData->trapPresets : nullptr;
   if (presets == nullptr || presets->count() == 0) {
     for (const char *name : kDefaultTrapPresetNames) writeTrapPreset(this, name, kDefaultTrapValues);

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -217,7 +218,7 @@ constexpr AttributeRow kAppliedParagraphStyleRow = {"AppliedParagraphStyle", 666
 
 // A region cell style: a stored name, else the cell style of the id, else
 // "[None]" for the body region and the null reference for the others.
-void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
+void writeRegionCellStyle(IDMLStyleWriter *writer, const VKBinaryDict *attributes,
                           const AttributeRow &row, bool body) {
   const VKAttributeValue *value = writer->context.values->attributeForID(attributes, row.id);
   if (value == nullptr) return;
@@ -241,13 +242,13 @@ void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
 }
 
 // The graphic and text cell attributes that styles carry from 11.0.
-void writeCellInsets(IDMLWriter *writer, const VKBinaryDict *attributes) {
+void writeCellInsets(IDMLStyleWriter *writer, const VKBinaryDict *attributes) {
   if (writer->targetVersion >= kVersion11) writeRows(writer, attributes, kCellInsetRows);
 }
 
 }  // namespace
 
-int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeCellStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->cellStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);
@@ -289,7 +290,7 @@ int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTableStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeTableStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->tableStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);

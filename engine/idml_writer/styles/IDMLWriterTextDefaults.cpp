@@ -2,6 +2,7 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
@@ -316,7 +317,7 @@ const VKIDMLSchemaEntry *entryWithIndex(const VKIDMLSchemaEntry *list, int32_t i
 
 }  // namespace
 
-int32_t IDMLWriter::writeDefaultTextStyles(bool properties) {
+int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
   const VKBinaryDict *textDefaults = documentData ? documentData->textDefaults : nullptr;
   if (textDefaults == nullptr) {
     if (properties) {
@@ -355,7 +356,7 @@ int32_t IDMLWriter::writeDefaultTextStyles(bool properties) {
   return 0;
 }
 
-void IDMLWriter::writeMissingTextDefault(int32_t key, const char *name) {
+void IDMLStyleWriter::writeMissingTextDefault(int32_t key, const char *name) {
   if (key == kAppliedNamedGrid) {
     writeAttribute(name, "n");
     return;

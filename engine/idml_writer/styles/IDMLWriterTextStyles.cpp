@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -40,7 +41,7 @@ bool holdsList(const VKBinaryDict *attributes, const char *name) {
 }  // namespace
 
 // The attributes every text style writes after its names, by target version.
-static void writeTextStyleFlags(IDMLWriter *writer, const VKStyle *style, bool noStyle) {
+static void writeTextStyleFlags(IDMLStyleWriter *writer, const VKStyle *style, bool noStyle) {
   const int32_t target = writer->targetVersion;
   const uint16_t flags = style->record.exportFlags;
   if (target >= kVersion10) {
@@ -59,7 +60,7 @@ static void writeTextStyleFlags(IDMLWriter *writer, const VKStyle *style, bool n
   if (target >= kVersion15) writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
 }
 
-int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->characterStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);
@@ -104,7 +105,7 @@ int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
   return 0;
 }
 
-int32_t IDMLWriter::writeParagraphStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->paragraphStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);

@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
@@ -207,9 +208,9 @@ TEST(IDMLWriterSchemaAttributes, ColourReferencesOfTheDocument) {
 TEST(IDMLWriterTextDefaults, FixedDefaultsWithoutDocumentDefaults) {
   WriterWithStream fixture;
   fixture.writer->beginElement("TextDefault");
-  fixture.writer->writeDefaultTextStyles(false);
+  fixture.writer->context.styles->writeDefaultTextStyles(false);
   fixture.writer->closeTag(false);
-  fixture.writer->writeDefaultTextStyles(true);
+  fixture.writer->context.styles->writeDefaultTextStyles(true);
   fixture.writer->endElement("TextDefault");
   const std::string &text = fixture.output();
   EXPECT_EQ(
@@ -245,7 +246,7 @@ TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {
   record->textDefaults = new VKBinaryDict();
   storeNumber(record->textDefaults, "PointSize", 10);
   storeNumber(record->textDefaults, "Leading", 0);
-  fixture.writer->writeDefaultTextStyles(false);
+  fixture.writer->context.styles->writeDefaultTextStyles(false);
   // From 13.1 the character style leads; the leading is a typed child.
   EXPECT_EQ(fixture.output(),
             " AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\" PointSize=\"10\""
