@@ -1,4 +1,5 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -19,6 +20,8 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
   sharedContext.writer = this;
+  storyWriter = std::make_unique<IDMLStoryWriter>(sharedContext);
+  sharedContext.stories = storyWriter.get();
   styleWriter = std::make_unique<IDMLStyleWriter>(sharedContext);
   sharedContext.styles = styleWriter.get();
   valueWriter = std::make_unique<IDMLValueWriter>(sharedContext);

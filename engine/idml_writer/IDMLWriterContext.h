@@ -5,18 +5,24 @@
 // that only one part uses lives in that part's writer, not here.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLOutput.h"
+#include "engine/model/text/VKAnchoredItems.h"
 
 class IDMLWriter;
+class IDMLStoryWriter;
 class IDMLStyleWriter;
 class IDMLValueWriter;
 class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
 class IDMLFontWriter;
+class VKFilePath;
 struct VKDocumentDataRec;
+struct VKStoryRec;
 
 namespace vkReader {
 class VKDocument;
@@ -46,6 +52,13 @@ struct IDMLWriterContext {
   IDMLSwatchWriter *swatches = nullptr;
   IDMLValueWriter *values = nullptr;
   IDMLStyleWriter *styles = nullptr;
+  // The folder the package is written into.
+  VKRef<VKFilePath> outputFolder;
+  // The anchor boxes of the story whose anchored items are being written.
+  const VKStoryRec *anchorIndexStory = nullptr;
+  std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
+
+  IDMLStoryWriter *stories = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

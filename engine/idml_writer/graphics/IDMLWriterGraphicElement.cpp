@@ -205,7 +205,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   bool relinked = false;
   bool extractionFailed = false;
   VKRef<VKString> replacementPath;
-  if (extraction != kExtractNone && (item->itemFlags & kItemDoNotExtract) == 0 && outputFolder) {
+  if (extraction != kExtractNone && (item->itemFlags & kItemDoNotExtract) == 0 && context.outputFolder) {
     VKUniStr1024 written;
     VKUniStrClear(&written);
     const VKImageSource source = pictureSource(graphic);
@@ -213,7 +213,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     // does not serve; the others are read here, once.
     VKImageInput input(source.ahead ? imageBytes.get() : pictureBytes(), &source);
     const int32_t status = VKExtractDocumentImages(
-        extractionName(graphic), link.get(), &input, outputFolder.get(), &written,
+        extractionName(graphic), link.get(), &input, context.outputFolder.get(), &written,
         linked ? link->record.fileType : 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
         documentType == kVKDocumentTypeQuarkXPress, imageFiles.get());
     extractionFailed = status != 0;
@@ -319,7 +319,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
 void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan) {
   // The same conditions as writeGraphicClipAndProfile's; a picture planned
   // wrongly costs only work, never output.
-  if (item == nullptr || !item->graphicContent || !outputFolder ||
+  if (item == nullptr || !item->graphicContent || !context.outputFolder ||
       (item->itemFlags & kItemDoNotExtract) != 0) {
     return;
   }
@@ -340,7 +340,7 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
   if (target == 0) return;
   // The output folder shares the extraction folder's file system, so a
   // worker's finished file is renamed there rather than written again.
-  const char *folder = outputFolder->UTF8String();
+  const char *folder = context.outputFolder->UTF8String();
   plan->push_back({pictureSource(graphic), target, folder != nullptr ? folder : ""});
 }
 

@@ -77,7 +77,7 @@ struct PictureFixture {
     record->documentPreference.PageHeight = 792;
     VKCreateDefaultObjectStyles(record, 0);
     spread = VKAddSpread(subject.document.get());
-    subject.writer->outputFolder =
+    subject.writer->context.outputFolder =
         VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   }
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -56,14 +57,14 @@ int32_t IDMLWriter::writeDesignmapBody() {
   writeAdjustLayoutPreference(documentData ? &documentData->layoutAdjustmentPreference : nullptr);
   writeHTMLFXLExportPreference();
   writePublishExportPreference();
-  writeTextVariables();
+  context.stories->writeTextVariables();
   writeTagsReference();
   writeLayers();
   writeMasterSpreadReferences();
   writeSpreadReferences();
   writeSections();
   writeDocumentUsers();
-  writeCrossReferenceFormats();
+  context.stories->writeCrossReferenceFormats();
   writeIndexes();
   writeBackingStoryReference();
   writeStoryReferences();

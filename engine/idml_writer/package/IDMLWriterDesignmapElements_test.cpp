@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -52,7 +53,7 @@ TEST(DesignmapTest, StoriesAreReferencedLastFirstAndListedInStorageOrder) {
   subject.writer->writeStoryReferences();
   const std::string output = subject.output();
   const std::string backingStory =
-      subject.writer->makeObjectRef(subject.writer->backingStoryID(), "u");
+      subject.writer->makeObjectRef(subject.writer->context.stories->backingStoryID(), "u");
   EXPECT_EQ(output, " StoryList=\"ua uc " + backingStory +
                         "\"\t<idPkg:Story src=\"Stories/Story_uc.xml\" />\n"
                         "\t<idPkg:Story src=\"Stories/Story_ua.xml\" />\n");
@@ -189,8 +190,8 @@ TEST(DocumentListsTest, DefaultsOfADocumentWithoutLists) {
     subject.writer->writeLayers();
     subject.writer->writeSections();
     subject.writer->writeDocumentUsers();
-    subject.writer->writeCrossReferenceFormats();
-    subject.writer->writeTextVariables();
+    subject.writer->context.stories->writeCrossReferenceFormats();
+    subject.writer->context.stories->writeTextVariables();
     const std::string output = subject.output();
     EXPECT_EQ(attributeAfter(output, "<Layer", "Self"), targetVersion == 2048 ? "uc3" : "uc4");
     EXPECT_EQ(countOf(output, "<Section"), 0u);  // no page, no section
@@ -226,8 +227,8 @@ TEST(DocumentListsTest, LayersUsersFormatsAndVariablesOfTheModel) {
 
   subject.writer->writeLayers();
   subject.writer->writeDocumentUsers();
-  subject.writer->writeCrossReferenceFormats();
-  subject.writer->writeTextVariables();
+  subject.writer->context.stories->writeCrossReferenceFormats();
+  subject.writer->context.stories->writeTextVariables();
   const std::string output = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + output + "</r>"));
   // A layer without a name is written under one no other layer has.
@@ -292,7 +293,7 @@ TEST(BackingStoryTest, TheFallbackStoryFollowsTheTargetVersion) {
   for (const auto &test : cases) {
     SCOPED_TRACE(test.targetVersion);
     WriterWithStream subject(test.targetVersion);
-    subject.writer->writeBackingStory();
+    subject.writer->context.stories->writeBackingStory();
     const std::string part = subject.output();
     ASSERT_TRUE(isWellFormed(part));
     EXPECT_EQ(attributeAfter(part, "<XMLElement", "Self"), test.root);
@@ -317,7 +318,7 @@ TEST(BackingStoryTest, MappingNamesStylesAndTags) {
     map->record.mappedID = styleID;
     data->importMaps->addObject(map.get());
   }
-  subject.writer->writeMapping();
+  subject.writer->context.stories->writeMapping();
   const std::string part = subject.output();
   ASSERT_TRUE(isWellFormed(part));
   // Without style groups no map's style resolves: only the package element.
@@ -325,7 +326,7 @@ TEST(BackingStoryTest, MappingNamesStylesAndTags) {
   EXPECT_NE(part.find("<idPkg:Mapping "), std::string::npos);
 
   WriterWithStream without;
-  without.writer->writeMapping();
+  without.writer->context.stories->writeMapping();
   EXPECT_EQ(without.output(), "");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -59,7 +60,7 @@ int32_t IDMLWriter::writeStoryList() {
     writeReference(story->record.Self);
   }
   // The backing story writes one XmlStory: the story list names the same.
-  if (documentData != nullptr) writeReference(backingStoryID());
+  if (documentData != nullptr) writeReference(context.stories->backingStoryID());
   writeChar('"');
   return 0;
 }

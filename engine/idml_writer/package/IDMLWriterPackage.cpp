@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine/export/VKExtractDocumentImages.h"
@@ -11,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/text/VKStorySupport.h"
@@ -49,13 +51,13 @@ std::string applicationVersion(const VKDocumentDataRec *record) {
 int32_t IDMLWriter::write(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix) {
   if (destination == nullptr) return kIDMLStatusCannotCreate;
   if (destination->hasExtension("idml")) {
-    outputFolder = VKRef<VKFilePath>::adopt(destination->parentPath(true));
+    context.outputFolder = VKRef<VKFilePath>::adopt(destination->parentPath(true));
   } else {
-    outputFolder = VKRef<VKFilePath>::retain(destination);
+    context.outputFolder = VKRef<VKFilePath>::retain(destination);
   }
-  if (!outputFolder) return kIDMLStatusCannotCreate;
-  if (!outputFolder->exists()) outputFolder->createDirectory();
-  if (!outputFolder->exists()) return kIDMLStatusCannotCreate;
+  if (!context.outputFolder) return kIDMLStatusCannotCreate;
+  if (!context.outputFolder->exists()) context.outputFolder->createDirectory();
+  if (!context.outputFolder->exists()) return kIDMLStatusCannotCreate;
   if (makePackageFileName(sourcePath, suffix) != 0 || !packagePath) {
     return kIDMLStatusCannotCreate;
   }
@@ -76,9 +78,9 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
   }
   name->appendCString(".idml");
   packagePath = VKRef<VKFilePath>();
-  if (outputFolder && name->cString() != nullptr) {
+  if (context.outputFolder && name->cString() != nullptr) {
     packagePath =
-        VKRef<VKFilePath>::adopt(outputFolder->pathByAppendingComponent(name->cString(), false));
+        VKRef<VKFilePath>::adopt(context.outputFolder->pathByAppendingComponent(name->cString(), false));
   }
   return 0;
 }
@@ -110,19 +112,19 @@ int32_t IDMLWriter::writePackage() {
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {
     if (document != nullptr) document->reportProgressText("Writing IDML...");
-    static constexpr int32_t (IDMLWriter::*kParts[])() = {
-        &IDMLWriter::writeMimetype,
-        &IDMLWriter::writeMetaInf,
-        &IDMLWriter::writeResources,
-        &IDMLWriter::writeTags,
-        &IDMLWriter::writeBackingStoryAndMapping,
-        &IDMLWriter::writeMasterSpreads,
-        &IDMLWriter::writeSpreads,
-        &IDMLWriter::writeStories,
-        &IDMLWriter::writeDesignmap,
+    const std::function<int32_t()> parts[] = {
+        [this] { return writeMimetype(); },
+        [this] { return writeMetaInf(); },
+        [this] { return writeResources(); },
+        [this] { return writeTags(); },
+        [this] { return context.stories->writeBackingStoryAndMapping(); },
+        [this] { return writeMasterSpreads(); },
+        [this] { return writeSpreads(); },
+        [this] { return context.stories->writeStories(); },
+        [this] { return writeDesignmap(); },
     };
-    for (auto part : kParts) {
-      status = (this->*part)();
+    for (const auto &part : parts) {
+      status = part();
       if (status != 0) break;
     }
     if (status == 0) writeCreatorStamp();

@@ -19,11 +19,11 @@ constexpr const char *kMediaType = "application/vnd.adobe.indesign-idml-package"
 int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, bool deflated,
                                       const std::function<int32_t()> &content) {
   int32_t status = kIDMLStatusNoOutput;
-  if (!outputFolder) return status;
+  if (!context.outputFolder) return status;
 
-  VKRef<VKFilePath> folderPath = VKRef<VKFilePath>::retain(outputFolder.get());
+  VKRef<VKFilePath> folderPath = VKRef<VKFilePath>::retain(context.outputFolder.get());
   if (folder != nullptr) {
-    folderPath = VKRef<VKFilePath>::adopt(outputFolder->pathByAppendingComponent(folder, true));
+    folderPath = VKRef<VKFilePath>::adopt(context.outputFolder->pathByAppendingComponent(folder, true));
     if (!folderPath) return status;
     if (!archive && folderPath->createDirectory() != 0) return status;
   }

@@ -60,7 +60,7 @@ class PackageEntriesTest : public ::testing::Test {
     packagePath = folder.path().string() + "/Test.idml";
     VKRef<VKFilePath> path =
         VKRef<VKFilePath>::adopt(new VKFilePath(packagePath.c_str(), false, false));
-    writer->outputFolder =
+    writer->context.outputFolder =
         VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string().c_str(), true, false));
     writer->archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
     writer->packageStream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
@@ -113,7 +113,7 @@ TEST_F(PackageEntriesTest, MimetypeIsTheFirstStoredEntry) {
 }
 
 TEST_F(PackageEntriesTest, WithoutOutputFolderNothingIsWritten) {
-  writer->outputFolder = VKRef<VKFilePath>();
+  writer->context.outputFolder = VKRef<VKFilePath>();
   EXPECT_EQ(writer->writeMimetype(), kIDMLStatusNoOutput);
   EXPECT_EQ(writer->writeMetaInf(), kIDMLStatusNoOutput);
 }
@@ -122,7 +122,7 @@ TEST(IDMLWriterPackageEntries, LooseFilesWithoutArchive) {
   TemporaryDirectory folder;
   VKRef<vkReader::VKDocument> document = VKRef<vkReader::VKDocument>::adopt(new EmptyDocument());
   VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
-  writer->outputFolder =
+  writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string().c_str(), true, false));
   EXPECT_EQ(writer->writeMimetype(), 0);
   EXPECT_EQ(writer->writeTags(), 0);

@@ -5,6 +5,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -555,7 +556,7 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
           break;
         case kVKBehaviorGotoAnchor: {
           if (entry.destinationID != 0 && (!entry.text || entry.text->length() == 0)) {
-            destination = findHyperlinkDestinationByID(entry.destinationID);
+            destination = context.stories->findHyperlinkDestinationByID(entry.destinationID);
           }
           const std::string name =
               destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet9)

@@ -718,11 +718,11 @@ int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
 
 int32_t IDMLWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
   // A story's markers are written in one pass: its boxes are indexed once.
-  if (story != anchorIndexStory || !anchorIndex) {
-    anchorIndexStory = story;
-    anchorIndex = std::make_unique<VKAnchorBoxIndex>(story);
+  if (story != context.anchorIndexStory || !context.anchorIndex) {
+    context.anchorIndexStory = story;
+    context.anchorIndex = std::make_unique<VKAnchorBoxIndex>(story);
   }
-  const VKAnchorBox *anchor = anchorIndex->at(position);
+  const VKAnchorBox *anchor = context.anchorIndex->at(position);
   if (anchor == nullptr) return 0;
   const int32_t level = depth;
   VKObject *anchored = anchor->record.item.get();

@@ -79,14 +79,14 @@ bool IDMLWriter::spreadHasPart(const VKSpread *spread) {
 }
 
 int32_t IDMLWriter::writeMasterSpreads() {
-  if (!outputFolder) return kIDMLStatusNoOutput;
+  if (!context.outputFolder) return kIDMLStatusNoOutput;
   const VKBinaryDict *masters = documentData ? documentData->masterSpreads : nullptr;
   if (masters == nullptr || masters->count() == 0) return 0;
   return writeSpreadParts(masters, "MasterSpreads", true);
 }
 
 int32_t IDMLWriter::writeSpreads() {
-  if (!outputFolder) return kIDMLStatusNoOutput;
+  if (!context.outputFolder) return kIDMLStatusNoOutput;
   const VKBinaryDict *spreads = documentData ? documentData->spreads : nullptr;
   if (spreads == nullptr) return kIDMLStatusNoOutput;
   return writeSpreadParts(spreads, "Spreads", false);

@@ -217,7 +217,7 @@ TEST(SpreadsTest, StopsWhenTheUserCancels) {
   VKAddSpread(document.get());
   TemporaryDirectory folder;
   VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
-  writer->outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  writer->context.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   document->stopAtStep = 2;
   EXPECT_EQ(writer->writeSpreads(), kIDMLStatusCancelled);
   EXPECT_EQ(document->steps, 2);
@@ -240,7 +240,7 @@ TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFa
   const fs::path blocked = folder.path() / "blocked";
   fs::create_directories(blocked);
   std::ofstream(blocked / "Spreads") << "in the way";
-  writer->outputFolder =
+  writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(blocked.string(), true, false));
   EXPECT_EQ(writer->writeSpreads(), kIDMLStatusNoOutput);
   EXPECT_EQ(writer->writeMasterSpreads(), 0);
@@ -250,11 +250,11 @@ TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFa
 TEST(SpreadsTest, EmptyDocumentsWriteNoSpreadButNoMasterIsFine) {
   WriterWithStream subject;
   TemporaryDirectory folder;
-  subject.writer->outputFolder =
+  subject.writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   EXPECT_EQ(subject.writer->writeSpreads(), kIDMLStatusNoOutput);
   EXPECT_EQ(subject.writer->writeMasterSpreads(), 0);
-  subject.writer->outputFolder = VKRef<VKFilePath>();
+  subject.writer->context.outputFolder = VKRef<VKFilePath>();
   EXPECT_EQ(subject.writer->writeMasterSpreads(), kIDMLStatusNoOutput);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
@@ -43,15 +44,15 @@ std::string escapedText(VKObject *object) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeStories() {
+int32_t IDMLStoryWriter::writeStories() {
   const VKBinaryDict *stories = documentData ? documentData->stories : nullptr;
   if (stories == nullptr || stories->count() == 0) return 0;
-  if (!outputFolder) return kIDMLStatusNoOutput;
+  if (!context.outputFolder) return kIDMLStatusNoOutput;
   // The document does not change while its stories are written: ranges
   // sharing attributes or a style share their written bytes.
   struct KeptRangeBytes {
-    IDMLWriter *writer;
-    explicit KeptRangeBytes(IDMLWriter *writer) : writer(writer) { writer->keepRangeBytes(true); }
+    IDMLStoryWriter *writer;
+    explicit KeptRangeBytes(IDMLStoryWriter *writer) : writer(writer) { writer->keepRangeBytes(true); }
     ~KeptRangeBytes() { writer->keepRangeBytes(false); }
   } keptRangeBytes(this);
   int32_t status = 0;
@@ -66,7 +67,7 @@ int32_t IDMLWriter::writeStories() {
     storyInWriting = story;
     // A part that cannot be made fails the package: its story would be
     // missing while the designmap lists it.
-    status = writePackageEntry("Stories", partFileName("Story", story->record.Self).c_str(), true,
+    status = context.writer->writePackageEntry("Stories", context.writer->partFileName("Story", story->record.Self).c_str(), true,
                                [this] { return writeStoryInWriting(); });
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
@@ -75,12 +76,12 @@ int32_t IDMLWriter::writeStories() {
   return status;
 }
 
-int32_t IDMLWriter::writeStoryInWriting() { return writeStory(storyInWriting); }
+int32_t IDMLStoryWriter::writeStoryInWriting() { return writeStory(storyInWriting); }
 
-int32_t IDMLWriter::writeStory(VKStory *story) {
+int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   // The anchor index belongs to one story's writing.
-  anchorIndexStory = nullptr;
-  anchorIndex.reset();
+  context.anchorIndexStory = nullptr;
+  context.anchorIndex.reset();
   if (story == nullptr) return 0;
   VKStoryRec &record = story->record;
   writeXMLDeclaration();
@@ -95,7 +96,7 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   if (targetVersion >= kVersion13) {
     writeBoolAttribute("IsEndnoteStory", record.storyFlags & kVKStoryIsEndnoteStory);
   }
-  if (const int32_t resource = linkResourceIdForItem(record.Self); resource != 0) {
+  if (const int32_t resource = context.writer->linkResourceIdForItem(record.Self); resource != 0) {
     writeIntAttribute("LinkResourceId", resource);
   }
   const uint32_t preferenceFlags = record.storyPreference.flags;
@@ -122,14 +123,14 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   // A story whose options were never read (no optical margin size, which is
   // never below 0.1) takes the document's.
   const bool preferenceRead = record.storyPreference.OpticalMarginSize > 0;
-  writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
+  context.writer->writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
   if ((record.linkedStoryOptions & kLinkedStoryOptionPresent) && record.link) {
     depth = 2;
-    writeLinkedStoryOption(&record.linkedStoryOptions);
+    context.writer->writeLinkedStoryOption(&record.linkedStoryOptions);
   }
   if (record.metadata) {
     depth = 2;
-    writeMetadataPacketPreference(record.metadata.get());
+    context.writer->writeMetadataPacketPreference(record.metadata.get());
   }
   indent(2);
   writeString("<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n");
@@ -142,7 +143,7 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   return 0;
 }
 
-int32_t IDMLWriter::writeListItem(const char *type, const std::string &value) {
+int32_t IDMLStoryWriter::writeListItem(const char *type, const std::string &value) {
   indent(depth);
   writeString("<ListItem type=\"");
   writeString(type);
@@ -152,7 +153,7 @@ int32_t IDMLWriter::writeListItem(const char *type, const std::string &value) {
   return 0;
 }
 
-int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
+int32_t IDMLStoryWriter::writeExcelImportPreferences(VKStory *story) {
   auto *preferences =
       dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
   if (preferences == nullptr) return 0;
@@ -179,7 +180,7 @@ int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
   return 0;
 }
 
-int32_t IDMLWriter::writeWordRTFImportPreferences(VKStory *story) {
+int32_t IDMLStoryWriter::writeWordRTFImportPreferences(VKStory *story) {
   auto *preferences =
       dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
   if (preferences == nullptr) return 0;

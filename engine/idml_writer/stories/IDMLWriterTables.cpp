@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -42,7 +43,7 @@ int64_t recordCount(const VKData *data) {
 
 // The insets and clip switch of a resolved record, each unless the
 // element's own dictionary holds it.
-static void writeInsets(IDMLWriter *writer, const VKCellAttributes &record,
+static void writeInsets(IDMLStoryWriter *writer, const VKCellAttributes &record,
                         const VKBinaryDict *attributes) {
   const double insets[4] = {record.TopInset, record.LeftInset, record.BottomInset,
                             record.RightInset};
@@ -56,7 +57,7 @@ static void writeInsets(IDMLWriter *writer, const VKCellAttributes &record,
   }
 }
 
-int32_t IDMLWriter::writeTable(VKStory *story, int32_t position) {
+int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   const VKArray *tables = story->record.tables.get();
   if (!story->record.text || tables == nullptr || tables->count() == 0) return 0;
   VKTable *table = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -263,16 +264,16 @@ TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
   storeNumber(attributes.get(), "PointSize", 9);
   auto rangesWritten = [&](bool keep) {
     WriterWithStream fixture;
-    fixture.writer->keepRangeBytes(keep);
+    fixture.writer->context.stories->keepRangeBytes(keep);
     fixture.writer->writeString(std::string(4090, 'x'));
     for (int32_t depth : {3, 5, 3, 5}) {
       for (bool properties : {false, true}) {
         fixture.writer->depth = depth;
-        fixture.writer->writeRangeAttributes(attributes.get(), textDefaultSchema(), properties);
+        fixture.writer->context.stories->writeRangeAttributes(attributes.get(), textDefaultSchema(), properties);
         fixture.writer->writeString("|" + std::to_string(fixture.writer->depth) + "|");
       }
     }
-    fixture.writer->keepRangeBytes(false);
+    fixture.writer->context.stories->keepRangeBytes(false);
     return fixture.output();
   };
   const std::string fresh = rangesWritten(false);
