@@ -1,4 +1,5 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -20,6 +21,8 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
   sharedContext.writer = this;
+  spreadWriter = std::make_unique<IDMLSpreadWriter>(sharedContext);
+  sharedContext.spreads = spreadWriter.get();
   storyWriter = std::make_unique<IDMLStoryWriter>(sharedContext);
   sharedContext.stories = storyWriter.get();
   styleWriter = std::make_unique<IDMLStyleWriter>(sharedContext);

@@ -14,6 +14,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class IDMLWriter;
+class IDMLSpreadWriter;
 class IDMLStoryWriter;
 class IDMLStyleWriter;
 class IDMLValueWriter;
@@ -21,6 +22,7 @@ class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
 class IDMLFontWriter;
 class VKFilePath;
+class VKImageFileSession;
 struct VKDocumentDataRec;
 struct VKStoryRec;
 
@@ -59,6 +61,10 @@ struct IDMLWriterContext {
   std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
 
   IDMLStoryWriter *stories = nullptr;
+  // The image files of the package being written; none outside writePackage.
+  std::unique_ptr<VKImageFileSession> imageFiles;
+
+  IDMLSpreadWriter *spreads = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
@@ -212,9 +213,9 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
                name == "LastUpdatedInterfaceChangeCount") {
       writeAttribute(attribute, "");
     } else if (name == "HorizontalLayoutConstraints") {
-      writeAttribute(attribute, layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+      writeAttribute(attribute, context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
     } else if (name == "VerticalLayoutConstraints") {
-      writeAttribute(attribute, layoutConstraintsText(graphic.VerticalLayoutConstraints));
+      writeAttribute(attribute, context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
     } else if (const GradientAttribute *gradient = gradientAttribute(name)) {
       if (gradient->fill ? gradientFill : gradientStroke) {
         if (gradient->point) {
@@ -273,8 +274,8 @@ int32_t IDMLWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
   writeAttribute("Name", "$ID/");
   closeTag(false);
@@ -318,8 +319,8 @@ int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
@@ -328,7 +329,7 @@ int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
 }
 
 std::string IDMLWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
-  const VKBinaryDict *styles = objectStyleDictionary();
+  const VKBinaryDict *styles = context.spreads->objectStyleDictionary();
   if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
   return "ObjectStyle/" + context.values->styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
 }
@@ -402,8 +403,8 @@ int32_t IDMLWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("OverriddenPageItemProps", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(item->HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(item->VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(item->HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(item->VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", "n");
   writeBoolAttribute("Visible", (item->itemFlags & kVKPageItemVisible) != 0);

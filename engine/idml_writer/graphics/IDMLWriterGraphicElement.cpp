@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -215,7 +216,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     const int32_t status = VKExtractDocumentImages(
         extractionName(graphic), link.get(), &input, context.outputFolder.get(), &written,
         linked ? link->record.fileType : 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
-        documentType == kVKDocumentTypeQuarkXPress, imageFiles.get());
+        documentType == kVKDocumentTypeQuarkXPress, context.imageFiles.get());
     extractionFailed = status != 0;
     const bool hasPath = hasText(graphic.file.location.get()) || written.count > 0;
     if (status == 0 && hasPath && (extraction % 2) == 1) {
@@ -271,7 +272,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
                             graphic.Self);
   depth = level + 1;
-  writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);
+  context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);
 
   if (kind == kGraphicElementPDF) writePDFAttribute(graphic, level + 1);
   if (link->record.linkKind != 0) {

@@ -19,6 +19,7 @@
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -137,7 +138,7 @@ struct PictureFixture {
 TEST(GraphicElementTest, APDFPictureIsExtractedBesideThePackageAndLinkedToThatFile) {
   PictureFixture fixture;
   VKPageItem *frame = fixture.addPicture(kPNG, PNGBytes(6, 4));
-  fixture.subject.writer->writeSpread(fixture.spread);
+  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
   const std::string part = fixture.subject.output();
 
   const fs::path file = fixture.extracted("Image03-p02.tif");
@@ -225,11 +226,11 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
 
   IDMLWriter *writer = fixture.subject.writer.get();
   if (threads > 0) {
-    writer->imageFiles = std::make_unique<VKImageFileSession>(threads);
-    writer->planImageFiles();
-    writer->imageFiles->waitForPlannedFiles();
+    writer->context.imageFiles = std::make_unique<VKImageFileSession>(threads);
+    writer->context.spreads->planImageFiles();
+    writer->context.imageFiles->waitForPlannedFiles();
   }
-  writer->writeSpread(fixture.spread);
+  writer->context.spreads->writeSpread(fixture.spread);
   SpreadOfPictures written;
   written.part = fixture.subject.output();
   const std::string folder = fixture.folder.path().string();
@@ -247,8 +248,8 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
                                std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), {}));
   }
   std::sort(written.files.begin(), written.files.end());
-  if (writer->imageFiles) written.ahead = writer->imageFiles->encodedAheadCount();
-  writer->imageFiles.reset();
+  if (writer->context.imageFiles) written.ahead = writer->context.imageFiles->encodedAheadCount();
+  writer->context.imageFiles.reset();
   return written;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
@@ -191,7 +192,7 @@ int32_t IDMLWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
 }
 
 std::string IDMLWriter::packageReference(const char *folder, const char *kind, int32_t objectID) {
-  return std::string("<idPkg:") + kind + " src=\"" + folder + "/" + partFileName(kind, objectID) +
+  return std::string("<idPkg:") + kind + " src=\"" + folder + "/" + context.spreads->partFileName(kind, objectID) +
          "\" />\n";
 }
 
@@ -276,7 +277,7 @@ int32_t IDMLWriter::writeMasterSpreadReferences() {
       }
     }
     const auto *master = static_cast<const VKSpread *>(masters->objectAtIndex(candidate));
-    if (!spreadHasPart(master)) continue;
+    if (!context.spreads->spreadHasPart(master)) continue;
     referenced[static_cast<size_t>(candidate)] = true;
     writeReferenceLine(this,
                        packageReference("MasterSpreads", "MasterSpread", master->record.Self));
@@ -291,7 +292,7 @@ int32_t IDMLWriter::writeSpreadReferences() {
   if (spreads == nullptr) return 0;
   for (int64_t index = 0; index < spreads->count(); ++index) {
     const auto *spread = static_cast<const VKSpread *>(spreads->objectAtIndex(index));
-    if (!spreadHasPart(spread)) continue;
+    if (!context.spreads->spreadHasPart(spread)) continue;
     writeReferenceLine(this, packageReference("Spreads", "Spread", spread->record.Self));
   }
   return 0;

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -125,7 +126,7 @@ int32_t IDMLWriter::writeLayers() {
 int32_t IDMLWriter::writeSections() {
   const VKBinaryDict *sections = documentData ? documentData->sections : nullptr;
   if (sections == nullptr) {
-    const int32_t firstPageID = pageIDForNumber(1);
+    const int32_t firstPageID = context.spreads->pageIDForNumber(1);
     if (firstPageID == 0) return 0;
     indent(1);
     writeString("<Section Self=\"" + makeObjectRef(builtInObjectID(kFirstSectionSlot), "u") +
@@ -176,7 +177,7 @@ int32_t IDMLWriter::writeSections() {
     writeEscapedAttribute("Marker", record.Marker.get(), kVKEscapeSet11);
     writeAttribute(
         "PageStart",
-        makeObjectRef(record.PageStart != 0 ? record.PageStart : pageIDForNumber(1), "u"));
+        makeObjectRef(record.PageStart != 0 ? record.PageStart : context.spreads->pageIDForNumber(1), "u"));
     writeAttribute("SectionPrefix", prefix);
     if (targetVersion >= kVersion13Point1) writeAlternateLayout();
     closeTag(false);

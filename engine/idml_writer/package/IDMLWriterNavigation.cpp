@@ -14,6 +14,7 @@
 #include "engine/foundation/io/VKForeignPaths.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
@@ -519,7 +520,7 @@ int32_t IDMLWriter::writePDFComments() {
       indent(2);
       beginProperties();
       depth = 3;
-      writePathGeometry("CommentPathGeometry", path, nullptr);
+      context.spreads->writePathGeometry("CommentPathGeometry", path, nullptr);
       indent(2);
       endProperties();
     }

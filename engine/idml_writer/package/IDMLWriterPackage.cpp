@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -106,8 +107,8 @@ int32_t IDMLWriter::writePackage() {
   archive->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
   // The package's image files are made ahead while the parts before the
   // spreads are written; the session ends with the package.
-  imageFiles = std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
-  planImageFiles();
+  context.imageFiles = std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
+  context.spreads->planImageFiles();
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {
@@ -118,8 +119,8 @@ int32_t IDMLWriter::writePackage() {
         [this] { return writeResources(); },
         [this] { return writeTags(); },
         [this] { return context.stories->writeBackingStoryAndMapping(); },
-        [this] { return writeMasterSpreads(); },
-        [this] { return writeSpreads(); },
+        [this] { return context.spreads->writeMasterSpreads(); },
+        [this] { return context.spreads->writeSpreads(); },
         [this] { return context.stories->writeStories(); },
         [this] { return writeDesignmap(); },
     };
@@ -140,7 +141,7 @@ int32_t IDMLWriter::writePackage() {
     status = kIDMLStatusCancelled;
   }
 
-  imageFiles.reset();
+  context.imageFiles.reset();
   if (status == 0 && archive->close() != 0) {
     // An entry written late fails the package with its own write status, as
     // its part would have when written as it was made.

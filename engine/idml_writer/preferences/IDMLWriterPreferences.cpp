@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -40,15 +41,15 @@ using ElementWriter = int32_t (IDMLPreferenceWriter::*)();
 // The document's preferences that the shared frame settings writers take
 // from records of the model.
 static int32_t writeDocumentTextFramePreference(IDMLWriter *writer) {
-  return writer->writeTextFramePreference(&writer->documentData->textFramePreference, -1);
+  return writer->context.spreads->writeTextFramePreference(&writer->documentData->textFramePreference, -1);
 }
 
 static int32_t writeDocumentStoryPreference(IDMLWriter *writer) {
-  return writer->writeStoryPreference(&writer->documentData->storyPreference);
+  return writer->context.spreads->writeStoryPreference(&writer->documentData->storyPreference);
 }
 
 static int32_t writeDocumentAnchoredObjectSetting(IDMLWriter *writer) {
-  return writer->writeAnchoredObjectSetting(&writer->documentData->anchoredObjectSetting, nullptr);
+  return writer->context.spreads->writeAnchoredObjectSetting(&writer->documentData->anchoredObjectSetting, nullptr);
 }
 
 static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
@@ -60,11 +61,11 @@ static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
   grid.BaselineFrameGridRelativeOption = option.BaselineFrameGridRelativeOption;
   grid.BaselineFrameGridIncrement = option.BaselineFrameGridIncrement;
   grid.BaselineFrameGridColor = option.BaselineFrameGridColor;
-  return writer->writeBaselineFrameGridOption(&grid);
+  return writer->context.spreads->writeBaselineFrameGridOption(&grid);
 }
 
 static int32_t writeDocumentTextWrapPreference(IDMLWriter *writer) {
-  return writer->writeTextWrapSettings(&writer->documentData->textWrapPreference,
+  return writer->context.spreads->writeTextWrapSettings(&writer->documentData->textWrapPreference,
                                        &writer->documentData->contourOption);
 }
 
@@ -77,7 +78,7 @@ static int32_t writeDocumentTransparencyContainer(IDMLWriter *writer) {
 }
 
 static int32_t writeDocumentFrameFittingOption(IDMLWriter *writer) {
-  return writer->writeFrameFittingOption(nullptr, nullptr);
+  return writer->context.spreads->writeFrameFittingOption(nullptr, nullptr);
 }
 
 // One element of the part: a writer of its own or one of the shared

@@ -5,6 +5,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -156,7 +157,7 @@ bool linearPartSet(const VKMatrix &matrix) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   const VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
   const int32_t kind = record.classCode;
@@ -355,7 +356,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   return 0;
 }
 
-int32_t IDMLWriter::writeFormField(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
   if (item == nullptr) return 0;
   const char *element = elementFor(item->record.classCode);
   if (element == nullptr) return 0;
@@ -436,7 +437,7 @@ int32_t IDMLWriter::writeFormField(VKPageItem *item) {
   return 0;
 }
 
-int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
+int32_t IDMLSpreadWriter::writeFormFieldTiming(const VKPageItemRec &record) {
   const int32_t level = depth;
   if (record.dynamicTarget.read().attributes) {
     writeAnimationSetting(record.animationSetting.get());
@@ -487,7 +488,7 @@ int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
   return 0;
 }
 
-int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
+int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
   const VKArray *lists = record.behaviorLists.get();
   const int32_t level = depth;
   for (int64_t index = 0; lists && index < lists->count(); ++index) {

@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/VKAttribute.h"
@@ -65,7 +66,7 @@ bool rectanglesDiffer(const VKRect &a, const VKRect &b) {
          differs(a.right, b.right);
 }
 
-void writeFittingValue(IDMLWriter *writer, const FittingAttribute &attribute, double value) {
+void writeFittingValue(IDMLSpreadWriter *writer, const FittingAttribute &attribute, double value) {
   if (attribute.id == kAutoFit) {
     writer->writeBoolAttribute(attribute.name, value != 0);
   } else if (attribute.table != 0) {
@@ -77,7 +78,7 @@ void writeFittingValue(IDMLWriter *writer, const FittingAttribute &attribute, do
 
 }  // namespace
 
-int32_t IDMLWriter::openPendingElement(char *elementName) {
+int32_t IDMLSpreadWriter::openPendingElement(char *elementName) {
   if (elementName == nullptr || elementName[0] == 0) return 0;
   indent(depth);
   beginElement(elementName);
@@ -85,7 +86,7 @@ int32_t IDMLWriter::openPendingElement(char *elementName) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
+int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
                                              int32_t objectStyleID) {
   if (options == nullptr) return 0;
   const VKTextFramePreferenceRec *reference = nullptr;
@@ -254,7 +255,7 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
   return 0;
 }
 
-int32_t IDMLWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
+int32_t IDMLSpreadWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
   if (preference == nullptr && documentData != nullptr) preference = &documentData->storyPreference;
   const VKStoryPreferenceRec empty;
   if (preference == nullptr) preference = &empty;
@@ -271,7 +272,7 @@ int32_t IDMLWriter::writeStoryPreference(const VKStoryPreferenceRec *preference)
   return 0;
 }
 
-int32_t IDMLWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
+int32_t IDMLSpreadWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
                                                const VKAnchoredObjectSettingRec *reference) {
   if (settings == nullptr) return 0;
   const VKAnchoredObjectSettingRec &value = *settings;
@@ -324,7 +325,7 @@ int32_t IDMLWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec 
   return 0;
 }
 
-int32_t IDMLWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid) {
+int32_t IDMLSpreadWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid) {
   if (grid == nullptr || grid->value == 0) return 0;
   const int32_t level = depth;
   indent(level);
@@ -351,7 +352,7 @@ int32_t IDMLWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *g
   return 0;
 }
 
-int32_t IDMLWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
+int32_t IDMLSpreadWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
                                             const VKPageItem *item) {
   if (item != nullptr) {
     // An item without a style of its own compares against "[None]", the

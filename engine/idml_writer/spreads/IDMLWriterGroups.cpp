@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -20,7 +21,7 @@ constexpr int32_t kExportTagMapVersion = 2304;     // 9.0
 
 }  // namespace
 
-int32_t IDMLWriter::writeGroup(VKPageItem *group) {
+int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   if (group == nullptr) return 0;
   VKPageItemRec &record = group->record;
   const VKArray *members = record.groupMembers.get();
@@ -58,7 +59,7 @@ int32_t IDMLWriter::writeGroup(VKPageItem *group) {
   return 0;
 }
 
-int32_t IDMLWriter::writeGroupAttributes(VKPageItem *group) {
+int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   VKPageItemRec &record = group->record;
   const bool moveUp = targetVersion >= kMovedAttributesVersion;
   writeObjectRefAttribute("Self", record.Self);
@@ -97,7 +98,7 @@ int32_t IDMLWriter::writeGroupAttributes(VKPageItem *group) {
   return 0;
 }
 
-int32_t IDMLWriter::writeAnimationSetting(const VKAnimationSetting *animation) {
+int32_t IDMLSpreadWriter::writeAnimationSetting(const VKAnimationSetting *animation) {
   if (animation == nullptr) return 0;
   const VKAnimationSettingRec &record = animation->record;
   const int32_t level = depth;

@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -193,7 +194,7 @@ bool isEndnoteStory(const VKStoryRec *story) {
 
 }  // namespace
 
-int32_t IDMLWriter::writePageItem(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   // Items nested deeper than any real document are left out, so a model
   // whose items contain themselves cannot exhaust the stack.
   if (item == nullptr || pageItemNesting >= kMaxPageItemNesting) return 0;
@@ -206,7 +207,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   const int32_t kind = record.classCode;
   if (isOneOf(kind, kKindsWithoutElement)) return 0;
   if (kind == kVKPageItemClassGroup) return writeGroup(item);
-  if (isOneOf(kind, kGraphicKinds)) return writeGraphicClipAndProfile(&record);
+  if (isOneOf(kind, kGraphicKinds)) return context.writer->writeGraphicClipAndProfile(&record);
   if (!isOneOf(kind, kFrameKinds)) return writeFormField(item);
 
   const VKRect bounds = itemBounds(record);
@@ -319,7 +320,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
     writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
-      writeFootnoteOptionsObject(&record.textFramePreferences.read(),
+      context.writer->writeFootnoteOptionsObject(&record.textFramePreferences.read(),
                                  styleFrameOptions ? &styleFrameOptions->record : nullptr);
     }
   }
@@ -356,19 +357,19 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   }
   if (record.link && record.link->record.linkKind != 0) {
     depth = childLevel;
-    writeLink(record.link.get(), nullptr, nullptr, nullptr);
+    context.writer->writeLink(record.link.get(), nullptr, nullptr, nullptr);
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
     depth = childLevel;
-    writeGraphicClipAndProfile(&record);
+    context.writer->writeGraphicClipAndProfile(&record);
   }
   indent(level);
   endElement(elementName);
   return 0;
 }
 
-void IDMLWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan,
+void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan,
                                     int32_t nesting) {
   // The walk of writePageItem and writeGroup, without writing.
   if (item == nullptr || nesting >= kMaxPageItemNesting) return;
@@ -384,7 +385,7 @@ void IDMLWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage
     }
     return;
   }
-  if (isOneOf(kind, kGraphicKinds)) return planPictureImage(&record, plan);
+  if (isOneOf(kind, kGraphicKinds)) return context.writer->planPictureImage(&record, plan);
   if (!isOneOf(kind, kFrameKinds)) return;
   const VKRect bounds = itemBounds(record);
   if (!record.pathShape && VKRectIsEmpty(&bounds)) return;
@@ -396,11 +397,11 @@ void IDMLWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
-    planPictureImage(&record, plan);
+    context.writer->planPictureImage(&record, plan);
   }
 }
 
-int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
   const bool hasEPSText = static_cast<bool>(record.epsText);
@@ -683,7 +684,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
   return 0;
 }
 
-std::string IDMLWriter::layoutConstraintsText(int32_t flags) {
+std::string IDMLSpreadWriter::layoutConstraintsText(int32_t flags) {
   std::string text;
   for (int bit = 2; bit >= 0; --bit) {
     if (!text.empty()) text += ' ';
@@ -692,7 +693,7 @@ std::string IDMLWriter::layoutConstraintsText(int32_t flags) {
   return text;
 }
 
-int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
+int32_t IDMLSpreadWriter::linkResourceIdForItem(int32_t itemID) {
   const VKData *list = documentData ? documentData->linkResources.get() : nullptr;
   if (itemID == 0 || list == nullptr) return 0;
   if (list != linkResourceList || list->length() != linkResourceLength) {
@@ -716,7 +717,7 @@ int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
   return found != linkResourceOfItem.end() ? found->second : 0;
 }
 
-int32_t IDMLWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
+int32_t IDMLSpreadWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
   // A story's markers are written in one pass: its boxes are indexed once.
   if (story != context.anchorIndexStory || !context.anchorIndex) {
     context.anchorIndexStory = story;

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -49,7 +50,7 @@ int32_t IDMLStoryWriter::writeInlineObject(VKStory *story, int32_t position) {
   if (writeFootnote(story, position) != 0) return 0;
   if (writeNote(story, position) != 0) return 0;
   if (writeHyperlinkTextDestination(story, position) != 0) return 0;
-  context.writer->writeAnchoredPageItems(&story->record, position);
+  context.spreads->writeAnchoredPageItems(&story->record, position);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -67,7 +68,7 @@ int32_t IDMLStoryWriter::writeStories() {
     storyInWriting = story;
     // A part that cannot be made fails the package: its story would be
     // missing while the designmap lists it.
-    status = context.writer->writePackageEntry("Stories", context.writer->partFileName("Story", story->record.Self).c_str(), true,
+    status = context.writer->writePackageEntry("Stories", context.spreads->partFileName("Story", story->record.Self).c_str(), true,
                                [this] { return writeStoryInWriting(); });
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
@@ -96,7 +97,7 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   if (targetVersion >= kVersion13) {
     writeBoolAttribute("IsEndnoteStory", record.storyFlags & kVKStoryIsEndnoteStory);
   }
-  if (const int32_t resource = context.writer->linkResourceIdForItem(record.Self); resource != 0) {
+  if (const int32_t resource = context.spreads->linkResourceIdForItem(record.Self); resource != 0) {
     writeIntAttribute("LinkResourceId", resource);
   }
   const uint32_t preferenceFlags = record.storyPreference.flags;
@@ -123,7 +124,7 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   // A story whose options were never read (no optical margin size, which is
   // never below 0.1) takes the document's.
   const bool preferenceRead = record.storyPreference.OpticalMarginSize > 0;
-  context.writer->writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
+  context.spreads->writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
   if ((record.linkedStoryOptions & kLinkedStoryOptionPresent) && record.link) {
     depth = 2;
     context.writer->writeLinkedStoryOption(&record.linkedStoryOptions);

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -465,23 +466,23 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   const auto *frameOptions = static_cast<const VKTextFrameOptions *>(settings.textFrameOptions.get());
   if (frameOptions != nullptr) {
     depth = childLevel;
-    context.writer->writeTextFramePreference(&frameOptions->record, -1);
+    context.spreads->writeTextFramePreference(&frameOptions->record, -1);
     depth = childLevel;
     const VKBaselineFrameGridRec grid = documentBaselineGrid(documentData);
-    context.writer->writeBaselineFrameGridOption(&grid);
+    context.spreads->writeBaselineFrameGridOption(&grid);
   }
   depth = childLevel;
   const auto *anchoring = static_cast<const VKAnchoredObjectSetting *>(settings.anchoredObjectSetting.get());
   const VKAnchoredObjectSettingRec fallbackAnchoring = defaultStyleAnchoring();
-  context.writer->writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring, nullptr);
+  context.spreads->writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring, nullptr);
   depth = childLevel;
-  context.writer->writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0 ? &settings.contour
+  context.spreads->writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0 ? &settings.contour
                                                                         : &documentData->contourOption);
   depth = childLevel;
   const auto *story = static_cast<const VKStoryPreference *>(settings.storyPreference.get());
-  context.writer->writeStoryPreference(story ? &story->record : nullptr);
+  context.spreads->writeStoryPreference(story ? &story->record : nullptr);
   depth = childLevel;
-  context.writer->writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
+  context.spreads->writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
   if (!noStyle) {
     depth = childLevel;
     context.writer->writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
