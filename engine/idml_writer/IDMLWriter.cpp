@@ -1,4 +1,5 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
@@ -21,6 +22,8 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
   sharedContext.writer = this;
+  graphicWriter = std::make_unique<IDMLGraphicWriter>(sharedContext);
+  sharedContext.graphics = graphicWriter.get();
   spreadWriter = std::make_unique<IDMLSpreadWriter>(sharedContext);
   sharedContext.spreads = spreadWriter.get();
   storyWriter = std::make_unique<IDMLStoryWriter>(sharedContext);
@@ -36,9 +39,9 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   fontWriter = std::make_unique<IDMLFontWriter>(sharedContext);
   sharedContext.fonts = fontWriter.get();
   if (preferences) {
-    appPreferences = VKRef<VKAppPreferences>::retain(preferences);
+    context.appPreferences = VKRef<VKAppPreferences>::retain(preferences);
   } else {
-    appPreferences = VKRef<VKAppPreferences>::adopt(
+    context.appPreferences = VKRef<VKAppPreferences>::adopt(
         VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
   }
   if (targetVersion == 0) {

@@ -14,6 +14,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class IDMLWriter;
+class IDMLGraphicWriter;
 class IDMLSpreadWriter;
 class IDMLStoryWriter;
 class IDMLStyleWriter;
@@ -21,6 +22,7 @@ class IDMLValueWriter;
 class IDMLSwatchWriter;
 class IDMLPreferenceWriter;
 class IDMLFontWriter;
+class VKAppPreferences;
 class VKFilePath;
 class VKImageFileSession;
 struct VKDocumentDataRec;
@@ -54,6 +56,8 @@ struct IDMLWriterContext {
   IDMLSwatchWriter *swatches = nullptr;
   IDMLValueWriter *values = nullptr;
   IDMLStyleWriter *styles = nullptr;
+  // The application settings the package is written with (retained).
+  VKRef<VKAppPreferences> appPreferences;
   // The folder the package is written into.
   VKRef<VKFilePath> outputFolder;
   // The anchor boxes of the story whose anchored items are being written.
@@ -65,6 +69,7 @@ struct IDMLWriterContext {
   std::unique_ptr<VKImageFileSession> imageFiles;
 
   IDMLSpreadWriter *spreads = nullptr;
+  IDMLGraphicWriter *graphics = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -97,7 +98,7 @@ double scaleOrOne(double scale) { return scale != 0 ? std::fabs(scale) : 1.0; }
 
 }  // namespace
 
-int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
+int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   if (item == nullptr || !item->graphicContent) return 0;
   switch (kind) {
     case kGraphicElementSound: return writeSoundAttributes(item);
@@ -253,7 +254,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   return 0;
 }
 
-int32_t IDMLWriter::writeImportedPageAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMatrixNormalize(&graphic.ItemTransform);
@@ -313,7 +314,7 @@ std::string mediaFilePath(const VKPicBoxRec &graphic) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
+int32_t IDMLGraphicWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
   writeAttribute("OverriddenPageItemProps", "");
   writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
   writeAttribute("ParentInterfaceChangeCount", "");
@@ -328,13 +329,13 @@ int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
   return 0;
 }
 
-std::string IDMLWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
+std::string IDMLGraphicWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
   const VKBinaryDict *styles = context.spreads->objectStyleDictionary();
   if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
   return "ObjectStyle/" + context.values->styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
 }
 
-int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeMovieAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMediaRec media;
@@ -367,7 +368,7 @@ int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {
   return writeMediaPlacementAttributes(graphic);
 }
 
-int32_t IDMLWriter::writeSoundAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeSoundAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMediaRec media;
@@ -385,7 +386,7 @@ int32_t IDMLWriter::writeSoundAttributes(VKPageItemRec *item) {
   return writeMediaPlacementAttributes(graphic);
 }
 
-int32_t IDMLWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMatrixNormalize(&graphic.ItemTransform);

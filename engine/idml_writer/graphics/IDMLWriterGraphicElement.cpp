@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -137,7 +138,7 @@ VKImageSource pictureSource(const VKPicBoxRec &graphic) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeGraphicContents(VKData *data, bool profile, bool poster) {
+int32_t IDMLGraphicWriter::writeGraphicContents(VKData *data, bool profile, bool poster) {
   (void)profile;  // the model keeps no setting that suppresses embedding
   if (data == nullptr) return 0;
   if (data->length() <= 0 || data->bytes()[0] == 0) return kIDMLStatusCannotCreate;
@@ -145,7 +146,7 @@ int32_t IDMLWriter::writeGraphicContents(VKData *data, bool profile, bool poster
   return 0;
 }
 
-int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBox *picture = item->graphicContent.get();
   VKPicBoxRec &graphic = picture->record;
@@ -202,7 +203,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   // Extraction of the picture into a file beside the package.
   const bool embedded = graphic.values[kPicBoxEmbeddedMarker] != 0;
   const bool generated = embedded || (flags & kGraphicGeneratedMask) != 0;
-  const int32_t extraction = pictureExtraction(graphic, linked, pdfDocument, appPreferences.get());
+  const int32_t extraction = pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get());
   bool relinked = false;
   bool extractionFailed = false;
   VKRef<VKString> replacementPath;
@@ -269,7 +270,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   depth = level + 1;
   VKTransparencySettings transparency;
   VKResolvePictureTransparency(documentData, &graphic, &transparency);
-  writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
+  context.writer->writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
                             graphic.Self);
   depth = level + 1;
   context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);
@@ -317,7 +318,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   return 0;
 }
 
-void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan) {
+void IDMLGraphicWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan) {
   // The same conditions as writeGraphicClipAndProfile's; a picture planned
   // wrongly costs only work, never output.
   if (item == nullptr || !item->graphicContent || !context.outputFolder ||
@@ -332,7 +333,7 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
   const bool pdfDocument =
       documentData != nullptr && documentData->documentType == kVKDocumentTypePDF;
   const bool linked = graphic.link && graphic.link->record.linkKind != 0;
-  if (pictureExtraction(graphic, linked, pdfDocument, appPreferences.get()) == kExtractNone) return;
+  if (pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get()) == kExtractNone) return;
   // Extraction writes an embedded link's bytes as they are.
   uint32_t target = linked ? graphic.link->record.fileType : 0;
   if (graphic.link && graphic.link->record.StoredState == kVKStoredStateEmbedded) target = 0;
@@ -345,7 +346,7 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
   plan->push_back({pictureSource(graphic), target, folder != nullptr ? folder : ""});
 }
 
-int32_t IDMLWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level) {
+int32_t IDMLGraphicWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level) {
   indent(level);
   beginElement("PDFAttribute");
   writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
@@ -355,7 +356,7 @@ int32_t IDMLWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level)
   return 0;
 }
 
-int32_t IDMLWriter::writeClippingPathSettings(const VKPicBoxRec *graphic) {
+int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic) {
   if (graphic == nullptr) return 0;
   VKPicBoxFittingRecord settings = graphic->fitting;
   if (settings.values[0] == 0 && settings.values[1] == 0) {
@@ -394,7 +395,7 @@ int32_t IDMLWriter::writeClippingPathSettings(const VKPicBoxRec *graphic) {
   return 0;
 }
 
-int32_t IDMLWriter::writeGraphicLayerOption(const VKPicBoxRec *graphic) {
+int32_t IDMLGraphicWriter::writeGraphicLayerOption(const VKPicBoxRec *graphic) {
   if (graphic == nullptr || !graphic->graphicLayerOption) return 0;
   const VKGraphicLayerOptionRec &option = graphic->graphicLayerOption->record;
   const int32_t level = depth;

@@ -19,6 +19,7 @@
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -122,7 +123,7 @@ struct PictureFixture {
 
   std::string write(VKPageItem *item) {
     subject.writer->depth = 2;
-    subject.writer->writeGraphicClipAndProfile(&item->record);
+    subject.writer->context.graphics->writeGraphicClipAndProfile(&item->record);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -344,7 +345,7 @@ TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
     WriterWithStream subject(test.target);
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString("1~0"));
-    subject.writer->writeLink(link.get(), nullptr, nullptr, nullptr);
+    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output();
     EXPECT_NE(link->record.Self, 0);
     EXPECT_EQ(attributeOf(part, "LinkClassID"), "35906");
@@ -375,7 +376,7 @@ TEST(LinkTest, DatesFollowEachLinksFileTime) {
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     link->record.times[kVKLinkModificationTime] = static_cast<int64_t>(fileTime);
     const size_t start = subject.output().size();
-    subject.writer->writeLink(link.get(), nullptr, nullptr, nullptr);
+    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output().substr(start);
     VKRef<VKString> expected = VKRef<VKString>::adopt(VKFormatFileTime(fileTime, nullptr));
     ASSERT_TRUE(expected);

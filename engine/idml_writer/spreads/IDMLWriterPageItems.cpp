@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -207,7 +208,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   const int32_t kind = record.classCode;
   if (isOneOf(kind, kKindsWithoutElement)) return 0;
   if (kind == kVKPageItemClassGroup) return writeGroup(item);
-  if (isOneOf(kind, kGraphicKinds)) return context.writer->writeGraphicClipAndProfile(&record);
+  if (isOneOf(kind, kGraphicKinds)) return context.graphics->writeGraphicClipAndProfile(&record);
   if (!isOneOf(kind, kFrameKinds)) return writeFormField(item);
 
   const VKRect bounds = itemBounds(record);
@@ -357,12 +358,12 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   }
   if (record.link && record.link->record.linkKind != 0) {
     depth = childLevel;
-    context.writer->writeLink(record.link.get(), nullptr, nullptr, nullptr);
+    context.graphics->writeLink(record.link.get(), nullptr, nullptr, nullptr);
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
     depth = childLevel;
-    context.writer->writeGraphicClipAndProfile(&record);
+    context.graphics->writeGraphicClipAndProfile(&record);
   }
   indent(level);
   endElement(elementName);
@@ -385,7 +386,7 @@ void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlanne
     }
     return;
   }
-  if (isOneOf(kind, kGraphicKinds)) return context.writer->planPictureImage(&record, plan);
+  if (isOneOf(kind, kGraphicKinds)) return context.graphics->planPictureImage(&record, plan);
   if (!isOneOf(kind, kFrameKinds)) return;
   const VKRect bounds = itemBounds(record);
   if (!record.pathShape && VKRectIsEmpty(&bounds)) return;
@@ -397,7 +398,7 @@ void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlanne
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
-    context.writer->planPictureImage(&record, plan);
+    context.graphics->planPictureImage(&record, plan);
   }
 }
 
