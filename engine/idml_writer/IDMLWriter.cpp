@@ -1,4 +1,6 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
@@ -22,6 +24,10 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
   sharedContext.writer = this;
+  navigationWriter = std::make_unique<IDMLNavigationWriter>(sharedContext);
+  sharedContext.navigation = navigationWriter.get();
+  designmapWriter = std::make_unique<IDMLDesignmapWriter>(sharedContext);
+  sharedContext.designmap = designmapWriter.get();
   graphicWriter = std::make_unique<IDMLGraphicWriter>(sharedContext);
   sharedContext.graphics = graphicWriter.get();
   spreadWriter = std::make_unique<IDMLSpreadWriter>(sharedContext);

@@ -14,6 +14,8 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class IDMLWriter;
+class IDMLNavigationWriter;
+class IDMLDesignmapWriter;
 class IDMLGraphicWriter;
 class IDMLSpreadWriter;
 class IDMLStoryWriter;
@@ -70,6 +72,8 @@ struct IDMLWriterContext {
 
   IDMLSpreadWriter *spreads = nullptr;
   IDMLGraphicWriter *graphics = nullptr;
+  IDMLDesignmapWriter *designmap = nullptr;
+  IDMLNavigationWriter *navigation = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

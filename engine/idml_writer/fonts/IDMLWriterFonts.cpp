@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/fonts/VKCompositeFontCharacters.h"
 #include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
@@ -373,7 +374,7 @@ int32_t IDMLFontWriter::writeFixedCompositeFont() {
     indent(2);
     beginElement("CompositeFontEntry");
     writeAttribute("Self",
-                   makeObjectRef(context.writer->builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
+                   makeObjectRef(context.designmap->builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
     writeAttribute("Name", entry.name);
     writeAttribute("FontStyle", entry.fontStyle);
     writeAttribute("RelativeSize", "100");

@@ -7,6 +7,7 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -405,7 +406,7 @@ int32_t IDMLSwatchWriter::writePastedSmoothShade(int32_t colorID) {
     // A shade of the document without its contents keeps its id, so that
     // what refers to it finds it.
     writeString("<PastedSmoothShade Self=\"PastedSmoothShade/" +
-                makeObjectRef(shade ? colorID : context.writer->builtInObjectID(kSmoothShadeSlot), "u"));
+                makeObjectRef(shade ? colorID : context.designmap->builtInObjectID(kSmoothShadeSlot), "u"));
     writeString(kDefaultSmoothShadeEnd);
     return 0;
   }

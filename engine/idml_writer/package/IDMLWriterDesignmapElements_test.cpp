@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
@@ -49,8 +50,8 @@ TEST(DesignmapTest, StoriesAreReferencedLastFirstAndListedInStorageOrder) {
     addTo<VKStory>(&data->stories, storyID)->record.Self = storyID;
   }
   static_cast<VKStory *>(data->stories->objectForKey(0xb))->record.storyFlags = kVKStoryNotWritten;
-  subject.writer->writeStoryList();
-  subject.writer->writeStoryReferences();
+  subject.writer->context.designmap->writeStoryList();
+  subject.writer->context.designmap->writeStoryReferences();
   const std::string output = subject.output();
   const std::string backingStory =
       subject.writer->makeObjectRef(subject.writer->context.stories->backingStoryID(), "u");
@@ -79,7 +80,7 @@ TEST(DesignmapTest, VersionTextsFollowTheTargetVersion) {
     entry->record.Key = text("Maker");
     entry->record.Value = text("a & b");
     data->keyValues->addObject(entry.get());
-    ASSERT_EQ(subject.writer->writeDesignmapBody(), 0);
+    ASSERT_EQ(subject.writer->context.designmap->writeDesignmapBody(), 0);
     const std::string part = subject.output();
     ASSERT_TRUE(isWellFormed(part));
     EXPECT_EQ(attributeAfter(part, "<?aid", "product"), test.product);
@@ -92,7 +93,7 @@ TEST(DesignmapTest, VersionTextsFollowTheTargetVersion) {
   }
 
   WriterWithStream bare;
-  bare.writer->writeDesignmapBody();
+  bare.writer->context.designmap->writeDesignmapBody();
   EXPECT_EQ(countOf(bare.output(), "<Properties>\n\t\t<"), 0u);
 }
 
@@ -113,7 +114,7 @@ TEST(DesignmapTest, QuarkXPressMastersAreReferencedBySequence) {
     spread->record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
     spread->record.pageLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
   }
-  subject.writer->writeMasterSpreadReferences();
+  subject.writer->context.designmap->writeMasterSpreadReferences();
   EXPECT_EQ(subject.output(),
             "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_u21.xml\" />\n"
             "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_u20.xml\" />\n");
@@ -121,7 +122,7 @@ TEST(DesignmapTest, QuarkXPressMastersAreReferencedBySequence) {
 
 TEST(LanguagesTest, FixedLanguageCustomQuotesAndColons) {
   WriterWithStream fixed;
-  fixed.writer->writeLanguages();
+  fixed.writer->context.designmap->writeLanguages();
   EXPECT_EQ(countOf(fixed.output(), "<Language "), 1u);
   EXPECT_NE(fixed.output().find("Self=\"Language/$ID/English%3a USA\""), std::string::npos);
 
@@ -148,7 +149,7 @@ TEST(LanguagesTest, FixedLanguageCustomQuotesAndColons) {
     linguistic->record.DoubleQuotes[1] = entry.quotes[3];
     addTo<VKLanguage>(&data->languages, entry.number)->record.number = entry.number;
   }
-  subject.writer->writeLanguages();
+  subject.writer->context.designmap->writeLanguages();
   const std::string output = subject.output();
   // With custom quotes, languages without them and the "[No Language]" row
   // are left out.
@@ -187,9 +188,9 @@ TEST(DocumentListsTest, DefaultsOfADocumentWithoutLists) {
   for (int32_t targetVersion : {2048, 2304}) {
     SCOPED_TRACE(targetVersion);
     WriterWithStream subject(targetVersion);
-    subject.writer->writeLayers();
-    subject.writer->writeSections();
-    subject.writer->writeDocumentUsers();
+    subject.writer->context.designmap->writeLayers();
+    subject.writer->context.designmap->writeSections();
+    subject.writer->context.designmap->writeDocumentUsers();
     subject.writer->context.stories->writeCrossReferenceFormats();
     subject.writer->context.stories->writeTextVariables();
     const std::string output = subject.output();
@@ -225,8 +226,8 @@ TEST(DocumentListsTest, LayersUsersFormatsAndVariablesOfTheModel) {
   variable->record.Name = text("Ref: Page");
   variable->record.VariableType = 51893;
 
-  subject.writer->writeLayers();
-  subject.writer->writeDocumentUsers();
+  subject.writer->context.designmap->writeLayers();
+  subject.writer->context.designmap->writeDocumentUsers();
   subject.writer->context.stories->writeCrossReferenceFormats();
   subject.writer->context.stories->writeTextVariables();
   const std::string output = subject.output();
@@ -276,7 +277,7 @@ TEST(DocumentListsTest, SectionAttributesFollowTheTargetVersion) {
     section->record.PageNumberStart = 5;  // not written: numbering continues
     section->record.PageStart = 0x99;
     section->record.PageNumberStyle = 4;
-    subject.writer->writeSections();
+    subject.writer->context.designmap->writeSections();
     EXPECT_EQ(subject.output(), std::string("\t<Section Self=\"u50\" ") + test.expected +
                                     "\n\t\t<Properties>\n\t\t\t<PageNumberStyle "
                                     "type=\"enumeration\">Arabic</PageNumberStyle>\n"

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -43,7 +44,7 @@ std::string localizedLayerWord() {
 
 }  // namespace
 
-int32_t IDMLWriter::writeStoryList() {
+int32_t IDMLDesignmapWriter::writeStoryList() {
   writeString(" StoryList=\"");
   bool first = true;
   auto writeReference = [&](int32_t objectID) {
@@ -66,7 +67,7 @@ int32_t IDMLWriter::writeStoryList() {
   return 0;
 }
 
-int32_t IDMLWriter::writeLayers() {
+int32_t IDMLDesignmapWriter::writeLayers() {
   const VKBinaryDict *layers = documentData ? documentData->layers : nullptr;
   const std::string layerWord = localizedLayerWord();
   auto writeLayer = [&](int32_t objectID, const std::string &name, uint32_t flags, int32_t color) {
@@ -123,7 +124,7 @@ int32_t IDMLWriter::writeLayers() {
   return 0;
 }
 
-int32_t IDMLWriter::writeSections() {
+int32_t IDMLDesignmapWriter::writeSections() {
   const VKBinaryDict *sections = documentData ? documentData->sections : nullptr;
   if (sections == nullptr) {
     const int32_t firstPageID = context.spreads->pageIDForNumber(1);
@@ -194,7 +195,7 @@ int32_t IDMLWriter::writeSections() {
   return 0;
 }
 
-int32_t IDMLWriter::writeDocumentUsers() {
+int32_t IDMLDesignmapWriter::writeDocumentUsers() {
   const VKArray *users = documentData ? documentData->documentUsers : nullptr;
   int64_t count = users ? users->count() : 1;
   bool unknownUserWritten = false;

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/VKDocument.h"
@@ -122,7 +123,7 @@ int32_t IDMLWriter::writePackage() {
         [this] { return context.spreads->writeMasterSpreads(); },
         [this] { return context.spreads->writeSpreads(); },
         [this] { return context.stories->writeStories(); },
-        [this] { return writeDesignmap(); },
+        [this] { return context.designmap->writeDesignmap(); },
     };
     for (const auto &part : parts) {
       status = part();

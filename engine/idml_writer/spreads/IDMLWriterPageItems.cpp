@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
@@ -321,7 +322,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
-      context.writer->writeFootnoteOptionsObject(&record.textFramePreferences.read(),
+      context.designmap->writeFootnoteOptionsObject(&record.textFramePreferences.read(),
                                  styleFrameOptions ? &styleFrameOptions->record : nullptr);
     }
   }

@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -56,7 +57,7 @@ int32_t IDMLStoryWriter::backingStoryID() {
   for (int64_t index = 0; xmlStories != nullptr && index < xmlStories->count(); ++index) {
     if (xmlStories->keyAtIndex(index) != 0) return xmlStories->keyAtIndex(index);
   }
-  return context.writer->builtInObjectID(kBackingStorySlot);
+  return context.designmap->builtInObjectID(kBackingStorySlot);
 }
 
 int32_t IDMLStoryWriter::writeDefaultXmlStory() {

@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
@@ -87,7 +88,7 @@ int32_t IDMLStoryWriter::writeCrossReferenceFormats() {
   if (formats == nullptr) {
     int slot = kFirstFormatSlot;
     for (const FixedFormat &format : kFixedFormats) {
-      const std::string self = makeObjectRef(context.writer->builtInObjectID(slot++), "u");
+      const std::string self = makeObjectRef(context.designmap->builtInObjectID(slot++), "u");
       indent(1);
       writeString("<CrossReferenceFormat Self=\"" + self + "\" Name=\"" + format.name +
                   "\" AppliedCharacterStyle=\"n\">\n");

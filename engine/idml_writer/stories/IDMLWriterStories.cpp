@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
@@ -127,7 +128,7 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   context.spreads->writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
   if ((record.linkedStoryOptions & kLinkedStoryOptionPresent) && record.link) {
     depth = 2;
-    context.writer->writeLinkedStoryOption(&record.linkedStoryOptions);
+    context.designmap->writeLinkedStoryOption(&record.linkedStoryOptions);
   }
   if (record.metadata) {
     depth = 2;

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
@@ -497,7 +498,7 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   }
   if (frameOptions != nullptr) {
     depth = childLevel;
-    context.writer->writeFootnoteOptionsObject(&frameOptions->record, nullptr);
+    context.designmap->writeFootnoteOptionsObject(&frameOptions->record, nullptr);
   }
   depth = level;
   indent(level);
