@@ -1,4 +1,5 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
@@ -24,6 +25,8 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
   sharedContext.writer = this;
+  transparencyWriter = std::make_unique<IDMLTransparencyWriter>(sharedContext);
+  sharedContext.transparency = transparencyWriter.get();
   navigationWriter = std::make_unique<IDMLNavigationWriter>(sharedContext);
   sharedContext.navigation = navigationWriter.get();
   designmapWriter = std::make_unique<IDMLDesignmapWriter>(sharedContext);

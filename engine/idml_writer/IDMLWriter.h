@@ -26,6 +26,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
+class IDMLTransparencyWriter;
 class IDMLNavigationWriter;
 class IDMLDesignmapWriter;
 class IDMLGraphicWriter;
@@ -102,7 +103,6 @@ constexpr int32_t kIDMLStatusDuplicateSelf = -3;
 
 // Room for an XMP packet id: 31 characters and a 0.
 constexpr int kIDMLPacketIdSize = 32;
-constexpr int kIDMLElementNameSize = 36;
 // The XMP begin marker that a writer uses when it has none: U+FEFF in UTF-8.
 constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
 
@@ -141,12 +141,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeCreatorStamp();
   int32_t writeCreatorStampContent();
 
-
-
-
-
-
-
   // Package entries.
   int32_t writeMimetype();
   int32_t writeMimetypeContent();
@@ -168,52 +162,12 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // The tag with the id in the document's tag list; null for 0 or none.
   const VKXMLTag *findXMLTag(int32_t tagID);
 
-
   int32_t writeContainerXML();
 
-  // The four transparency setting elements, each only with what differs
-  // from defaults (everything without defaults).
-  int32_t writeTransparencySettings(const VKTransparencySettings *settings,
-                                    const VKTransparencySettings *defaults, int32_t ownerID);
-  int32_t writeBlendingSetting(const VKTransparencyGroup *group,
-                               const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeDropShadowSetting(const VKTransparencyGroup *group,
-                                 const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeFeatherSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
-                              int32_t kind);
-  int32_t writeInnerShadowSetting(const VKTransparencyGroup *group,
-                                  const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeOuterGlowSetting(const VKTransparencyGroup *group,
-                                const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeInnerGlowSetting(const VKTransparencyGroup *group,
-                                const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
-                                     const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeSatinSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
-                            int32_t kind);
-  int32_t writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
-                                         const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeGradientFeatherSetting(const VKTransparencyGroup *group,
-                                      const VKTransparencyGroup *defaults, int32_t kind,
-                                      int32_t ownerID);
-  // Opens the pending setting element, then the pending effect element.
-  int32_t openPendingEffectElement(char *effectName);
-  int32_t writeTransparencyPreference();
-  int32_t writeTransparencyDefaultContainerObject();
 
-
-
-
-
-
-
-
-
-
-
-  // Shared fields of the part writers.
   // The part writers, made with the shared context; the context points at
   // each.
+  std::unique_ptr<IDMLTransparencyWriter> transparencyWriter;
   std::unique_ptr<IDMLNavigationWriter> navigationWriter;
   std::unique_ptr<IDMLDesignmapWriter> designmapWriter;
   std::unique_ptr<IDMLGraphicWriter> graphicWriter;
@@ -224,14 +178,14 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   std::unique_ptr<IDMLSwatchWriter> swatchWriter;
   std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
   std::unique_ptr<IDMLFontWriter> fontWriter;
+
+  // The package being written.
   VKRef<VKFilePath> packagePath;
   VKRef<VKOutputStream> packageStream;
   VKRef<VKZipArchive> archive;
   // Written as the text of Content markers and as the XMP begin value.
   uint32_t contentMarker = kIDMLDefaultContentMarker;
   char xmpPacketId[kIDMLPacketIdSize] = {};
-  char transparencyElementName[kIDMLElementNameSize] = {};
-
 
   // Opens the entry folder/fileName (no folder for null), runs content and
   // flushes; the entry's status.

@@ -14,6 +14,7 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class IDMLWriter;
+class IDMLTransparencyWriter;
 class IDMLNavigationWriter;
 class IDMLDesignmapWriter;
 class IDMLGraphicWriter;
@@ -37,6 +38,9 @@ class VKDocument;
 // The InDesign version codes the writer knows: major x 256 + 16 x minor.
 constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
 constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
+
+// Room for a pending element name: 35 characters and a 0.
+constexpr int kIDMLElementNameSize = 36;
 
 struct IDMLWriterContext {
   vkReader::VKDocument *document = nullptr;   // borrowed
@@ -74,6 +78,7 @@ struct IDMLWriterContext {
   IDMLGraphicWriter *graphics = nullptr;
   IDMLDesignmapWriter *designmap = nullptr;
   IDMLNavigationWriter *navigation = nullptr;
+  IDMLTransparencyWriter *transparency = nullptr;
   // The conductor, for the parts it still writes itself.
   IDMLWriter *writer = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
@@ -270,7 +271,7 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   depth = level + 1;
   VKTransparencySettings transparency;
   VKResolvePictureTransparency(documentData, &graphic, &transparency);
-  context.writer->writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
+  context.transparency->writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
                             graphic.Self);
   depth = level + 1;
   context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);

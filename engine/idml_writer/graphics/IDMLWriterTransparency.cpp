@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -54,7 +55,7 @@ enum class ColorSkips { kBasic, kNone, kNoneAndBlack };
 // open with the first attribute written.
 class EffectWriter {
  public:
-  EffectWriter(IDMLWriter *writer, const char *name, bool haveDefaults)
+  EffectWriter(IDMLTransparencyWriter *writer, const char *name, bool haveDefaults)
       : writer_(writer), haveDefaults_(haveDefaults) {
     std::strncpy(pending_, name, sizeof pending_ - 1);
   }
@@ -126,7 +127,7 @@ class EffectWriter {
   }
 
  private:
-  IDMLWriter *writer_;
+  IDMLTransparencyWriter *writer_;
   bool haveDefaults_;
   bool opened_ = false;
   char pending_[kIDMLElementNameSize] = {};
@@ -141,7 +142,7 @@ const VKTransparencyGroup &defaultsOr(const VKTransparencyGroup *defaults,
 
 }  // namespace
 
-int32_t IDMLWriter::openPendingEffectElement(char *effectName) {
+int32_t IDMLTransparencyWriter::openPendingEffectElement(char *effectName) {
   if (transparencyElementName[0] != 0) {
     indent(depth);
     beginElement(transparencyElementName);
@@ -157,7 +158,7 @@ int32_t IDMLWriter::openPendingEffectElement(char *effectName) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTransparencySettings(const VKTransparencySettings *settings,
+int32_t IDMLTransparencyWriter::writeTransparencySettings(const VKTransparencySettings *settings,
                                               const VKTransparencySettings *defaults,
                                               int32_t ownerID) {
   if (settings == nullptr) return 0;
@@ -189,7 +190,7 @@ int32_t IDMLWriter::writeTransparencySettings(const VKTransparencySettings *sett
   return 0;
 }
 
-int32_t IDMLWriter::writeBlendingSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeBlendingSetting(const VKTransparencyGroup *group,
                                          const VKTransparencyGroup *defaults, int32_t) {
   const VKBlendingSetting &value = group->blending;
   const VKBlendingSetting &other = defaultsOr(defaults, group).blending;
@@ -202,7 +203,7 @@ int32_t IDMLWriter::writeBlendingSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeDropShadowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeDropShadowSetting(const VKTransparencyGroup *group,
                                            const VKTransparencyGroup *defaults, int32_t) {
   const VKDropShadowSetting &value = group->dropShadow;
   const VKDropShadowSetting &other = defaultsOr(defaults, group).dropShadow;
@@ -223,7 +224,7 @@ int32_t IDMLWriter::writeDropShadowSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeFeatherSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeFeatherSetting(const VKTransparencyGroup *group,
                                         const VKTransparencyGroup *defaults, int32_t) {
   const VKFeatherSetting &value = group->feather;
   const VKFeatherSetting &other = defaultsOr(defaults, group).feather;
@@ -238,7 +239,7 @@ int32_t IDMLWriter::writeFeatherSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeInnerShadowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeInnerShadowSetting(const VKTransparencyGroup *group,
                                             const VKTransparencyGroup *defaults, int32_t) {
   const VKInnerShadowSetting &value = group->innerShadow;
   const VKInnerShadowSetting &other = defaultsOr(defaults, group).innerShadow;
@@ -258,7 +259,7 @@ int32_t IDMLWriter::writeInnerShadowSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeOuterGlowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeOuterGlowSetting(const VKTransparencyGroup *group,
                                           const VKTransparencyGroup *defaults, int32_t) {
   const VKOuterGlowSetting &value = group->outerGlow;
   const VKOuterGlowSetting &other = defaultsOr(defaults, group).outerGlow;
@@ -275,7 +276,7 @@ int32_t IDMLWriter::writeOuterGlowSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeInnerGlowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeInnerGlowSetting(const VKTransparencyGroup *group,
                                           const VKTransparencyGroup *defaults, int32_t) {
   const VKInnerGlowSetting &value = group->innerGlow;
   const VKInnerGlowSetting &other = defaultsOr(defaults, group).innerGlow;
@@ -293,7 +294,7 @@ int32_t IDMLWriter::writeInnerGlowSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
                                                const VKTransparencyGroup *defaults, int32_t) {
   const VKBevelAndEmbossSetting &value = group->bevelAndEmboss;
   const VKBevelAndEmbossSetting &other = defaultsOr(defaults, group).bevelAndEmboss;
@@ -319,7 +320,7 @@ int32_t IDMLWriter::writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeSatinSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeSatinSetting(const VKTransparencyGroup *group,
                                       const VKTransparencyGroup *defaults, int32_t) {
   const VKSatinSetting &value = group->satin;
   const VKSatinSetting &other = defaultsOr(defaults, group).satin;
@@ -336,7 +337,7 @@ int32_t IDMLWriter::writeSatinSetting(const VKTransparencyGroup *group,
   return 0;
 }
 
-int32_t IDMLWriter::writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
                                                    const VKTransparencyGroup *defaults, int32_t) {
   const VKDirectionalFeatherSetting &value = group->directionalFeather;
   const VKDirectionalFeatherSetting &other = defaultsOr(defaults, group).directionalFeather;
@@ -355,7 +356,7 @@ int32_t IDMLWriter::writeDirectionalFeatherSetting(const VKTransparencyGroup *gr
   return 0;
 }
 
-int32_t IDMLWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group,
                                                 const VKTransparencyGroup *defaults, int32_t kind,
                                                 int32_t ownerID) {
   const VKGradientFeatherSetting &value = group->gradientFeather;
@@ -406,7 +407,7 @@ int32_t IDMLWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group
   return 0;
 }
 
-int32_t IDMLWriter::writeTransparencyPreference() {
+int32_t IDMLTransparencyWriter::writeTransparencyPreference() {
   const VKTransparencyPreference empty;
   const VKTransparencyPreference &preference =
       documentData ? documentData->transparencyPreference : empty;
@@ -420,7 +421,7 @@ int32_t IDMLWriter::writeTransparencyPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTransparencyDefaultContainerObject() {
+int32_t IDMLTransparencyWriter::writeTransparencyDefaultContainerObject() {
   indent(1);
   beginElement("TransparencyDefaultContainerObject");
   closeTag(false);

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
@@ -454,7 +455,7 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   }
   closeTag(false);
   depth = 2;
-  context.writer->writeTransparencySettings(&documentData->pageItemTransparency, &documentData->defaultTransparency, 0);
+  context.transparency->writeTransparencySettings(&documentData->pageItemTransparency, &documentData->defaultTransparency, 0);
   depth = 1;
   indent(1);
   endElement("PageItemDefault");

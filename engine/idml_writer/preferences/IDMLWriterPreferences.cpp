@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
@@ -70,11 +71,11 @@ static int32_t writeDocumentTextWrapPreference(IDMLWriter *writer) {
 }
 
 static int32_t writeDocumentTransparencyPreference(IDMLWriter *writer) {
-  return writer->writeTransparencyPreference();
+  return writer->context.transparency->writeTransparencyPreference();
 }
 
 static int32_t writeDocumentTransparencyContainer(IDMLWriter *writer) {
-  return writer->writeTransparencyDefaultContainerObject();
+  return writer->context.transparency->writeTransparencyDefaultContainerObject();
 }
 
 static int32_t writeDocumentFrameFittingOption(IDMLWriter *writer) {

@@ -2,6 +2,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -58,7 +59,7 @@ int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const
   const VKTransparencySettings *base = styleSettings ? &style->record.objectStyle.transparency
                                        : documentData ? &documentData->pageItemTransparency
                                                       : nullptr;
-  return context.writer->writeTransparencySettings(&effective, base, item.Self);
+  return context.transparency->writeTransparencySettings(&effective, base, item.Self);
 }
 
 int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style) {

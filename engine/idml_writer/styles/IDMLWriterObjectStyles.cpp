@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -486,7 +487,7 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   context.spreads->writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
   if (!noStyle) {
     depth = childLevel;
-    context.writer->writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
+    context.transparency->writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
     for (const EffectCategory &category : kEffectCategories) {
       indent(childLevel);
       beginElement(category.element);
