@@ -26,67 +26,14 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
-class IDMLTransparencyWriter;
-class IDMLNavigationWriter;
-class IDMLDesignmapWriter;
-class IDMLGraphicWriter;
-class IDMLSpreadWriter;
-class IDMLStoryWriter;
-class IDMLStyleWriter;
-class IDMLValueWriter;
-class IDMLSwatchWriter;
-class IDMLPreferenceWriter;
-class IDMLFontWriter;
-class VKArray;
-class VKStory;
-class VKStyle;
-class VKStylesGroup;
-class VKBookmark;
-class VKHyperlinkDestination;
-class VKHyperlinkSource;
-struct VKHyperlinkAppearanceRec;
-struct VKHyperlinkDestinationRec;
-class VKTextVariable;
-struct VKStorySegment;
-class VKBinaryDict;
-class VKColorData;
 class VKData;
+struct VKDocumentDataRec;
 class VKFilePath;
-class VKImageFileSession;
-struct VKPlannedImage;
-class VKInk;
-class VKXMLTag;
+struct VKHyperlinkDestinationRec;
 class VKOutputStream;
 class VKString;
+class VKXMLTag;
 class VKZipArchive;
-class VKAnimationSetting;
-class VKLinkFileInfo;
-class VKObjectExportOptions;
-class VKPageItem;
-class VKShape;
-class VKSpread;
-class VKStyle;
-struct VKAnchoredObjectSettingRec;
-struct VKBaselineFrameGridRec;
-struct VKContourRec;
-struct VKDynamicTargetRec;
-struct VKFlattenerSettingsRec;
-struct VKGridDataInformationRec;
-struct VKPageItemRec;
-struct VKPicBoxRec;
-struct VKStoryPreferenceRec;
-struct VKStoryRec;
-struct VKTextFramePreferenceRec;
-struct VKTextWrapRec;
-struct VKTransparencyGroup;
-struct VKTransparencySettings;
-struct VKAttributeValue;
-struct VKDocumentDataRec;
-struct VKIDMLSchemaEntry;
-struct VKLanguageRow;
-struct VKLayoutAdjustmentPreference;
-struct VKMatrix;
-struct VKRect;
 
 namespace vkReader {
 class VKDocument;
@@ -161,9 +108,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   int32_t writeXMLTagElements();
   // The tag with the id in the document's tag list; null for 0 or none.
   const VKXMLTag *findXMLTag(int32_t tagID);
-
   int32_t writeContainerXML();
-
 
   // The part writers, made with the shared context; the context points at
   // each.

@@ -56,12 +56,6 @@ struct IDMLWriterContext {
   std::string duplicateSelf;
   // Set while the element begun last is an XML structure element.
   bool inXMLStructureElement = false;
-
-  IDMLFontWriter *fonts = nullptr;
-  IDMLPreferenceWriter *preferences = nullptr;
-  IDMLSwatchWriter *swatches = nullptr;
-  IDMLValueWriter *values = nullptr;
-  IDMLStyleWriter *styles = nullptr;
   // The application settings the package is written with (retained).
   VKRef<VKAppPreferences> appPreferences;
   // The folder the package is written into.
@@ -69,16 +63,22 @@ struct IDMLWriterContext {
   // The anchor boxes of the story whose anchored items are being written.
   const VKStoryRec *anchorIndexStory = nullptr;
   std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
-
-  IDMLStoryWriter *stories = nullptr;
   // The image files of the package being written; none outside writePackage.
   std::unique_ptr<VKImageFileSession> imageFiles;
 
+  // The part writers, owned by the conductor; a part calls another through
+  // these.
+  IDMLFontWriter *fonts = nullptr;
+  IDMLPreferenceWriter *preferences = nullptr;
+  IDMLSwatchWriter *swatches = nullptr;
+  IDMLValueWriter *values = nullptr;
+  IDMLStyleWriter *styles = nullptr;
+  IDMLStoryWriter *stories = nullptr;
   IDMLSpreadWriter *spreads = nullptr;
   IDMLGraphicWriter *graphics = nullptr;
+  IDMLTransparencyWriter *transparency = nullptr;
   IDMLDesignmapWriter *designmap = nullptr;
   IDMLNavigationWriter *navigation = nullptr;
-  IDMLTransparencyWriter *transparency = nullptr;
-  // The conductor, for the parts it still writes itself.
+  // The conductor: the package, its entries, metadata and tags.
   IDMLWriter *writer = nullptr;
 };

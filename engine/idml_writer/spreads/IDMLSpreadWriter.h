@@ -27,6 +27,7 @@ struct VKContourRec;
 struct VKDynamicTargetRec;
 struct VKFlattenerSettingsRec;
 struct VKPageItemRec;
+struct VKPlannedImage;
 struct VKStoryPreferenceRec;
 struct VKStoryRec;
 struct VKTextFramePreferenceRec;
