@@ -1,4 +1,15 @@
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 
 #include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -10,19 +21,44 @@
 
 IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
                        VKAppPreferences *preferences)
-    : document(document), documentData(document ? document->dataRec : nullptr) {
+    : IDMLPartWriter(sharedContext) {
+  sharedContext.document = document;
+  sharedContext.documentData = document ? document->dataRec : nullptr;
+  sharedContext.writer = this;
+  transparencyWriter = std::make_unique<IDMLTransparencyWriter>(sharedContext);
+  sharedContext.transparency = transparencyWriter.get();
+  navigationWriter = std::make_unique<IDMLNavigationWriter>(sharedContext);
+  sharedContext.navigation = navigationWriter.get();
+  designmapWriter = std::make_unique<IDMLDesignmapWriter>(sharedContext);
+  sharedContext.designmap = designmapWriter.get();
+  graphicWriter = std::make_unique<IDMLGraphicWriter>(sharedContext);
+  sharedContext.graphics = graphicWriter.get();
+  spreadWriter = std::make_unique<IDMLSpreadWriter>(sharedContext);
+  sharedContext.spreads = spreadWriter.get();
+  storyWriter = std::make_unique<IDMLStoryWriter>(sharedContext);
+  sharedContext.stories = storyWriter.get();
+  styleWriter = std::make_unique<IDMLStyleWriter>(sharedContext);
+  sharedContext.styles = styleWriter.get();
+  valueWriter = std::make_unique<IDMLValueWriter>(sharedContext);
+  sharedContext.values = valueWriter.get();
+  swatchWriter = std::make_unique<IDMLSwatchWriter>(sharedContext);
+  sharedContext.swatches = swatchWriter.get();
+  preferenceWriter = std::make_unique<IDMLPreferenceWriter>(sharedContext);
+  sharedContext.preferences = preferenceWriter.get();
+  fontWriter = std::make_unique<IDMLFontWriter>(sharedContext);
+  sharedContext.fonts = fontWriter.get();
   if (preferences) {
-    appPreferences = VKRef<VKAppPreferences>::retain(preferences);
+    context.appPreferences = VKRef<VKAppPreferences>::retain(preferences);
   } else {
-    appPreferences = VKRef<VKAppPreferences>::adopt(
+    context.appPreferences = VKRef<VKAppPreferences>::adopt(
         VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
   }
   if (targetVersion == 0) {
-    this->targetVersion = kIDMLVersionDefault;
+    sharedContext.targetVersion = kIDMLVersionDefault;
   } else if (targetVersion < kIDMLVersionLowest) {
-    this->targetVersion = kIDMLVersionLowest;
+    sharedContext.targetVersion = kIDMLVersionLowest;
   } else {
-    this->targetVersion = targetVersion;
+    sharedContext.targetVersion = targetVersion;
   }
 }
 

@@ -1,21 +1,18 @@
 #pragma once
 
 // Writes an engine document as an IDML package. One writer serves one
-// package: every part writer shares its fields, and every byte of every part
-// goes through the output primitives below, which hand it to the writer's
-// IDMLOutput (output/IDMLOutput.h); that buffers the open entry's output in
+// package and conducts it: it owns the shared context (IDMLWriterContext) and
+// calls the part writers in the fixed order of the package. Every byte of
+// every part goes through the output primitives of IDMLPartWriter, which hand
+// it to the context's IDMLOutput; that buffers the open entry's output in
 // blocks of 4096 bytes.
-//
-// The primitives do not escape: a value handed to them must already be XML
-// text (VKEscapeIDMLString, VKEscapeIDMLName). Only writeEscapedAttribute
-// escapes by itself. No control byte other than tab, line feed and carriage
-// return ever reaches an entry.
 //
 // Write errors are sticky: the first failing stream write of an entry is kept
 // in the output's writeStatus, and the entry's final flush reports it, so a
 // part that lost bytes never counts as written.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,60 +21,19 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
-#include "engine/idml_writer/output/IDMLOutput.h"
+#include "engine/idml_writer/IDMLWriterContext.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
-class VKArray;
-class VKStory;
-class VKStyle;
-class VKStylesGroup;
-class VKBookmark;
-class VKHyperlinkDestination;
-class VKHyperlinkSource;
-struct VKHyperlinkAppearanceRec;
-struct VKHyperlinkDestinationRec;
-class VKTextVariable;
-struct VKStorySegment;
-class VKBinaryDict;
-class VKColorData;
 class VKData;
+struct VKDocumentDataRec;
 class VKFilePath;
-class VKImageFileSession;
-struct VKPlannedImage;
-class VKInk;
-class VKXMLTag;
+struct VKHyperlinkDestinationRec;
 class VKOutputStream;
 class VKString;
+class VKXMLTag;
 class VKZipArchive;
-class VKAnimationSetting;
-class VKLinkFileInfo;
-class VKObjectExportOptions;
-class VKPageItem;
-class VKShape;
-class VKSpread;
-class VKStyle;
-struct VKAnchoredObjectSettingRec;
-struct VKBaselineFrameGridRec;
-struct VKContourRec;
-struct VKDynamicTargetRec;
-struct VKFlattenerSettingsRec;
-struct VKGridDataInformationRec;
-struct VKPageItemRec;
-struct VKPicBoxRec;
-struct VKStoryPreferenceRec;
-struct VKStoryRec;
-struct VKTextFramePreferenceRec;
-struct VKTextWrapRec;
-struct VKTransparencyGroup;
-struct VKTransparencySettings;
-struct VKAttributeValue;
-struct VKDocumentDataRec;
-struct VKIDMLSchemaEntry;
-struct VKLanguageRow;
-struct VKLayoutAdjustmentPreference;
-struct VKMatrix;
-struct VKRect;
 
 namespace vkReader {
 class VKDocument;
@@ -92,13 +48,8 @@ constexpr int32_t kIDMLStatusCancelled = -2;
 // builds give the later one a Self of its own).
 constexpr int32_t kIDMLStatusDuplicateSelf = -3;
 
-// The InDesign version codes the writer knows: major x 256 + 16 x minor.
-constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
-constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
-
 // Room for an XMP packet id: 31 characters and a 0.
 constexpr int kIDMLPacketIdSize = 32;
-constexpr int kIDMLElementNameSize = 36;
 // The XMP begin marker that a writer uses when it has none: U+FEFF in UTF-8.
 constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
 
@@ -106,7 +57,13 @@ constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
 // when flagged), URL, or external page for any other kind.
 const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record);
 
-class IDMLWriter : public VKObject {
+// Owns the context its part writers share; a base, so that the context is
+// made before them.
+struct IDMLWriterContextOwner {
+  IDMLWriterContext sharedContext;
+};
+
+class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLPartWriter {
  public:
   // document is borrowed and its data record read from it; preferences is
   // retained, or made when null. A target version of 0 means
@@ -131,104 +88,6 @@ class IDMLWriter : public VKObject {
   int32_t writeCreatorStamp();
   int32_t writeCreatorStampContent();
 
-  // Byte level. The status of writeChar, writeString, writeBlock, flush,
-  // writeNumber and indent: kIDMLStatusCannotCreate without an entry stream,
-  // otherwise 0 or the stream's failure.
-  int32_t writeChar(uint8_t byte);
-  // Stops at the first failure; null writes nothing.
-  int32_t writeString(const char *text);
-  int32_t writeString(const std::string &text);
-  // Every byte through writeChar whatever each gives.
-  int32_t writeBytes(const void *bytes, int64_t count);
-  // Flushes, then hands the bytes over in one write with control bytes
-  // turned into spaces; the caller's bytes are not changed.
-  int32_t writeBlock(const void *bytes, int64_t count);
-  // Hands the buffered bytes to the stream; the sticky failure of the entry
-  // when one happened.
-  int32_t flush();
-  int32_t writeNumber(double value);
-
-  // Attributes: a space, the name, "=" and the value in double quotes.
-  // Each gives 0.
-  int32_t beginAttribute(const char *name);
-  // A null name writes the bare value; a null value an empty one.
-  int32_t writeAttribute(const char *name, const char *value);
-  int32_t writeAttribute(const char *name, const std::string &value);
-  int32_t writeNameAttribute(const char *name, const char *value);
-  int32_t writeStringAttribute(const char *name, const char *value);
-  // "$ID/" in front of a non-null value.
-  int32_t writeBuiltinNameAttribute(const char *name, const char *value);
-  // The string escaped with the flags (VKEscapeIDMLString).
-  int32_t writeEscapedAttribute(const char *name, VKString *value, uint32_t flags);
-  int32_t writeBoolAttribute(const char *name, int value);
-  int32_t writeIntAttribute(const char *name, int32_t value);
-  int32_t writeIntegerAttribute(const char *name, int32_t value);
-  // Numbers separated by one space; nothing at all for null numbers.
-  int32_t writeNumberListAttribute(const char *name, const double *numbers, int32_t count);
-  int32_t writeNumberAttribute(const char *name, double value);
-  int32_t writePointAttribute(const char *name, double x, double y);
-  // The four numbers in the record's order.
-  int32_t writeBoundsAttribute(const char *name, const VKRect *bounds);
-  // An empty element with the rectangle's Left, Top, Right and Bottom
-  // (PathBoundingBox, GraphicBounds).
-  int32_t writeRectElement(const char *name, const VKRect &rect);
-  // Normalises the caller's matrix first (six zeros become the identity).
-  int32_t writeTransformAttribute(const char *name, VKMatrix *matrix);
-  int32_t writeObjectRefAttribute(const char *name, int32_t objectID);
-  // An unknown table or value still writes the attribute, empty.
-  int32_t writeEnumAttribute(const char *name, int32_t table, int32_t value);
-  // Attributes from an attribute dictionary: the number (0 when absent); the
-  // point (0 0 when absent or not a point); a corner option or radius from
-  // id, else from fallbackID (0: none), nothing when neither is present.
-  int32_t writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes, int32_t id);
-  int32_t writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes, int32_t id);
-  int32_t writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes, int32_t id,
-                                     int32_t fallbackID);
-  int32_t writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes, int32_t id,
-                                     int32_t fallbackID);
-
-  // Elements.
-  // Sets depth to level and writes that many tabs.
-  int32_t indent(int32_t level);
-  int32_t beginElement(const char *name);
-  // ">" or " />", and a line break.
-  int32_t closeTag(bool selfClosing);
-  int32_t writeSpaceBeforeSelfClose();
-  int32_t endElement(const char *name);
-  int32_t beginProperties();
-  int32_t endProperties();
-  int32_t beginPackageElement(const char *name);
-  // No line break: the last byte of a part is ">".
-  int32_t endPackageElement(const char *name);
-  // Decimal below 16, lower-case hexadecimal from 16 on.
-  int32_t writeACEInstruction(int32_t code);
-  int32_t writeXMLDeclaration();
-  int32_t writePackageNamespace();
-
-  // Typed children of a Properties element; each ends with a line break.
-  int32_t writeLongProperty(const char *name, int32_t value);
-  int32_t writeEnumProperty(const char *name, int32_t table, int32_t value);
-  int32_t writeFileProperty(const char *name, const char *text);
-  int32_t writeObjectProperty(const char *name, const char *text);
-  int32_t writeStringProperty(const char *name, const char *text, bool builtIn);
-  int32_t writeUnitProperty(const char *name, double value);
-  int32_t writeUnitListProperty(const char *name, const VKRect *bounds);
-  // A paragraph's tab stops (VKTabStopRec elements) as a "TabList" list of
-  // records at the current depth; null or no stops write the list empty.
-  int32_t writeTabListProperty(const VKData *tabs);
-  // A user-interface colour: its enumeration name or, for an added stock
-  // colour, its red, green and blue.
-  int32_t writeColorProperty(const char *name, int32_t colorID);
-
-  // Base64 text of the bytes as CDATA element content or as an attribute
-  // value after "name=" (the caller writes the space before it).
-  int32_t writeBase64Data(const char *name, const void *bytes, int64_t count, bool asCDATA);
-
-  // prefix + the id in lower-case hexadecimal. With a non-empty prefix an id
-  // of 0 is replaced by a fresh object id of the document.
-  std::string makeObjectRef(int32_t objectID, const char *prefix);
-  int32_t writeObjectRef(int32_t objectID);
-
   // Package entries.
   int32_t writeMimetype();
   int32_t writeMimetypeContent();
@@ -249,641 +108,39 @@ class IDMLWriter : public VKObject {
   int32_t writeXMLTagElements();
   // The tag with the id in the document's tag list; null for 0 or none.
   const VKXMLTag *findXMLTag(int32_t tagID);
-  // The object id of the page at a 1-based position over all spreads; 0
-  // when there are fewer pages.
-  int32_t pageIDForNumber(int32_t number);
-
-  // Attribute dictionaries written through an element's schema list: the
-  // XML attributes while its start tag is open (properties false), its typed
-  // Properties children otherwise. Each gives 0.
-  int32_t writeSchemaAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,
-                                bool properties);
-  int32_t writeAttributeValue(const VKAttributeValue *value, const VKIDMLSchemaEntry *entry,
-                              int32_t valueType);
-  // The document's text defaults, or the fixed defaults without them.
-  int32_t writeDefaultTextStyles(bool properties);
-  const VKAttributeValue *attributeForID(const VKBinaryDict *attributes, int32_t attributeID);
-  std::string languageName(int32_t language);
-  std::string numberingFormatName(int32_t formatID);
-  std::string strokeStyleName(int32_t strokeTypeID, int32_t customStyleID);
-  // The reference name of a style in its groups: group names joined by
-  // "%3a" for non-zero flags, by ":" for 0.
-  std::string styleReferenceName(const VKBinaryDict *styles, int32_t styleID, uint32_t flags);
-  VKObject *styleEntryForID(const VKBinaryDict *styles, int32_t styleID);
-  // The first entry, in storage order, whose reference name built with the
-  // flags is exactly the text; null when none.
-  VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
-  // Colours, swatches and inks by text. colorReferenceName gives "Color/...",
-  // "Tint/...", "Gradient/...", "MixedInk/...", "PastedSmoothShade/..." or
-  // "Swatch/None"; colorName
-  // the swatch name alone. An unnamed colour is named by its id, and an id
-  // of 0 then takes a fresh object id.
-  VKColorData *findColor(int32_t colorID);
-  std::string colorName(int32_t colorID, uint32_t flags);
-  std::string tintReferenceName(const VKColorData *tint);
-  std::string colorReferenceName(int32_t colorID);
-  VKInk *findInk(int32_t inkID);
-  std::string inkName(int32_t inkID, uint32_t flags);
-
-  // Parts written by their own writers; here they write nothing yet.
-  int32_t writeBackingStoryAndMapping();
-  int32_t writeMasterSpreads();
-  int32_t writeSpreads();
-  int32_t writeStories();
-  int32_t writeDesignmap();
   int32_t writeContainerXML();
-  int32_t writeFontsXML();
-  // The document's font families, or the three fixed ones without any.
-  int32_t writeFontFamilies();
-  int32_t writeFixedFontFamilies();
-  // The document's composite fonts, or "[No composite font]" without any.
-  int32_t writeCompositeFonts();
-  int32_t writeFixedCompositeFont();
-  void writeCompositeEntryProperties(const char *appliedFont);
-  std::string defaultFontFamilyName();
-  int32_t writeGraphicXML();
-  int32_t writePreferences();
-  int32_t writeStylesXML();
-  // The Mac OS region code of the application's locale; -1 while unknown.
-  int32_t applicationRegionCode();
-  int32_t mojikumiSetCode(int32_t code);
-  int32_t kinsokuSetCode(int32_t code);
-  std::string numberingListName(int32_t listID);
-  // The escaped family name of a font family id, or the default family name
-  // when the document has no such family; familyKind (may be null) receives
-  // the family's font type, 0 for the default.
-  std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
 
-  // Spreads, master spreads, pages, page items and their settings elements.
-  // Element writers give 0 and write at the current depth unless said
-  // otherwise.
-  // The part name of an object: name, "_u", the id in lower-case
-  // hexadecimal and ".xml"; name and ".xml" for id 0.
-  std::string partFileName(const char *name, int32_t objectID);
-  // True for a spread or master spread that gets a part: one with a page
-  // list and pages.
-  static bool spreadHasPart(const VKSpread *spread);
-  // The pages of a spread's page list; null without one.
-  static const VKArray *spreadPages(const VKSpread *spread);
-  int32_t writeMasterSpread(VKSpread *masterSpread);
-  int32_t writeSpread(VKSpread *spread);
-  int32_t writeSpreadPageItems(VKSpread *spread);
-  // The object id of the master spread's primary text frame; 0 for none.
-  int32_t findPrimaryTextFrame(VKSpread *masterSpread);
-  int32_t writeFlattenerPreference(const VKFlattenerSettingsRec *settings);
-  // Nothing without timing groups.
-  int32_t writeTimingSetting(int32_t ownerID, const VKDynamicTargetRec *timing);
-  int32_t writePage(VKSpread *spread, VKPageItem *page);
-  int32_t writeMasterPage(VKSpread *masterSpread, VKPageItem *page);
-  int32_t writePageProperties(VKPageItem *page);
-  int32_t writeMarginPreference(VKPageItem *page);
-  int32_t writePageGridData(VKPageItem *page);
-  // The spread's guides whose owner is ownerID, each guide layer's last
-  // guide first.
-  int32_t writePageGuides(VKSpread *spread, int32_t ownerID);
-  int32_t writeGuide(VKPageItem *guide);
-  VKStoryRec *storyRecordForID(int32_t storyID);
-  // One page item of any kind, or what it hands on to; 0 for null.
-  int32_t writePageItem(VKPageItem *item);
-  int32_t writePageItemAttributes(VKPageItem *item);
-  int32_t writeGroup(VKPageItem *group);
-  int32_t writeGroupAttributes(VKPageItem *group);
-  // The names of bits 2, 1 and 0: FixedDimension for a set bit,
-  // FlexibleDimension for a clear one.
-  std::string layoutConstraintsText(int32_t flags);
-  int32_t writeAnimationSetting(const VKAnimationSetting *animation);
-  int32_t linkResourceIdForItem(int32_t itemID);
-  int32_t writeAnchoredPageItems(VKStoryRec *story, int32_t position);
-  // A path of sub-paths, or a rectangle's outline without a path.
-  int32_t writePathGeometry(const char *elementName, const VKShape *path, const VKRect *rectangle);
-  int32_t writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
-                                  const VKContourRec *contour);
-  int32_t writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour);
-  // Against the text frame options of the object style objectStyleID when
-  // it has them.
-  int32_t writeTextFramePreference(const VKTextFramePreferenceRec *options, int32_t objectStyleID);
-  int32_t writeStoryPreference(const VKStoryPreferenceRec *preference);
-  int32_t writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
-                                     const VKAnchoredObjectSettingRec *reference);
-  int32_t writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid);
-  // With an item only what differs from its object style; without one the
-  // dictionary's values completed by the document defaults.
-  int32_t writeFrameFittingOption(const VKBinaryDict *attributes, const VKPageItem *item);
-  // Opens the element whose name waits in the buffer and empties it.
-  int32_t openPendingElement(char *elementName);
-  // The four transparency setting elements, each only with what differs
-  // from defaults (everything without defaults).
-  int32_t writeTransparencySettings(const VKTransparencySettings *settings,
-                                    const VKTransparencySettings *defaults, int32_t ownerID);
-  int32_t writeBlendingSetting(const VKTransparencyGroup *group,
-                               const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeDropShadowSetting(const VKTransparencyGroup *group,
-                                 const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeFeatherSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
-                              int32_t kind);
-  int32_t writeInnerShadowSetting(const VKTransparencyGroup *group,
-                                  const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeOuterGlowSetting(const VKTransparencyGroup *group,
-                                const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeInnerGlowSetting(const VKTransparencyGroup *group,
-                                const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
-                                     const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeSatinSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
-                            int32_t kind);
-  int32_t writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
-                                         const VKTransparencyGroup *defaults, int32_t kind);
-  int32_t writeGradientFeatherSetting(const VKTransparencyGroup *group,
-                                      const VKTransparencyGroup *defaults, int32_t kind,
-                                      int32_t ownerID);
-  // Opens the pending setting element, then the pending effect element.
-  int32_t openPendingEffectElement(char *effectName);
-  int32_t writeTransparencyPreference();
-  int32_t writeTransparencyDefaultContainerObject();
-  // Element writers of other parts of the writer that spreads call.
-  int32_t writeGridDataInformation(const VKGridDataInformationRec *grid);
-  int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
-                                     const VKTextFramePreferenceRec *base);
-  int32_t writeFormField(VKPageItem *item);
-  // The attributes of a form field's start tag in schema order, and the ">"
-  // that closes it (also without an attribute dictionary).
-  int32_t writeFormFieldAttributes(VKPageItem *item);
-  // The behaviours of a button or form field, one element each; behaviours
-  // of unknown kinds are skipped.
-  int32_t writeFormFieldBehaviors(const VKPageItemRec &record);
-  // The animation and timing of a button or form field: its own timing, or
-  // one made to play each animation behaviour on release.
-  int32_t writeFormFieldTiming(const VKPageItemRec &record);
-  // The element of a frame's placed graphic (Image, EPS, PDF, PICT, WMF,
-  // ImportedPage, Movie, Sound or HtmlItem) with its properties, link and
-  // options. For a PDF source, or when the settings ask for it, the
-  // picture's bytes are first extracted into "Extracted Images" beside the
-  // package and the element is linked to that file; without a file the
-  // bytes are embedded as Contents.
-  int32_t writeGraphicClipAndProfile(VKPageItemRec *item);
-  // The pictures writeGraphicClipAndProfile will extract on the master
-  // spreads and spreads, in the order their parts reach them, handed to the
-  // package's image file session so their files are made ahead.
-  void planImageFiles();
-  void planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan, int32_t nesting);
-  // Adds the item's picture when writeGraphicClipAndProfile extracts it.
-  void planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan);
-  // Contents (or Poster) with the bytes in Base64; -7 for empty data or data
-  // beginning with a zero byte, 0 otherwise (nothing for null).
-  int32_t writeGraphicContents(VKData *data, bool profile, bool poster);
-  int32_t writeClippingPathSettings(const VKPicBoxRec *graphic);
-  int32_t writeGraphicLayerOption(const VKPicBoxRec *graphic);
-  int32_t writePDFAttribute(const VKPicBoxRec &graphic, int32_t level);
-  // The attributes of the graphic element of the kind, then ">".
-  int32_t writeGraphicAttributes(VKPageItemRec *item, int32_t kind);
-  int32_t writeImportedPageAttributes(VKPageItemRec *item);
-  int32_t writeMovieAttributes(VKPageItemRec *item);
-  int32_t writeSoundAttributes(VKPageItemRec *item);
-  int32_t writeHtmlItemAttributes(VKPageItemRec *item);
-  // The attributes from OverriddenPageItemProps to Visible that movies and
-  // sounds share, then ">".
-  int32_t writeMediaPlacementAttributes(VKPicBoxRec &graphic);
-  // "ObjectStyle/" and the graphic's object style, or "[None]".
-  std::string graphicObjectStyleReference(const VKPicBoxRec &graphic);
-  // One empty Link element at the current depth. filePathHolder is the
-  // graphic's file path (a VKString) or null; a replacement path names the
-  // linked file in place of the link's own URI. A link without id gets one.
-  int32_t writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
-                    VKString *replacementPath);
-  // The QR-code element of a graphic that holds one.
-  int32_t writeQRCode(const VKPicBoxRec *graphic);
-  int32_t qrCodeSwatchReference(int32_t colorID, std::string *output);
-  int32_t writeObjectExportOption(const VKObjectExportOptions *options);
-  int32_t writeObjectExportOptionElement(const VKObjectExportOptions *options);
-  // The transform attributes an object style applies, at the current depth.
-  int32_t writeTransformAttributeOption(const VKStyle *style);
-  int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
-  // designmap.xml and the resource parts written with it.
-  int32_t writeDesignmapBody();
-  int32_t writeAidInstruction();
-  // The packaging namespace and the DOMVersion attribute of a root element.
-  int32_t writeNamespaceAndDOMVersion();
-  // The Document start tag: namespace, DOMVersion, Self, StoryList, Name,
-  // ZeroPoint, ActiveLayer and the colour settings.
-  int32_t writeDocumentStart();
-  // Properties with the index instances, the label and, from 20.0, the
-  // MathML swatch; nothing when both lists are null.
-  int32_t writeInstanceList(const VKArray *indexInstances, const VKArray *keyValues, bool wrapped);
-  // A Label of KeyValuePairs, inside Properties when wrapped; nothing for a
-  // null or empty list.
-  int32_t writeLabel(const VKArray *keyValues, bool wrapped);
-  // The id in a built-in object-id slot; an empty slot alone receives a
-  // fresh id, so ids already written stay as they are.
-  int32_t builtInObjectID(int slot);
-  // One idPkg reference element with its src, ending in a line break.
-  std::string packageReference(const char *folder, const char *kind, int32_t objectID);
-  int32_t writeGraphicReference();
-  int32_t writeFontsReference();
-  int32_t writeStylesReference();
-  int32_t writePreferencesReference();
-  int32_t writeTagsReference();
-  int32_t writeMasterSpreadReferences();
-  int32_t writeSpreadReferences();
-  int32_t writeBackingStoryReference();
-  int32_t writeStoryReferences();
-  int32_t writeMappingReference();
+  // The part writers, made with the shared context; the context points at
+  // each.
+  std::unique_ptr<IDMLTransparencyWriter> transparencyWriter;
+  std::unique_ptr<IDMLNavigationWriter> navigationWriter;
+  std::unique_ptr<IDMLDesignmapWriter> designmapWriter;
+  std::unique_ptr<IDMLGraphicWriter> graphicWriter;
+  std::unique_ptr<IDMLSpreadWriter> spreadWriter;
+  std::unique_ptr<IDMLStoryWriter> storyWriter;
+  std::unique_ptr<IDMLStyleWriter> styleWriter;
+  std::unique_ptr<IDMLValueWriter> valueWriter;
+  std::unique_ptr<IDMLSwatchWriter> swatchWriter;
+  std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
+  std::unique_ptr<IDMLFontWriter> fontWriter;
 
-  // Languages, composition tables, numbering lists and grids.
-  int32_t writeLanguages();
-  void writeLanguageTableRow(const VKLanguageRow *row);
-  std::string quoteCharacterText(char16_t unit);
-  int32_t writeKinsokuTables();
-  int32_t writeMojikumiTables();
-  int32_t writeNumberingLists();
-  int32_t writeNamedGrids();
-
-  // Story list, text variables, layers, sections, users and cross-reference
-  // formats.
-  int32_t writeStoryList();
-  int32_t writeTextVariables();
-  int32_t writeLayers();
-  int32_t writeSections();
-  int32_t writeDocumentUsers();
-  int32_t writeCrossReferenceFormats();
-
-  // The backing story and the XML mapping.
-  int32_t writeBackingStory();
-  int32_t writeDefaultXmlStory();
-  // The id of the backing story's XmlStory, which the story list names too:
-  // the first XML story's id, else the built-in backing-story id.
-  int32_t backingStoryID();
-  int32_t writeMapping();
-  // "ParagraphStyle/", "CharacterStyle/", "TableStyle/" or "CellStyle/" and
-  // the style's reference name; empty when no style group names the id.
-  std::string mappedStyleReference(int32_t styleID);
-
-  // Graphic.xml.
-  // Gives a converted document the process swatches "C=100 M=0 Y=0 K=0" and
-  // the others, made from its colours named Cyan, Magenta and Yellow.
-  void addDefaultProcessColors();
-  int32_t writeColors();
-  int32_t writeTints();
-  int32_t writeNoneSwatch();
-  int32_t writeGradients();
-  int32_t writePastedSmoothShade(int32_t colorID);
-  // The document's two smooth-shade swatch ids (the first is the constant
-  // shade), and whether a swatch is one of them: such a swatch is written as
-  // a PastedSmoothShade and referenced as one, never as a Color.
-  int32_t smoothShadeID(int which) const;
-  bool isPastedSmoothShade(const VKColorData *color) const;
-  int32_t writeSwatchColorGroupReference(const VKColorData *color);
-  // The Self of a swatch within its colour group; the reference of
-  // writeSwatchColorGroupReference uses the same text.
-  std::string colorGroupSwatchSelf(int32_t groupID, int32_t index);
-  int32_t writeInks();
-  int32_t writeMixedInk(const VKColorData *color, const VKArray *inks, bool group);
-  int32_t writeMixedInkGroups();
-  int32_t writeMixedInks();
-  int32_t writeStrokeStyles();
-  // Gives every colour of the dictionary one reference text that no other
-  // colour has; colorReferenceName answers from it afterwards.
-  void prepareColorReferenceNames();
-  // The reference of a colour by its own record, before names are made
-  // unique.
-  std::string computedColorReferenceName(int32_t colorID);
-
-  // Colour settings of the Document element and the colour groups.
-  int32_t writeColorSettingsAttributes();
-  int32_t writeColorGroups();
-
-  // Designmap elements whose writers are not part of this library yet.
-  int32_t writeConditionalTextPreference();
-  int32_t writeConditions();
-  int32_t writeMotionPresets();
-  int32_t writeEndnoteOption();
-  int32_t writeLinkedStoryOption(const uint8_t *flags);
-  int32_t writeLinkedPageItemOption();
-  int32_t writeWatermarkPreference();
-  int32_t writeTaggedPDFPreference();
-  int32_t writeAdjustLayoutPreference(const VKLayoutAdjustmentPreference *options);
-  int32_t writeHTMLFXLExportPreference();
-  int32_t writePublishExportPreference();
-  int32_t writeIndexes();
-  // The escaped Self of the first topic of any index whose id is key;
-  // empty when none has it.
-  std::string topicSelfForKey(int32_t key);
-  int32_t writeStyleMappings();
-  int32_t writeIndexingSortOptions();
-
-  // Hyperlinks, bookmarks and PDF comments. These element writers give the
-  // entry's write status.
-  // Page destinations (urlPass 0) or URL destinations (urlPass 1).
-  int32_t writeHyperlinkDestinations(int32_t urlPass);
-  int32_t writeExternalPageDestinations();
-  int32_t writeHyperlinkPageItemSources();
-  int32_t writeHyperlinks();
-  int32_t writeHyperlink(const VKHyperlinkSource *source,
-                         const VKHyperlinkAppearanceRec *appearance);
-  // Copies the first hyperlink whose id or destination key is key; false
-  // when none.
-  bool findHyperlinkByKey(int32_t key, VKHyperlinkAppearanceRec *found);
-  // The first destination whose unique key (byUniqueKey 1) or id (0) is
-  // key; null for key 0 or none.
-  const VKHyperlinkDestination *findDestinationByKey(int32_t key, int32_t byUniqueKey);
-  // A bookmark at the current depth with its nested bookmarks.
-  int32_t writeBookmark(const VKBookmark *bookmark);
-  int32_t writePDFCommentPageDestinations();
-  int32_t writePDFCommentPageItemDestinations();
-  int32_t writePDFCommentTextDestinations();
-  int32_t writePDFComments();
-  // Top-level bookmarks, hyphenation exceptions, bullets (five built-in ones
-  // without a bullet table), assignments (a built-in one without any),
-  // articles, data-merge image placeholders and preflight profiles.
-  int32_t writeBookmarks();
-  int32_t writeHyphenationExceptions();
-  int32_t writeABullets();
-  int32_t writeAssignments();
-  int32_t writeArticles();
-  int32_t writeDataMergeImagePlaceholders();
-  int32_t writePreflightProfiles();
-
-  // Stories, Preferences.xml and Styles.xml.
-  // One "Stories/Story_u<id>.xml" per written story; 0, kIDMLStatusNoOutput,
-  // kIDMLStatusCancelled or the first failing story's status.
-  int32_t writeStory(VKStory *story);
-  // The content of the part of storyInWriting.
-  int32_t writeStoryInWriting();
-  // The import options of a linked story, each a list inside the story's
-  // Properties element, written when the story has them.
-  int32_t writeExcelImportPreferences(VKStory *story);
-  int32_t writeWordRTFImportPreferences(VKStory *story);
-  // One ListItem line of the given type holding the (escaped) value text.
-  int32_t writeListItem(const char *type, const std::string &value);
-  // "TOCStyle/..." of the TOC style that holds the key; "n" for none.
-  std::string writeTOCStyleReference(int32_t tocStyleKey);
-  // A segment list (VKStorySegment records); null writes the default ranges.
-  int32_t writeStoryContents(VKStory *story, const VKData *segments);
-  int32_t writeParagraphStyleRange(VKStorySegment *segment);
-  int32_t writeCharacterStyleRange(VKStorySegment *segment);
-  // writeSchemaAttributes for a story range's run attributes; while the
-  // stories are written, the bytes of each dictionary are made once per
-  // schema, side and depth and written again for every range sharing it.
-  int32_t writeRangeAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,
-                               bool properties);
-  // The AppliedParagraphStyle or AppliedCharacterStyle value of a range
-  // (prefix "ParagraphStyle/" or "CharacterStyle/"), kept by style while
-  // the stories are written.
-  const std::string &appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
-                                       const char *prefix, const char *noStyle);
-  int32_t writeTextContent(VKStory *story, const VKStorySegment *segment);
-  int32_t writeInlineObject(VKStory *story, int32_t position);
-  // 1 when an instance sits at the position and was written.
-  int32_t writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen);
-  std::string textVariableResultText(const VKTextVariable *variable);
-  // The page number text at the position; 0 when the story has no frame.
-  int32_t writePageNumberText(VKStory *story, int32_t position);
-  int32_t writeNote(VKStory *story, int32_t position);
-  int32_t writeFootnote(VKStory *story, int32_t position);
-  int32_t writeHyperlinkTextDestination(VKStory *story, int32_t position);
-  VKHyperlinkDestination *findHyperlinkDestinationByKey(int32_t key);
-  VKHyperlinkDestination *findHyperlinkDestinationByID(int32_t destinationID);
-  // The start (start true) or the end of a hyperlink text source; 1 when
-  // written.
-  int32_t writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start);
-  int32_t writeTable(VKStory *story, int32_t position);
-
-  int32_t writeDocumentPreference();
-  int32_t writeGridPreference();
-  int32_t writeGuidePreference();
-  int32_t writeDocumentMarginPreference();
-  int32_t writePasteboardPreference();
-  int32_t writeViewPreference();
-  int32_t writeButtonPreference();
-  int32_t writeChapterNumberPreference();
-  int32_t writeLayoutAdjustmentPreference();
-  int32_t writeTextDefault();
-  int32_t writeXMLPreference();
-  int32_t writeXMLImportPreference();
-  int32_t writeXMLExportPreference();
-  int32_t writeExportForWebPreference();
-  int32_t writeTextPreference();
-  int32_t writeDictionaryPreference();
-  int32_t writeAnchoredObjectDefault();
-  int32_t writeFootnoteOption();
-  // The document's normal and booklet print settings; a kept element text
-  // of a source package is written back as it stands.
-  int32_t writePrintPreference();
-  int32_t writePrintBookletOption();
-  int32_t writePrintBookletPrintPreference();
-  // One print element from a print preference (VKPrintPreference); booklet
-  // selects "PrintBookletPrintPreference". Null writes the defaults.
-  int32_t writePrintPreferenceElement(const VKObject *preference, bool booklet);
-  // Preference elements whose writers are not part of this library yet.
-  int32_t writeIndexOptions();
-  int32_t writeIndexHeaderSetting();
-  int32_t writePageItemDefault();
-  int32_t writeTinDocumentDataObject();
-  int32_t writeLayoutGridDataInformation();
-  int32_t writeStoryGridDataInformation();
-  int32_t writeCjkGridPreference();
-  int32_t writeMojikumiUiPreference();
-  int32_t writeDataMerge();
-  int32_t writeDataMergeOption();
-  int32_t writeEPubFixedLayoutExportPreference();
-  int32_t writeEPubExportPreference();
-  int32_t writeHTMLExportPreference();
-
-  int32_t writeRootStyleGroup(const VKStylesGroup *group, const char *elementName);
-  int32_t writeRootStyleGroupMembers(const VKStylesGroup *group, int32_t rootID);
-  int32_t writeStyleGroup(const VKStylesGroup *group, const VKStyle *groupRecord,
-                          const char *elementName);
-  int32_t writeStyleExportTagMaps(const VKStyle *style);
-  int32_t writeCharacterStyle(const VKStyle *style);
-  int32_t writeParagraphStyle(const VKStyle *style);
-  int32_t writeTableStyle(const VKStyle *style);
-  int32_t writeCellStyle(const VKStyle *style);
-  int32_t writeObjectStyle(const VKStyle *style);
-  int32_t writeTOCStyles();
-  int32_t writeTrapPresets();
-
-  // Shared fields of the part writers.
-  vkReader::VKDocument *document = nullptr;   // borrowed
-  VKDocumentDataRec *documentData = nullptr;  // borrowed
-  VKRef<VKAppPreferences> appPreferences;
-  VKRef<VKFilePath> outputFolder;
+  // The package being written.
   VKRef<VKFilePath> packagePath;
   VKRef<VKOutputStream> packageStream;
   VKRef<VKZipArchive> archive;
-  // The image files of the package being written; none outside writePackage.
-  std::unique_ptr<VKImageFileSession> imageFiles;
-  // The Self values written into the package so far, and the first one
-  // written twice (empty: none).
-  std::unordered_set<std::string> writtenSelves;
-  std::string duplicateSelf;
-  // Set while the element begun last is an XML structure element.
-  bool inXMLStructureElement = false;
-  int32_t targetVersion = kIDMLVersionDefault;
-  // The open entry's stream and buffer, and the entry's sticky write status.
-  IDMLOutput output;
-  int32_t depth = 0;
   // Written as the text of Content markers and as the XMP begin value.
   uint32_t contentMarker = kIDMLDefaultContentMarker;
   char xmpPacketId[kIDMLPacketIdSize] = {};
-  int32_t rootStyleGroupCounter = 1;
-  VKStory *storyInWriting = nullptr;  // borrowed while its part is written
-  char transparencyElementName[kIDMLElementNameSize] = {};
-  // The spread or master spread whose part is being written.
-  VKSpread *partSpread = nullptr;  // borrowed
-  // How many page items enclose the one being written.
-  int32_t pageItemNesting = 0;
-  // The first link resource of each item, made once from the document's
-  // list (the list and length it was made from tell when to make it again).
-  const VKData *linkResourceList = nullptr;
-  int64_t linkResourceLength = -1;
-  std::unordered_map<int32_t, int32_t> linkResourceOfItem;
-  // The anchor boxes of the story whose anchored items are being written.
-  const VKStoryRec *anchorIndexStory = nullptr;
-  std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
 
-  // Bytes kept for story ranges while the stories are written (the
-  // document does not change then): run attribute dictionaries, retained so
-  // that no other dictionary takes their address, and applied style names.
-  struct RangeAttributesKey {
-    const VKBinaryDict *attributes;
-    const VKIDMLSchemaEntry *schema;
-    int32_t depth;
-    bool properties;
-    bool operator==(const RangeAttributesKey &) const = default;
-  };
-  struct RangeAttributesKeyHash {
-    size_t operator()(const RangeAttributesKey &key) const;
-  };
-  struct RangeAttributesBytes {
-    VKRef<VKObject> attributes;
-    std::string bytes;
-    int32_t depthAfter = 0;
-  };
-  struct RangeStyleKey {
-    const VKBinaryDict *styles;
-    int32_t styleID;
-    const char *prefix;
-    bool operator==(const RangeStyleKey &) const = default;
-  };
-  struct RangeStyleKeyHash {
-    size_t operator()(const RangeStyleKey &key) const;
-  };
-  // Everything a character range's start (up to its text) is made from.
-  struct CharacterRangeKey {
-    const VKBinaryDict *attributes;
-    const VKBinaryDict *styles;
-    int32_t appliedStyle;
-    int32_t depth;
-    uint32_t flags;
-    int32_t leadingFlags;
-    uint64_t leadingBits;  // leading and point size, when the range sets leading
-    uint64_t pointSizeBits;
-    bool operator==(const CharacterRangeKey &) const = default;
-  };
-  struct CharacterRangeKeyHash {
-    size_t operator()(const CharacterRangeKey &key) const;
-  };
-  std::unordered_map<CharacterRangeKey, RangeAttributesBytes, CharacterRangeKeyHash>
-      characterRangeBytes;
-  // writeCharacterStyleRange's start tag and properties, made afresh.
-  int32_t writeCharacterStyleRangeStart(VKStorySegment *segment);
-  bool rangeBytesKept = false;
-  size_t rangeBytesSize = 0;
-  std::unordered_map<RangeAttributesKey, RangeAttributesBytes, RangeAttributesKeyHash>
-      rangeAttributeBytes;
-  std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
-  std::string rangeStyleScratch;
-  // Bytes written once and written again as they are, with the depth they
-  // leave.
-  using RecordedBytes = std::pair<std::string, int32_t>;
-  // The ObjectExportOption bytes of items without options, by target
-  // version (high half) and depth.
-  std::unordered_map<int64_t, RecordedBytes> defaultExportOptionBytes;
-  // The TextWrapPreference start (with its offsets, without a contour path)
-  // by everything its bytes depend on: the depth, the target version and
-  // the wrap's values (the offsets by their bits).
-  struct TextWrapStartKey {
-    int32_t depth;
-    int32_t targetVersion;
-    int32_t side;
-    int32_t mode;
-    uint32_t flags;
-    uint64_t offsets[4];
-    bool operator==(const TextWrapStartKey &) const = default;
-  };
-  struct TextWrapStartKeyHash {
-    size_t operator()(const TextWrapStartKey &key) const;
-  };
-  std::unordered_map<TextWrapStartKey, RecordedBytes, TextWrapStartKeyHash> textWrapStartBytes;
-  // Writes the bytes kept under key, else what write() writes, kept under
-  // key with the depth it leaves.
-  template <typename Map, typename Write>
-  void writeRecordedOnce(Map &kept, const typename Map::key_type &key, Write write) {
-    auto [found, added] = kept.try_emplace(key);
-    if (added) {
-      {
-        IDMLOutput::Recording recording(output, found->second.first);
-        write();
-      }
-      found->second.second = depth;
-    } else {
-      output.writeRecorded(found->second.first);
-      depth = found->second.second;
-    }
-  }
-  // The attribute names of a graphic element's schema, each once, in order.
-  std::unordered_map<const VKIDMLSchemaEntry *, std::vector<std::string_view>>
-      graphicAttributeNames;
-  // Starts or ends keeping range bytes; both drop what was kept.
-  void keepRangeBytes(bool keep);
-  // Writes the bytes kept under key, else what write() writes, kept under
-  // key (with attributes held, so their address names no other dictionary).
-  template <typename Key, typename Hash, typename Write>
-  int32_t writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
-                              const Key &key, const VKBinaryDict *attributes, Write write);
-
-  // The reference text of every colour of the dictionary, by colour id;
-  // made by prepareColorReferenceNames.
-  std::unordered_map<int32_t, std::string> colorReferenceNames;
-  bool colorReferenceNamesReady = false;
-  // The last link time formatted (a file time, or 0 for now) by the second
-  // it names: links mostly share a second, and formatting a date is costly.
-  const std::string &linkTimeText(uint64_t fileTime);
-  int64_t linkTimeSeconds = 0;
-  bool linkTimeKept = false;
-  std::string linkTime;
+  // Opens the entry folder/fileName (no folder for null), runs content and
+  // flushes; the entry's status.
+  int32_t writePackageEntry(const char *folder, const char *fileName, bool deflated,
+                            const std::function<int32_t()> &content);
 
  protected:
   ~IDMLWriter() override;
 
  private:
-  // Opens the entry folder/fileName (no folder for null), runs content and
-  // flushes; the entry's status.
-  int32_t writePackageEntry(const char *folder, const char *fileName, bool deflated,
-                            int32_t (IDMLWriter::*content)());
-  int32_t writeColorList(const char *name, const VKObject *stockColor);
-  // A text default the document does not set: the ones with defaults of
-  // their own.
-  void writeMissingTextDefault(int32_t key, const char *name);
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
-  int32_t writeSpreadPart();
-  const VKBinaryDict *objectStyleDictionary();
-  // The object style an item applies; null for none.
-  VKStyle *appliedObjectStyle(const VKPageItemRec &item);
-  // The item's transparency over its style's (any style when anyStyle,
-  // else only one that sets transparency) or the document's.
-  int32_t writeItemTransparency(const VKPageItemRec &item, const VKStyle *style, bool anyStyle);
-  int32_t writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style);
-  // The item's text wrap or contour, else its object style's when the style
-  // sets one and the item has none of its own.
-  const VKTextWrapRec *inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style);
-  const VKContourRec *inheritedContour(const VKPageItemRec &item, const VKStyle *style);
-  std::string appliedObjectStyleReference(const VKPageItemRec &item);
-  // The overridden-property codes in decimal, separated by one blank.
-  static std::string overriddenPropsText(const VKPageItemRec &item);
-  // The page's PageColor property, without indentation.
-  int32_t writePageColorProperty(const VKPageItem *page);
-  int32_t writeMasterSpreadPart();
-  // The spread parts of one dictionary under folder, one entry each.
-  int32_t writeSpreadParts(const VKBinaryDict *spreads, const char *folder, bool master);
 };

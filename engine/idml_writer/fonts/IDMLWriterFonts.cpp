@@ -4,6 +4,8 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/fonts/VKCompositeFontCharacters.h"
 #include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -185,7 +187,7 @@ bool isEmpty(const VKString *text) { return text == nullptr || text->length() ==
 
 }  // namespace
 
-int32_t IDMLWriter::writeFontsXML() {
+int32_t IDMLFontWriter::writeFontsXML() {
   writeXMLDeclaration();
   beginPackageElement("Fonts");
   writeFontFamilies();
@@ -194,9 +196,9 @@ int32_t IDMLWriter::writeFontsXML() {
   return 0;
 }
 
-std::string IDMLWriter::defaultFontFamilyName() { return kDefaultFamilyName; }
+std::string IDMLFontWriter::defaultFontFamilyName() { return kDefaultFamilyName; }
 
-std::string IDMLWriter::fontFamilyName(int32_t familyID, int32_t *familyKind) {
+std::string IDMLFontWriter::fontFamilyName(int32_t familyID, int32_t *familyKind) {
   if (familyKind) *familyKind = 0;
   VKBinaryDict *families = documentData ? documentData->fontFamilies : nullptr;
   auto *family = families ? static_cast<VKFontFamily *>(families->objectForKey(familyID)) : nullptr;
@@ -205,7 +207,7 @@ std::string IDMLWriter::fontFamilyName(int32_t familyID, int32_t *familyKind) {
   return VKEscapeIDMLName(family->record.Name.get(), 1);
 }
 
-int32_t IDMLWriter::writeFontFamilies() {
+int32_t IDMLFontWriter::writeFontFamilies() {
   VKBinaryDict *families = documentData ? documentData->fontFamilies : nullptr;
   if (families == nullptr) return writeFixedFontFamilies();
   for (int64_t index = 0; index < families->count(); ++index) {
@@ -262,7 +264,7 @@ int32_t IDMLWriter::writeFontFamilies() {
   return 0;
 }
 
-int32_t IDMLWriter::writeFixedFontFamilies() {
+int32_t IDMLFontWriter::writeFixedFontFamilies() {
   for (const FixedFamily &family : kFixedFamilies) {
     indent(1);
     beginElement("FontFamily");
@@ -299,7 +301,7 @@ int32_t IDMLWriter::writeFixedFontFamilies() {
   return 0;
 }
 
-int32_t IDMLWriter::writeCompositeFonts() {
+int32_t IDMLFontWriter::writeCompositeFonts() {
   VKBinaryDict *compositeFonts = documentData ? documentData->compositeFonts : nullptr;
   if (compositeFonts == nullptr) return writeFixedCompositeFont();
   for (int64_t index = 0; index < compositeFonts->count(); ++index) {
@@ -344,7 +346,7 @@ int32_t IDMLWriter::writeCompositeFonts() {
   return 0;
 }
 
-void IDMLWriter::writeCompositeEntryProperties(const char *appliedFont) {
+void IDMLFontWriter::writeCompositeEntryProperties(const char *appliedFont) {
   indent(3);
   beginProperties();
   indent(4);
@@ -355,7 +357,7 @@ void IDMLWriter::writeCompositeEntryProperties(const char *appliedFont) {
   endElement("CompositeFontEntry");
 }
 
-int32_t IDMLWriter::writeFixedCompositeFont() {
+int32_t IDMLFontWriter::writeFixedCompositeFont() {
   if (documentData == nullptr) return 0;
   const uint32_t flags = documentData->documentFlags;
   const bool arabic = (flags & kArabicDocument) != 0;
@@ -372,7 +374,7 @@ int32_t IDMLWriter::writeFixedCompositeFont() {
     indent(2);
     beginElement("CompositeFontEntry");
     writeAttribute("Self",
-                   makeObjectRef(builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
+                   makeObjectRef(context.designmap->builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
     writeAttribute("Name", entry.name);
     writeAttribute("FontStyle", entry.fontStyle);
     writeAttribute("RelativeSize", "100");

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -27,7 +28,7 @@ TEST(FontsTest, WritesTheFixedFamiliesAndCompositeFontWithoutFonts) {
     SCOPED_TRACE(arabic);
     WriterWithStream subject;
     if (arabic) subject.record()->documentFlags |= 1u << 20;
-    ASSERT_EQ(subject.writer->writeFontsXML(), 0);
+    ASSERT_EQ(subject.writer->context.fonts->writeFontsXML(), 0);
     const std::string &part = subject.output();
     xmlDocPtr parsed = parseXML(part);
     ASSERT_NE(parsed, nullptr);
@@ -77,7 +78,7 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
       record->compositeFonts->setObjectForKey(composite.get(), key, 0, 0);
     }
 
-    ASSERT_EQ(subject.writer->writeFontsXML(), 0);
+    ASSERT_EQ(subject.writer->context.fonts->writeFontsXML(), 0);
     const std::string &part = subject.output();
     xmlDocPtr parsed = parseXML(part);
     ASSERT_NE(parsed, nullptr);
@@ -96,8 +97,8 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
     EXPECT_NE(part.find(">Minion Pro</AppliedFont>"), std::string::npos);
 
     int32_t kind = -1;
-    EXPECT_EQ(subject.writer->fontFamilyName(0x2a, &kind), "Arial");
-    EXPECT_EQ(subject.writer->fontFamilyName(7, &kind), "Minion Pro");
+    EXPECT_EQ(subject.writer->context.fonts->fontFamilyName(0x2a, &kind), "Arial");
+    EXPECT_EQ(subject.writer->context.fonts->fontFamilyName(7, &kind), "Minion Pro");
   }
 }
 
@@ -138,7 +139,7 @@ TEST(FontsTest, FontTypesStayWithinTheSchemasList) {
   font->record.FontType = kVKFontKindType0;
   VKFontFamilyAddFont(family.get(), font.get());
   subject.record()->fontFamilies->setObjectForKey(family.get(), 0x2b, 0, 0);
-  ASSERT_EQ(subject.writer->writeFontsXML(), 0);
+  ASSERT_EQ(subject.writer->context.fonts->writeFontsXML(), 0);
   EXPECT_NE(subject.output().find("FontType=\"TrueType\""), std::string::npos);
   EXPECT_EQ(subject.output().find("Type0"), std::string::npos);
 }

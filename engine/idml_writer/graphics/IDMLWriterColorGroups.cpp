@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
@@ -21,7 +22,7 @@ constexpr int32_t kMathMLVersion = 5120;
 
 }  // namespace
 
-int32_t IDMLWriter::writeColorSettingsAttributes() {
+int32_t IDMLSwatchWriter::writeColorSettingsAttributes() {
   if (documentData == nullptr) return 0;
   const VKDocumentDataRec &data = *documentData;
   auto profile = [](VKString *name) {
@@ -56,7 +57,7 @@ int32_t IDMLWriter::writeColorSettingsAttributes() {
   return 0;
 }
 
-int32_t IDMLWriter::writeColorGroups() {
+int32_t IDMLSwatchWriter::writeColorGroups() {
   const VKBinaryDict *groups = documentData ? documentData->colorGroups : nullptr;
   if (groups == nullptr || targetVersion <= kIDMLVersionLowest) return 0;
   const VKBinaryDict *swatches = documentData->swatches;

@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -31,12 +32,12 @@ std::string swatchName(const VKColorData *color, uint32_t flags) {
 
 }  // namespace
 
-VKColorData *IDMLWriter::findColor(int32_t colorID) {
+VKColorData *IDMLSwatchWriter::findColor(int32_t colorID) {
   if (colorID == kVKNoColorID || documentData == nullptr) return nullptr;
   return VKFindColorByID(documentData, colorID);
 }
 
-std::string IDMLWriter::colorName(int32_t colorID, uint32_t flags) {
+std::string IDMLSwatchWriter::colorName(int32_t colorID, uint32_t flags) {
   if (colorID == kVKNoColorID || (documentData && colorID == documentData->noneSwatchID))
     return "None";
   if (const VKColorData *color = findColor(colorID)) {
@@ -46,7 +47,7 @@ std::string IDMLWriter::colorName(int32_t colorID, uint32_t flags) {
   return makeObjectRef(colorID, "u");
 }
 
-std::string IDMLWriter::tintReferenceName(const VKColorData *tint) {
+std::string IDMLSwatchWriter::tintReferenceName(const VKColorData *tint) {
   int32_t baseID = tint->record.baseColorID;
   const VKColorData *base = baseID > 0 ? findColor(baseID) : nullptr;
   if (base == nullptr) return {};
@@ -66,7 +67,7 @@ std::string IDMLWriter::tintReferenceName(const VKColorData *tint) {
   return name;
 }
 
-std::string IDMLWriter::colorReferenceName(int32_t colorID) {
+std::string IDMLSwatchWriter::colorReferenceName(int32_t colorID) {
   if (colorReferenceNamesReady) {
     auto found = colorReferenceNames.find(colorID);
     if (found != colorReferenceNames.end()) return found->second;
@@ -74,7 +75,7 @@ std::string IDMLWriter::colorReferenceName(int32_t colorID) {
   return computedColorReferenceName(colorID);
 }
 
-std::string IDMLWriter::computedColorReferenceName(int32_t colorID) {
+std::string IDMLSwatchWriter::computedColorReferenceName(int32_t colorID) {
   if (colorID == kBlackReferenceID) return "Color/Black";
   if (colorID == kVKNoColorID || documentData == nullptr || colorID == documentData->noneSwatchID ||
       documentData->swatches == nullptr) {
@@ -102,7 +103,7 @@ std::string IDMLWriter::computedColorReferenceName(int32_t colorID) {
   return "Color/u" + VKIDMLFormatHex(colorID);
 }
 
-void IDMLWriter::prepareColorReferenceNames() {
+void IDMLSwatchWriter::prepareColorReferenceNames() {
   colorReferenceNames.clear();
   colorReferenceNamesReady = false;
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
@@ -128,13 +129,13 @@ void IDMLWriter::prepareColorReferenceNames() {
   colorReferenceNamesReady = true;
 }
 
-VKInk *IDMLWriter::findInk(int32_t inkID) {
+VKInk *IDMLSwatchWriter::findInk(int32_t inkID) {
   if (inkID == 0 || inkID == -1 || documentData == nullptr || documentData->inks == nullptr)
     return nullptr;
   return static_cast<VKInk *>(documentData->inks->objectForKey(inkID));
 }
 
-std::string IDMLWriter::inkName(int32_t inkID, uint32_t flags) {
+std::string IDMLSwatchWriter::inkName(int32_t inkID, uint32_t flags) {
   static const char *const kProcessBlack = "Process Black";
   if (inkID == 0 || inkID == -1) return kProcessBlack;
   const VKInk *ink = findInk(inkID);

@@ -7,6 +7,8 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -47,12 +49,12 @@ bool startsWith(const std::string &text, const char *prefix) {
 }
 
 // The attribute only when the table names the value.
-void writeKnownEnumAttribute(IDMLWriter *writer, const char *name, int32_t table, int32_t value) {
+void writeKnownEnumAttribute(IDMLSwatchWriter *writer, const char *name, int32_t table, int32_t value) {
   const char *valueName = VKEnumValueName(table, value);
   if (valueName[0] != '\0') writer->writeAttribute(name, valueName);
 }
 
-void writeSwatchFlags(IDMLWriter *writer, uint32_t flags) {
+void writeSwatchFlags(IDMLSwatchWriter *writer, uint32_t flags) {
   writer->writeBoolAttribute("ColorEditable", (flags & kVKColorRecordColorEditable) != 0);
   writer->writeBoolAttribute("ColorRemovable", (flags & kVKColorRecordColorRemovable) != 0);
   writer->writeBoolAttribute("Visible", (flags & kVKColorRecordVisible) != 0);
@@ -62,7 +64,7 @@ int32_t boundedCount(int32_t count) { return std::clamp(count, 0, 4); }
 
 // The swatch name for Name attributes, with the Paper rule; "$ID/" for a
 // colour without name.
-std::string displayName(IDMLWriter *writer, const VKColorData *color) {
+std::string displayName(IDMLSwatchWriter *writer, const VKColorData *color) {
   if (!hasName(color)) return "$ID/";
   return writer->colorName(color->record.colorID, kVKEscapeSet11);
 }
@@ -145,7 +147,7 @@ void splitColor(VKDocumentDataRec *data, VKColorData *color, const char *newName
 
 }  // namespace
 
-int32_t IDMLWriter::writeGraphicXML() {
+int32_t IDMLSwatchWriter::writeGraphicXML() {
   writeXMLDeclaration();
   beginPackageElement("Graphic");
   if (documentData != nullptr && documentData->documentType != kVKDocumentTypeInDesign &&
@@ -170,7 +172,7 @@ int32_t IDMLWriter::writeGraphicXML() {
   return 0;
 }
 
-void IDMLWriter::addDefaultProcessColors() {
+void IDMLSwatchWriter::addDefaultProcessColors() {
   VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   if (swatches == nullptr) return;
   static constexpr struct {
@@ -205,7 +207,7 @@ void IDMLWriter::addDefaultProcessColors() {
   colorReferenceNamesReady = false;
 }
 
-int32_t IDMLWriter::writeColors() {
+int32_t IDMLSwatchWriter::writeColors() {
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   bool blackWritten = false;
   for (int64_t index = 0; swatches != nullptr && index < swatches->count(); ++index) {
@@ -261,7 +263,7 @@ int32_t IDMLWriter::writeColors() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTints() {
+int32_t IDMLSwatchWriter::writeTints() {
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   if (swatches == nullptr) return 0;
   for (int64_t index = 0; index < swatches->count(); ++index) {
@@ -299,7 +301,7 @@ int32_t IDMLWriter::writeTints() {
   return 0;
 }
 
-int32_t IDMLWriter::writeNoneSwatch() {
+int32_t IDMLSwatchWriter::writeNoneSwatch() {
   // Styles and page items refer to "Swatch/None" with or without colours in
   // the document, so the swatch is always there.
   indent(1);
@@ -324,7 +326,7 @@ int32_t IDMLWriter::writeNoneSwatch() {
   return 0;
 }
 
-int32_t IDMLWriter::writeGradients() {
+int32_t IDMLSwatchWriter::writeGradients() {
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   if (swatches == nullptr) return 0;
   const VKData *used = documentData->usedSwatchIDs;
@@ -376,11 +378,11 @@ int32_t IDMLWriter::writeGradients() {
   return 0;
 }
 
-int32_t IDMLWriter::smoothShadeID(int which) const {
+int32_t IDMLSwatchWriter::smoothShadeID(int which) const {
   return documentData != nullptr ? documentData->swatchReferenceValues[which] : 0;
 }
 
-bool IDMLWriter::isPastedSmoothShade(const VKColorData *color) const {
+bool IDMLSwatchWriter::isPastedSmoothShade(const VKColorData *color) const {
   const VKColorDataRec &record = color->record;
   if (record.nativeData && record.nativeData->length() > 0) return true;
   // A shade whose contents were not kept is known by its id: only the
@@ -395,7 +397,7 @@ bool IDMLWriter::isPastedSmoothShade(const VKColorData *color) const {
          (record.flags & kVKColorRecordGradient) == 0;
 }
 
-int32_t IDMLWriter::writePastedSmoothShade(int32_t colorID) {
+int32_t IDMLSwatchWriter::writePastedSmoothShade(int32_t colorID) {
   VKColorData *found = colorID != 0 ? findColor(colorID) : nullptr;
   const VKColorData *shade = found != nullptr && isPastedSmoothShade(found) ? found : nullptr;
   const VKData *contents = shade ? shade->record.nativeData.get() : nullptr;
@@ -404,7 +406,7 @@ int32_t IDMLWriter::writePastedSmoothShade(int32_t colorID) {
     // A shade of the document without its contents keeps its id, so that
     // what refers to it finds it.
     writeString("<PastedSmoothShade Self=\"PastedSmoothShade/" +
-                makeObjectRef(shade ? colorID : builtInObjectID(kSmoothShadeSlot), "u"));
+                makeObjectRef(shade ? colorID : context.designmap->builtInObjectID(kSmoothShadeSlot), "u"));
     writeString(kDefaultSmoothShadeEnd);
     return 0;
   }
@@ -435,11 +437,11 @@ int32_t IDMLWriter::writePastedSmoothShade(int32_t colorID) {
   return 0;
 }
 
-std::string IDMLWriter::colorGroupSwatchSelf(int32_t groupID, int32_t index) {
+std::string IDMLSwatchWriter::colorGroupSwatchSelf(int32_t groupID, int32_t index) {
   return makeObjectRef(groupID, "u") + "ColorGroupSwatch" + VKIDMLFormatHex(std::max(index, 0));
 }
 
-int32_t IDMLWriter::writeSwatchColorGroupReference(const VKColorData *color) {
+int32_t IDMLSwatchWriter::writeSwatchColorGroupReference(const VKColorData *color) {
   // The colour's group id and its index within the group (-1 counts as the
   // first), in the form of the group's ColorGroupSwatch Self.
   if (color == nullptr || color->record.SwatchColorGroupReference <= 0) {

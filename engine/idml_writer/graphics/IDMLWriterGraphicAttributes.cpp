@@ -12,6 +12,10 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -94,7 +98,7 @@ double scaleOrOne(double scale) { return scale != 0 ? std::fabs(scale) : 1.0; }
 
 }  // namespace
 
-int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
+int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   if (item == nullptr || !item->graphicContent) return 0;
   switch (kind) {
     case kGraphicElementSound: return writeSoundAttributes(item);
@@ -148,7 +152,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
     if (name == "Self") {
       writeObjectRefAttribute("Self", graphic.Self);
     } else if (name == "FillColor") {
-      if (colourisable) writeAttribute(attribute, colorReferenceName(static_cast<int32_t>(fillColor)));
+      if (colourisable) writeAttribute(attribute, context.swatches->colorReferenceName(static_cast<int32_t>(fillColor)));
     } else if (name == "FillTint") {
       if (colourisable) writeNumberAttribute(attribute, fillTint);
     } else if (name == "OverprintFill") {
@@ -210,9 +214,9 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
                name == "LastUpdatedInterfaceChangeCount") {
       writeAttribute(attribute, "");
     } else if (name == "HorizontalLayoutConstraints") {
-      writeAttribute(attribute, layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+      writeAttribute(attribute, context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
     } else if (name == "VerticalLayoutConstraints") {
-      writeAttribute(attribute, layoutConstraintsText(graphic.VerticalLayoutConstraints));
+      writeAttribute(attribute, context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
     } else if (const GradientAttribute *gradient = gradientAttribute(name)) {
       if (gradient->fill ? gradientFill : gradientStroke) {
         if (gradient->point) {
@@ -250,7 +254,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   return 0;
 }
 
-int32_t IDMLWriter::writeImportedPageAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMatrixNormalize(&graphic.ItemTransform);
@@ -271,8 +275,8 @@ int32_t IDMLWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
   writeAttribute("Name", "$ID/");
   closeTag(false);
@@ -310,14 +314,14 @@ std::string mediaFilePath(const VKPicBoxRec &graphic) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
+int32_t IDMLGraphicWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
   writeAttribute("OverriddenPageItemProps", "");
   writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
@@ -325,13 +329,13 @@ int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
   return 0;
 }
 
-std::string IDMLWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
-  const VKBinaryDict *styles = objectStyleDictionary();
+std::string IDMLGraphicWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
+  const VKBinaryDict *styles = context.spreads->objectStyleDictionary();
   if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
-  return "ObjectStyle/" + styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
+  return "ObjectStyle/" + context.values->styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
 }
 
-int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeMovieAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMediaRec media;
@@ -364,7 +368,7 @@ int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {
   return writeMediaPlacementAttributes(graphic);
 }
 
-int32_t IDMLWriter::writeSoundAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeSoundAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMediaRec media;
@@ -382,7 +386,7 @@ int32_t IDMLWriter::writeSoundAttributes(VKPageItemRec *item) {
   return writeMediaPlacementAttributes(graphic);
 }
 
-int32_t IDMLWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
   VKMatrixNormalize(&graphic.ItemTransform);
@@ -400,8 +404,8 @@ int32_t IDMLWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("OverriddenPageItemProps", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(item->HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(item->VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(item->HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(item->VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", "n");
   writeBoolAttribute("Visible", (item->itemFlags & kVKPageItemVisible) != 0);

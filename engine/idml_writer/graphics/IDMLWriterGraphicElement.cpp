@@ -12,6 +12,9 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -136,7 +139,7 @@ VKImageSource pictureSource(const VKPicBoxRec &graphic) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeGraphicContents(VKData *data, bool profile, bool poster) {
+int32_t IDMLGraphicWriter::writeGraphicContents(VKData *data, bool profile, bool poster) {
   (void)profile;  // the model keeps no setting that suppresses embedding
   if (data == nullptr) return 0;
   if (data->length() <= 0 || data->bytes()[0] == 0) return kIDMLStatusCannotCreate;
@@ -144,7 +147,7 @@ int32_t IDMLWriter::writeGraphicContents(VKData *data, bool profile, bool poster
   return 0;
 }
 
-int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
+int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBox *picture = item->graphicContent.get();
   VKPicBoxRec &graphic = picture->record;
@@ -201,11 +204,11 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   // Extraction of the picture into a file beside the package.
   const bool embedded = graphic.values[kPicBoxEmbeddedMarker] != 0;
   const bool generated = embedded || (flags & kGraphicGeneratedMask) != 0;
-  const int32_t extraction = pictureExtraction(graphic, linked, pdfDocument, appPreferences.get());
+  const int32_t extraction = pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get());
   bool relinked = false;
   bool extractionFailed = false;
   VKRef<VKString> replacementPath;
-  if (extraction != kExtractNone && (item->itemFlags & kItemDoNotExtract) == 0 && outputFolder) {
+  if (extraction != kExtractNone && (item->itemFlags & kItemDoNotExtract) == 0 && context.outputFolder) {
     VKUniStr1024 written;
     VKUniStrClear(&written);
     const VKImageSource source = pictureSource(graphic);
@@ -213,9 +216,9 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     // does not serve; the others are read here, once.
     VKImageInput input(source.ahead ? imageBytes.get() : pictureBytes(), &source);
     const int32_t status = VKExtractDocumentImages(
-        extractionName(graphic), link.get(), &input, outputFolder.get(), &written,
+        extractionName(graphic), link.get(), &input, context.outputFolder.get(), &written,
         linked ? link->record.fileType : 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
-        documentType == kVKDocumentTypeQuarkXPress, imageFiles.get());
+        documentType == kVKDocumentTypeQuarkXPress, context.imageFiles.get());
     extractionFailed = status != 0;
     const bool hasPath = hasText(graphic.file.location.get()) || written.count > 0;
     if (status == 0 && hasPath && (extraction % 2) == 1) {
@@ -268,10 +271,10 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   depth = level + 1;
   VKTransparencySettings transparency;
   VKResolvePictureTransparency(documentData, &graphic, &transparency);
-  writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
+  context.transparency->writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
                             graphic.Self);
   depth = level + 1;
-  writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);
+  context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);
 
   if (kind == kGraphicElementPDF) writePDFAttribute(graphic, level + 1);
   if (link->record.linkKind != 0) {
@@ -316,10 +319,10 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   return 0;
 }
 
-void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan) {
+void IDMLGraphicWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan) {
   // The same conditions as writeGraphicClipAndProfile's; a picture planned
   // wrongly costs only work, never output.
-  if (item == nullptr || !item->graphicContent || !outputFolder ||
+  if (item == nullptr || !item->graphicContent || !context.outputFolder ||
       (item->itemFlags & kItemDoNotExtract) != 0) {
     return;
   }
@@ -331,7 +334,7 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
   const bool pdfDocument =
       documentData != nullptr && documentData->documentType == kVKDocumentTypePDF;
   const bool linked = graphic.link && graphic.link->record.linkKind != 0;
-  if (pictureExtraction(graphic, linked, pdfDocument, appPreferences.get()) == kExtractNone) return;
+  if (pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get()) == kExtractNone) return;
   // Extraction writes an embedded link's bytes as they are.
   uint32_t target = linked ? graphic.link->record.fileType : 0;
   if (graphic.link && graphic.link->record.StoredState == kVKStoredStateEmbedded) target = 0;
@@ -340,11 +343,11 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
   if (target == 0) return;
   // The output folder shares the extraction folder's file system, so a
   // worker's finished file is renamed there rather than written again.
-  const char *folder = outputFolder->UTF8String();
+  const char *folder = context.outputFolder->UTF8String();
   plan->push_back({pictureSource(graphic), target, folder != nullptr ? folder : ""});
 }
 
-int32_t IDMLWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level) {
+int32_t IDMLGraphicWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level) {
   indent(level);
   beginElement("PDFAttribute");
   writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
@@ -354,7 +357,7 @@ int32_t IDMLWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level)
   return 0;
 }
 
-int32_t IDMLWriter::writeClippingPathSettings(const VKPicBoxRec *graphic) {
+int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic) {
   if (graphic == nullptr) return 0;
   VKPicBoxFittingRecord settings = graphic->fitting;
   if (settings.values[0] == 0 && settings.values[1] == 0) {
@@ -393,7 +396,7 @@ int32_t IDMLWriter::writeClippingPathSettings(const VKPicBoxRec *graphic) {
   return 0;
 }
 
-int32_t IDMLWriter::writeGraphicLayerOption(const VKPicBoxRec *graphic) {
+int32_t IDMLGraphicWriter::writeGraphicLayerOption(const VKPicBoxRec *graphic) {
   if (graphic == nullptr || !graphic->graphicLayerOption) return 0;
   const VKGraphicLayerOptionRec &option = graphic->graphicLayerOption->record;
   const int32_t level = depth;

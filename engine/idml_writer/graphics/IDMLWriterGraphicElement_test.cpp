@@ -19,6 +19,8 @@
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -77,7 +79,7 @@ struct PictureFixture {
     record->documentPreference.PageHeight = 792;
     VKCreateDefaultObjectStyles(record, 0);
     spread = VKAddSpread(subject.document.get());
-    subject.writer->outputFolder =
+    subject.writer->context.outputFolder =
         VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   }
 
@@ -121,7 +123,7 @@ struct PictureFixture {
 
   std::string write(VKPageItem *item) {
     subject.writer->depth = 2;
-    subject.writer->writeGraphicClipAndProfile(&item->record);
+    subject.writer->context.graphics->writeGraphicClipAndProfile(&item->record);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -137,7 +139,7 @@ struct PictureFixture {
 TEST(GraphicElementTest, APDFPictureIsExtractedBesideThePackageAndLinkedToThatFile) {
   PictureFixture fixture;
   VKPageItem *frame = fixture.addPicture(kPNG, PNGBytes(6, 4));
-  fixture.subject.writer->writeSpread(fixture.spread);
+  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
   const std::string part = fixture.subject.output();
 
   const fs::path file = fixture.extracted("Image03-p02.tif");
@@ -225,11 +227,11 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
 
   IDMLWriter *writer = fixture.subject.writer.get();
   if (threads > 0) {
-    writer->imageFiles = std::make_unique<VKImageFileSession>(threads);
-    writer->planImageFiles();
-    writer->imageFiles->waitForPlannedFiles();
+    writer->context.imageFiles = std::make_unique<VKImageFileSession>(threads);
+    writer->context.spreads->planImageFiles();
+    writer->context.imageFiles->waitForPlannedFiles();
   }
-  writer->writeSpread(fixture.spread);
+  writer->context.spreads->writeSpread(fixture.spread);
   SpreadOfPictures written;
   written.part = fixture.subject.output();
   const std::string folder = fixture.folder.path().string();
@@ -247,8 +249,8 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
                                std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), {}));
   }
   std::sort(written.files.begin(), written.files.end());
-  if (writer->imageFiles) written.ahead = writer->imageFiles->encodedAheadCount();
-  writer->imageFiles.reset();
+  if (writer->context.imageFiles) written.ahead = writer->context.imageFiles->encodedAheadCount();
+  writer->context.imageFiles.reset();
   return written;
 }
 
@@ -343,7 +345,7 @@ TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
     WriterWithStream subject(test.target);
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString("1~0"));
-    subject.writer->writeLink(link.get(), nullptr, nullptr, nullptr);
+    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output();
     EXPECT_NE(link->record.Self, 0);
     EXPECT_EQ(attributeOf(part, "LinkClassID"), "35906");
@@ -374,7 +376,7 @@ TEST(LinkTest, DatesFollowEachLinksFileTime) {
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     link->record.times[kVKLinkModificationTime] = static_cast<int64_t>(fileTime);
     const size_t start = subject.output().size();
-    subject.writer->writeLink(link.get(), nullptr, nullptr, nullptr);
+    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output().substr(start);
     VKRef<VKString> expected = VKRef<VKString>::adopt(VKFormatFileTime(fileTime, nullptr));
     ASSERT_TRUE(expected);

@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -70,7 +71,7 @@ class GraphicTest : public ::testing::Test {
   }
 
   std::string graphic() {
-    EXPECT_EQ(fixture.writer->writeGraphicXML(), 0);
+    EXPECT_EQ(fixture.writer->context.swatches->writeGraphicXML(), 0);
     return fixture.output();
   }
 
@@ -133,16 +134,16 @@ TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {
   IDMLWriter &writer = *fixture.writer;
   for (int32_t colorID : {10, 11, 0x1234, 13, 12, 20, 21, 26}) {
     SCOPED_TRACE(colorID);
-    const std::string reference = writer.colorReferenceName(colorID);
+    const std::string reference = writer.context.swatches->colorReferenceName(colorID);
     EXPECT_EQ(countOf(part, "Self=\"" + reference + "\""), 1u);
   }
-  EXPECT_EQ(writer.colorReferenceName(10), "Color/Spot");
-  EXPECT_NE(writer.colorReferenceName(11), "Color/Spot");
-  EXPECT_EQ(writer.colorReferenceName(0x1234), "Color/u1234");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(10), "Color/Spot");
+  EXPECT_NE(writer.context.swatches->colorReferenceName(11), "Color/Spot");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(0x1234), "Color/u1234");
   EXPECT_EQ(attributeAfter(part, "Self=\"Color/u1234\"", "Name"), "$ID/");
-  EXPECT_NE(writer.colorReferenceName(20), writer.colorReferenceName(21));
+  EXPECT_NE(writer.context.swatches->colorReferenceName(20), writer.context.swatches->colorReferenceName(21));
   EXPECT_EQ(attributeAfter(part, "<Tint ", "BaseColor"), "Color/Orange");
-  EXPECT_EQ(writer.colorReferenceName(26), "Gradient/u1a");
+  EXPECT_EQ(writer.context.swatches->colorReferenceName(26), "Gradient/u1a");
   EXPECT_EQ(attributeAfter(part, "<Gradient ", "Type"), "Radial");
 
   const size_t stopsStart = part.find("<GradientStop");
@@ -150,7 +151,7 @@ TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {
   EXPECT_EQ(attributeValues(stops, "Self"),
             (std::vector<std::string>{"u1aGradientStop0", "u1aGradientStop1", "u1aGradientStop2"}));
   EXPECT_EQ(attributeValues(stops, "Midpoint"), (std::vector<std::string>{"13", "87"}));
-  EXPECT_EQ(attributeAfter(stops, "", "StopColor"), writer.colorReferenceName(21));
+  EXPECT_EQ(attributeAfter(stops, "", "StopColor"), writer.context.swatches->colorReferenceName(21));
 
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
@@ -178,7 +179,7 @@ TEST_F(GraphicTest, PastedSmoothShadesAreNoColours) {
   EXPECT_EQ(attributeAfter(part, "Self=\"PastedSmoothShade/u82\"", "ContentsType"),
             "ConstantShade");
   EXPECT_EQ(countOf(part, "Self=\"PastedSmoothShade/u83\""), 1u);
-  EXPECT_EQ(fixture.writer->colorReferenceName(0x83), "PastedSmoothShade/u83");
+  EXPECT_EQ(fixture.writer->context.swatches->colorReferenceName(0x83), "PastedSmoothShade/u83");
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
   }
@@ -235,7 +236,7 @@ TEST(UnnamedColoursTest, WithoutAUsedListEveryColourIsWritten) {
   color->record.colorID = 0x71;
   color->record.SwatchCreatorID = 7937;
   record->swatches->setObjectForKey(color.get(), 0x71, 0, 0);
-  ASSERT_EQ(fixture.writer->writeGraphicXML(), 0);
+  ASSERT_EQ(fixture.writer->context.swatches->writeGraphicXML(), 0);
   EXPECT_EQ(countOf(fixture.output(), "Self=\"Color/u71\""), 1u);
 }
 
@@ -257,7 +258,7 @@ TEST(UnnamedColoursTest, AnInDesignDocumentKeepsTheUnnamedColoursOfItsTwin) {
   auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
   auto *stream = new ardix::testing::CapturingOutputStream();
   writer->output.open(VKRef<VKOutputStream>::adopt(stream));
-  ASSERT_EQ(writer->writeGraphicXML(), 0);
+  ASSERT_EQ(writer->context.swatches->writeGraphicXML(), 0);
   writer->flush();
   EXPECT_EQ(unnamedColours(stream->captured), unnamedColours(twin));
 }
@@ -275,17 +276,17 @@ TEST(ProcessSwatchesTest, AConvertedDocumentGetsThemAnInDesignOneKeepsItsColours
     cyan->record.SwatchCreatorID = 7937;
     data->swatches->setObjectForKey(cyan.get(), 30, 0, 0);
 
-    ASSERT_EQ(subject.writer->writeGraphicXML(), 0);
+    ASSERT_EQ(subject.writer->context.swatches->writeGraphicXML(), 0);
     const std::string part = subject.output();
     if (documentType == kVKDocumentTypePDF) {
       ASSERT_EQ(data->swatches->count(), 2);
-      EXPECT_EQ(subject.writer->colorReferenceName(30), "Color/C=100 M=0 Y=0 K=0");
+      EXPECT_EQ(subject.writer->context.swatches->colorReferenceName(30), "Color/C=100 M=0 Y=0 K=0");
       const auto *moved = static_cast<VKColorData *>(data->swatches->objectAtIndex(1));
       EXPECT_TRUE(moved->record.Name->isEqualToCString("Cyan"));
       EXPECT_EQ(countOf(part, "Self=\"Color/Cyan\""), 1u);
     } else {
       EXPECT_EQ(data->swatches->count(), 1);
-      EXPECT_EQ(subject.writer->colorReferenceName(30), "Color/Cyan");
+      EXPECT_EQ(subject.writer->context.swatches->colorReferenceName(30), "Color/Cyan");
     }
   }
 }
@@ -347,7 +348,7 @@ TEST_F(GraphicTest, AColourGroupSwatchAndItsReferenceAgree) {
   record()->colorGroups->setObjectForKey(group.get(), 0x50, 0, 0);
 
   const std::string part = graphic();
-  ASSERT_EQ(fixture.writer->writeColorGroups(), 0);
+  ASSERT_EQ(fixture.writer->context.swatches->writeColorGroups(), 0);
   const std::string groups = fixture.output().substr(part.size());
   const std::string reference = attributeAfter(part, "<Color ", "SwatchColorGroupReference");
   EXPECT_EQ(reference, "u50ColorGroupSwatchc");
@@ -369,7 +370,7 @@ TEST(ColorGroupsTest, TheGroupSelfFollowsTheTargetVersion) {
     group->record.Self = 0x50;
     group->record.IsRootColorGroup = 1;
     subject.record()->colorGroups->setObjectForKey(group.get(), 0x50, 0, 0);
-    subject.writer->writeColorGroups();
+    subject.writer->context.swatches->writeColorGroups();
     const std::string text = subject.output();
     if (test.self == nullptr) {
       EXPECT_EQ(text, "");
@@ -410,7 +411,7 @@ TEST(ColorSettingsTest, IntentsAndPoliciesByTheSourcesNumbering) {
     data->DefaultImageIntent = test.defaultImage;
     data->RGBPolicy = test.rgbPolicy;
     data->CMYKPolicy = 0;
-    subject.writer->writeColorSettingsAttributes();
+    subject.writer->context.swatches->writeColorSettingsAttributes();
     EXPECT_EQ(subject.output(), test.expected);
   }
 }

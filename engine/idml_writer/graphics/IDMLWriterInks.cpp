@@ -4,6 +4,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -52,7 +53,7 @@ std::string joined(const std::string &list, const std::string &entry) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeInks() {
+int32_t IDMLSwatchWriter::writeInks() {
   const VKBinaryDict *inks = documentData ? documentData->inks : nullptr;
   if (inks == nullptr) {
     writeString(kProcessInks);
@@ -85,7 +86,7 @@ int32_t IDMLWriter::writeInks() {
   return 0;
 }
 
-int32_t IDMLWriter::writeMixedInk(const VKColorData *color, const VKArray *inks, bool group) {
+int32_t IDMLSwatchWriter::writeMixedInk(const VKColorData *color, const VKArray *inks, bool group) {
   if (inks == nullptr) return 0;
   const VKColorDataRec &record = color->record;
   const char *element = group ? "MixedInkGroup" : "MixedInk";
@@ -147,7 +148,7 @@ int32_t IDMLWriter::writeMixedInk(const VKColorData *color, const VKArray *inks,
   return 0;
 }
 
-int32_t IDMLWriter::writeMixedInkGroups() {
+int32_t IDMLSwatchWriter::writeMixedInkGroups() {
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   if (swatches == nullptr || documentData->inks == nullptr) return 0;
   for (int64_t index = 0; index < swatches->count(); ++index) {
@@ -173,7 +174,7 @@ int32_t IDMLWriter::writeMixedInkGroups() {
   return 0;
 }
 
-int32_t IDMLWriter::writeMixedInks() {
+int32_t IDMLSwatchWriter::writeMixedInks() {
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   if (swatches == nullptr || documentData->inks == nullptr) return 0;
   for (int64_t index = 0; index < swatches->count(); ++index) {
@@ -188,7 +189,7 @@ int32_t IDMLWriter::writeMixedInks() {
   return 0;
 }
 
-int32_t IDMLWriter::writeStrokeStyles() {
+int32_t IDMLSwatchWriter::writeStrokeStyles() {
   // Row 0 is the solid stroke every document has without an element.
   for (const VKBuiltInStrokeStyle *row = &VKBuiltInStrokeStyles[1]; row->name[0] != '\0'; ++row) {
     indent(1);

@@ -4,6 +4,8 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -34,7 +36,7 @@ struct OpacityStop {
 // open with the first attribute written.
 class EffectWriter {
  public:
-  EffectWriter(IDMLWriter *writer, const char *name, bool haveDefaults)
+  EffectWriter(IDMLTransparencyWriter *writer, const char *name, bool haveDefaults)
       : writer_(writer), haveDefaults_(haveDefaults) {
     std::strncpy(pending_, name, sizeof pending_ - 1);
   }
@@ -126,7 +128,7 @@ class EffectWriter {
       }
     }
     open();
-    writer_->writeAttribute(name, writer_->colorReferenceName(value));
+    writer_->writeAttribute(name, writer_->context.swatches->colorReferenceName(value));
   }
   void point(const char *name, const double value[2], const double defaultValue[2]) {
     if (haveDefaults_ && !std::isnan(value[0]) && !std::isnan(value[1]) &&
@@ -138,7 +140,7 @@ class EffectWriter {
   }
 
  private:
-  IDMLWriter *writer_;
+  IDMLTransparencyWriter *writer_;
   bool haveDefaults_;
   bool opened_ = false;
   char pending_[kIDMLElementNameSize] = {};
@@ -146,7 +148,7 @@ class EffectWriter {
 
 // Writes one effect element of a group from its table.
 template <typename Setting>
-void writeEffect(IDMLWriter *writer, const VKIDMLAttributeTable &table, const Setting &value,
+void writeEffect(IDMLTransparencyWriter *writer, const VKIDMLAttributeTable &table, const Setting &value,
                  const Setting *defaults) {
   EffectWriter effect(writer, table.element, defaults != nullptr);
   effect.rows(table, &value, defaults);
@@ -155,7 +157,7 @@ void writeEffect(IDMLWriter *writer, const VKIDMLAttributeTable &table, const Se
 
 }  // namespace
 
-int32_t IDMLWriter::openPendingEffectElement(char *effectName) {
+int32_t IDMLTransparencyWriter::openPendingEffectElement(char *effectName) {
   if (transparencyElementName[0] != 0) {
     indent(depth);
     beginElement(transparencyElementName);
@@ -171,7 +173,7 @@ int32_t IDMLWriter::openPendingEffectElement(char *effectName) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTransparencySettings(const VKTransparencySettings *settings,
+int32_t IDMLTransparencyWriter::writeTransparencySettings(const VKTransparencySettings *settings,
                                               const VKTransparencySettings *defaults,
                                               int32_t ownerID) {
   if (settings == nullptr) return 0;
@@ -203,61 +205,61 @@ int32_t IDMLWriter::writeTransparencySettings(const VKTransparencySettings *sett
   return 0;
 }
 
-int32_t IDMLWriter::writeBlendingSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeBlendingSetting(const VKTransparencyGroup *group,
                                          const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKBlendingSettingAttributes, group->blending, defaults ? &defaults->blending : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeDropShadowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeDropShadowSetting(const VKTransparencyGroup *group,
                                            const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKDropShadowSettingAttributes, group->dropShadow, defaults ? &defaults->dropShadow : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeFeatherSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeFeatherSetting(const VKTransparencyGroup *group,
                                         const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKFeatherSettingAttributes, group->feather, defaults ? &defaults->feather : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeInnerShadowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeInnerShadowSetting(const VKTransparencyGroup *group,
                                             const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKInnerShadowSettingAttributes, group->innerShadow, defaults ? &defaults->innerShadow : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeOuterGlowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeOuterGlowSetting(const VKTransparencyGroup *group,
                                           const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKOuterGlowSettingAttributes, group->outerGlow, defaults ? &defaults->outerGlow : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeInnerGlowSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeInnerGlowSetting(const VKTransparencyGroup *group,
                                           const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKInnerGlowSettingAttributes, group->innerGlow, defaults ? &defaults->innerGlow : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
                                                const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKBevelAndEmbossSettingAttributes, group->bevelAndEmboss, defaults ? &defaults->bevelAndEmboss : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeSatinSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeSatinSetting(const VKTransparencyGroup *group,
                                       const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKSatinSettingAttributes, group->satin, defaults ? &defaults->satin : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
                                                    const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKDirectionalFeatherSettingAttributes, group->directionalFeather, defaults ? &defaults->directionalFeather : nullptr);
   return 0;
 }
 
-int32_t IDMLWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group,
+int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group,
                                                 const VKTransparencyGroup *defaults, int32_t kind,
                                                 int32_t ownerID) {
   const VKGradientFeatherSetting &value = group->gradientFeather;
@@ -302,7 +304,7 @@ int32_t IDMLWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group
   return 0;
 }
 
-int32_t IDMLWriter::writeTransparencyPreference() {
+int32_t IDMLTransparencyWriter::writeTransparencyPreference() {
   const VKTransparencyPreference empty;
   const VKTransparencyPreference &preference =
       documentData ? documentData->transparencyPreference : empty;
@@ -316,7 +318,7 @@ int32_t IDMLWriter::writeTransparencyPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTransparencyDefaultContainerObject() {
+int32_t IDMLTransparencyWriter::writeTransparencyDefaultContainerObject() {
   indent(1);
   beginElement("TransparencyDefaultContainerObject");
   closeTag(false);

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
@@ -20,7 +21,7 @@ std::string written(const VKTransparencySettings &settings, const VKTransparency
                     int32_t owner = 0x1a) {
   WriterWithStream subject;
   subject.writer->depth = 3;
-  subject.writer->writeTransparencySettings(&settings, defaults, owner);
+  subject.writer->context.transparency->writeTransparencySettings(&settings, defaults, owner);
   EXPECT_EQ(subject.writer->depth, 3);
   return subject.output();
 }
@@ -52,7 +53,7 @@ TEST(TransparencyTest, WritesOnlyWhatDiffersFromTheDefaults) {
 
 TEST(TransparencyTest, TheDefaultContainerWritesEveryEffectWithNoColours) {
   WriterWithStream subject;
-  subject.writer->writeTransparencyDefaultContainerObject();
+  subject.writer->context.transparency->writeTransparencyDefaultContainerObject();
   const std::string &part = subject.output();
   for (const char *setting : {"<TransparencySetting>", "<StrokeTransparencySetting>",
                               "<FillTransparencySetting>", "<ContentTransparencySetting>"}) {
@@ -112,7 +113,7 @@ TEST(TransparencyTest, SkipsColoursLikeTheirDefaultsOrNone) {
   settings.groups[kVKTransparencyObject].dropShadow.effectColor = 0x15;  // Black against 0
   settings.groups[kVKTransparencyObject].innerShadow.effectColor = 0x14;  // None
   settings.groups[kVKTransparencyObject].bevelAndEmboss.highlightColor = 0x14;
-  subject.writer->writeTransparencySettings(&settings, &defaults, 0);
+  subject.writer->context.transparency->writeTransparencySettings(&settings, &defaults, 0);
   const std::string &part = subject.output();
   EXPECT_EQ(part.find("<DropShadowSetting"), std::string::npos);
   EXPECT_EQ(part.find("<InnerShadowSetting"), std::string::npos);
@@ -125,7 +126,7 @@ TEST(TransparencyTest, WritesTheTransparencyPreference) {
   subject.record()->transparencyPreference.BlendingSpace = 7;
   subject.record()->transparencyPreference.GlobalLightAngle = 120;
   subject.record()->transparencyPreference.GlobalLightAltitude = 30;
-  subject.writer->writeTransparencyPreference();
+  subject.writer->context.transparency->writeTransparencyPreference();
   EXPECT_EQ(subject.output(),
             "\t<TransparencyPreference BlendingSpace=\"CMYK\" GlobalLightAngle=\"120\" "
             "GlobalLightAltitude=\"30\" />\n");

@@ -4,7 +4,7 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -12,7 +12,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
-int32_t IDMLWriter::beginAttribute(const char *name) {
+int32_t IDMLPartWriter::beginAttribute(const char *name) {
   if (name == nullptr) return 0;
   writeChar(' ');
   writeString(name);
@@ -20,18 +20,18 @@ int32_t IDMLWriter::beginAttribute(const char *name) {
   return 0;
 }
 
-int32_t IDMLWriter::writeAttribute(const char *name, const char *value) {
+int32_t IDMLPartWriter::writeAttribute(const char *name, const char *value) {
   if (name == nullptr) {
     writeString(value);
     return 0;
   }
   // A package whose elements share a Self is refused by its readers.
   if (name[0] == 'S' && std::strcmp(name, "Self") == 0 && value != nullptr &&
-      !inXMLStructureElement && !writtenSelves.insert(value).second) {
-    if (duplicateSelf.empty()) duplicateSelf = value;
+      !context.inXMLStructureElement && !context.writtenSelves.insert(value).second) {
+    if (context.duplicateSelf.empty()) context.duplicateSelf = value;
 #ifdef NDEBUG
     std::string unique;
-    for (int32_t copy = 2; unique.empty() || !writtenSelves.insert(unique).second; ++copy)
+    for (int32_t copy = 2; unique.empty() || !context.writtenSelves.insert(unique).second; ++copy)
       unique = std::string(value) + "_" + std::to_string(copy);
     return writeAttribute(name, unique.c_str());
 #endif
@@ -59,24 +59,24 @@ int32_t IDMLWriter::writeAttribute(const char *name, const char *value) {
   return 0;
 }
 
-int32_t IDMLWriter::writeAttribute(const char *name, const std::string &value) {
+int32_t IDMLPartWriter::writeAttribute(const char *name, const std::string &value) {
   return writeAttribute(name, value.c_str());
 }
 
-int32_t IDMLWriter::writeNameAttribute(const char *name, const char *value) {
+int32_t IDMLPartWriter::writeNameAttribute(const char *name, const char *value) {
   return writeAttribute(name, value);
 }
 
-int32_t IDMLWriter::writeStringAttribute(const char *name, const char *value) {
+int32_t IDMLPartWriter::writeStringAttribute(const char *name, const char *value) {
   return writeAttribute(name, value);
 }
 
-int32_t IDMLWriter::writeBuiltinNameAttribute(const char *name, const char *value) {
+int32_t IDMLPartWriter::writeBuiltinNameAttribute(const char *name, const char *value) {
   if (value == nullptr) return writeAttribute(name, value);
   return writeAttribute(name, kVKBuiltInNamePrefix + std::string(value));
 }
 
-int32_t IDMLWriter::writeEscapedAttribute(const char *name, VKString *value, uint32_t flags) {
+int32_t IDMLPartWriter::writeEscapedAttribute(const char *name, VKString *value, uint32_t flags) {
   if (name == nullptr) {
     output.writeEscaped(value, flags);
     return 0;
@@ -87,21 +87,21 @@ int32_t IDMLWriter::writeEscapedAttribute(const char *name, VKString *value, uin
   return 0;
 }
 
-int32_t IDMLWriter::writeBoolAttribute(const char *name, int value) {
+int32_t IDMLPartWriter::writeBoolAttribute(const char *name, int value) {
   return writeAttribute(name, value != 0 ? "true" : "false");
 }
 
-int32_t IDMLWriter::writeIntAttribute(const char *name, int32_t value) {
+int32_t IDMLPartWriter::writeIntAttribute(const char *name, int32_t value) {
   char text[kVKNumberTextBufferSize];
   VKFormatInt(value, text);
   return writeAttribute(name, text);
 }
 
-int32_t IDMLWriter::writeIntegerAttribute(const char *name, int32_t value) {
+int32_t IDMLPartWriter::writeIntegerAttribute(const char *name, int32_t value) {
   return writeIntAttribute(name, value);
 }
 
-int32_t IDMLWriter::writeNumberListAttribute(const char *name, const double *numbers,
+int32_t IDMLPartWriter::writeNumberListAttribute(const char *name, const double *numbers,
                                              int32_t count) {
   if (numbers == nullptr) return 0;
   // Points, bounds and transforms (most of a spread's bytes) are put
@@ -137,21 +137,21 @@ int32_t IDMLWriter::writeNumberListAttribute(const char *name, const double *num
   return 0;
 }
 
-int32_t IDMLWriter::writeNumberAttribute(const char *name, double value) {
+int32_t IDMLPartWriter::writeNumberAttribute(const char *name, double value) {
   return writeNumberListAttribute(name, &value, 1);
 }
 
-int32_t IDMLWriter::writePointAttribute(const char *name, double x, double y) {
+int32_t IDMLPartWriter::writePointAttribute(const char *name, double x, double y) {
   const double numbers[2] = {x, y};
   return writeNumberListAttribute(name, numbers, 2);
 }
 
-int32_t IDMLWriter::writeBoundsAttribute(const char *name, const VKRect *bounds) {
+int32_t IDMLPartWriter::writeBoundsAttribute(const char *name, const VKRect *bounds) {
   const double numbers[4] = {bounds->top, bounds->left, bounds->bottom, bounds->right};
   return writeNumberListAttribute(name, numbers, 4);
 }
 
-int32_t IDMLWriter::writeRectElement(const char *name, const VKRect &rect) {
+int32_t IDMLPartWriter::writeRectElement(const char *name, const VKRect &rect) {
   beginElement(name);
   writeNumberAttribute("Left", rect.left);
   writeNumberAttribute("Top", rect.top);
@@ -160,17 +160,17 @@ int32_t IDMLWriter::writeRectElement(const char *name, const VKRect &rect) {
   return closeTag(true);
 }
 
-int32_t IDMLWriter::writeTransformAttribute(const char *name, VKMatrix *matrix) {
+int32_t IDMLPartWriter::writeTransformAttribute(const char *name, VKMatrix *matrix) {
   VKMatrixNormalize(matrix);
   const double numbers[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
   return writeNumberListAttribute(name, numbers, 6);
 }
 
-int32_t IDMLWriter::writeObjectRefAttribute(const char *name, int32_t objectID) {
+int32_t IDMLPartWriter::writeObjectRefAttribute(const char *name, int32_t objectID) {
   return writeAttribute(name, makeObjectRef(objectID, "u"));
 }
 
-int32_t IDMLWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
+int32_t IDMLPartWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
   return writeAttribute(name, VKEnumValueName(table, value));
 }
 
@@ -187,21 +187,21 @@ bool numberOrFallback(const VKBinaryDict *attributes, int32_t id, int32_t fallba
 
 }  // namespace
 
-int32_t IDMLWriter::writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
+int32_t IDMLPartWriter::writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
                                                int32_t id) {
   double number = 0;
   VKGetAttribute(attributes, id, &number);
   return writeNumberAttribute(name, number);
 }
 
-int32_t IDMLWriter::writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
+int32_t IDMLPartWriter::writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
                                               int32_t id) {
   const VKAttributeValue *value = VKGetAttribute(attributes, id, nullptr);
   const bool point = value != nullptr && value->type == kVKAttributeTypePoint;
   return writePointAttribute(name, point ? value->value.real : 0, point ? value->second.real : 0);
 }
 
-int32_t IDMLWriter::writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes,
+int32_t IDMLPartWriter::writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes,
                                                int32_t id, int32_t fallbackID) {
   double number = 0;
   if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
@@ -209,7 +209,7 @@ int32_t IDMLWriter::writeCornerOptionAttribute(const char *name, const VKBinaryD
                             VKNormalizeCornerOption(static_cast<int32_t>(number)));
 }
 
-int32_t IDMLWriter::writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes,
+int32_t IDMLPartWriter::writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes,
                                                int32_t id, int32_t fallbackID) {
   double number = 0;
   if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;

@@ -1,6 +1,6 @@
 #include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ constexpr int64_t kSectionLength = 0x40000;
 
 }  // namespace
 
-int32_t IDMLWriter::writeBase64Data(const char *name, const void *bytes, int64_t count,
+int32_t IDMLPartWriter::writeBase64Data(const char *name, const void *bytes, int64_t count,
                                     bool asCDATA) {
   VKRef<VKData> text = VKRef<VKData>::adopt(VKBase64Encode(bytes, count));
   if (!text) return 0;

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 
@@ -13,7 +13,7 @@ constexpr const char *kLowestDOMVersion = "8.1";
 
 }  // namespace
 
-int32_t IDMLWriter::indent(int32_t level) {
+int32_t IDMLPartWriter::indent(int32_t level) {
   depth = level;
   // Up to 16 tabs in one write; the first failure is kept.
   static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
@@ -27,10 +27,10 @@ int32_t IDMLWriter::indent(int32_t level) {
   return status;
 }
 
-int32_t IDMLWriter::beginElement(const char *name) {
+int32_t IDMLPartWriter::beginElement(const char *name) {
   // XML structure elements keep their Self values in a name space of their
   // own.
-  inXMLStructureElement = name != nullptr && (std::strcmp(name, "XMLElement") == 0 ||
+  context.inXMLStructureElement = name != nullptr && (std::strcmp(name, "XMLElement") == 0 ||
                                               std::strcmp(name, "XMLAttribute") == 0 ||
                                               std::strcmp(name, "XMLComment") == 0 ||
                                               std::strcmp(name, "XMLInstruction") == 0);
@@ -39,7 +39,7 @@ int32_t IDMLWriter::beginElement(const char *name) {
   return 0;
 }
 
-int32_t IDMLWriter::closeTag(bool selfClosing) {
+int32_t IDMLPartWriter::closeTag(bool selfClosing) {
   if (selfClosing) {
     writeSpaceBeforeSelfClose();
     writeChar('/');
@@ -48,29 +48,29 @@ int32_t IDMLWriter::closeTag(bool selfClosing) {
   return 0;
 }
 
-int32_t IDMLWriter::writeSpaceBeforeSelfClose() {
+int32_t IDMLPartWriter::writeSpaceBeforeSelfClose() {
   if (targetVersion >= kIDMLVersionLowest) writeChar(' ');
   return 0;
 }
 
-int32_t IDMLWriter::endElement(const char *name) {
+int32_t IDMLPartWriter::endElement(const char *name) {
   writeString("</");
   writeString(name);
   writeString(">\n");
   return 0;
 }
 
-int32_t IDMLWriter::beginProperties() {
+int32_t IDMLPartWriter::beginProperties() {
   writeString("<Properties>\n");
   return 0;
 }
 
-int32_t IDMLWriter::endProperties() {
+int32_t IDMLPartWriter::endProperties() {
   writeString("</Properties>\n");
   return 0;
 }
 
-int32_t IDMLWriter::beginPackageElement(const char *name) {
+int32_t IDMLPartWriter::beginPackageElement(const char *name) {
   writeString("<idPkg:");
   writeString(name);
   writeChar(' ');
@@ -78,14 +78,14 @@ int32_t IDMLWriter::beginPackageElement(const char *name) {
   return 0;
 }
 
-int32_t IDMLWriter::endPackageElement(const char *name) {
+int32_t IDMLPartWriter::endPackageElement(const char *name) {
   writeString("</idPkg:");
   writeString(name);
   writeChar('>');
   return 0;
 }
 
-int32_t IDMLWriter::writeACEInstruction(int32_t code) {
+int32_t IDMLPartWriter::writeACEInstruction(int32_t code) {
   char text[kVKNumberTextBufferSize];
   if (code >= 0 && code < 16) {
     VKFormatInt(code, text);
@@ -98,18 +98,18 @@ int32_t IDMLWriter::writeACEInstruction(int32_t code) {
   return 0;
 }
 
-int32_t IDMLWriter::writeXMLDeclaration() {
+int32_t IDMLPartWriter::writeXMLDeclaration() {
   writeString("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
   return 0;
 }
 
-int32_t IDMLWriter::writePackageNamespace() {
+int32_t IDMLPartWriter::writePackageNamespace() {
   writeNamespaceAndDOMVersion();
   writeString(">\n");
   return 0;
 }
 
-int32_t IDMLWriter::writeNamespaceAndDOMVersion() {
+int32_t IDMLPartWriter::writeNamespaceAndDOMVersion() {
   writeString("xmlns:idPkg=\"");
   writeString(kPackagingNamespace);
   writeChar('"');

@@ -41,12 +41,12 @@ TEST(IDMLWriterOutput, ASelfWrittenTwiceIsCaught) {
   writer.writeAttribute("Self", "u1");
   writer.beginElement("XMLElement");
   writer.writeAttribute("Self", "u1");
-  EXPECT_TRUE(writer.duplicateSelf.empty());
+  EXPECT_TRUE(writer.context.duplicateSelf.empty());
   writer.beginElement("Color");
   writer.writeAttribute("Self", "u2");
   writer.beginElement("ColorGroupSwatch");
   writer.writeAttribute("Self", "u1");
-  EXPECT_EQ(writer.duplicateSelf, "u1");
+  EXPECT_EQ(writer.context.duplicateSelf, "u1");
 #ifdef NDEBUG
   EXPECT_EQ(fixture.output(),
             "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1_2\"");

@@ -7,7 +7,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/geometry/VKRect.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
@@ -19,19 +19,19 @@ namespace {
 constexpr double kComponentScale = 257.0;
 
 // The start tag of a typed property: "<name type="type">".
-void beginTypedProperty(IDMLWriter *writer, const char *name, const char *type) {
+void beginTypedProperty(IDMLPartWriter *writer, const char *name, const char *type) {
   writer->beginElement(name);
   writer->writeAttribute("type", type);
   writer->writeChar('>');
 }
 
-void endTypedProperty(IDMLWriter *writer, const char *name) {
+void endTypedProperty(IDMLPartWriter *writer, const char *name) {
   writer->writeString("</");
   writer->writeString(name);
   writer->writeString(">\n");
 }
 
-void writeTypedProperty(IDMLWriter *writer, const char *name, const char *type,
+void writeTypedProperty(IDMLPartWriter *writer, const char *name, const char *type,
                         const char *content) {
   beginTypedProperty(writer, name, type);
   writer->writeString(content);
@@ -40,29 +40,29 @@ void writeTypedProperty(IDMLWriter *writer, const char *name, const char *type,
 
 }  // namespace
 
-int32_t IDMLWriter::writeLongProperty(const char *name, int32_t value) {
+int32_t IDMLPartWriter::writeLongProperty(const char *name, int32_t value) {
   char text[kVKNumberTextBufferSize];
   VKFormatInt(value, text);
   writeTypedProperty(this, name, "long", text);
   return 0;
 }
 
-int32_t IDMLWriter::writeEnumProperty(const char *name, int32_t table, int32_t value) {
+int32_t IDMLPartWriter::writeEnumProperty(const char *name, int32_t table, int32_t value) {
   writeTypedProperty(this, name, "enumeration", VKEnumValueName(table, value));
   return 0;
 }
 
-int32_t IDMLWriter::writeFileProperty(const char *name, const char *text) {
+int32_t IDMLPartWriter::writeFileProperty(const char *name, const char *text) {
   writeTypedProperty(this, name, "file", text);
   return 0;
 }
 
-int32_t IDMLWriter::writeObjectProperty(const char *name, const char *text) {
+int32_t IDMLPartWriter::writeObjectProperty(const char *name, const char *text) {
   writeTypedProperty(this, name, "object", text);
   return 0;
 }
 
-int32_t IDMLWriter::writeStringProperty(const char *name, const char *text, bool builtIn) {
+int32_t IDMLPartWriter::writeStringProperty(const char *name, const char *text, bool builtIn) {
   beginTypedProperty(this, name, "string");
   if (builtIn) writeString("$ID/");
   writeString(text);
@@ -70,14 +70,14 @@ int32_t IDMLWriter::writeStringProperty(const char *name, const char *text, bool
   return 0;
 }
 
-int32_t IDMLWriter::writeUnitProperty(const char *name, double value) {
+int32_t IDMLPartWriter::writeUnitProperty(const char *name, double value) {
   beginTypedProperty(this, name, "unit");
   writeNumber(value);
   endTypedProperty(this, name);
   return 0;
 }
 
-int32_t IDMLWriter::writeUnitListProperty(const char *name, const VKRect *bounds) {
+int32_t IDMLPartWriter::writeUnitListProperty(const char *name, const VKRect *bounds) {
   const double numbers[4] = {bounds->top, bounds->left, bounds->bottom, bounds->right};
   int32_t level = depth;
   indent(level);
@@ -92,7 +92,7 @@ int32_t IDMLWriter::writeUnitListProperty(const char *name, const VKRect *bounds
   return 0;
 }
 
-int32_t IDMLWriter::writeColorList(const char *name, const VKObject *stockColor) {
+int32_t IDMLPartWriter::writeColorList(const char *name, const VKObject *stockColor) {
   const VKStockColor *color = static_cast<const VKStockColor *>(stockColor);
   int32_t level = depth;
   beginTypedProperty(this, name, "list");
@@ -108,7 +108,7 @@ int32_t IDMLWriter::writeColorList(const char *name, const VKObject *stockColor)
   return 0;
 }
 
-int32_t IDMLWriter::writeColorProperty(const char *name, int32_t colorID) {
+int32_t IDMLPartWriter::writeColorProperty(const char *name, int32_t colorID) {
   if (colorID < 0) {
     writeEnumProperty(name, kVKEnumTableNothing, 0);
     return 0;
@@ -131,7 +131,7 @@ int32_t IDMLWriter::writeColorProperty(const char *name, int32_t colorID) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTabListProperty(const VKData *tabs) {
+int32_t IDMLPartWriter::writeTabListProperty(const VKData *tabs) {
   constexpr int32_t kTabAlignmentTable = 253;
   const int32_t level = depth;
   indent(level);

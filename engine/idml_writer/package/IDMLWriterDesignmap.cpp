@@ -6,6 +6,12 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -23,11 +29,11 @@ bool hasText(const VKString *text) { return text != nullptr && text->length() > 
 
 }  // namespace
 
-int32_t IDMLWriter::writeDesignmap() {
-  return writePackageEntry(nullptr, "designmap.xml", true, &IDMLWriter::writeDesignmapBody);
+int32_t IDMLDesignmapWriter::writeDesignmap() {
+  return context.writer->writePackageEntry(nullptr, "designmap.xml", true, [this] { return writeDesignmapBody(); });
 }
 
-int32_t IDMLWriter::writeDesignmapBody() {
+int32_t IDMLDesignmapWriter::writeDesignmapBody() {
   writeXMLDeclaration();
   writeAidInstruction();
   writeDocumentStart();
@@ -36,11 +42,11 @@ int32_t IDMLWriter::writeDesignmapBody() {
   writeLanguages();
   writeGraphicReference();
   writeFontsReference();
-  writeKinsokuTables();
-  writeMojikumiTables();
+  context.preferences->writeKinsokuTables();
+  context.preferences->writeMojikumiTables();
   writeStylesReference();
-  writeNumberingLists();
-  writeNamedGrids();
+  context.preferences->writeNumberingLists();
+  context.preferences->writeNamedGrids();
   writeConditionalTextPreference();
   writeConditions();
   writeMotionPresets();
@@ -54,31 +60,31 @@ int32_t IDMLWriter::writeDesignmapBody() {
   writeAdjustLayoutPreference(documentData ? &documentData->layoutAdjustmentPreference : nullptr);
   writeHTMLFXLExportPreference();
   writePublishExportPreference();
-  writeTextVariables();
+  context.stories->writeTextVariables();
   writeTagsReference();
   writeLayers();
   writeMasterSpreadReferences();
   writeSpreadReferences();
   writeSections();
   writeDocumentUsers();
-  writeCrossReferenceFormats();
+  context.stories->writeCrossReferenceFormats();
   writeIndexes();
   writeBackingStoryReference();
   writeStoryReferences();
   writeMappingReference();
   writeStyleMappings();
-  writeHyperlinkDestinations(0);
-  writeHyperlinkDestinations(1);
-  writeExternalPageDestinations();
-  writeHyperlinkPageItemSources();
-  writeHyperlinks();
+  context.navigation->writeHyperlinkDestinations(0);
+  context.navigation->writeHyperlinkDestinations(1);
+  context.navigation->writeExternalPageDestinations();
+  context.navigation->writeHyperlinkPageItemSources();
+  context.navigation->writeHyperlinks();
   writeBookmarks();
   writeHyphenationExceptions();
-  writePDFCommentPageDestinations();
-  writePDFCommentPageItemDestinations();
-  writePDFCommentTextDestinations();
-  writePDFComments();
-  writeColorGroups();
+  context.navigation->writePDFCommentPageDestinations();
+  context.navigation->writePDFCommentPageItemDestinations();
+  context.navigation->writePDFCommentTextDestinations();
+  context.navigation->writePDFComments();
+  context.swatches->writeColorGroups();
   writeIndexingSortOptions();
   writeABullets();
   writeAssignments();
@@ -89,7 +95,7 @@ int32_t IDMLWriter::writeDesignmapBody() {
   return 0;
 }
 
-int32_t IDMLWriter::writeAidInstruction() {
+int32_t IDMLDesignmapWriter::writeAidInstruction() {
   writeString("<?aid");
   writeAttribute("style", "50");
   writeAttribute("type", "document");
@@ -104,7 +110,7 @@ int32_t IDMLWriter::writeAidInstruction() {
   return 0;
 }
 
-int32_t IDMLWriter::writeDocumentStart() {
+int32_t IDMLDesignmapWriter::writeDocumentStart() {
   writeString("<Document ");
   writeNamespaceAndDOMVersion();
   writeAttribute("Self", "d");
@@ -121,12 +127,12 @@ int32_t IDMLWriter::writeDocumentStart() {
       writeObjectRefAttribute("ActiveLayer", documentData->ActiveLayer);
     }
   }
-  writeColorSettingsAttributes();
+  context.swatches->writeColorSettingsAttributes();
   writeString(">\n");
   return 0;
 }
 
-int32_t IDMLWriter::writeInstanceList(const VKArray *indexInstances, const VKArray *keyValues,
+int32_t IDMLDesignmapWriter::writeInstanceList(const VKArray *indexInstances, const VKArray *keyValues,
                                       bool wrapped) {
   if (indexInstances == nullptr && keyValues == nullptr) return 0;
   const int32_t level = depth;
@@ -157,7 +163,7 @@ int32_t IDMLWriter::writeInstanceList(const VKArray *indexInstances, const VKArr
   return 0;
 }
 
-int32_t IDMLWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
+int32_t IDMLDesignmapWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
   if (keyValues == nullptr || keyValues->count() == 0) return 0;
   const int32_t level = depth;
   int32_t labelLevel = level + 1;
@@ -187,14 +193,14 @@ int32_t IDMLWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
   return 0;
 }
 
-std::string IDMLWriter::packageReference(const char *folder, const char *kind, int32_t objectID) {
-  return std::string("<idPkg:") + kind + " src=\"" + folder + "/" + partFileName(kind, objectID) +
+std::string IDMLDesignmapWriter::packageReference(const char *folder, const char *kind, int32_t objectID) {
+  return std::string("<idPkg:") + kind + " src=\"" + folder + "/" + context.spreads->partFileName(kind, objectID) +
          "\" />\n";
 }
 
 namespace {
 
-int32_t writeReferenceLine(IDMLWriter *writer, const std::string &line) {
+int32_t writeReferenceLine(IDMLDesignmapWriter *writer, const std::string &line) {
   writer->indent(1);
   writer->writeString(line);
   return 0;
@@ -202,31 +208,31 @@ int32_t writeReferenceLine(IDMLWriter *writer, const std::string &line) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeGraphicReference() {
+int32_t IDMLDesignmapWriter::writeGraphicReference() {
   return writeReferenceLine(this, packageReference("Resources", "Graphic", 0));
 }
 
-int32_t IDMLWriter::writeFontsReference() {
+int32_t IDMLDesignmapWriter::writeFontsReference() {
   return writeReferenceLine(this, packageReference("Resources", "Fonts", 0));
 }
 
-int32_t IDMLWriter::writeStylesReference() {
+int32_t IDMLDesignmapWriter::writeStylesReference() {
   return writeReferenceLine(this, packageReference("Resources", "Styles", 0));
 }
 
-int32_t IDMLWriter::writePreferencesReference() {
+int32_t IDMLDesignmapWriter::writePreferencesReference() {
   return writeReferenceLine(this, packageReference("Resources", "Preferences", 0));
 }
 
-int32_t IDMLWriter::writeTagsReference() {
+int32_t IDMLDesignmapWriter::writeTagsReference() {
   return writeReferenceLine(this, packageReference("XML", "Tags", 0));
 }
 
-int32_t IDMLWriter::writeBackingStoryReference() {
+int32_t IDMLDesignmapWriter::writeBackingStoryReference() {
   return writeReferenceLine(this, packageReference("XML", "BackingStory", 0));
 }
 
-int32_t IDMLWriter::writeMappingReference() {
+int32_t IDMLDesignmapWriter::writeMappingReference() {
   if (documentData == nullptr ||
       (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
     return 0;
@@ -237,7 +243,7 @@ int32_t IDMLWriter::writeMappingReference() {
 namespace {
 
 // The reference lines of a source package's own paths, as they stand.
-bool writeSourcePaths(IDMLWriter *writer, const VKArray *paths, const char *kind) {
+bool writeSourcePaths(IDMLDesignmapWriter *writer, const VKArray *paths, const char *kind) {
   if (paths == nullptr) return false;
   for (int64_t index = 0; index < paths->count(); ++index) {
     const auto *path = static_cast<const VKString *>(paths->objectAtIndex(index));
@@ -250,7 +256,7 @@ bool writeSourcePaths(IDMLWriter *writer, const VKArray *paths, const char *kind
 
 }  // namespace
 
-int32_t IDMLWriter::writeMasterSpreadReferences() {
+int32_t IDMLDesignmapWriter::writeMasterSpreadReferences() {
   if (documentData == nullptr) return 0;
   if (writeSourcePaths(this, documentData->masterSpreadSourcePaths, "MasterSpread")) return 0;
   const VKBinaryDict *masters = documentData->masterSpreads;
@@ -273,7 +279,7 @@ int32_t IDMLWriter::writeMasterSpreadReferences() {
       }
     }
     const auto *master = static_cast<const VKSpread *>(masters->objectAtIndex(candidate));
-    if (!spreadHasPart(master)) continue;
+    if (!context.spreads->spreadHasPart(master)) continue;
     referenced[static_cast<size_t>(candidate)] = true;
     writeReferenceLine(this,
                        packageReference("MasterSpreads", "MasterSpread", master->record.Self));
@@ -281,20 +287,20 @@ int32_t IDMLWriter::writeMasterSpreadReferences() {
   return 0;
 }
 
-int32_t IDMLWriter::writeSpreadReferences() {
+int32_t IDMLDesignmapWriter::writeSpreadReferences() {
   if (documentData == nullptr) return 0;
   if (writeSourcePaths(this, documentData->spreadSourcePaths, "Spread")) return 0;
   const VKBinaryDict *spreads = documentData->spreads;
   if (spreads == nullptr) return 0;
   for (int64_t index = 0; index < spreads->count(); ++index) {
     const auto *spread = static_cast<const VKSpread *>(spreads->objectAtIndex(index));
-    if (!spreadHasPart(spread)) continue;
+    if (!context.spreads->spreadHasPart(spread)) continue;
     writeReferenceLine(this, packageReference("Spreads", "Spread", spread->record.Self));
   }
   return 0;
 }
 
-int32_t IDMLWriter::writeStoryReferences() {
+int32_t IDMLDesignmapWriter::writeStoryReferences() {
   const VKBinaryDict *stories = documentData ? documentData->stories : nullptr;
   if (stories == nullptr) return 0;
   // The model keeps no order numbers for stories: every story is referenced
@@ -310,7 +316,7 @@ int32_t IDMLWriter::writeStoryReferences() {
   return 0;
 }
 
-int32_t IDMLWriter::builtInObjectID(int slot) {
+int32_t IDMLDesignmapWriter::builtInObjectID(int slot) {
   if (documentData == nullptr || slot < 0 || slot >= kVKBuiltInIDCount) return 0;
   int32_t &id = documentData->builtInIDs[slot];
   if (id == 0) id = VKNextObjectID(documentData);

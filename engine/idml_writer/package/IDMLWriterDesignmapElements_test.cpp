@@ -6,6 +6,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -47,11 +50,11 @@ TEST(DesignmapTest, StoriesAreReferencedLastFirstAndListedInStorageOrder) {
     addTo<VKStory>(&data->stories, storyID)->record.Self = storyID;
   }
   static_cast<VKStory *>(data->stories->objectForKey(0xb))->record.storyFlags = kVKStoryNotWritten;
-  subject.writer->writeStoryList();
-  subject.writer->writeStoryReferences();
+  subject.writer->context.designmap->writeStoryList();
+  subject.writer->context.designmap->writeStoryReferences();
   const std::string output = subject.output();
   const std::string backingStory =
-      subject.writer->makeObjectRef(subject.writer->backingStoryID(), "u");
+      subject.writer->makeObjectRef(subject.writer->context.stories->backingStoryID(), "u");
   EXPECT_EQ(output, " StoryList=\"ua uc " + backingStory +
                         "\"\t<idPkg:Story src=\"Stories/Story_uc.xml\" />\n"
                         "\t<idPkg:Story src=\"Stories/Story_ua.xml\" />\n");
@@ -77,7 +80,7 @@ TEST(DesignmapTest, VersionTextsFollowTheTargetVersion) {
     entry->record.Key = text("Maker");
     entry->record.Value = text("a & b");
     data->keyValues->addObject(entry.get());
-    ASSERT_EQ(subject.writer->writeDesignmapBody(), 0);
+    ASSERT_EQ(subject.writer->context.designmap->writeDesignmapBody(), 0);
     const std::string part = subject.output();
     ASSERT_TRUE(isWellFormed(part));
     EXPECT_EQ(attributeAfter(part, "<?aid", "product"), test.product);
@@ -90,7 +93,7 @@ TEST(DesignmapTest, VersionTextsFollowTheTargetVersion) {
   }
 
   WriterWithStream bare;
-  bare.writer->writeDesignmapBody();
+  bare.writer->context.designmap->writeDesignmapBody();
   EXPECT_EQ(countOf(bare.output(), "<Properties>\n\t\t<"), 0u);
 }
 
@@ -111,7 +114,7 @@ TEST(DesignmapTest, QuarkXPressMastersAreReferencedBySequence) {
     spread->record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
     spread->record.pageLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
   }
-  subject.writer->writeMasterSpreadReferences();
+  subject.writer->context.designmap->writeMasterSpreadReferences();
   EXPECT_EQ(subject.output(),
             "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_u21.xml\" />\n"
             "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_u20.xml\" />\n");
@@ -119,7 +122,7 @@ TEST(DesignmapTest, QuarkXPressMastersAreReferencedBySequence) {
 
 TEST(LanguagesTest, FixedLanguageCustomQuotesAndColons) {
   WriterWithStream fixed;
-  fixed.writer->writeLanguages();
+  fixed.writer->context.designmap->writeLanguages();
   EXPECT_EQ(countOf(fixed.output(), "<Language "), 1u);
   EXPECT_NE(fixed.output().find("Self=\"Language/$ID/English%3a USA\""), std::string::npos);
 
@@ -146,7 +149,7 @@ TEST(LanguagesTest, FixedLanguageCustomQuotesAndColons) {
     linguistic->record.DoubleQuotes[1] = entry.quotes[3];
     addTo<VKLanguage>(&data->languages, entry.number)->record.number = entry.number;
   }
-  subject.writer->writeLanguages();
+  subject.writer->context.designmap->writeLanguages();
   const std::string output = subject.output();
   // With custom quotes, languages without them and the "[No Language]" row
   // are left out.
@@ -167,14 +170,14 @@ TEST(CompositionTablesTest, NumberingListsAndGrids) {
     list->record.Name = text(listID == 7 ? "Stored" : "Steps: A");
   }
   data->layoutGridDataInformation.HorizontalScale = 0.5;
-  subject.writer->writeNumberingLists();
-  subject.writer->writeNamedGrids();
+  subject.writer->context.preferences->writeNumberingLists();
+  subject.writer->context.preferences->writeNamedGrids();
   const std::string output = subject.output();
   EXPECT_EQ(attributeAfter(output, "<NumberingList", "Self"), "NumberingList/$ID/[Default]");
   EXPECT_NE(output.find("Self=\"NumberingList/Steps%3a A\" Name=\"Steps: A\""), std::string::npos);
-  EXPECT_EQ(subject.writer->numberingListName(7), "$ID/[Default]");
-  EXPECT_EQ(subject.writer->numberingListName(8), "Steps%3a A");
-  EXPECT_EQ(subject.writer->numberingListName(9), "[Default]");
+  EXPECT_EQ(subject.writer->context.preferences->numberingListName(7), "$ID/[Default]");
+  EXPECT_EQ(subject.writer->context.preferences->numberingListName(8), "Steps%3a A");
+  EXPECT_EQ(subject.writer->context.preferences->numberingListName(9), "[Default]");
   EXPECT_EQ(attributeAfter(output, "<GridDataInformation", "FontStyle"), "$ID/Regular");
   EXPECT_EQ(attributeAfter(output, "<GridDataInformation", "HorizontalScale"), "50");
   EXPECT_NE(output.find("\t\t\t<Properties>\n\t\t\t\t<AppliedFont type=\"string\">"),
@@ -185,11 +188,11 @@ TEST(DocumentListsTest, DefaultsOfADocumentWithoutLists) {
   for (int32_t targetVersion : {2048, 2304}) {
     SCOPED_TRACE(targetVersion);
     WriterWithStream subject(targetVersion);
-    subject.writer->writeLayers();
-    subject.writer->writeSections();
-    subject.writer->writeDocumentUsers();
-    subject.writer->writeCrossReferenceFormats();
-    subject.writer->writeTextVariables();
+    subject.writer->context.designmap->writeLayers();
+    subject.writer->context.designmap->writeSections();
+    subject.writer->context.designmap->writeDocumentUsers();
+    subject.writer->context.stories->writeCrossReferenceFormats();
+    subject.writer->context.stories->writeTextVariables();
     const std::string output = subject.output();
     EXPECT_EQ(attributeAfter(output, "<Layer", "Self"), targetVersion == 2048 ? "uc3" : "uc4");
     EXPECT_EQ(countOf(output, "<Section"), 0u);  // no page, no section
@@ -223,10 +226,10 @@ TEST(DocumentListsTest, LayersUsersFormatsAndVariablesOfTheModel) {
   variable->record.Name = text("Ref: Page");
   variable->record.VariableType = 51893;
 
-  subject.writer->writeLayers();
-  subject.writer->writeDocumentUsers();
-  subject.writer->writeCrossReferenceFormats();
-  subject.writer->writeTextVariables();
+  subject.writer->context.designmap->writeLayers();
+  subject.writer->context.designmap->writeDocumentUsers();
+  subject.writer->context.stories->writeCrossReferenceFormats();
+  subject.writer->context.stories->writeTextVariables();
   const std::string output = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + output + "</r>"));
   // A layer without a name is written under one no other layer has.
@@ -274,7 +277,7 @@ TEST(DocumentListsTest, SectionAttributesFollowTheTargetVersion) {
     section->record.PageNumberStart = 5;  // not written: numbering continues
     section->record.PageStart = 0x99;
     section->record.PageNumberStyle = 4;
-    subject.writer->writeSections();
+    subject.writer->context.designmap->writeSections();
     EXPECT_EQ(subject.output(), std::string("\t<Section Self=\"u50\" ") + test.expected +
                                     "\n\t\t<Properties>\n\t\t\t<PageNumberStyle "
                                     "type=\"enumeration\">Arabic</PageNumberStyle>\n"
@@ -291,7 +294,7 @@ TEST(BackingStoryTest, TheFallbackStoryFollowsTheTargetVersion) {
   for (const auto &test : cases) {
     SCOPED_TRACE(test.targetVersion);
     WriterWithStream subject(test.targetVersion);
-    subject.writer->writeBackingStory();
+    subject.writer->context.stories->writeBackingStory();
     const std::string part = subject.output();
     ASSERT_TRUE(isWellFormed(part));
     EXPECT_EQ(attributeAfter(part, "<XMLElement", "Self"), test.root);
@@ -316,7 +319,7 @@ TEST(BackingStoryTest, MappingNamesStylesAndTags) {
     map->record.mappedID = styleID;
     data->importMaps->addObject(map.get());
   }
-  subject.writer->writeMapping();
+  subject.writer->context.stories->writeMapping();
   const std::string part = subject.output();
   ASSERT_TRUE(isWellFormed(part));
   // Without style groups no map's style resolves: only the package element.
@@ -324,7 +327,7 @@ TEST(BackingStoryTest, MappingNamesStylesAndTags) {
   EXPECT_NE(part.find("<idPkg:Mapping "), std::string::npos);
 
   WriterWithStream without;
-  without.writer->writeMapping();
+  without.writer->context.stories->writeMapping();
   EXPECT_EQ(without.output(), "");
 }
 

@@ -10,6 +10,9 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -70,20 +73,20 @@ constexpr FixedBullet kFixedBullets[] = {
 
 }  // namespace
 
-int32_t IDMLWriter::writeBookmarks() {
+int32_t IDMLDesignmapWriter::writeBookmarks() {
   const VKBinaryDict *bookmarks = documentData ? documentData->bookmarks : nullptr;
   if (bookmarks == nullptr) return 0;
   for (int64_t index = 0; index < bookmarks->count(); ++index) {
     const auto *bookmark = entryAt<VKBookmark>(bookmarks, index);
     if (bookmark == nullptr || bookmark->record.topLevel != 1) continue;
     depth = 1;
-    writeBookmark(bookmark);
+    context.navigation->writeBookmark(bookmark);
   }
   depth = 1;
   return output.status();
 }
 
-int32_t IDMLWriter::writeHyphenationExceptions() {
+int32_t IDMLDesignmapWriter::writeHyphenationExceptions() {
   const VKBinaryDict *exceptions = documentData ? documentData->hyphenationExceptions : nullptr;
   if (exceptions == nullptr) return 0;
   for (int64_t index = 0; index < exceptions->count(); ++index) {
@@ -101,7 +104,7 @@ int32_t IDMLWriter::writeHyphenationExceptions() {
   return output.status();
 }
 
-int32_t IDMLWriter::writeABullets() {
+int32_t IDMLDesignmapWriter::writeABullets() {
   const auto *numbering = documentData ? dynamic_cast<const VKBulletsNumbering *>(documentData->bulletsNumbering)
                                        : nullptr;
   if (numbering == nullptr) {
@@ -134,7 +137,7 @@ int32_t IDMLWriter::writeABullets() {
     if (record.BulletsFont) {
       font = VKEscapeIDMLString(record.BulletsFont.get(), kVKEscapeSet1);
     } else if (record.value != 0) {
-      font = fontFamilyName(record.value, nullptr);
+      font = context.fonts->fontFamilyName(record.value, nullptr);
     }
     const std::string style = VKEscapeIDMLName(record.BulletsFontStyle.get(), kVKEscapeSet1);
     indent(1);
@@ -157,7 +160,7 @@ int32_t IDMLWriter::writeABullets() {
   return output.status();
 }
 
-int32_t IDMLWriter::writeAssignments() {
+int32_t IDMLDesignmapWriter::writeAssignments() {
   if (documentData == nullptr) return 0;
   const VKBinaryDict *assignments = documentData->assignments;
   if (assignments == nullptr) {
@@ -224,7 +227,7 @@ int32_t IDMLWriter::writeAssignments() {
   return output.status();
 }
 
-int32_t IDMLWriter::writeArticles() {
+int32_t IDMLDesignmapWriter::writeArticles() {
   const VKBinaryDict *articles = documentData ? documentData->articles : nullptr;
   if (articles == nullptr) return 0;
   for (int64_t index = 0; index < articles->count(); ++index) {
@@ -254,7 +257,7 @@ int32_t IDMLWriter::writeArticles() {
   return output.status();
 }
 
-int32_t IDMLWriter::writeDataMergeImagePlaceholders() {
+int32_t IDMLDesignmapWriter::writeDataMergeImagePlaceholders() {
   const VKArray *sources = documentData ? documentData->hyperlinkSources : nullptr;
   if (sources == nullptr) return 0;
   int64_t number = 0;
@@ -273,7 +276,7 @@ int32_t IDMLWriter::writeDataMergeImagePlaceholders() {
   return output.status();
 }
 
-int32_t IDMLWriter::writePreflightProfiles() {
+int32_t IDMLDesignmapWriter::writePreflightProfiles() {
   const VKBinaryDict *profiles = documentData ? documentData->preflightProfiles : nullptr;
   if (profiles == nullptr) return 0;
   for (int64_t index = 0; index < profiles->count(); ++index) {

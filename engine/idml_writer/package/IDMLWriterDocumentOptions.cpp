@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -72,7 +73,7 @@ std::string styleReference(VKObject *group, VKString *name, const char *kind, co
 
 }  // namespace
 
-int32_t IDMLWriter::writeConditionalTextPreference() {
+int32_t IDMLDesignmapWriter::writeConditionalTextPreference() {
   if (documentData == nullptr) return 0;
   indent(1);
   beginElement("ConditionalTextPreference");
@@ -82,7 +83,7 @@ int32_t IDMLWriter::writeConditionalTextPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeConditions() {
+int32_t IDMLDesignmapWriter::writeConditions() {
   const VKBinaryDict *conditions = documentData ? documentData->conditions : nullptr;
   if (conditions == nullptr) return 0;
   for (int64_t index = 0; index < conditions->count(); ++index) {
@@ -110,7 +111,7 @@ int32_t IDMLWriter::writeConditions() {
   return 0;
 }
 
-int32_t IDMLWriter::writeMotionPresets() {
+int32_t IDMLDesignmapWriter::writeMotionPresets() {
   const VKBinaryDict *presets = documentData ? documentData->motionPresets : nullptr;
   if (presets == nullptr) return 0;
   for (int64_t index = 0; index < presets->count(); ++index) {
@@ -157,7 +158,7 @@ int32_t IDMLWriter::writeMotionPresets() {
   return 0;
 }
 
-int32_t IDMLWriter::writeEndnoteOption() {
+int32_t IDMLDesignmapWriter::writeEndnoteOption() {
   if (documentData == nullptr || targetVersion < kVersion13) return 0;
   const VKEndnoteOption &endnote = documentData->endnoteOption;
   VKObject *paragraphs = documentData->paragraphStyleGroup;
@@ -205,7 +206,7 @@ int32_t IDMLWriter::writeEndnoteOption() {
   return 0;
 }
 
-int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
+int32_t IDMLDesignmapWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                                const VKTextFramePreferenceRec *base) {
   if (options == nullptr || targetVersion < kVersion12) return 0;
   const bool overrides = base == nullptr || base->EnableOverrides != options->EnableOverrides;
@@ -223,7 +224,7 @@ int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *o
   return 0;
 }
 
-int32_t IDMLWriter::writeLinkedStoryOption(const uint8_t *flags) {
+int32_t IDMLDesignmapWriter::writeLinkedStoryOption(const uint8_t *flags) {
   if (flags == nullptr) return 0;
   indent(depth);
   beginElement("LinkedStoryOption");
@@ -235,7 +236,7 @@ int32_t IDMLWriter::writeLinkedStoryOption(const uint8_t *flags) {
   return 0;
 }
 
-int32_t IDMLWriter::writeLinkedPageItemOption() {
+int32_t IDMLDesignmapWriter::writeLinkedPageItemOption() {
   if (documentData == nullptr) return 0;
   const uint8_t flags = documentData->linkedPageItemOption.flags;
   indent(1);
@@ -251,7 +252,7 @@ int32_t IDMLWriter::writeLinkedPageItemOption() {
   return 0;
 }
 
-int32_t IDMLWriter::writeWatermarkPreference() {
+int32_t IDMLDesignmapWriter::writeWatermarkPreference() {
   if (documentData == nullptr) return 0;
   const VKWatermarkPreference &watermark = documentData->watermarkPreference;
   indent(1);
@@ -290,7 +291,7 @@ int32_t IDMLWriter::writeWatermarkPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTaggedPDFPreference() {
+int32_t IDMLDesignmapWriter::writeTaggedPDFPreference() {
   if (documentData == nullptr) return 0;
   indent(1);
   beginElement("TaggedPDFPreference");
@@ -299,7 +300,7 @@ int32_t IDMLWriter::writeTaggedPDFPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeAdjustLayoutPreference(const VKLayoutAdjustmentPreference *options) {
+int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(const VKLayoutAdjustmentPreference *options) {
   if (options == nullptr || targetVersion < kVersion14) return 0;
   indent(1);
   beginElement("AdjustLayoutPreference");
@@ -317,7 +318,7 @@ int32_t IDMLWriter::writeAdjustLayoutPreference(const VKLayoutAdjustmentPreferen
   return 0;
 }
 
-int32_t IDMLWriter::writeHTMLFXLExportPreference() {
+int32_t IDMLDesignmapWriter::writeHTMLFXLExportPreference() {
   if (documentData == nullptr || targetVersion < kVersion10) return 0;
   indent(1);
   beginElement("HTMLFXLExportPreference");
@@ -327,7 +328,7 @@ int32_t IDMLWriter::writeHTMLFXLExportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writePublishExportPreference() {
+int32_t IDMLDesignmapWriter::writePublishExportPreference() {
   if (documentData == nullptr || targetVersion < kVersion11) return 0;
   const VKPublishExportPreference &publish = documentData->publishExportPreference;
   // Of the settings a document can set, the model keeps the cover, its
@@ -365,7 +366,7 @@ int32_t IDMLWriter::writePublishExportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeStyleMappings() {
+int32_t IDMLDesignmapWriter::writeStyleMappings() {
   const VKArray *kinds = documentData ? documentData->styleMappings : nullptr;
   if (kinds == nullptr) return 0;
   static const char *const kElements[] = {"ParaStyleMapping", "CharStyleMapping", "TableStyleMapping",
@@ -391,7 +392,7 @@ int32_t IDMLWriter::writeStyleMappings() {
   return 0;
 }
 
-int32_t IDMLWriter::writeIndexingSortOptions() {
+int32_t IDMLDesignmapWriter::writeIndexingSortOptions() {
   constexpr int32_t kHeaderTypeTable = 117;
   auto option = [&](const std::string &group, bool include, int32_t priority, const char *headerType) {
     indent(1);

@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentData.h"
@@ -68,11 +69,11 @@ TEST(DocumentOptionsTest, VersionGates) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.target);
     Subject s(test.target);
-    s.writer()->writeEndnoteOption();
-    s.writer()->writeFootnoteOptionsObject(&s.data()->textFramePreference, nullptr);
-    s.writer()->writeAdjustLayoutPreference(&s.data()->layoutAdjustmentPreference);
-    s.writer()->writeHTMLFXLExportPreference();
-    s.writer()->writePublishExportPreference();
+    s.writer()->context.designmap->writeEndnoteOption();
+    s.writer()->context.designmap->writeFootnoteOptionsObject(&s.data()->textFramePreference, nullptr);
+    s.writer()->context.designmap->writeAdjustLayoutPreference(&s.data()->layoutAdjustmentPreference);
+    s.writer()->context.designmap->writeHTMLFXLExportPreference();
+    s.writer()->context.designmap->writePublishExportPreference();
     const std::string text = s.output();
     EXPECT_EQ(contains(text, "<TextFrameFootnoteOptionsObject "), test.footnotes);
     EXPECT_EQ(contains(text, "<EndnoteOption "), test.endnotes);
@@ -86,7 +87,7 @@ TEST(DocumentOptionsTest, VersionGates) {
 TEST(DocumentOptionsTest, EndnoteFallbacksAndNormalisedNumbering) {
   Subject s(3328);
   s.data()->endnoteOption.EndnoteNumberingStyle = 4;
-  s.writer()->writeEndnoteOption();
+  s.writer()->context.designmap->writeEndnoteOption();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text, "EndnoteTitle=\"Endnotes\""));
   EXPECT_TRUE(contains(text, "EndnoteSeparatorText=\"&#x9;\""));
@@ -113,7 +114,7 @@ TEST(DocumentOptionsTest, FootnoteOptionsAgainstABase) {
   };
   for (const Case &test : cases) {
     Subject s(3072);
-    s.writer()->writeFootnoteOptionsObject(&options, test.base);
+    s.writer()->context.designmap->writeFootnoteOptionsObject(&options, test.base);
     const std::string text = s.output();
     if (test.expected) {
       EXPECT_TRUE(contains(text, test.expected)) << text;
@@ -128,8 +129,8 @@ TEST(DocumentOptionsTest, ConditionsKeepTheColonInTheName) {
   auto *condition = addTo<VKCondition>(&s.data()->conditions, 1);
   condition->record.Name = VKRef<VKString>::adopt(new VKString("Print: A&B"));
   condition->record.Visible = 1;
-  s.writer()->writeConditionalTextPreference();
-  s.writer()->writeConditions();
+  s.writer()->context.designmap->writeConditionalTextPreference();
+  s.writer()->context.designmap->writeConditions();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text, "Self=\"Condition/Print%3a A&amp;B\" Name=\"Print: A&amp;B\"")) << text;
   EXPECT_TRUE(contains(text, "ActiveConditionSet=\"n\""));
@@ -156,7 +157,7 @@ TEST(DocumentOptionsTest, MotionPresetContentsSkipBlockGapsAndStayInCDATA) {
       preset->record.Contents = VKRef<VKObject>::adopt(
           new VKData(test.contents.data(), static_cast<int64_t>(test.contents.size())));
     }
-    s.writer()->writeMotionPresets();
+    s.writer()->context.designmap->writeMotionPresets();
     const std::string text = s.output();
     if (test.written == 0) {
       EXPECT_EQ(text, "");
@@ -186,7 +187,7 @@ TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
     Subject s(5120);
     s.data()->publishExportPreference.set = 1;
     s.data()->publishExportPreference.ImageExportResolution = test.resolution;
-    s.writer()->writePublishExportPreference();
+    s.writer()->context.designmap->writePublishExportPreference();
     const std::string text = s.output();
     if (test.expected) {
       EXPECT_TRUE(contains(text, std::string("ImageExportResolution=\"") + test.expected + "\"")) << text;
@@ -195,8 +196,8 @@ TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
     }
   }
   Subject s(5120);
-  s.writer()->writePublishExportPreference();
-  s.writer()->writeWatermarkPreference();
+  s.writer()->context.designmap->writePublishExportPreference();
+  s.writer()->context.designmap->writeWatermarkPreference();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi96\"") && contains(text, "PublishPdf=\"false\""));
   EXPECT_TRUE(contains(text, "WatermarkFontStyle=\"$ID/Regular\""));
@@ -217,7 +218,7 @@ TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
     }
     kinds->addObject(mappings.get());
   }
-  s.writer()->writeStyleMappings();
+  s.writer()->context.designmap->writeStyleMappings();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text, "<ParaStyleMapping Self=\"dParaStyleMapping0\" SourceStyleName=\"A&lt;B\" "
                              "DestinationStyleName=\"C\" MappingRuleType=\"StyleMappingRule\" />"));
@@ -227,7 +228,7 @@ TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
 
 TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
   Subject fixed(5120);
-  fixed.writer()->writeIndexingSortOptions();
+  fixed.writer()->context.designmap->writeIndexingSortOptions();
   const std::string ours = fixed.output();
   EXPECT_EQ(countOf(ours, "<IndexingSortOption "), 10u);
   EXPECT_TRUE(contains(ours, "\t<IndexingSortOption Self=\"dIndexingSortOptionnkWRIndexGroup_HebrewAlphabet\" "
@@ -259,7 +260,7 @@ TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
     option->record.HeaderType = test.offset;
     options->addObject(option.get());
   }
-  stored.writer()->writeIndexingSortOptions();
+  stored.writer()->context.designmap->writeIndexingSortOptions();
   const std::string text = stored.output();
   EXPECT_EQ(countOf(text, "<IndexingSortOption "), 3u);
   for (const Case &test : cases) {
@@ -305,7 +306,7 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
   addTopic(index, 0x31, "u20TopicnA:1", "A", 1);
   addTopic(index, 0x32, "u20TopicnATopicnB", "B", 2, {{{0x41, 0x33, 5}, {0x42, 0x99, 9}}});
   addTopic(index, 0x33, "u20TopicnC", "C & D", 1);
-  s.writer()->writeIndexes();
+  s.writer()->context.designmap->writeIndexes();
   const std::string text = s.output();
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
   EXPECT_EQ(countOf(text, "<Index "), 1u);
@@ -320,8 +321,8 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
             "\t\t</Topic>\n"
             "\t\t<Topic Self=\"u20TopicnC\" SortOrder=\"\" Name=\"C &amp; D\" />\n"
             "\t</Index>\n");
-  EXPECT_EQ(s.writer()->topicSelfForKey(0x31), "u20TopicnA-1");
-  EXPECT_EQ(s.writer()->topicSelfForKey(0x77), "");
+  EXPECT_EQ(s.writer()->context.designmap->topicSelfForKey(0x31), "u20TopicnA-1");
+  EXPECT_EQ(s.writer()->context.designmap->topicSelfForKey(0x77), "");
 }
 
 // Names and attribute names of the depth-1 elements of a designmap that
@@ -394,7 +395,7 @@ TEST(DocumentOptionsTest, ElementsMatchInDesignPackagesOfEachVersion) {
         optionElements(ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml"));
     Subject s(entry.target);
     VKCreateDefaultStylesAndSwatches(s.data(), 0);
-    s.writer()->writeDesignmapBody();
+    s.writer()->context.designmap->writeDesignmapBody();
     const std::vector<std::string> ours = optionElements(s.output());
     // Packages of 8.0 and 10.0 place the tagged PDF and conditional text
     // preferences elsewhere and the 10.0 one has no fixed-layout HTML

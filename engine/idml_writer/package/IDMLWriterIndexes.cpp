@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -34,7 +35,7 @@ int32_t levelOf(const VKTopicStr *text) {
 
 }  // namespace
 
-std::string IDMLWriter::topicSelfForKey(int32_t key) {
+std::string IDMLDesignmapWriter::topicSelfForKey(int32_t key) {
   const VKBinaryDict *indexes = documentData ? documentData->indexTopics : nullptr;
   if (indexes == nullptr) return {};
   for (int64_t index = 0; index < indexes->count(); ++index) {
@@ -50,7 +51,7 @@ std::string IDMLWriter::topicSelfForKey(int32_t key) {
   return {};
 }
 
-int32_t IDMLWriter::writeIndexes() {
+int32_t IDMLDesignmapWriter::writeIndexes() {
   const VKBinaryDict *indexes = documentData ? documentData->indexTopics : nullptr;
   if (indexes == nullptr) return 0;
   for (int64_t index = 0; index < indexes->count(); ++index) {

@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKLanguageTable.h"
@@ -86,7 +87,7 @@ std::string vendorText(VKString *vendor, const char *rowVendor, bool replaceDefa
 
 }  // namespace
 
-int32_t IDMLWriter::writeLanguages() {
+int32_t IDMLDesignmapWriter::writeLanguages() {
   const VKBinaryDict *linguistics = documentData ? documentData->linguistics : nullptr;
   const VKBinaryDict *languages = documentData ? documentData->languages : nullptr;
   if (linguistics == nullptr || languages == nullptr) {
@@ -148,7 +149,7 @@ int32_t IDMLWriter::writeLanguages() {
   return 0;
 }
 
-void IDMLWriter::writeLanguageTableRow(const VKLanguageRow *row) {
+void IDMLDesignmapWriter::writeLanguageTableRow(const VKLanguageRow *row) {
   indent(1);
   beginElement("Language");
   writeAttribute("Self", std::string("Language/$ID/") + row->selfName);
@@ -164,7 +165,7 @@ void IDMLWriter::writeLanguageTableRow(const VKLanguageRow *row) {
   closeTag(true);
 }
 
-std::string IDMLWriter::quoteCharacterText(char16_t unit) {
+std::string IDMLDesignmapWriter::quoteCharacterText(char16_t unit) {
   if (unit == u'\'') return "&apos;";
   if (unit == u'"') return "&quot;";
   VKRef<VKString> text = VKRef<VKString>::adopt(new VKString(&unit, 1));

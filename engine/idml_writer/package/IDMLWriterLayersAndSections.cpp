@@ -8,6 +8,9 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -41,7 +44,7 @@ std::string localizedLayerWord() {
 
 }  // namespace
 
-int32_t IDMLWriter::writeStoryList() {
+int32_t IDMLDesignmapWriter::writeStoryList() {
   writeString(" StoryList=\"");
   bool first = true;
   auto writeReference = [&](int32_t objectID) {
@@ -59,12 +62,12 @@ int32_t IDMLWriter::writeStoryList() {
     writeReference(story->record.Self);
   }
   // The backing story writes one XmlStory: the story list names the same.
-  if (documentData != nullptr) writeReference(backingStoryID());
+  if (documentData != nullptr) writeReference(context.stories->backingStoryID());
   writeChar('"');
   return 0;
 }
 
-int32_t IDMLWriter::writeLayers() {
+int32_t IDMLDesignmapWriter::writeLayers() {
   const VKBinaryDict *layers = documentData ? documentData->layers : nullptr;
   const std::string layerWord = localizedLayerWord();
   auto writeLayer = [&](int32_t objectID, const std::string &name, uint32_t flags, int32_t color) {
@@ -121,10 +124,10 @@ int32_t IDMLWriter::writeLayers() {
   return 0;
 }
 
-int32_t IDMLWriter::writeSections() {
+int32_t IDMLDesignmapWriter::writeSections() {
   const VKBinaryDict *sections = documentData ? documentData->sections : nullptr;
   if (sections == nullptr) {
-    const int32_t firstPageID = pageIDForNumber(1);
+    const int32_t firstPageID = context.spreads->pageIDForNumber(1);
     if (firstPageID == 0) return 0;
     indent(1);
     writeString("<Section Self=\"" + makeObjectRef(builtInObjectID(kFirstSectionSlot), "u") +
@@ -175,7 +178,7 @@ int32_t IDMLWriter::writeSections() {
     writeEscapedAttribute("Marker", record.Marker.get(), kVKEscapeSet11);
     writeAttribute(
         "PageStart",
-        makeObjectRef(record.PageStart != 0 ? record.PageStart : pageIDForNumber(1), "u"));
+        makeObjectRef(record.PageStart != 0 ? record.PageStart : context.spreads->pageIDForNumber(1), "u"));
     writeAttribute("SectionPrefix", prefix);
     if (targetVersion >= kVersion13Point1) writeAlternateLayout();
     closeTag(false);
@@ -192,7 +195,7 @@ int32_t IDMLWriter::writeSections() {
   return 0;
 }
 
-int32_t IDMLWriter::writeDocumentUsers() {
+int32_t IDMLDesignmapWriter::writeDocumentUsers() {
   const VKArray *users = documentData ? documentData->documentUsers : nullptr;
   int64_t count = users ? users->count() : 1;
   bool unknownUserWritten = false;

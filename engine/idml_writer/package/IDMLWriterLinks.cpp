@@ -3,6 +3,8 @@
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/model/VKDocument.h"
@@ -46,7 +48,7 @@ bool nonEmpty(const VKString *text) { return text != nullptr && text->length() >
 
 }  // namespace
 
-const std::string &IDMLWriter::linkTimeText(uint64_t fileTime) {
+const std::string &IDMLGraphicWriter::linkTimeText(uint64_t fileTime) {
   // One text for each second the link times name.
   const int64_t seconds = VKFileTimeSeconds(fileTime);
   if (linkTimeKept && seconds == linkTimeSeconds) return linkTime;
@@ -57,7 +59,7 @@ const std::string &IDMLWriter::linkTimeText(uint64_t fileTime) {
   return linkTime;
 }
 
-int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
+int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
                               VKString *replacementPath) {
   if (link == nullptr) return 0;
   VKLinkFileInfoRec &record = link->record;
@@ -132,17 +134,17 @@ int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VK
   return 0;
 }
 
-int32_t IDMLWriter::qrCodeSwatchReference(int32_t colorID, std::string *output) {
+int32_t IDMLGraphicWriter::qrCodeSwatchReference(int32_t colorID, std::string *output) {
   if (output == nullptr) return 0;
-  if (const VKColorData *color = findColor(colorID)) {
+  if (const VKColorData *color = context.swatches->findColor(colorID)) {
     if (color->record.colorID != 0) colorID = color->record.colorID;
   }
   if (colorID <= 0 && documentData != nullptr) colorID = documentData->blackSwatchID;
-  *output = colorName(colorID, kVKEscapeSet17);
+  *output = context.swatches->colorName(colorID, kVKEscapeSet17);
   return 0;
 }
 
-int32_t IDMLWriter::writeQRCode(const VKPicBoxRec *graphic) {
+int32_t IDMLGraphicWriter::writeQRCode(const VKPicBoxRec *graphic) {
   if (graphic == nullptr || !graphic->qrCode) return 0;
   const VKQRCodeRec &code = graphic->qrCode->record;
   const char *element = nullptr;

@@ -138,7 +138,7 @@ int32_t IDMLWriter::writeMetadataContent(const VKData *packet) {
 int32_t IDMLWriter::writeMetadataPacketPreference(const VKData *storedPacket) {
   if (storedPacket == nullptr) return 0;
   if (documentData && documentData->documentType == kVKDocumentTypeInDesign) return 0;
-  if (appPreferences && appPreferences->omitMetadataPacket != 0) return 0;
+  if (context.appPreferences && context.appPreferences->omitMetadataPacket != 0) return 0;
   int64_t bodyLength = storedPacket->length() - kStoredPacketHeaderLength;
   if (bodyLength <= 0) return 0;
   const uint8_t *body = storedPacket->bytes() + kStoredPacketHeaderLength;

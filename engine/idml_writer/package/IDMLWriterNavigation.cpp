@@ -14,6 +14,8 @@
 #include "engine/foundation/io/VKForeignPaths.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
@@ -100,7 +102,7 @@ const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record) {
 }
 
 
-int32_t IDMLWriter::writeHyperlinkDestinations(int32_t urlPass) {
+int32_t IDMLNavigationWriter::writeHyperlinkDestinations(int32_t urlPass) {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
   if (destinations == nullptr) return 0;
   depth = 1;
@@ -161,7 +163,7 @@ int32_t IDMLWriter::writeHyperlinkDestinations(int32_t urlPass) {
   return output.status();
 }
 
-int32_t IDMLWriter::writeExternalPageDestinations() {
+int32_t IDMLNavigationWriter::writeExternalPageDestinations() {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
   if (destinations == nullptr) return 0;
   for (int64_t index = 0; index < destinations->count(); ++index) {
@@ -201,7 +203,7 @@ int32_t IDMLWriter::writeExternalPageDestinations() {
   return output.status();
 }
 
-int32_t IDMLWriter::writeHyperlinkPageItemSources() {
+int32_t IDMLNavigationWriter::writeHyperlinkPageItemSources() {
   const VKArray *sources = documentData ? documentData->hyperlinkSources : nullptr;
   if (sources == nullptr) return 0;
   for (int64_t index = sources->count() - 1; index >= 0; --index) {
@@ -220,7 +222,7 @@ int32_t IDMLWriter::writeHyperlinkPageItemSources() {
   return output.status();
 }
 
-bool IDMLWriter::findHyperlinkByKey(int32_t key, VKHyperlinkAppearanceRec *found) {
+bool IDMLNavigationWriter::findHyperlinkByKey(int32_t key, VKHyperlinkAppearanceRec *found) {
   const VKArray *hyperlinks = documentData ? documentData->hyperlinks : nullptr;
   if (hyperlinks == nullptr || found == nullptr) return false;
   for (int64_t index = 0; index < hyperlinks->count(); ++index) {
@@ -234,7 +236,7 @@ bool IDMLWriter::findHyperlinkByKey(int32_t key, VKHyperlinkAppearanceRec *found
   return false;
 }
 
-const VKHyperlinkDestination *IDMLWriter::findDestinationByKey(int32_t key, int32_t byUniqueKey) {
+const VKHyperlinkDestination *IDMLNavigationWriter::findDestinationByKey(int32_t key, int32_t byUniqueKey) {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
   if (key == 0 || destinations == nullptr) return nullptr;
   for (int64_t index = 0; index < destinations->count(); ++index) {
@@ -246,7 +248,7 @@ const VKHyperlinkDestination *IDMLWriter::findDestinationByKey(int32_t key, int3
   return nullptr;
 }
 
-int32_t IDMLWriter::writeHyperlinks() {
+int32_t IDMLNavigationWriter::writeHyperlinks() {
   const VKArray *sources = documentData ? documentData->hyperlinkSources : nullptr;
   if (sources == nullptr) return 0;
   const VKArray *hyperlinks = documentData->hyperlinks;
@@ -283,7 +285,7 @@ int32_t IDMLWriter::writeHyperlinks() {
   return output.status();
 }
 
-int32_t IDMLWriter::writeHyperlink(const VKHyperlinkSource *source, const VKHyperlinkAppearanceRec *look) {
+int32_t IDMLNavigationWriter::writeHyperlink(const VKHyperlinkSource *source, const VKHyperlinkAppearanceRec *look) {
   if (source == nullptr || look == nullptr || !hasText(look->nameCopy.get())) return 0;
   const VKHyperlinkSourceRec &record = source->record;
   indent(1);
@@ -351,7 +353,7 @@ int32_t IDMLWriter::writeHyperlink(const VKHyperlinkSource *source, const VKHype
   return output.status();
 }
 
-int32_t IDMLWriter::writeBookmark(const VKBookmark *bookmark) {
+int32_t IDMLNavigationWriter::writeBookmark(const VKBookmark *bookmark) {
   if (bookmark == nullptr) return 0;
   const VKBookmarkRec &record = bookmark->record;
   const int32_t level = depth;
@@ -403,7 +405,7 @@ struct PlaceDestinationNames {
   const char *highlight;  // the highlight rectangle
 };
 
-void writePlaceDestination(IDMLWriter &writer, const PlaceDestinationNames &names, int32_t self,
+void writePlaceDestination(IDMLNavigationWriter &writer, const PlaceDestinationNames &names, int32_t self,
                            int32_t target, const double point[2], const double highlight[4]) {
   writer.indent(1);
   writer.beginElement(names.element);
@@ -428,7 +430,7 @@ void writePlaceDestination(IDMLWriter &writer, const PlaceDestinationNames &name
 
 }  // namespace
 
-int32_t IDMLWriter::writePDFCommentPageDestinations() {
+int32_t IDMLNavigationWriter::writePDFCommentPageDestinations() {
   const VKBinaryDict *destinations = documentData ? documentData->pdfCommentPageDestinations : nullptr;
   if (destinations == nullptr) return 0;
   static constexpr PlaceDestinationNames kNames{"PDFCommentPageDestination", "CommentPageDestinationPage",
@@ -444,7 +446,7 @@ int32_t IDMLWriter::writePDFCommentPageDestinations() {
   return output.status();
 }
 
-int32_t IDMLWriter::writePDFCommentPageItemDestinations() {
+int32_t IDMLNavigationWriter::writePDFCommentPageItemDestinations() {
   const VKBinaryDict *destinations = documentData ? documentData->pdfCommentPageItemDestinations : nullptr;
   if (destinations == nullptr) return 0;
   static constexpr PlaceDestinationNames kNames{
@@ -460,7 +462,7 @@ int32_t IDMLWriter::writePDFCommentPageItemDestinations() {
   return output.status();
 }
 
-int32_t IDMLWriter::writePDFCommentTextDestinations() {
+int32_t IDMLNavigationWriter::writePDFCommentTextDestinations() {
   const VKBinaryDict *destinations = documentData ? documentData->pdfCommentTextDestinations : nullptr;
   if (destinations == nullptr) return 0;
   for (int64_t index = 0; index < destinations->count(); ++index) {
@@ -478,7 +480,7 @@ int32_t IDMLWriter::writePDFCommentTextDestinations() {
   return output.status();
 }
 
-int32_t IDMLWriter::writePDFComments() {
+int32_t IDMLNavigationWriter::writePDFComments() {
   const VKBinaryDict *comments = documentData ? documentData->pdfComments : nullptr;
   if (comments == nullptr) return 0;
   constexpr int32_t kStrikethroughType = 4;
@@ -519,7 +521,7 @@ int32_t IDMLWriter::writePDFComments() {
       indent(2);
       beginProperties();
       depth = 3;
-      writePathGeometry("CommentPathGeometry", path, nullptr);
+      context.spreads->writePathGeometry("CommentPathGeometry", path, nullptr);
       indent(2);
       endProperties();
     }

@@ -10,6 +10,8 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -78,7 +80,7 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
   // The same URL made twice is written once.
   addDestination(data, kVKDestinationURL, "a\tb", 16)->record.DestinationURL = text("http://example.com/?a=1&b=2");
 
-  subject.writer->writeHyperlinkDestinations(0);
+  subject.writer->context.navigation->writeHyperlinkDestinations(0);
   const std::string pages = subject.output();
   EXPECT_EQ(countOf(pages, "<HyperlinkPageDestination "), 2u);
   EXPECT_EQ(countOf(pages, "Text"), 0u);
@@ -94,7 +96,7 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
   EXPECT_EQ(countOf(pages, "<ViewBounds "), 2u);
 
   subject.stream->captured.clear();
-  subject.writer->writeHyperlinkDestinations(1);
+  subject.writer->context.navigation->writeHyperlinkDestinations(1);
   const std::string urls = subject.output();
   EXPECT_EQ(countOf(urls, "<HyperlinkURLDestination "), 1u);
   EXPECT_EQ(attributeAfter(urls, "<HyperlinkURLDestination", "Self"), "HyperlinkURLDestination/a%09b");
@@ -103,7 +105,7 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
             "http://example.com/?a=1&amp;b=2");
 
   subject.stream->captured.clear();
-  subject.writer->writeExternalPageDestinations();
+  subject.writer->context.navigation->writeExternalPageDestinations();
   const std::string external = subject.output();
   EXPECT_EQ(attributeAfter(external, "<HyperlinkExternalPageDestination", "DestinationPageIndex"), "1");
   EXPECT_EQ(attributeAfter(external, "<HyperlinkExternalPageDestination", "DocumentPath"), "");
@@ -133,7 +135,7 @@ TEST(NavigationWriterTest, HyperlinksPairSourcesWithTheirAppearance) {
   unnamed->record.Source = 0x13;
   appendTo<VKHyperlinkAppearance>(&data->hyperlinks)->record.Self = 0x42;
 
-  subject.writer->writeHyperlinks();
+  subject.writer->context.navigation->writeHyperlinks();
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
   EXPECT_EQ(countOf(written, "<Hyperlink "), 2u);
@@ -170,7 +172,7 @@ TEST(NavigationWriterTest, AFileDestinationListsItsNameVolumeAndFolder) {
     look->record.Self = 0x40;
     look->record.nameCopy = text("File");
     look->record.readerObject = VKRef<VKObject>::adopt(new VKString(test.path));
-    subject.writer->writeHyperlinks();
+    subject.writer->context.navigation->writeHyperlinks();
     const std::string written = subject.output();
     EXPECT_NE(written.find("<Destination type=\"list\">\n"), std::string::npos);
     EXPECT_NE(written.find(std::string("<ListItem type=\"string\">") + test.fileName + "</ListItem>"),
@@ -199,7 +201,7 @@ TEST(NavigationWriterTest, BookmarksNestUnderTheirParents) {
   VKAddBookmarkChild(chapter, 0x101);
   VKAddBookmarkChild(chapter, 0x999);  // not in the dictionary
   VKAddBookmarkChild(chapter, 0x100);  // itself
-  subject.writer->writeBookmarks();
+  subject.writer->context.designmap->writeBookmarks();
   const std::string written = subject.output();
   EXPECT_EQ(written,
             "\t<Bookmark Self=\"u100\" Name=\"Chapter &amp; 1\" "
@@ -236,9 +238,9 @@ TEST(NavigationWriterTest, CommentsCarryTheirDestinationsAndReplies) {
   page->record.pageID = 0x1a;
   page->record.highlightRect[2] = 12.5;
 
-  subject.writer->writePDFCommentPageDestinations();
-  subject.writer->writePDFCommentTextDestinations();
-  subject.writer->writePDFComments();
+  subject.writer->context.navigation->writePDFCommentPageDestinations();
+  subject.writer->context.navigation->writePDFCommentTextDestinations();
+  subject.writer->context.navigation->writePDFComments();
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
   EXPECT_EQ(attributeAfter(written, "<PDFCommentPageDestination", "CommentPageDestinationPage"), "u1a");
@@ -304,11 +306,11 @@ TEST(DesignmapListsTest, ExceptionsBulletsAssignmentsArticlesAndProfiles) {
   rules->setObjectForKey(empty.get(), 0xa2, 0, 0);
   profile->record.rules = VKRef<VKObject>::retain(rules.get());
 
-  subject.writer->writeHyphenationExceptions();
-  subject.writer->writeAssignments();
-  subject.writer->writeArticles();
-  subject.writer->writeDataMergeImagePlaceholders();
-  subject.writer->writePreflightProfiles();
+  subject.writer->context.designmap->writeHyphenationExceptions();
+  subject.writer->context.designmap->writeAssignments();
+  subject.writer->context.designmap->writeArticles();
+  subject.writer->context.designmap->writeDataMergeImagePlaceholders();
+  subject.writer->context.designmap->writePreflightProfiles();
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
   EXPECT_EQ(attributeAfter(written, "dHyphenationExceptiona\"", "Name"), "$ID/German");
@@ -331,8 +333,8 @@ TEST(DesignmapListsTest, ExceptionsBulletsAssignmentsArticlesAndProfiles) {
 
 TEST(DesignmapListsTest, DefaultsWhenTheModelHasNoBulletsOrAssignments) {
   WriterWithStream subject;
-  subject.writer->writeABullets();
-  subject.writer->writeAssignments();
+  subject.writer->context.designmap->writeABullets();
+  subject.writer->context.designmap->writeAssignments();
   const std::string written = subject.output();
   EXPECT_EQ(countOf(written, "<ABullet "), 5u);
   EXPECT_EQ(attributeAfter(written, "dABullet4", "CharacterType"), "GlyphWithFont");
@@ -354,7 +356,7 @@ TEST(DesignmapListsTest, DefaultsWhenTheModelHasNoBulletsOrAssignments) {
   }
   own.record()->bulletsNumbering = numbering.get();
   numbering->retain();
-  own.writer->writeABullets();
+  own.writer->context.designmap->writeABullets();
   const std::string bullets = own.output();
   EXPECT_TRUE(isWellFormed("<r>" + bullets + "</r>")) << bullets;
   EXPECT_NE(bullets.find("<BulletsFont type=\"string\">A&amp;B &lt;Sans&gt;</BulletsFont>"), std::string::npos);
@@ -367,7 +369,7 @@ TEST(NavigationWriterTest, AFailedWriteFailsTheElementWriter) {
   VKDocumentDataRec *data = subject.record();
   for (int32_t index = 0; index < 2000; ++index)
     addDestination(data, kVKDestinationURL, std::to_string(index).c_str(), index + 1);
-  EXPECT_NE(subject.writer->writeHyperlinkDestinations(1), 0);
+  EXPECT_NE(subject.writer->context.navigation->writeHyperlinkDestinations(1), 0);
 }
 
 }  // namespace

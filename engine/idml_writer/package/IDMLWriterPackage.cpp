@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine/export/VKExtractDocumentImages.h"
@@ -11,6 +12,9 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/text/VKStorySupport.h"
@@ -49,13 +53,13 @@ std::string applicationVersion(const VKDocumentDataRec *record) {
 int32_t IDMLWriter::write(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix) {
   if (destination == nullptr) return kIDMLStatusCannotCreate;
   if (destination->hasExtension("idml")) {
-    outputFolder = VKRef<VKFilePath>::adopt(destination->parentPath(true));
+    context.outputFolder = VKRef<VKFilePath>::adopt(destination->parentPath(true));
   } else {
-    outputFolder = VKRef<VKFilePath>::retain(destination);
+    context.outputFolder = VKRef<VKFilePath>::retain(destination);
   }
-  if (!outputFolder) return kIDMLStatusCannotCreate;
-  if (!outputFolder->exists()) outputFolder->createDirectory();
-  if (!outputFolder->exists()) return kIDMLStatusCannotCreate;
+  if (!context.outputFolder) return kIDMLStatusCannotCreate;
+  if (!context.outputFolder->exists()) context.outputFolder->createDirectory();
+  if (!context.outputFolder->exists()) return kIDMLStatusCannotCreate;
   if (makePackageFileName(sourcePath, suffix) != 0 || !packagePath) {
     return kIDMLStatusCannotCreate;
   }
@@ -76,9 +80,9 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
   }
   name->appendCString(".idml");
   packagePath = VKRef<VKFilePath>();
-  if (outputFolder && name->cString() != nullptr) {
+  if (context.outputFolder && name->cString() != nullptr) {
     packagePath =
-        VKRef<VKFilePath>::adopt(outputFolder->pathByAppendingComponent(name->cString(), false));
+        VKRef<VKFilePath>::adopt(context.outputFolder->pathByAppendingComponent(name->cString(), false));
   }
   return 0;
 }
@@ -86,8 +90,8 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
 int32_t IDMLWriter::writePackage() {
   VKResetExtractedImageCounter();
   stampDocumentVersion(documentData);
-  writtenSelves.clear();
-  duplicateSelf.clear();
+  context.writtenSelves.clear();
+  context.duplicateSelf.clear();
   if (!packagePath || packagePath->UTF8String() == nullptr) return kIDMLStatusCannotCreate;
 
   const std::string finalName = packagePath->UTF8String();
@@ -104,32 +108,32 @@ int32_t IDMLWriter::writePackage() {
   archive->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
   // The package's image files are made ahead while the parts before the
   // spreads are written; the session ends with the package.
-  imageFiles = std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
-  planImageFiles();
+  context.imageFiles = std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
+  context.spreads->planImageFiles();
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {
     if (document != nullptr) document->reportProgressText("Writing IDML...");
-    static constexpr int32_t (IDMLWriter::*kParts[])() = {
-        &IDMLWriter::writeMimetype,
-        &IDMLWriter::writeMetaInf,
-        &IDMLWriter::writeResources,
-        &IDMLWriter::writeTags,
-        &IDMLWriter::writeBackingStoryAndMapping,
-        &IDMLWriter::writeMasterSpreads,
-        &IDMLWriter::writeSpreads,
-        &IDMLWriter::writeStories,
-        &IDMLWriter::writeDesignmap,
+    const std::function<int32_t()> parts[] = {
+        [this] { return writeMimetype(); },
+        [this] { return writeMetaInf(); },
+        [this] { return writeResources(); },
+        [this] { return writeTags(); },
+        [this] { return context.stories->writeBackingStoryAndMapping(); },
+        [this] { return context.spreads->writeMasterSpreads(); },
+        [this] { return context.spreads->writeSpreads(); },
+        [this] { return context.stories->writeStories(); },
+        [this] { return context.designmap->writeDesignmap(); },
     };
-    for (auto part : kParts) {
-      status = (this->*part)();
+    for (const auto &part : parts) {
+      status = part();
       if (status != 0) break;
     }
     if (status == 0) writeCreatorStamp();
   }
 #ifndef NDEBUG
-  if (status == 0 && !duplicateSelf.empty()) {
-    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n", duplicateSelf.c_str(),
+  if (status == 0 && !context.duplicateSelf.empty()) {
+    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n", context.duplicateSelf.c_str(),
                  finalName.c_str());
     status = kIDMLStatusDuplicateSelf;
   }
@@ -138,7 +142,7 @@ int32_t IDMLWriter::writePackage() {
     status = kIDMLStatusCancelled;
   }
 
-  imageFiles.reset();
+  context.imageFiles.reset();
   if (status == 0 && archive->close() != 0) {
     // An entry written late fails the package with its own write status, as
     // its part would have when written as it was made.
@@ -180,7 +184,7 @@ void IDMLWriter::stampDocumentVersion(VKDocumentDataRec *record) {
 }
 
 int32_t IDMLWriter::writeCreatorStamp() {
-  return writePackageEntry(nullptr, "idmlcreator", true, &IDMLWriter::writeCreatorStampContent);
+  return writePackageEntry(nullptr, "idmlcreator", true, [this] { return writeCreatorStampContent(); });
 }
 
 int32_t IDMLWriter::writeCreatorStampContent() {

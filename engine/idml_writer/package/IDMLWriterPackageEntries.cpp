@@ -1,8 +1,14 @@
+#include <functional>
+
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/foundation/zip/VKZipOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 
 namespace {
 
@@ -11,13 +17,13 @@ constexpr const char *kMediaType = "application/vnd.adobe.indesign-idml-package"
 }  // namespace
 
 int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, bool deflated,
-                                      int32_t (IDMLWriter::*content)()) {
+                                      const std::function<int32_t()> &content) {
   int32_t status = kIDMLStatusNoOutput;
-  if (!outputFolder) return status;
+  if (!context.outputFolder) return status;
 
-  VKRef<VKFilePath> folderPath = VKRef<VKFilePath>::retain(outputFolder.get());
+  VKRef<VKFilePath> folderPath = VKRef<VKFilePath>::retain(context.outputFolder.get());
   if (folder != nullptr) {
-    folderPath = VKRef<VKFilePath>::adopt(outputFolder->pathByAppendingComponent(folder, true));
+    folderPath = VKRef<VKFilePath>::adopt(context.outputFolder->pathByAppendingComponent(folder, true));
     if (!folderPath) return status;
     if (!archive && folderPath->createDirectory() != 0) return status;
   }
@@ -35,7 +41,7 @@ int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, 
     if (!output.isOpen()) return status;
   }
 
-  status = (this->*content)();
+  status = content();
   if (status == 0) status = flush();
   // A plain file is complete only once it is closed; a ZIP entry is finished
   // when its stream goes, and the archive keeps any failure for its close.
@@ -48,7 +54,7 @@ int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, 
 }
 
 int32_t IDMLWriter::writeMimetype() {
-  return writePackageEntry(nullptr, "mimetype", false, &IDMLWriter::writeMimetypeContent);
+  return writePackageEntry(nullptr, "mimetype", false, [this] { return writeMimetypeContent(); });
 }
 
 int32_t IDMLWriter::writeMimetypeContent() {
@@ -58,9 +64,9 @@ int32_t IDMLWriter::writeMimetypeContent() {
 
 int32_t IDMLWriter::writeMetaInf() {
   int32_t status =
-      writePackageEntry("META-INF", "container.xml", true, &IDMLWriter::writeContainerXML);
+      writePackageEntry("META-INF", "container.xml", true, [this] { return writeContainerXML(); });
   if (status != 0) return status;
-  return writePackageEntry("META-INF", "metadata.xml", true, &IDMLWriter::writeMetadataXML);
+  return writePackageEntry("META-INF", "metadata.xml", true, [this] { return writeMetadataXML(); });
 }
 
 int32_t IDMLWriter::writeContainerXML() {
@@ -76,14 +82,14 @@ int32_t IDMLWriter::writeContainerXML() {
 }
 
 int32_t IDMLWriter::writeResources() {
-  static constexpr struct {
+  const struct {
     const char *fileName;
-    int32_t (IDMLWriter::*content)();
+    std::function<int32_t()> content;
   } kResources[] = {
-      {"Fonts.xml", &IDMLWriter::writeFontsXML},
-      {"Graphic.xml", &IDMLWriter::writeGraphicXML},
-      {"Preferences.xml", &IDMLWriter::writePreferences},
-      {"Styles.xml", &IDMLWriter::writeStylesXML},
+      {"Fonts.xml", [this] { return context.fonts->writeFontsXML(); }},
+      {"Graphic.xml", [this] { return context.swatches->writeGraphicXML(); }},
+      {"Preferences.xml", [this] { return context.preferences->writePreferences(); }},
+      {"Styles.xml", [this] { return context.styles->writeStylesXML(); }},
   };
   int32_t status = 0;
   for (const auto &resource : kResources) {
@@ -94,5 +100,5 @@ int32_t IDMLWriter::writeResources() {
 }
 
 int32_t IDMLWriter::writeTags() {
-  return writePackageEntry("XML", "Tags.xml", true, &IDMLWriter::writeTagsXML);
+  return writePackageEntry("XML", "Tags.xml", true, [this] { return writeTagsXML(); });
 }

@@ -11,6 +11,7 @@
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -60,7 +61,7 @@ class PackageEntriesTest : public ::testing::Test {
     packagePath = folder.path().string() + "/Test.idml";
     VKRef<VKFilePath> path =
         VKRef<VKFilePath>::adopt(new VKFilePath(packagePath.c_str(), false, false));
-    writer->outputFolder =
+    writer->context.outputFolder =
         VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string().c_str(), true, false));
     writer->archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
     writer->packageStream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
@@ -113,7 +114,7 @@ TEST_F(PackageEntriesTest, MimetypeIsTheFirstStoredEntry) {
 }
 
 TEST_F(PackageEntriesTest, WithoutOutputFolderNothingIsWritten) {
-  writer->outputFolder = VKRef<VKFilePath>();
+  writer->context.outputFolder = VKRef<VKFilePath>();
   EXPECT_EQ(writer->writeMimetype(), kIDMLStatusNoOutput);
   EXPECT_EQ(writer->writeMetaInf(), kIDMLStatusNoOutput);
 }
@@ -122,7 +123,7 @@ TEST(IDMLWriterPackageEntries, LooseFilesWithoutArchive) {
   TemporaryDirectory folder;
   VKRef<vkReader::VKDocument> document = VKRef<vkReader::VKDocument>::adopt(new EmptyDocument());
   VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
-  writer->outputFolder =
+  writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string().c_str(), true, false));
   EXPECT_EQ(writer->writeMimetype(), 0);
   EXPECT_EQ(writer->writeTags(), 0);
@@ -247,7 +248,7 @@ TEST(IDMLWriterMetadata, StoredPacketsThatAreLeftOut) {
 TEST(IDMLWriterPageNumbers, PagesCountOverAllSpreads) {
   WriterWithStream fixture;
   VKDocumentDataRec *record = fixture.record();
-  EXPECT_EQ(fixture.writer->pageIDForNumber(1), 0);
+  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(1), 0);
   record->spreads = new VKBinaryDict();
   int32_t nextID = 500;
   // Spread one holds two pages, spread two an empty position and a page.
@@ -269,11 +270,11 @@ TEST(IDMLWriterPageNumbers, PagesCountOverAllSpreads) {
     record->spreads->setObjectForKey(spread, 100 + spreadIndex, 0, 0);
     spread->release();
   }
-  EXPECT_EQ(fixture.writer->pageIDForNumber(1), 500);
-  EXPECT_EQ(fixture.writer->pageIDForNumber(2), 501);
-  EXPECT_EQ(fixture.writer->pageIDForNumber(3), 502);
-  EXPECT_EQ(fixture.writer->pageIDForNumber(4), 502);
-  EXPECT_EQ(fixture.writer->pageIDForNumber(5), 0);
+  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(1), 500);
+  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(2), 501);
+  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(3), 502);
+  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(4), 502);
+  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(5), 0);
 }
 
 TEST(IDMLWriterMetadata, BeginMarkerText) {

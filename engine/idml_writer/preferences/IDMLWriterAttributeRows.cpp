@@ -5,7 +5,8 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 
@@ -31,7 +32,7 @@ std::vector<const VKIDMLAttribute *> IDMLWriterTableRows::inOrder(
 
 // A path list attribute: the items escaped for a URL list, separated by
 // spaces; without a list the fallback.
-static void writePathList(IDMLWriter *writer, const char *name, const VKArray *paths,
+static void writePathList(IDMLPartWriter *writer, const char *name, const VKArray *paths,
                           uint32_t escape, const char *fallback) {
   if (paths == nullptr) {
     writer->writeAttribute(name, fallback != nullptr ? fallback : "");
@@ -66,7 +67,7 @@ static std::string textValue(const VKIDMLAttribute &row, VKString *text) {
 }
 
 // Writes the record's value of one row.
-void IDMLWriteAttributeRow(IDMLWriter *writer, const VKIDMLAttribute &row, const void *record) {
+void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, const void *record) {
   switch (row.kind) {
     case VKIDMLAttributeKind::kNumber: {
       const double value = row.field.get(record);
@@ -101,7 +102,7 @@ void IDMLWriteAttributeRow(IDMLWriter *writer, const VKIDMLAttribute &row, const
       break;
     case VKIDMLAttributeKind::kColor:
       writer->writeAttribute(
-          row.name, writer->colorReferenceName(static_cast<int32_t>(row.field.get(record))));
+          row.name, writer->context.swatches->colorReferenceName(static_cast<int32_t>(row.field.get(record))));
       break;
     case VKIDMLAttributeKind::kPoint: {
       const double *point = row.field.values(record);
@@ -111,7 +112,7 @@ void IDMLWriteAttributeRow(IDMLWriter *writer, const VKIDMLAttribute &row, const
   }
 }
 
-void IDMLWriteAttributeRows(IDMLWriter *writer, const std::vector<const VKIDMLAttribute *> &rows,
+void IDMLWriteAttributeRows(IDMLPartWriter *writer, const std::vector<const VKIDMLAttribute *> &rows,
                             const void *record) {
   for (const VKIDMLAttribute *row : rows) IDMLWriteAttributeRow(writer, *row, record);
 }

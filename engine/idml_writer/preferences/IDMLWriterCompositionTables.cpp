@@ -3,6 +3,8 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
@@ -28,7 +30,7 @@ bool isBuiltInName(const VKString *name) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeKinsokuTables() {
+int32_t IDMLPreferenceWriter::writeKinsokuTables() {
   const VKBinaryDict *tables = documentData ? documentData->kinsokuTables : nullptr;
   if (tables == nullptr) return 0;
   for (int64_t index = 0; index < tables->count(); ++index) {
@@ -63,7 +65,7 @@ int32_t IDMLWriter::writeKinsokuTables() {
   return 0;
 }
 
-int32_t IDMLWriter::kinsokuSetCode(int32_t code) {
+int32_t IDMLPreferenceWriter::kinsokuSetCode(int32_t code) {
   if (code == 0) return 0;
   if (documentData == nullptr || documentData->kinsokuTables == nullptr) {
     return kDefaultKinsokuSet;
@@ -73,7 +75,7 @@ int32_t IDMLWriter::kinsokuSetCode(int32_t code) {
   return 0;
 }
 
-int32_t IDMLWriter::writeMojikumiTables() {
+int32_t IDMLPreferenceWriter::writeMojikumiTables() {
   const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
   if (tables == nullptr) return 0;
   for (int64_t index = 0; index < tables->count(); ++index) {
@@ -91,7 +93,7 @@ int32_t IDMLWriter::writeMojikumiTables() {
   return 0;
 }
 
-int32_t IDMLWriter::mojikumiSetCode(int32_t code) {
+int32_t IDMLPreferenceWriter::mojikumiSetCode(int32_t code) {
   const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
   if (tables == nullptr || code < 0) return 0;
   const auto *table = static_cast<const VKMojikumi *>(tables->objectForKey(code));
@@ -100,7 +102,7 @@ int32_t IDMLWriter::mojikumiSetCode(int32_t code) {
   return hasText(table->record.BasedOnMojikumiSet.get()) ? -1 : 0;
 }
 
-int32_t IDMLWriter::writeNumberingLists() {
+int32_t IDMLPreferenceWriter::writeNumberingLists() {
   const VKBinaryDict *lists = documentData ? documentData->numberingLists : nullptr;
   if (lists == nullptr) {
     indent(1);
@@ -132,7 +134,7 @@ int32_t IDMLWriter::writeNumberingLists() {
   return 0;
 }
 
-std::string IDMLWriter::numberingListName(int32_t listID) {
+std::string IDMLPreferenceWriter::numberingListName(int32_t listID) {
   const VKBinaryDict *lists = documentData ? documentData->numberingLists : nullptr;
   if (listID == 0 || lists == nullptr) return kDefaultNumberingList;
   for (int64_t index = 0; index < lists->count(); ++index) {
@@ -144,7 +146,7 @@ std::string IDMLWriter::numberingListName(int32_t listID) {
   return kDefaultNumberingList;
 }
 
-int32_t IDMLWriter::writeNamedGrids() {
+int32_t IDMLPreferenceWriter::writeNamedGrids() {
   // The model keeps no named grids of its own: the page grid stands for the
   // document's layout grid.
   indent(1);
@@ -159,7 +161,7 @@ int32_t IDMLWriter::writeNamedGrids() {
   return 0;
 }
 
-int32_t IDMLWriter::writeGridDataInformation(const VKGridDataInformationRec *grid) {
+int32_t IDMLPreferenceWriter::writeGridDataInformation(const VKGridDataInformationRec *grid) {
   const int32_t level = depth;
   indent(level);
   beginElement("GridDataInformation");
@@ -178,7 +180,7 @@ int32_t IDMLWriter::writeGridDataInformation(const VKGridDataInformationRec *gri
   beginProperties();
   indent(level + 2);
   std::string font = VKEscapeIDMLName(grid->AppliedFont.get(), kVKEscapeSet1);
-  if (font.empty()) font = defaultFontFamilyName();
+  if (font.empty()) font = context.fonts->defaultFontFamilyName();
   writeStringProperty("AppliedFont", font.c_str(), false);
   indent(level + 1);
   endProperties();

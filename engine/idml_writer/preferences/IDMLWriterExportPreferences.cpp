@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKExportPreferenceAttributeTables.h"
@@ -18,7 +19,7 @@ constexpr int32_t kVersion13 = 3328;
 
 }  // namespace
 
-int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() {
+int32_t IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference() {
   if (targetVersion < kVersion10) return 0;
   const IDMLWriterTableRows rows(kVKEPubFixedLayoutExportPreferenceAttributes, targetVersion);
   indent(1);
@@ -28,7 +29,7 @@ int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeEPubExportPreference() {
+int32_t IDMLPreferenceWriter::writeEPubExportPreference() {
   const IDMLWriterTableRows rows(kVKEPubExportPreferenceAttributes, targetVersion);
   std::vector<const VKIDMLAttribute *> ordered;
   // InDesign's own 10.0 packages already use the later order.
@@ -76,7 +77,7 @@ int32_t IDMLWriter::writeEPubExportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeHTMLExportPreference() {
+int32_t IDMLPreferenceWriter::writeHTMLExportPreference() {
   const IDMLWriterTableRows rows(kVKHTMLExportPreferenceAttributes, targetVersion);
   const std::initializer_list<const char *> later = {
       "ExportSelection", "ExportOrder", "BulletExportOption", "NumberedListExportOption", "ViewDocumentAfterExport",

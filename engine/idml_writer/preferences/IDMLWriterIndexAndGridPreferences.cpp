@@ -7,6 +7,11 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
@@ -69,7 +74,7 @@ bool bit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
 }  // namespace
 
-int32_t IDMLWriter::writeIndexOptions() {
+int32_t IDMLPreferenceWriter::writeIndexOptions() {
   const VKIndexOptions &options = documentData->indexOptions;
   // No name, or the no-style name without its built-in mark, is the
   // built-in no-style.
@@ -126,7 +131,7 @@ int32_t IDMLWriter::writeIndexOptions() {
   return 0;
 }
 
-int32_t IDMLWriter::writeIndexHeaderSetting() {
+int32_t IDMLPreferenceWriter::writeIndexHeaderSetting() {
   const auto *setting = dynamic_cast<const VKIndexHeaderSetting *>(documentData->indexHeaderSettings);
   const bool stored = setting != nullptr && setting->record.groups;
   auto group = [&](const std::string &internalName, const std::string &uiString, const std::string &documentString,
@@ -247,7 +252,7 @@ int32_t IDMLWriter::writeIndexHeaderSetting() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTinDocumentDataObject() {
+int32_t IDMLPreferenceWriter::writeTinDocumentDataObject() {
   indent(1);
   beginElement("TinDocumentDataObject");
   closeTag(false);
@@ -263,7 +268,7 @@ int32_t IDMLWriter::writeTinDocumentDataObject() {
 }
 
 // The grid attributes both grid elements share, and their applied font.
-static void writeGridStart(IDMLWriter *writer, const char *name, const VKGridDataInformationRec &grid,
+static void writeGridStart(IDMLPreferenceWriter *writer, const char *name, const VKGridDataInformationRec &grid,
                            bool layout) {
   writer->indent(1);
   writer->beginElement(name);
@@ -277,13 +282,13 @@ static void writeGridStart(IDMLWriter *writer, const char *name, const VKGridDat
   writer->writeNumberAttribute("VerticalScale", grid.VerticalScale * 100.0);
 }
 
-static void writeGridEnd(IDMLWriter *writer, const char *name, const VKGridDataInformationRec &grid) {
+static void writeGridEnd(IDMLPreferenceWriter *writer, const char *name, const VKGridDataInformationRec &grid) {
   writer->closeTag(false);
   writer->indent(2);
   writer->beginProperties();
   writer->indent(3);
   std::string font = VKEscapeIDMLName(grid.AppliedFont.get(), kVKEscapeSet1);
-  if (font.empty()) font = writer->defaultFontFamilyName();
+  if (font.empty()) font = writer->context.fonts->defaultFontFamilyName();
   writer->writeStringProperty("AppliedFont", font.c_str(), false);
   writer->indent(2);
   writer->endProperties();
@@ -291,14 +296,14 @@ static void writeGridEnd(IDMLWriter *writer, const char *name, const VKGridDataI
   writer->endElement(name);
 }
 
-int32_t IDMLWriter::writeLayoutGridDataInformation() {
+int32_t IDMLPreferenceWriter::writeLayoutGridDataInformation() {
   const VKGridDataInformationRec &grid = documentData->layoutGridDataInformation;
   writeGridStart(this, "LayoutGridDataInformation", grid, true);
   writeGridEnd(this, "LayoutGridDataInformation", grid);
   return 0;
 }
 
-int32_t IDMLWriter::writeStoryGridDataInformation() {
+int32_t IDMLPreferenceWriter::writeStoryGridDataInformation() {
   const VKGridDataInformationRec &grid = documentData->storyGridDataInformation;
   writeGridStart(this, "StoryGridDataInformation", grid, false);
   writeEnumAttribute("LineAlignment", kLineAlignmentTable, grid.LineAlignment);
@@ -311,7 +316,7 @@ int32_t IDMLWriter::writeStoryGridDataInformation() {
   return 0;
 }
 
-int32_t IDMLWriter::writeCjkGridPreference() {
+int32_t IDMLPreferenceWriter::writeCjkGridPreference() {
   const VKCjkGridPreference &grid = documentData->cjkGridPreference;
   indent(1);
   beginElement("CjkGridPreference");
@@ -336,7 +341,7 @@ int32_t IDMLWriter::writeCjkGridPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeMojikumiUiPreference() {
+int32_t IDMLPreferenceWriter::writeMojikumiUiPreference() {
   indent(1);
   beginElement("MojikumiUiPreference");
   writeIntAttribute("MojikumiUiSettings", kMojikumiUiSettings);
@@ -344,7 +349,7 @@ int32_t IDMLWriter::writeMojikumiUiPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeDataMergeOption() {
+int32_t IDMLPreferenceWriter::writeDataMergeOption() {
   const VKDataMergeOption &merge = documentData->dataMergeOption;
   int32_t fitting = merge.FittingOption;
   if (targetVersion < kVersion14 && fitting >= kContentAwareFitting) fitting = 0;
@@ -360,7 +365,7 @@ int32_t IDMLWriter::writeDataMergeOption() {
   return 0;
 }
 
-int32_t IDMLWriter::writePageItemDefault() {
+int32_t IDMLPreferenceWriter::writePageItemDefault() {
   constexpr int32_t kVersion12 = 3072;
   constexpr int32_t kCornerOptionTable = 58;
   constexpr int32_t kArrowHeadTable = 12;
@@ -387,7 +392,7 @@ int32_t IDMLWriter::writePageItemDefault() {
                        VKNormalizeCornerOption(static_cast<int32_t>(number(id, 0, fallbackID))));
   };
   auto color = [&](const char *name, int32_t id) {
-    writeAttribute(name, colorReferenceName(static_cast<int32_t>(number(id, -1))));
+    writeAttribute(name, context.swatches->colorReferenceName(static_cast<int32_t>(number(id, -1))));
   };
   // A colour that is set and is not the None swatch carries an overprint.
   auto paints = [&](int32_t id) {
@@ -397,7 +402,7 @@ int32_t IDMLWriter::writePageItemDefault() {
   const auto *objectStyles = dynamic_cast<const VKStylesGroup *>(documentData->objectStyleGroup);
   auto objectStyle = [&](int32_t styleID, const char *fallback) {
     const std::string name =
-        objectStyles != nullptr ? styleReferenceName(objectStyles->record.styles.get(), styleID, kVKEscapeSet17) : "";
+        objectStyles != nullptr ? context.values->styleReferenceName(objectStyles->record.styles.get(), styleID, kVKEscapeSet17) : "";
     return name.empty() ? std::string(fallback) : "ObjectStyle/" + name;
   };
 
@@ -427,7 +432,7 @@ int32_t IDMLWriter::writePageItemDefault() {
   writeEnumAttribute("EndCap", kEndCapTable, static_cast<int32_t>(number(kEndCapID, 0)));
   writeEnumAttribute("EndJoin", kEndJoinTable, static_cast<int32_t>(number(kEndJoinID, 0)));
   writeAttribute("StrokeType",
-                 strokeStyleName(static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
+                 context.values->strokeStyleName(static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
   writeEnumAttribute("LeftLineEnd", kArrowHeadTable,
                      VKNormalizeArrowHead(static_cast<int32_t>(number(kLeftLineEndID, 0))));
   writeEnumAttribute("RightLineEnd", kArrowHeadTable,
@@ -450,14 +455,14 @@ int32_t IDMLWriter::writePageItemDefault() {
   }
   closeTag(false);
   depth = 2;
-  writeTransparencySettings(&documentData->pageItemTransparency, &documentData->defaultTransparency, 0);
+  context.transparency->writeTransparencySettings(&documentData->pageItemTransparency, &documentData->defaultTransparency, 0);
   depth = 1;
   indent(1);
   endElement("PageItemDefault");
   return 0;
 }
 
-int32_t IDMLWriter::writeDataMerge() {
+int32_t IDMLPreferenceWriter::writeDataMerge() {
   const VKDataMergeOption &merge = documentData->dataMergeOption;
   if (merge.DataSourceFile == nullptr || merge.DataSourceFile->length() == 0) return 0;
   indent(1);

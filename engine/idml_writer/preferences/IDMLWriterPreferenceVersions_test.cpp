@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentData.h"
 
@@ -129,9 +130,9 @@ TEST(ExportPreferenceVersions, AttributeSetsAndOrders) {
     WriterWithStream subject(item.version);
     fill(subject.record());
     subject.writer->documentData = subject.record();
-    subject.writer->writeEPubFixedLayoutExportPreference();
-    subject.writer->writeEPubExportPreference();
-    subject.writer->writeHTMLExportPreference();
+    subject.writer->context.preferences->writeEPubFixedLayoutExportPreference();
+    subject.writer->context.preferences->writeEPubExportPreference();
+    subject.writer->context.preferences->writeHTMLExportPreference();
     const std::string &written = subject.output();
     EXPECT_EQ(digest(written), item.expected) << item.version << "\n" << written;
   }
@@ -177,11 +178,11 @@ TEST(LayoutPreferenceVersions, AttributeSetsAndOrders) {
     layout.flags = 0x2A;
     layout.SnapZone = 2.5;
     subject.writer->documentData = record;
-    subject.writer->writeDocumentPreference();
-    subject.writer->writeGridPreference();
-    subject.writer->writeGuidePreference();
-    subject.writer->writeDocumentMarginPreference();
-    subject.writer->writeLayoutAdjustmentPreference();
+    subject.writer->context.preferences->writeDocumentPreference();
+    subject.writer->context.preferences->writeGridPreference();
+    subject.writer->context.preferences->writeGuidePreference();
+    subject.writer->context.preferences->writeDocumentMarginPreference();
+    subject.writer->context.preferences->writeLayoutAdjustmentPreference();
     const std::string &written = subject.output();
     EXPECT_EQ(digest(written), item.expected) << item.version << "\n" << written;
   }

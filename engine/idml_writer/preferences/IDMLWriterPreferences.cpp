@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -31,13 +35,13 @@ constexpr const char *kMetricSnapZone = "0.70866141732283";
 // Layout adjustment flag: the snap zone was set explicitly.
 constexpr uint32_t kSnapZoneSet = 1u << 0;
 
-using ElementWriter = int32_t (IDMLWriter::*)();
+using ElementWriter = int32_t (IDMLPreferenceWriter::*)();
 
 }  // namespace
 
 // Closes the open start tag and writes the element's Properties, its
 // colours, and its end tag.
-static void writeColorProperties(IDMLWriter *writer, const char *element,
+static void writeColorProperties(IDMLPreferenceWriter *writer, const char *element,
                                  std::initializer_list<std::pair<const char *, int32_t>> colors) {
   writer->closeTag(false);
   writer->indent(2);
@@ -55,15 +59,15 @@ static void writeColorProperties(IDMLWriter *writer, const char *element,
 // The document's preferences that the shared frame settings writers take
 // from records of the model.
 static int32_t writeDocumentTextFramePreference(IDMLWriter *writer) {
-  return writer->writeTextFramePreference(&writer->documentData->textFramePreference, -1);
+  return writer->context.spreads->writeTextFramePreference(&writer->documentData->textFramePreference, -1);
 }
 
 static int32_t writeDocumentStoryPreference(IDMLWriter *writer) {
-  return writer->writeStoryPreference(&writer->documentData->storyPreference);
+  return writer->context.spreads->writeStoryPreference(&writer->documentData->storyPreference);
 }
 
 static int32_t writeDocumentAnchoredObjectSetting(IDMLWriter *writer) {
-  return writer->writeAnchoredObjectSetting(&writer->documentData->anchoredObjectSetting, nullptr);
+  return writer->context.spreads->writeAnchoredObjectSetting(&writer->documentData->anchoredObjectSetting, nullptr);
 }
 
 static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
@@ -75,16 +79,24 @@ static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
   grid.BaselineFrameGridRelativeOption = option.BaselineFrameGridRelativeOption;
   grid.BaselineFrameGridIncrement = option.BaselineFrameGridIncrement;
   grid.BaselineFrameGridColor = option.BaselineFrameGridColor;
-  return writer->writeBaselineFrameGridOption(&grid);
+  return writer->context.spreads->writeBaselineFrameGridOption(&grid);
 }
 
 static int32_t writeDocumentTextWrapPreference(IDMLWriter *writer) {
-  return writer->writeTextWrapSettings(&writer->documentData->textWrapPreference,
+  return writer->context.spreads->writeTextWrapSettings(&writer->documentData->textWrapPreference,
                                        &writer->documentData->contourOption);
 }
 
+static int32_t writeDocumentTransparencyPreference(IDMLWriter *writer) {
+  return writer->context.transparency->writeTransparencyPreference();
+}
+
+static int32_t writeDocumentTransparencyContainer(IDMLWriter *writer) {
+  return writer->context.transparency->writeTransparencyDefaultContainerObject();
+}
+
 static int32_t writeDocumentFrameFittingOption(IDMLWriter *writer) {
-  return writer->writeFrameFittingOption(nullptr, nullptr);
+  return writer->context.spreads->writeFrameFittingOption(nullptr, nullptr);
 }
 
 // One element of the part: a writer of its own or one of the shared
@@ -94,7 +106,7 @@ struct PreferenceElement {
   int32_t (*shared)(IDMLWriter *);
 };
 
-int32_t IDMLWriter::writePreferences() {
+int32_t IDMLPreferenceWriter::writePreferences() {
   writeXMLDeclaration();
   beginPackageElement("Preferences");
   depth = 1;
@@ -102,9 +114,8 @@ int32_t IDMLWriter::writePreferences() {
     endPackageElement("Preferences");
     return 0;
   }
-  const PreferenceElement transparency{&IDMLWriter::writeTransparencyPreference, nullptr};
-  const PreferenceElement transparencyContainer{&IDMLWriter::writeTransparencyDefaultContainerObject,
-                                                nullptr};
+  const PreferenceElement transparency{nullptr, writeDocumentTransparencyPreference};
+  const PreferenceElement transparencyContainer{nullptr, writeDocumentTransparencyContainer};
   const PreferenceElement textFrame{nullptr, writeDocumentTextFramePreference};
   const PreferenceElement story{nullptr, writeDocumentStoryPreference};
   const PreferenceElement anchored{nullptr, writeDocumentAnchoredObjectSetting};
@@ -115,91 +126,91 @@ int32_t IDMLWriter::writePreferences() {
 
   // DataMerge stands in order A only.
   const PreferenceElement orderA[] = {
-      own(&IDMLWriter::writeXMLPreference),
-      own(&IDMLWriter::writeXMLImportPreference),
-      own(&IDMLWriter::writeXMLExportPreference),
-      own(&IDMLWriter::writeExportForWebPreference),
+      own(&IDMLPreferenceWriter::writeXMLPreference),
+      own(&IDMLPreferenceWriter::writeXMLImportPreference),
+      own(&IDMLPreferenceWriter::writeXMLExportPreference),
+      own(&IDMLPreferenceWriter::writeExportForWebPreference),
       transparency,
       transparencyContainer,
       textFrame,
-      own(&IDMLWriter::writeTextPreference),
-      own(&IDMLWriter::writeTextDefault),
-      own(&IDMLWriter::writeDictionaryPreference),
+      own(&IDMLPreferenceWriter::writeTextPreference),
+      own(&IDMLPreferenceWriter::writeTextDefault),
+      own(&IDMLPreferenceWriter::writeDictionaryPreference),
       story,
-      own(&IDMLWriter::writeAnchoredObjectDefault),
+      own(&IDMLPreferenceWriter::writeAnchoredObjectDefault),
       anchored,
       baselineGrid,
-      own(&IDMLWriter::writeFootnoteOption),
+      own(&IDMLPreferenceWriter::writeFootnoteOption),
       textWrap,
-      own(&IDMLWriter::writeDocumentPreference),
-      own(&IDMLWriter::writeGridPreference),
-      own(&IDMLWriter::writeGuidePreference),
-      own(&IDMLWriter::writeDocumentMarginPreference),
-      own(&IDMLWriter::writePasteboardPreference),
-      own(&IDMLWriter::writeViewPreference),
-      own(&IDMLWriter::writePrintPreference),
-      own(&IDMLWriter::writePrintBookletOption),
-      own(&IDMLWriter::writePrintBookletPrintPreference),
-      own(&IDMLWriter::writeIndexOptions),
-      own(&IDMLWriter::writeIndexHeaderSetting),
-      own(&IDMLWriter::writePageItemDefault),
+      own(&IDMLPreferenceWriter::writeDocumentPreference),
+      own(&IDMLPreferenceWriter::writeGridPreference),
+      own(&IDMLPreferenceWriter::writeGuidePreference),
+      own(&IDMLPreferenceWriter::writeDocumentMarginPreference),
+      own(&IDMLPreferenceWriter::writePasteboardPreference),
+      own(&IDMLPreferenceWriter::writeViewPreference),
+      own(&IDMLPreferenceWriter::writePrintPreference),
+      own(&IDMLPreferenceWriter::writePrintBookletOption),
+      own(&IDMLPreferenceWriter::writePrintBookletPrintPreference),
+      own(&IDMLPreferenceWriter::writeIndexOptions),
+      own(&IDMLPreferenceWriter::writeIndexHeaderSetting),
+      own(&IDMLPreferenceWriter::writePageItemDefault),
       frameFitting,
-      own(&IDMLWriter::writeButtonPreference),
-      own(&IDMLWriter::writeTinDocumentDataObject),
-      own(&IDMLWriter::writeLayoutGridDataInformation),
-      own(&IDMLWriter::writeStoryGridDataInformation),
-      own(&IDMLWriter::writeCjkGridPreference),
-      own(&IDMLWriter::writeMojikumiUiPreference),
-      own(&IDMLWriter::writeChapterNumberPreference),
-      own(&IDMLWriter::writeDataMerge),
-      own(&IDMLWriter::writeDataMergeOption),
-      own(&IDMLWriter::writeLayoutAdjustmentPreference),
-      own(&IDMLWriter::writeEPubFixedLayoutExportPreference),
-      own(&IDMLWriter::writeEPubExportPreference),
-      own(&IDMLWriter::writeHTMLExportPreference),
+      own(&IDMLPreferenceWriter::writeButtonPreference),
+      own(&IDMLPreferenceWriter::writeTinDocumentDataObject),
+      own(&IDMLPreferenceWriter::writeLayoutGridDataInformation),
+      own(&IDMLPreferenceWriter::writeStoryGridDataInformation),
+      own(&IDMLPreferenceWriter::writeCjkGridPreference),
+      own(&IDMLPreferenceWriter::writeMojikumiUiPreference),
+      own(&IDMLPreferenceWriter::writeChapterNumberPreference),
+      own(&IDMLPreferenceWriter::writeDataMerge),
+      own(&IDMLPreferenceWriter::writeDataMergeOption),
+      own(&IDMLPreferenceWriter::writeLayoutAdjustmentPreference),
+      own(&IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference),
+      own(&IDMLPreferenceWriter::writeEPubExportPreference),
+      own(&IDMLPreferenceWriter::writeHTMLExportPreference),
   };
   const PreferenceElement orderB[] = {
-      own(&IDMLWriter::writeButtonPreference),
-      own(&IDMLWriter::writePrintPreference),
-      own(&IDMLWriter::writePrintBookletOption),
-      own(&IDMLWriter::writePrintBookletPrintPreference),
-      own(&IDMLWriter::writePageItemDefault),
+      own(&IDMLPreferenceWriter::writeButtonPreference),
+      own(&IDMLPreferenceWriter::writePrintPreference),
+      own(&IDMLPreferenceWriter::writePrintBookletOption),
+      own(&IDMLPreferenceWriter::writePrintBookletPrintPreference),
+      own(&IDMLPreferenceWriter::writePageItemDefault),
       frameFitting,
       story,
       textFrame,
-      own(&IDMLWriter::writeTextPreference),
-      own(&IDMLWriter::writeTextDefault),
-      own(&IDMLWriter::writeDictionaryPreference),
-      own(&IDMLWriter::writeAnchoredObjectDefault),
+      own(&IDMLPreferenceWriter::writeTextPreference),
+      own(&IDMLPreferenceWriter::writeTextDefault),
+      own(&IDMLPreferenceWriter::writeDictionaryPreference),
+      own(&IDMLPreferenceWriter::writeAnchoredObjectDefault),
       anchored,
       baselineGrid,
-      own(&IDMLWriter::writeFootnoteOption),
+      own(&IDMLPreferenceWriter::writeFootnoteOption),
       textWrap,
-      own(&IDMLWriter::writeMojikumiUiPreference),
-      own(&IDMLWriter::writeXMLImportPreference),
-      own(&IDMLWriter::writeXMLExportPreference),
-      own(&IDMLWriter::writeXMLPreference),
-      own(&IDMLWriter::writeExportForWebPreference),
-      own(&IDMLWriter::writeIndexOptions),
-      own(&IDMLWriter::writeIndexHeaderSetting),
-      own(&IDMLWriter::writeTinDocumentDataObject),
-      own(&IDMLWriter::writeChapterNumberPreference),
-      own(&IDMLWriter::writeDocumentPreference),
-      own(&IDMLWriter::writeGridPreference),
-      own(&IDMLWriter::writeGuidePreference),
-      own(&IDMLWriter::writeDocumentMarginPreference),
-      own(&IDMLWriter::writePasteboardPreference),
-      own(&IDMLWriter::writeViewPreference),
+      own(&IDMLPreferenceWriter::writeMojikumiUiPreference),
+      own(&IDMLPreferenceWriter::writeXMLImportPreference),
+      own(&IDMLPreferenceWriter::writeXMLExportPreference),
+      own(&IDMLPreferenceWriter::writeXMLPreference),
+      own(&IDMLPreferenceWriter::writeExportForWebPreference),
+      own(&IDMLPreferenceWriter::writeIndexOptions),
+      own(&IDMLPreferenceWriter::writeIndexHeaderSetting),
+      own(&IDMLPreferenceWriter::writeTinDocumentDataObject),
+      own(&IDMLPreferenceWriter::writeChapterNumberPreference),
+      own(&IDMLPreferenceWriter::writeDocumentPreference),
+      own(&IDMLPreferenceWriter::writeGridPreference),
+      own(&IDMLPreferenceWriter::writeGuidePreference),
+      own(&IDMLPreferenceWriter::writeDocumentMarginPreference),
+      own(&IDMLPreferenceWriter::writePasteboardPreference),
+      own(&IDMLPreferenceWriter::writeViewPreference),
       transparency,
       transparencyContainer,
-      own(&IDMLWriter::writeLayoutGridDataInformation),
-      own(&IDMLWriter::writeStoryGridDataInformation),
-      own(&IDMLWriter::writeCjkGridPreference),
-      own(&IDMLWriter::writeDataMergeOption),
-      own(&IDMLWriter::writeLayoutAdjustmentPreference),
-      own(&IDMLWriter::writeEPubExportPreference),
-      own(&IDMLWriter::writeHTMLExportPreference),
-      own(&IDMLWriter::writeEPubFixedLayoutExportPreference),
+      own(&IDMLPreferenceWriter::writeLayoutGridDataInformation),
+      own(&IDMLPreferenceWriter::writeStoryGridDataInformation),
+      own(&IDMLPreferenceWriter::writeCjkGridPreference),
+      own(&IDMLPreferenceWriter::writeDataMergeOption),
+      own(&IDMLPreferenceWriter::writeLayoutAdjustmentPreference),
+      own(&IDMLPreferenceWriter::writeEPubExportPreference),
+      own(&IDMLPreferenceWriter::writeHTMLExportPreference),
+      own(&IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference),
   };
   const bool laterOrder = targetVersion >= kVersion13;
   const PreferenceElement *elements = laterOrder ? orderB : orderA;
@@ -209,14 +220,14 @@ int32_t IDMLWriter::writePreferences() {
     if (elements[index].member) {
       (this->*elements[index].member)();
     } else {
-      elements[index].shared(this);
+      elements[index].shared(context.writer);
     }
   }
   endPackageElement("Preferences");
   return 0;
 }
 
-int32_t IDMLWriter::writeDocumentPreference() {
+int32_t IDMLPreferenceWriter::writeDocumentPreference() {
   const VKDocumentPreference &preference = documentData->documentPreference;
   const IDMLWriterTableRows rows(kVKDocumentPreferenceAttributes, targetVersion);
   indent(1);
@@ -241,7 +252,7 @@ int32_t IDMLWriter::writeDocumentPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeGridPreference() {
+int32_t IDMLPreferenceWriter::writeGridPreference() {
   const VKGridPreference &grid = documentData->gridPreference;
   indent(1);
   beginElement("GridPreference");
@@ -252,7 +263,7 @@ int32_t IDMLWriter::writeGridPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeGuidePreference() {
+int32_t IDMLPreferenceWriter::writeGuidePreference() {
   const VKGuidePreference &guides = documentData->guidePreference;
   indent(1);
   beginElement("GuidePreference");
@@ -262,7 +273,7 @@ int32_t IDMLWriter::writeGuidePreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeDocumentMarginPreference() {
+int32_t IDMLPreferenceWriter::writeDocumentMarginPreference() {
   indent(1);
   beginElement("MarginPreference");
   IDMLWriteAttributeRows(
@@ -272,7 +283,7 @@ int32_t IDMLWriter::writeDocumentMarginPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writePasteboardPreference() {
+int32_t IDMLPreferenceWriter::writePasteboardPreference() {
   const VKPasteboardPreference &pasteboard = documentData->pasteboardPreference;
   const double space =
       std::clamp(pasteboard.MinimumSpaceAboveAndBelow, 0.0, kMaximumPasteboardSpace);
@@ -297,12 +308,12 @@ int32_t IDMLWriter::writePasteboardPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::applicationRegionCode() {
+int32_t IDMLPreferenceWriter::applicationRegionCode() {
   VKSetUpAppRegionCode();
   return VKAppRegionCode();
 }
 
-int32_t IDMLWriter::writeViewPreference() {
+int32_t IDMLPreferenceWriter::writeViewPreference() {
   const VKViewPreference &view = documentData->viewPreference;
   // A document read from PDF has no ruler units of its own.
   const bool withUnits = documentData->documentType != kVKDocumentTypePDF;
@@ -355,7 +366,7 @@ int32_t IDMLWriter::writeViewPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeButtonPreference() {
+int32_t IDMLPreferenceWriter::writeButtonPreference() {
   indent(1);
   beginElement("ButtonPreference");
   writeAttribute("Name", "");
@@ -363,7 +374,7 @@ int32_t IDMLWriter::writeButtonPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeChapterNumberPreference() {
+int32_t IDMLPreferenceWriter::writeChapterNumberPreference() {
   indent(1);
   beginElement("ChapterNumberPreference");
   writeAttribute("ChapterNumber", "1");
@@ -380,7 +391,7 @@ int32_t IDMLWriter::writeChapterNumberPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeLayoutAdjustmentPreference() {
+int32_t IDMLPreferenceWriter::writeLayoutAdjustmentPreference() {
   const VKLayoutAdjustmentPreference &layout = documentData->layoutAdjustmentPreference;
   const VKIDMLAttributeTable &table = kVKLayoutAdjustmentPreferenceAttributes;
   const VKIDMLAttribute *snapZone = VKIDMLAttributeNamed(table, "SnapZone", kVKIDMLAttributeWrite);
@@ -402,15 +413,15 @@ int32_t IDMLWriter::writeLayoutAdjustmentPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTextDefault() {
+int32_t IDMLPreferenceWriter::writeTextDefault() {
   indent(1);
   beginElement("TextDefault");
-  writeDefaultTextStyles(false);
+  context.styles->writeDefaultTextStyles(false);
   closeTag(false);
   indent(2);
   beginProperties();
   depth = 3;
-  writeDefaultTextStyles(true);
+  context.styles->writeDefaultTextStyles(true);
   indent(2);
   endProperties();
   indent(1);

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocument.h"
@@ -39,7 +40,7 @@ std::vector<std::string> topElements(const std::string &part) {
 }
 
 std::string writePreferences(WriterWithStream &subject) {
-  subject.writer->writePreferences();
+  subject.writer->context.preferences->writePreferences();
   return subject.output();
 }
 
@@ -194,7 +195,7 @@ TEST(PreferencesTest, ViewPreferenceUnitsFollowTheLocale) {
     PreferencesDocument document(5120, kVKDocumentTypeIDML);
     document.subject.record()->viewPreference.HorizontalMeasurementUnits = 99;
     document.subject.writer->depth = 1;
-    document.subject.writer->writeViewPreference();
+    document.subject.writer->context.preferences->writeViewPreference();
     EXPECT_TRUE(contains(document.subject.output(), std::string("HorizontalMeasurementUnits=\"") + units + "\""))
         << document.subject.output();
   }

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPrintPreference.h"
@@ -181,7 +182,7 @@ bool keptText(const VKData *text, const char *name, std::string_view *bytes) {
 
 }  // namespace
 
-int32_t IDMLWriter::writePrintPreference() {
+int32_t IDMLPreferenceWriter::writePrintPreference() {
   std::string_view kept;
   if (keptText(documentData->printPreferenceXML, "PrintPreference", &kept)) {
     writeBytes(kept.data(), static_cast<int64_t>(kept.size()));
@@ -190,7 +191,7 @@ int32_t IDMLWriter::writePrintPreference() {
   return writePrintPreferenceElement(documentData->printPreference, false);
 }
 
-int32_t IDMLWriter::writePrintBookletPrintPreference() {
+int32_t IDMLPreferenceWriter::writePrintBookletPrintPreference() {
   std::string_view kept;
   if (keptText(documentData->printBookletPrintPreferenceXML, "PrintBookletPrintPreference", &kept)) {
     writeBytes(kept.data(), static_cast<int64_t>(kept.size()));
@@ -199,7 +200,7 @@ int32_t IDMLWriter::writePrintBookletPrintPreference() {
   return writePrintPreferenceElement(documentData->printBookletPrintPreference, true);
 }
 
-int32_t IDMLWriter::writePrintPreferenceElement(const VKObject *object, bool booklet) {
+int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object, bool booklet) {
   // A document without print settings gets those of a new document.
   VKRef<VKPrintPreference> defaults;
   const auto *preference = dynamic_cast<const VKPrintPreference *>(object);
@@ -474,7 +475,7 @@ int32_t IDMLWriter::writePrintPreferenceElement(const VKObject *object, bool boo
   return 0;
 }
 
-int32_t IDMLWriter::writePrintBookletOption() {
+int32_t IDMLPreferenceWriter::writePrintBookletOption() {
   const auto *options = dynamic_cast<const VKPrintBookletOption *>(documentData->printBookletOption);
   VKPrintBookletOptionRec fixed;
   fixed.TopMargin = fixed.BottomMargin = fixed.LeftMargin = fixed.RightMargin = kDefaultBookletMargin;

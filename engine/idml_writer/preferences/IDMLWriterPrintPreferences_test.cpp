@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentData.h"
@@ -37,9 +38,9 @@ std::string printElement(int32_t target, const PresetSetup &setup, bool booklet 
   if (setup) setup(record, &preference->record.preset);
   subject.writer->depth = 1;
   if (booklet) {
-    subject.writer->writePrintBookletPrintPreference();
+    subject.writer->context.preferences->writePrintBookletPrintPreference();
   } else {
-    subject.writer->writePrintPreference();
+    subject.writer->context.preferences->writePrintPreference();
   }
   return subject.output();
 }
@@ -220,7 +221,7 @@ TEST(PrintPreferencesTest, BookletOptionDefaultsWithoutOptions) {
   WriterWithStream subject(5120);
   VKInitDocumentDefaults(subject.record());
   subject.writer->depth = 1;
-  subject.writer->writePrintBookletOption();
+  subject.writer->context.preferences->writePrintBookletOption();
   const std::string text = subject.output();
   EXPECT_TRUE(contains(text,
                        "<PrintBookletOption BookletType=\"TwoUpSaddleStitch\" SpaceBetweenPages=\"0\" "

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
@@ -48,7 +51,7 @@ const VKBinaryDict *stylesOf(VKObject *group) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeXMLPreference() {
+int32_t IDMLPreferenceWriter::writeXMLPreference() {
   const VKXMLPreference &xml = documentData->xmlPreference;
   indent(1);
   beginElement("XMLPreference");
@@ -96,7 +99,7 @@ int32_t IDMLWriter::writeXMLPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeXMLImportPreference() {
+int32_t IDMLPreferenceWriter::writeXMLImportPreference() {
   const VKXMLImportPreference &import = documentData->xmlImportPreference;
   const uint32_t flags = import.flags;
   auto importStyle = [&] {
@@ -149,7 +152,7 @@ int32_t IDMLWriter::writeXMLImportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeXMLExportPreference() {
+int32_t IDMLPreferenceWriter::writeXMLExportPreference() {
   const VKXMLExportPreference &xml = documentData->xmlExportPreference;
   const uint32_t first = xml.flags;
   const uint32_t second = xml.moreFlags;
@@ -195,7 +198,7 @@ int32_t IDMLWriter::writeXMLExportPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeExportForWebPreference() {
+int32_t IDMLPreferenceWriter::writeExportForWebPreference() {
   const VKExportForWebPreference &web = documentData->exportForWebPreference;
   indent(1);
   beginElement("ExportForWebPreference");
@@ -211,7 +214,7 @@ int32_t IDMLWriter::writeExportForWebPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTextPreference() {
+int32_t IDMLPreferenceWriter::writeTextPreference() {
   const VKTextPreference &text = documentData->textPreference;
   const uint32_t flags = text.flags;
   auto flag = [&](const char *name, int number) { writeBoolAttribute(name, bit(flags, number)); };
@@ -260,7 +263,7 @@ int32_t IDMLWriter::writeTextPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeDictionaryPreference() {
+int32_t IDMLPreferenceWriter::writeDictionaryPreference() {
   const VKDictionaryPreference &dictionary = documentData->dictionaryPreference;
   indent(1);
   beginElement("DictionaryPreference");
@@ -271,12 +274,12 @@ int32_t IDMLWriter::writeDictionaryPreference() {
   return 0;
 }
 
-int32_t IDMLWriter::writeAnchoredObjectDefault() {
+int32_t IDMLPreferenceWriter::writeAnchoredObjectDefault() {
   const VKAnchoredObjectDefault &anchored = documentData->anchoredObjectDefault;
   auto reference = [&](VKObject *group, int32_t styleID) -> std::string {
     const VKBinaryDict *styles = stylesOf(group);
     if (styleID == 0 || styles == nullptr) return {};
-    return styleReferenceName(styles, styleID, kVKEscapeSet17);
+    return context.values->styleReferenceName(styles, styleID, kVKEscapeSet17);
   };
   indent(1);
   beginElement("AnchoredObjectDefault");
@@ -295,7 +298,7 @@ int32_t IDMLWriter::writeAnchoredObjectDefault() {
   return 0;
 }
 
-int32_t IDMLWriter::writeFootnoteOption() {
+int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   const VKFootnoteOption &footnote = documentData->footnoteOption;
   const uint32_t flags = footnote.flags;
   auto flag = [&](const char *name, int number) { writeBoolAttribute(name, bit(flags, number)); };
@@ -369,18 +372,18 @@ int32_t IDMLWriter::writeFootnoteOption() {
   indent(3);
   writeEnumProperty("MarkerPositioning", kMarkerPositioningTable, marker);
   indent(3);
-  writeObjectProperty("RuleType", strokeStyleName(footnote.RuleType, 0).c_str());
+  writeObjectProperty("RuleType", context.values->strokeStyleName(footnote.RuleType, 0).c_str());
   indent(3);
-  writeObjectProperty("RuleColor", colorReferenceName(footnote.RuleColor).c_str());
+  writeObjectProperty("RuleColor", context.swatches->colorReferenceName(footnote.RuleColor).c_str());
   indent(3);
-  writeObjectProperty("RuleGapColor", colorReferenceName(footnote.RuleGapColor).c_str());
+  writeObjectProperty("RuleGapColor", context.swatches->colorReferenceName(footnote.RuleGapColor).c_str());
   indent(3);
-  writeObjectProperty("ContinuingRuleType", strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
+  writeObjectProperty("ContinuingRuleType", context.values->strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
   indent(3);
-  writeObjectProperty("ContinuingRuleColor", colorReferenceName(footnote.ContinuingRuleColor).c_str());
+  writeObjectProperty("ContinuingRuleColor", context.swatches->colorReferenceName(footnote.ContinuingRuleColor).c_str());
   indent(3);
   writeObjectProperty("ContinuingRuleGapColor",
-                      colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
+                      context.swatches->colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
   indent(2);
   endProperties();
   indent(1);

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -28,13 +29,13 @@ using ardix::testing::WriterWithStream;
 
 // One element written by a writer for a document at a target version.
 std::string element(int32_t target, const std::function<void(VKDocumentDataRec *)> &setup,
-                    int32_t (IDMLWriter::*writer)()) {
+                    int32_t (IDMLPreferenceWriter::*writer)()) {
   WriterWithStream subject(target);
   VKInitDocumentDefaults(subject.record());
   VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   if (setup) setup(subject.record());
   subject.writer->depth = 1;
-  (subject.writer.get()->*writer)();
+  (subject.writer->context.preferences->*writer)();
   return subject.output();
 }
 
@@ -56,7 +57,7 @@ TEST(TextPreferencesTest, XMLPreferenceTagNamesAndVersionGate) {
         [&](VKDocumentDataRec *record) {
           if (test.storyName) record->xmlPreference.DefaultStoryTagName = new VKString(test.storyName);
         },
-        &IDMLWriter::writeXMLPreference);
+        &IDMLPreferenceWriter::writeXMLPreference);
     ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
     EXPECT_TRUE(contains(text, test.expected)) << text;
     EXPECT_TRUE(contains(text, "DefaultTableTagName=\"Table\" DefaultCellTagName=\"Cell\" "
@@ -67,7 +68,7 @@ TEST(TextPreferencesTest, XMLPreferenceTagNamesAndVersionGate) {
 }
 
 TEST(TextPreferencesTest, XMLImportTransformAndParameters) {
-  std::string text = element(3327, nullptr, &IDMLWriter::writeXMLImportPreference);
+  std::string text = element(3327, nullptr, &IDMLPreferenceWriter::writeXMLImportPreference);
   EXPECT_TRUE(contains(text, "<TransformFilename type=\"enumeration\">StylesheetInXML</TransformFilename>"));
   EXPECT_TRUE(contains(text, "\t\t\t<TransformParameters>\n\t\t\t</TransformParameters>\n")) << text;
   EXPECT_EQ(attributeNames(text)[6], "ImportToSelected");
@@ -80,7 +81,7 @@ TEST(TextPreferencesTest, XMLImportTransformAndParameters) {
         record->xmlImportPreference.TransformParameterValue = 5;
         record->xmlImportPreference.ImportStyle = 7;
       },
-      &IDMLWriter::writeXMLImportPreference);
+      &IDMLPreferenceWriter::writeXMLImportPreference);
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
   const std::vector<std::string> names = attributeNames(text);
   ASSERT_GE(names.size(), 2u);
@@ -117,7 +118,7 @@ TEST(TextPreferencesTest, TextPreferenceGatesAndValues) {
           record->textPreference.KerningKeyIncrement = 0.02;
           record->documentFlags |= test.documentFlags;
         },
-        &IDMLWriter::writeTextPreference);
+        &IDMLPreferenceWriter::writeTextPreference);
     EXPECT_TRUE(contains(text, "KerningKeyIncrement=\"20\"")) << text;
     EXPECT_EQ(contains(text, "SmartTextReflowSync="), test.later);
     EXPECT_EQ(contains(text, "HonourTextIndentsWithTextWrap="), test.later);
@@ -137,7 +138,7 @@ TEST(TextPreferencesTest, AnchoredObjectDefaultFallsBackWithoutStyles) {
         record->anchoredObjectDefault.AnchoredParagraphStyle = 0x7777;
         record->anchoredObjectDefault.AnchoredObjectStyle = 0;
       },
-      &IDMLWriter::writeAnchoredObjectDefault);
+      &IDMLPreferenceWriter::writeAnchoredObjectDefault);
   EXPECT_TRUE(contains(text, "AnchoredParagraphStyle=\"ParagraphStyle/$ID/[No paragraph style]\""));
   EXPECT_TRUE(contains(text, "AnchoredObjectStyle=\"ObjectStyle/$ID/[None]\""));
   const std::vector<std::string> names = attributeNames(text);
@@ -159,7 +160,7 @@ TEST(TextPreferencesTest, FootnoteOptionStraddlingOrderAndMarker) {
           record->footnoteOption.rubyMarker = 1;
           record->footnoteOption.Prefix = new VKString("<");
         },
-        &IDMLWriter::writeFootnoteOption);
+        &IDMLPreferenceWriter::writeFootnoteOption);
     ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
     const std::vector<std::string> names = attributeNames(text);
     ASSERT_FALSE(names.empty());
@@ -205,7 +206,7 @@ TEST(IndexPreferencesTest, HeaderGroupsFollowTheDocumentsScripts) {
     SCOPED_TRACE(test.flags);
     const std::string text = element(
         5120, [&](VKDocumentDataRec *record) { record->documentFlags |= test.flags; },
-        &IDMLWriter::writeIndexHeaderSetting);
+        &IDMLPreferenceWriter::writeIndexHeaderSetting);
     ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
     std::vector<std::string> groups;
     for (size_t at = text.find("InternalName=\""); at != std::string::npos;
@@ -222,7 +223,7 @@ TEST(IndexPreferencesTest, HeaderGroupsFollowTheDocumentsScripts) {
     }
   }
   EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->documentFlags |= kVKDocumentFlagArabic; },
-                               &IDMLWriter::writeIndexHeaderSetting),
+                               &IDMLPreferenceWriter::writeIndexHeaderSetting),
                        "SortingHeaderString=\"$ID/\xD8\xA7\" DocumentHeaderString=\"$ID/\" "
                        "UIHeaderString=\"$ID/kWRIndexSection_ArALEF\" Language=\"1\""));
 }
@@ -241,7 +242,7 @@ TEST(IndexPreferencesTest, StoredStylesAndSeparators) {
         options.PageRangeSeparator = newText("\u2014");
         options.EntryEndSeparator = newText(".");
       },
-      &IDMLWriter::writeIndexOptions);
+      &IDMLPreferenceWriter::writeIndexOptions);
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
   for (const char *piece :
        {"Level1Style=\"ParagraphStyle/$ID/[No paragraph style]\"", "Level2Style=\"ParagraphStyle/Index 2\"",
@@ -253,7 +254,7 @@ TEST(IndexPreferencesTest, StoredStylesAndSeparators) {
 }
 
 TEST(IndexPreferencesTest, OptionsFallBackAndFittingIsGated) {
-  const std::string options = element(5120, nullptr, &IDMLWriter::writeIndexOptions);
+  const std::string options = element(5120, nullptr, &IDMLPreferenceWriter::writeIndexOptions);
   for (const char *piece : {"Title=\"Index\"", "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\"",
                             "FollowingTopicSeparator=\"  \"", "PageRangeSeparator=\"^=\"", "EntryEndSeparator=\"\"",
                             "CrossReferenceTopicStyle=\"CharacterStyle/$ID/[No character style]\""}) {
@@ -266,11 +267,11 @@ TEST(IndexPreferencesTest, OptionsFallBackAndFittingIsGated) {
   for (const Case &test : cases) {
     const std::string text = element(
         test.target, [](VKDocumentDataRec *record) { record->dataMergeOption.FittingOption = 5; },
-        &IDMLWriter::writeDataMergeOption);
+        &IDMLPreferenceWriter::writeDataMergeOption);
     EXPECT_TRUE(contains(text, std::string("FittingOption=\"") + test.fitting + "\"")) << text;
   }
-  const std::string grid = element(5120, nullptr, &IDMLWriter::writeStoryGridDataInformation) +
-                           element(5120, nullptr, &IDMLWriter::writeMojikumiUiPreference);
+  const std::string grid = element(5120, nullptr, &IDMLPreferenceWriter::writeStoryGridDataInformation) +
+                           element(5120, nullptr, &IDMLPreferenceWriter::writeMojikumiUiPreference);
   EXPECT_TRUE(contains(grid, "CharacterCountSize=\"9.21259842519685\""));
   EXPECT_TRUE(contains(grid, "MojikumiUiSettings=\"16383\""));
 }
@@ -282,22 +283,22 @@ namespace {
 TEST(ExportPreferencesTest, VersionGatesAndValueRules) {
   struct Case {
     int32_t target;
-    int32_t (IDMLWriter::*writer)();
+    int32_t (IDMLPreferenceWriter::*writer)();
     const char *piece;
     bool present;
   } cases[] = {
-      {2304, &IDMLWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", true},
-      {2305, &IDMLWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", false},
-      {2559, &IDMLWriter::writeEPubFixedLayoutExportPreference, "<EPubFixedLayoutExportPreference", false},
-      {2560, &IDMLWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityFeature", false},
-      {4864, &IDMLWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityReportLink=\"\" />", true},
-      {3328, &IDMLWriter::writeHTMLExportPreference, "<HTMLExportPreference IncludeClassesInHTML=", true},
-      {3344, &IDMLWriter::writeHTMLExportPreference, "GenerateCascadeStyleSheet=\"true\" IncludeClassesInHTML=",
+      {2304, &IDMLPreferenceWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", true},
+      {2305, &IDMLPreferenceWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", false},
+      {2559, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference, "<EPubFixedLayoutExportPreference", false},
+      {2560, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityFeature", false},
+      {4864, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityReportLink=\"\" />", true},
+      {3328, &IDMLPreferenceWriter::writeHTMLExportPreference, "<HTMLExportPreference IncludeClassesInHTML=", true},
+      {3344, &IDMLPreferenceWriter::writeHTMLExportPreference, "GenerateCascadeStyleSheet=\"true\" IncludeClassesInHTML=",
        true},
-      {3839, &IDMLWriter::writeHTMLExportPreference, "UseSVGAs", false},
-      {3840, &IDMLWriter::writeHTMLExportPreference, "UseSVGAs=\"EmbedCode\"", true},
-      {5120, &IDMLWriter::writeHTMLExportPreference, "ImageExtension=\".jpg\"", true},
-      {5120, &IDMLWriter::writeEPubExportPreference, "Id=\"$ID/\"", true},
+      {3839, &IDMLPreferenceWriter::writeHTMLExportPreference, "UseSVGAs", false},
+      {3840, &IDMLPreferenceWriter::writeHTMLExportPreference, "UseSVGAs=\"EmbedCode\"", true},
+      {5120, &IDMLPreferenceWriter::writeHTMLExportPreference, "ImageExtension=\".jpg\"", true},
+      {5120, &IDMLPreferenceWriter::writeEPubExportPreference, "Id=\"$ID/\"", true},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(std::to_string(test.target) + " " + test.piece);
@@ -337,17 +338,17 @@ TEST(ExportPreferencesTest, DocumentTextsAndLists) {
     html.Javascripts = pathList({"/js/y.js"});
   };
   const struct {
-    int32_t (IDMLWriter::*writer)();
+    int32_t (IDMLPreferenceWriter::*writer)();
     std::vector<const char *> pieces;
   } cases[] = {
-      {&IDMLWriter::writeEPubExportPreference,
+      {&IDMLPreferenceWriter::writeEPubExportPreference,
        {"EpubTitle=\"Tom &amp; &quot;Jerry&quot;\"", "EpubCreator=\"A. Author\"", "EpubSubject=\"\"",
         "FootnotePlacement=\"FootnoteInsidePopup\"", "EpubAccessibilitySummary=\"Short &lt;summary&gt;\"",
         "EpubAccessibilityFeature=\"\"", "EpubCreatePageNavigation=\"true\""}},
-      {&IDMLWriter::writeEPubFixedLayoutExportPreference,
+      {&IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference,
        {"EpubPublisher=\"Press &amp; Co\"", "Id=\"urn:uuid:1\"", "TocStyleName=\"Contents\"",
         "CoverImageFile=\"\"", "EpubAccessibilityReportLink=\"https://example.org/r\""}},
-      {&IDMLWriter::writeHTMLExportPreference,
+      {&IDMLPreferenceWriter::writeHTMLExportPreference,
        {"ServerPath=\"/srv/web%20site\"", "ImageExtension=\".png\"",
         "ExternalCSSPath=\"/css/a.css /css/b%2520c.css\"", "ExternalStyleSheets=\"/css/a.css /css/b%2520c.css\"",
         "JavascriptURL=\"https://example.org/x.js\"", "Javascripts=\"/js/y.js\""}},
@@ -372,13 +373,13 @@ TEST(ExportPreferencesTest, PathListsResolutionAndExistingImages) {
         epub.ImageExportResolution = 150;
         epub.flags |= VKEPubExportPreference::kPreserveLayoutAppearence;
       },
-      &IDMLWriter::writeEPubExportPreference);
+      &IDMLPreferenceWriter::writeEPubExportPreference);
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
   EXPECT_TRUE(contains(text, "ExternalStyleSheets=\"/a/one.css /b/two%2520words.css\"")) << text;
   EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi150\""));
   EXPECT_TRUE(contains(text, "UseExistingImageOnExport=\"false\""));
   EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->ePubExportPreference.ImageExportResolution = 200; },
-                               &IDMLWriter::writeEPubExportPreference),
+                               &IDMLPreferenceWriter::writeEPubExportPreference),
                        "ImageExportResolution=\"Ppi72\""));
 }
 
@@ -410,7 +411,7 @@ TEST(PageItemDefaultTest, EmptyDictionaryGivesNewDocumentValues) {
             attribute->release();
           }
         },
-        &IDMLWriter::writePageItemDefault);
+        &IDMLPreferenceWriter::writePageItemDefault);
     ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
     for (const char *piece : {"TopLeftCornerOption=\"None\"", "TopLeftCornerRadius=\"12\"",
                               "FillColor=\"Swatch/None\"", "FillTint=\"-1\"", "StrokeWeight=\"1\"",
@@ -445,7 +446,7 @@ TEST(PageItemDefaultTest, AppliedObjectStylesOfEachKind) {
         group->record.defaultTextFrameStyleID = none;
         group->record.defaultGridStyleID = 0x7fff;  // no such style
       },
-      &IDMLWriter::writePageItemDefault);
+      &IDMLPreferenceWriter::writePageItemDefault);
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
   EXPECT_TRUE(contains(text, "AppliedGraphicObjectStyle=\"ObjectStyle/$ID/[Normal Graphics Frame]\"")) << text;
   EXPECT_TRUE(contains(text, "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\"")) << text;
@@ -480,15 +481,15 @@ TEST(DataMergeTest, SourcePathsAndVersionOrder) {
     record->dataMergeOption.DataSourceFile = new VKString("/tmp/a.csv");
     record->dataMergeOption.DataSourceFileType = 1;
   };
-  EXPECT_EQ(element(5120, nullptr, &IDMLWriter::writeDataMerge), "");
-  EXPECT_EQ(element(5120, withSource, &IDMLWriter::writeDataMerge),
+  EXPECT_EQ(element(5120, nullptr, &IDMLPreferenceWriter::writeDataMerge), "");
+  EXPECT_EQ(element(5120, withSource, &IDMLPreferenceWriter::writeDataMerge),
             "\t<DataMerge DataSourceFileType=\"TabDelimited\" DataSourceFile=\":tmp:a.csv\" />\n");
   for (int32_t target : {3327, 3328}) {
     WriterWithStream subject(target);
     VKInitDocumentDefaults(subject.record());
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
     withSource(subject.record());
-    subject.writer->writePreferences();
+    subject.writer->context.preferences->writePreferences();
     EXPECT_EQ(contains(subject.output(), "<DataMerge "), target < 3328) << target;
   }
 }

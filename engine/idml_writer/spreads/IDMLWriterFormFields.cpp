@@ -5,6 +5,10 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -153,11 +157,11 @@ bool linearPartSet(const VKMatrix &matrix) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   const VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
   const int32_t kind = record.classCode;
-  auto value = [&](int32_t id) { return attributeForID(attributes, id); };
+  auto value = [&](int32_t id) { return context.values->attributeForID(attributes, id); };
   auto boolIf = [&](const char *name, int32_t id, bool when) {
     if (const VKAttributeValue *found = value(id); when && found)
       writeBoolAttribute(name, numberOf(found) != 0);
@@ -260,7 +264,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   const bool gapSet = colorSet(kGraphic.gapColor);
   const int32_t none = documentData ? documentData->noneSwatchID : 0;
   if (fillSet) {
-    writeAttribute("FillColor", colorReferenceName(colorOf(kGraphic.fillColor)));
+    writeAttribute("FillColor", context.swatches->colorReferenceName(colorOf(kGraphic.fillColor)));
     numberIf("FillTint", kGraphic.fillTint);
   }
   boolIf("OverprintFill", kField.overprintFill, true);
@@ -274,7 +278,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   enumIf("EndJoin", kGraphic.endJoin, kEndJoinTable);
   if (const VKAttributeValue *stroke = value(kGraphic.strokeType)) {
     const bool pair = stroke->type == kVKAttributeTypeIntPair;
-    writeAttribute("StrokeType", strokeStyleName(pair ? stroke->value.pair[0]
+    writeAttribute("StrokeType", context.values->strokeStyleName(pair ? stroke->value.pair[0]
                                                       : static_cast<int32_t>(numberOf(stroke)),
                                                  pair ? stroke->value.pair[1] : 0));
   }
@@ -300,7 +304,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
     }
   }
   if (strokeSet) {
-    writeAttribute("StrokeColor", colorReferenceName(colorOf(kGraphic.strokeColor)));
+    writeAttribute("StrokeColor", context.swatches->colorReferenceName(colorOf(kGraphic.strokeColor)));
     numberIf("StrokeTint", kGraphic.strokeTint);
   }
   for (const GradientRow &row : kGradientRows) {
@@ -314,7 +318,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   boolIf("OverprintStroke", kGraphic.overprintStroke,
          strokeSet && colorOf(kGraphic.strokeColor) != none);
   if (gapSet) {
-    writeAttribute("GapColor", colorReferenceName(colorOf(kGraphic.gapColor)));
+    writeAttribute("GapColor", context.swatches->colorReferenceName(colorOf(kGraphic.gapColor)));
     numberIf("GapTint", kGraphic.gapTint);
   }
   boolIf("OverprintGap", kGraphic.overprintGap, gapSet && colorOf(kGraphic.gapColor) != none);
@@ -352,7 +356,7 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   return 0;
 }
 
-int32_t IDMLWriter::writeFormField(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
   if (item == nullptr) return 0;
   const char *element = elementFor(item->record.classCode);
   if (element == nullptr) return 0;
@@ -433,7 +437,7 @@ int32_t IDMLWriter::writeFormField(VKPageItem *item) {
   return 0;
 }
 
-int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
+int32_t IDMLSpreadWriter::writeFormFieldTiming(const VKPageItemRec &record) {
   const int32_t level = depth;
   if (record.dynamicTarget.read().attributes) {
     writeAnimationSetting(record.animationSetting.get());
@@ -484,7 +488,7 @@ int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
   return 0;
 }
 
-int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
+int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
   const VKArray *lists = record.behaviorLists.get();
   const int32_t level = depth;
   for (int64_t index = 0; lists && index < lists->count(); ++index) {
@@ -553,7 +557,7 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
           break;
         case kVKBehaviorGotoAnchor: {
           if (entry.destinationID != 0 && (!entry.text || entry.text->length() == 0)) {
-            destination = findHyperlinkDestinationByID(entry.destinationID);
+            destination = context.stories->findHyperlinkDestinationByID(entry.destinationID);
           }
           const std::string name =
               destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet9)

@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -128,7 +129,7 @@ TEST(FormFieldsTest, WritesEachKindWithItsAttributeOrderAndStates) {
   // Kinds outside the table write nothing.
   fixture.add(83211, 0x940);
 
-  fixture.subject.writer->writeSpread(fixture.spread);
+  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
 
@@ -234,7 +235,7 @@ TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
   put(box->record, 23093, kVKAttributeTypeObject).value.object = dashes.get();
   dashes->retain();
 
-  fixture.subject.writer->writeSpread(fixture.spread);
+  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
 

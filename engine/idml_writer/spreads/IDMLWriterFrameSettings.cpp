@@ -5,6 +5,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
@@ -63,7 +66,7 @@ bool rectanglesDiffer(const VKRect &a, const VKRect &b) {
          differs(a.right, b.right);
 }
 
-void writeFittingValue(IDMLWriter *writer, const FittingAttribute &attribute, double value) {
+void writeFittingValue(IDMLSpreadWriter *writer, const FittingAttribute &attribute, double value) {
   if (attribute.id == kAutoFit) {
     writer->writeBoolAttribute(attribute.name, value != 0);
   } else if (attribute.table != 0) {
@@ -75,7 +78,7 @@ void writeFittingValue(IDMLWriter *writer, const FittingAttribute &attribute, do
 
 }  // namespace
 
-int32_t IDMLWriter::openPendingElement(char *elementName) {
+int32_t IDMLSpreadWriter::openPendingElement(char *elementName) {
   if (elementName == nullptr || elementName[0] == 0) return 0;
   indent(depth);
   beginElement(elementName);
@@ -83,13 +86,13 @@ int32_t IDMLWriter::openPendingElement(char *elementName) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
+int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
                                              int32_t objectStyleID) {
   if (options == nullptr) return 0;
   const VKTextFramePreferenceRec *reference = nullptr;
   if (objectStyleID != 0) {
     if (auto *style = static_cast<const VKStyle *>(
-            styleEntryForID(objectStyleDictionary(), objectStyleID))) {
+            context.values->styleEntryForID(objectStyleDictionary(), objectStyleID))) {
       if (auto *frameOptions = static_cast<const VKTextFrameOptions *>(
               style->record.objectStyle.textFrameOptions.get())) {
         reference = &frameOptions->record;
@@ -222,13 +225,13 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
       // program's numbering) is the black that every package holds.
       const int32_t color = rule.ColumnRuleStrokeColor;
       writeAttribute("ColumnRuleStrokeColor", color == 0 ? std::string("n")
-                                              : findColor(color) != nullptr
-                                                  ? colorReferenceName(color)
+                                              : context.swatches->findColor(color) != nullptr
+                                                  ? context.swatches->colorReferenceName(color)
                                                   : std::string("Color/Black"));
     }
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeType != other->ColumnRuleStrokeType)) {
-      writeAttribute("ColumnRuleStrokeType", strokeStyleName(rule.ColumnRuleStrokeType, 0));
+      writeAttribute("ColumnRuleStrokeType", context.values->strokeStyleName(rule.ColumnRuleStrokeType, 0));
     }
     ruleNumber("ColumnRuleStrokeTint", rule.ColumnRuleStrokeTint,
                other ? other->ColumnRuleStrokeTint : 0);
@@ -252,7 +255,7 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
   return 0;
 }
 
-int32_t IDMLWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
+int32_t IDMLSpreadWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
   if (preference == nullptr && documentData != nullptr) preference = &documentData->storyPreference;
   const VKStoryPreferenceRec empty;
   if (preference == nullptr) preference = &empty;
@@ -269,7 +272,7 @@ int32_t IDMLWriter::writeStoryPreference(const VKStoryPreferenceRec *preference)
   return 0;
 }
 
-int32_t IDMLWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
+int32_t IDMLSpreadWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
                                                const VKAnchoredObjectSettingRec *reference) {
   if (settings == nullptr) return 0;
   const VKAnchoredObjectSettingRec &value = *settings;
@@ -322,7 +325,7 @@ int32_t IDMLWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec 
   return 0;
 }
 
-int32_t IDMLWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid) {
+int32_t IDMLSpreadWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid) {
   if (grid == nullptr || grid->value == 0) return 0;
   const int32_t level = depth;
   indent(level);
@@ -349,7 +352,7 @@ int32_t IDMLWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *g
   return 0;
 }
 
-int32_t IDMLWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
+int32_t IDMLSpreadWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
                                             const VKPageItem *item) {
   if (item != nullptr) {
     // An item without a style of its own compares against "[None]", the
@@ -359,7 +362,7 @@ int32_t IDMLWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
     const int32_t styleID =
         item->record.AppliedObjectStyle != 0 ? item->record.AppliedObjectStyle
                                              : (group ? group->record.noStyleID : 0);
-    auto *style = static_cast<const VKStyle *>(styleEntryForID(objectStyleDictionary(), styleID));
+    auto *style = static_cast<const VKStyle *>(context.values->styleEntryForID(objectStyleDictionary(), styleID));
     const VKBinaryDict *reference = style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
     char pending[kIDMLElementNameSize] = "FrameFittingOption";
     for (const FittingAttribute &attribute : kFittingAttributes) {

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
@@ -66,7 +67,7 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   for (const auto &test : cases) {
     SCOPED_TRACE(test.target);
     StyleFixture fixture(test.target);
-    fixture.subject.writer->writeTextFramePreference(&options, 0);
+    fixture.subject.writer->context.spreads->writeTextFramePreference(&options, 0);
     const std::string part = fixture.take();
     EXPECT_EQ(part.substr(0, part.find('=')), std::string("<TextFramePreference ") + test.first);
     EXPECT_EQ(part.find("ColumnRuleOffset") != std::string::npos, test.columnRule);
@@ -79,7 +80,7 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
     StyleFixture zero;
     VKTextFramePreferenceRec none;
     none.TextColumnCount = 0;
-    zero.subject.writer->writeTextFramePreference(&none, 0);
+    zero.subject.writer->context.spreads->writeTextFramePreference(&none, 0);
     EXPECT_NE(zero.take().find("TextColumnCount=\"1\""), std::string::npos);
   }
 
@@ -87,7 +88,7 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   auto frameOptions = VKRef<VKTextFrameOptions>::adopt(new VKTextFrameOptions());
   frameOptions->record = options;
   fixture.style->record.objectStyle.textFrameOptions = VKRef<VKObject>::retain(frameOptions.get());
-  fixture.subject.writer->writeTextFramePreference(&options, fixture.style->record.Self);
+  fixture.subject.writer->context.spreads->writeTextFramePreference(&options, fixture.style->record.Self);
   EXPECT_EQ(fixture.take(),
             "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
 
@@ -96,11 +97,11 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   VKTextFramePreferenceRec own = options;
   own.AutoSizingType = 1;
   own.flags |= kVKTextFrameVerticalBalanceColumns;
-  fixture.subject.writer->writeTextFramePreference(&own, fixture.style->record.Self);
+  fixture.subject.writer->context.spreads->writeTextFramePreference(&own, fixture.style->record.Self);
   EXPECT_EQ(fixture.take(),
             "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
   own.flags |= kVKTextFrameAutoSizingGiven;
-  fixture.subject.writer->writeTextFramePreference(&own, fixture.style->record.Self);
+  fixture.subject.writer->context.spreads->writeTextFramePreference(&own, fixture.style->record.Self);
   const std::string given = fixture.take();
   EXPECT_NE(given.find("AutoSizingType=\"HeightOnly\""), std::string::npos) << given;
   EXPECT_NE(given.find("VerticalBalanceColumns=\"true\""), std::string::npos) << given;
@@ -111,11 +112,11 @@ TEST(FrameSettingsTest, AnchoredSettingsEqualToTheStyleAreLeftOut) {
   VKAnchoredObjectSettingRec settings;
   settings.AnchoredPosition = 1;
   settings.AnchorXoffset = 5;
-  fixture.subject.writer->writeAnchoredObjectSetting(&settings, &settings);
+  fixture.subject.writer->context.spreads->writeAnchoredObjectSetting(&settings, &settings);
   EXPECT_EQ(fixture.take(), "");
   VKAnchoredObjectSettingRec reference = settings;
   reference.flags = VKAnchoredObjectSettingRec::kPinPosition;
-  fixture.subject.writer->writeAnchoredObjectSetting(&settings, &reference);
+  fixture.subject.writer->context.spreads->writeAnchoredObjectSetting(&settings, &reference);
   EXPECT_EQ(fixture.take(), "<AnchoredObjectSetting PinPosition=\"false\" />\n");
 }
 
@@ -126,19 +127,19 @@ TEST(FrameSettingsTest, FrameFittingDiffersFromTheStyleOrCompletesDefaults) {
   setValue(fixture.style->record.objectStyle.frameFittingAttributes, 28286,
            kVKAttributeTypeDouble, 3);
   // Without a style of its own the item compares against "[None]".
-  fixture.subject.writer->writeFrameFittingOption(item->record.attributes.get(), item.get());
+  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(), item.get());
   EXPECT_EQ(fixture.take(), "");
   setValue(item->record.attributes, 28284, kVKAttributeTypeInt32, 2);
-  fixture.subject.writer->writeFrameFittingOption(item->record.attributes.get(), item.get());
+  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(), item.get());
   EXPECT_EQ(fixture.take(), "<FrameFittingOption FittingOnEmptyFrame=\"Proportionally\" />\n");
 
-  fixture.subject.writer->writeFrameFittingOption(nullptr, nullptr);
+  fixture.subject.writer->context.spreads->writeFrameFittingOption(nullptr, nullptr);
   EXPECT_EQ(fixture.take(),
             "<FrameFittingOption AutoFit=\"false\" LeftCrop=\"0\" TopCrop=\"0\" RightCrop=\"0\" "
             "BottomCrop=\"0\" FittingOnEmptyFrame=\"None\" FittingAlignment=\"TopLeftAnchor\" />\n");
   VKRef<VKBinaryDict> onlyEmptyFrame;
   setValue(onlyEmptyFrame, 28284, kVKAttributeTypeInt32, 1);
-  fixture.subject.writer->writeFrameFittingOption(onlyEmptyFrame.get(), nullptr);
+  fixture.subject.writer->context.spreads->writeFrameFittingOption(onlyEmptyFrame.get(), nullptr);
   EXPECT_EQ(fixture.take(), "<FrameFittingOption FittingOnEmptyFrame=\"ContentToFrame\" />\n");
 }
 
@@ -146,18 +147,18 @@ TEST(FrameSettingsTest, WritesStoryPreferencesAndBaselineGrids) {
   StyleFixture fixture;
   fixture.subject.record()->storyPreference.OpticalMarginAlignment = 79876;
   fixture.subject.record()->storyPreference.OpticalMarginSize = 12;
-  fixture.subject.writer->writeStoryPreference(nullptr);
+  fixture.subject.writer->context.spreads->writeStoryPreference(nullptr);
   EXPECT_EQ(fixture.take(),
             "<StoryPreference OpticalMarginAlignment=\"true\" OpticalMarginSize=\"12\" "
             "FrameType=\"Unknown\" StoryOrientation=\"Unknown\" "
             "StoryDirection=\"UnknownDirection\" />\n");
 
   VKBaselineFrameGridRec grid;
-  fixture.subject.writer->writeBaselineFrameGridOption(&grid);
+  fixture.subject.writer->context.spreads->writeBaselineFrameGridOption(&grid);
   EXPECT_EQ(fixture.take(), "");
   grid.value = 1;
   grid.BaselineFrameGridIncrement = 12;
-  fixture.subject.writer->writeBaselineFrameGridOption(&grid);
+  fixture.subject.writer->context.spreads->writeBaselineFrameGridOption(&grid);
   EXPECT_EQ(fixture.take(),
             "<BaselineFrameGridOption UseCustomBaselineFrameGrid=\"false\" "
             "StartingOffsetForBaselineFrameGrid=\"0\" BaselineFrameGridRelativeOption=\"TopOfPage\" "

@@ -4,6 +4,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -19,7 +21,7 @@ constexpr int32_t kExportTagMapVersion = 2304;     // 9.0
 
 }  // namespace
 
-int32_t IDMLWriter::writeGroup(VKPageItem *group) {
+int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   if (group == nullptr) return 0;
   VKPageItemRec &record = group->record;
   const VKArray *members = record.groupMembers.get();
@@ -41,10 +43,10 @@ int32_t IDMLWriter::writeGroup(VKPageItem *group) {
   if (targetVersion >= kIDMLVersionLowest) {
     depth = childLevel;
     if (targetVersion >= kExportTagMapVersion && style != nullptr) {
-      writeObjectStyleExportTagMap(style);
+      context.styles->writeObjectStyleExportTagMap(style);
     }
     depth = childLevel;
-    writeObjectExportOption(record.objectExportOptions.get());
+    context.styles->writeObjectExportOption(record.objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(nullptr);
   }
@@ -57,7 +59,7 @@ int32_t IDMLWriter::writeGroup(VKPageItem *group) {
   return 0;
 }
 
-int32_t IDMLWriter::writeGroupAttributes(VKPageItem *group) {
+int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   VKPageItemRec &record = group->record;
   const bool moveUp = targetVersion >= kMovedAttributesVersion;
   writeObjectRefAttribute("Self", record.Self);
@@ -96,7 +98,7 @@ int32_t IDMLWriter::writeGroupAttributes(VKPageItem *group) {
   return 0;
 }
 
-int32_t IDMLWriter::writeAnimationSetting(const VKAnimationSetting *animation) {
+int32_t IDMLSpreadWriter::writeAnimationSetting(const VKAnimationSetting *animation) {
   if (animation == nullptr) return 0;
   const VKAnimationSettingRec &record = animation->record;
   const int32_t level = depth;

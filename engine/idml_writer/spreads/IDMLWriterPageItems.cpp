@@ -10,6 +10,12 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
@@ -190,7 +196,7 @@ bool isEndnoteStory(const VKStoryRec *story) {
 
 }  // namespace
 
-int32_t IDMLWriter::writePageItem(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   // Items nested deeper than any real document are left out, so a model
   // whose items contain themselves cannot exhaust the stack.
   if (item == nullptr || pageItemNesting >= kMaxPageItemNesting) return 0;
@@ -203,7 +209,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   const int32_t kind = record.classCode;
   if (isOneOf(kind, kKindsWithoutElement)) return 0;
   if (kind == kVKPageItemClassGroup) return writeGroup(item);
-  if (isOneOf(kind, kGraphicKinds)) return writeGraphicClipAndProfile(&record);
+  if (isOneOf(kind, kGraphicKinds)) return context.graphics->writeGraphicClipAndProfile(&record);
   if (!isOneOf(kind, kFrameKinds)) return writeFormField(item);
 
   const VKRect bounds = itemBounds(record);
@@ -295,9 +301,9 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   // Only buttons and form fields keep an animation setting in the model.
   auto writeExportSettings = [&](bool withTagMap) {
     depth = childLevel;
-    if (withTagMap && style != nullptr) writeObjectStyleExportTagMap(style);
+    if (withTagMap && style != nullptr) context.styles->writeObjectStyleExportTagMap(style);
     depth = childLevel;
-    writeObjectExportOption(record.objectExportOptions.get());
+    context.styles->writeObjectExportOption(record.objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(nullptr);
   };
@@ -316,7 +322,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
     writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
-      writeFootnoteOptionsObject(&record.textFramePreferences.read(),
+      context.designmap->writeFootnoteOptionsObject(&record.textFramePreferences.read(),
                                  styleFrameOptions ? &styleFrameOptions->record : nullptr);
     }
   }
@@ -353,19 +359,19 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   }
   if (record.link && record.link->record.linkKind != 0) {
     depth = childLevel;
-    writeLink(record.link.get(), nullptr, nullptr, nullptr);
+    context.graphics->writeLink(record.link.get(), nullptr, nullptr, nullptr);
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
     depth = childLevel;
-    writeGraphicClipAndProfile(&record);
+    context.graphics->writeGraphicClipAndProfile(&record);
   }
   indent(level);
   endElement(elementName);
   return 0;
 }
 
-void IDMLWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan,
+void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan,
                                     int32_t nesting) {
   // The walk of writePageItem and writeGroup, without writing.
   if (item == nullptr || nesting >= kMaxPageItemNesting) return;
@@ -381,7 +387,7 @@ void IDMLWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage
     }
     return;
   }
-  if (isOneOf(kind, kGraphicKinds)) return planPictureImage(&record, plan);
+  if (isOneOf(kind, kGraphicKinds)) return context.graphics->planPictureImage(&record, plan);
   if (!isOneOf(kind, kFrameKinds)) return;
   const VKRect bounds = itemBounds(record);
   if (!record.pathShape && VKRectIsEmpty(&bounds)) return;
@@ -393,11 +399,11 @@ void IDMLWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
-    planPictureImage(&record, plan);
+    context.graphics->planPictureImage(&record, plan);
   }
 }
 
-int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
   const bool hasEPSText = static_cast<bool>(record.epsText);
@@ -429,7 +435,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
     const bool hasColor = valueOf(colorID, &color);
     const auto swatch = static_cast<int32_t>(color);
     if (part == 0) {
-      if (hasColor) writeAttribute(names.color, colorReferenceName(swatch));
+      if (hasColor) writeAttribute(names.color, context.swatches->colorReferenceName(swatch));
     } else if (part == 1) {
       double tint = -1;
       if (!hasColor || !valueOf(tintID, &tint)) tint = -1;
@@ -534,7 +540,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kStrokeType:
         if (const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeTypeID, nullptr)) {
-          writeAttribute("StrokeType", strokeStyleName(value->value.pair[0], value->value.pair[1]));
+          writeAttribute("StrokeType", context.values->strokeStyleName(value->value.pair[0], value->value.pair[1]));
         }
         break;
       case kStrokeCornerAdjustment:
@@ -680,7 +686,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
   return 0;
 }
 
-std::string IDMLWriter::layoutConstraintsText(int32_t flags) {
+std::string IDMLSpreadWriter::layoutConstraintsText(int32_t flags) {
   std::string text;
   for (int bit = 2; bit >= 0; --bit) {
     if (!text.empty()) text += ' ';
@@ -689,7 +695,7 @@ std::string IDMLWriter::layoutConstraintsText(int32_t flags) {
   return text;
 }
 
-int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
+int32_t IDMLSpreadWriter::linkResourceIdForItem(int32_t itemID) {
   const VKData *list = documentData ? documentData->linkResources.get() : nullptr;
   if (itemID == 0 || list == nullptr) return 0;
   if (list != linkResourceList || list->length() != linkResourceLength) {
@@ -713,13 +719,13 @@ int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
   return found != linkResourceOfItem.end() ? found->second : 0;
 }
 
-int32_t IDMLWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
+int32_t IDMLSpreadWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
   // A story's markers are written in one pass: its boxes are indexed once.
-  if (story != anchorIndexStory || !anchorIndex) {
-    anchorIndexStory = story;
-    anchorIndex = std::make_unique<VKAnchorBoxIndex>(story);
+  if (story != context.anchorIndexStory || !context.anchorIndex) {
+    context.anchorIndexStory = story;
+    context.anchorIndex = std::make_unique<VKAnchorBoxIndex>(story);
   }
-  const VKAnchorBox *anchor = anchorIndex->at(position);
+  const VKAnchorBox *anchor = context.anchorIndex->at(position);
   if (anchor == nullptr) return 0;
   const int32_t level = depth;
   VKObject *anchored = anchor->record.item.get();

@@ -1,12 +1,13 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 
-int32_t IDMLWriter::pageIDForNumber(int32_t number) {
+int32_t IDMLSpreadWriter::pageIDForNumber(int32_t number) {
   const VKBinaryDict *spreads = documentData ? documentData->spreads : nullptr;
   if (spreads == nullptr) return 0;
   // Every position of the page lists counts, an empty one too; an empty

@@ -8,6 +8,8 @@
 #include "engine/foundation/strings/VKPageNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -132,13 +134,13 @@ const VKGuideRec *guideRecord(const VKPageItem *item) {
 
 }  // namespace
 
-VKStoryRec *IDMLWriter::storyRecordForID(int32_t storyID) {
+VKStoryRec *IDMLSpreadWriter::storyRecordForID(int32_t storyID) {
   if (storyID == 0 || documentData == nullptr || documentData->stories == nullptr) return nullptr;
   auto *story = static_cast<VKStory *>(documentData->stories->objectForKey(storyID));
   return story ? &story->record : nullptr;
 }
 
-int32_t IDMLWriter::writePageColorProperty(const VKPageItem *page) {
+int32_t IDMLSpreadWriter::writePageColorProperty(const VKPageItem *page) {
   int32_t index = page ? page->record.secondID : -1;
   if (index == -1) index = 1;
   int32_t firstStockID = kFirstStockColorID;
@@ -158,7 +160,7 @@ namespace {
 
 // Writes the Page start tag of a spread page (master false) or of a master
 // page, closed, with the attributes of the order list chosen by the target.
-void writePageStartTag(IDMLWriter *writer, VKSpread *spread, VKPageItem *page, bool master) {
+void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *page, bool master) {
   VKPageItemRec &record = page->record;
   const int32_t newOrderVersion = master ? kMasterPageNewOrderVersion : kSpreadPageNewOrderVersion;
   const bool newOrder = writer->targetVersion >= newOrderVersion;
@@ -273,8 +275,8 @@ void writePageStartTag(IDMLWriter *writer, VKSpread *spread, VKPageItem *page, b
 // The guides of the spread itself go under its first page that is not a
 // left page (its first page when all are), those of each page under the
 // page.
-void writeGuidesOfPage(IDMLWriter *writer, VKSpread *spread, VKPageItem *page) {
-  const VKArray *pages = IDMLWriter::spreadPages(spread);
+void writeGuidesOfPage(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *page) {
+  const VKArray *pages = IDMLSpreadWriter::spreadPages(spread);
   VKPageItem *guidePage = nullptr;
   for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {
     auto *candidate = static_cast<VKPageItem *>(pages->objectAtIndex(index));
@@ -292,7 +294,7 @@ void writeGuidesOfPage(IDMLWriter *writer, VKSpread *spread, VKPageItem *page) {
 
 }  // namespace
 
-int32_t IDMLWriter::writePage(VKSpread *spread, VKPageItem *page) {
+int32_t IDMLSpreadWriter::writePage(VKSpread *spread, VKPageItem *page) {
   if (spread == nullptr || page == nullptr) return 0;
   writePageStartTag(this, spread, page, false);
   writePageProperties(page);
@@ -304,7 +306,7 @@ int32_t IDMLWriter::writePage(VKSpread *spread, VKPageItem *page) {
   return 0;
 }
 
-int32_t IDMLWriter::writeMasterPage(VKSpread *masterSpread, VKPageItem *page) {
+int32_t IDMLSpreadWriter::writeMasterPage(VKSpread *masterSpread, VKPageItem *page) {
   if (masterSpread == nullptr || page == nullptr) return 0;
   writePageStartTag(this, masterSpread, page, true);
   indent(3);
@@ -321,7 +323,7 @@ int32_t IDMLWriter::writeMasterPage(VKSpread *masterSpread, VKPageItem *page) {
   return 0;
 }
 
-int32_t IDMLWriter::writePageProperties(VKPageItem *page) {
+int32_t IDMLSpreadWriter::writePageProperties(VKPageItem *page) {
   const VKPageItemRec &record = page->record;
   const VKSectionRec *section = record.section;
   const bool newOrder = targetVersion >= kSpreadPageNewOrderVersion;
@@ -372,7 +374,7 @@ int32_t IDMLWriter::writePageProperties(VKPageItem *page) {
   return 0;
 }
 
-int32_t IDMLWriter::writeMarginPreference(VKPageItem *page) {
+int32_t IDMLSpreadWriter::writeMarginPreference(VKPageItem *page) {
   const VKPageItemRec &record = page->record;
   const VKColumnDataRec *columns = record.columnData ? &record.columnData->record : nullptr;
   if (columns != nullptr && (columns->ColumnCount < 0 || !columns->ColumnsPositions)) columns = nullptr;
@@ -421,16 +423,16 @@ int32_t IDMLWriter::writeMarginPreference(VKPageItem *page) {
   return 0;
 }
 
-int32_t IDMLWriter::writePageGridData(VKPageItem *page) {
+int32_t IDMLSpreadWriter::writePageGridData(VKPageItem *page) {
   depth = 3;
   const VKGridDataInformationRec *grid = &page->record.gridData.read().grid;
   if (grid->value == 0 && documentData != nullptr) grid = &documentData->layoutGridDataInformation;
-  writeGridDataInformation(grid);
+  context.preferences->writeGridDataInformation(grid);
   return 0;
 }
 
-int32_t IDMLWriter::writePageGuides(VKSpread *spread, int32_t ownerID) {
-  if (spread == nullptr || ownerID == 0 || IDMLWriter::spreadPages(spread) == nullptr) return 0;
+int32_t IDMLSpreadWriter::writePageGuides(VKSpread *spread, int32_t ownerID) {
+  if (spread == nullptr || ownerID == 0 || IDMLSpreadWriter::spreadPages(spread) == nullptr) return 0;
   const VKArray *layers = spread->record.guideLayers.get();
   for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
     auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
@@ -445,7 +447,7 @@ int32_t IDMLWriter::writePageGuides(VKSpread *spread, int32_t ownerID) {
   return 0;
 }
 
-int32_t IDMLWriter::writeGuide(VKPageItem *item) {
+int32_t IDMLSpreadWriter::writeGuide(VKPageItem *item) {
   const VKGuideRec *guide = guideRecord(item);
   if (guide == nullptr) return 0;
   indent(3);

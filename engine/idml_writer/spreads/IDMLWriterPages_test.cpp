@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
@@ -37,7 +38,7 @@ struct PageFixture {
   }
 
   std::string writePage() {
-    subject.writer->writePage(spread, page);
+    subject.writer->context.spreads->writePage(spread, page);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -107,9 +108,9 @@ TEST(PagesTest, OrdersPageAttributesByTargetAndPageKind) {
     SCOPED_TRACE(test.target);
     PageFixture fixture(test.target);
     if (test.master) {
-      fixture.subject.writer->writeMasterPage(fixture.spread, fixture.page);
+      fixture.subject.writer->context.spreads->writeMasterPage(fixture.spread, fixture.page);
     } else {
-      fixture.subject.writer->writePage(fixture.spread, fixture.page);
+      fixture.subject.writer->context.spreads->writePage(fixture.spread, fixture.page);
     }
     const std::string &part = fixture.subject.output();
     const size_t self = part.find(" Self=\"");
@@ -180,7 +181,7 @@ TEST(PagesTest, WritesSpreadGuidesOnceAndPageGuidesUnderTheirPage) {
   addGuide(0x102, fixture.spread->record.Self, 20);
   addGuide(0x103, second->record.Self, 30);
 
-  fixture.subject.writer->writeSpread(fixture.spread);
+  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   EXPECT_EQ(countOf(part, "<Guide Self=\"u101\""), 1u);
   EXPECT_EQ(countOf(part, "<Guide Self=\"u103\""), 1u);

@@ -8,6 +8,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
@@ -39,7 +40,7 @@ bool sameBits(const VKPoint &a, const VKPoint &b) {
 // One path point, its three attributes put together on the stack. The
 // directions of corner points lie on the anchor, so the anchor's text is
 // made once and copied for each direction with the same value.
-void writePoint(IDMLWriter *writer, const VKPoint &anchor, const VKPoint &left,
+void writePoint(IDMLSpreadWriter *writer, const VKPoint &anchor, const VKPoint &left,
                 const VKPoint &right) {
   writer->indent(writer->depth);
   writer->beginElement("PathPointType");
@@ -73,7 +74,7 @@ void writePoint(IDMLWriter *writer, const VKPoint &anchor, const VKPoint &left,
 
 // One GeometryPathType with its point array; points are written as given.
 template <typename WritePoints>
-void writeGeometryPath(IDMLWriter *writer, bool open, WritePoints writePoints) {
+void writeGeometryPath(IDMLSpreadWriter *writer, bool open, WritePoints writePoints) {
   const int32_t level = writer->depth;
   writer->indent(level);
   writer->beginElement("GeometryPathType");
@@ -94,7 +95,7 @@ bool isLine(int32_t shapeCode) { return shapeCode >= 1 && shapeCode <= 4; }
 
 // The TextWrapPreference start tag and its Properties with the offsets and,
 // when given, the contour path; the depth is one level deeper afterwards.
-void writeTextWrapStartElement(IDMLWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
+void writeTextWrapStartElement(IDMLSpreadWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
   const int32_t level = writer->depth;
   writer->indent(level);
   writer->beginElement("TextWrapPreference");
@@ -125,12 +126,12 @@ void writeTextWrapStartElement(IDMLWriter *writer, const VKTextWrapRec *wrap, bo
 
 // writeTextWrapStartElement; without a contour path, most items write the
 // same bytes, which are made once for each depth and set of values.
-void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
+void writeTextWrapStart(IDMLSpreadWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
   if ((withPath && wrap->wrapPath) || !writer->output.isOpen()) {
     writeTextWrapStartElement(writer, wrap, withPath);
     return;
   }
-  const IDMLWriter::TextWrapStartKey key{
+  const IDMLSpreadWriter::TextWrapStartKey key{
       writer->depth,
       writer->targetVersion,
       wrap->TextWrapSide,
@@ -146,7 +147,7 @@ void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool with
 
 }  // namespace
 
-size_t IDMLWriter::TextWrapStartKeyHash::operator()(const TextWrapStartKey &key) const {
+size_t IDMLSpreadWriter::TextWrapStartKeyHash::operator()(const TextWrapStartKey &key) const {
   uint64_t hash = VKHashMix(0, static_cast<uint32_t>(key.depth));
   hash = VKHashMix(hash, static_cast<uint32_t>(key.targetVersion));
   hash = VKHashMix(hash, static_cast<uint32_t>(key.side));
@@ -158,7 +159,7 @@ size_t IDMLWriter::TextWrapStartKeyHash::operator()(const TextWrapStartKey &key)
 
 namespace {
 
-void writeContourOption(IDMLWriter *writer, const VKContourRec *contour) {
+void writeContourOption(IDMLSpreadWriter *writer, const VKContourRec *contour) {
   writer->indent(writer->depth);
   writer->beginElement("ContourOption");
   writer->writeEnumAttribute("ContourType", kTableContourType, contour->ContourType);
@@ -169,7 +170,7 @@ void writeContourOption(IDMLWriter *writer, const VKContourRec *contour) {
 
 }  // namespace
 
-int32_t IDMLWriter::writePathGeometry(const char *elementName, const VKShape *path,
+int32_t IDMLSpreadWriter::writePathGeometry(const char *elementName, const VKShape *path,
                                       const VKRect *rectangle) {
   if (path == nullptr && (rectangle == nullptr || VKRectIsEmpty(rectangle))) return 0;
   const VKArray *subPaths = path ? path->record.paths.get() : nullptr;
@@ -208,7 +209,7 @@ int32_t IDMLWriter::writePathGeometry(const char *elementName, const VKShape *pa
   return 0;
 }
 
-int32_t IDMLWriter::writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
+int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
                                             const VKContourRec *contour) {
   if (item == nullptr || wrap == nullptr) return 0;
   const int32_t level = depth;
@@ -232,7 +233,7 @@ int32_t IDMLWriter::writeTextWrapPreference(const VKPageItemRec *item, const VKT
   return 0;
 }
 
-int32_t IDMLWriter::writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour) {
+int32_t IDMLSpreadWriter::writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour) {
   if (wrap == nullptr) return 0;
   const int32_t level = depth;
   writeTextWrapStart(this, wrap, false);

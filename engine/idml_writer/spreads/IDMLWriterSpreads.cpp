@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -68,31 +69,31 @@ constexpr SpreadAttribute kOldSpreadOrder[] = {
 
 }  // namespace
 
-std::string IDMLWriter::partFileName(const char *name, int32_t objectID) {
+std::string IDMLSpreadWriter::partFileName(const char *name, int32_t objectID) {
   std::string fileName = name ? name : "";
   if (objectID != 0) fileName += "_u" + VKIDMLFormatHex(objectID);
   return fileName + ".xml";
 }
 
-bool IDMLWriter::spreadHasPart(const VKSpread *spread) {
-  return spread != nullptr && IDMLWriter::spreadPages(spread) != nullptr && spread->record.PageCount != 0;
+bool IDMLSpreadWriter::spreadHasPart(const VKSpread *spread) {
+  return spread != nullptr && IDMLSpreadWriter::spreadPages(spread) != nullptr && spread->record.PageCount != 0;
 }
 
-int32_t IDMLWriter::writeMasterSpreads() {
-  if (!outputFolder) return kIDMLStatusNoOutput;
+int32_t IDMLSpreadWriter::writeMasterSpreads() {
+  if (!context.outputFolder) return kIDMLStatusNoOutput;
   const VKBinaryDict *masters = documentData ? documentData->masterSpreads : nullptr;
   if (masters == nullptr || masters->count() == 0) return 0;
   return writeSpreadParts(masters, "MasterSpreads", true);
 }
 
-int32_t IDMLWriter::writeSpreads() {
-  if (!outputFolder) return kIDMLStatusNoOutput;
+int32_t IDMLSpreadWriter::writeSpreads() {
+  if (!context.outputFolder) return kIDMLStatusNoOutput;
   const VKBinaryDict *spreads = documentData ? documentData->spreads : nullptr;
   if (spreads == nullptr) return kIDMLStatusNoOutput;
   return writeSpreadParts(spreads, "Spreads", false);
 }
 
-int32_t IDMLWriter::writeSpreadParts(const VKBinaryDict *spreads, const char *folder, bool master) {
+int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const char *folder, bool master) {
   int32_t status = kIDMLStatusNoOutput;
   const int64_t count = spreads->count();
   for (int64_t index = 0; index < count; ++index) {
@@ -112,20 +113,20 @@ int32_t IDMLWriter::writeSpreadParts(const VKBinaryDict *spreads, const char *fo
                                               spread->record.Self);
     // A part that cannot be made fails the package: a package that lacks a
     // part its designmap names would not open.
-    status = writePackageEntry(folder, fileName.c_str(), true,
-                               master ? &IDMLWriter::writeMasterSpreadPart
-                                      : &IDMLWriter::writeSpreadPart);
+    status = context.writer->writePackageEntry(folder, fileName.c_str(), true, [this, master] {
+      return master ? writeMasterSpreadPart() : writeSpreadPart();
+    });
     partSpread = nullptr;
     if (status != 0) return status;
   }
   return status;
 }
 
-int32_t IDMLWriter::writeSpreadPart() { return writeSpread(partSpread); }
+int32_t IDMLSpreadWriter::writeSpreadPart() { return writeSpread(partSpread); }
 
-int32_t IDMLWriter::writeMasterSpreadPart() { return writeMasterSpread(partSpread); }
+int32_t IDMLSpreadWriter::writeMasterSpreadPart() { return writeMasterSpread(partSpread); }
 
-int32_t IDMLWriter::writeSpread(VKSpread *spread) {
+int32_t IDMLSpreadWriter::writeSpread(VKSpread *spread) {
   if (spread == nullptr) return 0;
   VKSpreadRec &record = spread->record;
   writeXMLDeclaration();
@@ -184,7 +185,7 @@ int32_t IDMLWriter::writeSpread(VKSpread *spread) {
   writeFlattenerPreference(&record.flattener);
   indent(2);
   writeTimingSetting(record.Self, &record.dynamicTarget);
-  if (const VKArray *pages = IDMLWriter::spreadPages(spread)) {
+  if (const VKArray *pages = IDMLSpreadWriter::spreadPages(spread)) {
     for (int64_t index = 0; index < pages->count(); ++index) {
       writePage(spread, static_cast<VKPageItem *>(pages->objectAtIndex(index)));
     }
@@ -197,7 +198,7 @@ int32_t IDMLWriter::writeSpread(VKSpread *spread) {
   return 0;
 }
 
-int32_t IDMLWriter::writeMasterSpread(VKSpread *masterSpread) {
+int32_t IDMLSpreadWriter::writeMasterSpread(VKSpread *masterSpread) {
   if (masterSpread == nullptr) return 0;
   VKSpreadRec &record = masterSpread->record;
   const std::string prefix = VKEscapeIDMLString(record.NamePrefix.get(), kVKEscapeSet1);
@@ -218,7 +219,7 @@ int32_t IDMLWriter::writeMasterSpread(VKSpread *masterSpread) {
   writeTransformAttribute("ItemTransform", &record.ItemTransform);
   closeTag(false);
 
-  const VKArray *pages = IDMLWriter::spreadPages(masterSpread);
+  const VKArray *pages = IDMLSpreadWriter::spreadPages(masterSpread);
   if (pages != nullptr && pages->count() > 0) {
     if (auto *firstPage = static_cast<VKPageItem *>(pages->objectAtIndex(0))) {
       indent(2);
@@ -242,7 +243,7 @@ int32_t IDMLWriter::writeMasterSpread(VKSpread *masterSpread) {
   return 0;
 }
 
-int32_t IDMLWriter::writeSpreadPageItems(VKSpread *spread) {
+int32_t IDMLSpreadWriter::writeSpreadPageItems(VKSpread *spread) {
   const VKArray *layers = spread ? spread->record.itemLayers.get() : nullptr;
   if (layers == nullptr) return 0;
   for (int64_t layerIndex = 0; layerIndex < layers->count(); ++layerIndex) {
@@ -257,8 +258,8 @@ int32_t IDMLWriter::writeSpreadPageItems(VKSpread *spread) {
   return 0;
 }
 
-void IDMLWriter::planImageFiles() {
-  if (!imageFiles || documentData == nullptr) return;
+void IDMLSpreadWriter::planImageFiles() {
+  if (!context.imageFiles || documentData == nullptr) return;
   std::vector<VKPlannedImage> plan;
   for (const VKBinaryDict *spreads : {documentData->masterSpreads, documentData->spreads}) {
     for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
@@ -274,10 +275,10 @@ void IDMLWriter::planImageFiles() {
       }
     }
   }
-  imageFiles->planImages(std::move(plan));
+  context.imageFiles->planImages(std::move(plan));
 }
 
-int32_t IDMLWriter::findPrimaryTextFrame(VKSpread *masterSpread) {
+int32_t IDMLSpreadWriter::findPrimaryTextFrame(VKSpread *masterSpread) {
   if (masterSpread == nullptr || (masterSpread->record.flags & kSpreadHasPrimaryTextFrame) == 0) {
     return 0;
   }
@@ -299,7 +300,7 @@ int32_t IDMLWriter::findPrimaryTextFrame(VKSpread *masterSpread) {
   return firstFrame;
 }
 
-int32_t IDMLWriter::writeFlattenerPreference(const VKFlattenerSettingsRec *settings) {
+int32_t IDMLSpreadWriter::writeFlattenerPreference(const VKFlattenerSettingsRec *settings) {
   double balance = kDefaultRasterVectorBalance;
   double gradientResolution = kDefaultGradientAndMeshResolution;
   double lineArtResolution = kDefaultLineArtAndTextResolution;
@@ -333,7 +334,7 @@ int32_t IDMLWriter::writeFlattenerPreference(const VKFlattenerSettingsRec *setti
   return 0;
 }
 
-int32_t IDMLWriter::writeTimingSetting(int32_t ownerID, const VKDynamicTargetRec *timing) {
+int32_t IDMLSpreadWriter::writeTimingSetting(int32_t ownerID, const VKDynamicTargetRec *timing) {
   const VKBinaryDict *groups = timing ? timing->attributes.get() : nullptr;
   if (groups == nullptr) return 0;
   const int32_t level = depth;

@@ -12,6 +12,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -217,14 +218,14 @@ TEST(SpreadsTest, StopsWhenTheUserCancels) {
   VKAddSpread(document.get());
   TemporaryDirectory folder;
   VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
-  writer->outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  writer->context.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   document->stopAtStep = 2;
-  EXPECT_EQ(writer->writeSpreads(), kIDMLStatusCancelled);
+  EXPECT_EQ(writer->context.spreads->writeSpreads(), kIDMLStatusCancelled);
   EXPECT_EQ(document->steps, 2);
   // The first spread was written before the second step stopped the run.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "Spreads"), {}), 1);
   document->cancelled = true;
-  EXPECT_EQ(writer->writeMasterSpreads(), kIDMLStatusCancelled);
+  EXPECT_EQ(writer->context.spreads->writeMasterSpreads(), kIDMLStatusCancelled);
 }
 
 TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFailsTheRun) {
@@ -240,22 +241,22 @@ TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFa
   const fs::path blocked = folder.path() / "blocked";
   fs::create_directories(blocked);
   std::ofstream(blocked / "Spreads") << "in the way";
-  writer->outputFolder =
+  writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(blocked.string(), true, false));
-  EXPECT_EQ(writer->writeSpreads(), kIDMLStatusNoOutput);
-  EXPECT_EQ(writer->writeMasterSpreads(), 0);
+  EXPECT_EQ(writer->context.spreads->writeSpreads(), kIDMLStatusNoOutput);
+  EXPECT_EQ(writer->context.spreads->writeMasterSpreads(), 0);
   EXPECT_TRUE(fs::is_directory(blocked / "MasterSpreads"));
 }
 
 TEST(SpreadsTest, EmptyDocumentsWriteNoSpreadButNoMasterIsFine) {
   WriterWithStream subject;
   TemporaryDirectory folder;
-  subject.writer->outputFolder =
+  subject.writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
-  EXPECT_EQ(subject.writer->writeSpreads(), kIDMLStatusNoOutput);
-  EXPECT_EQ(subject.writer->writeMasterSpreads(), 0);
-  subject.writer->outputFolder = VKRef<VKFilePath>();
-  EXPECT_EQ(subject.writer->writeMasterSpreads(), kIDMLStatusNoOutput);
+  EXPECT_EQ(subject.writer->context.spreads->writeSpreads(), kIDMLStatusNoOutput);
+  EXPECT_EQ(subject.writer->context.spreads->writeMasterSpreads(), 0);
+  subject.writer->context.outputFolder = VKRef<VKFilePath>();
+  EXPECT_EQ(subject.writer->context.spreads->writeMasterSpreads(), kIDMLStatusNoOutput);
 }
 
 TEST(SpreadsTest, OrdersSpreadAttributesByTargetVersion) {
@@ -282,7 +283,7 @@ TEST(SpreadsTest, OrdersSpreadAttributesByTargetVersion) {
     prepareDocument(subject.record());
     VKSpread *spread = VKAddSpread(subject.document.get());
     spread->record.flattener.FlattenerOverride = 5;
-    ASSERT_EQ(subject.writer->writeSpread(spread), 0);
+    ASSERT_EQ(subject.writer->context.spreads->writeSpread(spread), 0);
     const std::string &part = subject.output();
     EXPECT_EQ(attributeNames(part, "Spread"), test.order);
     EXPECT_EQ(attributeAfter(part, "<Spread ", "FlattenerOverride"), "Custom");
@@ -302,7 +303,7 @@ TEST(SpreadsTest, NamesMasterSpreadsAndFindsNoMadeUpPrimaryFrame) {
   master->record.NamePrefix = VKRef<VKString>::adopt(new VKString("B"));
   master->record.BaseName = VKRef<VKString>::adopt(new VKString("Master"));
   master->record.flags |= 1u << 6;  // has a primary text frame
-  ASSERT_EQ(subject.writer->writeMasterSpread(master), 0);
+  ASSERT_EQ(subject.writer->context.spreads->writeMasterSpread(master), 0);
   const std::string &part = subject.output();
   EXPECT_EQ(attributeAfter(part, "<MasterSpread ", "Name"), "B-Master");
   EXPECT_EQ(attributeAfter(part, "<MasterSpread ", "PrimaryTextFrame"), "n");
@@ -318,7 +319,7 @@ TEST(SpreadsTest, NamesMasterSpreadsAndFindsNoMadeUpPrimaryFrame) {
   auto *layer = static_cast<VKSpreadLayer *>(master->record.itemLayers->objectAtIndex(0));
   layer->record.items->addObject(frame);
   frame->release();
-  EXPECT_EQ(subject.writer->findPrimaryTextFrame(master), 0x4e2);
+  EXPECT_EQ(subject.writer->context.spreads->findPrimaryTextFrame(master), 0x4e2);
 }
 
 TEST(SpreadsTest, WritesTimingGroupsAndEmptyLists) {
@@ -327,7 +328,7 @@ TEST(SpreadsTest, WritesTimingGroupsAndEmptyLists) {
   timing.values[1] = 2;  // OnPageClick
   timing.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   subject.writer->depth = 2;
-  subject.writer->writeTimingSetting(0x1d4, &timing);
+  subject.writer->context.spreads->writeTimingSetting(0x1d4, &timing);
   EXPECT_EQ(subject.output(),
             "\t\t<TimingSetting>\n\t\t\t<TimingList Self=\"u1d4TimingSetting1TimingList0\" "
             "TriggerEvent=\"OnPageClick\" />\n\t\t</TimingSetting>\n");
@@ -345,7 +346,7 @@ TEST(SpreadsTest, WritesTimingGroupsAndEmptyLists) {
   addGroup({});
   addGroup({{0x2a, 1, 2, 1, 3, 0.5}});
   withGroups.writer->depth = 2;
-  withGroups.writer->writeTimingSetting(0x1d4, &timing);
+  withGroups.writer->context.spreads->writeTimingSetting(0x1d4, &timing);
   const std::string &part = withGroups.output();
   EXPECT_NE(part.find("<TimingGroup Self=\"u1d4TimingSetting1TimingList0TimingGroup0\" Plays=\"1\" "
                       "PlaysLoop=\"false\" />"),

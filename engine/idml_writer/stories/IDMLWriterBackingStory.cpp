@@ -4,6 +4,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -26,20 +29,20 @@ enum XMLMapOption : uint8_t {
 
 }  // namespace
 
-int32_t IDMLWriter::writeBackingStoryAndMapping() {
+int32_t IDMLStoryWriter::writeBackingStoryAndMapping() {
   // The first failure is the result: a Mapping.xml written well does not
   // hide a BackingStory.xml that failed.
   int32_t status =
-      writePackageEntry("XML", "BackingStory.xml", true, &IDMLWriter::writeBackingStory);
+      context.writer->writePackageEntry("XML", "BackingStory.xml", true, [this] { return writeBackingStory(); });
   if (status != 0) return status;
   if (documentData == nullptr ||
       (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
     return 0;
   }
-  return writePackageEntry("XML", "Mapping.xml", true, &IDMLWriter::writeMapping);
+  return context.writer->writePackageEntry("XML", "Mapping.xml", true, [this] { return writeMapping(); });
 }
 
-int32_t IDMLWriter::writeBackingStory() {
+int32_t IDMLStoryWriter::writeBackingStory() {
   writeXMLDeclaration();
   beginPackageElement("BackingStory");
   // The model keeps no XML structure of its own: the backing story is the
@@ -49,15 +52,15 @@ int32_t IDMLWriter::writeBackingStory() {
   return 0;
 }
 
-int32_t IDMLWriter::backingStoryID() {
+int32_t IDMLStoryWriter::backingStoryID() {
   const VKBinaryDict *xmlStories = documentData ? documentData->xmlStories : nullptr;
   for (int64_t index = 0; xmlStories != nullptr && index < xmlStories->count(); ++index) {
     if (xmlStories->keyAtIndex(index) != 0) return xmlStories->keyAtIndex(index);
   }
-  return builtInObjectID(kBackingStorySlot);
+  return context.designmap->builtInObjectID(kBackingStorySlot);
 }
 
-int32_t IDMLWriter::writeDefaultXmlStory() {
+int32_t IDMLStoryWriter::writeDefaultXmlStory() {
   const bool earlyVersion = targetVersion <= kVersion10;
   indent(1);
   beginElement("XmlStory");
@@ -82,7 +85,7 @@ int32_t IDMLWriter::writeDefaultXmlStory() {
   closeTag(false);
 
   char marker[8];
-  xmpBeginMarker(marker);
+  context.writer->xmpBeginMarker(marker);
   const std::string content = std::string("<Content>") + marker + "</Content>\n";
   if (earlyVersion) {
     indent(4);
@@ -108,7 +111,7 @@ int32_t IDMLWriter::writeDefaultXmlStory() {
   return 0;
 }
 
-std::string IDMLWriter::mappedStyleReference(int32_t styleID) {
+std::string IDMLStoryWriter::mappedStyleReference(int32_t styleID) {
   if (documentData == nullptr) return {};
   const struct {
     const VKObject *group;
@@ -122,13 +125,13 @@ std::string IDMLWriter::mappedStyleReference(int32_t styleID) {
   for (const auto &entry : groups) {
     const auto *group = static_cast<const VKStylesGroup *>(entry.group);
     if (group == nullptr) continue;
-    std::string name = styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
+    std::string name = context.values->styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
     if (!name.empty()) return entry.kind + name;
   }
   return {};
 }
 
-int32_t IDMLWriter::writeMapping() {
+int32_t IDMLStoryWriter::writeMapping() {
   if (documentData == nullptr ||
       (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
     return 0;
@@ -136,7 +139,7 @@ int32_t IDMLWriter::writeMapping() {
   writeXMLDeclaration();
   beginPackageElement("Mapping");
   auto markupTag = [&](int32_t tagID) {
-    const VKXMLTag *tag = findXMLTag(tagID);
+    const VKXMLTag *tag = context.writer->findXMLTag(tagID);
     if (tag == nullptr || !tag->record.Name || tag->record.Name->length() == 0) {
       return std::string("XMLTag/Root");
     }

@@ -3,6 +3,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -81,12 +83,12 @@ std::string appliedCharacterStyle(VKString *stored) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeCrossReferenceFormats() {
+int32_t IDMLStoryWriter::writeCrossReferenceFormats() {
   const VKArray *formats = documentData ? documentData->crossReferenceFormats : nullptr;
   if (formats == nullptr) {
     int slot = kFirstFormatSlot;
     for (const FixedFormat &format : kFixedFormats) {
-      const std::string self = makeObjectRef(builtInObjectID(slot++), "u");
+      const std::string self = makeObjectRef(context.designmap->builtInObjectID(slot++), "u");
       indent(1);
       writeString("<CrossReferenceFormat Self=\"" + self + "\" Name=\"" + format.name +
                   "\" AppliedCharacterStyle=\"n\">\n");

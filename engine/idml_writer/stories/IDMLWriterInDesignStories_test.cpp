@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
@@ -113,7 +114,7 @@ std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *k
   auto *stream = new CapturingOutputStream();
   writer->output.open(VKRef<VKOutputStream>::adopt(stream));
   VKFinishStory(opened->dataRec, story);
-  writer->writeStory(story);
+  writer->context.stories->writeStory(story);
   writer->flush();
   *keep = opened.document;
   return stream->captured;

@@ -8,6 +8,9 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -41,17 +44,17 @@ std::string formattedTime(uint64_t fileTime, const char *format) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeInlineObject(VKStory *story, int32_t position) {
+int32_t IDMLStoryWriter::writeInlineObject(VKStory *story, int32_t position) {
   if (story == nullptr || !story->record.text) return 0;
   if (writeTable(story, position) != 0) return 0;
   if (writeFootnote(story, position) != 0) return 0;
   if (writeNote(story, position) != 0) return 0;
   if (writeHyperlinkTextDestination(story, position) != 0) return 0;
-  writeAnchoredPageItems(&story->record, position);
+  context.spreads->writeAnchoredPageItems(&story->record, position);
   return 0;
 }
 
-int32_t IDMLWriter::writeNote(VKStory *story, int32_t position) {
+int32_t IDMLStoryWriter::writeNote(VKStory *story, int32_t position) {
   const VKArray *notes = story->record.notes.get();
   if (notes == nullptr) return 0;
   for (int64_t index = 0; index < notes->count(); ++index) {
@@ -92,7 +95,7 @@ int32_t IDMLWriter::writeNote(VKStory *story, int32_t position) {
   return 0;
 }
 
-int32_t IDMLWriter::writeFootnote(VKStory *story, int32_t position) {
+int32_t IDMLStoryWriter::writeFootnote(VKStory *story, int32_t position) {
   const VKArray *footnotes = story->record.footnotes.get();
   int32_t unitCount = 0;
   const VKData *text = story->record.text.get();
@@ -127,7 +130,7 @@ int32_t IDMLWriter::writeFootnote(VKStory *story, int32_t position) {
   return 0;
 }
 
-VKHyperlinkDestination *IDMLWriter::findHyperlinkDestinationByKey(int32_t key) {
+VKHyperlinkDestination *IDMLStoryWriter::findHyperlinkDestinationByKey(int32_t key) {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
   if (key == 0 || destinations == nullptr) return nullptr;
   for (int64_t index = 0; index < destinations->count(); ++index) {
@@ -137,7 +140,7 @@ VKHyperlinkDestination *IDMLWriter::findHyperlinkDestinationByKey(int32_t key) {
   return nullptr;
 }
 
-VKHyperlinkDestination *IDMLWriter::findHyperlinkDestinationByID(int32_t destinationID) {
+VKHyperlinkDestination *IDMLStoryWriter::findHyperlinkDestinationByID(int32_t destinationID) {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
   if (destinationID == 0 || destinations == nullptr) return nullptr;
   for (int64_t index = 0; index < destinations->count(); ++index) {
@@ -147,7 +150,7 @@ VKHyperlinkDestination *IDMLWriter::findHyperlinkDestinationByID(int32_t destina
   return nullptr;
 }
 
-int32_t IDMLWriter::writeHyperlinkTextDestination(VKStory *story, int32_t position) {
+int32_t IDMLStoryWriter::writeHyperlinkTextDestination(VKStory *story, int32_t position) {
   const VKArray *anchors = story->record.hyperlinkTextAnchors.get();
   if (anchors == nullptr) return 0;
   for (int64_t index = 0; index < anchors->count(); ++index) {
@@ -172,7 +175,7 @@ int32_t IDMLWriter::writeHyperlinkTextDestination(VKStory *story, int32_t positi
   return 0;
 }
 
-int32_t IDMLWriter::writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start) {
+int32_t IDMLStoryWriter::writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start) {
   if (source == nullptr) return 0;
   if (!start) {
     --depth;
@@ -188,7 +191,7 @@ int32_t IDMLWriter::writeHyperlinkTextSource(const VKHyperlinkSource *source, bo
   writeBoolAttribute("Hidden", record.flags & kVKHyperlinkHidden);
   std::string style = "n";
   if (record.appliedCharacterStyle != 0) {
-    std::string name = styleReferenceName(
+    std::string name = context.values->styleReferenceName(
         VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
         record.appliedCharacterStyle, kVKEscapeSet17);
     style = "CharacterStyle/" + (name.empty() ? std::string("$ID/[No character style]") : name);
@@ -198,7 +201,7 @@ int32_t IDMLWriter::writeHyperlinkTextSource(const VKHyperlinkSource *source, bo
   return 1;
 }
 
-int32_t IDMLWriter::writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen) {
+int32_t IDMLStoryWriter::writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen) {
   const VKBinaryDict *variables = documentData ? documentData->textVariables : nullptr;
   const VKArray *instances = story->record.textVariableInstances.get();
   if (variables == nullptr || instances == nullptr) return 0;
@@ -230,7 +233,7 @@ int32_t IDMLWriter::writeTextVariableInstance(VKStory *story, int32_t position, 
   return 0;
 }
 
-std::string IDMLWriter::textVariableResultText(const VKTextVariable *variable) {
+std::string IDMLStoryWriter::textVariableResultText(const VKTextVariable *variable) {
   const VKTextVariableRec &record = variable->record;
   switch (record.VariableType) {
     case kVKVariableOutputDate:
@@ -259,7 +262,7 @@ std::string IDMLWriter::textVariableResultText(const VKTextVariable *variable) {
   }
 }
 
-int32_t IDMLWriter::writePageNumberText(VKStory *story, int32_t position) {
+int32_t IDMLStoryWriter::writePageNumberText(VKStory *story, int32_t position) {
   const VKPageItem *frame = VKStoryFrameForPosition(story, position);
   if (frame == nullptr) return 0;
   // The marker shows the number of the page its frame stands on, in that

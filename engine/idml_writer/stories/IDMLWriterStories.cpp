@@ -6,6 +6,10 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/styles/VKStyleMapping.h"
@@ -42,15 +46,15 @@ std::string escapedText(VKObject *object) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeStories() {
+int32_t IDMLStoryWriter::writeStories() {
   const VKBinaryDict *stories = documentData ? documentData->stories : nullptr;
   if (stories == nullptr || stories->count() == 0) return 0;
-  if (!outputFolder) return kIDMLStatusNoOutput;
+  if (!context.outputFolder) return kIDMLStatusNoOutput;
   // The document does not change while its stories are written: ranges
   // sharing attributes or a style share their written bytes.
   struct KeptRangeBytes {
-    IDMLWriter *writer;
-    explicit KeptRangeBytes(IDMLWriter *writer) : writer(writer) { writer->keepRangeBytes(true); }
+    IDMLStoryWriter *writer;
+    explicit KeptRangeBytes(IDMLStoryWriter *writer) : writer(writer) { writer->keepRangeBytes(true); }
     ~KeptRangeBytes() { writer->keepRangeBytes(false); }
   } keptRangeBytes(this);
   int32_t status = 0;
@@ -65,8 +69,8 @@ int32_t IDMLWriter::writeStories() {
     storyInWriting = story;
     // A part that cannot be made fails the package: its story would be
     // missing while the designmap lists it.
-    status = writePackageEntry("Stories", partFileName("Story", story->record.Self).c_str(), true,
-                               &IDMLWriter::writeStoryInWriting);
+    status = context.writer->writePackageEntry("Stories", context.spreads->partFileName("Story", story->record.Self).c_str(), true,
+                               [this] { return writeStoryInWriting(); });
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
     VKReleaseOnDemandSegments(story);
@@ -74,12 +78,12 @@ int32_t IDMLWriter::writeStories() {
   return status;
 }
 
-int32_t IDMLWriter::writeStoryInWriting() { return writeStory(storyInWriting); }
+int32_t IDMLStoryWriter::writeStoryInWriting() { return writeStory(storyInWriting); }
 
-int32_t IDMLWriter::writeStory(VKStory *story) {
+int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   // The anchor index belongs to one story's writing.
-  anchorIndexStory = nullptr;
-  anchorIndex.reset();
+  context.anchorIndexStory = nullptr;
+  context.anchorIndex.reset();
   if (story == nullptr) return 0;
   VKStoryRec &record = story->record;
   writeXMLDeclaration();
@@ -87,14 +91,14 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   indent(1);
   beginElement("Story");
   writeObjectRefAttribute("Self", record.Self);
-  writeAttribute("AppliedTOCStyle", writeTOCStyleReference(record.appliedTOCStyle));
+  writeAttribute("AppliedTOCStyle", context.styles->writeTOCStyleReference(record.appliedTOCStyle));
   if (targetVersion >= kVersion11) {
     writeBoolAttribute("UserText", !(record.storyFlags & kVKStoryNotUserText));
   }
   if (targetVersion >= kVersion13) {
     writeBoolAttribute("IsEndnoteStory", record.storyFlags & kVKStoryIsEndnoteStory);
   }
-  if (const int32_t resource = linkResourceIdForItem(record.Self); resource != 0) {
+  if (const int32_t resource = context.spreads->linkResourceIdForItem(record.Self); resource != 0) {
     writeIntAttribute("LinkResourceId", resource);
   }
   const uint32_t preferenceFlags = record.storyPreference.flags;
@@ -121,14 +125,14 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   // A story whose options were never read (no optical margin size, which is
   // never below 0.1) takes the document's.
   const bool preferenceRead = record.storyPreference.OpticalMarginSize > 0;
-  writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
+  context.spreads->writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
   if ((record.linkedStoryOptions & kLinkedStoryOptionPresent) && record.link) {
     depth = 2;
-    writeLinkedStoryOption(&record.linkedStoryOptions);
+    context.designmap->writeLinkedStoryOption(&record.linkedStoryOptions);
   }
   if (record.metadata) {
     depth = 2;
-    writeMetadataPacketPreference(record.metadata.get());
+    context.writer->writeMetadataPacketPreference(record.metadata.get());
   }
   indent(2);
   writeString("<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n");
@@ -141,7 +145,7 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   return 0;
 }
 
-int32_t IDMLWriter::writeListItem(const char *type, const std::string &value) {
+int32_t IDMLStoryWriter::writeListItem(const char *type, const std::string &value) {
   indent(depth);
   writeString("<ListItem type=\"");
   writeString(type);
@@ -151,7 +155,7 @@ int32_t IDMLWriter::writeListItem(const char *type, const std::string &value) {
   return 0;
 }
 
-int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
+int32_t IDMLStoryWriter::writeExcelImportPreferences(VKStory *story) {
   auto *preferences =
       dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
   if (preferences == nullptr) return 0;
@@ -178,7 +182,7 @@ int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
   return 0;
 }
 
-int32_t IDMLWriter::writeWordRTFImportPreferences(VKStory *story) {
+int32_t IDMLStoryWriter::writeWordRTFImportPreferences(VKStory *story) {
   auto *preferences =
       dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
   if (preferences == nullptr) return 0;

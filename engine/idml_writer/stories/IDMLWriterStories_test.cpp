@@ -14,6 +14,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -84,7 +85,7 @@ struct StoryFixture {
   }
   std::string write(VKStory *story) {
     VKFinishStory(subject.record(), story);
-    subject.writer->writeStory(story);
+    subject.writer->context.stories->writeStory(story);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -151,11 +152,11 @@ TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
     }
     start = ends[index];
   }
-  fixture.subject.writer->keepRangeBytes(false);
+  fixture.subject.writer->context.stories->keepRangeBytes(false);
   const std::string fresh = fixture.write(story);
-  fixture.subject.writer->keepRangeBytes(true);
+  fixture.subject.writer->context.stories->keepRangeBytes(true);
   const std::string kept = fixture.write(story);
-  fixture.subject.writer->keepRangeBytes(false);
+  fixture.subject.writer->context.stories->keepRangeBytes(false);
   EXPECT_EQ(kept, fresh);
   EXPECT_EQ(countOf(fresh, "<CharacterStyleRange"), 6u) << fresh;
   EXPECT_EQ(countOf(fresh, "PointSize=\"12\""), 3u);
@@ -170,7 +171,7 @@ TEST(StoriesTest, AStoryWithoutSegmentsWritesTheDefaultRanges) {
     auto story = VKRef<VKStory>::adopt(new VKStory());
     story->record.Self = 0x20;
     story->record.StoryTitle = VKRef<VKString>::adopt(new VKString("Title <1>"));
-    fixture.subject.writer->writeStory(story.get());
+    fixture.subject.writer->context.stories->writeStory(story.get());
     const std::string part = fixture.subject.output();
     EXPECT_TRUE(contains(part, "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n"
                                "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\">\r"
@@ -360,14 +361,14 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   ardix::testing::TemporaryDirectory folder;
   StoryFixture fixture;
   IDMLWriter &writer = *fixture.subject.writer;
-  EXPECT_EQ(writer.writeStories(), 0);
+  EXPECT_EQ(writer.context.stories->context.stories->writeStories(), 0);
   fixture.add(makeStory(0x1a2, u"One"));
   VKStory *excluded = fixture.add(makeStory(0x1a3, u"Two"));
   excluded->record.storyFlags |= kVKStoryNotWritten;
-  EXPECT_EQ(writer.writeStories(), kIDMLStatusNoOutput);
-  writer.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  EXPECT_EQ(writer.context.stories->context.stories->writeStories(), kIDMLStatusNoOutput);
+  writer.context.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   writer.output.release();
-  EXPECT_EQ(writer.writeStories(), 0);
+  EXPECT_EQ(writer.context.stories->context.stories->writeStories(), 0);
   const auto stories = folder.path() / "Stories";
   EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a2.xml"));
   EXPECT_FALSE(std::filesystem::exists(stories / "Story_u1a3.xml"));
@@ -378,7 +379,7 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   // A part that cannot be made fails the run.
   std::filesystem::remove_all(stories);
   std::ofstream(stories.string()) << "a file in the way";
-  EXPECT_NE(writer.writeStories(), 0);
+  EXPECT_NE(writer.context.stories->context.stories->writeStories(), 0);
 }
 
 // A page-number marker shows the number of the page its frame stands on,

@@ -8,6 +8,8 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -139,7 +141,7 @@ static const char16_t *storyUnits(const VKStory *story, int32_t *count) {
   return reinterpret_cast<const char16_t *>(text->bytes());
 }
 
-int32_t IDMLWriter::writeStoryContents(VKStory *story, const VKData *segments) {
+int32_t IDMLStoryWriter::writeStoryContents(VKStory *story, const VKData *segments) {
   if (segments == nullptr) {
     writeString(kDefaultStoryLines);
     return 0;
@@ -198,7 +200,7 @@ int32_t IDMLWriter::writeStoryContents(VKStory *story, const VKData *segments) {
   return 0;
 }
 
-int32_t IDMLWriter::writeParagraphStyleRange(VKStorySegment *segment) {
+int32_t IDMLStoryWriter::writeParagraphStyleRange(VKStorySegment *segment) {
   if (segment->flags & kVKSegmentEmpty) segment->flags |= kVKSegmentWrittenEmpty;
   const int32_t level = depth;
   indent(level);
@@ -228,7 +230,7 @@ int32_t IDMLWriter::writeParagraphStyleRange(VKStorySegment *segment) {
   return 0;
 }
 
-int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
+int32_t IDMLStoryWriter::writeCharacterStyleRange(VKStorySegment *segment) {
   if (segment->flags & kVKSegmentEmpty) segment->flags |= kVKSegmentWrittenEmpty;
   if (!rangeBytesKept || !output.isOpen()) return writeCharacterStyleRangeStart(segment);
   // Ranges of equal attributes, style, leading and depth start with equal
@@ -254,7 +256,7 @@ int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
 }
 
 template <typename Key, typename Hash, typename Write>
-int32_t IDMLWriter::writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
+int32_t IDMLStoryWriter::writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
                                         const Key &key, const VKBinaryDict *attributes,
                                         Write write) {
   if (auto found = kept.find(key); found != kept.end()) {
@@ -279,7 +281,7 @@ int32_t IDMLWriter::writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesB
   return 0;
 }
 
-int32_t IDMLWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) {
+int32_t IDMLStoryWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) {
   const int32_t level = depth;
   indent(level);
   beginElement("CharacterStyleRange");
@@ -317,19 +319,19 @@ int32_t IDMLWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) {
   return 0;
 }
 
-size_t IDMLWriter::RangeAttributesKeyHash::operator()(const RangeAttributesKey &key) const {
+size_t IDMLStoryWriter::RangeAttributesKeyHash::operator()(const RangeAttributesKey &key) const {
   size_t hash = std::hash<const void *>()(key.attributes);
   hash = hash * 31 + std::hash<const void *>()(key.schema);
   return hash * 31 + static_cast<size_t>(key.depth) * 2 + (key.properties ? 1 : 0);
 }
 
-size_t IDMLWriter::RangeStyleKeyHash::operator()(const RangeStyleKey &key) const {
+size_t IDMLStoryWriter::RangeStyleKeyHash::operator()(const RangeStyleKey &key) const {
   size_t hash = std::hash<const void *>()(key.styles);
   hash = hash * 31 + std::hash<const void *>()(key.prefix);
   return hash * 31 + static_cast<size_t>(key.styleID);
 }
 
-size_t IDMLWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKey &key) const {
+size_t IDMLStoryWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKey &key) const {
   size_t hash = std::hash<const void *>()(key.attributes);
   hash = hash * 31 + std::hash<const void *>()(key.styles);
   hash = hash * 31 + static_cast<size_t>(key.appliedStyle);
@@ -339,7 +341,7 @@ size_t IDMLWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKey &ke
   return hash * 31 + std::hash<uint64_t>()(key.pointSizeBits);
 }
 
-void IDMLWriter::keepRangeBytes(bool keep) {
+void IDMLStoryWriter::keepRangeBytes(bool keep) {
   rangeBytesKept = keep;
   rangeBytesSize = 0;
   characterRangeBytes.clear();
@@ -347,21 +349,21 @@ void IDMLWriter::keepRangeBytes(bool keep) {
   rangeStyleNames.clear();
 }
 
-int32_t IDMLWriter::writeRangeAttributes(const VKBinaryDict *attributes,
+int32_t IDMLStoryWriter::writeRangeAttributes(const VKBinaryDict *attributes,
                                          const VKIDMLSchemaEntry *schema, bool properties) {
   if (!rangeBytesKept || attributes == nullptr || !output.isOpen()) {
-    return writeSchemaAttributes(attributes, schema, properties);
+    return context.values->writeSchemaAttributes(attributes, schema, properties);
   }
   const RangeAttributesKey key{attributes, schema, depth, properties};
   return writeKeptRangeBytes(rangeAttributeBytes, key, attributes,
-                             [&] { return writeSchemaAttributes(attributes, schema, properties); });
+                             [&] { return context.values->writeSchemaAttributes(attributes, schema, properties); });
 }
 
-const std::string &IDMLWriter::appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
+const std::string &IDMLStoryWriter::appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
                                                  const char *prefix, const char *noStyle) {
   auto make = [&](std::string *value) {
     std::string name;
-    if (styleID != 0) name = styleReferenceName(styles, styleID, kVKEscapeSet17);
+    if (styleID != 0) name = context.values->styleReferenceName(styles, styleID, kVKEscapeSet17);
     *value = prefix;
     *value += name.empty() ? noStyle : name;
   };
@@ -378,7 +380,7 @@ const std::string &IDMLWriter::appliedRangeStyle(const VKBinaryDict *styles, int
   return found->second;
 }
 
-int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segment) {
+int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *segment) {
   int32_t unitCount = 0;
   const char16_t *units = storyUnits(story, &unitCount);
   if (story == nullptr || units == nullptr) return 0;
@@ -471,7 +473,7 @@ int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segme
     if (isInlineObjectCode(unit)) {
       if (unit == kEndnoteRangeEnd) {
         if (!contentOpen) openContent();
-        xmpBeginMarker(marker);
+        context.writer->xmpBeginMarker(marker);
         writeString(marker);
       }
       closeContent();
@@ -483,7 +485,7 @@ int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segme
       if (contentWanted) {
         openContent();
         if (unit == kEndnoteRangeStart) {
-          xmpBeginMarker(marker);
+          context.writer->xmpBeginMarker(marker);
           writeString(marker);
           unit = 4;
         }

@@ -7,6 +7,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -41,21 +43,21 @@ int64_t recordCount(const VKData *data) {
 
 // The insets and clip switch of a resolved record, each unless the
 // element's own dictionary holds it.
-static void writeInsets(IDMLWriter *writer, const VKCellAttributes &record,
+static void writeInsets(IDMLStoryWriter *writer, const VKCellAttributes &record,
                         const VKBinaryDict *attributes) {
   const double insets[4] = {record.TopInset, record.LeftInset, record.BottomInset,
                             record.RightInset};
   for (int side = 0; side < 4; ++side) {
-    if (writer->attributeForID(attributes, kInsetIDs[side]) == nullptr) {
+    if (writer->context.values->attributeForID(attributes, kInsetIDs[side]) == nullptr) {
       writer->writeNumberAttribute(kInsetNames[side], insets[side]);
     }
   }
-  if (writer->attributeForID(attributes, kClipContentToTextCellID) == nullptr) {
+  if (writer->context.values->attributeForID(attributes, kClipContentToTextCellID) == nullptr) {
     writer->writeBoolAttribute("ClipContentToTextCell", record.clipFlags & kVKClipContentToCell);
   }
 }
 
-int32_t IDMLWriter::writeTable(VKStory *story, int32_t position) {
+int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   const VKArray *tables = story->record.tables.get();
   if (!story->record.text || tables == nullptr || tables->count() == 0) return 0;
   VKTable *table = nullptr;
@@ -96,8 +98,8 @@ int32_t IDMLWriter::writeTable(VKStory *story, int32_t position) {
     std::string name = record.AppliedTableStyle->cString();
     if (name.compare(0, 11, "TableStyle/") == 0) name.erase(0, 11);
     const VKStyle *found =
-        dynamic_cast<const VKStyle *>(findStyleByReferenceName(tableStyles, name.c_str(), 0));
-    if (found) style = styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
+        dynamic_cast<const VKStyle *>(context.values->findStyleByReferenceName(tableStyles, name.c_str(), 0));
+    if (found) style = context.values->styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
   }
   if (style.empty()) style = "$ID/[No table style]";
   writeAttribute("AppliedTableStyle", "TableStyle/" + style);
@@ -109,7 +111,7 @@ int32_t IDMLWriter::writeTable(VKStory *story, int32_t position) {
   if (resolved.SkipFirstHeader != 0) writeBoolAttribute("SkipFirstHeader", 1);
   if (resolved.SkipLastFooter != 0) writeBoolAttribute("SkipLastFooter", 1);
   if (resolved.StrokeOrder != 0) writeAttribute("StrokeOrder", "ColumnOnTop");
-  writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(kTableKind), false);
+  context.values->writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(kTableKind), false);
   closeTag(false);
 
   // Rows and columns as many as both the counts and the arrays hold.
@@ -195,11 +197,11 @@ int32_t IDMLWriter::writeTable(VKStory *story, int32_t position) {
     }
     std::string styleName;
     if (cellStyle > 0)
-      styleName = styleReferenceName(cellStyles->record.styles.get(), cellStyle, kVKEscapeSet17);
+      styleName = context.values->styleReferenceName(cellStyles->record.styles.get(), cellStyle, kVKEscapeSet17);
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
     writeIntAttribute("AppliedCellStylePriority", 0);
-    writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(kCellKind), false);
+    context.values->writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(kCellKind), false);
     closeTag(false);
     depth = level + 2;
     VKStory *cellStory = record.cellStory;

@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
@@ -108,7 +109,7 @@ std::string appliedStyle(VKString *stored, const std::string &kind, const char *
 
 }  // namespace
 
-int32_t IDMLWriter::writeTextVariables() {
+int32_t IDMLStoryWriter::writeTextVariables() {
   const VKBinaryDict *variables = documentData ? documentData->textVariables : nullptr;
   if (variables == nullptr) {
     writeString(kDefaultTextVariables);

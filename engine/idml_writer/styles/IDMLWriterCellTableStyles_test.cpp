@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
@@ -52,7 +53,7 @@ struct Fixture {
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   }
   std::string write() {
-    subject.writer->writeStylesXML();
+    subject.writer->context.styles->writeStylesXML();
     return subject.output();
   }
   VKDocumentDataRec *record() { return subject.record(); }
@@ -204,7 +205,7 @@ TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
     auto unset = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
     unset->record.resolution = 72;  // ignored: the record was never set
     subject.writer->depth = 0;
-    subject.writer->writeObjectExportOption(unset.get());
+    subject.writer->context.styles->writeObjectExportOption(unset.get());
     const std::string part = subject.output();
     ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
     const std::string tag = startTag(part, "<ObjectExportOption");
@@ -237,9 +238,9 @@ TEST(ObjectExportOptionTest, ItemsWithoutOptionsWriteTheElementOfTheirDepthAndVe
     subject.writer->targetVersion = target;
     subject.writer->depth = depth;
     if (kept) {
-      subject.writer->writeObjectExportOption(nullptr);
+      subject.writer->context.styles->writeObjectExportOption(nullptr);
     } else {
-      subject.writer->writeObjectExportOptionElement(nullptr);
+      subject.writer->context.styles->writeObjectExportOptionElement(nullptr);
     }
     return subject.output() + "|" + std::to_string(subject.writer->depth);
   };

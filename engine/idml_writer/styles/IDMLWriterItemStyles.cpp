@@ -2,6 +2,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
@@ -24,23 +27,23 @@ constexpr int kStyleHasContour = 57;
 
 }  // namespace
 
-const VKArray *IDMLWriter::spreadPages(const VKSpread *spread) {
+const VKArray *IDMLSpreadWriter::spreadPages(const VKSpread *spread) {
   const VKSpreadLayer *pageLayer = spread ? spread->record.pageLayer.get() : nullptr;
   return pageLayer ? pageLayer->record.items.get() : nullptr;
 }
 
-const VKBinaryDict *IDMLWriter::objectStyleDictionary() {
+const VKBinaryDict *IDMLSpreadWriter::objectStyleDictionary() {
   auto *group =
       documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup) : nullptr;
   return group ? group->record.styles.get() : nullptr;
 }
 
-VKStyle *IDMLWriter::appliedObjectStyle(const VKPageItemRec &item) {
+VKStyle *IDMLSpreadWriter::appliedObjectStyle(const VKPageItemRec &item) {
   if (item.AppliedObjectStyle == 0) return nullptr;
-  return static_cast<VKStyle *>(styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
+  return static_cast<VKStyle *>(context.values->styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
 }
 
-int32_t IDMLWriter::writeItemTransparency(const VKPageItemRec &item, const VKStyle *style,
+int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const VKStyle *style,
                                           bool anyStyle) {
   const bool styleSettings =
       style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasTransparency);
@@ -56,10 +59,10 @@ int32_t IDMLWriter::writeItemTransparency(const VKPageItemRec &item, const VKSty
   const VKTransparencySettings *base = styleSettings ? &style->record.objectStyle.transparency
                                        : documentData ? &documentData->pageItemTransparency
                                                       : nullptr;
-  return writeTransparencySettings(&effective, base, item.Self);
+  return context.transparency->writeTransparencySettings(&effective, base, item.Self);
 }
 
-int32_t IDMLWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style) {
+int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style) {
   if (!item.anchoredObjectSetting) return 0;
   const VKAnchoredObjectSetting *styleSetting = nullptr;
   if (style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasAnchoredObjectSetting)) {
@@ -70,7 +73,7 @@ int32_t IDMLWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VK
                                     styleSetting ? &styleSetting->record : nullptr);
 }
 
-const VKTextWrapRec *IDMLWriter::inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style) {
+const VKTextWrapRec *IDMLSpreadWriter::inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style) {
   if (item.textWrap.read().value == 0 && style != nullptr &&
       style->record.objectStyle.enableFlags.test(kStyleHasTextWrap) &&
       style->record.objectStyle.textWrap.value != 0) {
@@ -79,7 +82,7 @@ const VKTextWrapRec *IDMLWriter::inheritedTextWrap(const VKPageItemRec &item, co
   return &item.textWrap.read();
 }
 
-const VKContourRec *IDMLWriter::inheritedContour(const VKPageItemRec &item, const VKStyle *style) {
+const VKContourRec *IDMLSpreadWriter::inheritedContour(const VKPageItemRec &item, const VKStyle *style) {
   if (item.contour.read().value == 0 && style != nullptr &&
       style->record.objectStyle.enableFlags.test(kStyleHasContour) &&
       style->record.objectStyle.contour.value != 0) {
@@ -88,13 +91,13 @@ const VKContourRec *IDMLWriter::inheritedContour(const VKPageItemRec &item, cons
   return &item.contour.read();
 }
 
-std::string IDMLWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
+std::string IDMLSpreadWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
   const VKBinaryDict *styles = objectStyleDictionary();
   if (item.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
-  return "ObjectStyle/" + styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
+  return "ObjectStyle/" + context.values->styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
 }
 
-std::string IDMLWriter::overriddenPropsText(const VKPageItemRec &item) {
+std::string IDMLSpreadWriter::overriddenPropsText(const VKPageItemRec &item) {
   std::string codes;
   const VKData *props = item.OverriddenPageItemProps.get();
   const int64_t count = props ? props->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;

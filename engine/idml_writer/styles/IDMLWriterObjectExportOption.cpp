@@ -2,6 +2,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
@@ -47,7 +48,7 @@ std::string textOrBuiltIn(VKString *text, uint32_t flags) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options) {
+int32_t IDMLStyleWriter::writeObjectExportOption(const VKObjectExportOptions *options) {
   // Without options the element depends on the depth and the target version
   // alone: most items have none, and take the bytes made for the first.
   if (options == nullptr && output.isOpen()) {
@@ -59,7 +60,7 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options
   return writeObjectExportOptionElement(options);
 }
 
-int32_t IDMLWriter::writeObjectExportOptionElement(const VKObjectExportOptions *options) {
+int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOptions *options) {
   VKObjectExportOptionsRec record;
   if (options != nullptr) record = options->record;
   if (options == nullptr || record.given == 0) {

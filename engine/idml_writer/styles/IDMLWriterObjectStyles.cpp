@@ -2,6 +2,12 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -156,7 +162,7 @@ constexpr EffectCategory kEffectCategories[] = {
 // Writes the start tag's attributes of one object style.
 class ObjectStyleAttributes {
  public:
-  ObjectStyleAttributes(IDMLWriter *writer, const VKStyle *style, const VKBinaryDict *styles,
+  ObjectStyleAttributes(IDMLStyleWriter *writer, const VKStyle *style, const VKBinaryDict *styles,
                         const VKBinaryDict *attributes)
       : w_(writer),
         style_(style),
@@ -180,7 +186,7 @@ class ObjectStyleAttributes {
   void enable(const char *name, int bit, int32_t fromVersion = 0) {
     if (!noStyle_ && target_ >= fromVersion) w_->writeBoolAttribute(name, on(bit));
   }
-  const VKAttributeValue *value(int32_t id) const { return w_->attributeForID(attributes_, id); }
+  const VKAttributeValue *value(int32_t id) const { return w_->context.values->attributeForID(attributes_, id); }
   const VKAttributeValue *value(int32_t id, int32_t fallbackID) const {
     const VKAttributeValue *found = value(id);
     return found ? found : value(fallbackID);
@@ -195,11 +201,11 @@ class ObjectStyleAttributes {
     const VKAttributeValue *found = value(id);
     if (found == nullptr) return;
     const int32_t colorID = integerValue(found);
-    const std::string reference = w_->colorReferenceName(colorID);
+    const std::string reference = w_->context.swatches->colorReferenceName(colorID);
     if (reference.rfind("Color/", 0) == 0 && reference != "Color/Black") {
       // The graphic part writes a Color element only for a swatch kept
       // under its own id that is not the None colour.
-      const VKColorData *color = w_->findColor(colorID);
+      const VKColorData *color = w_->context.swatches->findColor(colorID);
       if (color == nullptr || color->record.colorID != colorID || (color->record.flags & kVKColorRecordNoColor) != 0) {
         return;
       }
@@ -248,7 +254,7 @@ class ObjectStyleAttributes {
     // The id is looked up first: a name kept as read is still in its
     // escaped form, and escaping it again would change it.
     if (paragraphID != 0 && paragraphs != nullptr) {
-      std::string name = w_->styleReferenceName(VKFamilyStyles(paragraphs), paragraphID, kVKEscapeSet17);
+      std::string name = w_->context.values->styleReferenceName(VKFamilyStyles(paragraphs), paragraphID, kVKEscapeSet17);
       if (!name.empty()) return "ParagraphStyle/" + name;
     }
     if (record.thirdName && record.thirdName->length() > 0) {
@@ -325,12 +331,12 @@ class ObjectStyleAttributes {
     const int32_t id = style_->record.Self;
     switch (field) {
       case Field::Self: {
-        std::string self = w_->styleReferenceName(styles_, id, kVKEscapeSet17);
+        std::string self = w_->context.values->styleReferenceName(styles_, id, kVKEscapeSet17);
         w_->writeAttribute("Self", "ObjectStyle/" + (id == 0 || self.empty() ? std::string("$ID/[None]") : self));
         break;
       }
       case Field::Name: {
-        std::string name = w_->styleReferenceName(styles_, id, kVKEscapeSet67);
+        std::string name = w_->context.values->styleReferenceName(styles_, id, kVKEscapeSet67);
         w_->writeNameAttribute("Name", id == 0 || name.empty() ? "$ID/[None]" : name.c_str());
         break;
       }
@@ -378,7 +384,7 @@ class ObjectStyleAttributes {
     }
   }
 
-  IDMLWriter *w_;
+  IDMLStyleWriter *w_;
   const VKStyle *style_;
   const VKBinaryDict *styles_;
   const VKBinaryDict *attributes_;
@@ -419,7 +425,7 @@ VKBaselineFrameGridRec documentBaselineGrid(const VKDocumentDataRec *document) {
 
 }  // namespace
 
-int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->objectStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKStyleRec &record = style->record;
@@ -462,26 +468,26 @@ int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
   const auto *frameOptions = static_cast<const VKTextFrameOptions *>(settings.textFrameOptions.get());
   if (frameOptions != nullptr) {
     depth = childLevel;
-    writeTextFramePreference(&frameOptions->record, -1);
+    context.spreads->writeTextFramePreference(&frameOptions->record, -1);
     depth = childLevel;
     const VKBaselineFrameGridRec grid = documentBaselineGrid(documentData);
-    writeBaselineFrameGridOption(&grid);
+    context.spreads->writeBaselineFrameGridOption(&grid);
   }
   depth = childLevel;
   const auto *anchoring = static_cast<const VKAnchoredObjectSetting *>(settings.anchoredObjectSetting.get());
   const VKAnchoredObjectSettingRec fallbackAnchoring = defaultStyleAnchoring();
-  writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring, nullptr);
+  context.spreads->writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring, nullptr);
   depth = childLevel;
-  writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0 ? &settings.contour
+  context.spreads->writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0 ? &settings.contour
                                                                         : &documentData->contourOption);
   depth = childLevel;
   const auto *story = static_cast<const VKStoryPreference *>(settings.storyPreference.get());
-  writeStoryPreference(story ? &story->record : nullptr);
+  context.spreads->writeStoryPreference(story ? &story->record : nullptr);
   depth = childLevel;
-  writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
+  context.spreads->writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
   if (!noStyle) {
     depth = childLevel;
-    writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
+    context.transparency->writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
     for (const EffectCategory &category : kEffectCategories) {
       indent(childLevel);
       beginElement(category.element);
@@ -493,7 +499,7 @@ int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
   }
   if (frameOptions != nullptr) {
     depth = childLevel;
-    writeFootnoteOptionsObject(&frameOptions->record, nullptr);
+    context.designmap->writeFootnoteOptionsObject(&frameOptions->record, nullptr);
   }
   depth = level;
   indent(level);
@@ -501,7 +507,7 @@ int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTransformAttributeOption(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeTransformAttributeOption(const VKStyle *style) {
   if (style == nullptr) return 0;
   const VKTransformAttributeOption &option = style->record.objectStyle.transformOption;
   indent(depth);

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/testing/StyleTestSupport.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -31,7 +32,7 @@ struct Fixture {
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   }
   std::string write() {
-    subject.writer->writeStylesXML();
+    subject.writer->context.styles->writeStylesXML();
     return subject.output();
   }
   VKDocumentDataRec *record() { return subject.record(); }

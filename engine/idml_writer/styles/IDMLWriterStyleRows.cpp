@@ -1,6 +1,8 @@
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 
@@ -30,8 +32,8 @@ int32_t integerValue(const VKAttributeValue *value) {
 }
 
 // One attribute from the dictionary; nothing when the dictionary lacks it.
-void writeRow(IDMLWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row) {
-  const VKAttributeValue *value = writer->attributeForID(attributes, row.id);
+void writeRow(IDMLPartWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row) {
+  const VKAttributeValue *value = writer->context.values->attributeForID(attributes, row.id);
   if (value == nullptr) return;
   switch (row.kind) {
     case Kind::number:
@@ -44,12 +46,12 @@ void writeRow(IDMLWriter *writer, const VKBinaryDict *attributes, const Attribut
       writer->writeIntAttribute(row.name, integerValue(value));
       break;
     case Kind::color:
-      writer->writeAttribute(row.name, writer->colorReferenceName(integerValue(value)));
+      writer->writeAttribute(row.name, writer->context.swatches->colorReferenceName(integerValue(value)));
       break;
     case Kind::stroke: {
       const bool pair = value->type == kVKAttributeTypeIntPair;
       writer->writeAttribute(row.name,
-                             writer->strokeStyleName(pair ? value->value.pair[0] : integerValue(value),
+                             writer->context.values->strokeStyleName(pair ? value->value.pair[0] : integerValue(value),
                                                      pair ? value->value.pair[1] : 0));
       break;
     }
@@ -68,7 +70,7 @@ std::string keyboardShortcut(const VKStyle *style) {
 
 // Properties holding BasedOn: the based-on style of the family as an object,
 // else the fallback name as a string.
-void writeBasedOnProperties(IDMLWriter *writer, const VKObject *group, const VKStyle *style,
+void writeBasedOnProperties(IDMLPartWriter *writer, const VKObject *group, const VKStyle *style,
                             const char *family, const char *fallback) {
   const int32_t level = writer->depth;
   writer->indent(level + 1);
@@ -77,7 +79,7 @@ void writeBasedOnProperties(IDMLWriter *writer, const VKObject *group, const VKS
   if (VKResolvedStyle(group, style->record.BasedOn)) {
     writer->writeObjectProperty(
         "BasedOn", (std::string(family) + "/" +
-                    writer->styleReferenceName(VKFamilyStyles(group), style->record.BasedOn,
+                    writer->context.values->styleReferenceName(VKFamilyStyles(group), style->record.BasedOn,
                                                kVKEscapeSet17))
                        .c_str());
   } else {

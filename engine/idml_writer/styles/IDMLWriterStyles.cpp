@@ -4,6 +4,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/styles/VKStyleMapping.h"
@@ -34,7 +36,7 @@ const char *const kExportTagAttributes[] = {"ExportType", "ExportTag", "ExportCl
 
 }  // namespace
 
-int32_t IDMLWriter::writeStylesXML() {
+int32_t IDMLStyleWriter::writeStylesXML() {
   writeXMLDeclaration();
   beginPackageElement("Styles");
   const VKDocumentDataRec *data = documentData;
@@ -53,7 +55,7 @@ int32_t IDMLWriter::writeStylesXML() {
   return 0;
 }
 
-int32_t IDMLWriter::writeRootStyleGroup(const VKStylesGroup *group, const char *elementName) {
+int32_t IDMLStyleWriter::writeRootStyleGroup(const VKStylesGroup *group, const char *elementName) {
   if (group == nullptr) return 0;
   indent(1);
   beginElement(elementName);
@@ -72,7 +74,7 @@ int32_t IDMLWriter::writeRootStyleGroup(const VKStylesGroup *group, const char *
   return 0;
 }
 
-int32_t IDMLWriter::writeRootStyleGroupMembers(const VKStylesGroup *group, int32_t rootID) {
+int32_t IDMLStyleWriter::writeRootStyleGroupMembers(const VKStylesGroup *group, int32_t rootID) {
   const VKBinaryDict *styles = group->record.styles.get();
   if (styles == nullptr) return 0;
   const int32_t level = depth;
@@ -102,7 +104,7 @@ int32_t IDMLWriter::writeRootStyleGroupMembers(const VKStylesGroup *group, int32
   return 0;
 }
 
-int32_t IDMLWriter::writeStyleGroup(const VKStylesGroup *group, const VKStyle *groupRecord,
+int32_t IDMLStyleWriter::writeStyleGroup(const VKStylesGroup *group, const VKStyle *groupRecord,
                                     const char *elementName) {
   const VKBinaryDict *styles = group->record.styles.get();
   if (styles == nullptr || groupRecord == nullptr) return 0;
@@ -114,8 +116,8 @@ int32_t IDMLWriter::writeStyleGroup(const VKStylesGroup *group, const VKStyle *g
   beginElement(elementName);
   const int32_t groupID = groupRecord->record.Self;
   writeAttribute("Self", std::string(elementName) + "/" +
-                             styleReferenceName(styles, groupID, kVKEscapeSet17));
-  writeNameAttribute("Name", styleReferenceName(styles, groupID, 0).c_str());
+                             context.values->styleReferenceName(styles, groupID, kVKEscapeSet17));
+  writeNameAttribute("Name", context.values->styleReferenceName(styles, groupID, 0).c_str());
   const VKData *members = groupRecord->record.childList.ids.get();
   const int64_t memberCount = members ? members->count() : 0;
   if (memberCount == 0 || members->elementSize() != sizeof(int32_t)) {
@@ -150,7 +152,7 @@ int32_t IDMLWriter::writeStyleGroup(const VKStylesGroup *group, const VKStyle *g
   return 0;
 }
 
-int32_t IDMLWriter::writeStyleExportTagMaps(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeStyleExportTagMaps(const VKStyle *style) {
   const VKArray *tags = style ? style->record.list.get() : nullptr;
   if (tags == nullptr) return 0;
   const int32_t level = depth;
@@ -174,7 +176,7 @@ int32_t IDMLWriter::writeStyleExportTagMaps(const VKStyle *style) {
   return 0;
 }
 
-int32_t IDMLWriter::writeObjectStyleExportTagMap(const VKStyle *holder) {
+int32_t IDMLStyleWriter::writeObjectStyleExportTagMap(const VKStyle *holder) {
   if (targetVersion < kVersion9 || holder == nullptr || holder->record.Self == 0) return 0;
   const VKArray *tags = holder->record.list.get();
   if (tags == nullptr || tags->count() == 0) return 0;

@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/StyleTestSupport.h"
@@ -33,7 +34,7 @@ struct StylesFixture {
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   }
   std::string write() {
-    subject.writer->writeStylesXML();
+    subject.writer->context.styles->writeStylesXML();
     return subject.output();
   }
   VKDocumentDataRec *record() { return subject.record(); }
@@ -127,7 +128,7 @@ TEST(StylesTest, RootGroupsWithoutRootIdsAreNumberedFromTwo) {
   }
   record->characterStyleGroup = groups[0].get();
   record->cellStyleGroup = groups[1].get();
-  subject.writer->writeStylesXML();
+  subject.writer->context.styles->writeStylesXML();
   const std::string part = subject.output();
   record->characterStyleGroup = nullptr;
   record->cellStyleGroup = nullptr;
@@ -178,9 +179,9 @@ TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
                                "Name=\"$ID/DefaultTOCStyleName\""));
     EXPECT_TRUE(contains(part, "<TOCStyle Self=\"TOCStyle/Second%3a A&amp;B\""));
     EXPECT_TRUE(contains(part, "Name=\"Second: A&amp;B\""));
-    EXPECT_EQ(fixture.subject.writer->writeTOCStyleReference(0x1e), "TOCStyle/$ID/DefaultTOCStyleName");
-    EXPECT_EQ(fixture.subject.writer->writeTOCStyleReference(0x1f), "TOCStyle/Second%3a A&amp;B");
-    EXPECT_EQ(fixture.subject.writer->writeTOCStyleReference(0x77), "n");
+    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1e), "TOCStyle/$ID/DefaultTOCStyleName");
+    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1f), "TOCStyle/Second%3a A&amp;B");
+    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x77), "n");
     EXPECT_TRUE(contains(part, "<TOCStyleEntry Self=\"u1fTOCStyleEntry0\" Name=\"$ID/TOC title\""));
     EXPECT_TRUE(contains(part, "Self=\"u1fTOCStyleEntry1\" Name=\"$ID/NormalParagraphStyle\""));
     EXPECT_TRUE(contains(part, "Self=\"u1fTOCStyleEntry2\" Name=\"Other\" Level=\"0\" "

@@ -3,6 +3,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -55,7 +57,7 @@ struct TrapPresetValues {
 constexpr TrapPresetValues kDefaultTrapValues = {0.25, 0.5, 0, 0, true, true, false, true,
                                                  0,    10,  100, 1.6, 70, 100};
 
-void writeTrapPreset(IDMLWriter *writer, const std::string &name, const TrapPresetValues &values) {
+void writeTrapPreset(IDMLStyleWriter *writer, const std::string &name, const TrapPresetValues &values) {
   writer->indent(1);
   writer->beginElement("TrapPreset");
   writer->writeAttribute("Self", "TrapPreset/" + name);
@@ -81,16 +83,16 @@ void writeTrapPreset(IDMLWriter *writer, const std::string &name, const TrapPres
 
 // The style of the family that a reference as the model keeps it names: the
 // reference as read ("ParagraphStyle/Name") or a bare name; null when none.
-static const VKStyle *styleForReference(IDMLWriter *writer, VKString *reference,
+static const VKStyle *styleForReference(IDMLStyleWriter *writer, VKString *reference,
                                         const VKObject *group, const std::string &prefix) {
   if (reference == nullptr || reference->length() == 0) return nullptr;
   std::string name = reference->cString();
   if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
   const VKBinaryDict *styles = VKFamilyStyles(group);
-  VKObject *found = writer->findStyleByReferenceName(styles, name.c_str(), 0);
+  VKObject *found = writer->context.values->findStyleByReferenceName(styles, name.c_str(), 0);
   if (found == nullptr) {
     VKRef<VKString> bare = VKRef<VKString>::adopt(new VKString(name.c_str()));
-    found = writer->findStyleByReferenceName(styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
+    found = writer->context.values->findStyleByReferenceName(styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
   }
   return dynamic_cast<const VKStyle *>(found);
 }
@@ -98,7 +100,7 @@ static const VKStyle *styleForReference(IDMLWriter *writer, VKString *reference,
 // A style property of a TOC entry: an object property for a style of the
 // family, the family's style without formatting as a string, else the
 // fallback for an absent reference.
-static void writeTOCEntryStyle(IDMLWriter *writer, const char *property, VKString *reference,
+static void writeTOCEntryStyle(IDMLStyleWriter *writer, const char *property, VKString *reference,
                                const VKObject *group, const char *family,
                                const char *absentText) {
   writer->indent(4);
@@ -109,7 +111,7 @@ static void writeTOCEntryStyle(IDMLWriter *writer, const char *property, VKStrin
     writer->writeStringProperty(property, absentText, true);
     return;
   }
-  std::string name = writer->styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
+  std::string name = writer->context.values->styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
   if (style->record.isRoot == 0) {
     writer->writeObjectProperty(property, (prefix + name).c_str());
   } else {
@@ -117,7 +119,7 @@ static void writeTOCEntryStyle(IDMLWriter *writer, const char *property, VKStrin
   }
 }
 
-std::string IDMLWriter::writeTOCStyleReference(int32_t tocStyleKey) {
+std::string IDMLStyleWriter::writeTOCStyleReference(int32_t tocStyleKey) {
   const VKBinaryDict *tocStyles = documentData ? documentData->tocStyles : nullptr;
   if (tocStyleKey == 0 || tocStyles == nullptr) return "n";
   for (int64_t index = 0; index < tocStyles->count(); ++index) {
@@ -131,7 +133,7 @@ std::string IDMLWriter::writeTOCStyleReference(int32_t tocStyleKey) {
   return "n";
 }
 
-int32_t IDMLWriter::writeTOCStyles() {
+int32_t IDMLStyleWriter::writeTOCStyles() {
   const VKBinaryDict *tocStyles = documentData ? documentData->tocStyles : nullptr;
   if (tocStyles == nullptr || tocStyles->count() == 0) {
     writeString(kDefaultTOCStyleLine);
@@ -156,7 +158,7 @@ int32_t IDMLWriter::writeTOCStyles() {
         styleForReference(this, record.TitleStyle.get(), paragraphs, "ParagraphStyle/");
     std::string titleName;
     if (titleStyle != nullptr) {
-      titleName = styleReferenceName(VKFamilyStyles(paragraphs), titleStyle->record.Self,
+      titleName = context.values->styleReferenceName(VKFamilyStyles(paragraphs), titleStyle->record.Self,
                                      kVKEscapeSet17);
     }
     if (titleName.empty()) titleName = "$ID/[No paragraph style]";
@@ -208,9 +210,9 @@ int32_t IDMLWriter::writeTOCStyles() {
       // Reference names of built-in styles carry "$ID/" themselves.
       const VKBinaryDict *paragraphStyles = VKFamilyStyles(paragraphs);
       const VKObject *found =
-          findStyleByReferenceName(paragraphStyles, name.c_str(), kVKEscapeSet67);
+          context.values->findStyleByReferenceName(paragraphStyles, name.c_str(), kVKEscapeSet67);
       if (found == nullptr) {
-        found = findStyleByReferenceName(paragraphStyles, (kVKBuiltInNamePrefix + name).c_str(),
+        found = context.values->findStyleByReferenceName(paragraphStyles, (kVKBuiltInNamePrefix + name).c_str(),
                                          kVKEscapeSet67);
       }
       const VKStyle *named = dynamic_cast<const VKStyle *>(found);
@@ -244,7 +246,7 @@ int32_t IDMLWriter::writeTOCStyles() {
   return 0;
 }
 
-int32_t IDMLWriter::writeTrapPresets() {
+int32_t IDMLStyleWriter::writeTrapPresets() {
   const VKBinaryDict *presets = documentData ? documentData->trapPresets : nullptr;
   if (presets == nullptr || presets->count() == 0) {
     for (const char *name : kDefaultTrapPresetNames) writeTrapPreset(this, name, kDefaultTrapValues);

@@ -2,6 +2,8 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -216,9 +218,9 @@ constexpr AttributeRow kAppliedParagraphStyleRow = {"AppliedParagraphStyle", 666
 
 // A region cell style: a stored name, else the cell style of the id, else
 // "[None]" for the body region and the null reference for the others.
-void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
+void writeRegionCellStyle(IDMLStyleWriter *writer, const VKBinaryDict *attributes,
                           const AttributeRow &row, bool body) {
-  const VKAttributeValue *value = writer->attributeForID(attributes, row.id);
+  const VKAttributeValue *value = writer->context.values->attributeForID(attributes, row.id);
   if (value == nullptr) return;
   if (value->type == kVKAttributeTypeString && value->value.object != nullptr) {
     writer->writeAttribute(
@@ -229,7 +231,7 @@ void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
   const VKObject *cells = writer->documentData ? writer->documentData->cellStyleGroup : nullptr;
   const int32_t id = value->type == kVKAttributeTypeString ? 0 : integerValue(value);
   std::string name;
-  if (id != 0 && cells != nullptr) name = writer->styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
+  if (id != 0 && cells != nullptr) name = writer->context.values->styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
   if (!name.empty()) {
     writer->writeAttribute(row.name, "CellStyle/" + name);
   } else if (body) {
@@ -240,13 +242,13 @@ void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
 }
 
 // The graphic and text cell attributes that styles carry from 11.0.
-void writeCellInsets(IDMLWriter *writer, const VKBinaryDict *attributes) {
+void writeCellInsets(IDMLStyleWriter *writer, const VKBinaryDict *attributes) {
   if (writer->targetVersion >= kVersion11) writeRows(writer, attributes, kCellInsetRows);
 }
 
 }  // namespace
 
-int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeCellStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->cellStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);
@@ -254,9 +256,9 @@ int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
   const int32_t id = style->record.Self;
   const bool noStyle = style->record.isRoot != 0;
   const int32_t level = depth;
-  std::string self = styleReferenceName(styles, id, kVKEscapeSet17);
+  std::string self = context.values->styleReferenceName(styles, id, kVKEscapeSet17);
   if (id == 0 || self.empty()) self = "$ID/[None]";
-  std::string name = styleReferenceName(styles, id, 0);
+  std::string name = context.values->styleReferenceName(styles, id, 0);
   if (id == 0 || name.empty()) name = "$ID/[None]";
   indent(level);
   beginElement("CellStyle");
@@ -264,10 +266,10 @@ int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
   writeCellInsets(this, attributes);
 
   std::string paragraph;
-  if (const VKAttributeValue *value = attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
+  if (const VKAttributeValue *value = context.values->attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
     const int32_t paragraphID = integerValue(value);
     if (paragraphID != 0 && documentData->paragraphStyleGroup != nullptr) {
-      paragraph = styleReferenceName(VKFamilyStyles(documentData->paragraphStyleGroup), paragraphID,
+      paragraph = context.values->styleReferenceName(VKFamilyStyles(documentData->paragraphStyleGroup), paragraphID,
                                      kVKEscapeSet17);
     }
   }
@@ -288,7 +290,7 @@ int32_t IDMLWriter::writeCellStyle(const VKStyle *style) {
   return 0;
 }
 
-int32_t IDMLWriter::writeTableStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeTableStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->tableStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);
@@ -300,8 +302,8 @@ int32_t IDMLWriter::writeTableStyle(const VKStyle *style) {
   // style is named by its own reference name, also without a dictionary,
   // so that several such styles keep apart.
   const bool basicTable = !noStyle && id == VKStyleFamily(group)->record.normalStyleID;
-  std::string self = basicTable ? "$ID/[Basic Table]" : styleReferenceName(styles, id, kVKEscapeSet17);
-  std::string name = basicTable ? "$ID/[Basic Table]" : styleReferenceName(styles, id, kVKEscapeSet67);
+  std::string self = basicTable ? "$ID/[Basic Table]" : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
+  std::string name = basicTable ? "$ID/[Basic Table]" : context.values->styleReferenceName(styles, id, kVKEscapeSet67);
   if (noStyle || self.empty()) self = name = "$ID/[No table style]";
   indent(level);
   beginElement("TableStyle");

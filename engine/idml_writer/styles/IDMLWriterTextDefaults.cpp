@@ -2,6 +2,8 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
@@ -315,7 +317,7 @@ const VKIDMLSchemaEntry *entryWithIndex(const VKIDMLSchemaEntry *list, int32_t i
 
 }  // namespace
 
-int32_t IDMLWriter::writeDefaultTextStyles(bool properties) {
+int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
   const VKBinaryDict *textDefaults = documentData ? documentData->textDefaults : nullptr;
   if (textDefaults == nullptr) {
     if (properties) {
@@ -328,7 +330,7 @@ int32_t IDMLWriter::writeDefaultTextStyles(bool properties) {
     }
     for (const FixedAttribute &attribute : kCharacterDefaults)
       writeAttribute(attribute.name, attribute.value);
-    writeAttribute("AppliedLanguage", "$ID/" + languageName(kEnglishLanguage));
+    writeAttribute("AppliedLanguage", "$ID/" + context.values->languageName(kEnglishLanguage));
     for (const FixedAttribute &attribute : kParagraphDefaults)
       writeAttribute(attribute.name, attribute.value);
     return 0;
@@ -344,8 +346,8 @@ int32_t IDMLWriter::writeDefaultTextStyles(bool properties) {
       if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
       if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
       if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
-      if (const VKAttributeValue *value = attributeForID(textDefaults, entry->key)) {
-        writeAttributeValue(value, entry, entry->valueType);
+      if (const VKAttributeValue *value = context.values->attributeForID(textDefaults, entry->key)) {
+        context.values->writeAttributeValue(value, entry, entry->valueType);
       } else if (!properties) {
         writeMissingTextDefault(entry->key, entry->name);
       }
@@ -354,7 +356,7 @@ int32_t IDMLWriter::writeDefaultTextStyles(bool properties) {
   return 0;
 }
 
-void IDMLWriter::writeMissingTextDefault(int32_t key, const char *name) {
+void IDMLStyleWriter::writeMissingTextDefault(int32_t key, const char *name) {
   if (key == kAppliedNamedGrid) {
     writeAttribute(name, "n");
     return;
@@ -365,7 +367,7 @@ void IDMLWriter::writeMissingTextDefault(int32_t key, const char *name) {
       character ? documentData->characterStyleGroup : documentData->paragraphStyleGroup);
   std::string reference;
   if (group)
-    reference = styleReferenceName(group->record.styles.get(), group->record.defaultStyleID,
+    reference = context.values->styleReferenceName(group->record.styles.get(), group->record.defaultStyleID,
                                    kVKEscapeSet17);
   if (reference.empty()) {
     reference = character ? "$ID/[No character style]" : "$ID/[No paragraph style]";

@@ -2,6 +2,8 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
@@ -39,7 +41,7 @@ bool holdsList(const VKBinaryDict *attributes, const char *name) {
 }  // namespace
 
 // The attributes every text style writes after its names, by target version.
-static void writeTextStyleFlags(IDMLWriter *writer, const VKStyle *style, bool noStyle) {
+static void writeTextStyleFlags(IDMLStyleWriter *writer, const VKStyle *style, bool noStyle) {
   const int32_t target = writer->targetVersion;
   const uint16_t flags = style->record.exportFlags;
   if (target >= kVersion10) {
@@ -58,7 +60,7 @@ static void writeTextStyleFlags(IDMLWriter *writer, const VKStyle *style, bool n
   if (target >= kVersion15) writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
 }
 
-int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->characterStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);
@@ -68,14 +70,14 @@ int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
   indent(level);
   beginElement("CharacterStyle");
   writeAttribute("Self", id == 0 ? std::string("CharacterStyle/$ID/[No character style]")
-                                 : "CharacterStyle/" + styleReferenceName(styles, id, kVKEscapeSet17));
+                                 : "CharacterStyle/" + context.values->styleReferenceName(styles, id, kVKEscapeSet17));
   writeBoolAttribute("Imported", style->record.Imported);
   writeTextStyleFlags(this, style, noStyle);
   if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
   writeNameAttribute("Name", id == 0 ? "$ID/[No character style]"
-                                     : styleReferenceName(styles, id, 0).c_str());
+                                     : context.values->styleReferenceName(styles, id, 0).c_str());
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleKind);
-  writeSchemaAttributes(style->record.attributes.get(), schema, false);
+  context.values->writeSchemaAttributes(style->record.attributes.get(), schema, false);
   if (noStyle) {
     closeTag(true);
     return 0;
@@ -85,7 +87,7 @@ int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
   beginProperties();
   indent(level + 2);
   if (VKResolvedStyle(group, style->record.BasedOn)) {
-    writeObjectProperty("BasedOn", ("CharacterStyle/" + styleReferenceName(styles, style->record.BasedOn,
+    writeObjectProperty("BasedOn", ("CharacterStyle/" + context.values->styleReferenceName(styles, style->record.BasedOn,
                                                                           kVKEscapeSet17))
                                        .c_str());
   } else {
@@ -93,7 +95,7 @@ int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
   }
   indent(level + 2);
   writeColorProperty("PreviewColor", kNoPreviewColor);
-  writeSchemaAttributes(style->record.attributes.get(), schema, true);
+  context.values->writeSchemaAttributes(style->record.attributes.get(), schema, true);
   indent(level + 1);
   endProperties();
   depth = level + 1;
@@ -103,7 +105,7 @@ int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
   return 0;
 }
 
-int32_t IDMLWriter::writeParagraphStyle(const VKStyle *style) {
+int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
   const VKObject *group = documentData ? documentData->paragraphStyleGroup : nullptr;
   if (group == nullptr || style == nullptr) return 0;
   const VKBinaryDict *styles = VKFamilyStyles(group);
@@ -111,12 +113,12 @@ int32_t IDMLWriter::writeParagraphStyle(const VKStyle *style) {
   const bool noStyle = style->record.isRoot != 0;
   const int32_t level = depth;
   const std::string self =
-      id == 0 ? std::string("$ID/[No paragraph style]") : styleReferenceName(styles, id, kVKEscapeSet17);
+      id == 0 ? std::string("$ID/[No paragraph style]") : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
   indent(level);
   beginElement("ParagraphStyle");
   writeAttribute("Self", "ParagraphStyle/" + self);
   writeNameAttribute("Name", id == 0 ? "$ID/[No paragraph style]"
-                                     : styleReferenceName(styles, id, 0).c_str());
+                                     : context.values->styleReferenceName(styles, id, 0).c_str());
   writeBoolAttribute("Imported", style->record.Imported);
   if (!noStyle) {
     const int32_t nextID = style->record.NextStyle;
@@ -125,7 +127,7 @@ int32_t IDMLWriter::writeParagraphStyle(const VKStyle *style) {
     if (nextID == 0) {
       nextName = self;
     } else if (next && next->record.Self != 0 && !next->record.isRoot && !next->record.isNormal) {
-      nextName = styleReferenceName(styles, nextID, kVKEscapeSet17);
+      nextName = context.values->styleReferenceName(styles, nextID, kVKEscapeSet17);
     } else {
       nextName = next && next->record.isNormal ? "$ID/NormalParagraphStyle" : "$ID/[No paragraph style]";
     }
@@ -142,14 +144,14 @@ int32_t IDMLWriter::writeParagraphStyle(const VKStyle *style) {
   }
   if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleKind);
-  writeSchemaAttributes(own, schema, false);
+  context.values->writeSchemaAttributes(own, schema, false);
   closeTag(false);
   indent(level + 1);
   beginProperties();
   if (!noStyle) {
     indent(level + 2);
     if (basedOn) {
-      writeObjectProperty("BasedOn", ("ParagraphStyle/" + styleReferenceName(styles, style->record.BasedOn,
+      writeObjectProperty("BasedOn", ("ParagraphStyle/" + context.values->styleReferenceName(styles, style->record.BasedOn,
                                                                             kVKEscapeSet17))
                                          .c_str());
     } else {
@@ -159,7 +161,7 @@ int32_t IDMLWriter::writeParagraphStyle(const VKStyle *style) {
     writeColorProperty("PreviewColor", kNoPreviewColor);
   }
   depth = level + 2;
-  writeSchemaAttributes(own, schema, true);
+  context.values->writeSchemaAttributes(own, schema, true);
   indent(level + 1);
   endProperties();
   depth = level + 1;

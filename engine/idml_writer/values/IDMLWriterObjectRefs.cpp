@@ -1,14 +1,14 @@
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKObjectID.h"
 
-std::string IDMLWriter::makeObjectRef(int32_t objectID, const char *prefix) {
+std::string IDMLPartWriter::makeObjectRef(int32_t objectID, const char *prefix) {
   std::string reference = prefix ? prefix : "";
   if (objectID == 0 && !reference.empty() && documentData) objectID = VKNextObjectID(documentData);
   return reference + VKIDMLFormatHex(objectID);
 }
 
-int32_t IDMLWriter::writeObjectRef(int32_t objectID) {
+int32_t IDMLPartWriter::writeObjectRef(int32_t objectID) {
   writeString(makeObjectRef(objectID, "u"));
   return 0;
 }

@@ -5,6 +5,10 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -135,7 +139,7 @@ struct ValueText {
 
 }  // namespace
 
-const VKAttributeValue *IDMLWriter::attributeForID(const VKBinaryDict *attributes,
+const VKAttributeValue *IDMLValueWriter::attributeForID(const VKBinaryDict *attributes,
                                                    int32_t attributeID) {
   if (attributes == nullptr) return nullptr;
   const VKAttribute *attribute =
@@ -143,7 +147,7 @@ const VKAttributeValue *IDMLWriter::attributeForID(const VKBinaryDict *attribute
   return attribute ? &attribute->attributeValue : nullptr;
 }
 
-int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
+int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                           const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
   for (int64_t index = 0; index < attributes->count(); ++index) {
@@ -160,7 +164,7 @@ int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
   return 0;
 }
 
-int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
+int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
                                         const VKIDMLSchemaEntry *entry, int32_t valueType) {
   const int32_t id = value->attributeId;
   const int32_t table = entry->enumerationTable;
@@ -181,7 +185,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
 
     case kVKIDMLValueShortInteger:
       if (table == 0) {
-        if (id == kRubyFlag && code == 0 && applicationRegionCode() != kJapanRegionCode) return 0;
+        if (id == kRubyFlag && code == 0 && context.preferences->applicationRegionCode() != kJapanRegionCode) return 0;
         text.value = std::to_string(code);
       } else if (id == kRubyOverprintFill || id == kRubyOverprintStroke ||
                  id == kKentenOverprintFill || id == kKentenOverprintStroke) {
@@ -269,12 +273,12 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
       if (table != 0) {
         int32_t setCode = code;
         if (id == kMojikumi) {
-          setCode = mojikumiSetCode(code);
+          setCode = context.preferences->mojikumiSetCode(code);
           // Custom tables are referenced by name; without their names the
           // default set stands in.
           if (setCode == -1 && documentData && documentData->mojikumiTables) setCode = 0;
         } else if (id == kKinsokuSet) {
-          setCode = kinsokuSetCode(code);
+          setCode = context.preferences->kinsokuSetCode(code);
         }
         text.setEnumeration(table, setCode);
       } else if (id == kAppliedLanguageID) {
@@ -285,7 +289,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
           text.value = "NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
         } else {
           text.value = std::string("NumberingList/") + (code == 0 ? kVKBuiltInNamePrefix : "") +
-                       numberingListName(code);
+                       context.preferences->numberingListName(code);
         }
       } else if (id == kBulletsCharacterStyle || id == kNumberingCharacterStyle) {
         text.type = "object";
@@ -315,7 +319,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
                  code == 0) {
         text.value = "Swatch/None";
       } else {
-        text.value = colorReferenceName(code);
+        text.value = context.swatches->colorReferenceName(code);
       }
       break;
 
@@ -363,7 +367,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
         break;
       }
       int32_t familyKind = 0;
-      text.value = fontFamilyName(code, &familyKind);
+      text.value = context.fonts->fontFamilyName(code, &familyKind);
       if (text.value == "StoneSerif") text.value = "ITC Stone Serif";
       break;
     }

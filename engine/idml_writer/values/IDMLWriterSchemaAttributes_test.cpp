@@ -6,6 +6,9 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -34,7 +37,7 @@ struct SchemaCase {
 std::string written(WriterWithStream &fixture, const VKBinaryDict *attributes, bool properties) {
   fixture.writer->flush();
   fixture.stream->captured.clear();
-  fixture.writer->writeSchemaAttributes(attributes, textDefaultSchema(), properties);
+  fixture.writer->context.values->writeSchemaAttributes(attributes, textDefaultSchema(), properties);
   return fixture.output();
 }
 
@@ -130,7 +133,7 @@ TEST(IDMLWriterSchemaAttributes, RubyFlagZeroOnlyUnderAJapaneseLocale) {
     ASSERT_NE(VKSetAttributeByName(attributes.get(), schema, "RubyFlag", &test.flag), nullptr);
     fixture.writer->flush();
     fixture.stream->captured.clear();
-    fixture.writer->writeSchemaAttributes(attributes.get(), schema, false);
+    fixture.writer->context.values->writeSchemaAttributes(attributes.get(), schema, false);
     EXPECT_EQ(fixture.output(), test.expected);
   }
   VKSetAppRegionCode(savedRegion);
@@ -206,9 +209,9 @@ TEST(IDMLWriterSchemaAttributes, ColourReferencesOfTheDocument) {
 TEST(IDMLWriterTextDefaults, FixedDefaultsWithoutDocumentDefaults) {
   WriterWithStream fixture;
   fixture.writer->beginElement("TextDefault");
-  fixture.writer->writeDefaultTextStyles(false);
+  fixture.writer->context.styles->writeDefaultTextStyles(false);
   fixture.writer->closeTag(false);
-  fixture.writer->writeDefaultTextStyles(true);
+  fixture.writer->context.styles->writeDefaultTextStyles(true);
   fixture.writer->endElement("TextDefault");
   const std::string &text = fixture.output();
   EXPECT_EQ(
@@ -244,7 +247,7 @@ TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {
   record->textDefaults = new VKBinaryDict();
   storeNumber(record->textDefaults, "PointSize", 10);
   storeNumber(record->textDefaults, "Leading", 0);
-  fixture.writer->writeDefaultTextStyles(false);
+  fixture.writer->context.styles->writeDefaultTextStyles(false);
   // From 13.1 the character style leads; the leading is a typed child.
   EXPECT_EQ(fixture.output(),
             " AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\" PointSize=\"10\""
@@ -261,16 +264,16 @@ TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
   storeNumber(attributes.get(), "PointSize", 9);
   auto rangesWritten = [&](bool keep) {
     WriterWithStream fixture;
-    fixture.writer->keepRangeBytes(keep);
+    fixture.writer->context.stories->keepRangeBytes(keep);
     fixture.writer->writeString(std::string(4090, 'x'));
     for (int32_t depth : {3, 5, 3, 5}) {
       for (bool properties : {false, true}) {
         fixture.writer->depth = depth;
-        fixture.writer->writeRangeAttributes(attributes.get(), textDefaultSchema(), properties);
+        fixture.writer->context.stories->writeRangeAttributes(attributes.get(), textDefaultSchema(), properties);
         fixture.writer->writeString("|" + std::to_string(fixture.writer->depth) + "|");
       }
     }
-    fixture.writer->keepRangeBytes(false);
+    fixture.writer->context.stories->keepRangeBytes(false);
     return fixture.output();
   };
   const std::string fresh = rangesWritten(false);

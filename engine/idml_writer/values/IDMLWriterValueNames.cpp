@@ -1,6 +1,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
@@ -29,7 +30,7 @@ int32_t containingGroupID(const VKStyle *style) { return style->record.parentLin
 
 }  // namespace
 
-std::string IDMLWriter::languageName(int32_t language) {
+std::string IDMLValueWriter::languageName(int32_t language) {
   const VKBinaryDict *languages = documentData ? documentData->languages : nullptr;
   if (languages == nullptr) return {};
   for (int64_t index = 0; index < languages->count(); ++index) {
@@ -46,14 +47,14 @@ std::string IDMLWriter::languageName(int32_t language) {
   return {};
 }
 
-std::string IDMLWriter::numberingFormatName(int32_t formatID) {
+std::string IDMLValueWriter::numberingFormatName(int32_t formatID) {
   for (const NumberingFormatName &row : kNumberingFormatNames) {
     if (row.formatID == formatID) return row.text;
   }
   return kNumberingFormatNames[0].text;
 }
 
-std::string IDMLWriter::strokeStyleName(int32_t strokeTypeID, int32_t) {
+std::string IDMLValueWriter::strokeStyleName(int32_t strokeTypeID, int32_t) {
   // Custom stroke styles are not kept by the model yet; they stand as solid.
   if (strokeTypeID == kVKCustomStrokeTypeID) strokeTypeID = kVKSolidStrokeType;
   for (const VKBuiltInStrokeStyle *row = VKBuiltInStrokeStyles; *row->name != 0; ++row) {
@@ -62,7 +63,7 @@ std::string IDMLWriter::strokeStyleName(int32_t strokeTypeID, int32_t) {
   return "n";
 }
 
-std::string IDMLWriter::styleReferenceName(const VKBinaryDict *styles, int32_t styleID,
+std::string IDMLValueWriter::styleReferenceName(const VKBinaryDict *styles, int32_t styleID,
                                            uint32_t flags) {
   if (styles == nullptr || styleID <= 0) return {};
   const VKStyle *entry = VKStyleByID(styles, styleID);
@@ -86,11 +87,11 @@ std::string IDMLWriter::styleReferenceName(const VKBinaryDict *styles, int32_t s
   return name;
 }
 
-VKObject *IDMLWriter::styleEntryForID(const VKBinaryDict *styles, int32_t styleID) {
+VKObject *IDMLValueWriter::styleEntryForID(const VKBinaryDict *styles, int32_t styleID) {
   return styles ? styles->objectForKey(styleID) : nullptr;
 }
 
-VKObject *IDMLWriter::findStyleByReferenceName(const VKBinaryDict *styles, const char *name,
+VKObject *IDMLValueWriter::findStyleByReferenceName(const VKBinaryDict *styles, const char *name,
                                                uint32_t flags) {
   if (styles == nullptr || name == nullptr) return nullptr;
   for (int64_t index = 0; index < styles->count(); ++index) {

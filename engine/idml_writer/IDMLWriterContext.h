@@ -1,0 +1,84 @@
+#pragma once
+
+// The state that the part writers of one package share. The conductor
+// (IDMLWriter) owns it and every part writer holds a reference to it; state
+// that only one part uses lives in that part's writer, not here.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/idml_writer/output/IDMLOutput.h"
+#include "engine/model/text/VKAnchoredItems.h"
+
+class IDMLWriter;
+class IDMLTransparencyWriter;
+class IDMLNavigationWriter;
+class IDMLDesignmapWriter;
+class IDMLGraphicWriter;
+class IDMLSpreadWriter;
+class IDMLStoryWriter;
+class IDMLStyleWriter;
+class IDMLValueWriter;
+class IDMLSwatchWriter;
+class IDMLPreferenceWriter;
+class IDMLFontWriter;
+class VKAppPreferences;
+class VKFilePath;
+class VKImageFileSession;
+struct VKDocumentDataRec;
+struct VKStoryRec;
+
+namespace vkReader {
+class VKDocument;
+}
+
+// The InDesign version codes the writer knows: major x 256 + 16 x minor.
+constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
+constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
+
+// Room for a pending element name: 35 characters and a 0.
+constexpr int kIDMLElementNameSize = 36;
+
+struct IDMLWriterContext {
+  vkReader::VKDocument *document = nullptr;   // borrowed
+  VKDocumentDataRec *documentData = nullptr;  // borrowed
+  int32_t targetVersion = kIDMLVersionDefault;
+  // The open entry's stream and buffer, and the entry's sticky write status.
+  IDMLOutput output;
+  // The element nesting of the line being written.
+  int32_t depth = 0;
+  // The Self values written into the package so far, and the first one
+  // written twice (empty: none).
+  std::unordered_set<std::string> writtenSelves;
+  std::string duplicateSelf;
+  // Set while the element begun last is an XML structure element.
+  bool inXMLStructureElement = false;
+  // The application settings the package is written with (retained).
+  VKRef<VKAppPreferences> appPreferences;
+  // The folder the package is written into.
+  VKRef<VKFilePath> outputFolder;
+  // The anchor boxes of the story whose anchored items are being written.
+  const VKStoryRec *anchorIndexStory = nullptr;
+  std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
+  // The image files of the package being written; none outside writePackage.
+  std::unique_ptr<VKImageFileSession> imageFiles;
+
+  // The part writers, owned by the conductor; a part calls another through
+  // these.
+  IDMLFontWriter *fonts = nullptr;
+  IDMLPreferenceWriter *preferences = nullptr;
+  IDMLSwatchWriter *swatches = nullptr;
+  IDMLValueWriter *values = nullptr;
+  IDMLStyleWriter *styles = nullptr;
+  IDMLStoryWriter *stories = nullptr;
+  IDMLSpreadWriter *spreads = nullptr;
+  IDMLGraphicWriter *graphics = nullptr;
+  IDMLTransparencyWriter *transparency = nullptr;
+  IDMLDesignmapWriter *designmap = nullptr;
+  IDMLNavigationWriter *navigation = nullptr;
+  // The conductor: the package, its entries, metadata and tags.
+  IDMLWriter *writer = nullptr;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+// Writes Resources/Fonts.xml: the document's font families and composite
+// fonts, or the fixed ones a package needs without them, and answers the
+// family names that other parts write. Touches the shared context only
+// (the document's font lists and the built-in object ids of the conductor).
+
+#include <cstdint>
+#include <string>
+
+#include "engine/idml_writer/output/IDMLPartWriter.h"
+
+class IDMLFontWriter : public IDMLPartWriter {
+ public:
+  explicit IDMLFontWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+
+  int32_t writeFontsXML();
+  // The document's font families, or the three fixed ones without any.
+  int32_t writeFontFamilies();
+  int32_t writeFixedFontFamilies();
+  // The document's composite fonts, or "[No composite font]" without any.
+  int32_t writeCompositeFonts();
+  int32_t writeFixedCompositeFont();
+  void writeCompositeEntryProperties(const char *appliedFont);
+  std::string defaultFontFamilyName();
+  // The escaped family name of a font family id, or the default family name
+  // when the document has no such family; familyKind (may be null) receives
+  // the family's font type, 0 for the default.
+  std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
+  // @@MEMBERS@@
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+// Writes transparency settings (blending and the effects) of page items,
+// object styles and the document, and the transparency preference of
+// Preferences.xml. Touches the shared context and the name of the setting
+// element still waiting to be opened.
+
+#include <cstdint>
+
+#include "engine/idml_writer/output/IDMLPartWriter.h"
+
+struct VKTransparencyGroup;
+struct VKTransparencySettings;
+
+class IDMLTransparencyWriter : public IDMLPartWriter {
+ public:
+  explicit IDMLTransparencyWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+
+  // The four transparency setting elements, each only with what differs
+  // from defaults (everything without defaults).
+  int32_t writeTransparencySettings(const VKTransparencySettings *settings,
+                                    const VKTransparencySettings *defaults, int32_t ownerID);
+  int32_t writeBlendingSetting(const VKTransparencyGroup *group,
+                               const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeDropShadowSetting(const VKTransparencyGroup *group,
+                                 const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeFeatherSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
+                              int32_t kind);
+  int32_t writeInnerShadowSetting(const VKTransparencyGroup *group,
+                                  const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeOuterGlowSetting(const VKTransparencyGroup *group,
+                                const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeInnerGlowSetting(const VKTransparencyGroup *group,
+                                const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
+                                     const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeSatinSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
+                            int32_t kind);
+  int32_t writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
+                                         const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeGradientFeatherSetting(const VKTransparencyGroup *group,
+                                      const VKTransparencyGroup *defaults, int32_t kind,
+                                      int32_t ownerID);
+  // Opens the pending setting element, then the pending effect element.
+  int32_t openPendingEffectElement(char *effectName);
+  int32_t writeTransparencyPreference();
+  int32_t writeTransparencyDefaultContainerObject();
+  // @@MEMBERS@@
+
+ private:
+  char transparencyElementName[kIDMLElementNameSize] = {};
+};

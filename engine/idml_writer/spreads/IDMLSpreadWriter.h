@@ -1,0 +1,166 @@
+#pragma once
+
+// Writes the master spread and spread parts: pages, guides and every page
+// item with its frame, wrap, anchoring and form-field settings, and answers
+// the object style an item applies. Touches the shared context, the part's
+// spread and item nesting, the link resources by item and the kept text-wrap
+// bytes below.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/idml_writer/output/IDMLPartWriter.h"
+
+class VKAnimationSetting;
+class VKArray;
+class VKBinaryDict;
+class VKPageItem;
+class VKShape;
+class VKSpread;
+class VKStyle;
+struct VKAnchoredObjectSettingRec;
+struct VKBaselineFrameGridRec;
+struct VKContourRec;
+struct VKDynamicTargetRec;
+struct VKFlattenerSettingsRec;
+struct VKPageItemRec;
+struct VKPlannedImage;
+struct VKStoryPreferenceRec;
+struct VKStoryRec;
+struct VKTextFramePreferenceRec;
+struct VKTextWrapRec;
+
+class IDMLSpreadWriter : public IDMLPartWriter {
+ public:
+  explicit IDMLSpreadWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+
+  // The object id of the page at a 1-based position over all spreads; 0
+  // when there are fewer pages.
+  int32_t pageIDForNumber(int32_t number);
+  int32_t writeMasterSpreads();
+  int32_t writeSpreads();
+  // Spreads, master spreads, pages, page items and their settings elements.
+  // Element writers give 0 and write at the current depth unless said
+  // otherwise.
+  // The part name of an object: name, "_u", the id in lower-case
+  // hexadecimal and ".xml"; name and ".xml" for id 0.
+  std::string partFileName(const char *name, int32_t objectID);
+  // True for a spread or master spread that gets a part: one with a page
+  // list and pages.
+  static bool spreadHasPart(const VKSpread *spread);
+  // The pages of a spread's page list; null without one.
+  static const VKArray *spreadPages(const VKSpread *spread);
+  int32_t writeMasterSpread(VKSpread *masterSpread);
+  int32_t writeSpread(VKSpread *spread);
+  int32_t writeSpreadPageItems(VKSpread *spread);
+  // The object id of the master spread's primary text frame; 0 for none.
+  int32_t findPrimaryTextFrame(VKSpread *masterSpread);
+  int32_t writeFlattenerPreference(const VKFlattenerSettingsRec *settings);
+  // Nothing without timing groups.
+  int32_t writeTimingSetting(int32_t ownerID, const VKDynamicTargetRec *timing);
+  int32_t writePage(VKSpread *spread, VKPageItem *page);
+  int32_t writeMasterPage(VKSpread *masterSpread, VKPageItem *page);
+  int32_t writePageProperties(VKPageItem *page);
+  int32_t writeMarginPreference(VKPageItem *page);
+  int32_t writePageGridData(VKPageItem *page);
+  // The spread's guides whose owner is ownerID, each guide layer's last
+  // guide first.
+  int32_t writePageGuides(VKSpread *spread, int32_t ownerID);
+  int32_t writeGuide(VKPageItem *guide);
+  VKStoryRec *storyRecordForID(int32_t storyID);
+  // One page item of any kind, or what it hands on to; 0 for null.
+  int32_t writePageItem(VKPageItem *item);
+  int32_t writePageItemAttributes(VKPageItem *item);
+  int32_t writeGroup(VKPageItem *group);
+  int32_t writeGroupAttributes(VKPageItem *group);
+  // The names of bits 2, 1 and 0: FixedDimension for a set bit,
+  // FlexibleDimension for a clear one.
+  std::string layoutConstraintsText(int32_t flags);
+  int32_t writeAnimationSetting(const VKAnimationSetting *animation);
+  int32_t linkResourceIdForItem(int32_t itemID);
+  int32_t writeAnchoredPageItems(VKStoryRec *story, int32_t position);
+  // A path of sub-paths, or a rectangle's outline without a path.
+  int32_t writePathGeometry(const char *elementName, const VKShape *path, const VKRect *rectangle);
+  int32_t writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
+                                  const VKContourRec *contour);
+  int32_t writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour);
+  // Against the text frame options of the object style objectStyleID when
+  // it has them.
+  int32_t writeTextFramePreference(const VKTextFramePreferenceRec *options, int32_t objectStyleID);
+  int32_t writeStoryPreference(const VKStoryPreferenceRec *preference);
+  int32_t writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
+                                     const VKAnchoredObjectSettingRec *reference);
+  int32_t writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid);
+  // With an item only what differs from its object style; without one the
+  // dictionary's values completed by the document defaults.
+  int32_t writeFrameFittingOption(const VKBinaryDict *attributes, const VKPageItem *item);
+  // Opens the element whose name waits in the buffer and empties it.
+  int32_t openPendingElement(char *elementName);
+  int32_t writeFormField(VKPageItem *item);
+  // The attributes of a form field's start tag in schema order, and the ">"
+  // that closes it (also without an attribute dictionary).
+  int32_t writeFormFieldAttributes(VKPageItem *item);
+  // The behaviours of a button or form field, one element each; behaviours
+  // of unknown kinds are skipped.
+  int32_t writeFormFieldBehaviors(const VKPageItemRec &record);
+  // The animation and timing of a button or form field: its own timing, or
+  // one made to play each animation behaviour on release.
+  int32_t writeFormFieldTiming(const VKPageItemRec &record);
+  // The pictures writeGraphicClipAndProfile will extract on the master
+  // spreads and spreads, in the order their parts reach them, handed to the
+  // package's image file session so their files are made ahead.
+  void planImageFiles();
+  void planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan, int32_t nesting);
+  int32_t writeSpreadPart();
+  const VKBinaryDict *objectStyleDictionary();
+  // The object style an item applies; null for none.
+  VKStyle *appliedObjectStyle(const VKPageItemRec &item);
+  // The item's transparency over its style's (any style when anyStyle,
+  // else only one that sets transparency) or the document's.
+  int32_t writeItemTransparency(const VKPageItemRec &item, const VKStyle *style, bool anyStyle);
+  int32_t writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style);
+  // The item's text wrap or contour, else its object style's when the style
+  // sets one and the item has none of its own.
+  const VKTextWrapRec *inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style);
+  const VKContourRec *inheritedContour(const VKPageItemRec &item, const VKStyle *style);
+  std::string appliedObjectStyleReference(const VKPageItemRec &item);
+  // The overridden-property codes in decimal, separated by one blank.
+  static std::string overriddenPropsText(const VKPageItemRec &item);
+  // The page's PageColor property, without indentation.
+  int32_t writePageColorProperty(const VKPageItem *page);
+  int32_t writeMasterSpreadPart();
+  // The spread parts of one dictionary under folder, one entry each.
+  int32_t writeSpreadParts(const VKBinaryDict *spreads, const char *folder, bool master);
+  // @@MEMBERS@@
+
+  // The state of the spread parts, which only this writer touches.
+  // The spread or master spread whose part is being written.
+  VKSpread *partSpread = nullptr;  // borrowed
+  // How many page items enclose the one being written.
+  int32_t pageItemNesting = 0;
+  // The first link resource of each item, made once from the document's
+  // list (the list and length it was made from tell when to make it again).
+  const VKData *linkResourceList = nullptr;
+  int64_t linkResourceLength = -1;
+  std::unordered_map<int32_t, int32_t> linkResourceOfItem;
+
+  // The TextWrapPreference start (with its offsets, without a contour path)
+  // by everything its bytes depend on: the depth, the target version and
+  // the wrap's values (the offsets by their bits).
+  struct TextWrapStartKey {
+    int32_t depth;
+    int32_t targetVersion;
+    int32_t side;
+    int32_t mode;
+    uint32_t flags;
+    uint64_t offsets[4];
+    bool operator==(const TextWrapStartKey &) const = default;
+  };
+  struct TextWrapStartKeyHash {
+    size_t operator()(const TextWrapStartKey &key) const;
+  };
+  std::unordered_map<TextWrapStartKey, RecordedBytes, TextWrapStartKeyHash> textWrapStartBytes;
+};

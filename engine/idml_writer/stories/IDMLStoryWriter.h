@@ -1,0 +1,149 @@
+#pragma once
+
+// Writes the story parts (Stories/Story_u<id>.xml) with their ranges, inline
+// objects, notes, tables and text variables, the backing story and XML
+// mapping, and the cross-reference formats of the designmap. Touches the
+// shared context, the story being written and the range bytes kept below.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
+
+class VKBinaryDict;
+class VKHyperlinkDestination;
+class VKHyperlinkSource;
+class VKStory;
+class VKTextVariable;
+struct VKIDMLSchemaEntry;
+struct VKStorySegment;
+
+class IDMLStoryWriter : public IDMLPartWriter {
+ public:
+  explicit IDMLStoryWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+
+  // The package parts the conductor writes in order.
+  int32_t writeBackingStoryAndMapping();
+  int32_t writeStories();
+  int32_t writeTextVariables();
+  int32_t writeCrossReferenceFormats();
+  // The backing story and the XML mapping.
+  int32_t writeBackingStory();
+  int32_t writeDefaultXmlStory();
+  // The id of the backing story's XmlStory, which the story list names too:
+  // the first XML story's id, else the built-in backing-story id.
+  int32_t backingStoryID();
+  int32_t writeMapping();
+  // "ParagraphStyle/", "CharacterStyle/", "TableStyle/" or "CellStyle/" and
+  // the style's reference name; empty when no style group names the id.
+  std::string mappedStyleReference(int32_t styleID);
+  // Stories, Preferences.xml and Styles.xml.
+  // One "Stories/Story_u<id>.xml" per written story; 0, kIDMLStatusNoOutput,
+  // kIDMLStatusCancelled or the first failing story's status.
+  int32_t writeStory(VKStory *story);
+  // The content of the part of storyInWriting.
+  int32_t writeStoryInWriting();
+  // The import options of a linked story, each a list inside the story's
+  // Properties element, written when the story has them.
+  int32_t writeExcelImportPreferences(VKStory *story);
+  int32_t writeWordRTFImportPreferences(VKStory *story);
+  // One ListItem line of the given type holding the (escaped) value text.
+  int32_t writeListItem(const char *type, const std::string &value);
+  // A segment list (VKStorySegment records); null writes the default ranges.
+  int32_t writeStoryContents(VKStory *story, const VKData *segments);
+  int32_t writeParagraphStyleRange(VKStorySegment *segment);
+  int32_t writeCharacterStyleRange(VKStorySegment *segment);
+  // writeSchemaAttributes for a story range's run attributes; while the
+  // stories are written, the bytes of each dictionary are made once per
+  // schema, side and depth and written again for every range sharing it.
+  int32_t writeRangeAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,
+                               bool properties);
+  // The AppliedParagraphStyle or AppliedCharacterStyle value of a range
+  // (prefix "ParagraphStyle/" or "CharacterStyle/"), kept by style while
+  // the stories are written.
+  const std::string &appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
+                                       const char *prefix, const char *noStyle);
+  int32_t writeTextContent(VKStory *story, const VKStorySegment *segment);
+  int32_t writeInlineObject(VKStory *story, int32_t position);
+  // 1 when an instance sits at the position and was written.
+  int32_t writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen);
+  std::string textVariableResultText(const VKTextVariable *variable);
+  // The page number text at the position; 0 when the story has no frame.
+  int32_t writePageNumberText(VKStory *story, int32_t position);
+  int32_t writeNote(VKStory *story, int32_t position);
+  int32_t writeFootnote(VKStory *story, int32_t position);
+  int32_t writeHyperlinkTextDestination(VKStory *story, int32_t position);
+  VKHyperlinkDestination *findHyperlinkDestinationByKey(int32_t key);
+  VKHyperlinkDestination *findHyperlinkDestinationByID(int32_t destinationID);
+  // The start (start true) or the end of a hyperlink text source; 1 when
+  // written.
+  int32_t writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start);
+  int32_t writeTable(VKStory *story, int32_t position);
+  // Starts or ends keeping range bytes; both drop what was kept.
+  void keepRangeBytes(bool keep);
+  // writeCharacterStyleRange's start tag and properties, made afresh.
+  int32_t writeCharacterStyleRangeStart(VKStorySegment *segment);
+  // @@MEMBERS@@
+
+ private:
+  VKStory *storyInWriting = nullptr;  // borrowed while its part is written
+
+  // Bytes kept for story ranges while the stories are written (the
+  // document does not change then): run attribute dictionaries, retained so
+  // that no other dictionary takes their address, and applied style names.
+  struct RangeAttributesKey {
+    const VKBinaryDict *attributes;
+    const VKIDMLSchemaEntry *schema;
+    int32_t depth;
+    bool properties;
+    bool operator==(const RangeAttributesKey &) const = default;
+  };
+  struct RangeAttributesKeyHash {
+    size_t operator()(const RangeAttributesKey &key) const;
+  };
+  struct RangeAttributesBytes {
+    VKRef<VKObject> attributes;
+    std::string bytes;
+    int32_t depthAfter = 0;
+  };
+  struct RangeStyleKey {
+    const VKBinaryDict *styles;
+    int32_t styleID;
+    const char *prefix;
+    bool operator==(const RangeStyleKey &) const = default;
+  };
+  struct RangeStyleKeyHash {
+    size_t operator()(const RangeStyleKey &key) const;
+  };
+  // Everything a character range's start (up to its text) is made from.
+  struct CharacterRangeKey {
+    const VKBinaryDict *attributes;
+    const VKBinaryDict *styles;
+    int32_t appliedStyle;
+    int32_t depth;
+    uint32_t flags;
+    int32_t leadingFlags;
+    uint64_t leadingBits;  // leading and point size, when the range sets leading
+    uint64_t pointSizeBits;
+    bool operator==(const CharacterRangeKey &) const = default;
+  };
+  struct CharacterRangeKeyHash {
+    size_t operator()(const CharacterRangeKey &key) const;
+  };
+  std::unordered_map<CharacterRangeKey, RangeAttributesBytes, CharacterRangeKeyHash>
+      characterRangeBytes;
+  bool rangeBytesKept = false;
+  size_t rangeBytesSize = 0;
+  std::unordered_map<RangeAttributesKey, RangeAttributesBytes, RangeAttributesKeyHash>
+      rangeAttributeBytes;
+  std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
+  std::string rangeStyleScratch;
+  // Writes the bytes kept under key, else what write() writes, kept under
+  // key (with attributes held, so their address names no other dictionary).
+  template <typename Key, typename Hash, typename Write>
+  int32_t writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
+                              const Key &key, const VKBinaryDict *attributes, Write write);
+};
