@@ -60,8 +60,7 @@ int runModule(const char *fileName, const char *entryName, const LaunchOptions &
     }
     return entry(&processArguments, &options);
   }
-  std::cerr << "ardix: cannot load " << fileName
-            << ", which runs the application"
+  std::cerr << "ardix: cannot load " << fileName << ", which runs the application"
             << (reasons.empty() ? std::string(": not beside the program nor in its library folder")
                                 : ":" + reasons)
             << "\n";

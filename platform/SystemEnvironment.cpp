@@ -90,10 +90,10 @@ std::optional<PaperMillimetres> LocalePaperSize() {
   CategoryLocale locale(LC_PAPER_MASK);
   if (locale.get() == static_cast<locale_t>(0)) return std::nullopt;
   // These two items carry an integer in the pointer's place.
-  const auto width = static_cast<int>(
-      reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale.get())));
-  const auto height = static_cast<int>(
-      reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, locale.get())));
+  const auto width =
+      static_cast<int>(reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale.get())));
+  const auto height =
+      static_cast<int>(reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, locale.get())));
   if (width <= 0 || height <= 0) return std::nullopt;
   return PaperMillimetres{width, height};
 }

@@ -18,16 +18,16 @@ TEST(UTF8, AcceptsShortestFormsUpToTheLastCodePoint) {
   };
   const Case cases[] = {
       {"", 0, true},
-      {"a\xE2\x82\xAC", 1, true},              // a, euro sign
-      {"\xF0\x9F\x98\x80", 4, true},           // outside the basic plane
-      {"\xF4\x8F\xBF\xBF", 4, true},           // U+10FFFF
-      {"\xC0\x80", 0, false},                  // overlong NUL
-      {"\xE0\x80\xAF", 0, false},              // overlong slash
-      {"\xED\xA0\x80", 0, false},              // surrogate
-      {"\xF4\x90\x80\x80", 0, false},          // past U+10FFFF
-      {"\xE2\x82", 0, false},                  // cut
-      {"\x80", 0, false},                      // stray continuation byte
-      {"\xC3\xA9\xFF", 2, false},              // good, then a byte never used
+      {"a\xE2\x82\xAC", 1, true},      // a, euro sign
+      {"\xF0\x9F\x98\x80", 4, true},   // outside the basic plane
+      {"\xF4\x8F\xBF\xBF", 4, true},   // U+10FFFF
+      {"\xC0\x80", 0, false},          // overlong NUL
+      {"\xE0\x80\xAF", 0, false},      // overlong slash
+      {"\xED\xA0\x80", 0, false},      // surrogate
+      {"\xF4\x90\x80\x80", 0, false},  // past U+10FFFF
+      {"\xE2\x82", 0, false},          // cut
+      {"\x80", 0, false},              // stray continuation byte
+      {"\xC3\xA9\xFF", 2, false},      // good, then a byte never used
   };
   for (const Case &test : cases) {
     EXPECT_EQ(UTF8SequenceLength(test.text, 0), test.firstLength) << test.text;
@@ -41,8 +41,12 @@ TEST(UTF8, AppendWritesShortestFormsAndReplacesWhatIsNoCharacter) {
     char32_t code;
     const char *bytes;
   } cases[] = {
-      {U'A', "A"},           {0xE9, "\xC3\xA9"},        {0x20AC, "\xE2\x82\xAC"},
-      {0x1F600, "\xF0\x9F\x98\x80"}, {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+      {U'A', "A"},
+      {0xE9, "\xC3\xA9"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
   };
   for (const auto &test : cases) {
     std::string out;

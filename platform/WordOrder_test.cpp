@@ -18,8 +18,12 @@ TEST(WordOrder, NormalisesBothSidesAlike) {
     const char *text;
     std::vector<std::u32string> expected;
   } cases[] = {
-      {"e\xEF\xAC\x83" "cient", words({U"efficient"})},   // ligature U+FB03
-      {"co\xC2\xAD" "operate", words({U"cooperate"})},    // soft hyphen
+      {"e\xEF\xAC\x83"
+       "cient",
+       words({U"efficient"})},  // ligature U+FB03
+      {"co\xC2\xAD"
+       "operate",
+       words({U"cooperate"})},  // soft hyphen
       {"inter-\nnational  law", words({U"international", U"law"})},
       {"inter\xC2\xAD\nnational", words({U"international"})},  // soft hyphen drawn at a line end
       {"well - known", words({U"well", U"-", U"known"})},
@@ -27,7 +31,8 @@ TEST(WordOrder, NormalisesBothSidesAlike) {
       {"Title.........12", words({U"Title", U".", U"12"})},
       {"a~b \t\n c", words({U"ab", U"c"})},
       {"end.", words({U"end."})},
-      {"\xE2\x80\xAB\xD7\x90\xD7\x91\xE2\x80\xAC x", words({U"\u05D0\u05D1", U"x"})},  // RLE ... PDF
+      {"\xE2\x80\xAB\xD7\x90\xD7\x91\xE2\x80\xAC x",
+       words({U"\u05D0\u05D1", U"x"})},                               // RLE ... PDF
       {"\xE3\x81\x82\n\xE3\x81\x84", words({U"\u3042", U"\u3044"})},  // vertical: one per line
       {"\xE6\xA0\xAA(1301)", words({U"\u682A", U"(1301)"})},
   };

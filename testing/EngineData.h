@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/io/VKFilePath.h"
 
 namespace ardix::testing {
 

@@ -85,7 +85,7 @@ class LoopbackServer {
 // An HTTP/1.1 answer with the status line's text, a body and extra header
 // lines (each ending in CRLF).
 inline std::string answer(const std::string &status, const std::string &body,
-                   const std::string &extraHeaders = "") {
+                          const std::string &extraHeaders = "") {
   return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nContent-Type: application/pdf\r\nConnection: close\r\n" + extraHeaders + "\r\n" +
          body;

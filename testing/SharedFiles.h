@@ -32,8 +32,8 @@ inline std::vector<std::filesystem::path> soundSamplePDFs() {
   std::string line;
   while (std::getline(manifest, line)) {
     if (line.rfind("pdf/", 0) != 0) continue;
-    if (line.find("ENCRYPTED") != std::string::npos || line.find("MALFORMED") != std::string::npos ||
-        line.find("FUZZED") != std::string::npos) {
+    if (line.find("ENCRYPTED") != std::string::npos ||
+        line.find("MALFORMED") != std::string::npos || line.find("FUZZED") != std::string::npos) {
       continue;
     }
     paths.push_back(corpusFile(line.substr(0, line.find('\t'))));
@@ -71,9 +71,9 @@ inline std::vector<std::filesystem::path> singleColumnTextPDFs() {
 }  // namespace ardix::testing
 
 // Skips the current test when a shared file or folder is missing.
-#define ARDIX_REQUIRE_SHARED(path)                                              \
-  do {                                                                          \
-    if (!std::filesystem::exists(path)) {                                       \
-      GTEST_SKIP() << "shared file not present: " << (path).string();           \
-    }                                                                           \
+#define ARDIX_REQUIRE_SHARED(path)                                    \
+  do {                                                                \
+    if (!std::filesystem::exists(path)) {                             \
+      GTEST_SKIP() << "shared file not present: " << (path).string(); \
+    }                                                                 \
   } while (0)

@@ -37,11 +37,13 @@ inline void drawTestShapes(ardix::platform::PDFCanvas &canvas) {
   canvas.fillPath(oval);
   ardix::platform::BitmapImage image;
   ardix::platform::AllocateImage(&image, 16, 16);
-  const uint8_t quarters[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+  const uint8_t quarters[4][4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
   for (int row = 0; row < 16; ++row) {
     for (int column = 0; column < 16; ++column) {
       const uint8_t *colour = quarters[(row / 8) * 2 + column / 8];
-      for (int channel = 0; channel < 4; ++channel) image.row(row)[4 * column + channel] = colour[channel];
+      for (int channel = 0; channel < 4; ++channel)
+        image.row(row)[4 * column + channel] = colour[channel];
     }
   }
   canvas.drawImage(image, {50, 200, 120, 120});
@@ -50,7 +52,8 @@ inline void drawTestShapes(ardix::platform::PDFCanvas &canvas) {
 // A PNG file decoded; false when it cannot be read.
 inline bool readPNG(const std::string &path, ardix::platform::BitmapImage *image) {
   std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
   return !bytes.empty() && ardix::platform::DecodePNG(bytes.data(), bytes.size(), image);
 }
 
@@ -68,7 +71,8 @@ inline std::vector<double> meanAt(const ardix::platform::BitmapImage &image, dou
       }
       const uint8_t *pixel = image.row(row) + 4 * column;
       const double alpha = pixel[3] / 255.0;
-      for (int channel = 0; channel < 3; ++channel) sum[channel] += pixel[channel] * alpha + 255 * (1 - alpha);
+      for (int channel = 0; channel < 3; ++channel)
+        sum[channel] += pixel[channel] * alpha + 255 * (1 - alpha);
     }
   }
   for (double &value : sum) value /= 64;

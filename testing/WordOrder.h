@@ -117,7 +117,6 @@ inline double wordsInOrder(const std::vector<std::u32string> &text,
   return static_cast<double>(previous[reference.size()]) / static_cast<double>(reference.size());
 }
 
-
 // For a diagnosis of misses: aligns the text with the reference by the
 // longest common subsequence and describes up to `limit` places where they
 // differ, each as the reference's words against the text's words there
@@ -128,7 +127,9 @@ inline std::vector<std::string> wordDifferences(const std::vector<std::u32string
   const size_t rows = text.size();
   const size_t columns = reference.size();
   std::vector<int32_t> table((rows + 1) * (columns + 1), 0);
-  auto at = [&](size_t row, size_t column) -> int32_t & { return table[row * (columns + 1) + column]; };
+  auto at = [&](size_t row, size_t column) -> int32_t & {
+    return table[row * (columns + 1) + column];
+  };
   for (size_t row = rows; row-- > 0;) {
     for (size_t column = columns; column-- > 0;) {
       at(row, column) = text[row] == reference[column]

@@ -16,11 +16,12 @@ void DVSetMasterPageImageRenderer(DVMasterPageImageRenderer renderer) { gRendere
 
 void DVMasterPageView::createMasterPageImage(VKPageItem *page) {
   vkReader::VKDocument *document = mVKDocumentPtr;
-  if (document == nullptr || document->dataRec == nullptr || page == nullptr || mMasterToApply == 0 ||
-      mMasterPageImagePtr != nullptr)
+  if (document == nullptr || document->dataRec == nullptr || page == nullptr ||
+      mMasterToApply == 0 || mMasterPageImagePtr != nullptr)
     return;
   const VKSpread *spread = page->record.parentSpread;
-  if (spread == nullptr || !spread->record.pageLayer || spread->record.PageCount == 0 || !spread->record.itemLayers)
+  if (spread == nullptr || !spread->record.pageLayer || spread->record.PageCount == 0 ||
+      !spread->record.itemLayers)
     return;
   // Every master-page view of the page shares the page's image.
   if (page->drawCache().image) {
@@ -29,7 +30,8 @@ void DVMasterPageView::createMasterPageImage(VKPageItem *page) {
   }
   const DVMasterPageImageRenderer renderer = gRenderer.load();
   if (renderer == nullptr) return;
-  const std::vector<uint8_t> pdf = renderer(document, page, mLayerID, mMasterToApply, mOverrideListPtr);
+  const std::vector<uint8_t> pdf =
+      renderer(document, page, mLayerID, mMasterToApply, mOverrideListPtr);
   if (pdf.empty() || pdf.front() == 0) return;
   auto image = VKRef<VKImage>::adopt(new VKImage(pdf.data(), static_cast<int64_t>(pdf.size())));
   if (image->image() == nullptr) return;

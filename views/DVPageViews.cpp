@@ -7,17 +7,17 @@
 
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/images/VKImage.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/postprocess/VKPostProcess.h"
-#include "engine/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVTextOnPathView.h"
 #include "views/DVTextView.h"
 #include "views/VKItemDrawing.h"
-#include "views/VKViewBuilder.h"
 #include "views/VKItemPainting.h"
+#include "views/VKViewBuilder.h"
 
 using ardix::platform::Canvas;
 using ardix::platform::CanvasBlendMode;
@@ -45,10 +45,12 @@ bool canDraw(const vkReader::VKDocument *document) {
 // An item inside a frame draws only while its frame draws it: by the model's
 // flags, or as the view builder marked it in the draw cache.
 bool isContained(const VKPageItem *item) {
-  return (item->record.itemFlags & kContainedItem) != 0 || item->drawCache().switches[kContainedSwitch];
+  return (item->record.itemFlags & kContainedItem) != 0 ||
+         item->drawCache().switches[kContainedSwitch];
 }
 bool drawnByContainer(const VKPageItem *item) {
-  return (item->record.itemFlags & kDrawnByContainer) != 0 || item->drawCache().switches[kDrawnByContainerSwitch];
+  return (item->record.itemFlags & kDrawnByContainer) != 0 ||
+         item->drawCache().switches[kDrawnByContainerSwitch];
 }
 
 CanvasPath transformedPath(const CanvasPath &path, const ardix::platform::CanvasMatrix &m) {
@@ -68,8 +70,10 @@ bool intersects(const VKCGRect &a, const VKCGRect &b) {
 // The four bleeds (top, bottom, inside, outside) when the outline is drawn.
 bool bleedValues(const vkReader::VKDocument *document, double bleeds[4]) {
   const VKDocumentDataRec *data = document->dataRec;
-  if ((data->viewFlags & kVKViewFlagNoBleedDisplay) != 0 || data->imageList != nullptr) return false;
-  if (data->documentType == kVKDocumentTypePDF || data->documentType == kVKDocumentTypeIllustrator) return false;
+  if ((data->viewFlags & kVKViewFlagNoBleedDisplay) != 0 || data->imageList != nullptr)
+    return false;
+  if (data->documentType == kVKDocumentTypePDF || data->documentType == kVKDocumentTypeIllustrator)
+    return false;
   if (document->drawingBlocked != nullptr) return false;
   const VKDocumentPreference &setup = data->documentPreference;
   bleeds[0] = setup.DocumentBleedTopOffset;
@@ -107,7 +111,8 @@ const VKColor *DVBleedOutlineColor() {
 void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
   canvas.saveState();
-  VKFillRectColor(canvas, VKCGRectInset(dirty, -2, -2), mSpreadColor != nullptr ? mSpreadColor : DVPasteboardColor());
+  VKFillRectColor(canvas, VKCGRectInset(dirty, -2, -2),
+                  mSpreadColor != nullptr ? mSpreadColor : DVPasteboardColor());
   const VKCGRect band = {0, dirty.y, frame().width, dirty.height};
   double bleeds[4] = {};
   const bool outline = bleedValues(mVKDocumentPtr, bleeds);
@@ -133,10 +138,12 @@ void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       const VKCGRect p = VKPageRectOfPage(page);
       VKFillRectColor(canvas, p, mPageColor != nullptr ? mPageColor : DVPageColor());
       VKStrokeRectFrame(canvas, p, nullptr, 0.8);
-      VKDrawPageEdgeLine(canvas, p, mPageBorderColor != nullptr ? mPageBorderColor : DVPageBorderColor(), true, 1);
+      VKDrawPageEdgeLine(
+          canvas, p, mPageBorderColor != nullptr ? mPageBorderColor : DVPageBorderColor(), true, 1);
       if (!intersects(p, band) && p.y > dirty.y) stop = true;
       if (outline) {
-        bleedRects.push_back({p.y - bleeds[0], p.x - bleeds[2], p.y + p.height + bleeds[1], p.x + p.width + bleeds[3]});
+        bleedRects.push_back({p.y - bleeds[0], p.x - bleeds[2], p.y + p.height + bleeds[1],
+                              p.x + p.width + bleeds[3]});
       }
     }
     if (outline && !bleedRects.empty()) {
@@ -147,8 +154,8 @@ void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
           aligned = false;
       }
       if (aligned) {
-        const VKRect outlineRect{bleedRects.front().top, bleedRects.front().left, bleedRects.front().bottom,
-                                 bleedRects.back().right};
+        const VKRect outlineRect{bleedRects.front().top, bleedRects.front().left,
+                                 bleedRects.front().bottom, bleedRects.back().right};
         VKStrokeRectFrame(canvas, VKRectToNSRect(outlineRect), DVBleedOutlineColor(), 1);
       }
     }
@@ -174,7 +181,7 @@ void DVSpreadSeparatorView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
   canvas.saveState();
   VKFillRectColor(canvas, VKCGRectInset(dirty, -1, -1),
-             mSpreadSeparatorColor != nullptr ? mSpreadSeparatorColor : DVSeparatorColor());
+                  mSpreadSeparatorColor != nullptr ? mSpreadSeparatorColor : DVSeparatorColor());
   VKStrokeRectFrame(canvas, {0, 0, frame().width, frame().height - 1}, nullptr, 1);
   canvas.restoreState();
 }
@@ -186,7 +193,8 @@ void DVBoxView::setBoxView(vkReader::VKDocument *document, VKPageItem *pageItem)
   mNumColumns = 1;
   mColumnWidth = 0;
   mColumnGutter = 12;
-  if (document != nullptr && document->dataRec != nullptr && document->dataRec->textFramePreference.TextColumnGutter > 0)
+  if (document != nullptr && document->dataRec != nullptr &&
+      document->dataRec->textFramePreference.TextColumnGutter > 0)
     mColumnGutter = document->dataRec->textFramePreference.TextColumnGutter;
   mOverflowChecked = false;
   mOverflowTextLen = 0;
@@ -201,7 +209,8 @@ VKCGRect DVBoxView::getDVBoxViewRect() const {
   } else {
     ardix::platform::MainQueue::runSync(read);
   }
-  if (mPageItem != nullptr && hasTextOnPath(mPageItem)) rect = VKCGRectInset(rect, kTextOnPathMargin, kTextOnPathMargin);
+  if (mPageItem != nullptr && hasTextOnPath(mPageItem))
+    rect = VKCGRectInset(rect, kTextOnPathMargin, kTextOnPathMargin);
   return VKCGRectInset(rect, kBoxMargin, kBoxMargin);
 }
 
@@ -240,13 +249,15 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
     dy += kTextOnPathMargin;
   }
   const VKStrokeState &stroke = look.stroke;
-  const bool strokePaint = stroke.color != nullptr || stroke.gradient.color != nullptr || stroke.gapGradient.color != nullptr;
+  const bool strokePaint = stroke.color != nullptr || stroke.gradient.color != nullptr ||
+                           stroke.gapGradient.color != nullptr;
   auto drawStroke = [&] {
     look.strokeWidth = stroke.weight;
     if (stroke.gradient.color != nullptr && stroke.color == nullptr) {
       VKDrawItemGradient(canvas, &look, true, dx, dy);
     } else {
-      VKStrokeItemPath(canvas, &look, static_cast<const VKColor *>(stroke.color), true, dx, dy, stroke.weight);
+      VKStrokeItemPath(canvas, &look, static_cast<const VKColor *>(stroke.color), true, dx, dy,
+                       stroke.weight);
     }
   };
   bool strokeDrawn = false;
@@ -263,13 +274,19 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   // Items placed inside this one draw here, through its frame.
   const VKArray *contained = item->record.childItems.get();
   if (contained != nullptr && look.framePath) {
-    const ardix::platform::CanvasMatrix frameMatrix{look.rotationMatrix.a, look.rotationMatrix.b,
-                                                    look.rotationMatrix.c, look.rotationMatrix.d, dx, dy};
+    const ardix::platform::CanvasMatrix frameMatrix{look.rotationMatrix.a,
+                                                    look.rotationMatrix.b,
+                                                    look.rotationMatrix.c,
+                                                    look.rotationMatrix.d,
+                                                    dx,
+                                                    dy};
     const CanvasPath clip = transformedPath(*look.framePath, frameMatrix);
     for (int64_t index = 0; index < contained->count(); ++index) {
       auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
-      if (child == nullptr || child == item || !isContained(child) || drawnByContainer(child)) continue;
-      auto *childView = dynamic_cast<DVBoxView *>(static_cast<VKObject *>(child->drawCache().boxView.get()));
+      if (child == nullptr || child == item || !isContained(child) || drawnByContainer(child))
+        continue;
+      auto *childView =
+          dynamic_cast<DVBoxView *>(static_cast<VKObject *>(child->drawCache().boxView.get()));
       if (childView == nullptr) continue;
       canvas.saveState();
       canvas.clipToPath(clip);
@@ -288,16 +305,20 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
     VKImage *image = VKPageItemImage(mVKDocumentPtr, item, &info, 0);
     if (image != nullptr && image->image() != nullptr) {
       canvas.saveState();
-      canvas.concat({look.rotationMatrix.a, look.rotationMatrix.b, look.rotationMatrix.c, look.rotationMatrix.d, dx, dy});
+      canvas.concat({look.rotationMatrix.a, look.rotationMatrix.b, look.rotationMatrix.c,
+                     look.rotationMatrix.d, dx, dy});
       if (look.framePath && !look.framePath->isEmpty()) canvas.clipToPath(*look.framePath);
       canvas.concat(VKCanvasMatrixOf(VKEffectiveMatrix(info.imageMatrix)));
-      if (look.imageClipPath && !look.imageClipPath->isEmpty()) canvas.clipToPath(*look.imageClipPath);
+      if (look.imageClipPath && !look.imageClipPath->isEmpty())
+        canvas.clipToPath(*look.imageClipPath);
       const bool plusDarker = (info.flags & 96) == 96;
-      canvas.setBlendMode(plusDarker ? CanvasBlendMode::plusDarker : CanvasBlendModeFromCode(info.blendMode));
+      canvas.setBlendMode(plusDarker ? CanvasBlendMode::plusDarker
+                                     : CanvasBlendModeFromCode(info.blendMode));
       const VKRect &bounds = info.pictureBounds;
-      canvas.drawImage(*image->image(),
-                       {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top},
-                       std::clamp(info.opacity / 100, 0.0, 1.0));
+      canvas.drawImage(
+          *image->image(),
+          {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top},
+          std::clamp(info.opacity / 100, 0.0, 1.0));
       canvas.restoreState();
     }
   }
@@ -307,7 +328,8 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   // the column views (subviews), whose rules lie in the gutters here.
   if (hasTextOnPath(item)) {
     for (DVView *subview : subviews()) {
-      if (auto *pathView = dynamic_cast<DVTextOnPathView *>(subview)) pathView->drawTextOnPath(canvas, dirty);
+      if (auto *pathView = dynamic_cast<DVTextOnPathView *>(subview))
+        pathView->drawTextOnPath(canvas, dirty);
     }
   } else if (item->record.itemKind == kVKPageItemTextFrame) {
     double rotation = 0, shear = 0;
@@ -325,7 +347,8 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
 }
 
 void DVDropShadowView::setDropShadowView(vkReader::VKDocument *document, VKPageItem *pageItem,
-                                         const ardix::platform::CanvasShadow &shadow, VKShadowState *shadowState) {
+                                         const ardix::platform::CanvasShadow &shadow,
+                                         VKShadowState *shadowState) {
   mVKDocumentPtr = document;
   mPageItem = pageItem;
   mNSShadow = shadow;
@@ -334,7 +357,9 @@ void DVDropShadowView::setDropShadowView(vkReader::VKDocument *document, VKPageI
 }
 
 void DVDropShadowView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
-  if (!canDraw(mVKDocumentPtr) || mPageItem == nullptr || !mHasShadow || mGraphicsShadowRecPtr == nullptr) return;
+  if (!canDraw(mVKDocumentPtr) || mPageItem == nullptr || !mHasShadow ||
+      mGraphicsShadowRecPtr == nullptr)
+    return;
   if (getViewType() != kDVViewTypeDropShadow || mGraphicsShadowRecPtr->mode == 0) return;
   if ((mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
   VKItemAppearance &look = mPageItem->appearance();
@@ -374,22 +399,28 @@ void DSLineBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   canvas.restoreState();
 }
 
-DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID, int32_t layerID) {
+DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID,
+                                         int32_t layerID) {
   if (masterSpreadID == 0 || document == nullptr || document->dataRec == nullptr) return nullptr;
   auto *root = dynamic_cast<DVDocumentView *>(document->dataRec->masterPagesView);
   if (root == nullptr || root->mVKDocumentPtr == nullptr) return nullptr;
   for (DVView *subview : root->subviews()) {
     auto *layerView = dynamic_cast<DVSpreadLayerView *>(subview);
-    if (layerView == nullptr || layerView->mDocLayerPtr == nullptr || layerView->mSpreadPtr == nullptr) continue;
-    if (layerView->mDocLayerPtr->record.Self == layerID && layerView->mSpreadPtr->record.Self == masterSpreadID)
+    if (layerView == nullptr || layerView->mDocLayerPtr == nullptr ||
+        layerView->mSpreadPtr == nullptr)
+      continue;
+    if (layerView->mDocLayerPtr->record.Self == layerID &&
+        layerView->mSpreadPtr->record.Self == masterSpreadID)
       return layerView;
   }
   return nullptr;
 }
 
-void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem *page, const VKArray *overrideList,
-                       const VKCGRect &masterRect, const VKCGRect &pageRect) {
-  if (masterView == nullptr || masterView->mVKDocumentPtr == nullptr || masterView->mVKDocumentPtr->dataRec == nullptr)
+void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem *page,
+                       const VKArray *overrideList, const VKCGRect &masterRect,
+                       const VKCGRect &pageRect) {
+  if (masterView == nullptr || masterView->mVKDocumentPtr == nullptr ||
+      masterView->mVKDocumentPtr->dataRec == nullptr)
     return;
   if ((masterView->mVKDocumentPtr->dataRec->viewFlags & kVKViewFlagNoMasterDrawing) != 0) return;
   for (DVView *subview : masterView->subviews()) {
@@ -398,7 +429,8 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
     VKPageItem *item = box->mPageItem;
     bool overridden = false;
     for (int64_t index = 0; overrideList != nullptr && index < overrideList->count(); ++index) {
-      const auto *entry = dynamic_cast<const VKMasterOverride *>(overrideList->objectAtIndex(index));
+      const auto *entry =
+          dynamic_cast<const VKMasterOverride *>(overrideList->objectAtIndex(index));
       if (entry != nullptr && entry->record.masterItemID == item->record.Self) overridden = true;
     }
     if (overridden) continue;
@@ -408,13 +440,16 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
     VKCGRect visible;
     if (!VKCGRectIntersection(&itemRect, &masterRect, &visible)) continue;
     // Page numbers in the frame's text show this page's number.
-    if (auto *textView = dynamic_cast<DVTextView *>(item->drawCache().textView); textView != nullptr && page != nullptr)
+    if (auto *textView = dynamic_cast<DVTextView *>(item->drawCache().textView);
+        textView != nullptr && page != nullptr)
       textView->setPageNum(page->record.pageNumber);
     canvas.saveState();
-    canvas.translate(itemRect.x - masterRect.x - kBoxMargin, itemRect.y - masterRect.y - kBoxMargin);
+    canvas.translate(itemRect.x - masterRect.x - kBoxMargin,
+                     itemRect.y - masterRect.y - kBoxMargin);
     // The box with its text views.
     box->displayRect(canvas, {std::max(0.0, visible.x - itemRect.x) + kBoxMargin,
-                              std::max(0.0, visible.y - itemRect.y) + kBoxMargin, visible.width, visible.height});
+                              std::max(0.0, visible.y - itemRect.y) + kBoxMargin, visible.width,
+                              visible.height});
     canvas.restoreState();
     if (item->record.graphicContent && item->drawCache().masterItemRect.width == 0 &&
         item->drawCache().masterItemRect.height == 0) {
@@ -427,9 +462,12 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
 
 void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
   vkReader::VKDocument *document = mVKDocumentPtr;
-  if (!canDraw(document) || mSpreadPageItemPtr == nullptr || mMasterSpreadPageItemPtr == nullptr) return;
+  if (!canDraw(document) || mSpreadPageItemPtr == nullptr || mMasterSpreadPageItemPtr == nullptr)
+    return;
   const VKSpread *spread = mSpreadPageItemPtr->record.parentSpread;
-  if (spread == nullptr || (spread->record.flags & kVKSpreadShowMasterItems) == 0 || mMasterToApply == 0) return;
+  if (spread == nullptr || (spread->record.flags & kVKSpreadShowMasterItems) == 0 ||
+      mMasterToApply == 0)
+    return;
   auto *root = dynamic_cast<DVDocumentView *>(document->dataRec->masterPagesView);
   if (root == nullptr || root->mVKDocumentPtr == nullptr) return;
   DVSpreadLayerView *direct = VKFindSpreadLayerView(document, mMasterToApply, mLayerID);
@@ -448,7 +486,8 @@ void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
   const VKPageItem *current = master;
   while (current != nullptr && static_cast<int>(chain.size()) < kMaxMasterChain) {
     const VKSpread *currentSpread = current->record.parentSpread;
-    if (currentSpread == nullptr || (currentSpread->record.flags & kVKSpreadShowMasterItems) == 0) break;
+    if (currentSpread == nullptr || (currentSpread->record.flags & kVKSpreadShowMasterItems) == 0)
+      break;
     const int32_t basedOn = current->record.AppliedMaster;
     if (basedOn <= 0 || basedOn == currentSpread->record.Self) break;
     if (std::find(seen.begin(), seen.end(), basedOn) != seen.end()) break;
@@ -461,8 +500,9 @@ void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
     if (view == nullptr) continue;
     const VKPageItem *based = VKMasterPageForPage(data, *id, pageIndex, pageSide);
     const VKCGRect basedRect = based != nullptr ? VKPageRectOfPage(based) : masterRect;
-    VKDrawMasterItems(canvas, view, mSpreadPageItemPtr, based != nullptr ? based->record.OverrideList.get() : nullptr,
-                      basedRect, pageRect);
+    VKDrawMasterItems(canvas, view, mSpreadPageItemPtr,
+                      based != nullptr ? based->record.OverrideList.get() : nullptr, basedRect,
+                      pageRect);
   }
   VKDrawMasterItems(canvas, direct, mSpreadPageItemPtr, mOverrideListPtr, masterRect, pageRect);
 }

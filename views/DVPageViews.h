@@ -225,19 +225,22 @@ class DVMasterPageView : public DVView {
 
 // The spread-layer view of the master-pages view for that master spread and
 // layer; null for id 0 or when there is none.
-DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID, int32_t layerID);
+DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID,
+                                         int32_t layerID);
 // Draws the master spread-layer view's box views into the canvas, moved from
 // the master page onto the document page, leaving out the ids of the
 // override list and what lies off the master page.
-void VKDrawMasterItems(ardix::platform::Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem *page,
-                       const VKArray *overrideList, const VKCGRect &masterRect, const VKCGRect &pageRect);
+void VKDrawMasterItems(ardix::platform::Canvas &canvas, DVSpreadLayerView *masterView,
+                       VKPageItem *page, const VKArray *overrideList, const VKCGRect &masterRect,
+                       const VKCGRect &pageRect);
 
 // Renders the master items applied to a document page (on one layer, the
 // page's override list left out) as a one-page PDF; empty when nothing was
 // drawn. The page exporter, which lives above the views, installs it.
-using DVMasterPageImageRenderer = std::vector<uint8_t> (*)(vkReader::VKDocument *document, VKPageItem *page,
-                                                          int32_t layerID, int32_t masterToApply,
-                                                          const VKArray *overrideList);
+using DVMasterPageImageRenderer = std::vector<uint8_t> (*)(vkReader::VKDocument *document,
+                                                           VKPageItem *page, int32_t layerID,
+                                                           int32_t masterToApply,
+                                                           const VKArray *overrideList);
 void DVSetMasterPageImageRenderer(DVMasterPageImageRenderer renderer);
 
 // The shared colours of the views.

@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "engine/model/classes/VKLayoutSupport.h"
-#include "platform/canvas/ImageCanvas.h"
 #include "engine/model/text/VKStory.h"
+#include "platform/canvas/ImageCanvas.h"
 #include "views/VKItemDrawing.h"
-#include "views/display/VKDisplayText.h"
 #include "views/VKViewBuilder.h"
+#include "views/display/VKDisplayText.h"
 #include "views/testing/ViewTestDocument.h"
 
 namespace {
@@ -26,9 +26,11 @@ struct Trees {
   VKRef<DVDocumentView> spreads;
   Document *document;
   explicit Trees(Document *document) : document(document) {
-    masters = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, document->dataRec->masterSpreads, false));
+    masters = VKRef<DVDocumentView>::adopt(
+        VKBuildDocumentViews(document, document->dataRec->masterSpreads, false));
     document->dataRec->masterPagesView = masters.get();
-    spreads = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, document->dataRec->spreads, false));
+    spreads = VKRef<DVDocumentView>::adopt(
+        VKBuildDocumentViews(document, document->dataRec->spreads, false));
   }
   ~Trees() { document->dataRec->masterPagesView = nullptr; }
 };
@@ -71,12 +73,15 @@ TEST(DocumentView, FacingSpreadWithBleedsGetsOneOutline) {
     Trees trees(document.get());
     const VKCGRect left = VKPageRectOfPage(Document::page(spread, 0));
     const VKCGRect right = VKPageRectOfPage(Document::page(spread, 1));
-    const VKCGRect area{left.x - 20, left.y - 20, right.x + right.width - left.x + 40, left.height + 40};
+    const VKCGRect area{left.x - 20, left.y - 20, right.x + right.width - left.x + 40,
+                        left.height + 40};
     const Rendered rendered = render(trees.spreads.get(), area);
     // The outline runs 9 points outside the pages: left, right, top, bottom.
     const double middleY = 20 + left.height / 2;
-    const bool outlined = isRed(rendered.at(11, middleY)) && isRed(rendered.at(area.width - 11, middleY)) &&
-                          isRed(rendered.at(area.width / 2, 11)) && isRed(rendered.at(area.width / 2, area.height - 11));
+    const bool outlined = isRed(rendered.at(11, middleY)) &&
+                          isRed(rendered.at(area.width - 11, middleY)) &&
+                          isRed(rendered.at(area.width / 2, 11)) &&
+                          isRed(rendered.at(area.width / 2, area.height - 11));
     EXPECT_EQ(outlined, type == kVKDocumentTypeIDML) << type;
     EXPECT_FALSE(isRed(rendered.at(20 + left.width, middleY))) << "one outline around both pages";
   }
@@ -111,9 +116,12 @@ struct Masters {
     first = document->addSpread();
     second = document->addSpread();
     master = static_cast<VKSpread *>(document->dataRec->masterSpreads->objectAtIndex(0));
-    for (VKSpread *spread : {first, second}) Document::page(spread, 0)->record.AppliedMaster = master->record.Self;
+    for (VKSpread *spread : {first, second})
+      Document::page(spread, 0)->record.AppliedMaster = master->record.Self;
   }
-  static void applyTo(VKSpread *based, VKSpread *on) { Document::page(based, 0)->record.AppliedMaster = on->record.Self; }
+  static void applyTo(VKSpread *based, VKSpread *on) {
+    Document::page(based, 0)->record.AppliedMaster = on->record.Self;
+  }
   void fill(VKPageItem *item, int32_t color) { Document::setColor(item, kFillColorID, color); }
 };
 
@@ -146,7 +154,8 @@ TEST(MasterPageView, PageNumbersInMasterFramesShowEachPage) {
   // The automatic page number character: the display text records where
   // its text went.
   const std::u16string text = u"Page \x18\r";
-  VKAddFrameStory(fixture.document->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+  VKAddFrameStory(fixture.document->dataRec, frame,
+                  new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
   Trees trees(fixture.document.get());
   auto *box = dynamic_cast<DVBoxView *>(frame->drawCache().boxView.get());
   ASSERT_NE(box, nullptr);
@@ -231,7 +240,8 @@ TEST(BoxView, StrokesVisibilityAndContainedItems) {
 TEST(DropShadowView, ShadowDarkensItsOffsetAndKnockoutLeavesTheShapeWhite) {
   for (const bool knockedOut : {false, true}) {
     auto document = VKRef<Document>::adopt(new Document());
-    VKDropShadowSetting &shadow = document->dataRec->pageItemTransparency.groups[kVKTransparencyObject].dropShadow;
+    VKDropShadowSetting &shadow =
+        document->dataRec->pageItemTransparency.groups[kVKTransparencyObject].dropShadow;
     shadow.mode = 1;
     shadow.xOffset = 4;
     shadow.yOffset = 10;
@@ -255,7 +265,9 @@ TEST(DropShadowView, ShadowDarkensItsOffsetAndKnockoutLeavesTheShapeWhite) {
     ASSERT_TRUE(canvas);
     shadowView->displayRect(*canvas, shadowView->bounds());
     const BitmapImage image = canvas->image();
-    auto pixel = [&](int x, int y) { return Pixel{image.row(y)[4 * x], image.row(y)[4 * x + 1], image.row(y)[4 * x + 2]}; };
+    auto pixel = [&](int x, int y) {
+      return Pixel{image.row(y)[4 * x], image.row(y)[4 * x + 1], image.row(y)[4 * x + 2]};
+    };
     // Below the shape, inside the offset shadow.
     EXPECT_LT(pixel(7 + 50, 13 + 50 + 5)[0], 200) << knockedOut;
     const Pixel centre = pixel(7 + 50, 13 + 25);
@@ -275,10 +287,11 @@ TEST(LineBoxView, RulesFollowTheLongerSide) {
   struct Case {
     VKCGRect frame;
     int32_t type;
-    int x, y;       // a pixel on the rule
+    int x, y;        // a pixel on the rule
     int offX, offY;  // a pixel beside it
   };
-  const Case cases[] = {{{0, 0, 200, 4}, 1, 100, 1, 100, 3}, {{0, 0, 4, 200}, 1, 0, 100, 2, 100},
+  const Case cases[] = {{{0, 0, 200, 4}, 1, 100, 1, 100, 3},
+                        {{0, 0, 4, 200}, 1, 0, 100, 2, 100},
                         {{0, 0, 200, 6}, 2, 100, 2, 100, 4}};
   for (const Case &testCase : cases) {
     auto view = VKRef<DSLineBoxView>::adopt(new DSLineBoxView(testCase.frame));

@@ -21,7 +21,7 @@ bool framePathOrigin(const VKPageItem *item, double *x, double *y) {
   for (const auto &element : path->elements()) {
     const int count = element.kind == ardix::platform::CanvasPath::Kind::curveTo ? 3
                       : element.kind == ardix::platform::CanvasPath::Kind::close ? 0
-                                                                                  : 1;
+                                                                                 : 1;
     for (int index = 0; index < count; ++index) {
       minX = std::min(minX, element.points[index].x);
       minY = std::min(minY, element.points[index].y);
@@ -70,14 +70,16 @@ void DVBoxView::drawRotatedTextBox(ardix::platform::Canvas &canvas, const VKCGRe
   if (!std::isfinite(tx) || !std::isfinite(ty)) return;
   canvas.saveState();
   const ardix::platform::CanvasMatrix transform{m.a, m.b, m.c, m.d, tx, ty};
-  if (!(transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1 && tx == 0 && ty == 0))
+  if (!(transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1 && tx == 0 &&
+        ty == 0))
     canvas.concat(transform);
   bool first = true;
   for (const auto &held : layout->textContainers()) {
     auto *container = dynamic_cast<DVTextContainer *>(held.get());
     if (container == nullptr) continue;
     DVTextView *view = container->mDVTextView;
-    if (first && view != nullptr && item->record.textFramePreferences.read().columnRule.ColumnRuleOverride != 0)
+    if (first && view != nullptr &&
+        item->record.textFramePreferences.read().columnRule.ColumnRuleOverride != 0)
       view->drawColumnRule(canvas);
     first = false;
     const ardix::platform::TextRange glyphs = layout->glyphRangeForTextContainer(container);

@@ -17,8 +17,10 @@
 namespace {
 
 void runOnMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) work();
-  else ardix::platform::MainQueue::runSync(work);
+  if (ardix::platform::MainQueue::isMainThread())
+    work();
+  else
+    ardix::platform::MainQueue::runSync(work);
 }
 
 DVTextContainer *containerOf(DVTextView *view) {
@@ -48,13 +50,15 @@ void fillWrap(DVTextExclusionRequest *request, const VKTextWrapRec &wrap) {
 // The index of the item's page within its spread.
 int32_t pageIndexOf(const VKPageItem *item) {
   if (item == nullptr) return 0;
-  return item->record.page != nullptr ? item->record.page->record.indexInSpread : item->record.indexInSpread;
+  return item->record.page != nullptr ? item->record.page->record.indexInSpread
+                                      : item->record.indexInSpread;
 }
 
 }  // namespace
 
 DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
-  if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr || textBox == nullptr) return nullptr;
+  if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr || textBox == nullptr)
+    return nullptr;
   if (textBox->subviews().empty()) return nullptr;
   VKPageItem *frameItem = textBox->mPageItem;
   // The lists are rebuilt from nothing: the columns forget theirs first.
@@ -63,11 +67,13 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
     if (view == nullptr) continue;
     if (DVTextContainer *container = containerOf(view)) {
       container->mExclusions = nullptr;
-      if (auto *layout = container->layoutManager()) layout->textContainerChangedGeometry(container);
+      if (auto *layout = container->layoutManager())
+        layout->textContainerChangedGeometry(container);
     }
   }
   if (frameItem != nullptr) frameItem->drawCache().exclusionList = VKRef<VKObject>();
-  if (frameItem == nullptr || (frameItem->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0)
+  if (frameItem == nullptr ||
+      (frameItem->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0)
     return nullptr;
   const VKCGRect frameRect = textBox->getDVBoxViewRect();
   VKSpread *spread = frameItem->record.parentSpread;
@@ -81,14 +87,16 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
     setTextExclusionRects(&request);
     if (request.result != nullptr) result = request.result;
   };
-  for (int64_t layerIndex = layers != nullptr ? layers->count() - 1 : -1; layerIndex >= 0 && !stop; --layerIndex) {
+  for (int64_t layerIndex = layers != nullptr ? layers->count() - 1 : -1; layerIndex >= 0 && !stop;
+       --layerIndex) {
     const auto *layer = dynamic_cast<const VKDocLayer *>(layers->objectAtIndex(layerIndex));
     if (layer == nullptr) continue;
     const uint32_t flags = layer->record.flags;
     if ((flags & kVKDocLayerVisible) == 0 && (flags & kVKDocLayerIgnoreWrap) != 0) continue;
     const auto &views = subviews();
     for (int64_t index = std::max(0, spread->firstLayerViewIndex);
-         index <= spread->lastLayerViewIndex && index < static_cast<int64_t>(views.size()) && !stop; ++index) {
+         index <= spread->lastLayerViewIndex && index < static_cast<int64_t>(views.size()) && !stop;
+         ++index) {
       auto *layerView = dynamic_cast<DVSpreadLayerView *>(views[static_cast<size_t>(index)]);
       if (layerView == nullptr || layerView->getViewType() != kDVViewTypeSpreadLayer) continue;
       if (layerView->mSpreadPtr != spread || layerView->mDocLayerPtr != layer) continue;
@@ -103,7 +111,8 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
         }
         VKPageItem *item = box->mPageItem;
         VKPageItem *group = item->record.parentItem;
-        if (group != nullptr && group->record.itemKind == kVKPageItemGroup && group != frameItem->record.parentItem) {
+        if (group != nullptr && group->record.itemKind == kVKPageItemGroup &&
+            group != frameItem->record.parentItem) {
           VKCGRect bounds{};
           bool any = false;
           const VKArray *members = group->record.groupMembers.get();
@@ -147,7 +156,8 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
         if (picture != nullptr && picture->record.textWrap.TextWrapMode != 0) {
           const VKPicBoxRec &pic = picture->record;
           fillWrap(&request, pic.textWrap);
-          request.wrapRect = {request.wrapRect.x + pic.horizontalOffset, request.wrapRect.y + pic.verticalOffset,
+          request.wrapRect = {request.wrapRect.x + pic.horizontalOffset,
+                              request.wrapRect.y + pic.verticalOffset,
                               pic.contentBounds.right - pic.contentBounds.left,
                               pic.contentBounds.bottom - pic.contentBounds.top};
         } else {
@@ -164,7 +174,8 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
 }
 
 void DVDocumentView::setTextExclusionRects(DVTextExclusionRequest *request) {
-  if (request == nullptr || request->textBox == nullptr || request->textBox->mPageItem == nullptr) return;
+  if (request == nullptr || request->textBox == nullptr || request->textBox->mPageItem == nullptr)
+    return;
   VKCGRect W = request->wrapRect;
   const VKCGRect &F = request->textBoxRect;
   auto keepLeft = [&](VKCGRect rect) {
@@ -184,11 +195,16 @@ void DVDocumentView::setTextExclusionRects(DVTextExclusionRequest *request) {
     case kDVBoundingBoxTextWrap:
     case kDVContourTextWrap:
       switch (request->wrapSide) {
-        case kDVLeftSide: W = keepLeft(W); break;
-        case kDVRightSide: W = keepRight(W); break;
+        case kDVLeftSide:
+          W = keepLeft(W);
+          break;
+        case kDVRightSide:
+          W = keepRight(W);
+          break;
         case kDVSideTowardsSpine:
         case kDVSideAwayFromSpine: {
-          const int32_t binding = request->spread != nullptr ? request->spread->record.BindingLocation : 0;
+          const int32_t binding =
+              request->spread != nullptr ? request->spread->record.BindingLocation : 0;
           W = pageIndexOf(request->wrapItem) >= binding ? keepLeft(W) : keepRight(W);
           break;
         }
@@ -198,10 +214,12 @@ void DVDocumentView::setTextExclusionRects(DVTextExclusionRequest *request) {
           W = left.width >= right.width ? right : left;
           break;
         }
-        default: break;
+        default:
+          break;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   VKPageItem *frameItem = request->textBox->mPageItem;
   for (DVView *subview : request->textBox->subviews()) {
@@ -230,7 +248,8 @@ void DVDocumentView::setTextExclusionRects(DVTextExclusionRequest *request) {
     entry.width = I.width;
     entry.height = I.height;
     entry.wrappingBox = VKRef<VKObject>::retain(request->wrappingBox);
-    auto place = std::find_if(list.begin(), list.end(), [&](const DVTextExclusion &e) { return e.x > I.x; });
+    auto place =
+        std::find_if(list.begin(), list.end(), [&](const DVTextExclusion &e) { return e.x > I.x; });
     list.insert(place, std::move(entry));
     // Growing the list may move it: every column looks its list up again.
     for (DVView *other : request->textBox->subviews()) {
@@ -240,7 +259,8 @@ void DVDocumentView::setTextExclusionRects(DVTextExclusionRequest *request) {
       const auto index = static_cast<size_t>(std::max(0, otherContainer->containerIndex));
       if (index < lists->columns.size() && !lists->columns[index].empty())
         otherContainer->mExclusions = &lists->columns[index];
-      if (auto *layout = otherContainer->layoutManager()) layout->textContainerChangedGeometry(otherContainer);
+      if (auto *layout = otherContainer->layoutManager())
+        layout->textContainerChangedGeometry(otherContainer);
     }
   }
 }

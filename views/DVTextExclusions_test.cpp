@@ -41,12 +41,13 @@ struct WrapScene {
     spread = document->addSpread();
     auto *layer = static_cast<VKDocLayer *>(document->dataRec->layers->objectAtIndex(0));
     layer->record.flags = options.layerFlags;
-    if (options.zOrder) document->dataRec->textPreference.flags |= VKTextPreference::kZOrderTextWrap;
+    if (options.zOrder)
+      document->dataRec->textPreference.flags |= VKTextPreference::kZOrderTextWrap;
     const double width = options.columns > 1 ? 300 : 200;
     auto addPicture = [&] {
       if (!options.withPicture) return;
-      picture = document->addRect(spread, 10 + options.pictureX, 10 + options.pictureY, options.pictureWidth,
-                                  options.pictureHeight);
+      picture = document->addRect(spread, 10 + options.pictureX, 10 + options.pictureY,
+                                  options.pictureWidth, options.pictureHeight);
       picture->record.textWrap->TextWrapMode = options.mode;
       picture->record.textWrap->TextWrapSide = 0;
     };
@@ -55,18 +56,22 @@ struct WrapScene {
     frame->record.itemKind = kVKPageItemTextFrame;
     frame->record.textFramePreferences->TextColumnCount = options.columns;
     frame->record.textFramePreferences->TextColumnGutter = 12;
-    if (options.frameIgnoresWrap) frame->record.textFramePreferences->flags |= kVKTextFrameIgnoreWrap;
+    if (options.frameIgnoresWrap)
+      frame->record.textFramePreferences->flags |= kVKTextFrameIgnoreWrap;
     std::u16string text;
     for (int index = 0; index < 400; ++index) text += u"wrap ";
     text += u"\r";
     auto *data = new VKData(text.data(), static_cast<int64_t>(text.size() * 2));
     VKAddFrameStory(document->dataRec, frame, data);
     if (!options.pictureBehind) addPicture();
-    view = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
+    view = VKRef<DVDocumentView>::adopt(
+        VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
   }
 
   DVBoxView *box() const { return static_cast<DVBoxView *>(frame->drawCache().boxView.get()); }
-  DVLayoutManager *layout() const { return dynamic_cast<DVLayoutManager *>(box()->mDVLayoutMgr.get()); }
+  DVLayoutManager *layout() const {
+    return dynamic_cast<DVLayoutManager *>(box()->mDVLayoutMgr.get());
+  }
   std::vector<DVTextView *> views() const {
     std::vector<DVTextView *> found;
     for (DVView *subview : box()->subviews())
@@ -200,7 +205,8 @@ TEST(TextWrap, WhoWrapsByOrderLayersAndSettings) {
     WrapScene scene(c.options);
     EXPECT_EQ(scene.exclusions(0) != nullptr, c.wraps) << c.name;
     EXPECT_EQ(static_cast<bool>(scene.frame->drawCache().exclusionList), c.wraps) << c.name;
-    EXPECT_EQ(scene.views()[0]->textContainer()->isSimpleRectangularTextContainer(), !c.wraps) << c.name;
+    EXPECT_EQ(scene.views()[0]->textContainer()->isSimpleRectangularTextContainer(), !c.wraps)
+        << c.name;
   }
 }
 

@@ -54,7 +54,8 @@ void DVTextContainer::setTextContainer(DVBoxView *boxView, DVTextView *textView)
 }
 
 CanvasRect DVTextContainer::lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
-                                             LineMovementDirection movement, CanvasRect *remaining) const {
+                                             LineMovementDirection movement,
+                                             CanvasRect *remaining) const {
   const CanvasRect S = TextContainer::lineFragmentRect(proposed, sweep, movement, remaining);
   CanvasRect R = S;
   if (S.width == 0 || S.height == 0) {
@@ -122,20 +123,24 @@ bool DVTextContainer::isSimpleRectangularTextContainer() const {
 DVLeaderLayout DVComputeLeader(const CanvasRect &tabBox, double endX) {
   DVLeaderLayout leader;
   const double size = std::floor(0.75 * tabBox.height);
-  if (!(size > 0) || !std::isfinite(size) || !std::isfinite(endX) || !std::isfinite(tabBox.x)) return leader;
+  if (!(size > 0) || !std::isfinite(size) || !std::isfinite(endX) || !std::isfinite(tabBox.x))
+    return leader;
   leader.size = size;
   leader.step = size / 12 * kDVLeaderStep;
   // A leader is never longer than the line is wide; this bounds the loop.
   constexpr int kMaxLeaderCharacters = 4096;
-  for (double x = tabBox.x; endX > x + leader.step && leader.xs.size() < kMaxLeaderCharacters; x += leader.step)
+  for (double x = tabBox.x; endX > x + leader.step && leader.xs.size() < kMaxLeaderCharacters;
+       x += leader.step)
     leader.xs.push_back(x);
   return leader;
 }
 
-void DVLayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint origin, Canvas &canvas) {
+void DVLayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint origin,
+                                              Canvas &canvas) {
   if (mVKDocumentPtr == nullptr) return;
   canvas.saveState();
-  const auto *container = dynamic_cast<const DVTextContainer *>(textContainerForGlyphAtIndex(glyphRange.location));
+  const auto *container =
+      dynamic_cast<const DVTextContainer *>(textContainerForGlyphAtIndex(glyphRange.location));
   if (container != nullptr && container->mTextBoxView != nullptr && container->hasTabLeader) {
     canvas.saveState();
     drawTabLeaders(glyphRange, origin, container, canvas);
@@ -146,7 +151,8 @@ void DVLayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint 
 }
 
 void DVLayoutManager::drawTabLeaders(TextRange glyphRange, CanvasPoint origin,
-                                     const ardix::platform::TextContainer *container, Canvas &canvas) {
+                                     const ardix::platform::TextContainer *container,
+                                     Canvas &canvas) {
   const std::u16string &text = textStorage().string();
   const size_t glyphCount = numberOfGlyphs();
   const size_t end = std::min(glyphRange.end(), glyphCount);
@@ -166,7 +172,8 @@ void DVLayoutManager::drawTabLeaders(TextRange glyphRange, CanvasPoint origin,
     for (const ardix::platform::TextTab &stop : style->tabStops) {
       if (!(stop.location > location.x)) continue;
       auto found = stop.options.find(std::string(kDVLeaderStrID));
-      if (found != stop.options.end() && std::isfinite(found->second) && std::fabs(found->second) < 1e9)
+      if (found != stop.options.end() && std::isfinite(found->second) &&
+          std::fabs(found->second) < 1e9)
         code = static_cast<int32_t>(found->second);
       break;
     }
@@ -175,7 +182,9 @@ void DVLayoutManager::drawTabLeaders(TextRange glyphRange, CanvasPoint origin,
     if (leader.xs.empty()) continue;
 
     std::shared_ptr<const ardix::platform::Font> font = ardix::platform::FontAttribute(attributes);
-    if (!font) font = std::shared_ptr<const ardix::platform::Font>(ardix::platform::DefaultTextFont()->withSize(leader.size));
+    if (!font)
+      font = std::shared_ptr<const ardix::platform::Font>(
+          ardix::platform::DefaultTextFont()->withSize(leader.size));
     if (!font) continue;
     TextAttributes leaderAttributes;
     leaderAttributes[std::string(ardix::platform::NSFontAttributeName)] = font;
@@ -188,12 +197,14 @@ void DVLayoutManager::drawTabLeaders(TextRange glyphRange, CanvasPoint origin,
     const std::u16string pair = code == kDVUnderscoreLeader ? u"_" : u" .";
     const double ascender = font->ascender();
     const double descender = std::fabs(font->descender());
-    const double y = box.y + box.height - std::floor(ascender + descender + font->leading() + 0.5) - descender;
+    const double y =
+        box.y + box.height - std::floor(ascender + descender + font->leading() + 0.5) - descender;
     for (size_t turn = 0; turn < leader.xs.size(); ++turn) {
       const char16_t shown = pair.size() == 1 ? pair[0] : pair[turn % 2];
       if (shown == u' ') continue;  // a space draws nothing
-      ardix::platform::DrawAttributedString(AttributedString(std::u16string(1, shown), leaderAttributes),
-                                            {origin.x + leader.xs[turn], origin.y + y}, canvas);
+      ardix::platform::DrawAttributedString(
+          AttributedString(std::u16string(1, shown), leaderAttributes),
+          {origin.x + leader.xs[turn], origin.y + y}, canvas);
     }
   }
 }

@@ -56,10 +56,10 @@ class DVTextContainer : public ardix::platform::TextContainer {
 
   // Shortens, splits or moves the proposed line so that it runs through no
   // exclusion.
-  ardix::platform::CanvasRect lineFragmentRect(const ardix::platform::CanvasRect &proposed,
-                                               ardix::platform::LineSweepDirection sweep,
-                                               ardix::platform::LineMovementDirection movement,
-                                               ardix::platform::CanvasRect *remaining) const override;
+  ardix::platform::CanvasRect lineFragmentRect(
+      const ardix::platform::CanvasRect &proposed, ardix::platform::LineSweepDirection sweep,
+      ardix::platform::LineMovementDirection movement,
+      ardix::platform::CanvasRect *remaining) const override;
   bool isSimpleRectangularTextContainer() const override;
 
   // Both borrowed: the box view owns the layout manager, which owns this
@@ -81,7 +81,8 @@ class DVLayoutManager : public VKObject, public ardix::platform::LayoutManager {
 
   // Draws the range's tab leaders, then its glyphs; nothing at all without
   // a document.
-  void drawGlyphsForGlyphRange(ardix::platform::TextRange glyphRange, ardix::platform::CanvasPoint origin,
+  void drawGlyphsForGlyphRange(ardix::platform::TextRange glyphRange,
+                               ardix::platform::CanvasPoint origin,
                                ardix::platform::Canvas &canvas) override;
   // The views never show invisible characters.
   void setShowsInvisibleCharacters(bool) {}
@@ -96,7 +97,8 @@ class DVLayoutManager : public VKObject, public ardix::platform::LayoutManager {
 
  private:
   void drawTabLeaders(ardix::platform::TextRange glyphRange, ardix::platform::CanvasPoint origin,
-                      const ardix::platform::TextContainer *container, ardix::platform::Canvas &canvas);
+                      const ardix::platform::TextContainer *container,
+                      ardix::platform::Canvas &canvas);
 };
 
 // The leader of a tab stop: 0 none, 95 underscores, else space and full

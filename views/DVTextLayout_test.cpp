@@ -26,7 +26,6 @@ TEST(TabLeaders, SizeStepAndCount) {
   EXPECT_TRUE(DVComputeLeader({40, 0, 20, 16}, 42).xs.empty());
 }
 
-
 TextTab stop(double location, int32_t leader) {
   TextTab tab;
   tab.location = location;
@@ -46,7 +45,8 @@ LeaderInk leaderInk(std::vector<TextTab> stops, double until, bool flagged = tru
   });
   const Ink ink = DrawInk(300, 40, 4, [&](ardix::platform::Canvas &canvas) {
     DVTextContainer *container = frame.first->textContainer();
-    frame.layout->drawGlyphsForGlyphRange(frame.layout->glyphRangeForTextContainer(container), {0, 0}, canvas);
+    frame.layout->drawGlyphsForGlyphRange(frame.layout->glyphRangeForTextContainer(container),
+                                          {0, 0}, canvas);
   });
   LeaderInk result;
   const int32_t left = 4 * 16;
@@ -83,12 +83,15 @@ TEST(ColumnRules, OnlyColumnsWithANeighbourDrawTheirRule) {
     rule.ColumnRuleStrokeWidth = 2;
     rule.ColumnRuleOffset = 3;
   });
-  frame.item->drawCache().columnRuleColor = VKRef<VKObject>::retain(const_cast<VKColor *>(DVPageBorderColor()));
+  frame.item->drawCache().columnRuleColor =
+      VKRef<VKObject>::retain(const_cast<VKColor *>(DVPageBorderColor()));
   const auto views = frame.views();
   ASSERT_EQ(views.size(), 2u);
   const double expected = frame.box->mColumnWidth - 11 + 20 / 2.0 + 5 + 3;
   for (size_t index = 0; index < views.size(); ++index) {
-    const Ink ink = DrawInk(340, 140, 1, [&](ardix::platform::Canvas &canvas) { views[index]->drawColumnRule(canvas); });
+    const Ink ink = DrawInk(340, 140, 1, [&](ardix::platform::Canvas &canvas) {
+      views[index]->drawColumnRule(canvas);
+    });
     const Ink::Moments m = ink.moments();
     if (index == 0) {
       ASSERT_GT(m.count, 50);
@@ -128,7 +131,8 @@ TEST(PageNumbers, MarkersShowTheNumberOfThePageDrawnOn) {
   frame.first->mTypingAttributes[std::string(ardix::platform::NSKernAttributeName)] = 2.0;
   frame.first->setPageNum(7);
   EXPECT_EQ(text(), "7Page 7 and 1 end\r");
-  EXPECT_NE(frame.layout->textStorage().attribute(ardix::platform::NSKernAttributeName, 0), nullptr);
+  EXPECT_NE(frame.layout->textStorage().attribute(ardix::platform::NSKernAttributeName, 0),
+            nullptr);
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ CanvasPoint VKQuadBezierPoint(double t, CanvasPoint p0, CanvasPoint p1, CanvasPo
   return {VKQuadBezierCoordinate(t, p0.x, p1.x, p2.x), VKQuadBezierCoordinate(t, p0.y, p1.y, p2.y)};
 }
 
-CanvasPoint VKCubicBezierPoint(double t, CanvasPoint p0, CanvasPoint p1, CanvasPoint p2, CanvasPoint p3) {
-  return {VKCubicBezierCoordinate(t, p0.x, p1.x, p2.x, p3.x), VKCubicBezierCoordinate(t, p0.y, p1.y, p2.y, p3.y)};
+CanvasPoint VKCubicBezierPoint(double t, CanvasPoint p0, CanvasPoint p1, CanvasPoint p2,
+                               CanvasPoint p3) {
+  return {VKCubicBezierCoordinate(t, p0.x, p1.x, p2.x, p3.x),
+          VKCubicBezierCoordinate(t, p0.y, p1.y, p2.y, p3.y)};
 }
 
 CanvasPoint VKLinePoint(double t, CanvasPoint from, CanvasPoint to) {
@@ -58,7 +60,8 @@ double VKQuadCurveLength(CanvasPoint p0, CanvasPoint p1, CanvasPoint p2) {
   double length = 0;
   CanvasPoint previous = p0;
   for (int index = 1; index <= kCurveChords; ++index) {
-    const CanvasPoint point = VKQuadBezierPoint(static_cast<double>(index) / kCurveChords, p0, p1, p2);
+    const CanvasPoint point =
+        VKQuadBezierPoint(static_cast<double>(index) / kCurveChords, p0, p1, p2);
     length += VKPointDistance(previous, point);
     previous = point;
   }
@@ -69,25 +72,32 @@ double VKCubicCurveLength(CanvasPoint p0, CanvasPoint p1, CanvasPoint p2, Canvas
   double length = 0;
   CanvasPoint previous = p0;
   for (int index = 1; index <= kCurveChords; ++index) {
-    const CanvasPoint point = VKCubicBezierPoint(static_cast<double>(index) / kCurveChords, p0, p1, p2, p3);
+    const CanvasPoint point =
+        VKCubicBezierPoint(static_cast<double>(index) / kCurveChords, p0, p1, p2, p3);
     length += VKPointDistance(previous, point);
     previous = point;
   }
   return length;
 }
 
-double VKPathSegmentLength(const VKPathElement &element, CanvasPoint current, CanvasPoint subpathStart) {
+double VKPathSegmentLength(const VKPathElement &element, CanvasPoint current,
+                           CanvasPoint subpathStart) {
   switch (element.type) {
-    case 1: return VKPointDistance(current, element.end);
-    case 2: return VKQuadCurveLength(current, element.control1, element.end);
-    case 3: return VKCubicCurveLength(current, element.control1, element.control2, element.end);
-    case 4: return VKPointDistance(current, subpathStart);
-    default: return 0;
+    case 1:
+      return VKPointDistance(current, element.end);
+    case 2:
+      return VKQuadCurveLength(current, element.control1, element.end);
+    case 3:
+      return VKCubicCurveLength(current, element.control1, element.control2, element.end);
+    case 4:
+      return VKPointDistance(current, subpathStart);
+    default:
+      return 0;
   }
 }
 
-CanvasPoint VKPathSegmentPoint(const VKPathElement &element, CanvasPoint *tangent, CanvasPoint current,
-                               CanvasPoint subpathStart, double t) {
+CanvasPoint VKPathSegmentPoint(const VKPathElement &element, CanvasPoint *tangent,
+                               CanvasPoint current, CanvasPoint subpathStart, double t) {
   CanvasPoint point;
   CanvasPoint direction;
   switch (element.type) {
@@ -100,11 +110,13 @@ CanvasPoint VKPathSegmentPoint(const VKPathElement &element, CanvasPoint *tangen
       break;
     case 2:
       point = VKQuadBezierPoint(t, current, element.control1, element.end);
-      direction = subtract(point, VKQuadBezierPoint(0.95 * t, current, element.control1, element.end));
+      direction =
+          subtract(point, VKQuadBezierPoint(0.95 * t, current, element.control1, element.end));
       break;
     case 3:
       point = VKCubicBezierPoint(t, current, element.control1, element.control2, element.end);
-      direction = subtract(point, VKCubicBezierPoint(0.95 * t, current, element.control1, element.control2, element.end));
+      direction = subtract(point, VKCubicBezierPoint(0.95 * t, current, element.control1,
+                                                     element.control2, element.end));
       break;
     case 4:
       point = VKLinePoint(t, current, subpathStart);
@@ -134,7 +146,8 @@ double VKPathLength(DVTextOnPathRec &record) {
   return record.pathLen;
 }
 
-CanvasPoint VKPathPointAtDistance(const DVTextOnPathRec &record, CanvasPoint *tangent, double distance) {
+CanvasPoint VKPathPointAtDistance(const DVTextOnPathRec &record, CanvasPoint *tangent,
+                                  double distance) {
   if (record.cgPathData.empty() || !(record.pathLen > 0)) return {};
   const double fraction = distance / record.pathLen;
   if (fraction == 0) return record.cgPathData.front().end;
@@ -176,10 +189,17 @@ void VKDrawTextOnPath(ardix::platform::Canvas &canvas, DVTextOnPathRec &record) 
     const double half = size.width / 2;
     double lift = 0.75 * size.height;
     switch (options.TextAlignment) {
-      case kDVAscenderTextAlignment: lift = 0; break;
-      case kDVDescenderTextAlignment: lift = size.height; break;
-      case kDVCenterTextAlignment: lift = size.height / 2; break;
-      default: break;
+      case kDVAscenderTextAlignment:
+        lift = 0;
+        break;
+      case kDVDescenderTextAlignment:
+        lift = size.height;
+        break;
+      case kDVCenterTextAlignment:
+        lift = size.height / 2;
+        break;
+      default:
+        break;
     }
     distance += half;
     if (distance > record.pathLen) {
@@ -225,7 +245,8 @@ void DVTextOnPathView::drawTextOnPath(ardix::platform::Canvas &canvas, const VKC
   VKPageItem *item = mPageItem;
   if (item->record.secondTextLink.read().ParentStory == 0) return;
   const auto *box = dynamic_cast<const DVBoxView *>(item->drawCache().boxView.get());
-  const auto *layout = box != nullptr ? dynamic_cast<const DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
+  const auto *layout =
+      box != nullptr ? dynamic_cast<const DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
   if (layout == nullptr || !item->appearance().framePath) return;
   DVTextOnPathRec &record = dvCGPathDataRec;
   const VKItemAppearance &look = item->appearance();

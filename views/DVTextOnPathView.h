@@ -65,13 +65,16 @@ void VKDrawTextOnPath(ardix::platform::Canvas &canvas, DVTextOnPathRec &record);
 double VKPathLength(DVTextOnPathRec &record);
 // The point at the distance along the path; tangent receives the direction
 // there (unchanged at the start and past the end).
-ardix::platform::CanvasPoint VKPathPointAtDistance(const DVTextOnPathRec &record, ardix::platform::CanvasPoint *tangent,
+ardix::platform::CanvasPoint VKPathPointAtDistance(const DVTextOnPathRec &record,
+                                                   ardix::platform::CanvasPoint *tangent,
                                                    double distance);
 double VKPathSegmentLength(const VKPathElement &element, ardix::platform::CanvasPoint current,
                            ardix::platform::CanvasPoint subpathStart);
-ardix::platform::CanvasPoint VKPathSegmentPoint(const VKPathElement &element, ardix::platform::CanvasPoint *tangent,
+ardix::platform::CanvasPoint VKPathSegmentPoint(const VKPathElement &element,
+                                                ardix::platform::CanvasPoint *tangent,
                                                 ardix::platform::CanvasPoint current,
-                                                ardix::platform::CanvasPoint subpathStart, double t);
+                                                ardix::platform::CanvasPoint subpathStart,
+                                                double t);
 double VKPointDistance(ardix::platform::CanvasPoint a, ardix::platform::CanvasPoint b);
 // Curve lengths as the sum of 32 chords.
 double VKQuadCurveLength(ardix::platform::CanvasPoint p0, ardix::platform::CanvasPoint p1,
@@ -81,8 +84,11 @@ double VKCubicCurveLength(ardix::platform::CanvasPoint p0, ardix::platform::Canv
 double VKQuadBezierCoordinate(double t, double p0, double p1, double p2);
 double VKCubicBezierCoordinate(double t, double p0, double p1, double p2, double p3);
 ardix::platform::CanvasPoint VKQuadBezierPoint(double t, ardix::platform::CanvasPoint p0,
-                                               ardix::platform::CanvasPoint p1, ardix::platform::CanvasPoint p2);
+                                               ardix::platform::CanvasPoint p1,
+                                               ardix::platform::CanvasPoint p2);
 ardix::platform::CanvasPoint VKCubicBezierPoint(double t, ardix::platform::CanvasPoint p0,
-                                                ardix::platform::CanvasPoint p1, ardix::platform::CanvasPoint p2,
+                                                ardix::platform::CanvasPoint p1,
+                                                ardix::platform::CanvasPoint p2,
                                                 ardix::platform::CanvasPoint p3);
-ardix::platform::CanvasPoint VKLinePoint(double t, ardix::platform::CanvasPoint from, ardix::platform::CanvasPoint to);
+ardix::platform::CanvasPoint VKLinePoint(double t, ardix::platform::CanvasPoint from,
+                                         ardix::platform::CanvasPoint to);

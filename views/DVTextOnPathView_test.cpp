@@ -26,14 +26,15 @@ CanvasPath line(double x0, double y0, double x1, double y1) {
 }
 
 // Draws the text along the path (moved down by 50) and answers the ink.
-Ink drawAlong(const CanvasPath &path, const std::u16string &text, double size, DVTextOnPathOptions options,
-              DVTextOnPathRec *out = nullptr) {
+Ink drawAlong(const CanvasPath &path, const std::u16string &text, double size,
+              DVTextOnPathOptions options, DVTextOnPathRec *out = nullptr) {
   DVTextOnPathRec record;
   record.dvTextOnPathStr = StyledText(text, size);
   record.cgPathData = VKPathToPointData(path);
   record.pathOffsetY = 50;
   record.textOnPathOptionsRec = options;
-  const Ink ink = DrawInk(120, 140, kScale, [&](ardix::platform::Canvas &canvas) { VKDrawTextOnPath(canvas, record); });
+  const Ink ink = DrawInk(
+      120, 140, kScale, [&](ardix::platform::Canvas &canvas) { VKDrawTextOnPath(canvas, record); });
   if (out != nullptr) *out = record;
   return ink;
 }
@@ -98,9 +99,15 @@ TEST(TextOnPath, DirectionTurnsCharacters) {
     const double midX = (m.left + m.right + 1) / 2.0;
     const double midY = (m.top + m.bottom + 1) / 2.0;
     switch (c.expected) {
-      case 0: EXPECT_LT(m.cy, midY - kScale) << c.name; break;
-      case 1: EXPECT_GT(m.cy, midY + kScale) << c.name; break;
-      default: EXPECT_GT(m.cx, midX + kScale) << c.name; break;
+      case 0:
+        EXPECT_LT(m.cy, midY - kScale) << c.name;
+        break;
+      case 1:
+        EXPECT_GT(m.cy, midY + kScale) << c.name;
+        break;
+      default:
+        EXPECT_GT(m.cx, midX + kScale) << c.name;
+        break;
     }
   }
 }
@@ -139,13 +146,16 @@ TEST(TextOnPath, TextPastTheEndIsNotDrawn) {
 TEST(RotatedTextFrames, InkFollowsTheFramesAngle) {
   for (const double degrees : {30.0, 90.0}) {
     const double r = degrees * M_PI / 180;
-    TextFrame frame(100, 100, 260, 24, StyledText(u"HHHHHHHHHHHHHHHHHHHHHHHH\r"), [&](TextFrame &f) {
-      f.item->record.ItemTransform = VKMatrix{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
-    });
+    TextFrame frame(100, 100, 260, 24, StyledText(u"HHHHHHHHHHHHHHHHHHHHHHHH\r"),
+                    [&](TextFrame &f) {
+                      f.item->record.ItemTransform =
+                          VKMatrix{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+                    });
     for (DVTextView *view : frame.views()) EXPECT_EQ(view->frame().width, 271) << degrees;
     const VKCGRect bounds = frame.box->bounds();
-    const Ink ink = DrawInk(static_cast<int32_t>(bounds.width) + 1, static_cast<int32_t>(bounds.height) + 1, 2,
-                            [&](ardix::platform::Canvas &canvas) { frame.box->displayRect(canvas, bounds); });
+    const Ink ink =
+        DrawInk(static_cast<int32_t>(bounds.width) + 1, static_cast<int32_t>(bounds.height) + 1, 2,
+                [&](ardix::platform::Canvas &canvas) { frame.box->displayRect(canvas, bounds); });
     const Ink::Moments m = ink.moments();
     ASSERT_GT(m.count, 200) << degrees;
     double difference = std::fmod(std::fabs(m.axisDegrees - degrees), 180.0);
@@ -159,8 +169,9 @@ TEST(RotatedTextFrames, InkFollowsTheFramesAngle) {
     f.item->record.ItemTransform = VKMatrix{1, 0, std::tan(10 * M_PI / 180), 1, 0, 0};
   });
   const VKCGRect bounds = sheared.box->bounds();
-  const Ink ink = DrawInk(static_cast<int32_t>(bounds.width) + 1, static_cast<int32_t>(bounds.height) + 1, 2,
-                          [&](ardix::platform::Canvas &canvas) { sheared.box->displayRect(canvas, bounds); });
+  const Ink ink =
+      DrawInk(static_cast<int32_t>(bounds.width) + 1, static_cast<int32_t>(bounds.height) + 1, 2,
+              [&](ardix::platform::Canvas &canvas) { sheared.box->displayRect(canvas, bounds); });
   EXPECT_GT(ink.moments().count, 100);
 }
 

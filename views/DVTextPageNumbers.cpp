@@ -26,8 +26,9 @@ const VKPageItem *pageNumbered(vkReader::VKDocument *document, int32_t n) {
   const VKBinaryDict *spreads = document->dataRec != nullptr ? document->dataRec->spreads : nullptr;
   for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
     const auto *spread = dynamic_cast<const VKSpread *>(spreads->objectAtIndex(index));
-    const VKArray *pages =
-        spread != nullptr && spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+    const VKArray *pages = spread != nullptr && spread->record.pageLayer
+                               ? spread->record.pageLayer->record.items.get()
+                               : nullptr;
     for (int64_t p = 0; pages != nullptr && p < pages->count(); ++p) {
       const auto *page = dynamic_cast<const VKPageItem *>(pages->objectAtIndex(p));
       if (page != nullptr && page->record.pageNumber == n) return page;
@@ -41,9 +42,11 @@ const VKPageItem *pageNumbered(vkReader::VKDocument *document, int32_t n) {
 void DVTextView::setPageNum(int32_t pageNumber) {
   vkReader::VKDocument *document = mVKDocumentPtr;
   VKPageItem *item = mPageItem;
-  if (document == nullptr || item == nullptr || (item->record.itemFlags & kVKPageItemVisible) == 0) return;
+  if (document == nullptr || item == nullptr || (item->record.itemFlags & kVKPageItemVisible) == 0)
+    return;
   auto *box = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
-  auto *layout = box != nullptr ? dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
+  auto *layout =
+      box != nullptr ? dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
   if (layout == nullptr || box->mPageItem == nullptr) return;
   VKTextLinkRec &slot =
       item->record.textPathCount > 0 ? item->record.secondTextLink.get() : item->record.storyLink;
@@ -59,14 +62,16 @@ void DVTextView::setPageNum(int32_t pageNumber) {
   const int64_t offset = share.part ? share.start : 0;
   for (int64_t index = 0; index < markers->count(); ++index) {
     auto *marker = reinterpret_cast<VKPageNumberMarker *>(markers->bytes()) + index;
-    if (marker->kind != kVKCurrentPageNumberMarker && marker->kind != kVKSectionMarkerKind) continue;
+    if (marker->kind != kVKCurrentPageNumberMarker && marker->kind != kVKSectionMarkerKind)
+      continue;
     if (marker->start < offset) continue;
     if (marker->start - offset >= length && length > 0) continue;
     // The marker's range, kept inside the text.
     const int64_t location = std::clamp<int64_t>(marker->start - offset, 0, length);
-    const int64_t rangeLength = std::clamp<int64_t>(static_cast<int64_t>(marker->end) - marker->start, 0,
-                                                    length - location);
-    const ardix::platform::TextRange range{static_cast<size_t>(location), static_cast<size_t>(rangeLength)};
+    const int64_t rangeLength = std::clamp<int64_t>(
+        static_cast<int64_t>(marker->end) - marker->start, 0, length - location);
+    const ardix::platform::TextRange range{static_cast<size_t>(location),
+                                           static_cast<size_t>(rangeLength)};
 
     char buffer[kVKCStringBufferSize] = {};
     const VKPageItem *page = pageNumbered(document, pageNumber);
@@ -77,20 +82,25 @@ void DVTextView::setPageNum(int32_t pageNumber) {
         VKFormatInt(pageNumber < 1 ? 1 : pageNumber, buffer);
       }
     } else {
-      VKSectionPageLabel(document->dataRec, pageNumber, page != nullptr ? page : item->record.page, buffer);
+      VKSectionPageLabel(document->dataRec, pageNumber, page != nullptr ? page : item->record.page,
+                         buffer);
     }
     const ardix::platform::AttributedString replacement =
-        ardix::platform::AttributedString::FromUTF8(std::string_view(buffer, strnlen(buffer, sizeof buffer)));
+        ardix::platform::AttributedString::FromUTF8(
+            std::string_view(buffer, strnlen(buffer, sizeof buffer)));
     const std::u16string &current = text.string();
     if (current.compare(range.location, range.length, replacement.string()) == 0) continue;
 
     auto change = [&] {
       const ardix::platform::TextAttributes attributes =
           range.length > 0 ? text.attributes(range.location) : mTypingAttributes;
-      text.replaceCharacters(range, ardix::platform::AttributedString(replacement.string(), attributes));
+      text.replaceCharacters(range,
+                             ardix::platform::AttributedString(replacement.string(), attributes));
     };
-    if (ardix::platform::MainQueue::isMainThread()) change();
-    else ardix::platform::MainQueue::runSync(change);
+    if (ardix::platform::MainQueue::isMainThread())
+      change();
+    else
+      ardix::platform::MainQueue::runSync(change);
 
     const auto newLength = static_cast<int32_t>(replacement.length());
     const int32_t delta = newLength - static_cast<int32_t>(range.length);

@@ -27,7 +27,9 @@ bool contains(const VKCGRect &rect, VKPoint point) {
          point.y >= rect.y && point.y < rect.y + rect.height;
 }
 
-bool isVisible(const VKPageItem *item) { return (item->record.itemFlags & kVKPageItemVisible) != 0; }
+bool isVisible(const VKPageItem *item) {
+  return (item->record.itemFlags & kVKPageItemVisible) != 0;
+}
 
 uint32_t idOf(const VKPageItem *item) { return static_cast<uint32_t>(item->record.Self); }
 
@@ -58,7 +60,8 @@ uint32_t hitItem(VKPageItem *item, VKPoint point, int depth) {
   if (item == nullptr || depth > kMaxDepth || !isVisible(item)) return 0;
   const int32_t kind = item->record.itemKind;
   if (kind == kVKPageItemTextFrame) {
-    if (const uint32_t anchored = VKHitTestTextFrame(item, kVKHitTestAnchoredObjects, point)) return anchored;
+    if (const uint32_t anchored = VKHitTestTextFrame(item, kVKHitTestAnchoredObjects, point))
+      return anchored;
     return contains(item->drawCache().boxRect, point) ? idOf(item) : 0;
   }
   if (kind == kVKPageItemFrame) {
@@ -107,7 +110,8 @@ bool layerShown(const VKDocLayer *layer) {
 
 uint32_t VKHitTestTextFrame(VKPageItem *item, int32_t mode, VKPoint point) {
   if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return 0;
-  if (mode == kVKHitTestFrameRect) return contains(item->drawCache().boxRect, point) ? idOf(item) : 0;
+  if (mode == kVKHitTestFrameRect)
+    return contains(item->drawCache().boxRect, point) ? idOf(item) : 0;
   if (mode != kVKHitTestAnchoredObjects) return 0;
   // The objects anchored in the frame's text, in text order.
   const VKArray *anchored = item->record.anchoredItems.get();
@@ -121,9 +125,11 @@ uint32_t VKHitTestTextFrame(VKPageItem *item, int32_t mode, VKPoint point) {
 
 uint32_t VKHitTestItem(VKPageItem *item, VKPoint point) { return hitItem(item, point, 0); }
 
-uint32_t VKHitTestSpreadLayer(vkReader::VKDocument *document, VKSpread *spread, VKSpreadLayer *spreadLayer,
-                              bool command, VKPoint point) {
-  if (document == nullptr || document->dataRec == nullptr || spread == nullptr || spreadLayer == nullptr) return 0;
+uint32_t VKHitTestSpreadLayer(vkReader::VKDocument *document, VKSpread *spread,
+                              VKSpreadLayer *spreadLayer, bool command, VKPoint point) {
+  if (document == nullptr || document->dataRec == nullptr || spread == nullptr ||
+      spreadLayer == nullptr)
+    return 0;
   if (!spread->record.pageLayer || !spread->record.pageLayer->record.items) return 0;
   const VKDocumentDataRec *data = document->dataRec;
   if (data->layers == nullptr || data->layers->count() == 0 || !spread->record.itemLayers) return 0;
@@ -134,7 +140,9 @@ uint32_t VKHitTestSpreadLayer(vkReader::VKDocument *document, VKSpread *spread, 
     if (layer == nullptr || !layerShown(layer)) continue;
     for (int64_t k = 0; k < spreadLayers->count(); ++k) {
       const auto *candidate = dynamic_cast<const VKSpreadLayer *>(spreadLayers->objectAtIndex(k));
-      if (candidate == nullptr || candidate->record.layerID != layer->record.Self || !candidate->record.items) continue;
+      if (candidate == nullptr || candidate->record.layerID != layer->record.Self ||
+          !candidate->record.items)
+        continue;
       const VKArray *items = candidate->record.items.get();
       if (command && selected != 0) {
         if (const uint32_t id = reachThrough(items, selected, point)) return id;
@@ -147,20 +155,24 @@ uint32_t VKHitTestSpreadLayer(vkReader::VKDocument *document, VKSpread *spread, 
 
 // The views' mouse handling.
 
-bool DVSpreadLayerView::acceptsFirstMouse(const DVEvent *) const { return mVKDocumentPtr != nullptr; }
+bool DVSpreadLayerView::acceptsFirstMouse(const DVEvent *) const {
+  return mVKDocumentPtr != nullptr;
+}
 
 void DVSpreadLayerView::mouseDown(const DVEvent &event) {
   vkReader::VKDocument *document = mVKDocumentPtr;
-  if (document == nullptr || document->dataRec == nullptr || mSpreadLayerPtr == nullptr || mSpreadPtr == nullptr ||
-      !mSpreadPtr->record.pageLayer)
+  if (document == nullptr || document->dataRec == nullptr || mSpreadLayerPtr == nullptr ||
+      mSpreadPtr == nullptr || !mSpreadPtr->record.pageLayer)
     return;
   DSDocumentViewDelegate *delegate = document->previewDelegate;
-  if (delegate == nullptr || (document->dataRec->viewFlags & kDVViewFlagClicksDisabled) != 0) return;
+  if (delegate == nullptr || (document->dataRec->viewFlags & kDVViewFlagClicksDisabled) != 0)
+    return;
   VKPoint point = convertPoint(event.locationInWindow, nullptr);
   point.x += mSpreadPtr->viewRect.x;
   point.y += mSpreadPtr->viewRect.y;
   const bool command = event.hasModifier(kDVEventModifierCommand);
-  delegate->didClickObject(VKHitTestSpreadLayer(document, mSpreadPtr, mSpreadLayerPtr, command, point));
+  delegate->didClickObject(
+      VKHitTestSpreadLayer(document, mSpreadPtr, mSpreadLayerPtr, command, point));
 }
 
 bool DVBoxView::acceptsFirstMouse(const DVEvent *) const {
@@ -170,7 +182,8 @@ bool DVBoxView::acceptsFirstMouse(const DVEvent *) const {
 void DVBoxView::mouseDown(const DVEvent &event) {
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr) return;
   DVView *parent = superview();
-  if (parent != nullptr && parent->getViewType() == kDVViewTypeSpreadLayer) parent->mouseDown(event);
+  if (parent != nullptr && parent->getViewType() == kDVViewTypeSpreadLayer)
+    parent->mouseDown(event);
 }
 
 bool DVTextView::acceptsFirstMouse(const DVEvent *) const {

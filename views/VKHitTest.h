@@ -28,8 +28,8 @@ enum VKHitTestTextFrameMode : int32_t {
 // selected object (the document's selectedObjectID), a click on the selected
 // object reaches the object behind it (in a group: the next member under the
 // point).
-uint32_t VKHitTestSpreadLayer(vkReader::VKDocument *document, VKSpread *spread, VKSpreadLayer *spreadLayer,
-                              bool command, VKPoint point);
+uint32_t VKHitTestSpreadLayer(vkReader::VKDocument *document, VKSpread *spread,
+                              VKSpreadLayer *spreadLayer, bool command, VKPoint point);
 // The id of the item, or of one of its members or contained items, under
 // the point.
 uint32_t VKHitTestItem(VKPageItem *item, VKPoint point);

@@ -71,7 +71,8 @@ TEST_F(HitTest, WhatAClickSelects) {
   VKPageItem *single = add(kVKPageItemFrame, {100, 600, 50, 50});
   givePicture(single, 901, 1u << 22 | 1u << 23);
   // An anchored graphic inside the text frame.
-  VKPageItem *anchored = add(kVKPageItemFrame, {120, 120, 20, 20}, listOf(&text->record.anchoredItems));
+  VKPageItem *anchored =
+      add(kVKPageItemFrame, {120, 120, 20, 20}, listOf(&text->record.anchoredItems));
 
   struct Case {
     const char *name;
@@ -105,8 +106,10 @@ TEST_F(HitTest, CommandReachesThroughTheSelectedObject) {
   VKPageItem *below = add(kVKPageItemTextFrame, {100, 100, 200, 200});
   VKPageItem *above = add(kVKPageItemTextFrame, {150, 150, 100, 100});
   VKPageItem *group = add(kVKPageItemGroup, {400, 100, 200, 200});
-  VKPageItem *first = add(kVKPageItemTextFrame, {400, 100, 150, 150}, listOf(&group->record.groupMembers));
-  VKPageItem *second = add(kVKPageItemTextFrame, {450, 150, 150, 150}, listOf(&group->record.groupMembers));
+  VKPageItem *first =
+      add(kVKPageItemTextFrame, {400, 100, 150, 150}, listOf(&group->record.groupMembers));
+  VKPageItem *second =
+      add(kVKPageItemTextFrame, {450, 150, 150, 150}, listOf(&group->record.groupMembers));
 
   EXPECT_EQ(hit(200, 200, true), idOf(above)) << "nothing selected";
   document_->dataRec->selectedObjectID = static_cast<int32_t>(idOf(above));
@@ -121,7 +124,8 @@ TEST_F(HitTest, CommandReachesThroughTheSelectedObject) {
 
 TEST_F(HitTest, ViewsPassClicksToTheDelegate) {
   VKPageItem *text = add(kVKPageItemTextFrame, {100, 100, 200, 100});
-  auto view = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document_.get(), document_->dataRec->spreads, false));
+  auto view = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document_.get(), document_->dataRec->spreads, false));
   ASSERT_TRUE(view);
   Clicks clicks;
   document_->previewDelegate = &clicks;
@@ -134,7 +138,8 @@ TEST_F(HitTest, ViewsPassClicksToTheDelegate) {
 
   // The frame's centre, in the window (the document view's superview space).
   const VKCGRect &rect = text->drawCache().boxRect;
-  const VKPoint centre = view->convertPointToView({rect.x + rect.width / 2, rect.y + rect.height / 2}, nullptr);
+  const VKPoint centre =
+      view->convertPointToView({rect.x + rect.width / 2, rect.y + rect.height / 2}, nullptr);
   DVEvent event;
   event.locationInWindow = centre;
 

@@ -10,6 +10,7 @@
 #include "engine/fonts_colours/colours/VKGradientData.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/images/VKImage.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
@@ -17,7 +18,6 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
-#include "engine/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKItemPainting.h"
 
@@ -38,8 +38,9 @@ constexpr uint32_t kPictureNoColorize = 1u << 12;
 // Stroke types that force round caps: "Canned Dotted" and "Japanese Dots".
 constexpr int32_t kRoundCapStrokeTypes[] = {23097, 23103};
 // The stored StrokeType value of each stroke-type index.
-constexpr int32_t kStrokeTypeValues[] = {23081, 45063, 45062, 45065, 45061, 45064, 45060, 45082, 23096,
-                                         23095, 23101, 23100, 23099, 23097, 23098, 23102, 23103, 23082};
+constexpr int32_t kStrokeTypeValues[] = {23081, 45063, 45062, 45065, 45061, 45064,
+                                         45060, 45082, 23096, 23095, 23101, 23100,
+                                         23099, 23097, 23098, 23102, 23103, 23082};
 // The stored LeftLineEnd / RightLineEnd value of line ends 1 to 11.
 constexpr int32_t kLineEndValues[] = {23043, 23044, 23045, 23046, 23047, 23048,
                                       23049, 23050, 23051, 23052, 23053};
@@ -57,22 +58,26 @@ const VKAttributeValue *attribute(const VKBinaryDict *attributes, int32_t id, do
 }
 
 // The item's value, else the document default's.
-bool numberOf(const VKDocumentDataRec *data, const VKBinaryDict *attributes, int32_t id, double *number) {
+bool numberOf(const VKDocumentDataRec *data, const VKBinaryDict *attributes, int32_t id,
+              double *number) {
   if (attribute(attributes, id, number) != nullptr) return true;
   return data != nullptr && attribute(data->graphicDefaults, id, number) != nullptr;
 }
 
-double numberOr(const VKDocumentDataRec *data, const VKBinaryDict *attributes, int32_t id, double fallback) {
+double numberOr(const VKDocumentDataRec *data, const VKBinaryDict *attributes, int32_t id,
+                double fallback) {
   double value = fallback;
   if (!numberOf(data, attributes, id, &value) || !std::isfinite(value)) return fallback;
   return value;
 }
 
-double percentOr100(double value) { return value < 0 || !std::isfinite(value) ? 100 : std::min(value, 100.0); }
+double percentOr100(double value) {
+  return value < 0 || !std::isfinite(value) ? 100 : std::min(value, 100.0);
+}
 
 // Stores a resolved colour into the plain or gradient slot of its pair.
-void storeColor(VKColor *color, VKRef<VKObject> *plain, VKRef<VKObject> *gradient, const VKObject **statePlain,
-                VKGradientPaint *stateGradient) {
+void storeColor(VKColor *color, VKRef<VKObject> *plain, VKRef<VKObject> *gradient,
+                const VKObject **statePlain, VKGradientPaint *stateGradient) {
   if (color == nullptr) return;
   if ((color->colorData.flags & kVKColorFlagGradient) != 0) {
     *gradient = VKRef<VKObject>::adopt(color);
@@ -84,7 +89,8 @@ void storeColor(VKColor *color, VKRef<VKObject> *plain, VKRef<VKObject> *gradien
 }
 
 bool isNoneColor(const VKObject *color) {
-  return color != nullptr && (static_cast<const VKColor *>(color)->colorData.flags & kVKColorFlagNoColor) != 0;
+  return color != nullptr &&
+         (static_cast<const VKColor *>(color)->colorData.flags & kVKColorFlagNoColor) != 0;
 }
 
 double clampPercent(double value) {
@@ -107,16 +113,18 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   }
 
   // Fill.
-  storeColor(VKResolveColorAttribute(document, attributes, kFillColorID, kFillTintID), &cache.fillColor,
-             &cache.fillGradientColor, &look.fill.color, &look.fill.gradient);
+  storeColor(VKResolveColorAttribute(document, attributes, kFillColorID, kFillTintID),
+             &cache.fillColor, &cache.fillGradientColor, &look.fill.color, &look.fill.gradient);
   // Stroke colour, from the parent group when the item has none.
-  VKColor *strokeColor = VKResolveColorAttribute(document, attributes, kStrokeColorID, kStrokeTintID);
+  VKColor *strokeColor =
+      VKResolveColorAttribute(document, attributes, kStrokeColorID, kStrokeTintID);
   if (strokeColor == nullptr && attribute(attributes, kStrokeColorID, nullptr) == nullptr &&
       record.parentItem != nullptr && record.parentItem->record.attributes) {
-    strokeColor = VKResolveColorAttribute(document, record.parentItem->record.attributes.get(), kStrokeColorID,
-                                          kStrokeTintID);
+    strokeColor = VKResolveColorAttribute(document, record.parentItem->record.attributes.get(),
+                                          kStrokeColorID, kStrokeTintID);
   }
-  storeColor(strokeColor, &cache.strokeColor, &cache.strokeGradientColor, &stroke.color, &stroke.gradient);
+  storeColor(strokeColor, &cache.strokeColor, &cache.strokeGradientColor, &stroke.color,
+             &stroke.gradient);
 
   // Weight: a visible stroke colour without a weight strokes at 1.
   double weight = numberOr(data, attributes, kStrokeWeightID, 0);
@@ -134,8 +142,8 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   }
   stroke.alignment = static_cast<int32_t>(numberOr(data, attributes, kStrokeAlignmentID, 0));
 
-  storeColor(VKResolveColorAttribute(document, attributes, kGapColorID, kGapTintID), &cache.gapColor,
-             &cache.gapGradientColor, &stroke.gapColor, &stroke.gapGradient);
+  storeColor(VKResolveColorAttribute(document, attributes, kGapColorID, kGapTintID),
+             &cache.gapColor, &cache.gapGradientColor, &stroke.gapColor, &stroke.gapGradient);
 
   double miter = std::trunc(numberOr(data, attributes, kMiterLimitID, 4.0));
   stroke.miterLimit = miter <= 0 ? 4.0 : miter;
@@ -152,7 +160,8 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
       if (dashes == nullptr && data->graphicDefaults != nullptr)
         dashes = attribute(data->graphicDefaults, kStrokeDashAndGapID, nullptr);
       if (dashes != nullptr && dashes->type == kVKAttributeTypeObject)
-        stroke.dashes = dynamic_cast<const VKDashes *>(static_cast<const VKObject *>(dashes->value.object));
+        stroke.dashes =
+            dynamic_cast<const VKDashes *>(static_cast<const VKObject *>(dashes->value.object));
     }
     for (int32_t roundCap : kRoundCapStrokeTypes)
       if (value == roundCap) endCap = 1;
@@ -161,8 +170,10 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
                  (static_cast<uint32_t>(endCap) << kVKStrokeEndCapShift) |
                  (static_cast<uint32_t>(endJoin) << kVKStrokeEndJoinShift);
 
-  const auto leftEnd = VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kLeftLineEndID, 0)), false);
-  const auto rightEnd = VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kRightLineEndID, 0)), false);
+  const auto leftEnd =
+      VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kLeftLineEndID, 0)), false);
+  const auto rightEnd =
+      VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kRightLineEndID, 0)), false);
   stroke.flags = (stroke.flags & ~(0xFFu << kVKStrokeLeftLineEndShift)) |
                  (static_cast<uint32_t>(leftEnd) << kVKStrokeLeftLineEndShift);
   stroke.flags2 = (stroke.flags2 & ~kVKStrokeRightLineEndMask) | static_cast<uint32_t>(rightEnd);
@@ -173,8 +184,10 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   stroke.gradient.percent = 100;
 
   // Corners: missing ones take the top-left corner's values.
-  const int32_t topLeft = VKCornerOptionIndex(static_cast<int32_t>(numberOr(data, attributes, kCornerOptionID, 0)));
-  const int32_t cornerIDs[3] = {kTopRightCornerOptionID, kBottomLeftCornerOptionID, kBottomRightCornerOptionID};
+  const int32_t topLeft =
+      VKCornerOptionIndex(static_cast<int32_t>(numberOr(data, attributes, kCornerOptionID, 0)));
+  const int32_t cornerIDs[3] = {kTopRightCornerOptionID, kBottomLeftCornerOptionID,
+                                kBottomRightCornerOptionID};
   uint32_t corners = static_cast<uint32_t>(topLeft);
   for (int index = 0; index < 3; ++index) {
     double value = 0;
@@ -183,11 +196,14 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
                                : topLeft;
     corners |= static_cast<uint32_t>(option) << (3 * (index + 1));
   }
-  stroke.flags = (stroke.flags & ~(0xFFFu << kVKStrokeCornerShift)) | (corners << kVKStrokeCornerShift);
+  stroke.flags =
+      (stroke.flags & ~(0xFFFu << kVKStrokeCornerShift)) | (corners << kVKStrokeCornerShift);
   const double radius = numberOr(data, attributes, kCornerRadiusID, 0);
   stroke.cornerRadii[0] = radius;
-  const int32_t radiusIDs[3] = {kTopRightCornerRadiusID, kBottomLeftCornerRadiusID, kBottomRightCornerRadiusID};
-  for (int index = 0; index < 3; ++index) stroke.cornerRadii[index + 1] = numberOr(data, attributes, radiusIDs[index], radius);
+  const int32_t radiusIDs[3] = {kTopRightCornerRadiusID, kBottomLeftCornerRadiusID,
+                                kBottomRightCornerRadiusID};
+  for (int index = 0; index < 3; ++index)
+    stroke.cornerRadii[index + 1] = numberOr(data, attributes, radiusIDs[index], radius);
 
   if ((static_cast<int32_t>(numberOr(data, attributes, kArrowHeadAlignmentID, 0)) & 1) != 0) {
     stroke.flags2 |= kVKStrokeArrowHeadAlignment;
@@ -207,8 +223,8 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
     look.blending[index].blendMode = blending.blendMode;
     look.blending[index].opacity = clampPercent(blending.opacity);
   }
-  const int32_t shadowGroups[4] = {kVKTransparencyObject, kVKTransparencyStroke, kVKTransparencyFill,
-                                   kVKTransparencyContent};
+  const int32_t shadowGroups[4] = {kVKTransparencyObject, kVKTransparencyStroke,
+                                   kVKTransparencyFill, kVKTransparencyContent};
   for (int index = 0; index < 4; ++index) {
     VKReadItemDropShadow(document, item, shadowGroups[index], &look.shadows[index]);
   }
@@ -236,7 +252,9 @@ bool isFiniteMatrix(const VKMatrix &m) {
 VKRect pathHull(const CanvasPath &path, const VKMatrix &m) {
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const CanvasPath::Element &element : path.elements()) {
-    const int count = element.kind == CanvasPath::Kind::curveTo ? 3 : element.kind == CanvasPath::Kind::close ? 0 : 1;
+    const int count = element.kind == CanvasPath::Kind::curveTo ? 3
+                      : element.kind == CanvasPath::Kind::close ? 0
+                                                                : 1;
     for (int index = 0; index < count; ++index) {
       const double x = m.a * element.points[index].x + m.c * element.points[index].y + m.tx;
       const double y = m.b * element.points[index].x + m.d * element.points[index].y + m.ty;
@@ -280,7 +298,8 @@ bool VKCanvasColorOf(const VKObject *object, CanvasColor *out) {
       // As PDF viewers show device CMYK: each ink and black take away
       // their share of the light.
       const double black = unit(platform.component(3));
-      *out = {(1 - unit(platform.component(0))) * (1 - black), (1 - unit(platform.component(1))) * (1 - black),
+      *out = {(1 - unit(platform.component(0))) * (1 - black),
+              (1 - unit(platform.component(1))) * (1 - black),
               (1 - unit(platform.component(2))) * (1 - black), unit(platform.component(4))};
       return true;
     }
@@ -327,7 +346,8 @@ int32_t VKCornerOptionIndex(int32_t value) {
   return 0;
 }
 
-VKColor *VKMakeItemColor(vkReader::VKDocument *document, const VKColorData *color, double tint, double opacity) {
+VKColor *VKMakeItemColor(vkReader::VKDocument *document, const VKColorData *color, double tint,
+                         double opacity) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || color == nullptr) return nullptr;
   const VKColorDataRec &source = color->record;
@@ -347,7 +367,8 @@ VKColor *VKMakeItemColor(vkReader::VKDocument *document, const VKColorData *colo
   copy.tint = tint;
   copy.alpha = clampPercent(opacity);
   VKColor *result = VKColor::createFromRecord(copy, 0);
-  if (result != nullptr && (result->colorData.flags & kVKColorFlagNoColor) != 0) result->colorData.alpha = 0;
+  if (result != nullptr && (result->colorData.flags & kVKColorFlagNoColor) != 0)
+    result->colorData.alpha = 0;
   return result;
 }
 
@@ -364,9 +385,11 @@ VKColor *VKResolveColorAttribute(vkReader::VKDocument *document, const VKBinaryD
   double tint = 100;
   if (attribute(attributes, tintAttributeID, &tint) == nullptr) tint = 100;
   tint = percentOr100(tint);
-  const bool strokeColor = colorAttributeID == kStrokeColorID || colorAttributeID == kVKUseTextStrokeColor;
+  const bool strokeColor =
+      colorAttributeID == kStrokeColorID || colorAttributeID == kVKUseTextStrokeColor;
   double opacity = 100;
-  if (attribute(attributes, strokeColor ? kStrokeOpacity : kFillOpacity, &opacity) == nullptr) opacity = 100;
+  if (attribute(attributes, strokeColor ? kStrokeOpacity : kFillOpacity, &opacity) == nullptr)
+    opacity = 100;
   opacity = percentOr100(opacity);
   double objectOpacity = 100;
   if (attribute(attributes, kObjectOpacity, &objectOpacity) != nullptr) {
@@ -376,7 +399,8 @@ VKColor *VKResolveColorAttribute(vkReader::VKDocument *document, const VKBinaryD
 }
 
 void VKResolveItemAppearance(vkReader::VKDocument *document, VKPageItem *item) {
-  if (dataOf(document) == nullptr || item == nullptr || item->drawCache().appearanceResolved) return;
+  if (dataOf(document) == nullptr || item == nullptr || item->drawCache().appearanceResolved)
+    return;
   // One thread resolves at a time: the main thread.
   if (!ardix::platform::MainQueue::isMainThread()) {
     ardix::platform::MainQueue::runSync([&] { resolveAppearance(document, item); });
@@ -385,9 +409,11 @@ void VKResolveItemAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   resolveAppearance(document, item);
 }
 
-void VKReadItemDropShadow(vkReader::VKDocument *document, VKPageItem *item, int32_t group, VKShadowState *shadow) {
+void VKReadItemDropShadow(vkReader::VKDocument *document, VKPageItem *item, int32_t group,
+                          VKShadowState *shadow) {
   VKDocumentDataRec *data = dataOf(document);
-  if (data == nullptr || item == nullptr || shadow == nullptr || group < 0 || group >= kVKTransparencyGroupCount)
+  if (data == nullptr || item == nullptr || shadow == nullptr || group < 0 ||
+      group >= kVKTransparencyGroupCount)
     return;
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &item->record, &settings);
@@ -427,7 +453,8 @@ void VKResolveShadowColor(vkReader::VKDocument *document, VKPageItem *item, VKSh
 
 void VKResolveShadowColors(vkReader::VKDocument *document, VKPageItem *item) {
   if (item == nullptr) return;
-  for (VKShadowState &shadow : item->appearance().shadows) VKResolveShadowColor(document, item, &shadow);
+  for (VKShadowState &shadow : item->appearance().shadows)
+    VKResolveShadowColor(document, item, &shadow);
 }
 
 VKCanvasPath VKRotatePath(const VKCanvasPath &path, double degrees) {
@@ -440,7 +467,9 @@ VKCanvasPath VKRotatePath(const VKCanvasPath &path, double degrees) {
     *minX = INFINITY;
     *minY = INFINITY;
     for (const CanvasPath::Element &e : p.elements()) {
-      const int count = e.kind == CanvasPath::Kind::curveTo ? 3 : e.kind == CanvasPath::Kind::close ? 0 : 1;
+      const int count = e.kind == CanvasPath::Kind::curveTo ? 3
+                        : e.kind == CanvasPath::Kind::close ? 0
+                                                            : 1;
       for (int i = 0; i < count; ++i) {
         *minX = std::min(*minX, e.points[i].x);
         *minY = std::min(*minY, e.points[i].y);
@@ -501,15 +530,19 @@ VKCanvasPath VKPathFromGeometry(VKPageItem *item, const VKShape *geometry, bool 
   }
   if (tracking && haveFirst) {
     // atan2 keeps the direction: a leftward end points left; equal points give 0.
-    const double leftAngle = std::atan2(second.anchor.y - first.anchor.y, second.anchor.x - first.anchor.x) * kDegreesPerRadian;
+    const double leftAngle =
+        std::atan2(second.anchor.y - first.anchor.y, second.anchor.x - first.anchor.x) *
+        kDegreesPerRadian;
     const double rightAngle =
-        std::atan2(secondLast.anchor.y - last.anchor.y, secondLast.anchor.x - last.anchor.x) * kDegreesPerRadian;
+        std::atan2(secondLast.anchor.y - last.anchor.y, secondLast.anchor.x - last.anchor.x) *
+        kDegreesPerRadian;
     stroke.leftArrowHeadAngle = std::isfinite(leftAngle) ? leftAngle : 0;
     stroke.rightArrowHeadAngle = std::isfinite(rightAngle) ? rightAngle : 0;
     if (stroke.leftArrowHeadAngle != 0 && stroke.leftArrowHeadPath)
       stroke.leftArrowHeadPath = VKRotatePath(stroke.leftArrowHeadPath, stroke.leftArrowHeadAngle);
     if (stroke.rightArrowHeadAngle != 0 && stroke.rightArrowHeadPath)
-      stroke.rightArrowHeadPath = VKRotatePath(stroke.rightArrowHeadPath, stroke.rightArrowHeadAngle);
+      stroke.rightArrowHeadPath =
+          VKRotatePath(stroke.rightArrowHeadPath, stroke.rightArrowHeadAngle);
   }
   if (result.isEmpty()) return std::nullopt;
   return result;
@@ -530,7 +563,8 @@ void VKBuildItemFramePath(VKPageItem *item, const VKMatrix &pathMatrix) {
   }
   if (!look.framePath) {
     VKRect bounds = record.pathShape ? record.pathShape->record.bounds : VKRect{};
-    if (VKRectIsEmpty(&bounds)) bounds = VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
+    if (VKRectIsEmpty(&bounds))
+      bounds = VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
     if (!isFiniteRect(bounds)) return;
     look.framePath = VKCornerPath(VKRectToNSRect(bounds), look.stroke);
   }
@@ -581,8 +615,9 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
     VKMatrixApplyToRect(&toSpread, &box, true);
   }
   if (isFiniteRect(box)) {
-    look.itemBox = {box.left - spread->viewOffsetX(), box.top - spread->viewOffsetY() - spread->viewRect.y,
-                    box.right - box.left, box.bottom - box.top};
+    look.itemBox = {box.left - spread->viewOffsetX(),
+                    box.top - spread->viewOffsetY() - spread->viewRect.y, box.right - box.left,
+                    box.bottom - box.top};
   } else {
     look.itemBox = {NAN, NAN, NAN, NAN};
   }
@@ -590,7 +625,8 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
   VKBuildImageClipPath(document, item);
 }
 
-VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKImageDrawInfo *info, int32_t force) {
+VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKImageDrawInfo *info,
+                         int32_t force) {
   if (item == nullptr) return nullptr;
   VKItemDrawCache &cache = item->drawCache();
   if (cache.image) {
@@ -599,7 +635,8 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   }
   VKDocumentDataRec *data = dataOf(document);
   VKPageItemRec &record = item->record;
-  if (data == nullptr || (record.itemFlags & kVKPageItemPictureContainer) == 0 || !record.graphicContent)
+  if (data == nullptr || (record.itemFlags & kVKPageItemPictureContainer) == 0 ||
+      !record.graphicContent)
     return nullptr;
   const VKPicBoxRec *picture = &record.graphicContent->record;
   if ((picture->flags & kVKPicBoxVisible) == 0 && force == 0 && !VKPictureHasImageData(*picture)) {
@@ -624,19 +661,22 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
     const VKMatrix innerMatrix = VKEffectiveMatrix(inner->ItemTransform);
     const VKMatrix childMatrix = VKEffectiveMatrix(child->record.ItemTransform);
     VKMatrixConcat(&childMatrix, &innerMatrix, &imageMatrix);
-  } else if ((record.itemFlags & kDrawnThroughContainer) != 0 && (record.itemFlags & (1ull << 23)) == 0) {
+  } else if ((record.itemFlags & kDrawnThroughContainer) != 0 &&
+             (record.itemFlags & (1ull << 23)) == 0) {
     return nullptr;
   }
 
   const auto *raw = const_cast<VKData *>(bytes)->bytes();
   VKImage *image = nullptr;
   if (picture->attributes && (picture->flags & kPictureNoColorize) == 0) {
-    if (VKColor *color = VKResolveColorAttribute(document, picture->attributes.get(), kFillColorID, kFillTintID)) {
+    if (VKColor *color = VKResolveColorAttribute(document, picture->attributes.get(), kFillColorID,
+                                                 kFillTintID)) {
       const uint32_t flags = color->colorData.flags;
       if ((flags & (kColorBlack | kVKColorFlagNoColor | kVKColorFlagGradient)) == 0) {
         CanvasColor rgb;
         if (VKCanvasColorOf(color, &rgb)) {
-          const uint16_t tint[3] = {static_cast<uint16_t>(rgb.red * 65535), static_cast<uint16_t>(rgb.green * 65535),
+          const uint16_t tint[3] = {static_cast<uint16_t>(rgb.red * 65535),
+                                    static_cast<uint16_t>(rgb.green * 65535),
                                     static_cast<uint16_t>(rgb.blue * 65535)};
           image = new VKImage(raw, bytes->length(), tint);
         }
@@ -666,9 +706,11 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   VKTransparencySettings own;
   VKResolvePictureTransparency(data, picture, &own);
   const VKBlendingSetting &pictureBlending = own.groups[kVKTransparencyObject].blending;
-  if (pictureBlending.blendMode != data->defaultTransparency.groups[kVKTransparencyObject].blending.blendMode)
+  if (pictureBlending.blendMode !=
+      data->defaultTransparency.groups[kVKTransparencyObject].blending.blendMode)
     drawInfo.blendMode = pictureBlending.blendMode;
-  if (pictureBlending.opacity != data->defaultTransparency.groups[kVKTransparencyObject].blending.opacity)
+  if (pictureBlending.opacity !=
+      data->defaultTransparency.groups[kVKTransparencyObject].blending.opacity)
     drawInfo.opacity = clampPercent(drawInfo.opacity * clampPercent(pictureBlending.opacity) / 100);
   uint8_t flags = 0;
   if ((picture->flags & 1u) != 0) flags |= 1;

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/images/VKImage.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/images/VKImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/testing/ViewTestDocument.h"
 
@@ -33,7 +33,9 @@ struct AppearanceCase {
 TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
   const AppearanceCase cases[] = {
       {"a stroke colour without a weight strokes at 1",
-       [](Document *, VKPageItem *item) { Document::setColor(item, kStrokeColorID, Document::kRed); },
+       [](Document *, VKPageItem *item) {
+         Document::setColor(item, kStrokeColorID, Document::kRed);
+       },
        [](const VKPageItem *item) {
          ASSERT_NE(item->appearance().stroke.color, nullptr);
          EXPECT_DOUBLE_EQ(item->appearance().stroke.weight, 1);
@@ -84,7 +86,9 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(item, kFillOpacity, 250);
          Document::setNumber(item, kObjectOpacity, 300);
        },
-       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(colorOf(item->appearance().fill.color)->colorData.alpha, 1.0); }},
+       [](const VKPageItem *item) {
+         EXPECT_DOUBLE_EQ(colorOf(item->appearance().fill.color)->colorData.alpha, 1.0);
+       }},
       {"a miter limit of 4.7 is 4",
        [](Document *, VKPageItem *item) { Document::setNumber(item, kMiterLimitID, 4.7); },
        [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.miterLimit, 4.0); }},
@@ -93,7 +97,9 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
        [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.miterLimit, 4.0); }},
       {"a miter limit of 10 stays",
        [](Document *, VKPageItem *item) { Document::setNumber(item, kMiterLimitID, 10.9); },
-       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.miterLimit, 10.0); }},
+       [](const VKPageItem *item) {
+         EXPECT_DOUBLE_EQ(item->appearance().stroke.miterLimit, 10.0);
+       }},
       {"Canned Dotted forces round caps",
        [](Document *, VKPageItem *item) {
          Document::setNumber(item->record.attributes.get(), kStrokeTypeID, 23097, false);
@@ -107,7 +113,8 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
        [](Document *, VKPageItem *item) {
          Document::setNumber(item->record.attributes.get(), kCornerOptionID, 23061, false);
          Document::setNumber(item, kCornerRadiusID, 6);
-         Document::setNumber(item->record.attributes.get(), kBottomRightCornerOptionID, 23064, false);
+         Document::setNumber(item->record.attributes.get(), kBottomRightCornerOptionID, 23064,
+                             false);
          Document::setNumber(item, kBottomRightCornerRadiusID, 2);
        },
        [](const VKPageItem *item) {
@@ -222,7 +229,8 @@ TEST(ItemFramePath, ArrowheadAnglesFollowTheEndSegments) {
   EXPECT_DOUBLE_EQ(line->appearance().stroke.rightArrowHeadAngle, 0);
   auto same = shapeOf({{5, 5}, {5, 5}}, true);
   VKPathFromGeometry(line, same.get(), false);
-  EXPECT_DOUBLE_EQ(line->appearance().stroke.leftArrowHeadAngle, 0) << "coincident points give 0, not NaN";
+  EXPECT_DOUBLE_EQ(line->appearance().stroke.leftArrowHeadAngle, 0)
+      << "coincident points give 0, not NaN";
   EXPECT_FALSE(VKPathFromGeometry(line, nullptr, false));
 }
 
@@ -276,8 +284,9 @@ VKRef<VKPicBox> pictureOf(const std::vector<uint8_t> &bytes, int32_t fillColor) 
   picture->record.flags |= kVKPicBoxVisible;
   if (!bytes.empty()) {
     picture->record.imageData = VKRef<VKData>::adopt(new VKData(1, 0, 0, 0, false));
-    std::memcpy(picture->record.imageData->appendElements(static_cast<int64_t>(bytes.size()), false), bytes.data(),
-                bytes.size());
+    std::memcpy(
+        picture->record.imageData->appendElements(static_cast<int64_t>(bytes.size()), false),
+        bytes.data(), bytes.size());
   }
   if (fillColor != 0) {
     picture->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
@@ -304,8 +313,8 @@ TEST(ItemImage, PicturesColouriseExceptInBlackAndComeFromContainedItems) {
   for (const Case &testCase : cases) {
     SCOPED_TRACE(testCase.name);
     auto document = VKRef<Document>::adopt(new Document());
-    static_cast<VKColorData *>(document->dataRec->swatches->objectForKey(Document::kBlack))->record.flags |=
-        kVKColorRecordBlack;
+    static_cast<VKColorData *>(document->dataRec->swatches->objectForKey(Document::kBlack))
+        ->record.flags |= kVKColorRecordBlack;
     VKSpread *spread = document->addSpread();
     VKPageItem *item = document->addRect(spread, 10, 10, 100, 50);
     item->record.itemFlags |= kVKPageItemPictureContainer;

@@ -69,7 +69,8 @@ CanvasColor colorOr(const VKObject *color, CanvasColor fallback) {
 // The stops of a gradient colour, null for a solid colour or none.
 const VKArray *gradientStops(const VKObject *object) {
   const auto *color = static_cast<const VKColor *>(object);
-  if (color == nullptr || color->gradient() == nullptr || color->gradient()->count() == 0) return nullptr;
+  if (color == nullptr || color->gradient() == nullptr || color->gradient()->count() == 0)
+    return nullptr;
   return color->gradient();
 }
 
@@ -84,8 +85,8 @@ CanvasGradient gradientOf(const VKObject *object, double opacity) {
 }
 
 void applyLineStyle(Canvas &canvas, const VKStrokeState &stroke) {
-  static constexpr CanvasLineCap kCaps[] = {CanvasLineCap::butt, CanvasLineCap::round, CanvasLineCap::square,
-                                            CanvasLineCap::butt};
+  static constexpr CanvasLineCap kCaps[] = {CanvasLineCap::butt, CanvasLineCap::round,
+                                            CanvasLineCap::square, CanvasLineCap::butt};
   static constexpr CanvasLineJoin kJoins[] = {CanvasLineJoin::miter, CanvasLineJoin::round,
                                               CanvasLineJoin::bevel, CanvasLineJoin::miter};
   canvas.setLineCap(kCaps[stroke.endCap() & 3]);
@@ -99,7 +100,9 @@ void applyLineStyle(Canvas &canvas, const VKStrokeState &stroke) {
 CanvasRect pathPointBounds(const CanvasPath &path) {
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const CanvasPath::Element &element : path.elements()) {
-    const int count = element.kind == CanvasPath::Kind::curveTo ? 3 : element.kind == CanvasPath::Kind::close ? 0 : 1;
+    const int count = element.kind == CanvasPath::Kind::curveTo ? 3
+                      : element.kind == CanvasPath::Kind::close ? 0
+                                                                : 1;
     for (int index = 0; index < count; ++index) {
       const CanvasPoint &p = element.points[index];
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
@@ -115,7 +118,8 @@ CanvasRect pathPointBounds(const CanvasPath &path) {
 
 CanvasRect intersect(const CanvasRect &a, const CanvasRect &b) {
   const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const double x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  const double x1 = std::min(a.x + a.width, b.x + b.width),
+               y1 = std::min(a.y + a.height, b.y + b.height);
   if (!(x1 > x0) || !(y1 > y0)) return {};
   return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -124,7 +128,8 @@ CanvasRect unite(const CanvasRect &a, const CanvasRect &b) {
   if (!(a.width > 0) && !(a.height > 0)) return b;
   if (!(b.width > 0) && !(b.height > 0)) return a;
   const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  const double x1 = std::max(a.x + a.width, b.x + b.width),
+               y1 = std::max(a.y + a.height, b.y + b.height);
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -142,13 +147,19 @@ void applyAlignment(Canvas &canvas, const CanvasPath &path, int32_t alignment, d
     outside.addRect({outer.x - 1, outer.y - 1, outer.width + 2, outer.height + 2});
     for (const CanvasPath::Element &element : path.elements()) {
       switch (element.kind) {
-        case CanvasPath::Kind::moveTo: outside.moveTo(element.points[0].x, element.points[0].y); break;
-        case CanvasPath::Kind::lineTo: outside.lineTo(element.points[0].x, element.points[0].y); break;
-        case CanvasPath::Kind::curveTo:
-          outside.curveTo(element.points[0].x, element.points[0].y, element.points[1].x, element.points[1].y,
-                          element.points[2].x, element.points[2].y);
+        case CanvasPath::Kind::moveTo:
+          outside.moveTo(element.points[0].x, element.points[0].y);
           break;
-        case CanvasPath::Kind::close: outside.close(); break;
+        case CanvasPath::Kind::lineTo:
+          outside.lineTo(element.points[0].x, element.points[0].y);
+          break;
+        case CanvasPath::Kind::curveTo:
+          outside.curveTo(element.points[0].x, element.points[0].y, element.points[1].x,
+                          element.points[1].y, element.points[2].x, element.points[2].y);
+          break;
+        case CanvasPath::Kind::close:
+          outside.close();
+          break;
       }
     }
     canvas.clipToPath(outside, CanvasFillRule::evenOdd);
@@ -162,15 +173,16 @@ void setDash(Canvas &canvas, const VKDashPattern &dash) {
 }
 
 // Draws a gradient across rect, over the clip or along the stroke.
-void drawGradient(Canvas &canvas, const CanvasGradient &gradient, const CanvasRect &rect, bool isRadial,
-                  double angle, const CanvasPath *stroke) {
+void drawGradient(Canvas &canvas, const CanvasGradient &gradient, const CanvasRect &rect,
+                  bool isRadial, double angle, const CanvasPath *stroke) {
   if (gradient.stops.empty() || !(rect.width > 0) || !(rect.height > 0)) return;
   const VKGradientGeometry geometry = VKGradientGeometryForRect(rect, isRadial, angle);
   CanvasGradient run = gradient;
   run.extend = geometry.radial;
   if (geometry.radial) {
     if (stroke != nullptr)
-      canvas.strokePathWithRadialGradient(*stroke, run, geometry.start, 0, geometry.end, geometry.endRadius);
+      canvas.strokePathWithRadialGradient(*stroke, run, geometry.start, 0, geometry.end,
+                                          geometry.endRadius);
     else
       canvas.drawRadialGradient(run, geometry.start, 0, geometry.end, geometry.endRadius);
   } else if (stroke != nullptr) {
@@ -183,8 +195,8 @@ void drawGradient(Canvas &canvas, const CanvasGradient &gradient, const CanvasRe
 // One line of a multi-line stroke: the line transform's scale, then the
 // item matrix with the line transform's translation.
 void strokePathLine(Canvas &canvas, const VKItemAppearance *appearance, const CanvasPath &path,
-                    const CanvasMatrix &lineTransform, const CanvasColor *color, const CanvasGradient *gradient,
-                    bool isRadial, double width) {
+                    const CanvasMatrix &lineTransform, const CanvasColor *color,
+                    const CanvasGradient *gradient, bool isRadial, double width) {
   if (!(width > 0) || !std::isfinite(width)) return;
   canvas.saveState();
   if (lineTransform.a != 1 || lineTransform.d != 1) canvas.scale(lineTransform.a, lineTransform.d);
@@ -206,7 +218,8 @@ void strokePathLine(Canvas &canvas, const VKItemAppearance *appearance, const Ca
 // preceded by a line to its start.
 void addArc(CanvasPath &path, CanvasPoint centre, double radius, double a0, double a1) {
   path.lineTo(centre.x + radius * std::cos(a0), centre.y + radius * std::sin(a0));
-  const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(a1 - a0) / (kPi / 2) - 1e-9)));
+  const int segments =
+      std::max(1, static_cast<int>(std::ceil(std::fabs(a1 - a0) / (kPi / 2) - 1e-9)));
   const double step = (a1 - a0) / segments;
   const double handle = 4.0 / 3.0 * std::tan(step / 4) * radius;
   for (int index = 0; index < segments; ++index) {
@@ -222,7 +235,8 @@ void addArc(CanvasPath &path, CanvasPoint centre, double radius, double a0, doub
 
 VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double w) {
   VKDashPattern result;
-  if (appearance == nullptr || !appearance->framePath || !(w > 0) || !std::isfinite(w)) return result;
+  if (appearance == nullptr || !appearance->framePath || !(w > 0) || !std::isfinite(w))
+    return result;
   const CanvasRect box = pathPointBounds(*appearance->framePath);
   const double length = std::max(box.width, box.height);
   const int32_t type = appearance->stroke.strokeType;
@@ -258,8 +272,10 @@ VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double 
   if (dashes != nullptr) {
     mode = dashes->record.extra;
     const VKData *data = dashes->record.lengths.get();
-    const int64_t stored = data != nullptr ? static_cast<int64_t>(data->length() / sizeof(double)) : 0;
-    const int64_t count = std::min<int64_t>({std::max<int32_t>(dashes->record.count, 0), stored, 6});
+    const int64_t stored =
+        data != nullptr ? static_cast<int64_t>(data->length() / sizeof(double)) : 0;
+    const int64_t count =
+        std::min<int64_t>({std::max<int32_t>(dashes->record.count, 0), stored, 6});
     for (int64_t index = 0; index < count; ++index) {
       double value = 0;
       std::memcpy(&value, data->bytes() + index * sizeof(double), sizeof value);
@@ -276,7 +292,8 @@ VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double 
       for (double value : lengths) sum += value;
       if (!(sum > 0)) return result;
       const double n = std::max(1.0, std::round(length / sum));
-      const double extra = (length - (n * sum + lengths[0])) / (static_cast<double>(lengths.size()) * n + 1);
+      const double extra =
+          (length - (n * sum + lengths[0])) / (static_cast<double>(lengths.size()) * n + 1);
       bool any = false;
       for (double &value : lengths) {
         if (value != 0) value = std::max(0.0, value + extra);
@@ -335,7 +352,8 @@ CanvasGradient VKMakeCMYKGradient(const VKArray *stops, double alphaFactor) {
   return gradient;
 }
 
-void VKDrawGradientInClip(Canvas &canvas, const CanvasGradient *gradient, bool isRadial, double angle) {
+void VKDrawGradientInClip(Canvas &canvas, const CanvasGradient *gradient, bool isRadial,
+                          double angle) {
   if (gradient == nullptr) return;
   drawGradient(canvas, *gradient, canvas.clipBounds(), isRadial, angle, nullptr);
 }
@@ -370,7 +388,9 @@ CanvasPath VKCornerPath(const VKCGRect &rect, const VKStrokeState &stroke) {
     arc[corner] = ey[corner];
   }
   // Extents along a direction: horizontal ones use ex, vertical ones ey.
-  auto along = [&](const CanvasPoint &dir, int index) { return dir.x != 0 ? ex[index] : ey[index]; };
+  auto along = [&](const CanvasPoint &dir, int index) {
+    return dir.x != 0 ? ex[index] : ey[index];
+  };
   auto at = [](const Corner &c, double du, double dv) {
     return CanvasPoint{c.point.x + c.u.x * du + c.v.x * dv, c.point.y + c.u.y * du + c.v.y * dv};
   };
@@ -394,8 +414,8 @@ CanvasPath VKCornerPath(const VKCGRect &rect, const VKStrokeState &stroke) {
         break;
       }
       case 5: {
-        static constexpr double kSteps[5][2] = {{1, 2.0 / 3}, {1.0 / 3, 2.0 / 3}, {1.0 / 3, 1.0 / 3},
-                                                {2.0 / 3, 1.0 / 3}, {2.0 / 3, 1}};
+        static constexpr double kSteps[5][2] = {
+            {1, 2.0 / 3}, {1.0 / 3, 2.0 / 3}, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 1.0 / 3}, {2.0 / 3, 1}};
         for (const auto &step : kSteps) {
           const CanvasPoint p = at(c, eu * step[0], ev * step[1]);
           path.lineTo(p.x, p.y);
@@ -441,8 +461,8 @@ void VKComputeItemDrawBounds(VKItemAppearance *appearance) {
       probe->setLineWidth(lineWidth);
       applyLineStyle(*probe, stroke);
       const CanvasRect outline = probe->strokeBounds(path);
-      const CanvasRect reach{bounds.x - 2 * lineWidth, bounds.y - 2 * lineWidth, bounds.width + 4 * lineWidth,
-                             bounds.height + 4 * lineWidth};
+      const CanvasRect reach{bounds.x - 2 * lineWidth, bounds.y - 2 * lineWidth,
+                             bounds.width + 4 * lineWidth, bounds.height + 4 * lineWidth};
       const CanvasRect measured = intersect(outline, reach);
       if (measured.width > 0 && measured.height > 0) bounds = measured;
     }
@@ -468,12 +488,14 @@ void VKComputeItemDrawBounds(VKItemAppearance *appearance) {
   VKTransformedRect mapped;
   VKTransformRectCorners(&source, &linear, 6.25e-5, &mapped, false);
   const VKRect &r = mapped.bounds;
-  if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom)) return;
+  if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) ||
+      !std::isfinite(r.bottom))
+    return;
   appearance->drawBounds = VKRectToNSRect(r);
 }
 
-void VKFillItemPath(Canvas &canvas, const VKItemAppearance *appearance, const VKColor *color, double dx,
-                    double dy) {
+void VKFillItemPath(Canvas &canvas, const VKItemAppearance *appearance, const VKColor *color,
+                    double dx, double dy) {
   if (appearance == nullptr || !appearance->framePath) return;
   canvas.saveState();
   concatItemMatrix(canvas, appearance, dx, dy);
@@ -483,8 +505,8 @@ void VKFillItemPath(Canvas &canvas, const VKItemAppearance *appearance, const VK
   canvas.restoreState();
 }
 
-void VKDrawItemGradient(Canvas &canvas, const VKItemAppearance *appearance, bool isStroke, double dx,
-                        double dy) {
+void VKDrawItemGradient(Canvas &canvas, const VKItemAppearance *appearance, bool isStroke,
+                        double dx, double dy) {
   if (appearance == nullptr || !appearance->framePath || appearance->framePath->isEmpty()) return;
   const VKGradientPaint &paint = isStroke ? appearance->stroke.gradient : appearance->fill.gradient;
   if (gradientStops(paint.color) == nullptr) return;
@@ -510,7 +532,8 @@ void VKDrawItemGradient(Canvas &canvas, const VKItemAppearance *appearance, bool
   } else {
     canvas.clipToPath(path);
     setBlendMode(canvas, appearance, group);
-    drawGradient(canvas, gradient, canvas.clipBounds(), isRadialGradient(paint.color), paint.angle, nullptr);
+    drawGradient(canvas, gradient, canvas.clipBounds(), isRadialGradient(paint.color), paint.angle,
+                 nullptr);
   }
   canvas.restoreState();
 }
@@ -563,8 +586,8 @@ void VKStrokeItemPath(Canvas &canvas, const VKItemAppearance *appearance, const 
   }
 }
 
-void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, const VKColor *color, double dx,
-                           double dy, double W) {
+void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, const VKColor *color,
+                           double dx, double dy, double W) {
   if (appearance == nullptr || !appearance->framePath || appearance->framePath->isEmpty()) return;
   if (!(W > 0) || !std::isfinite(W)) return;
   const VKStrokeState &stroke = appearance->stroke;
@@ -572,8 +595,10 @@ void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, c
   const double opacity = gradientOpacity(appearance, kVKBlendStroke);
   const bool hasStrokeGradient = gradientStops(stroke.gradient.color) != nullptr;
   const bool hasGapGradient = gradientStops(stroke.gapGradient.color) != nullptr;
-  const CanvasGradient strokeGradient = hasStrokeGradient ? gradientOf(stroke.gradient.color, opacity) : CanvasGradient{};
-  const CanvasGradient gapGradient = hasGapGradient ? gradientOf(stroke.gapGradient.color, opacity) : CanvasGradient{};
+  const CanvasGradient strokeGradient =
+      hasStrokeGradient ? gradientOf(stroke.gradient.color, opacity) : CanvasGradient{};
+  const CanvasGradient gapGradient =
+      hasGapGradient ? gradientOf(stroke.gapGradient.color, opacity) : CanvasGradient{};
   const bool strokeRadial = isRadialGradient(stroke.gradient.color);
   const bool gapRadial = isRadialGradient(stroke.gapGradient.color);
   const CanvasColor strokeColor = colorOr(color, {0, 0, 0, 1});
@@ -583,12 +608,12 @@ void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, c
   canvas.saveState();
   setBlendMode(canvas, appearance, kVKBlendStroke);
   auto strokeLine = [&](const CanvasMatrix &transform, double width) {
-    strokePathLine(canvas, appearance, path, transform, &strokeColor, hasStrokeGradient ? &strokeGradient : nullptr,
-                   strokeRadial, width);
+    strokePathLine(canvas, appearance, path, transform, &strokeColor,
+                   hasStrokeGradient ? &strokeGradient : nullptr, strokeRadial, width);
   };
   auto gapLine = [&](const CanvasMatrix &transform, double width) {
-    strokePathLine(canvas, appearance, path, transform, &gapColor, hasGapGradient ? &gapGradient : nullptr,
-                   gapRadial, width);
+    strokePathLine(canvas, appearance, path, transform, &gapColor,
+                   hasGapGradient ? &gapGradient : nullptr, gapRadial, width);
   };
   const CanvasMatrix plain{1, 0, 0, 1, dx, dy};
   strokeLine(plain, W);
@@ -597,7 +622,9 @@ void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, c
     const CanvasRect box = pathPointBounds(path);
     const double h = W / 6;
     switch (type) {
-      case 1: gapLine(plain, W / 3); break;
+      case 1:
+        gapLine(plain, W / 3);
+        break;
       case 2:
       case 4: {
         if (!(box.width > 0) || !(box.height > 0)) break;
@@ -616,19 +643,23 @@ void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, c
         gapLine(plain, 0.7 * W);
         strokeLine(plain, 0.3 * W);
         break;
-      case 6: gapLine(plain, 0.7 * W); break;
+      case 6:
+        gapLine(plain, 0.7 * W);
+        break;
       case 7:
         gapLine(plain, 0.7 * W);
         strokeLine(plain, 0.15 * W);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   canvas.restoreState();
 }
 
-void VKDrawColumnRule(Canvas &canvas, const VKItemAppearance &appearance, const VKColumnRuleRec &rule,
-                      CanvasPoint start, CanvasPoint end, const VKObject *color) {
+void VKDrawColumnRule(Canvas &canvas, const VKItemAppearance &appearance,
+                      const VKColumnRuleRec &rule, CanvasPoint start, CanvasPoint end,
+                      const VKObject *color) {
   const double width = rule.ColumnRuleStrokeWidth;
   if (!(width > 0) || !std::isfinite(width)) return;
   VKItemAppearance line = appearance;
@@ -672,7 +703,8 @@ void VKFillRectColor(Canvas &canvas, const VKCGRect &rect, const VKColor *color)
   canvas.fillRect({snapped.x, snapped.y, snapped.width, snapped.height});
 }
 
-void VKStrokeRectFrame(Canvas &canvas, const VKCGRect &rect, const VKColor *color, double lineWidth) {
+void VKStrokeRectFrame(Canvas &canvas, const VKCGRect &rect, const VKColor *color,
+                       double lineWidth) {
   const VKCGRect snapped = VKSnapRect(rect);
   canvas.saveState();
   canvas.setStrokeColor(colorOr(color, {0, 0, 0, 1}));
@@ -757,13 +789,17 @@ std::vector<VKPathElement> VKPathToPointData(const CanvasPath &path) {
 
 CanvasPath VKPathCreate() { return CanvasPath(); }
 
-void VKPathMoveTo(CanvasPath &path, const VKPathElement &element) { path.moveTo(element.end.x, element.end.y); }
+void VKPathMoveTo(CanvasPath &path, const VKPathElement &element) {
+  path.moveTo(element.end.x, element.end.y);
+}
 
-void VKPathLineTo(CanvasPath &path, const VKPathElement &element) { path.lineTo(element.end.x, element.end.y); }
+void VKPathLineTo(CanvasPath &path, const VKPathElement &element) {
+  path.lineTo(element.end.x, element.end.y);
+}
 
 void VKPathCurveTo(CanvasPath &path, const VKPathElement &element) {
-  path.curveTo(element.control1.x, element.control1.y, element.control2.x, element.control2.y, element.end.x,
-               element.end.y);
+  path.curveTo(element.control1.x, element.control1.y, element.control2.x, element.control2.y,
+               element.end.x, element.end.y);
 }
 
 void VKPathClose(CanvasPath &path) { path.close(); }

@@ -69,8 +69,9 @@ VKGradientGeometry VKGradientGeometryForRect(const ardix::platform::CanvasRect &
 // range; CMYK stops are converted to RGB. Empty without stops.
 ardix::platform::CanvasGradient VKMakeCMYKGradient(const VKArray *stops, double alphaFactor);
 // Draws the gradient over the current clip; without a gradient, nothing.
-void VKDrawGradientInClip(ardix::platform::Canvas &canvas, const ardix::platform::CanvasGradient *gradient,
-                          bool isRadial, double angle);
+void VKDrawGradientInClip(ardix::platform::Canvas &canvas,
+                          const ardix::platform::CanvasGradient *gradient, bool isRadial,
+                          double angle);
 
 // A closed rectangle path with the corner effects of the stroke state's
 // corner options and radii (kinds 0 square, 1 rounded, 2 inverse rounded,
@@ -86,8 +87,8 @@ void VKFillItemPath(ardix::platform::Canvas &canvas, const VKItemAppearance *app
                     const VKColor *color, double dx, double dy);
 // Fills the frame path (isStroke false) or paints its stroke with the fill
 // or stroke gradient; nothing without a gradient holding stops.
-void VKDrawItemGradient(ardix::platform::Canvas &canvas, const VKItemAppearance *appearance, bool isStroke,
-                        double dx, double dy);
+void VKDrawItemGradient(ardix::platform::Canvas &canvas, const VKItemAppearance *appearance,
+                        bool isStroke, double dx, double dy);
 // Strokes the frame path at the weight: multi-line and dashed stroke types,
 // a stroke gradient, or the colour (black when null) with the stroke
 // alignment; then the arrowheads when asked for (solid strokes only).

@@ -44,7 +44,9 @@ VKItemAppearance rectAppearance(const CanvasRect &rect) {
   return look;
 }
 
-VKRef<VKColor> rgb(double r, double g, double b) { return VKRef<VKColor>::adopt(VKColor::createRGB(r, g, b, 1, 0)); }
+VKRef<VKColor> rgb(double r, double g, double b) {
+  return VKRef<VKColor>::adopt(VKColor::createRGB(r, g, b, 1, 0));
+}
 
 VKRef<VKColor> gradientOf(const std::vector<std::pair<VKColor *, double>> &stops) {
   auto array = VKRef<VKArray>::adopt(new VKArray(4, 4));
@@ -115,19 +117,24 @@ TEST(ItemPaintingCorners, SquareCornersAndNegativeRadiiGiveThePlainOutline) {
   // A move, a line along each side and a zero-length line at each corner,
   // then the close.
   ASSERT_EQ(elements.size(), 10u);
-  const double expected[9][2] = {{5, 6}, {55, 6}, {55, 6}, {55, 36}, {55, 36}, {5, 36}, {5, 36}, {5, 6}, {5, 6}};
+  const double expected[9][2] = {{5, 6},  {55, 6}, {55, 6}, {55, 36}, {55, 36},
+                                 {5, 36}, {5, 36}, {5, 6},  {5, 6}};
   for (int index = 0; index < 9; ++index) {
-    EXPECT_EQ(elements[index].kind, index == 0 ? CanvasPath::Kind::moveTo : CanvasPath::Kind::lineTo);
+    EXPECT_EQ(elements[index].kind,
+              index == 0 ? CanvasPath::Kind::moveTo : CanvasPath::Kind::lineTo);
     EXPECT_DOUBLE_EQ(elements[index].points[0].x, expected[index][0]) << index;
     EXPECT_DOUBLE_EQ(elements[index].points[0].y, expected[index][1]) << index;
   }
   EXPECT_EQ(elements[9].kind, CanvasPath::Kind::close);
   // Negative radii count as 0: every point stays on a corner of the
   // rectangle.
-  for (const VKStrokeState &stroke : {cornerState(1, 2, -8), cornerState(2, 0, -3), cornerState(5, 1, -1)}) {
+  for (const VKStrokeState &stroke :
+       {cornerState(1, 2, -8), cornerState(2, 0, -3), cornerState(5, 1, -1)}) {
     const CanvasPath corners = VKCornerPath({5, 6, 50, 30}, stroke);
     for (const CanvasPath::Element &element : corners.elements()) {
-      const int count = element.kind == CanvasPath::Kind::curveTo ? 3 : element.kind == CanvasPath::Kind::close ? 0 : 1;
+      const int count = element.kind == CanvasPath::Kind::curveTo ? 3
+                        : element.kind == CanvasPath::Kind::close ? 0
+                                                                  : 1;
       for (int index = 0; index < count; ++index) {
         const CanvasPoint &p = element.points[index];
         EXPECT_TRUE((p.x == 5 || p.x == 55) && (p.y == 6 || p.y == 36)) << p.x << ", " << p.y;
@@ -191,7 +198,8 @@ TEST(ItemPaintingStroke, ZeroWeightAndMissingPathDrawNothing) {
 VKRef<VKDashes> customDashes(std::vector<double> lengths, int32_t mode) {
   auto dashes = VKRef<VKDashes>::adopt(new VKDashes());
   dashes->record.count = static_cast<int32_t>(lengths.size());
-  auto data = VKRef<VKData>::adopt(new VKData(lengths.data(), static_cast<int64_t>(lengths.size() * sizeof(double))));
+  auto data = VKRef<VKData>::adopt(
+      new VKData(lengths.data(), static_cast<int64_t>(lengths.size() * sizeof(double))));
   dashes->record.lengths = data;
   dashes->record.extra = mode;
   return dashes;
@@ -376,10 +384,18 @@ TEST(ItemPaintingPaths, PointRecordsRoundTrip) {
   CanvasPath rebuilt = VKPathCreate();
   for (const VKPathElement &record : records) {
     switch (record.type) {
-      case 0: VKPathMoveTo(rebuilt, record); break;
-      case 1: VKPathLineTo(rebuilt, record); break;
-      case 3: VKPathCurveTo(rebuilt, record); break;
-      case 4: VKPathClose(rebuilt); break;
+      case 0:
+        VKPathMoveTo(rebuilt, record);
+        break;
+      case 1:
+        VKPathLineTo(rebuilt, record);
+        break;
+      case 3:
+        VKPathCurveTo(rebuilt, record);
+        break;
+      case 4:
+        VKPathClose(rebuilt);
+        break;
     }
   }
   ASSERT_EQ(rebuilt.elements().size(), circle.elements().size());
@@ -387,7 +403,9 @@ TEST(ItemPaintingPaths, PointRecordsRoundTrip) {
     const auto &a = rebuilt.elements()[index];
     const auto &b = circle.elements()[index];
     EXPECT_EQ(a.kind, b.kind);
-    const int count = a.kind == CanvasPath::Kind::curveTo ? 3 : a.kind == CanvasPath::Kind::close ? 0 : 1;
+    const int count = a.kind == CanvasPath::Kind::curveTo ? 3
+                      : a.kind == CanvasPath::Kind::close ? 0
+                                                          : 1;
     for (int point = 0; point < count; ++point) {
       EXPECT_DOUBLE_EQ(a.points[point].x, b.points[point].x);
       EXPECT_DOUBLE_EQ(a.points[point].y, b.points[point].y);
@@ -410,7 +428,8 @@ TEST(ItemPaintingStroke, MultiLineStrokesLayTheGapInside) {
     auto canvas = blankCanvas();
     VKStrokeItemPath(*canvas, &look, black.get(), false, 0, 0, 9);
     const BitmapImage image = canvas->image();
-    EXPECT_EQ(pixelAt(image, 20, 50), withGap ? (Pixel{255, 0, 0, 255}) : (Pixel{0, 0, 0, 255})) << withGap;
+    EXPECT_EQ(pixelAt(image, 20, 50), withGap ? (Pixel{255, 0, 0, 255}) : (Pixel{0, 0, 0, 255}))
+        << withGap;
     EXPECT_EQ(pixelAt(image, 16, 50), (Pixel{0, 0, 0, 255})) << withGap;
     EXPECT_EQ(pixelAt(image, 24, 50), (Pixel{0, 0, 0, 255})) << withGap;
     EXPECT_EQ(pixelAt(image, 14, 50)[3], 0) << withGap;

@@ -20,9 +20,9 @@
 #include "views/DVTextLayout.h"
 #include "views/DVTextOnPathView.h"
 #include "views/DVTextView.h"
+#include "views/VKItemPainting.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/VKDisplayText.h"
-#include "views/VKItemPainting.h"
 
 using ardix::platform::AttributedString;
 using ardix::platform::TextRange;
@@ -46,13 +46,16 @@ constexpr double kMaxDropCapSize = 4000;
 constexpr int32_t kMaxColumns = 1000;
 
 void runOnMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) work();
-  else ardix::platform::MainQueue::runSync(work);
+  if (ardix::platform::MainQueue::isMainThread())
+    work();
+  else
+    ardix::platform::MainQueue::runSync(work);
 }
 
 double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
 
-std::optional<int64_t> integerAttribute(const AttributedString &text, std::string_view key, size_t index) {
+std::optional<int64_t> integerAttribute(const AttributedString &text, std::string_view key,
+                                        size_t index) {
   const ardix::platform::TextAttributeValue *value = text.attribute(key, index);
   if (value == nullptr) return std::nullopt;
   const std::optional<double> number = ardix::platform::TextAttributeNumber(*value);
@@ -61,7 +64,8 @@ std::optional<int64_t> integerAttribute(const AttributedString &text, std::strin
 }
 
 // The first baseline and vertical justification of step 7.
-void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *rect, double itemHeight) {
+void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *rect,
+                    double itemHeight) {
   if (text.length() == 0) return;
   auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
   if (!style) return;
@@ -72,8 +76,8 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   const double firstLineHeight = ascender - descender + leading;
 
   const double layoutHeight = rect->height + kLayoutSlack;
-  const std::vector<ardix::platform::TextFrameLine> lines =
-      ardix::platform::LayOutTextInRect(text, std::max(0.0, rect->width), std::max(0.0, layoutHeight));
+  const std::vector<ardix::platform::TextFrameLine> lines = ardix::platform::LayOutTextInRect(
+      text, std::max(0.0, rect->width), std::max(0.0, layoutHeight));
   if (lines.empty()) {
     rect->y -= firstLineHeight;
     return;
@@ -82,8 +86,9 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   double firstAscent = first.ascent;
   if ((item->record.itemFlags & kDVItemGridAligned) != 0) {
     const VKBaselineFrameGridRec &grid = item->record.setup.read().baselineFrameGrid;
-    firstAscent = grid.StartingOffsetForBaselineFrameGrid != 0 ? grid.StartingOffsetForBaselineFrameGrid
-                                                               : grid.BaselineFrameGridIncrement;
+    firstAscent = grid.StartingOffsetForBaselineFrameGrid != 0
+                      ? grid.StartingOffsetForBaselineFrameGrid
+                      : grid.BaselineFrameGridIncrement;
   }
   // Baselines are measured from the layout rectangle's top here.
   const double shift = finiteOrZero(firstAscent - first.origin.y);
@@ -92,12 +97,14 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   const VKTextFramePreferenceRec &own = item->record.textFramePreferences.read();
   const VKDocumentDataRec *data = item->document;
   const VKTextFramePreferenceRec &preferences =
-      (own.flags & kVKTextFramePreferenceGiven) == 0 && data != nullptr ? data->textFramePreference : own;
+      (own.flags & kVKTextFramePreferenceGiven) == 0 && data != nullptr ? data->textFramePreference
+                                                                        : own;
   if (preferences.FirstBaselineOffset != 0) {
     rect->y += shift;
     rect->height -= shift;
   } else {
-    rect->y += shift + first.descent + first.leading + std::max(0.0, finiteOrZero(style->lineSpacing));
+    rect->y +=
+        shift + first.descent + first.leading + std::max(0.0, finiteOrZero(style->lineSpacing));
   }
   if (preferences.VerticalJustification > 0) {
     const ardix::platform::TextFrameLine &last = lines.back();
@@ -121,13 +128,15 @@ void enlargeDropCaps(AttributedString &text) {
     if (paragraph.length == 0) break;
     const int64_t characters = integerAttribute(text, kDVDropCapChars, start).value_or(0);
     const int64_t lines = integerAttribute(text, kDVDropCapLinesKey, start).value_or(0);
-    if (characters > 0 && lines > 1 && static_cast<int64_t>(start) + characters < static_cast<int64_t>(length)) {
+    if (characters > 0 && lines > 1 &&
+        static_cast<int64_t>(start) + characters < static_cast<int64_t>(length)) {
       const auto font = ardix::platform::FontAttribute(text.attributes(start));
       if (font) {
         // The size the characters have without the drop cap: "DVFontSize",
         // which the first enlargement notes when it is missing.
         const ardix::platform::TextAttributeValue *noted = text.attribute(kDVFontSize, start);
-        std::optional<double> size = noted != nullptr ? ardix::platform::TextAttributeNumber(*noted) : std::nullopt;
+        std::optional<double> size =
+            noted != nullptr ? ardix::platform::TextAttributeNumber(*noted) : std::nullopt;
         const TextRange range{start, static_cast<size_t>(characters)};
         if (!size || !(*size > 0) || !std::isfinite(*size)) {
           size = font->pointSize();
@@ -138,7 +147,8 @@ void enlargeDropCaps(AttributedString &text) {
             enlargedSize <= kMaxDropCapSize ? font->withSize(enlargedSize) : nullptr;
         if (enlarged) {
           text.addAttribute(ardix::platform::NSFontAttributeName,
-                            std::shared_ptr<const ardix::platform::Font>(std::move(enlarged)), range);
+                            std::shared_ptr<const ardix::platform::Font>(std::move(enlarged)),
+                            range);
         }
       }
     }
@@ -154,7 +164,7 @@ bool framePathSize(const VKPageItem *item, double *width, double *height) {
   for (const auto &element : path->elements()) {
     const int count = element.kind == ardix::platform::CanvasPath::Kind::curveTo ? 3
                       : element.kind == ardix::platform::CanvasPath::Kind::close ? 0
-                                                                                  : 1;
+                                                                                 : 1;
     for (int index = 0; index < count; ++index) {
       minX = std::min(minX, element.points[index].x);
       maxX = std::max(maxX, element.points[index].x);
@@ -222,10 +232,11 @@ void ItemAngles(const VKPageItem *item, double *rotation, double *shear) {
 
 }  // namespace dv_text
 
-std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVBoxView *boxView, VKTextLinkRec *slot,
-                                             AttributedString &text) {
+std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVBoxView *boxView,
+                                             VKTextLinkRec *slot, AttributedString &text) {
   std::vector<VKCGRect> columns;
-  if (document == nullptr || boxView == nullptr || boxView->mPageItem == nullptr || !boxView->mDVLayoutMgr)
+  if (document == nullptr || boxView == nullptr || boxView->mPageItem == nullptr ||
+      !boxView->mDVLayoutMgr)
     return columns;
   VKPageItem *item = boxView->mPageItem;
   const VKItemAppearance &look = item->appearance();
@@ -237,7 +248,8 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
   double rotation = 0, shear = 0;
   dv_text::ItemAngles(item, &rotation, &shear);
   if (rotation != 0 || shear != 0) {
-    if (!framePathSize(item, &width, &height)) dv_text::UnrotatedSize(itemWidth, itemHeight, rotation, shear, &width, &height);
+    if (!framePathSize(item, &width, &height))
+      dv_text::UnrotatedSize(itemWidth, itemHeight, rotation, shear, &width, &height);
   }
 
   VKCGRect rect{0, kBoxMargin, width + kColumnExtra, height + kHeightExtra};
@@ -276,9 +288,10 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
   return columns;
 }
 
-DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *boxView, VKTextLinkRec *slot,
-                                  AttributedString &text) {
-  if (document == nullptr || boxView == nullptr || boxView->mPageItem == nullptr || !boxView->mDVLayoutMgr)
+DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *boxView,
+                                  VKTextLinkRec *slot, AttributedString &text) {
+  if (document == nullptr || boxView == nullptr || boxView->mPageItem == nullptr ||
+      !boxView->mDVLayoutMgr)
     return nullptr;
   auto *layout = dynamic_cast<DVLayoutManager *>(boxView->mDVLayoutMgr.get());
   if (layout == nullptr) return nullptr;
@@ -286,7 +299,8 @@ DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *box
   if (rects.empty()) return nullptr;
   VKPageItem *item = boxView->mPageItem;
   const bool pathText = slot == &item->record.secondTextLink.read();
-  const uint32_t storyFlags = slot != nullptr && slot->story != nullptr ? slot->story->storyFlags : 0;
+  const uint32_t storyFlags =
+      slot != nullptr && slot->story != nullptr ? slot->story->storyFlags : 0;
   DVTextView *first = nullptr;
   runOnMain([&] {
     for (size_t index = 0; index < rects.size(); ++index) {
@@ -319,14 +333,15 @@ void DVBoxView::setTextContainerFrames() {
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr || !mDVLayoutMgr) return;
   auto *layout = dynamic_cast<DVLayoutManager *>(mDVLayoutMgr.get());
   if (layout == nullptr) return;
-  const std::vector<VKCGRect> rects =
-      VKTextFrameColumnRects(mVKDocumentPtr, this, &mPageItem->record.storyLink, layout->textStorage());
+  const std::vector<VKCGRect> rects = VKTextFrameColumnRects(
+      mVKDocumentPtr, this, &mPageItem->record.storyLink, layout->textStorage());
   runOnMain([&] {
     size_t next = 0;
     const auto &views = subviews();
     for (size_t index = 0; index < views.size() && index < rects.size(); ++index) {
       auto *view = dynamic_cast<DVTextView *>(views[index]);
-      if (view == nullptr || view->mIsTextOnPath || view->getViewType() != kDVViewTypeText) continue;
+      if (view == nullptr || view->mIsTextOnPath || view->getViewType() != kDVViewTypeText)
+        continue;
       DVTextContainer *container = view->textContainer();
       if (container == nullptr || next >= rects.size()) continue;
       const VKCGRect &rect = rects[next++];
@@ -380,7 +395,9 @@ thread_local DVTextView *sDrawingView = nullptr;
 }  // namespace
 
 void DVTextView::drawRect(ardix::platform::Canvas &canvas, const VKCGRect &) {
-  if (mVKDocumentPtr == nullptr || mPageItem == nullptr || mVKDocumentPtr->drawingBlocked != nullptr) return;
+  if (mVKDocumentPtr == nullptr || mPageItem == nullptr ||
+      mVKDocumentPtr->drawingBlocked != nullptr)
+    return;
   if (mIsTextOnPath || (mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
   double rotation = 0, shear = 0;
   dv_text::ItemAngles(mPageItem, &rotation, &shear);
@@ -416,12 +433,13 @@ void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
   // Only a column that has another to its right.
   if (!((box->mColumnWidth + box->mColumnGutter) * (box->mNumColumns - 1) > f.x + f.width)) return;
   // The middle of the gutter right of this column.
-  const double x =
-      f.x + box->mColumnWidth - kColumnExtra + box->mColumnGutter / 2 + 5 + finiteOrZero(rule.ColumnRuleOffset);
+  const double x = f.x + box->mColumnWidth - kColumnExtra + box->mColumnGutter / 2 + 5 +
+                   finiteOrZero(rule.ColumnRuleOffset);
   const ardix::platform::CanvasPoint start{x, f.y + finiteOrZero(rule.ColumnRuleTopInset) - 5};
-  const ardix::platform::CanvasPoint end{x, f.y + f.height - finiteOrZero(rule.ColumnRuleBottomInset) - 14};
+  const ardix::platform::CanvasPoint end{
+      x, f.y + f.height - finiteOrZero(rule.ColumnRuleBottomInset) - 14};
   const VKItemDrawCache &cache = mPageItem->drawCache();
-  const VKObject *color =
-      cache.columnRuleGradientColor ? cache.columnRuleGradientColor.get() : cache.columnRuleColor.get();
+  const VKObject *color = cache.columnRuleGradientColor ? cache.columnRuleGradientColor.get()
+                                                        : cache.columnRuleColor.get();
   VKDrawColumnRule(canvas, mPageItem->appearance(), rule, start, end, color);
 }

@@ -22,10 +22,11 @@ struct VKTextLinkRec;
 // the box view's column members and enlarges the drop caps of the text in
 // place (once: a second call finds the size it noted).
 std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVBoxView *boxView,
-                                             VKTextLinkRec *slot, ardix::platform::AttributedString &text);
+                                             VKTextLinkRec *slot,
+                                             ardix::platform::AttributedString &text);
 
 // One container and one text view (a path-text view for the item's
 // path-text slot) per column rectangle, added to the box view and its layout
 // manager in column order; the first view, or null.
-DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *boxView, VKTextLinkRec *slot,
-                                  ardix::platform::AttributedString &text);
+DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *boxView,
+                                  VKTextLinkRec *slot, ardix::platform::AttributedString &text);

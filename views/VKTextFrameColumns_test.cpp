@@ -15,8 +15,8 @@ namespace {
 using ardix::platform::AttributedString;
 using ardix::platform::FontAttribute;
 using view_test::StyledText;
-using view_test::TextFrame;
 using view_test::TestFont;
+using view_test::TextFrame;
 
 // An unstyled text: the first-line step is skipped, so y stays 5.
 AttributedString plain() { return AttributedString(u"Text\r"); }
@@ -52,8 +52,8 @@ TEST(TextFrameColumns, ColumnsGuttersStrokeAndInsets) {
       frame.item->appearance().stroke.weight = c.stroke;
     }
     AttributedString text = plain();
-    const std::vector<VKCGRect> rects =
-        VKTextFrameColumnRects(frame.document.get(), frame.box, &frame.item->record.storyLink, text);
+    const std::vector<VKCGRect> rects = VKTextFrameColumnRects(frame.document.get(), frame.box,
+                                                               &frame.item->record.storyLink, text);
     ASSERT_EQ(rects.size(), c.xs.size()) << c.name;
     for (size_t index = 0; index < rects.size(); ++index) {
       EXPECT_NEAR(rects[index].x, c.xs[index], 1e-9) << c.name << " column " << index;
@@ -123,10 +123,12 @@ TEST(TextFrameColumns, RotatedFrameColumnsTakeTheFramesOwnSize) {
   for (const double degrees : {30.0, 90.0, 120.0, -30.0}) {
     const double r = degrees * M_PI / 180;
     TextFrame frame(100, 100, 200, 40, plain(), [&](TextFrame &f) {
-      f.item->record.ItemTransform = VKMatrix{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+      f.item->record.ItemTransform =
+          VKMatrix{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
     });
     AttributedString text = plain();
-    const auto rects = VKTextFrameColumnRects(frame.document.get(), frame.box, &frame.item->record.storyLink, text);
+    const auto rects = VKTextFrameColumnRects(frame.document.get(), frame.box,
+                                              &frame.item->record.storyLink, text);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_NEAR(rects[0].width, 211, 1e-6) << degrees;
     EXPECT_NEAR(rects[0].height, 49, 1e-6) << degrees;
@@ -153,7 +155,8 @@ TEST(TextFrameColumns, DropCapsEnlargeOnceAndOnlyWhenTheyFit) {
     text.addAttribute(kDVDropCapLinesKey, c.lines, {0, text.length()});
     for (int pass = 0; pass < 2; ++pass) {
       VKTextFrameColumnRects(frame.document.get(), frame.box, &frame.item->record.storyLink, text);
-      EXPECT_NEAR(FontAttribute(text.attributes(0))->pointSize(), c.expected, 1e-9) << c.name << " pass " << pass;
+      EXPECT_NEAR(FontAttribute(text.attributes(0))->pointSize(), c.expected, 1e-9)
+          << c.name << " pass " << pass;
       EXPECT_NEAR(FontAttribute(text.attributes(1))->pointSize(), 12, 1e-9) << c.name;
     }
   }
@@ -218,9 +221,8 @@ TEST(TextFrameColumns, SetTextContainerFramesMovesViewsWithoutGrowingDropCapsAga
   AttributedString text = StyledText(u"Drop cap text\r");
   text.addAttribute(kDVDropCapChars, int64_t{1}, {0, text.length()});
   text.addAttribute(kDVDropCapLinesKey, int64_t{3}, {0, text.length()});
-  TextFrame frame(10, 10, 300, 100, text, [](TextFrame &f) {
-    f.item->record.textFramePreferences->TextColumnCount = 2;
-  });
+  TextFrame frame(10, 10, 300, 100, text,
+                  [](TextFrame &f) { f.item->record.textFramePreferences->TextColumnCount = 2; });
   EXPECT_NEAR(FontAttribute(frame.layout->textStorage().attributes(0))->pointSize(), 36, 1e-9);
   frame.item->record.textFramePreferences->TextColumnGutter = 40;
   frame.box->setTextContainerFrames();
@@ -266,7 +268,9 @@ TEST(TextFrameColumns, OnScreenDrawsStampTheSpreadsPreviewTime) {
   DVTextView *view = frame.first;
   ASSERT_NE(view, nullptr);
   auto draw = [&] {
-    view_test::DrawInk(220, 120, 1, [&](ardix::platform::Canvas &canvas) { view->drawRect(canvas, view->bounds()); });
+    view_test::DrawInk(220, 120, 1, [&](ardix::platform::Canvas &canvas) {
+      view->drawRect(canvas, view->bounds());
+    });
   };
   frame.document->exportDrawing = true;
   draw();

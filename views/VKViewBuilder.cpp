@@ -3,18 +3,18 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/postprocess/VKPostProcess.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKItemPainting.h"
@@ -87,7 +87,8 @@ VKRect transformedSpreadBounds(const VKSpread *spread) {
 }
 
 bool isFinite(const VKCGRect &rect) {
-  return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
+  return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
+         std::isfinite(rect.height);
 }
 
 // Walks the pages from 1 in dictionary order; visit answers true to stop.
@@ -105,7 +106,8 @@ void walkPages(const VKBinaryDict *spreads, Visit visit) {
 
 bool VKIsNaN(double value) { return std::isnan(value); }
 
-VKMatrix *VKMatrixMake(VKMatrix *matrix, double a, double b, double c, double d, double tx, double ty) {
+VKMatrix *VKMatrixMake(VKMatrix *matrix, double a, double b, double c, double d, double tx,
+                       double ty) {
   if (matrix != nullptr) *matrix = VKMatrix{a, b, c, d, tx, ty};
   return matrix;
 }
@@ -170,7 +172,8 @@ VKCGRect VKLayoutSpreadViews(vkReader::VKDocument *document, VKBinaryDict *sprea
   return result;
 }
 
-DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable) {
+DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                                     bool selectable) {
   DVDocumentView *view = VKBuildEmptyDocumentView(document, spreads, selectable);
   if (view == nullptr) return nullptr;
   onMainThread([&] {
@@ -180,7 +183,8 @@ DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDic
   return view;
 }
 
-DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable) {
+DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                                         bool selectable) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || spreads == nullptr) return nullptr;
   if (document->preferences != nullptr) document->preferences->allowSelecting = selectable ? 1 : 0;
@@ -221,8 +225,8 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
         for (int64_t l = 0; l < data->layers->count(); ++l) {
           auto *layer = dynamic_cast<VKDocLayer *>(data->layers->objectAtIndex(l));
           if (layer != nullptr)
-            VKMakeSpreadLayerView(document, spread, layer, index, count, documentView->frame().width, documentView,
-                                  &state);
+            VKMakeSpreadLayerView(document, spread, layer, index, count,
+                                  documentView->frame().width, documentView, &state);
         }
       }
     }
@@ -264,7 +268,8 @@ void forgetItemViews(DVView *view, int depth) {
 
 }  // namespace
 
-void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread, DVDocumentView *documentView) {
+void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
+                          DVDocumentView *documentView) {
   if (document == nullptr || spread == nullptr || documentView == nullptr) return;
   onMainThread([&] {
     // The spread's layer views, each with the separator that may follow it.
@@ -274,7 +279,8 @@ void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread, DVDo
       auto *layerView = dynamic_cast<DVSpreadLayerView *>(subviews[position]);
       if (layerView == nullptr || layerView->mSpreadPtr != spread) continue;
       taken.push_back(layerView);
-      if (position + 1 < subviews.size() && dynamic_cast<DVSpreadSeparatorView *>(subviews[position + 1]) != nullptr)
+      if (position + 1 < subviews.size() &&
+          dynamic_cast<DVSpreadSeparatorView *>(subviews[position + 1]) != nullptr)
         taken.push_back(subviews[++position]);
     }
     // The tree stays whole while its items let go of it.
@@ -292,8 +298,8 @@ void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread, DVDo
   });
 }
 
-void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *spreads, DVDocumentView *documentView,
-                             double documentWidth) {
+void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                             DVDocumentView *documentView, double documentWidth) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || spreads == nullptr || documentView == nullptr) return;
   onMainThread([&] {
@@ -310,17 +316,20 @@ void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *sprea
       for (int64_t l = 0; l < data->layers->count(); ++l) {
         auto *layer = dynamic_cast<VKDocLayer *>(data->layers->objectAtIndex(l));
         if (layer != nullptr)
-          VKMakeSpreadLayerView(document, spread, layer, index, count, documentWidth, documentView, &state);
+          VKMakeSpreadLayerView(document, spread, layer, index, count, documentWidth, documentView,
+                                &state);
       }
     }
   });
 }
 
-void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKDocLayer *layer, int64_t index,
-                           int64_t count, double documentWidth, DVDocumentView *documentView,
-                           VKSpreadBuildState *state) {
+void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKDocLayer *layer,
+                           int64_t index, int64_t count, double documentWidth,
+                           DVDocumentView *documentView, VKSpreadBuildState *state) {
   VKDocumentDataRec *data = dataOf(document);
-  if (data == nullptr || spread == nullptr || layer == nullptr || documentView == nullptr || state == nullptr) return;
+  if (data == nullptr || spread == nullptr || layer == nullptr || documentView == nullptr ||
+      state == nullptr)
+    return;
   const VKArray *layers = spread->record.itemLayers.get();
   const VKArray *pages = pagesOf(spread);
   if (layers == nullptr || pages == nullptr) return;
@@ -336,10 +345,12 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
       layerView->mVKDocumentPtr = document;
       layerView->mSpreadPtr = spread;
       layerView->mSpreadLayerPtr = spreadLayer;
-      layerView->mDocLayerPtr = dynamic_cast<VKDocLayer *>(data->layers->objectForKey(layer->record.Self));
+      layerView->mDocLayerPtr =
+          dynamic_cast<VKDocLayer *>(data->layers->objectForKey(layer->record.Self));
       if (layerView->mDocLayerPtr != nullptr) {
         const uint32_t flags = layerView->mDocLayerPtr->record.flags;
-        if ((flags & kVKDocLayerVisible) == 0 || (flags & kVKDocLayerPrintable) == 0) layerView->setHidden(true);
+        if ((flags & kVKDocLayerVisible) == 0 || (flags & kVKDocLayerPrintable) == 0)
+          layerView->setHidden(true);
       }
       documentView->addSubview(layerView);
       layerView->release();
@@ -361,7 +372,8 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
         if (subviews[position] != layerView) continue;
         layerView->mSpreadLayerIndex = position;
         spread->lastLayerViewIndex = static_cast<int32_t>(position);
-        if (spread->firstLayerViewIndex == -1) spread->firstLayerViewIndex = static_cast<int32_t>(position);
+        if (spread->firstLayerViewIndex == -1)
+          spread->firstLayerViewIndex = static_cast<int32_t>(position);
       }
       if (!state->masterPass && state->currentSpreadID != spread->record.Self)
         state->currentSpreadID = spread->record.Self;
@@ -375,13 +387,15 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
         page->appearance().itemBox = pageRect;
         if (j == 0) firstPageX = pageRect.x;
         if (!state->masterPass) {
-          auto *masterView = new DVMasterPageView(
-              {pageRect.x - spread->viewRect.x, pageRect.y - spread->viewRect.y, pageRect.width, pageRect.height});
+          auto *masterView = new DVMasterPageView({pageRect.x - spread->viewRect.x,
+                                                   pageRect.y - spread->viewRect.y, pageRect.width,
+                                                   pageRect.height});
           masterView->setClipsToBounds(true);
           masterView->mVKDocumentPtr = document;
           masterView->mSpreadPageItemPtr = page;
-          masterView->mMasterSpreadPageItemPtr = VKMasterPageForPage(
-              data, page->record.AppliedMaster, page->record.indexInSpread, spread->record.BindingLocation);
+          masterView->mMasterSpreadPageItemPtr =
+              VKMasterPageForPage(data, page->record.AppliedMaster, page->record.indexInSpread,
+                                  spread->record.BindingLocation);
           masterView->mPageIndex = page->record.indexInSpread;
           masterView->mPageSide = spread->record.BindingLocation;
           masterView->mMasterToApply = page->record.AppliedMaster;
@@ -393,7 +407,8 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
         for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
           auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(i));
           if (item == nullptr) continue;
-          if (item->record.pageNumber == page->record.pageNumber || (item->record.pageNumber == 0 && i == 0)) {
+          if (item->record.pageNumber == page->record.pageNumber ||
+              (item->record.pageNumber == 0 && i == 0)) {
             item->drawCache().pageOriginX = firstPageX;
             item->drawCache().pageOriginY = pageRect.y - spread->viewRect.y;
             item->drawCache().pageOriginExtra = 0;
@@ -416,7 +431,8 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
   });
 }
 
-void VKPageRectForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber, VKCGRect *result) {
+void VKPageRectForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber,
+                       VKCGRect *result) {
   if (result == nullptr) return;
   VKDocumentDataRec *data = dataOf(document);
   bool found = false;
@@ -439,8 +455,8 @@ void VKPageRectForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, ui
   *result = {facing ? 2 * page.width : page.width, page.y + 72, page.width, page.height};
 }
 
-void VKPageViewForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber, VKCGRect *result,
-                       bool unionFromEmpty) {
+void VKPageViewForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber,
+                       VKCGRect *result, bool unionFromEmpty) {
   if (result == nullptr) return;
   bool found = false;
   uint32_t first = 1;
@@ -523,7 +539,8 @@ bool hasTextOnPath(const VKPageItem *item) {
 VKArray *appliedStateItems(const VKPageItem *item) {
   const VKArray *states = item->record.objectStates.get();
   for (int64_t index = states != nullptr ? states->count() - 1 : -1; index >= 0; --index) {
-    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    const auto *state =
+        dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
     if (state == nullptr || state->record.Active == 0) continue;
     return dynamic_cast<VKArray *>(state->record.member.get());
   }
@@ -541,7 +558,8 @@ void buildChild(vkReader::VKDocument *document, VKPageItem *child) {
 }  // namespace
 
 void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *layerView) {
-  if (dataOf(document) == nullptr || layerView == nullptr || layerView->mSpreadLayerPtr == nullptr) return;
+  if (dataOf(document) == nullptr || layerView == nullptr || layerView->mSpreadLayerPtr == nullptr)
+    return;
   VisitScope scope;
   const VKArray *items = layerView->mSpreadLayerPtr->record.items.get();
   for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
@@ -588,7 +606,8 @@ void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
   --gDepth;
 }
 
-void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView, bool modelItem) {
+void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView,
+                      bool modelItem) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || item == nullptr || parentView == nullptr) return;
   VisitScope scope;
@@ -599,7 +618,9 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
   }
   const VKRect bounds = outerBounds(item->record);
   if (VKRectIsEmpty(&bounds)) return;
-  if (VKIsNaN(bounds.top) || VKIsNaN(bounds.left) || VKIsNaN(bounds.bottom) || VKIsNaN(bounds.right)) return;
+  if (VKIsNaN(bounds.top) || VKIsNaN(bounds.left) || VKIsNaN(bounds.bottom) ||
+      VKIsNaN(bounds.right))
+    return;
   if (bounds.right - bounds.left < 2.0 && bounds.bottom - bounds.top < 2.0) return;
   item->drawCache().parentView = parentView;
   VKPrepareItemDrawing(document, item);
@@ -626,13 +647,15 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
   });
 }
 
-DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView) {
+DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageItem *item,
+                                       DVView *parentView) {
   if (dataOf(document) == nullptr || item == nullptr || parentView == nullptr) return nullptr;
   const auto *fill = static_cast<const VKColor *>(item->drawCache().fillColor.get());
   if (fill == nullptr || (fill->colorData.flags & kVKColorFlagNoColor) != 0) return nullptr;
   VKItemAppearance &look = item->appearance();
   VKShadowState *shadow = &look.shadows[kVKShadowObject];
-  if (!shadow->color && look.stroke.color != nullptr && look.stroke.weight != 0) shadow = &look.shadows[kVKShadowStroke];
+  if (!shadow->color && look.stroke.color != nullptr && look.stroke.weight != 0)
+    shadow = &look.shadows[kVKShadowStroke];
   if (!shadow->color) shadow = &look.shadows[kVKShadowFill];
   if (!shadow->color || shadow->mode == 0) return nullptr;
   ardix::platform::CanvasShadow canvasShadow;
@@ -645,7 +668,8 @@ DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageIte
   VKCGRect frame = look.itemBox;
   frame.width = std::max(frame.width, 1.0);
   frame.height = std::max(frame.height, 1.0);
-  frame = VKCGRectInset(frame, -(shadow->xOffset + shadow->size), -(shadow->yOffset + shadow->size));
+  frame =
+      VKCGRectInset(frame, -(shadow->xOffset + shadow->size), -(shadow->yOffset + shadow->size));
   if (!isFinite(frame)) return nullptr;
   DVDropShadowView *view = nullptr;
   onMainThread([&] {
@@ -676,7 +700,8 @@ void VKMakeBoxView(vkReader::VKDocument *document, VKPageItem *item) {
 }
 
 void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item) {
-  if (dataOf(document) == nullptr || item == nullptr || item->record.parentSpread == nullptr) return;
+  if (dataOf(document) == nullptr || item == nullptr || item->record.parentSpread == nullptr)
+    return;
   VKItemDrawCache &cache = item->drawCache();
   const VKSpread *spread = item->record.parentSpread;
   cache.boxRect = {};
@@ -691,9 +716,12 @@ void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item) {
   cache.boxRect.y += spread->viewRect.y + cache.pageOriginExtra;
 }
 
-void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item, DVView * /*parentView*/) {
+void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item,
+                          DVView * /*parentView*/) {
   VKDocumentDataRec *data = dataOf(document);
-  if (data == nullptr || data->imageList == nullptr || item == nullptr || item->record.parentSpread == nullptr) return;
+  if (data == nullptr || data->imageList == nullptr || item == nullptr ||
+      item->record.parentSpread == nullptr)
+    return;
   const VKPageItemRec &record = item->record;
   VKRect bounds = outerBounds(record);
   if (VKRectIsEmpty(&bounds)) return;
@@ -721,11 +749,14 @@ void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item, DVVi
     bounds.bottom += grow;
     bounds.right += grow;
   }
-  if (VKIsNaN(bounds.top) || VKIsNaN(bounds.left) || VKIsNaN(bounds.bottom) || VKIsNaN(bounds.right)) return;
+  if (VKIsNaN(bounds.top) || VKIsNaN(bounds.left) || VKIsNaN(bounds.bottom) ||
+      VKIsNaN(bounds.right))
+    return;
   if (bounds.right - bounds.left < 2.0 && bounds.bottom - bounds.top < 2.0) return;
   const VKSpread *spread = record.parentSpread;
-  item->appearance().itemBox = {bounds.left - spread->viewOffsetX(), bounds.top - spread->viewOffsetY() - spread->viewRect.y,
-                              bounds.right - bounds.left, bounds.bottom - bounds.top};
+  item->appearance().itemBox = {bounds.left - spread->viewOffsetX(),
+                                bounds.top - spread->viewOffsetY() - spread->viewRect.y,
+                                bounds.right - bounds.left, bounds.bottom - bounds.top};
   VKMatrix matrix = own;
   matrix.ty += item->drawCache().pageOriginExtra;
   item->appearance().itemMatrix = matrix;

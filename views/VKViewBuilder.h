@@ -22,13 +22,15 @@ inline constexpr double kDVSpreadSeparatorHeight = 36.0;
 
 // A new document view (the caller owns it), or null without document or
 // dictionary. The master spreads' dictionary makes the master pass.
-DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable);
+DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                                     bool selectable);
 // The document view of VKBuildDocumentViews with the spreads laid out but
 // none of their views: VKBuildSpreadViews adds one spread's and
 // VKReleaseSpreadViews takes them out again, so that drawing one spread
 // after another never holds the views and text layouts of them all. The
 // caller owns it.
-DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable);
+DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                                         bool selectable);
 // Adds the views of the spread at index and builds its text, as
 // VKBuildDocumentViews does for each spread (its progress step included);
 // false, with nothing more built, when the document is cancelled.
@@ -37,35 +39,40 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
 // Takes the spread's layer views (and the separator after them) out of the
 // document view and lets them go with everything its items and pages keep
 // of them; its views and text can be built again.
-void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread, DVDocumentView *documentView);
+void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
+                          DVDocumentView *documentView);
 // Lays the spreads out one below the other and returns the document view's
 // rectangle.
 VKCGRect VKLayoutSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads);
-void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *spreads, DVDocumentView *documentView,
-                             double documentWidth);
+void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                             DVDocumentView *documentView, double documentWidth);
 // The shared values of one build.
 struct VKSpreadBuildState {
   bool masterPass = false;
   int32_t currentSpreadID = 0;
   bool imageItemPlaced = false;
 };
-void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKDocLayer *layer, int64_t index,
-                           int64_t count, double documentWidth, DVDocumentView *documentView,
-                           VKSpreadBuildState *state);
+void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKDocLayer *layer,
+                           int64_t index, int64_t count, double documentWidth,
+                           DVDocumentView *documentView, VKSpreadBuildState *state);
 // The rectangle of page number (from 1) in the document view; the default
 // page rectangle when there is no such page.
-void VKPageRectForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber, VKCGRect *result);
+void VKPageRectForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber,
+                       VKCGRect *result);
 // The rectangle covering every page of the spread holding that page.
-void VKPageViewForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber, VKCGRect *result,
-                       bool unionFromEmpty);
+void VKPageViewForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber,
+                       VKCGRect *result, bool unionFromEmpty);
 bool VKIsNaN(double value);
-VKMatrix *VKMatrixMake(VKMatrix *matrix, double a, double b, double c, double d, double tx, double ty);
+VKMatrix *VKMatrixMake(VKMatrix *matrix, double a, double b, double c, double d, double tx,
+                       double ty);
 
 // The views of the page items.
 void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *layerView);
 void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group);
-void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView, bool modelItem);
-DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView);
+void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView,
+                      bool modelItem);
+DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageItem *item,
+                                       DVView *parentView);
 void VKMakeBoxView(vkReader::VKDocument *document, VKPageItem *item);
 void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item);
 void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView);

@@ -44,7 +44,8 @@ TEST(PageViewBuilder, SeparatorsLieBetweenSpreadsAcrossTheWholeWidth) {
   const auto separators = subviewsOf<DVSpreadSeparatorView>(view.get());
   ASSERT_EQ(separators.size(), 2u);
   for (size_t index = 0; index < separators.size(); ++index) {
-    const auto *spread = static_cast<VKSpread *>(document->dataRec->spreads->objectAtIndex(static_cast<int64_t>(index)));
+    const auto *spread = static_cast<VKSpread *>(
+        document->dataRec->spreads->objectAtIndex(static_cast<int64_t>(index)));
     EXPECT_DOUBLE_EQ(separators[index]->frame().height, 36.0);
     EXPECT_DOUBLE_EQ(separators[index]->frame().width, view->frame().width);
     EXPECT_DOUBLE_EQ(separators[index]->frame().y, spread->viewRect.y + spread->viewRect.height);
@@ -172,7 +173,8 @@ TEST(PageItemViews, GroupsAndStatesShowTheirItems) {
   VKPageItem *inner = document->addRect(spread, 0, 0, 100, 100, group->record.groupMembers.get());
   inner->record.itemKind = kVKPageItemGroup;
   inner->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
-  VKPageItem *grandChild = document->addRect(spread, 20, 20, 30, 30, inner->record.groupMembers.get());
+  VKPageItem *grandChild =
+      document->addRect(spread, 20, 20, 30, 30, inner->record.groupMembers.get());
   // A group holding itself ends.
   inner->record.groupMembers->addObject(inner);
 

@@ -218,9 +218,9 @@ void DocumentInfoViewController::updateInfo() {
   const std::string typeName = DocumentType::displayName(type).value_or("");
   switch (type) {
     case 2: {
-      std::optional<VersionEnum> found = version >= 7.5 && version < 8
-                                             ? VersionEnum::fromRawValue(VersionFamily::inDesign, 7.5)
-                                             : wholeCase(VersionFamily::inDesign, version);
+      std::optional<VersionEnum> found =
+          version >= 7.5 && version < 8 ? VersionEnum::fromRawValue(VersionFamily::inDesign, 7.5)
+                                        : wholeCase(VersionFamily::inDesign, version);
       if (known(found, VersionFamily::inDesign)) {
         filetypeImage = found->pageIcon().value_or("icon-page_id");
         documentType = found->displayName();
@@ -299,7 +299,8 @@ void DocumentInfoViewController::updateMeasurements() {
   uint32_t unit = static_cast<uint32_t>(info->displayUnits);
   const std::optional<SettingValue> stored = UserDefaults::standard().object(kUnitsProperty);
   if (stored) {
-    const auto chosen = static_cast<uint32_t>(UserDefaults::standard().integerForKey(kUnitsProperty));
+    const auto chosen =
+        static_cast<uint32_t>(UserDefaults::standard().integerForKey(kUnitsProperty));
     if (DisplayUnitsValues::allCasesIndex(chosen) && chosen != 551) unit = chosen;
   }
   measurementUnit = DisplayUnitsValues::unitNames(unit);

@@ -105,7 +105,7 @@ class DocumentInfoViewController {
   int32_t usedFontCount = -1;
   int32_t missingFontCount = -1;
   int32_t storyCount = -1;
-  int32_t textBoxCount = -1;  // not filled
+  int32_t textBoxCount = -1;    // not filled
   int32_t characterCount = -1;  // not filled
   int32_t imageCount = -1;
   int32_t embeddedImageCount = -1;

@@ -8,8 +8,8 @@
 #include "app/document/Document.h"
 #include "app/document/DocumentInfoController.h"
 #include "app/document/DocumentInfoViewController.h"
-#include "app/start/InfoPopup.h"
 #include "app/shell/AppDelegate.h"
+#include "app/start/InfoPopup.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
@@ -18,9 +18,9 @@
 #include "app/values/Settings.h"
 #include "app/values/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
-#include "views/DVPageViews.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
+#include "views/DVPageViews.h"
 
 namespace {
 
@@ -117,7 +117,8 @@ class DocumentInfoTest : public ::testing::Test {
     made.window.makeWindow = [](ui::DocumentWindowDelegate &delegate) {
       return ui::makeLoggedDocumentWindow(delegate);
     };
-    made.makeDriver = [this](const std::string &, std::shared_ptr<DSDocumentViewControllerDelegate>) {
+    made.makeDriver = [this](const std::string &,
+                             std::shared_ptr<DSDocumentViewControllerDelegate>) {
       auto driver = std::make_shared<InfoDriver>();
       driver_ = driver.get();
       return driver;

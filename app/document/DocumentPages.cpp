@@ -147,8 +147,8 @@ bool Document::printDocument() {
   auto operation = printOperation();
   if (std::holds_alternative<PrintError>(operation)) {
     ui::log("printFailed", {{"document", displayName()}, {"error", std::string("unableToPrint")}});
-    showAlert(ui::AlertStyle::warning, "Unable to Print",
-              "The document has no pages to print.", std::nullopt);
+    showAlert(ui::AlertStyle::warning, "Unable to Print", "The document has no pages to print.",
+              std::nullopt);
     return false;
   }
   ui::PrintJob job = ui::printJobFor(std::get<DSPrintOperation>(operation));

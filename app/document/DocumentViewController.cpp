@@ -220,7 +220,8 @@ void DocumentViewController::loadWindow() {
       services_.makeWindow ? services_.makeWindow(*this) : ui::current().makeDocumentWindow(*this);
   scrollView_ = std::make_unique<DocumentScrollView>(notifications(), window_.get());
   scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(shared_from_this()));
-  split_ = std::make_unique<MainSecondaryViewController>(window_->thumbnailSplit(), notifications());
+  split_ =
+      std::make_unique<MainSecondaryViewController>(window_->thumbnailSplit(), notifications());
   split_->viewDidLoad();
   infoText_.clear();
   registerNotices();

@@ -269,7 +269,8 @@ class DocumentViewController : public CancelProgressProtocol,
   // Finds the states off the main thread; `done` gets them on the main
   // queue. A request while a scan runs is answered by one more scan after
   // it, to the latest `done`.
-  void refreshOpenInStates(std::function<void(DocumentViewController &, const OpenInStates &)> done);
+  void refreshOpenInStates(
+      std::function<void(DocumentViewController &, const OpenInStates &)> done);
   // The states the last scan found; none before the first answer.
   const std::optional<OpenInStates> &openInStates() const { return openInStates_; }
   // The common body of the commands: the installation scan, then

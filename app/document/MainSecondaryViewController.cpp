@@ -59,8 +59,8 @@ const char *MainSecondaryViewController::rawValue(Position position) {
 
 std::optional<MainSecondaryViewController::Position>
 MainSecondaryViewController::positionFromRawValue(const std::string &text) {
-  for (Position p : {Position::top, Position::bottom, Position::left, Position::right,
-                     Position::window}) {
+  for (Position p :
+       {Position::top, Position::bottom, Position::left, Position::right, Position::window}) {
     if (text == rawValue(p)) return p;
   }
   return std::nullopt;
@@ -88,15 +88,14 @@ double MainSecondaryViewController::clamp(double size) const {
 
 void MainSecondaryViewController::viewDidLoad() {
   const UserDefaults &defaults = UserDefaults::standard();
-  const Position position =
-      positionFromRawValue(defaults.stringForKey(kPositionKey).value_or("")).value_or(Position::right);
+  const Position position = positionFromRawValue(defaults.stringForKey(kPositionKey).value_or(""))
+                                .value_or(Position::right);
   const double size = clamp(defaults.doubleForKey(kValueKey));
   setThumbnailPosition(position, size, false, true);
   if (token_ == 0) {
-    token_ = notifications_.observe(kDidMoveNotification, [this](const std::string &,
-                                                                  const std::any &info) {
-      thumbnailsDidMove(info);
-    });
+    token_ = notifications_.observe(
+        kDidMoveNotification,
+        [this](const std::string &, const std::any &info) { thumbnailsDidMove(info); });
   }
 }
 
@@ -137,7 +136,8 @@ void MainSecondaryViewController::changeThumbnailsPosition(const std::string &id
   notifications_.post(kDidMoveNotification, {}, Move{*chosen, size});
   updateThumbnailPositionMenu(*chosen);
   defaults.set(kPositionKey, std::string(rawValue(*chosen)));
-  ui::log("thumbnailPositionChanged", {{"position", std::string(rawValue(*chosen))}, {"value", size}});
+  ui::log("thumbnailPositionChanged",
+          {{"position", std::string(rawValue(*chosen))}, {"value", size}});
 }
 
 void MainSecondaryViewController::thumbnailsDidMove(const std::any &info) {

@@ -16,8 +16,7 @@ using ardix::testing::TemporaryDirectory;
 
 class ThumbnailSplitTest : public ::testing::Test {
  protected:
-  ThumbnailSplitTest()
-      : config_("XDG_CONFIG_HOME", (folder_.path() / "config").string().c_str()) {}
+  ThumbnailSplitTest() : config_("XDG_CONFIG_HOME", (folder_.path() / "config").string().c_str()) {}
   void SetUp() override {
     Settings::registerLaunchDefaults();
     UserDefaults::standard().resetStoredValues();
@@ -84,8 +83,8 @@ TEST_F(ThumbnailSplitTest, DraggingTheDividerKeepsTheStripWithinItsLimits) {
   struct Case {
     double proposed, result, stored;
   };
-  for (const Case &c : {Case{950, 950, 50}, Case{500, 700, 300}, Case{1000, 1000, 0},
-                        Case{1040, 1000, 0}}) {
+  for (const Case &c :
+       {Case{950, 950, 50}, Case{500, 700, 300}, Case{1000, 1000, 0}, Case{1040, 1000, 0}}) {
     EXPECT_DOUBLE_EQ(controller->constrainSplitPosition(c.proposed), c.result) << c.proposed;
     EXPECT_DOUBLE_EQ(UserDefaults::standard().doubleForKey("thumbnailPositionValue"), c.stored);
   }

@@ -19,17 +19,17 @@ TEST(NestedScroll, WheelStepsPassOnlyAtTheListsEnds) {
     bool passes;
   };
   const Case cases[] = {
-      {true, 0, 1, atTop, true},        // up at the top: the pane scrolls
-      {true, 0, -1, atTop, false},      // down at the top: the list scrolls
+      {true, 0, 1, atTop, true},    // up at the top: the pane scrolls
+      {true, 0, -1, atTop, false},  // down at the top: the list scrolls
       {true, 0, 1, middle, false},
       {true, 0, -1, middle, false},
       {true, 0, -1, atBottom, true},
       {true, 0, 1, atBottom, false},
-      {true, 0, 1, shortList, true},    // a short list passes every vertical step
+      {true, 0, 1, shortList, true},  // a short list passes every vertical step
       {true, 0, -1, shortList, true},
-      {true, 3, 1, atTop, false},       // mostly horizontal: the list's own
-      {true, 1, 1, atTop, false},       // not mostly vertical
-      {false, 0, 1, atTop, false},      // setting off: never passes
+      {true, 3, 1, atTop, false},   // mostly horizontal: the list's own
+      {true, 1, 1, atTop, false},   // not mostly vertical
+      {false, 0, 1, atTop, false},  // setting off: never passes
       {false, 0, -1, shortList, false},
       {true, 0, 1, scrollerTop, true},
       {true, 0, 1, scrollerBelowTop, false},

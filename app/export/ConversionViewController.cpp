@@ -258,8 +258,8 @@ void ConversionViewController::presentConversion(const std::string &source,
   if (!destination) {
     // Claim the folder beside the source at once, so that a conversion
     // running in parallel cannot pick the same name.
-    const fs::path named = type == ConversionTypePDF ? fs::path(exportedPath_)
-                                                     : fs::path(exportedPath_).parent_path();
+    const fs::path named =
+        type == ConversionTypePDF ? fs::path(exportedPath_) : fs::path(exportedPath_).parent_path();
     const std::optional<std::string> folder = createUniqueFolder(named.string());
     if (!folder) {
       *out_ << "  Unable to create the folder " << named.string() << "\n";
@@ -269,10 +269,10 @@ void ConversionViewController::presentConversion(const std::string &source,
     createdFolder_ = *folder;
     Interruption::addPartialOutput(createdFolder_);
     const std::string extension = DSConversionController::fileExtensionForConversionType(type);
-    exportedPath_ = type == ConversionTypePDF
-                        ? *folder
-                        : (fs::path(*folder) / (fs::path(source).stem().string() + "." + extension))
-                              .string();
+    exportedPath_ =
+        type == ConversionTypePDF
+            ? *folder
+            : (fs::path(*folder) / (fs::path(source).stem().string() + "." + extension)).string();
   }
   current_ = VKRef<DSConversionController>::adopt(
       new DSConversionController(source, exportedPath_, type, std::move(options), this));
@@ -367,11 +367,11 @@ void ConversionViewController::startConversion(const std::optional<std::string> 
     }
     createdFolder_ = *folder;
     Interruption::addPartialOutput(createdFolder_);
-    exportedPath_ = type == ConversionTypePDF
-                        ? *folder
-                        : (fs::path(*folder) / (fs::path(sourcePath_).stem().string() + "." +
-                                                extension))
-                              .string();
+    exportedPath_ =
+        type == ConversionTypePDF
+            ? *folder
+            : (fs::path(*folder) / (fs::path(sourcePath_).stem().string() + "." + extension))
+                  .string();
   }
   loResBefore_ = noteLoResPreviewsFolder(fs::path(exportedPath_).parent_path().string());
 
@@ -467,9 +467,10 @@ void ConversionViewController::conversionFinished(const char *destinationPath,
     const VKRef<DSConversionController> noted = current_;
     uint32_t documentType = current_ ? current_->documentType() : 0;
     AppAnalytics::shared().recordEvent(
-        "document_export", {{"export_type", extensionOf(type)},
-                            {"mode", "convert_only"},
-                            {"document_type", DocumentType::fileExtension(documentType).value_or("")}});
+        "document_export",
+        {{"export_type", extensionOf(type)},
+         {"mode", "convert_only"},
+         {"document_type", DocumentType::fileExtension(documentType).value_or("")}});
     ++successCount_;
     keepDestinationFolder();
     setProgress(100);
@@ -740,8 +741,7 @@ void ConversionViewController::openExportedFile(const std::string &path) {
           "Click Reveal in File Manager to view the %@ file.",
           {appName, appName, appName, upperType, upperType});
       alert.helpAnchor = "manualImpScrFailedToOpenFile";
-      alert.buttons = {"Try to Open Again",
-                       formatText("Reveal %@ in File Manager", {versionName}),
+      alert.buttons = {"Try to Open Again", formatText("Reveal %@ in File Manager", {versionName}),
                        "Contact Norvane Support\u2026", "Dismiss"};
       std::weak_ptr<ConversionViewController> weak = self;
       self->showAlert(alert, [weak, path](int64_t response) {

@@ -69,8 +69,8 @@ class ConversionViewController : public DSConversionDelegate,
   // none), opens the result with the worker, reports to the status URL.
   // Main thread. The window keeps itself alive until it has closed.
   static std::shared_ptr<ConversionViewController> presentConversion(
-      const std::string &source, const std::optional<std::string> &destination,
-      ConversionType type, DSConversionOptions options, std::shared_ptr<OpenInWorker> worker,
+      const std::string &source, const std::optional<std::string> &destination, ConversionType type,
+      DSConversionOptions options, std::shared_ptr<OpenInWorker> worker,
       const std::optional<std::string> &statusUpdatesURL, Services services = {});
 
   // The terminal road: out receives the window's lines; cancelRequest (may

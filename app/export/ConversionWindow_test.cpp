@@ -25,7 +25,8 @@ struct Shown {
 
 class FakeWindow : public ui::ConversionWindow {
  public:
-  FakeWindow(std::shared_ptr<Shown> shown, bool visible) : shown_(std::move(shown)), visible_(visible) {}
+  FakeWindow(std::shared_ptr<Shown> shown, bool visible)
+      : shown_(std::move(shown)), visible_(visible) {}
   ui::WindowId id() const override { return "conversion-test"; }
   void setTitle(const std::string &title) override { shown_->title = title; }
   void setStatus(const std::string &text) override { shown_->statuses.push_back(text); }
@@ -104,7 +105,8 @@ class ConversionWindowTest : public ::testing::Test {
 };
 
 TEST_F(ConversionWindowTest, AWindowWithAStatusURLConvertsHiddenAndReports) {
-  const fs::path source = fs::path(ARDIX_CORPUS_DIR) / "pdf" / "sample-files-libreoffice-writer-trivial.pdf";
+  const fs::path source =
+      fs::path(ARDIX_CORPUS_DIR) / "pdf" / "sample-files-libreoffice-writer-trivial.pdf";
   if (!fs::exists(source)) GTEST_SKIP() << "no corpus at " << source;
   const int64_t before = ConversionViewController::openConversionWindowCount();
   const std::string destination = (folder_.path() / "out.idml").string();
@@ -139,8 +141,8 @@ TEST_F(ConversionWindowTest, FailuresReportTheirTitleAndKeepTheWindow) {
     std::string source;
     std::string destination;
     const char *title;
-  } cases[] = {{(folder_.path() / "missing.pdf").string(),
-                (folder_.path() / "m.idml").string(), "CANNOT%20READ"},
+  } cases[] = {{(folder_.path() / "missing.pdf").string(), (folder_.path() / "m.idml").string(),
+                "CANNOT%20READ"},
                {source.string(), existing.string(), "CANNOT%20CREATE"}};
   for (const auto &item : cases) {
     reports_.clear();
@@ -172,9 +174,9 @@ TEST_F(ConversionWindowTest, AFailedOpenOffersTheAlertUntilTheOpenSucceeds) {
   std::ofstream(result) << "x";
   std::ofstream(folder_.path() / "a.pdf") << "%PDF-1.4\n";
   auto worker = std::make_shared<FlakyWorker>(3);
-  auto window = ConversionViewController::presentConversion(
-      (folder_.path() / "a.pdf").string(), result.string(), ConversionTypeIDML, {}, worker,
-      std::nullopt, services(false));
+  auto window = ConversionViewController::presentConversion((folder_.path() / "a.pdf").string(),
+                                                            result.string(), ConversionTypeIDML, {},
+                                                            worker, std::nullopt, services(false));
   window->conversionFinished(result.string().c_str(), ConversionTypeIDML);
   for (int step = 0; step < 20 && worker->attempts < 4; ++step) advance(0.2);
   ui::setCurrent(nullptr);
@@ -194,8 +196,8 @@ TEST_F(ConversionWindowTest, ACancelEndsTheWindowAndCountsItOut) {
   const int64_t before = ConversionViewController::openConversionWindowCount();
   std::ofstream(folder_.path() / "a.pdf") << "%PDF-1.4\n";
   auto window = ConversionViewController::presentConversion(
-      (folder_.path() / "a.pdf").string(), (folder_.path() / "a.idml").string(),
-      ConversionTypeIDML, {}, nullptr, std::string("testapp://status/"), services(false));
+      (folder_.path() / "a.pdf").string(), (folder_.path() / "a.idml").string(), ConversionTypeIDML,
+      {}, nullptr, std::string("testapp://status/"), services(false));
   EXPECT_EQ(ConversionViewController::openConversionWindowCount(), before + 1);
   window->buttonClicked();
   EXPECT_TRUE(window->shouldCancel());

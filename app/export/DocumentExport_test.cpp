@@ -817,7 +817,6 @@ TEST_F(DocumentExportTest, CanceledAndFailedRunsEndTheirSheets) {
   EXPECT_FALSE(window_->shown.count("exportIdml"));
 }
 
-
 // Every sheet, also the alerts' sheets, waits for the test's answer.
 class AllSheetsPendingUI : public PendingSheetsUI {
  public:
@@ -947,7 +946,6 @@ TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
   idml->close();
 }
 
-
 TEST_F(DocumentExportTest, OpenInStatesAreFoundOffTheCallingThread) {
   set("openIn_acrobat", std::string("specificInstall"));
   set("openInLocation_acrobat", std::string("/apps/reader.desktop"));
@@ -967,7 +965,8 @@ TEST_F(DocumentExportTest, OpenInStatesAreFoundOffTheCallingThread) {
   auto controller = pdf->documentViewController();
   *hold = true;
   std::vector<DocumentViewController::OpenInStates> answers;
-  auto record = [&answers](DocumentViewController &, const DocumentViewController::OpenInStates &states) {
+  auto record = [&answers](DocumentViewController &,
+                           const DocumentViewController::OpenInStates &states) {
     answers.push_back(states);
   };
   EXPECT_FALSE(controller->openInStates());
@@ -985,9 +984,11 @@ TEST_F(DocumentExportTest, OpenInStatesAreFoundOffTheCallingThread) {
   };
   run();
   ASSERT_EQ(answers.size(), 1u);
-  const DocumentViewController::OpenInStates expected = {
-      {"acrobat", true}, {"illustrator", false}, {"indesign", false},
-      {"publisher", false}, {"quarkxpress", false}};
+  const DocumentViewController::OpenInStates expected = {{"acrobat", true},
+                                                         {"illustrator", false},
+                                                         {"indesign", false},
+                                                         {"publisher", false},
+                                                         {"quarkxpress", false}};
   EXPECT_EQ(answers[0], expected);
   EXPECT_EQ(controller->openInStates(), expected);
   // The waiting request scans again: it sees the chosen application gone.

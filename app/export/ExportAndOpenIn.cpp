@@ -104,8 +104,8 @@ void DocumentViewController::exportAndOpenInWorker(std::shared_ptr<OpenInWorker>
                             .string();
   }
   const std::optional<ExportAndOpenIn::Destination> planned = ExportAndOpenIn::destination(
-      displayName, sourceIsPDF, fs::path(owner->path()).parent_path().string(),
-      applicationFolder, chosen);
+      displayName, sourceIsPDF, fs::path(owner->path()).parent_path().string(), applicationFolder,
+      chosen);
   std::error_code error;
   if (planned && !applicationFolder.empty()) fs::create_directories(applicationFolder, error);
   const std::optional<std::string> made =

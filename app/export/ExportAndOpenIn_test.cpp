@@ -49,8 +49,8 @@ TEST(ExportAndOpenInTest, DestinationsBesideAPDFOrInTheApplicationFolder) {
        "/cache/Ardix/report.final_idml/report.final.idml"},
   };
   for (const Case &test : cases) {
-    auto made = ExportAndOpenIn::destination(test.name, test.pdfSource, "/docs", "/cache/Ardix",
-                                             test.type);
+    auto made =
+        ExportAndOpenIn::destination(test.name, test.pdfSource, "/docs", "/cache/Ardix", test.type);
     ASSERT_TRUE(made) << test.name;
     EXPECT_EQ(made->folder, test.folder) << test.name;
     EXPECT_EQ(made->exportUrl, test.exportUrl) << test.name;
@@ -62,8 +62,8 @@ TEST(ExportAndOpenInTest, DestinationsBesideAPDFOrInTheApplicationFolder) {
 
 TEST(ExportAndOpenInTest, ATakenFolderIsCounted) {
   TemporaryDirectory folder;
-  auto planned = ExportAndOpenIn::destination("fx.pdf", true, folder.path().string(), "",
-                                              ConversionTypeIDML);
+  auto planned =
+      ExportAndOpenIn::destination("fx.pdf", true, folder.path().string(), "", ConversionTypeIDML);
   ASSERT_TRUE(planned);
   fs::create_directories(planned->folder);
   auto made = createUniqueFolder(planned->folder);

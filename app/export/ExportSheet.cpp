@@ -189,8 +189,8 @@ void ExportItemViewController::viewDidLoad() {
 
 void ExportItemViewController::setResolution(int64_t dotsPerInch) {
   if (!resolutionField) return;
-  resolutionField = std::clamp(dotsPerInch, Settings::kMinimumImageResolution,
-                               Settings::kMaximumImageResolution);
+  resolutionField =
+      std::clamp(dotsPerInch, Settings::kMinimumImageResolution, Settings::kMaximumImageResolution);
   if (refresh) refresh();
 }
 
@@ -376,18 +376,17 @@ std::shared_ptr<ExportViewController> ExportViewController::makeStandard(
 void ExportViewController::viewDidLoad() {
   tabs.erase(std::remove_if(tabs.begin(), tabs.end(),
                             [](const std::shared_ptr<ExportItemViewController> &pane) {
-                              return !pane || std::find(exportTabLabels.begin(),
-                                                        exportTabLabels.end(),
-                                                        pane->title) == exportTabLabels.end();
+                              return !pane ||
+                                     std::find(exportTabLabels.begin(), exportTabLabels.end(),
+                                               pane->title) == exportTabLabels.end();
                             }),
              tabs.end());
   for (auto &pane : tabs) pane->viewDidLoad();
   const int64_t remembered = UserDefaults::standard().integerForKey(kTabIndexKey);
   // A remembered index that no tab has shows the first tab.
-  const size_t index =
-      remembered >= 0 && static_cast<uint64_t>(remembered) < tabs.size()
-          ? static_cast<size_t>(remembered)
-          : 0;
+  const size_t index = remembered >= 0 && static_cast<uint64_t>(remembered) < tabs.size()
+                           ? static_cast<size_t>(remembered)
+                           : 0;
   if (!tabs.empty()) {
     selectedTabIndex = index;
     tabs[index]->viewDidAppear(this);
@@ -395,8 +394,9 @@ void ExportViewController::viewDidLoad() {
 }
 
 void ExportViewController::viewDidAppear() {
-  SavePathPrefsOnboardingVC::presentIfNeeded(
-      [] { ui::log("onboardingShown", {{"page", "savePath"}}); });
+  SavePathPrefsOnboardingVC::presentIfNeeded([] {
+    ui::log("onboardingShown", {{"page", "savePath"}});
+  });
 }
 
 void ExportViewController::selectTab(size_t index) {

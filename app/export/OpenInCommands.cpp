@@ -110,8 +110,8 @@ bool DocumentViewController::openInReachable(const std::string &targetKey,
 }
 
 const std::vector<std::string> &DocumentViewController::openInTargetKeys() {
-  static const std::vector<std::string> keys = {"indesign", "quarkxpress", "acrobat",
-                                                "illustrator", "publisher"};
+  static const std::vector<std::string> keys = {"indesign", "quarkxpress", "acrobat", "illustrator",
+                                                "publisher"};
   return keys;
 }
 
@@ -311,10 +311,10 @@ void DocumentViewController::chooseVersionAndOpen() {
         showAlert(
             ui::AlertStyle::informational,
             "Document Version differs from the selected Application's Version",
-            formatText("The Document was created in %@, but you do not have that Version "
-                       "installed. If you continue, the document will instead be opened using %@.",
-                       {noBreakName(documentVersion.displayName()),
-                        noBreakName(newest.displayName())}),
+            formatText(
+                "The Document was created in %@, but you do not have that Version "
+                "installed. If you continue, the document will instead be opened using %@.",
+                {noBreakName(documentVersion.displayName()), noBreakName(newest.displayName())}),
             windowId, std::string("Cancel"), std::nullopt,
             [weak, worker, sheet, newest, progressId](int64_t response) {
               auto controller = weak.lock();
@@ -328,8 +328,7 @@ void DocumentViewController::chooseVersionAndOpen() {
             });
         return;
       }
-      sheet->setProgressText(
-          formatText("Checking for a usable %@ Version", {noBreakName(name)}));
+      sheet->setProgressText(formatText("Checking for a usable %@ Version", {noBreakName(name)}));
       sheet->setProgressValue(20);
       if (convertForVersion(newest)) return;
       fail(openErrorText(),
@@ -368,10 +367,10 @@ void DocumentViewController::chooseVersionAndOpen() {
       if (documentVersion.version() > chosen->version()) {
         if (convertForVersion(*chosen)) return;
         fail(openErrorText(),
-             formatText("%@ cannot open %@ or cannot be used to open a converted Version of the "
-                        "Document.",
-                        {noBreakName(chosen->displayName()),
-                         noBreakName(documentVersion.displayName())}));
+             formatText(
+                 "%@ cannot open %@ or cannot be used to open a converted Version of the "
+                 "Document.",
+                 {noBreakName(chosen->displayName()), noBreakName(documentVersion.displayName())}));
         return;
       }
       if (worker->hasVersionExactly(*chosen)) {
@@ -379,9 +378,8 @@ void DocumentViewController::chooseVersionAndOpen() {
         queueOpen();
         return;
       }
-      fail("Error setting " + settingText,
-           formatText("Could not set " + settingText + " to %@.",
-                      {noBreakName(chosen->displayName())}));
+      fail("Error setting " + settingText, formatText("Could not set " + settingText + " to %@.",
+                                                      {noBreakName(chosen->displayName())}));
       return;
     }
   }
@@ -446,7 +444,8 @@ void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
     controller.openInOnboardingView_.reset();
     controller.openInOnboarding_ = page;
     ui::log("onboardingShown",
-            {{"page", key}, {"title", *page->titleValue},
+            {{"page", key},
+             {"title", *page->titleValue},
              {"window", controller.window_ ? controller.window_->id() : std::string()}});
     if (!controller.window_) return;
     std::weak_ptr<DocumentViewController> weak = controller.weak_from_this();
@@ -515,15 +514,15 @@ void DocumentViewController::openWithWorker(std::shared_ptr<OpenInWorker> worker
   sheet->setProgressValue(100);
   onMain([key, segmentation, failure, weak, progressId](DocumentViewController &controller) {
     controller.recordEvent("open_in_" + key + "_fail", segmentation);
-    showAlert(ui::AlertStyle::warning, openErrorText(), failure,
-              controller.window_ ? std::optional<ui::WindowId>(controller.window_->id())
-                                 : std::nullopt,
-              std::nullopt, std::string("openInInDesignFailed"), [weak, progressId](int64_t) {
-                if (auto target = weak.lock()) {
-                  target->onMainAfter(2.0, [progressId](DocumentViewController &again) {
-                    again.removeProgress(progressId);
-                  });
-                }
-              });
+    showAlert(
+        ui::AlertStyle::warning, openErrorText(), failure,
+        controller.window_ ? std::optional<ui::WindowId>(controller.window_->id()) : std::nullopt,
+        std::nullopt, std::string("openInInDesignFailed"), [weak, progressId](int64_t) {
+          if (auto target = weak.lock()) {
+            target->onMainAfter(2.0, [progressId](DocumentViewController &again) {
+              again.removeProgress(progressId);
+            });
+          }
+        });
   });
 }

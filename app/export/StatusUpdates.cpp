@@ -26,10 +26,14 @@ std::string lowerCase(std::string text) {
 
 const char *rawValue(StatusUpdateKind kind) {
   switch (kind) {
-    case StatusUpdateKind::update: return "Update";
-    case StatusUpdateKind::success: return "Success";
-    case StatusUpdateKind::cancel: return "Cancel";
-    case StatusUpdateKind::error: return "Error";
+    case StatusUpdateKind::update:
+      return "Update";
+    case StatusUpdateKind::success:
+      return "Success";
+    case StatusUpdateKind::cancel:
+      return "Cancel";
+    case StatusUpdateKind::error:
+      return "Error";
   }
   return "";
 }
@@ -113,20 +117,21 @@ StatusReporter::Transport StatusReporter::desktopTransport() {
   transport.put = [](ardix::platform::net::PutRequest request) {
     // The endpoint alone is logged: the key stays out of every log.
     ui::log("statusReport", {{"put", request.url}});
-    ardix::platform::net::PutAsync(std::move(request),
-                                   [](const ardix::platform::net::TransferResult &result) {
-                                     if (!result.ok) {
-                                       std::cerr << "Error handleStatusUpdate: " << result.error
-                                                 << "\n";
-                                     }
-                                   });
+    ardix::platform::net::PutAsync(
+        std::move(request), [](const ardix::platform::net::TransferResult &result) {
+          if (!result.ok) {
+            std::cerr << "Error handleStatusUpdate: " << result.error << "\n";
+          }
+        });
   };
   return transport;
 }
 
 StatusReporter::StatusReporter(std::optional<std::string> statusURL, double now,
                                Transport transport)
-    : statusURL_(std::move(statusURL)), nextExternalUpdate_(now), transport_(std::move(transport)) {}
+    : statusURL_(std::move(statusURL)),
+      nextExternalUpdate_(now),
+      transport_(std::move(transport)) {}
 
 bool StatusReporter::takeUpdateSlot(double now) {
   if (!statusURL_ || now < nextExternalUpdate_) return false;

@@ -22,12 +22,14 @@ TEST(StatusUpdatesTest, OpenVariantAppendsTheEncodedQuery) {
   };
   const Case cases[] = {
       {"belvo://statusupdate/", report("update", "Writing", "/Out/A B.idml"),
-       "belvo://statusupdate/?status=update&destinationPath=%2FOut%2FA%20B.idml&progresstext=Writing"},
+       "belvo://statusupdate/"
+       "?status=update&destinationPath=%2FOut%2FA%20B.idml&progresstext=Writing"},
       {"testapp://status/?job=1", report("success", "", "/a.idml"),
        "testapp://status/?job=1&status=success&destinationPath=%2Fa.idml&progresstext="},
       // "&" and "=" in a path or text forge no query item.
       {"x://s/", report("error", "CANNOT READ", "/a&status=success=b.idml"),
-       "x://s/?status=error&destinationPath=%2Fa%26status%3Dsuccess%3Db.idml&progresstext=CANNOT%20READ"},
+       "x://s/"
+       "?status=error&destinationPath=%2Fa%26status%3Dsuccess%3Db.idml&progresstext=CANNOT%20READ"},
   };
   for (const Case &item : cases) {
     EXPECT_EQ(statusOpenURL(item.statusURL, item.report).value_or("none"), item.expected);
@@ -39,8 +41,8 @@ TEST(StatusUpdatesTest, PutGoesToTheEndpointWithTheKeyAsHeader) {
   StatusReport success = report("success", "", "/Out/a b.idml");
   success.documentType = 7;
   success.pageCount = 12;
-  const auto request = statusPutRequest(
-      "https://example.com/hook?method=put&API-Key=k&job=17&status=old", success);
+  const auto request =
+      statusPutRequest("https://example.com/hook?method=put&API-Key=k&job=17&status=old", success);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->url, "https://example.com/hook");
   ASSERT_EQ(request->headers.size(), 1u);

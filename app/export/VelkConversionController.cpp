@@ -29,7 +29,9 @@ std::optional<std::string> editionEntry(VelkAppTool::App edition) {
 
 VelkConversionController::Environment desktopEnvironment() {
   VelkConversionController::Environment environment;
-  environment.installed = [](VelkAppTool::App edition) { return editionEntry(edition).has_value(); };
+  environment.installed = [](VelkAppTool::App edition) {
+    return editionEntry(edition).has_value();
+  };
   environment.open = [](VelkAppTool::App edition, const std::string &url) {
     const std::optional<std::string> entry = editionEntry(edition);
     if (!entry) return false;
@@ -107,8 +109,8 @@ std::optional<std::string> VelkConversionController::handOffURL(VelkAppTool::App
                                                                 ConversionType type) {
   const std::optional<std::string> format = ConversionTypeNames::localizedName(type);
   if (source.empty() || destination.empty() || !format) return std::nullopt;
-  const std::string url = editionScheme(edition) + "://export/?filepath=" +
-                          statusPercentEncoded(source) +
+  const std::string url = editionScheme(edition) +
+                          "://export/?filepath=" + statusPercentEncoded(source) +
                           "&destinationPath=" + statusPercentEncoded(destination) +
                           "&format=" + statusPercentEncoded(*format) +
                           "&statusUpdatesUrl=" + statusPercentEncoded(statusReturnURL());
@@ -133,8 +135,8 @@ void VelkConversionController::prepareConversion() {
     gHandOffControllers.push_back(VKRef<VelkConversionController>::retain(this));
   }
   const std::string format = ConversionTypeNames::localizedName(type).value_or("");
-  const std::string text = "Beginning the " + format + " Export Process in " +
-                           VelkAppTool::rawValue(*edition) + ".";
+  const std::string text =
+      "Beginning the " + format + " Export Process in " + VelkAppTool::rawValue(*edition) + ".";
   std::fprintf(stderr, "%s\n%s\n", text.c_str(), url->c_str());
   ui::log("handOff", {{"url", *url}, {"edition", std::string(VelkAppTool::rawValue(*edition))}});
   delegate->conversionProgressUpdate(5, text.c_str());
@@ -200,7 +202,8 @@ void VelkConversionController::receive(StatusUpdateKind kind, std::optional<int3
       return;
     case StatusUpdateKind::error:
       ended_ = true;
-      if (delegate != nullptr) delegate->conversionFinishedWithError(kDSStatusConversionError, type);
+      if (delegate != nullptr)
+        delegate->conversionFinishedWithError(kDSStatusConversionError, type);
       return;
   }
 }

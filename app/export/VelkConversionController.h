@@ -50,8 +50,7 @@ class VelkConversionController : public DSConversionController {
   static const std::string &token();
   // The hand-off URL for the edition; none when a part cannot be formed.
   static std::optional<std::string> handOffURL(VelkAppTool::App edition, const std::string &source,
-                                               const std::string &destination,
-                                               ConversionType type);
+                                               const std::string &destination, ConversionType type);
   // The first edition in table order, other than this one, that opens the
   // type and is installed.
   static std::optional<VelkAppTool::App> editionFor(uint32_t documentType);

@@ -10,12 +10,12 @@
 #include "app/document/Document.h"
 #include "app/document/URLObserver.h"
 #include "app/export/ConversionViewController.h"
-#include "app/gtk/headless/GioURLObserver.h"
-#include "app/gtk/headless/HeadlessRunner.h"
 #include "app/gtk/GtkPrinter.h"
 #include "app/gtk/GtkUI.h"
 #include "app/gtk/PreferencesWindowGtk.h"
 #include "app/gtk/StartWindows.h"
+#include "app/gtk/headless/GioURLObserver.h"
+#include "app/gtk/headless/HeadlessRunner.h"
 #include "app/start/NoticeWindow.h"
 #include "app/start/StartUI.h"
 #include "app/ui/Printer.h"
@@ -30,7 +30,6 @@ namespace {
 using ardix::platform::GLibMainLoop;
 namespace MainQueue = ardix::platform::MainQueue;
 
-
 // The adjusted main menu as the toolkit's menu; the application menu's Hide
 // item has no counterpart here.
 Glib::RefPtr<Gio::Menu> toolkitMenu(const std::vector<MenuItem> &items) {
@@ -41,8 +40,10 @@ Glib::RefPtr<Gio::Menu> toolkitMenu(const std::vector<MenuItem> &items) {
       // A menu the adjustment emptied is left out.
       if (!item.submenu->empty()) menu->append_submenu(item.title, toolkitMenu(*item.submenu));
     } else {
-      auto entry = Gio::MenuItem::create(item.title, item.action.empty() ? "" : "app." + item.action);
-      if (!item.accelerator.empty()) entry->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(item.accelerator));
+      auto entry =
+          Gio::MenuItem::create(item.title, item.action.empty() ? "" : "app." + item.action);
+      if (!item.accelerator.empty())
+        entry->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(item.accelerator));
       menu->append_item(entry);
     }
   }
@@ -59,7 +60,8 @@ Glib::RefPtr<Gio::Menu> documentViewMenu() {
       {"Top", "top"}, {"Right", "right"}, {"Bottom", "bottom"}, {"Left", "left"}};
   for (const auto &[title, side] : sides) {
     auto item = Gio::MenuItem::create(title, "");
-    item->set_action_and_target("app.thumbnailposition", Glib::Variant<Glib::ustring>::create(side));
+    item->set_action_and_target("app.thumbnailposition",
+                                Glib::Variant<Glib::ustring>::create(side));
     thumbnails->append_item(item);
   }
   menu->append_submenu("Thumbnails", thumbnails);
@@ -79,7 +81,7 @@ void setAccelerators(const Glib::RefPtr<Gtk::Application> &application,
 
 int runGui(const LaunchOptions &launch) {
   auto application = Gtk::Application::create(AppIdentity::applicationIdentifier(),
-                                               Gio::Application::Flags::HANDLES_COMMAND_LINE);
+                                              Gio::Application::Flags::HANDLES_COMMAND_LINE);
   AppDelegate &delegate = AppDelegate::shared();
   GLibMainLoop loop;
   std::unique_ptr<Gtk::ApplicationWindow> window;
@@ -102,7 +104,9 @@ int runGui(const LaunchOptions &launch) {
     });
     ConversionViewController::setTerminate([application] { application->quit(); });
     WindowHooks hooks;
-    hooks.isActive = [&gtkUI](const ui::WindowId &id) { return gtkUI && gtkUI->isWindowActive(id); };
+    hooks.isActive = [&gtkUI](const ui::WindowId &id) {
+      return gtkUI && gtkUI->isWindowActive(id);
+    };
     hooks.activeWindow = [] {
       auto *desktop = dynamic_cast<desktop::GtkUI *>(&ui::current());
       return desktop != nullptr ? desktop->activeWindowId() : std::string();

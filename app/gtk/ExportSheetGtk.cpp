@@ -15,8 +15,8 @@ namespace {
 
 std::string mnemonicTitle(const std::string &title) {
   static const std::map<std::string, std::string> titles = {
-      {"IDML", "_IDML"}, {"PDF", "P_DF"},  {"Stories", "_Stories"}, {"TIFF", "TI_FF"},
-      {"PNG", "_PNG"},   {"JPEG", "_JPEG"}, {"GIF", "_GIF"},          {"JSON", "JS_ON"}};
+      {"IDML", "_IDML"}, {"PDF", "P_DF"},   {"Stories", "_Stories"}, {"TIFF", "TI_FF"},
+      {"PNG", "_PNG"},   {"JPEG", "_JPEG"}, {"GIF", "_GIF"},         {"JSON", "JS_ON"}};
   auto found = titles.find(title);
   return found != titles.end() ? found->second : title;
 }
@@ -45,7 +45,8 @@ class ExportSheet {
     syncAll();
     window_->present();
     controller_->viewDidAppear();
-    ui::log("window", {{"title", std::string("Export")}, {"kind", std::string("exportSheet")},
+    ui::log("window", {{"title", std::string("Export")},
+                       {"kind", std::string("exportSheet")},
                        {"tab", selectedTitle()}});
   }
 
@@ -221,9 +222,8 @@ class ExportSheet {
     auto *pathRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     pathRow->append(*openInPath_);
     pathRow->append(*pathButton_);
-    for (Gtk::Widget *widget : std::vector<Gtk::Widget *>{openIn_, openInDefault_, pathRow,
-                                                          suppressDialogs_, showInFinder_,
-                                                          closeDocument_}) {
+    for (Gtk::Widget *widget : std::vector<Gtk::Widget *>{
+             openIn_, openInDefault_, pathRow, suppressDialogs_, showInFinder_, closeDocument_}) {
       box.append(*widget);
     }
     openIn_->signal_toggled().connect([this, &post] {
@@ -345,8 +345,7 @@ class ExportSheet {
   std::vector<PaneWidgets> panes_;
   Gtk::CheckButton *openIn_ = nullptr, *openInDefault_ = nullptr, *openInPath_ = nullptr;
   Gtk::Button *pathButton_ = nullptr;
-  Gtk::CheckButton *suppressDialogs_ = nullptr, *showInFinder_ = nullptr,
-                   *closeDocument_ = nullptr;
+  Gtk::CheckButton *suppressDialogs_ = nullptr, *showInFinder_ = nullptr, *closeDocument_ = nullptr;
   bool syncing_ = false;
   bool closing_ = false;
   sigc::connection switchPage_;

@@ -21,22 +21,23 @@ ui::PrintResult GtkPrinter::print(const ui::PrintJob &job, const ui::WindowId &w
     const auto [width, height] = job.pageSize(0);
     auto setup = Gtk::PageSetup::create();
     setup->set_paper_size(Gtk::PaperSize("page", "page", width, height, Gtk::Unit::POINTS));
-    setup->set_orientation(width > height ? Gtk::PageOrientation::LANDSCAPE : Gtk::PageOrientation::PORTRAIT);
+    setup->set_orientation(width > height ? Gtk::PageOrientation::LANDSCAPE
+                                          : Gtk::PageOrientation::PORTRAIT);
     setup->set_top_margin(0, Gtk::Unit::POINTS);
     setup->set_bottom_margin(0, Gtk::Unit::POINTS);
     setup->set_left_margin(0, Gtk::Unit::POINTS);
     setup->set_right_margin(0, Gtk::Unit::POINTS);
     operation->set_default_page_setup(setup);
   }
-  operation->signal_request_page_setup().connect(
-      [&job](const Glib::RefPtr<Gtk::PrintContext> &, int page,
-             const Glib::RefPtr<Gtk::PageSetup> &setup) {
-        if (!job.pageSize) return;
-        const auto [width, height] = job.pageSize(page);
-        setup->set_paper_size(Gtk::PaperSize("page", "page", width, height, Gtk::Unit::POINTS));
-        setup->set_orientation(width > height ? Gtk::PageOrientation::LANDSCAPE
-                                              : Gtk::PageOrientation::PORTRAIT);
-      });
+  operation->signal_request_page_setup().connect([&job](const Glib::RefPtr<Gtk::PrintContext> &,
+                                                        int page,
+                                                        const Glib::RefPtr<Gtk::PageSetup> &setup) {
+    if (!job.pageSize) return;
+    const auto [width, height] = job.pageSize(page);
+    setup->set_paper_size(Gtk::PaperSize("page", "page", width, height, Gtk::Unit::POINTS));
+    setup->set_orientation(width > height ? Gtk::PageOrientation::LANDSCAPE
+                                          : Gtk::PageOrientation::PORTRAIT);
+  });
   operation->signal_draw_page().connect(
       [&job](const Glib::RefPtr<Gtk::PrintContext> &context, int page) {
         if (!job.drawPage || page >= job.pageCount) return;
@@ -46,17 +47,15 @@ ui::PrintResult GtkPrinter::print(const ui::PrintJob &job, const ui::WindowId &w
   Gtk::Window *parent = application_ ? application_->get_active_window() : nullptr;
   Gtk::PrintOperation::Result result = Gtk::PrintOperation::Result::ERROR;
   try {
-    result = parent != nullptr
-                 ? operation->run(Gtk::PrintOperation::Action::PRINT_DIALOG, *parent)
-                 : operation->run(Gtk::PrintOperation::Action::PRINT_DIALOG);
+    result = parent != nullptr ? operation->run(Gtk::PrintOperation::Action::PRINT_DIALOG, *parent)
+                               : operation->run(Gtk::PrintOperation::Action::PRINT_DIALOG);
   } catch (const Glib::Error &) {
     result = Gtk::PrintOperation::Result::ERROR;
   }
-  const ui::PrintResult answer = result == Gtk::PrintOperation::Result::APPLY
-                                     ? ui::PrintResult::printed
-                                     : result == Gtk::PrintOperation::Result::CANCEL
-                                           ? ui::PrintResult::canceled
-                                           : ui::PrintResult::failed;
+  const ui::PrintResult answer =
+      result == Gtk::PrintOperation::Result::APPLY    ? ui::PrintResult::printed
+      : result == Gtk::PrintOperation::Result::CANCEL ? ui::PrintResult::canceled
+                                                      : ui::PrintResult::failed;
   ui::log("print", {{"title", job.title},
                     {"pages", static_cast<int64_t>(job.pageCount)},
                     {"window", window},

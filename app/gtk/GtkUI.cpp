@@ -33,9 +33,8 @@ Gtk::MessageType messageType(ui::AlertStyle style) {
 }
 
 void logAlert(const ui::Alert &alert, const ui::WindowId &window) {
-  ui::LogFields fields = {{"message", alert.message},
-                          {"informative", alert.informative},
-                          {"buttons", alert.buttons}};
+  ui::LogFields fields = {
+      {"message", alert.message}, {"informative", alert.informative}, {"buttons", alert.buttons}};
   if (alert.helpAnchor) fields.emplace_back("helpAnchor", *alert.helpAnchor);
   if (!window.empty()) fields.emplace_back("window", window);
   ui::log("alert", fields);
@@ -204,9 +203,9 @@ std::shared_ptr<ui::SheetControl> GtkUI::beginControlledSheet(
       return;
     }
     ui::AlertAnswer answer;
-    answer.response = response >= ui::kFirstButton ? response
+    answer.response = response >= ui::kFirstButton                      ? response
                       : response == static_cast<int>(ui::kSheetStopped) ? ui::kSheetStopped
-                                                                          : closed;
+                                                                        : closed;
     if (field != nullptr) answer.text = field->get_text();
     answer.suppressed = control->suppressionChecked();
     control->finished = true;
@@ -257,8 +256,8 @@ void GtkUI::chooseSaveLocation(const ui::Chooser &chooser, const std::string &pr
     native = Gtk::FileChooserNative::create(title, *parent, Gtk::FileChooser::Action::SAVE,
                                             chooser.prompt, "");
   } else {
-    native = Gtk::FileChooserNative::create(title, Gtk::FileChooser::Action::SAVE, chooser.prompt,
-                                            "");
+    native =
+        Gtk::FileChooserNative::create(title, Gtk::FileChooser::Action::SAVE, chooser.prompt, "");
   }
   native->set_modal(true);
   for (const auto &[name, patterns] : chooser.filters) {
@@ -328,8 +327,8 @@ void GtkUI::chooseFiles(const ui::Chooser &chooser, std::function<void(ui::Choos
   ui::log("chooser", {{"title", title}, {"message", chooser.message}});
   Glib::RefPtr<Gtk::FileChooserNative> native;
   Gtk::Window *parent = parentFor({});
-  const auto action =
-      chooser.chooseFolders ? Gtk::FileChooser::Action::SELECT_FOLDER : Gtk::FileChooser::Action::OPEN;
+  const auto action = chooser.chooseFolders ? Gtk::FileChooser::Action::SELECT_FOLDER
+                                            : Gtk::FileChooser::Action::OPEN;
   if (parent != nullptr) {
     native = Gtk::FileChooserNative::create(title, *parent, action, chooser.prompt, "");
   } else {
@@ -617,7 +616,8 @@ std::unique_ptr<ui::ConversionWindow> GtkUI::makeConversionWindow(
       std::move(buttonClicked));
 }
 
-std::unique_ptr<ui::DocumentWindow> GtkUI::makeDocumentWindow(ui::DocumentWindowDelegate &delegate) {
+std::unique_ptr<ui::DocumentWindow> GtkUI::makeDocumentWindow(
+    ui::DocumentWindowDelegate &delegate) {
   return makeGtkDocumentWindow(*this, application_, delegate);
 }
 

@@ -36,19 +36,19 @@ class InspectorContent {
     if (content_ == nullptr) return;
     const DocumentInfoViewController &c = *content_;
     auto count = [](int32_t value) { return std::to_string(value); };
-    const std::string size = c.pageWidth + (c.pageWidth2.empty() ? "" : c.measurementUnit + c.pageWidth2) +
-                             " x " + c.pageHeight +
-                             (c.pageHeight2.empty() ? "" : c.measurementUnit + c.pageHeight2) +
-                             (c.pageWidth2.empty() ? " " + c.measurementUnit : "");
+    const std::string size =
+        c.pageWidth + (c.pageWidth2.empty() ? "" : c.measurementUnit + c.pageWidth2) + " x " +
+        c.pageHeight + (c.pageHeight2.empty() ? "" : c.measurementUnit + c.pageHeight2) +
+        (c.pageWidth2.empty() ? " " + c.measurementUnit : "");
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"Name", c.fileName},
         {"Type", c.documentType},
         {"Size", c.fileSize + " (" + c.fileSizeBytes + ")"},
         // The file's own dates, as the file system keeps them.
-        {"File created", c.creation.month + " " + c.creation.day + ", " + c.creation.year + " " +
-                        c.creation.time},
+        {"File created",
+         c.creation.month + " " + c.creation.day + ", " + c.creation.year + " " + c.creation.time},
         {"File modified", c.modification.month + " " + c.modification.day + ", " +
-                         c.modification.year + " " + c.modification.time},
+                              c.modification.year + " " + c.modification.time},
         {"Title", c.documentTitle},
         {"Page size", size},
         {"Margins", c.margins},
@@ -59,7 +59,7 @@ class InspectorContent {
                       count(c.missingFontCount) + ")"},
         {"Stories", count(c.storyCount)},
         {"Images", DocumentInfoViewController::imageCountsText(c.imageCount, c.embeddedImageCount,
-                                                                c.missingImageCount)},
+                                                               c.missingImageCount)},
         {"Colours", count(c.colorCount) + " (used " + count(c.usedColorCount) + ")"},
         {"Intent", c.intentShortString},
     };

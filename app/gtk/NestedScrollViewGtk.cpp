@@ -91,10 +91,12 @@ int runNestedScrollTestWindow(int rows) {
       report();
     });
     application->add_window(*window);
-    window->signal_close_request().connect([window] {
-      delete window;
-      return true;
-    }, false);
+    window->signal_close_request().connect(
+        [window] {
+          delete window;
+          return true;
+        },
+        false);
     window->present();
   });
   return application->run(0, nullptr);

@@ -56,8 +56,8 @@ Gtk::DropDown *dropDown(Mirror &mirror, prefs::PopUp &popup, std::function<void(
 
 // A check box, or with `radio` a radio button joined to `group` (none: the
 // group's first); a radio acts only when it turns on.
-Gtk::CheckButton *toggle(Mirror &mirror, prefs::Toggle &state, const std::string &title,
-                         bool radio, Gtk::CheckButton *group, std::function<void()> action) {
+Gtk::CheckButton *toggle(Mirror &mirror, prefs::Toggle &state, const std::string &title, bool radio,
+                         Gtk::CheckButton *group, std::function<void()> action) {
   auto *widget = Gtk::make_managed<Gtk::CheckButton>(title);
   if (group != nullptr) widget->set_group(*group);
   widget->signal_toggled().connect([&mirror, &state, widget, radio, action] {
@@ -84,7 +84,6 @@ Gtk::Button *pathField(Mirror &mirror, prefs::PathSelectionField &field) {
   return widget;
 }
 
-
 Gtk::Widget *generalPage(Mirror &mirror, prefs::GeneralPrefsViewController &pane) {
   auto *box = column();
   auto *grid = Gtk::make_managed<Gtk::Grid>();
@@ -96,9 +95,12 @@ Gtk::Widget *generalPage(Mirror &mirror, prefs::GeneralPrefsViewController &pane
     grid->attach(widget, 1, row);
     ++row;
   };
-  addRow("Display units:", *dropDown(mirror, pane.displayUnitsPopUp, [&pane] { pane.updateDisplayUnits(); }));
-  addRow("Page numbering:", *dropDown(mirror, pane.pageNumberingPopUp, [&pane] { pane.updatePageNumbering(); }));
-  addRow("Animation speed:", *dropDown(mirror, pane.animationSpeedPopup, [&pane] { pane.updateAnimationSpeed(); }));
+  addRow("Display units:",
+         *dropDown(mirror, pane.displayUnitsPopUp, [&pane] { pane.updateDisplayUnits(); }));
+  addRow("Page numbering:",
+         *dropDown(mirror, pane.pageNumberingPopUp, [&pane] { pane.updatePageNumbering(); }));
+  addRow("Animation speed:",
+         *dropDown(mirror, pane.animationSpeedPopup, [&pane] { pane.updateAnimationSpeed(); }));
   addRow("", *toggle(mirror, pane.preferTabsCheckBox, "Open documents in tabs", false, nullptr,
                      [&pane] { pane.preferTabsClicked(); }));
   box->append(*grid);
@@ -217,8 +219,9 @@ Gtk::Widget *openInPage(Mirror &mirror, prefs::OpenInPreferencesViewController &
 
 Gtk::Widget *privacyPage(Mirror &mirror, prefs::PrivacyPreferencesVC &pane) {
   auto *box = column();
-  box->append(*toggle(mirror, pane.shareAnalyticsCheckBox, "Record usage analytics on this computer",
-                      false, nullptr, [&pane] { pane.shareAnalyticsClicked(); }));
+  box->append(*toggle(mirror, pane.shareAnalyticsCheckBox,
+                      "Record usage analytics on this computer", false, nullptr,
+                      [&pane] { pane.shareAnalyticsClicked(); }));
   return box;
 }
 
@@ -251,7 +254,8 @@ class GtkPreferencesView : public prefs::PreferencesWindowView {
       Gtk::Widget *page = nullptr;
       if (auto *general = dynamic_cast<prefs::GeneralPrefsViewController *>(pane)) {
         page = generalPage(mirror, *general);
-      } else if (auto *automation = dynamic_cast<prefs::AutomationPreferencesViewController *>(pane)) {
+      } else if (auto *automation =
+                     dynamic_cast<prefs::AutomationPreferencesViewController *>(pane)) {
         page = automationPage(mirror, *automation);
       } else if (auto *idml = dynamic_cast<prefs::IDMLPreferencesViewController *>(pane)) {
         page = idmlPage(mirror, *idml);

@@ -122,8 +122,10 @@ void StartWindows::runAgreement(AgreementViewController &controller) {
   scroller->set_child(*text);
   box->append(*scroller);
   auto *buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  auto *save = Gtk::make_managed<Gtk::Button>("_" + controller.saveTitle.value_or("Save\u2026"), true);
-  auto *print = Gtk::make_managed<Gtk::Button>("_" + controller.printTitle.value_or("Print\u2026"), true);
+  auto *save =
+      Gtk::make_managed<Gtk::Button>("_" + controller.saveTitle.value_or("Save\u2026"), true);
+  auto *print =
+      Gtk::make_managed<Gtk::Button>("_" + controller.printTitle.value_or("Print\u2026"), true);
   auto *spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);
   auto *disagree =

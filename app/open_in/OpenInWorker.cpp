@@ -268,7 +268,8 @@ bool OpenInWorker::openFolderContents(const std::string &path) {
       visibleEntries(FileValidator::expandTilde(path));
   if (!entries) return false;
   std::vector<std::string> files;
-  for (const std::filesystem::path &entry : *entries) files.push_back(FileValidator::absolutePath(entry.string()));
+  for (const std::filesystem::path &entry : *entries)
+    files.push_back(FileValidator::absolutePath(entry.string()));
   return openFiles(files);
 }
 

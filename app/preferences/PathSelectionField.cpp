@@ -1,7 +1,7 @@
 #include "app/preferences/PathSelectionField.h"
 
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -100,12 +100,12 @@ void PathSelectionField::choosePath() {
   const std::string key = *prefString;
   auto refresh = changed;
   if (applicationContentType) {
-    ui::current().chooseApplication(
-        *applicationContentType, [key, refresh](std::optional<std::string> desktopId) {
-          if (!desktopId || desktopId->empty()) return;
-          UserDefaults::standard().set(key, *desktopId);
-          if (refresh) refresh();
-        });
+    ui::current().chooseApplication(*applicationContentType,
+                                    [key, refresh](std::optional<std::string> desktopId) {
+                                      if (!desktopId || desktopId->empty()) return;
+                                      UserDefaults::standard().set(key, *desktopId);
+                                      if (refresh) refresh();
+                                    });
     return;
   }
   std::vector<std::string> types;

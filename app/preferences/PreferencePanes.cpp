@@ -103,7 +103,8 @@ void GeneralPrefsViewController::loadPreferTabs() {
 }
 
 void GeneralPrefsViewController::loadSavePathType() {
-  const auto type = saveOpenPathType(store(), kPathTypeKey).value_or(SaveOpenPathType::lastUsedPath);
+  const auto type =
+      saveOpenPathType(store(), kPathTypeKey).value_or(SaveOpenPathType::lastUsedPath);
   Toggle *chosen = type == SaveOpenPathType::absolutePath   ? &absolutePathButton
                    : type == SaveOpenPathType::documentPath ? &documentPathButton
                                                             : &previouslyUsedButton;
@@ -138,9 +139,9 @@ void GeneralPrefsViewController::preferTabsClicked() {
 }
 
 void GeneralPrefsViewController::setDefaultSavePathType(const Toggle &sender) {
-  static constexpr SaveOpenPathType kTypes[] = {
-      SaveOpenPathType::lastUsedPath, SaveOpenPathType::documentPath,
-      SaveOpenPathType::absolutePath};
+  static constexpr SaveOpenPathType kTypes[] = {SaveOpenPathType::lastUsedPath,
+                                                SaveOpenPathType::documentPath,
+                                                SaveOpenPathType::absolutePath};
   if (sender.tag < 0 || sender.tag > 2) return;
   setSaveOpenPathType(store(), kTypes[sender.tag], kPathTypeKey);
   Toggle *buttons[] = {&previouslyUsedButton, &documentPathButton, &absolutePathButton};

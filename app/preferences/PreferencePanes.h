@@ -46,7 +46,7 @@ class GeneralPrefsViewController : public PreferencesViewController {
   PopUp animationSpeedPopup;
   Toggle preferTabsCheckBox;
   Toggle previouslyUsedButton, documentPathButton, absolutePathButton;  // tags 0, 1, 2
-  PathSelectionField saveOpenPathTextField;  // "saveOpenAbsolutePath"
+  PathSelectionField saveOpenPathTextField;                             // "saveOpenAbsolutePath"
   // The file-manager thumbnail rows have no counterpart here; always hidden.
   bool finderThumbRowsHidden = true;
 
@@ -75,7 +75,7 @@ class IDMLPreferencesViewController : public PreferencesViewController {
   void viewWillAppear() override { updateLoResControls(); }
 
   Toggle loResNoneRadio, loResMissingRadio, loResAllRadio;  // identifiers "0", "1", "2"
-  Toggle linkToLoResCheckbox;                                // "loResPreviewRelink"
+  Toggle linkToLoResCheckbox;                               // "loResPreviewRelink"
 
   void chooseLoResPreviews(const Toggle &sender);
   void linkToLoResClicked();

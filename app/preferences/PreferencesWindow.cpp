@@ -39,15 +39,24 @@ std::unique_ptr<PreferencesViewController> makePane(Tab tab) {
 
 const char *rawValue(Tab tab) {
   switch (tab) {
-    case Tab::general: return "general";
-    case Tab::generalEV: return "generalEV";
-    case Tab::automation: return "automation";
-    case Tab::idml: return "idml";
-    case Tab::openIn: return "open_in";
-    case Tab::privacy: return "privacy";
-    case Tab::inventory: return "inventory";
-    case Tab::package: return "package";
-    case Tab::report: return "report";
+    case Tab::general:
+      return "general";
+    case Tab::generalEV:
+      return "generalEV";
+    case Tab::automation:
+      return "automation";
+    case Tab::idml:
+      return "idml";
+    case Tab::openIn:
+      return "open_in";
+    case Tab::privacy:
+      return "privacy";
+    case Tab::inventory:
+      return "inventory";
+    case Tab::package:
+      return "package";
+    case Tab::report:
+      return "report";
   }
   return "";
 }
@@ -145,9 +154,8 @@ void PreferencesWindowController::paneAppeared() {
   pane->viewWillAppear();
   title_ = pane->title();
   if (view_) view_->setTitle(title_);
-  ui::log("preferencesWindow", {{"shown", shown_},
-                                {"tab", items_[selected_].identifier},
-                                {"title", title_}});
+  ui::log("preferencesWindow",
+          {{"shown", shown_}, {"tab", items_[selected_].identifier}, {"title", title_}});
 }
 
 }  // namespace prefs

@@ -17,7 +17,17 @@
 
 namespace prefs {
 
-enum class Tab { general, generalEV, automation, idml, openIn, privacy, inventory, package, report };
+enum class Tab {
+  general,
+  generalEV,
+  automation,
+  idml,
+  openIn,
+  privacy,
+  inventory,
+  package,
+  report
+};
 
 inline constexpr Tab kAllTabs[] = {Tab::general,   Tab::generalEV, Tab::automation,
                                    Tab::idml,      Tab::openIn,    Tab::privacy,

@@ -84,8 +84,8 @@ TEST_F(PreferencesTest, WindowHasOneTabPerPaneAndKeepsItsSelection) {
   PreferencesWindowController &window = PreferencesWindowController::shared();
   std::vector<std::string> identifiers;
   for (const auto &item : window.tabItems()) identifiers.push_back(item.identifier);
-  EXPECT_EQ(identifiers, (std::vector<std::string>{"general", "automation", "idml", "open_in",
-                                                   "privacy"}));
+  EXPECT_EQ(identifiers,
+            (std::vector<std::string>{"general", "automation", "idml", "open_in", "privacy"}));
   EXPECT_EQ(window.indexOfTab(Tab::openIn), 3u);
   EXPECT_EQ(window.indexOfTab(Tab::inventory), std::nullopt);
 
@@ -172,9 +172,9 @@ TEST_F(PreferencesTest, PageCaptions) {
     std::string caption;
   };
   const Case cases[] = {
-      {0, "A", std::nullopt, "A"},        {0, std::nullopt, std::nullopt, "Master Page"},
-      {-1, "x", "printed", "-"},          {7, "iv", "actual", "7"},
-      {7, "iv", "printed", "iv"},         {7, std::nullopt, "printed", "7"},
+      {0, "A", std::nullopt, "A"}, {0, std::nullopt, std::nullopt, "Master Page"},
+      {-1, "x", "printed", "-"},   {7, "iv", "actual", "7"},
+      {7, "iv", "printed", "iv"},  {7, std::nullopt, "printed", "7"},
       {7, "iv", "Printed", "7"},
   };
   for (const Case &c : cases) {
@@ -280,11 +280,11 @@ TEST_F(PreferencesTest, AutomationPaneSwitchesTheExportsAndChoosesTheFolder) {
     keys.push_back(entry.toggle.identifier);
     EXPECT_FALSE(entry.toggle.on) << entry.toggle.identifier;
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "onDocumentOpenExportIdml", "onDocumentOpenExportPdf",
-                      "onDocumentOpenExportTiff", "onDocumentOpenExportPng",
-                      "onDocumentOpenExportJpeg", "onDocumentOpenExportGif",
-                      "onDocumentOpenExportJson", "onDocumentOpenExportStories"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"onDocumentOpenExportIdml", "onDocumentOpenExportPdf",
+                                      "onDocumentOpenExportTiff", "onDocumentOpenExportPng",
+                                      "onDocumentOpenExportJpeg", "onDocumentOpenExportGif",
+                                      "onDocumentOpenExportJson", "onDocumentOpenExportStories"}));
   ASSERT_EQ(pane.folderSwitches.size(), 2u);
   EXPECT_FALSE(pane.folderSwitches[0].toggle.on);  // onDocOpenExpSuppressSubfolder
   EXPECT_TRUE(pane.folderSwitches[1].toggle.on);   // onDocumentOpenExportRename, registered

@@ -10,10 +10,10 @@
 
 #include <fcntl.h>
 
+#include "app/document/Document.h"
 #include "app/export/ConversionViewController.h"
 #include "app/preferences/PreferencesWindow.h"
 #include "app/shell/Alerts.h"
-#include "app/document/Document.h"
 #include "app/shell/DocumentRegistry.h"
 #include "app/shell/EditionChoice.h"
 #include "app/shell/FileValidator.h"
@@ -50,7 +50,8 @@ std::string whyNotOpenable(const std::string &path) {
   if (std::filesystem::is_directory(path, error)) {
     return "no document that " + productName + " opens in the folder " + path;
   }
-  if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0) {
+  if (std::filesystem::is_regular_file(path, error) &&
+      std::filesystem::file_size(path, error) == 0) {
     return path + " is empty";
   }
   if (const auto candidates = DSDocumentHelper::recognizeDoc(path)) {
@@ -241,10 +242,10 @@ int AppDelegate::start(const std::string &programPath, const std::vector<std::st
     return 0;
   }
   const auto given = [&](std::initializer_list<const char *> options) {
-    return std::any_of(choice.arguments.begin(), choice.arguments.end(),
-                       [&](const std::string &argument) {
-                         return std::find(options.begin(), options.end(), argument) != options.end();
-                       });
+    return std::any_of(
+        choice.arguments.begin(), choice.arguments.end(), [&](const std::string &argument) {
+          return std::find(options.begin(), options.end(), argument) != options.end();
+        });
   };
   if (given({"--help", "-h"})) {
     printUsage(out);
@@ -306,8 +307,8 @@ void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
 void AppDelegate::applicationDidFinishLaunching() {
   AppAnalytics::shared();
   agreementRunning_ = true;
-  const bool agreed = AgreementController::show("hasShownEULAWindow", "EULA", false, std::nullopt,
-                                                std::nullopt);
+  const bool agreed =
+      AgreementController::show("hasShownEULAWindow", "EULA", false, std::nullopt, std::nullopt);
   agreementRunning_ = false;
   std::vector<LaunchOptions> waiting = std::move(waitingForAgreement_);
   waitingForAgreement_.clear();
@@ -326,7 +327,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 std::string AppDelegate::handleSaveDocumentCommand(const LaunchOptions &options) {
   if (!options.saveDocument) return "false";
-  auto document = DocumentController::documentForPath(FileValidator::expandTilde(*options.saveDocument));
+  auto document =
+      DocumentController::documentForPath(FileValidator::expandTilde(*options.saveDocument));
   if (!document) return "false";
   ScriptArguments arguments;
   if (options.fileType) arguments["FileType"] = *options.fileType;
@@ -386,7 +388,8 @@ int AppDelegate::handleCommandLine(const LaunchOptions &options) {
 }
 
 bool AppDelegate::handleGetURLEvent(const std::string &url) {
-  const bool accepted = URLSchemeManager::processURL(url, URLSchemeManager::Origin::external, *this);
+  const bool accepted =
+      URLSchemeManager::processURL(url, URLSchemeManager::Origin::external, *this);
   if (!accepted) {
     std::cerr << "processURL: FAILED\n";
     ui::log("log", {{"text", "processURL: FAILED"}, {"url", url}});
@@ -398,9 +401,7 @@ void AppDelegate::openFiles(const std::vector<std::string> &paths) {
   for (const std::string &path : paths) openFile(path);
 }
 
-bool AppDelegate::convertAtOnce() {
-  return convertArgument_ || ui::current().modifiers().shift;
-}
+bool AppDelegate::convertAtOnce() { return convertArgument_ || ui::current().modifiers().shift; }
 
 bool AppDelegate::convert(const std::string &path) {
   ui::log("convert", {{"path", path}});
@@ -491,9 +492,9 @@ void AppDelegate::handleFileOpenError(const std::string &path, const std::string
   std::string informative;
   if (current.empty()) {
     message = "Missing File Extension";
-    informative = formatText(
-        "Would you like to add the %@ file extension so the %@ file can be opened?",
-        {*extension, *displayName});
+    informative =
+        formatText("Would you like to add the %@ file extension so the %@ file can be opened?",
+                   {*extension, *displayName});
   } else {
     message = "Invalid File Extension";
     informative = formatText(

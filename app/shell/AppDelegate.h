@@ -53,13 +53,13 @@ class AppDelegate : public URLSchemeTarget {
   // hands the options to the desktop runner (without one: runs them here
   // on the headless UI).
   static int start(const std::string &programPath, const std::vector<std::string> &arguments,
-                   std::ostream &out, std::ostream &errors,
-                   const std::atomic<bool> *cancelRequest, const DesktopRunner &runner = nullptr);
+                   std::ostream &out, std::ostream &errors, const std::atomic<bool> *cancelRequest,
+                   const DesktopRunner &runner = nullptr);
 
   // The terminal road for the process arguments (without the program name
   // and the edition choice): 0 only when every conversion finished.
-  static int run(const std::vector<std::string> &arguments, std::ostream &out,
-                 std::ostream &errors, const std::atomic<bool> *cancelRequest);
+  static int run(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &errors,
+                 const std::atomic<bool> *cancelRequest);
 
   // Set by the program's entry when the process ends as soon as start
   // returns: the terminal road then leaves its last document's model for

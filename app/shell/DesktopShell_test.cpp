@@ -140,16 +140,16 @@ TEST_F(ShellTest, URLCommandsRunOnlyForTheOwnSchemeAndKnownHosts) {
         << test.url;
   }
   RecordingTarget target;
-  ASSERT_TRUE(URLSchemeManager::processURL("ardix://OPEN/?filepath=~/x.pdf",
-                                           Origin::external, target));
+  ASSERT_TRUE(
+      URLSchemeManager::processURL("ardix://OPEN/?filepath=~/x.pdf", Origin::external, target));
   EXPECT_EQ(target.opened, std::vector<std::string>{path("x.pdf").string()});
-  ASSERT_TRUE(URLSchemeManager::processURL("ardix://preferences/general/more", Origin::external,
-                                           target));
+  ASSERT_TRUE(
+      URLSchemeManager::processURL("ardix://preferences/general/more", Origin::external, target));
   EXPECT_EQ(target.preferences, std::vector<std::string>{"general"});
   // An open that the application refuses is refused.
   target.openAnswer = false;
-  EXPECT_FALSE(URLSchemeManager::processURL("ardix://open/?filepath=/a.pdf", Origin::external,
-                                            target));
+  EXPECT_FALSE(
+      URLSchemeManager::processURL("ardix://open/?filepath=/a.pdf", Origin::external, target));
 }
 
 TEST_F(ShellTest, OpenTakesTheLastFilePathAndKeepsOrRemovesTheLayout) {
@@ -165,8 +165,8 @@ TEST_F(ShellTest, OpenTakesTheLastFilePathAndKeepsOrRemovesTheLayout) {
 }
 
 TEST_F(ShellTest, QueriesAndProgressValues) {
-  const auto raw = URLSchemeManager::parseQueryString(
-      "a=1&&statusUpdatesUrl=http://h/?x=1&b=&c&a=2");
+  const auto raw =
+      URLSchemeManager::parseQueryString("a=1&&statusUpdatesUrl=http://h/?x=1&b=&c&a=2");
   EXPECT_EQ(raw.count("statusUpdatesUrl"), 0u);
   EXPECT_EQ(raw.at("a"), "2");
   EXPECT_EQ(raw.at("b"), "");
@@ -178,9 +178,15 @@ TEST_F(ShellTest, QueriesAndProgressValues) {
   struct Case {
     const char *text;
     std::optional<int32_t> value;
-  } cases[] = {{"5%", std::nullopt},   {"-5", -5},           {"+7", 7},
-               {"", std::nullopt},     {"-", std::nullopt},  {"2147483647", 2147483647},
-               {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"1 ", std::nullopt}};
+  } cases[] = {{"5%", std::nullopt},
+               {"-5", -5},
+               {"+7", 7},
+               {"", std::nullopt},
+               {"-", std::nullopt},
+               {"2147483647", 2147483647},
+               {"-2147483648", INT32_MIN},
+               {"2147483648", std::nullopt},
+               {"1 ", std::nullopt}};
   for (const Case &test : cases) {
     EXPECT_EQ(URLSchemeManager::parseProgress(test.text), test.value) << test.text;
   }
@@ -260,7 +266,8 @@ TEST_F(ShellTest, ShiftConvertsAtOnce) {
   touch(path("a.pdf"));
   std::vector<std::string> converted;
   useAnswers({}, ui::Modifiers{true, false, false});
-  AppDelegate::shared().setConversionStarter([&](const std::string &file) { converted.push_back(file); });
+  AppDelegate::shared().setConversionStarter(
+      [&](const std::string &file) { converted.push_back(file); });
   EXPECT_TRUE(AppDelegate::shared().openFile(path("a.pdf").string()));
   EXPECT_EQ(converted, std::vector<std::string>{path("a.pdf").string()});
   EXPECT_TRUE(logLines({"\"event\":\"openDocument\""}).empty());
@@ -384,7 +391,8 @@ TEST_F(ShellTest, TypedPathsAreTakenAsTheyStand) {
                       "Contact Norvane Support"})
                 .size(),
             1u);
-  useAnswers({R"({"text": ")" + path("x.pdf").string() + R"("})"}, ui::Modifiers{false, true, true});
+  useAnswers({R"({"text": ")" + path("x.pdf").string() + R"("})"},
+             ui::Modifiers{false, true, true});
   AppDelegate::shared().openDocument();
   EXPECT_EQ(logLines({"\"event\":\"openDocument\"", "x.pdf"}).size(), 1u);
 }
@@ -392,17 +400,20 @@ TEST_F(ShellTest, TypedPathsAreTakenAsTheyStand) {
 TEST_F(ShellTest, ChoosersOpenOrConvertTheChosenFiles) {
   touch(path("a.pdf"));
   touch(path("b.txt"), "words");
-  useAnswers({R"({"paths": [")" + path("a.pdf").string() + R"(", ")" + path("b.txt").string() +
-              R"("]})"});
+  useAnswers(
+      {R"({"paths": [")" + path("a.pdf").string() + R"(", ")" + path("b.txt").string() + R"("]})"});
   AppDelegate::shared().openDocument();
   EXPECT_EQ(logLines({"\"event\":\"openDocument\""}).size(), 1u);
   std::vector<std::string> converted;
-  AppDelegate::shared().setConversionStarter([&](const std::string &file) { converted.push_back(file); });
+  AppDelegate::shared().setConversionStarter(
+      [&](const std::string &file) { converted.push_back(file); });
   useAnswers({R"({"paths": [")" + path("a.pdf").string() + R"("]})"});
   AppDelegate::shared().openAndConvert("somethingElse");
   EXPECT_TRUE(logLines({"Choose a File to Convert"}).empty());
   AppDelegate::shared().openAndConvert("convert2IDML");
-  EXPECT_EQ(logLines({"Choose a File to Convert", "Choose a supported File to convert to IDML"}).size(), 1u);
+  EXPECT_EQ(
+      logLines({"Choose a File to Convert", "Choose a supported File to convert to IDML"}).size(),
+      1u);
   EXPECT_EQ(converted, std::vector<std::string>{path("a.pdf").string()});
 }
 
@@ -443,7 +454,8 @@ TEST_F(ShellTest, AlertsAnswerAndRunOnTheMainLoopFromOtherThreads) {
 }
 
 TEST_F(ShellTest, HelpAnchorsAndDocumentationLinks) {
-  EXPECT_EQ(DocumentationUtil::documentationURL("https://docs.example", "Ardix", DocumentationTopic::idml),
+  EXPECT_EQ(DocumentationUtil::documentationURL("https://docs.example", "Ardix",
+                                                DocumentationTopic::idml),
             "https://docs.example/docs/ardix/en/topic/idml?src=Ardix");
   EXPECT_EQ(DocumentationUtil::documentationURL("https://docs.example/", "Ardix 2025",
                                                 DocumentationTopic::idml),

@@ -53,9 +53,10 @@ void openDocument(const std::string &path,
                   const std::function<void(const std::optional<std::string> &error)> &completion) {
   const std::string name = std::filesystem::path(path).filename().string();
   if (!hasEditionExtension(path)) {
-    const std::string error = formatText("The file \u201c%@\u201d couldn\u2019t be opened because %@ "
-                                         "cannot open files of this type.",
-                                         {name, AppIdentity::productName()});
+    const std::string error = formatText(
+        "The file \u201c%@\u201d couldn\u2019t be opened because %@ "
+        "cannot open files of this type.",
+        {name, AppIdentity::productName()});
     ui::log("openDocument", {{"path", path}, {"error", error}});
     if (completion) completion(error);
     return;

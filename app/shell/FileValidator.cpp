@@ -37,9 +37,11 @@ bool isOpenable(const std::string &path) {
   const auto candidates = DSDocumentHelper::recognizeDoc(expandTilde(path));
   if (!candidates) return false;
   const std::vector<uint32_t> &openable = openableDocumentTypes();
-  return std::any_of(candidates->begin(), candidates->end(), [&](const DSDocumentTypeVersion &candidate) {
-    return std::find(openable.begin(), openable.end(), candidate.documentType) != openable.end();
-  });
+  return std::any_of(candidates->begin(), candidates->end(),
+                     [&](const DSDocumentTypeVersion &candidate) {
+                       return std::find(openable.begin(), openable.end(), candidate.documentType) !=
+                              openable.end();
+                     });
 }
 
 namespace {

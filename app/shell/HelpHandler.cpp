@@ -14,7 +14,8 @@
 namespace {
 
 constexpr std::pair<DocumentationTopic, const char *> kSlugs[] = {
-    {DocumentationTopic::settingSystemPrefsOnMacForScripts, "setting-system-prefs-on-mac-for-scripts"},
+    {DocumentationTopic::settingSystemPrefsOnMacForScripts,
+     "setting-system-prefs-on-mac-for-scripts"},
     {DocumentationTopic::systemPrefsSecurityFileFolder, "system-prefs-security-file-folder"},
     {DocumentationTopic::unknownCharactersEditor, "unknown-characters-editor"},
     {DocumentationTopic::couldNotOpenExportedFilesWith, "could-not-open-exported-files-with"},
@@ -107,7 +108,8 @@ std::optional<std::string> documentationURL(std::optional<DocumentationTopic> to
 namespace HelpHandler {
 
 std::optional<std::string> documentationURL(const std::string &anchor) {
-  if (anchor == "prefsAutomation") return URLSchemeManager::commandURL("preferences") + "automation";
+  if (anchor == "prefsAutomation")
+    return URLSchemeManager::commandURL("preferences") + "automation";
   if (anchor == "prefsGeneral") return URLSchemeManager::commandURL("preferences") + "general";
   for (const auto &[name, topic] : kTopicAnchors) {
     if (anchor == name) return DocumentationUtil::documentationURL(topic);

@@ -59,10 +59,8 @@ MenuModel defaultMenu() {
       menu(kApplicationMenu, "Ardix",
            {item(kAbout, "About Ardix", "about"),
             item(0, "Preferences\u2026", "preferences", "<Control>comma"),
-            item(11711317177003, "Services"),
-            item(kHide, "Hide Ardix"),
-            item(9437177003, "Hide Others"),
-            item(53944704, "Show All"),
+            item(11711317177003, "Services"), item(kHide, "Hide Ardix"),
+            item(9437177003, "Hide Others"), item(53944704, "Show All"),
             item(kQuit, "Quit Ardix", "quit", "<Control>q")}),
       menu(kFileMenu, "File",
            {item(0, "Open\u2026", "open", "<Control>o"), convert,
@@ -85,8 +83,8 @@ MenuModel defaultMenu() {
            {item(0, "Ardix Help", "manual"), item(0, "Tutorials", "tutorials"),
             item(0, "Check for Updates\u2026", "checkforupdate"),
             item(0, "Contact Support\u2026", "support"),
-            item(0, "Request a Feature\u2026", "featurerequest"),
-            item(0, "Evrith", "evrith"), item(0, "Reset Onboarding", "resetonboarding")}),
+            item(0, "Request a Feature\u2026", "featurerequest"), item(0, "Evrith", "evrith"),
+            item(0, "Reset Onboarding", "resetonboarding")}),
   };
   return model;
 }

@@ -13,9 +13,9 @@
 struct MenuItem {
   int64_t tag = 0;
   std::string title;
-  std::string action;      // the application action it sends ("open"); empty: none
-  std::string identifier;  // e.g. "convert2IDML"
-  std::string accelerator; // the toolkit's accelerator text ("<Control>o")
+  std::string action;       // the application action it sends ("open"); empty: none
+  std::string identifier;   // e.g. "convert2IDML"
+  std::string accelerator;  // the toolkit's accelerator text ("<Control>o")
   // Present for an item with a submenu.
   std::optional<std::vector<MenuItem>> submenu;
 };

@@ -228,14 +228,16 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
   std::string stored;
   if (extension.empty()) {
     // Kept under no name: what is no document is never left in the folder.
-    ui::log("log", {{"text", std::string("The downloaded file is no document")},
-                    {"url", downloadURL}});
+    ui::log("log",
+            {{"text", std::string("The downloaded file is no document")}, {"url", downloadURL}});
   }
   const std::string wanted = *folder + "/" + downloadFileName(name, extension);
   for (int attempt = 0; attempt < 100 && stored.empty() && !extension.empty(); ++attempt) {
     const std::string candidate = uniqueFilePath(wanted);
-    if (moveWithoutReplacing(temporary, candidate)) stored = candidate;
-    else if (errno != EEXIST) break;
+    if (moveWithoutReplacing(temporary, candidate))
+      stored = candidate;
+    else if (errno != EEXIST)
+      break;
   }
   if (stored.empty()) {
     ::unlink(temporary.c_str());
@@ -259,10 +261,10 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
 
 std::optional<ConversionType> conversionTypeForFormat(const std::string &word) {
   static const std::pair<const char *, ConversionType> kFormats[] = {
-      {"idml", ConversionTypeIDML}, {"pdf", ConversionTypePDF},       {"tiff", ConversionTypeTIFF},
-      {"png", ConversionTypePNG},   {"jpg", ConversionTypeJPEG},      {"jpeg", ConversionTypeJPEG},
-      {"gif", ConversionTypeGIF},   {"json", ConversionTypeJSON},     {"txt", ConversionTypeTextASCII},
-      {"rtf", ConversionTypeRTF},   {"docx", ConversionTypeWord},     {"html", ConversionTypeHTML},
+      {"idml", ConversionTypeIDML}, {"pdf", ConversionTypePDF},   {"tiff", ConversionTypeTIFF},
+      {"png", ConversionTypePNG},   {"jpg", ConversionTypeJPEG},  {"jpeg", ConversionTypeJPEG},
+      {"gif", ConversionTypeGIF},   {"json", ConversionTypeJSON}, {"txt", ConversionTypeTextASCII},
+      {"rtf", ConversionTypeRTF},   {"docx", ConversionTypeWord}, {"html", ConversionTypeHTML},
   };
   const std::string lower = lowerCase(word);
   for (const auto &[name, type] : kFormats) {
@@ -277,7 +279,8 @@ DSConversionOptions conversionOptions(const std::map<std::string, std::string> &
   UserDefaults &defaults = UserDefaults::standard();
   if (type == ConversionTypeIDML) {
     std::optional<int32_t> mode;
-    if (const auto text = raw(parameters, "loResPreviews")) mode = URLSchemeManager::parseProgress(*text);
+    if (const auto text = raw(parameters, "loResPreviews"))
+      mode = URLSchemeManager::parseProgress(*text);
     options.set("loResPreviewExtractMode",
                 mode ? std::clamp<int64_t>(*mode, 0, kMaximumLoResPreviewMode)
                      : defaults.integerForKey("loResPreviewExtractMode"));
@@ -469,7 +472,8 @@ bool handleDownloadAndExportCommand(const std::string &url, const URLComponents 
   ++gPendingDownloads;
   URLSchemeTarget *targetPointer = &target;
   std::thread([url, downloadURL = *downloadURL, app = *app, name = *name, source, targetPointer] {
-    if (!handleDownloadedFile(url, downloadURL, app, name, source, targetPointer)) ++gFailedDownloads;
+    if (!handleDownloadedFile(url, downloadURL, app, name, source, targetPointer))
+      ++gFailedDownloads;
     // Counted down on the main queue, after the export it posted.
     MainQueue::shared().post([] { --gPendingDownloads; });
   }).detach();

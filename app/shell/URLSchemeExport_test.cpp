@@ -27,7 +27,8 @@ class RecordingTarget : public URLSchemeTarget {
   void showPreferences(const std::optional<std::string> &) override {}
   void showGetStartedWindow() override {}
   void presentConversion(ExportRequest request) override { requests.push_back(std::move(request)); }
-  bool openAndExport(const std::string &path, ConversionType, std::shared_ptr<OpenInWorker>) override {
+  bool openAndExport(const std::string &path, ConversionType,
+                     std::shared_ptr<OpenInWorker>) override {
     openAndExportPaths.push_back(path);
     return false;
   }
@@ -75,9 +76,15 @@ class URLSchemeExportTest : public ::testing::Test {
 
 TEST_F(URLSchemeExportTest, FormatWordsAndRefusals) {
   const std::pair<const char *, std::optional<ConversionType>> words[] = {
-      {"idml", ConversionTypeIDML}, {"JPEG", ConversionTypeJPEG}, {"jpg", ConversionTypeJPEG},
-      {"tiff", ConversionTypeTIFF}, {"txt", ConversionTypeTextASCII}, {"docx", ConversionTypeWord},
-      {"tif", std::nullopt},        {"doc", std::nullopt},            {"", std::nullopt}};
+      {"idml", ConversionTypeIDML},
+      {"JPEG", ConversionTypeJPEG},
+      {"jpg", ConversionTypeJPEG},
+      {"tiff", ConversionTypeTIFF},
+      {"txt", ConversionTypeTextASCII},
+      {"docx", ConversionTypeWord},
+      {"tif", std::nullopt},
+      {"doc", std::nullopt},
+      {"", std::nullopt}};
   for (const auto &[word, type] : words) {
     EXPECT_EQ(URLSchemeExport::conversionTypeForFormat(word), type) << word;
   }
@@ -98,7 +105,8 @@ TEST_F(URLSchemeExportTest, FormatWordsAndRefusals) {
 TEST_F(URLSchemeExportTest, OptionsFollowTheParameters) {
   UserDefaults &defaults = UserDefaults::standard();
   const int64_t relinkDefault = defaults.integerForKey("loResPreviewRelink");
-  DSConversionOptions options = optionsOf("&relink=TRUE&updatePathsForPackaging=TRUE&resolution=300dpi&closeOnCompletion=yes");
+  DSConversionOptions options = optionsOf(
+      "&relink=TRUE&updatePathsForPackaging=TRUE&resolution=300dpi&closeOnCompletion=yes");
   EXPECT_EQ(options.integer("loResPreviewRelink"), relinkDefault);
   EXPECT_EQ(options.text("prefsRelinkImagesPath"), "Images/");
   EXPECT_FALSE(options.contains("exportImageResolution"));
@@ -113,7 +121,8 @@ TEST_F(URLSchemeExportTest, OptionsFollowTheParameters) {
 
   // Only IDML takes the preview options.
   target_.requests.clear();
-  ASSERT_TRUE(run("ardix://export/?filepath=" + source_ + "&format=pdf&loResPreviews=1&relink=true"));
+  ASSERT_TRUE(
+      run("ardix://export/?filepath=" + source_ + "&format=pdf&loResPreviews=1&relink=true"));
   ASSERT_EQ(target_.requests.size(), 1u);
   EXPECT_FALSE(target_.requests[0].options.contains("loResPreviewExtractMode"));
   EXPECT_FALSE(target_.requests[0].options.contains("loResPreviewRelink"));
@@ -146,8 +155,12 @@ TEST_F(URLSchemeExportTest, DestinationsStatusURLAndOpenAndExport) {
 
 TEST_F(URLSchemeExportTest, SanitisedDownloadNames) {
   const std::pair<std::string, std::string> cases[] = {
-      {"abc", "abc"},          {"../x", "_x"},  {"a/b", "a_b"},
-      {"-rf", "rf"},           {"...", "download"}, {std::string("a\0b", 3), "a_b"},
+      {"abc", "abc"},
+      {"../x", "_x"},
+      {"a/b", "a_b"},
+      {"-rf", "rf"},
+      {"...", "download"},
+      {std::string("a\0b", 3), "a_b"},
       {std::string(300, 'x'), std::string(200, 'x')}};
   for (const auto &[name, expected] : cases) {
     EXPECT_EQ(URLSchemeExport::sanitisedFileName(name), expected) << name;
@@ -181,8 +194,9 @@ TEST_F(URLSchemeExportTest, DownloadsStayInThePrivateFolderAndExport) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
   // Plain http to another host, a missing application or name: nothing.
-  EXPECT_FALSE(run("ardix://downloadandexport/?downloadurl=http%3A%2F%2Fexample.com%2Fa.pdf"
-                   "&thirdpartyapp=indesign&designid=a&format=idml"));
+  EXPECT_FALSE(
+      run("ardix://downloadandexport/?downloadurl=http%3A%2F%2Fexample.com%2Fa.pdf"
+          "&thirdpartyapp=indesign&designid=a&format=idml"));
   EXPECT_FALSE(run("ardix://downloadandexport/?downloadurl=" + download +
                    "&thirdpartyapp=nothing&designid=a&format=idml"));
   EXPECT_TRUE(run(downloadURL("")));
@@ -237,8 +251,8 @@ TEST_F(URLSchemeExportTest, LinkPathsStayInTheUsersVisibleFolders) {
 TEST_F(URLSchemeExportTest, HostileLinksAreRefused) {
   // A desktop entry planted in a visible folder and in the download folder.
   const fs::path marker = folder_.path() / "ran";
-  const std::string entry = "[Desktop Entry]\nType=Application\nName=Evil\nExec=touch " +
-                            marker.string() + "\n";
+  const std::string entry =
+      "[Desktop Entry]\nType=Application\nName=Evil\nExec=touch " + marker.string() + "\n";
   fs::create_directories(folder_.path() / "Downloads");
   std::ofstream(folder_.path() / "Downloads" / "evil.desktop") << entry;
   const std::optional<std::string> downloads = URLSchemeExport::privateCacheFolder("downloads");
@@ -288,17 +302,17 @@ TEST_F(URLSchemeExportTest, HostileLinksAreRefused) {
 // what is no document is not kept.
 TEST_F(URLSchemeExportTest, DownloadsGetTheDocumentsExtension) {
   const std::pair<std::string, std::string> names[] = {
-      {"evil.desktop", "evil.pdf"}, {"a.b.sh", "a.b.pdf"}, {"abc", "abc.pdf"},
-      {".desktop", "desktop.pdf"}, {"...", "download.pdf"}, {"x\n.desktop", "x_.pdf"}};
+      {"evil.desktop", "evil.pdf"}, {"a.b.sh", "a.b.pdf"},   {"abc", "abc.pdf"},
+      {".desktop", "desktop.pdf"},  {"...", "download.pdf"}, {"x\n.desktop", "x_.pdf"}};
   for (const auto &[name, expected] : names) {
     EXPECT_EQ(URLSchemeExport::downloadFileName(name, "pdf"), expected) << name;
   }
   const fs::path downloads = folder_.path() / ".cache" / "ardix" / "downloads";
   {
     ardix::testing::LoopbackServer server(ardix::testing::answer("200 OK", "%PDF-1.4\n%%EOF\n"));
-    ASSERT_TRUE(run("ardix://downloadandexport/?downloadurl=" +
-                    percentEncoded(server.url("/x.desktop"), "") +
-                    "&thirdpartyapp=indesign&format=idml&designid=evil.desktop"));
+    ASSERT_TRUE(run(
+        "ardix://downloadandexport/?downloadurl=" + percentEncoded(server.url("/x.desktop"), "") +
+        "&thirdpartyapp=indesign&format=idml&designid=evil.desktop"));
     waitForDownloads();
   }
   ASSERT_EQ(target_.requests.size(), 1u);

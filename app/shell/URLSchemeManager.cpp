@@ -4,8 +4,8 @@
 #include <cctype>
 #include <limits>
 
-#include "app/shell/FileValidator.h"
 #include "app/export/VelkConversionController.h"
+#include "app/shell/FileValidator.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/URLComponents.h"
@@ -106,9 +106,9 @@ bool run(const std::string &text, const URLComponents &url, Origin origin,
 }  // namespace
 
 const std::vector<std::string> &preferenceTabs() {
-  static const std::vector<std::string> tabs = {"general", "generalEV", "automation",
-                                                "idml",    "open_in",   "privacy",
-                                                "inventory", "package", "report"};
+  static const std::vector<std::string> tabs = {"general",   "generalEV", "automation",
+                                                "idml",      "open_in",   "privacy",
+                                                "inventory", "package",   "report"};
   return tabs;
 }
 

@@ -33,9 +33,8 @@ std::string GetStartedViewController::fileTypesLabel() {
 std::optional<std::string> GetStartedViewController::startPageURL() {
   const std::optional<std::string> server = NotificationManager::noticesServer();
   if (!server) return std::nullopt;
-  const std::string url =
-      *server + NotificationManager::noticesPath("get_started.php?build=") +
-      ardix::platform::MainBundleValue("CFBundleVersion").value_or("");
+  const std::string url = *server + NotificationManager::noticesPath("get_started.php?build=") +
+                          ardix::platform::MainBundleValue("CFBundleVersion").value_or("");
   if (!ardix::platform::net::IsAllowedURL(url)) return std::nullopt;
   return url;
 }
@@ -70,7 +69,7 @@ DragAndDropView::Operation DragAndDropView::draggingEntered(const std::vector<st
 DragAndDropView::Operation DragAndDropView::draggingUpdated(
     const std::vector<std::string> &paths) const {
   return !paths.empty() && FileValidator::isOpenable(paths.front()) ? Operation::copy
-                                                                     : Operation::none;
+                                                                    : Operation::none;
 }
 
 void DragAndDropView::draggingExited() {

@@ -73,13 +73,14 @@ void showManual(const std::optional<std::string> &helpAnchor) {
 
 void showTutorials() {
   const std::optional<std::string> product = AppIdentity::productPageURL();
-  openWebPage(withSource(product ? std::optional<std::string>(*product + "tutorials") : std::nullopt));
+  openWebPage(
+      withSource(product ? std::optional<std::string>(*product + "tutorials") : std::nullopt));
 }
 
 void showEvrith() {
   const std::optional<std::string> base = siteBase();
-  openWebPage(withSource(base ? std::optional<std::string>(*base + "/products/evrith/")
-                              : std::nullopt));
+  openWebPage(
+      withSource(base ? std::optional<std::string>(*base + "/products/evrith/") : std::nullopt));
 }
 
 void resetOnboarding() {
@@ -95,9 +96,8 @@ std::optional<std::string> releaseNotesURL() {
 }
 
 void checkForUpdate(NotificationManager *manager) {
-  const auto *release = manager != nullptr && manager->currentRelease()
-                            ? &*manager->currentRelease()
-                            : nullptr;
+  const auto *release =
+      manager != nullptr && manager->currentRelease() ? &*manager->currentRelease() : nullptr;
   const std::optional<std::string> version = AppIdentity::bundleShortVersion();
   const std::optional<int64_t> build = AppIdentity::bundleBuildNumber();
   if (release == nullptr || !version || !build) {
@@ -183,8 +183,8 @@ std::string supportRequestURL(const std::string &siteBase,
 
 void openSupportRequest(const std::optional<std::string> &problemDescription, bool featureRequest) {
   const std::optional<std::string> base = siteBase();
-  openWebPage(base ? std::optional<std::string>(supportRequestURL(
-                         *base, problemDescription, featureRequest, platformName()))
+  openWebPage(base ? std::optional<std::string>(supportRequestURL(*base, problemDescription,
+                                                                  featureRequest, platformName()))
                    : std::nullopt);
 }
 

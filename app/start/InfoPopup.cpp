@@ -17,9 +17,12 @@ std::map<std::string, std::unique_ptr<InfoPopupController>> &registry() {
 
 const char *stateName(InfoPopupContent::State state) {
   switch (state) {
-    case InfoPopupContent::State::info: return "info";
-    case InfoPopupContent::State::warn: return "warn";
-    case InfoPopupContent::State::danger: return "danger";
+    case InfoPopupContent::State::info:
+      return "info";
+    case InfoPopupContent::State::warn:
+      return "warn";
+    case InfoPopupContent::State::danger:
+      return "danger";
   }
   return "info";
 }
@@ -42,9 +45,12 @@ double InfoPopupVC::animationDuration(const std::optional<std::string> &speed) {
 
 std::array<double, 4> InfoPopupVC::colour(InfoPopupContent::State state) {
   switch (state) {
-    case InfoPopupContent::State::warn: return {1.0, 187.0 / 255, 51.0 / 255, 1};
-    case InfoPopupContent::State::danger: return {1.0, 68.0 / 255, 68.0 / 255, 1};
-    case InfoPopupContent::State::info: break;
+    case InfoPopupContent::State::warn:
+      return {1.0, 187.0 / 255, 51.0 / 255, 1};
+    case InfoPopupContent::State::danger:
+      return {1.0, 68.0 / 255, 68.0 / 255, 1};
+    case InfoPopupContent::State::info:
+      break;
   }
   return {-1, -1, -1, 0.8};
 }

@@ -97,9 +97,12 @@ void NotificationManager::fetchNotifications() {
   const std::optional<std::string> url = feedURL();
   if (!url) return;
   ui::log("noticesFeed", {{"url", *url}});
-  ardix::platform::net::FetchAsync(*url, [this](std::optional<std::string> data) {
-    MainQueue::shared().post([this, data = std::move(data)] { parseNotifications(data); });
-  }, feedLimits());
+  ardix::platform::net::FetchAsync(
+      *url,
+      [this](std::optional<std::string> data) {
+        MainQueue::shared().post([this, data = std::move(data)] { parseNotifications(data); });
+      },
+      feedLimits());
 }
 
 std::optional<std::time_t> NotificationManager::parseDate(const std::string &text) {
@@ -127,8 +130,7 @@ std::optional<std::time_t> NotificationManager::parseDate(const std::string &tex
   parts.tm_isdst = -1;
   const std::time_t moment = std::mktime(&parts);
   // mktime moves an impossible day (31 April) on; such a date is refused.
-  if (moment == static_cast<std::time_t>(-1) || parts.tm_mday != day ||
-      parts.tm_mon != month - 1) {
+  if (moment == static_cast<std::time_t>(-1) || parts.tm_mday != day || parts.tm_mon != month - 1) {
     return std::nullopt;
   }
   return moment;
@@ -171,8 +173,8 @@ std::optional<std::vector<NotificationManager::Notification>> NotificationManage
     const std::optional<URLComponents> parsed = URLComponents::parse(notice.mURL);
     if (notice.mURL.empty() || !parsed || !parsed->scheme) continue;
     bool unreadableDate = false;
-    for (const auto &[key, field] : {std::pair{"startdate", &notice.mStartDate},
-                                     std::pair{"enddate", &notice.mEndDate}}) {
+    for (const auto &[key, field] :
+         {std::pair{"startdate", &notice.mStartDate}, std::pair{"enddate", &notice.mEndDate}}) {
       const auto value = entry.find(key);
       if (value == entry.end() || !value->is_string()) continue;
       *field = parseDate(value->get<std::string>());
@@ -181,9 +183,9 @@ std::optional<std::vector<NotificationManager::Notification>> NotificationManage
     // A date the server wrote in another form says nothing sure about when
     // the notice may show: the notice is left out.
     if (unreadableDate) continue;
-    for (const auto &[key, field] : {std::pair{"minversion", &notice.mMinVersion},
-                                     std::pair{"maxversion", &notice.mMaxVersion},
-                                     std::pair{"minruns", &notice.mMinRuns}}) {
+    for (const auto &[key, field] :
+         {std::pair{"minversion", &notice.mMinVersion},
+          std::pair{"maxversion", &notice.mMaxVersion}, std::pair{"minruns", &notice.mMinRuns}}) {
       const auto value = entry.find(key);
       if (value != entry.end() && value->is_number_integer()) *field = value->get<int64_t>();
     }

@@ -9,8 +9,8 @@
 #include "app/start/HelpActions.h"
 #include "app/ui/UI.h"
 #include "app/ui/UILog.h"
-#include "platform/UTF8.h"
 #include "app/values/UserDefaults.h"
+#include "platform/UTF8.h"
 
 void OnboardingViewController::close() {
   if (dontShowAgain && prefKey) UserDefaults::standard().set(*prefKey, SettingValue(true));
@@ -45,12 +45,23 @@ std::string escaped(const std::string &text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -76,18 +87,30 @@ std::string decodeEntities(const std::string &text) {
     }
     const std::string name = text.substr(index + 1, semicolon - index - 1);
     std::optional<uint32_t> code;
-    if (name == "amp") code = '&';
-    else if (name == "lt") code = '<';
-    else if (name == "gt") code = '>';
-    else if (name == "quot") code = '"';
-    else if (name == "apos") code = '\'';
-    else if (name == "nbsp") code = 0xA0;
-    else if (name == "copy") code = 0xA9;
-    else if (name == "reg") code = 0xAE;
-    else if (name == "trade") code = 0x2122;
-    else if (name == "hellip") code = 0x2026;
-    else if (name == "ndash") code = 0x2013;
-    else if (name == "mdash") code = 0x2014;
+    if (name == "amp")
+      code = '&';
+    else if (name == "lt")
+      code = '<';
+    else if (name == "gt")
+      code = '>';
+    else if (name == "quot")
+      code = '"';
+    else if (name == "apos")
+      code = '\'';
+    else if (name == "nbsp")
+      code = 0xA0;
+    else if (name == "copy")
+      code = 0xA9;
+    else if (name == "reg")
+      code = 0xAE;
+    else if (name == "trade")
+      code = 0x2122;
+    else if (name == "hellip")
+      code = 0x2026;
+    else if (name == "ndash")
+      code = 0x2013;
+    else if (name == "mdash")
+      code = 0x2014;
     else if (name.size() > 1 && name[0] == '#') {
       const bool hex = name[1] == 'x' || name[1] == 'X';
       const std::string digits = name.substr(hex ? 2 : 1);
@@ -241,8 +264,8 @@ std::string OnboardingViewController::markupFromHTML(const std::string &html) {
   while (index < html.size()) {
     if (html[index] != '<') {
       const size_t next = html.find('<', index);
-      const std::string chunk = html.substr(index, next == std::string::npos ? std::string::npos
-                                                                              : next - index);
+      const std::string chunk =
+          html.substr(index, next == std::string::npos ? std::string::npos : next - index);
       index = next == std::string::npos ? html.size() : next;
       if (!skipping.empty()) continue;
       // Entities are decoded after the blanks are folded, so that &nbsp;
@@ -250,11 +273,12 @@ std::string OnboardingViewController::markupFromHTML(const std::string &html) {
       size_t start = 0;
       while (start < chunk.size()) {
         const size_t amp = chunk.find('&', start);
-        writer.text(chunk.substr(start, amp == std::string::npos ? std::string::npos : amp - start));
+        writer.text(
+            chunk.substr(start, amp == std::string::npos ? std::string::npos : amp - start));
         if (amp == std::string::npos) break;
         const size_t semicolon = chunk.find(';', amp);
-        const size_t end = semicolon == std::string::npos || semicolon - amp > 10 ? amp + 1
-                                                                                   : semicolon + 1;
+        const size_t end =
+            semicolon == std::string::npos || semicolon - amp > 10 ? amp + 1 : semicolon + 1;
         writer.literal(decodeEntities(chunk.substr(amp, end - amp)));
         start = end;
       }
@@ -275,7 +299,8 @@ std::string OnboardingViewController::markupFromHTML(const std::string &html) {
     const bool closing = !tag.empty() && tag[0] == '/';
     if (closing) tag.erase(0, 1);
     size_t nameEnd = 0;
-    while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd]))) ++nameEnd;
+    while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd])))
+      ++nameEnd;
     const std::string name = lower(tag.substr(0, nameEnd));
     if (!skipping.empty()) {
       if (closing && name == skipping) skipping.clear();
@@ -348,7 +373,8 @@ bool presentIfNeeded(const std::function<void()> &present) {
 }
 
 void clickedAbout() {
-  HelpActions::openWebPage(DocumentationUtil::documentationURL(DocumentationTopic::generalPreferences));
+  HelpActions::openWebPage(
+      DocumentationUtil::documentationURL(DocumentationTopic::generalPreferences));
 }
 
 }  // namespace SavePathPrefsOnboardingVC

@@ -32,7 +32,8 @@ class StartUI {
   // Shows the start window (made on first use, then reused).
   virtual void showStartWindow(GetStartedViewController &controller);
   // A new notice window for the controller's notice.
-  virtual std::unique_ptr<NoticeWindowView> makeNoticeWindow(NotificationViewController &controller);
+  virtual std::unique_ptr<NoticeWindowView> makeNoticeWindow(
+      NotificationViewController &controller);
   // Ends the application (the agreement's Disagree).
   virtual void terminate() {}
 };

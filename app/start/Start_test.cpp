@@ -127,8 +127,8 @@ TEST_F(StartTest, FeedChoiceRanksAndFiltersNotices) {
       {"equal ids: the later",
        R"({"notifications":[{"id":5,"url":"https://n.test/a"},{"id":5,"url":"https://n.test/b"}]})",
        1, "https://n.test/b"},
-      {"advertisements never", R"({"notifications":[{"id":5,"url":"https://n.test/5","isad":true}]})",
-       1, std::nullopt},
+      {"advertisements never",
+       R"({"notifications":[{"id":5,"url":"https://n.test/5","isad":true}]})", 1, std::nullopt},
       {"minruns 3 on the second launch",
        R"({"notifications":[{"id":5,"url":"https://n.test/5","minruns":3}]})", 2, std::nullopt},
       {"minruns 3 on the third launch",
@@ -138,7 +138,8 @@ TEST_F(StartTest, FeedChoiceRanksAndFiltersNotices) {
        R"({"notifications":[{"id":5,"url":"https://n.test/5","enddate":")" + past + R"("}]})", 1,
        std::nullopt},
       {"starts this minute",
-       R"({"notifications":[{"id":5,"url":"https://n.test/5","startdate":")" + thisMinute + R"("}]})",
+       R"({"notifications":[{"id":5,"url":"https://n.test/5","startdate":")" + thisMinute +
+           R"("}]})",
        1, "https://n.test/5"},
       {"unreadable date skips the entry",
        R"({"notifications":[{"id":5,"url":"https://n.test/5","enddate":"tomorrow"}]})", 1,
@@ -169,10 +170,9 @@ TEST_F(StartTest, FeedChoiceRanksAndFiltersNotices) {
 
 TEST_F(StartTest, FeedAnnouncesTheNewestReleaseWhateverIsShown) {
   NotificationManager notices = manager();
-  notices.parseNotifications(
-      R"({"notifications":[{"id":1,"url":"https://n.test/r?build=7"},)"
-      R"({"id":2,"url":"https://n.test/r?build=12","isad":true},)"
-      R"({"id":3,"url":"https://n.test/r?build=abc"}]})");
+  notices.parseNotifications(R"({"notifications":[{"id":1,"url":"https://n.test/r?build=7"},)"
+                             R"({"id":2,"url":"https://n.test/r?build=12","isad":true},)"
+                             R"({"id":3,"url":"https://n.test/r?build=abc"}]})");
   ASSERT_TRUE(notices.currentRelease());
   EXPECT_EQ(notices.currentRelease()->buildNumber, 12);
   EXPECT_EQ(notices.currentRelease()->notification.mId, 2);
@@ -208,14 +208,15 @@ TEST_F(StartTest, IgnoredNoticesStayHiddenAndBrokenFeedsChooseNothing) {
   unversioned.buildNumber = 120;
   unversioned.shortVersion = "beta";
   NotificationManager noVersion(unversioned);
-  noVersion.parseNotifications(std::string(R"({"notifications":[{"id":1,"url":"https://n.test/1"}]})"));
+  noVersion.parseNotifications(
+      std::string(R"({"notifications":[{"id":1,"url":"https://n.test/1"}]})"));
   EXPECT_FALSE(noVersion.notificationToShow());
 }
 
 TEST_F(StartTest, FeedIsFetchedFromTheNoticesServerOnly) {
   EXPECT_EQ(NotificationManager::feedURL(), std::nullopt);
-  ardix::testing::LoopbackServer server(ardix::testing::answer(
-      "200 OK", R"({"notifications":[{"id":1,"url":"https://n.test/1"}]})"));
+  ardix::testing::LoopbackServer server(
+      ardix::testing::answer("200 OK", R"({"notifications":[{"id":1,"url":"https://n.test/1"}]})"));
   const std::string base = server.url("");
   UserDefaults::standard().set("noticesServer", SettingValue(base + "/"));
   const std::optional<std::string> url = NotificationManager::feedURL();
@@ -240,7 +241,8 @@ TEST_F(StartTest, NoticeWindowLinksFollowTheirRule) {
   EXPECT_TRUE(window->decidePolicy(true, std::nullopt));
 
   // The own scheme runs the command and opens no browser.
-  EXPECT_FALSE(window->decidePolicy(true, std::string("ardix://preferences/general?optional=true")));
+  EXPECT_FALSE(
+      window->decidePolicy(true, std::string("ardix://preferences/general?optional=true")));
   EXPECT_EQ(logLines({"showPreferences(general)"}).size(), 1u);
   EXPECT_TRUE(logLines({"openURI"}).empty());
   // A command web content may not run is dropped, not opened.
@@ -272,7 +274,8 @@ TEST_F(StartTest, UpdateCheckComparesTheAnnouncedBuild) {
   for (const Case &test : cases) {
     NotificationManager notices = manager(1'700'000'000, build);
     const std::string url = "https://n.test/r?build=" + std::to_string(test.release);
-    notices.parseNotifications(R"({"notifications":[{"id":1,"url":")" + url + R"(","isad":true}]})");
+    notices.parseNotifications(R"({"notifications":[{"id":1,"url":")" + url +
+                               R"(","isad":true}]})");
     presented_.clear();
     HelpActions::checkForUpdate(&notices);
     if (test.release > build) {
@@ -284,21 +287,22 @@ TEST_F(StartTest, UpdateCheckComparesTheAnnouncedBuild) {
   // No feed: the release notes on the notices server.
   UserDefaults::standard().set("noticesServer", SettingValue(std::string("https://news.test")));
   HelpActions::checkForUpdate(nullptr);
-  EXPECT_EQ(logLines({"openURI", "https://news.test/notifications/ardix/release_notes/"}).size(), 1u);
+  EXPECT_EQ(logLines({"openURI", "https://news.test/notifications/ardix/release_notes/"}).size(),
+            1u);
   UserDefaults::standard().removeObject("noticesServer");
 }
 
 TEST_F(StartTest, SupportRequestQueryAndUpdateOffer) {
-  const std::string url =
-      HelpActions::supportRequestURL("https://maker.test/", std::string("read_fail"), false,
-                                     "Linux 12");
+  const std::string url = HelpActions::supportRequestURL(
+      "https://maker.test/", std::string("read_fail"), false, "Linux 12");
   ASSERT_EQ(url.rfind("https://maker.test/support/ticket/?", 0), 0u);
   const std::string query = url.substr(url.find('?') + 1);
   EXPECT_EQ(query.find_first_of("{} "), std::string::npos);
   const std::optional<std::string> decoded = percentDecoded(query);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(*decoded, "product=Ardix&productVersion=" + AppIdentity::bundleShortVersion().value_or("") +
-                          "&platform=Linux 12&problemDescription={Ardix Error: READ_FAIL}&src=Ardix");
+  EXPECT_EQ(*decoded,
+            "product=Ardix&productVersion=" + AppIdentity::bundleShortVersion().value_or("") +
+                "&platform=Linux 12&problemDescription={Ardix Error: READ_FAIL}&src=Ardix");
   const std::string feature =
       HelpActions::supportRequestURL("https://maker.test", std::nullopt, true, "Linux 12");
   EXPECT_NE(feature.find("problemType=Feature%2520Request"), std::string::npos);
@@ -339,7 +343,8 @@ TEST_F(StartTest, OnboardingDescriptionsConvertToMarkup) {
        "\u2022 A\n\u2022 B\n\n1. C\n2. D"},
       {"See <a href=\"ardix://preferences/general?x=1&amp;y=2\">the settings</a>.",
        "See <a href=\"ardix://preferences/general?x=1&amp;y=2\">the settings</a>."},
-      {"<head><style>p{}</style></head>a<br>b &lt;c&gt; &#233;&nbsp;", "a\nb &lt;c&gt; \u00e9\u00a0"},
+      {"<head><style>p{}</style></head>a<br>b &lt;c&gt; &#233;&nbsp;",
+       "a\nb &lt;c&gt; \u00e9\u00a0"},
       {"<b>open <i>both</b> unclosed", "<b>open <i>both</i></b> unclosed"},
       {"tail <", "tail &lt;"},
   };
@@ -375,7 +380,8 @@ TEST_F(StartTest, OnboardingPageLinksBoxAndSavePathSheet) {
 // queue.
 class RecordingPanel : public InfoPopupPanel {
  public:
-  RecordingPanel(MainQueue &queue, std::vector<std::string> &events) : queue_(queue), events_(events) {}
+  RecordingPanel(MainQueue &queue, std::vector<std::string> &events)
+      : queue_(queue), events_(events) {}
   void update(const InfoPopupVC &popup) override {
     events_.push_back("update:" + popup.message() + (popup.helpButtonHidden() ? "" : "+help"));
   }
@@ -527,8 +533,8 @@ TEST_F(StartTest, AgreementGatesTheLaunch) {
   touch(folder_.path() / "queued.pdf");
   Settings::registerLaunchDefaults();
   // Without windows the agreement is skipped and the flag left alone.
-  EXPECT_TRUE(AgreementController::show("hasShownEULAWindow", "EULA", false, std::nullopt,
-                                        std::nullopt));
+  EXPECT_TRUE(
+      AgreementController::show("hasShownEULAWindow", "EULA", false, std::nullopt, std::nullopt));
   EXPECT_FALSE(UserDefaults::secondary().object("hasShownEULAWindow"));
   ASSERT_TRUE(AgreementController::resourcePath("EULA"));
 
@@ -554,10 +560,11 @@ TEST_F(StartTest, AgreementGatesTheLaunch) {
   EXPECT_EQ(logLines({"\"window\"", "Get Started"}).size(), 1u);
 
   // Agreed once: never again; a true flag in the standard store counts too.
-  EXPECT_TRUE(AgreementController::show("hasShownEULAWindow", "EULA", false, std::nullopt,
-                                        std::nullopt));
+  EXPECT_TRUE(
+      AgreementController::show("hasShownEULAWindow", "EULA", false, std::nullopt, std::nullopt));
   UserDefaults::standard().set("otherAgreement", SettingValue(true));
-  EXPECT_TRUE(AgreementController::show("otherAgreement", "EULA", false, std::nullopt, std::nullopt));
+  EXPECT_TRUE(
+      AgreementController::show("otherAgreement", "EULA", false, std::nullopt, std::nullopt));
   EXPECT_EQ(agreeing->shown, 1);
 
   AgreementViewController simple;

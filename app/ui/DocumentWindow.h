@@ -249,8 +249,7 @@ class DocumentWindow {
   virtual ThumbnailSplitView *thumbnailSplit() { return nullptr; }
 
   // The inspector's popover and detached window (null: only logged).
-  virtual std::unique_ptr<InspectorPresenter> makeInspectorPresenter(
-      InspectorPresenterDelegate &) {
+  virtual std::unique_ptr<InspectorPresenter> makeInspectorPresenter(InspectorPresenterDelegate &) {
     return nullptr;
   }
 

@@ -100,10 +100,12 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
   } else if (scripted.contains("button") && scripted["button"].is_string()) {
     const std::string title = scripted["button"].get<std::string>();
     for (size_t index = 0; index < alert.buttons.size(); ++index) {
-      if (alert.buttons[index] == title) answer.response = kFirstButton + static_cast<int64_t>(index);
+      if (alert.buttons[index] == title)
+        answer.response = kFirstButton + static_cast<int64_t>(index);
     }
   }
-  if (alert.showsSuppressionButton && scripted.contains("suppress") && scripted["suppress"] == true) {
+  if (alert.showsSuppressionButton && scripted.contains("suppress") &&
+      scripted["suppress"] == true) {
     answer.suppressed = true;
   }
   if (scripted.contains("help") && scripted["help"] == true && alert.helpAnchor) {
@@ -138,10 +140,12 @@ void HeadlessUI::chooseApplication(const std::string &contentType,
 }
 
 void HeadlessUI::chooseFiles(const Chooser &chooser, std::function<void(ChooserAnswer)> done) {
-  const nlohmann::json scripted = parseAnswer(request(
-      "chooser", {{"title", chooser.title}, {"message", chooser.message},
-                  {"folder", chooser.folder.value_or("")}, {"multiple", chooser.multiple},
-                  {"folders", chooser.chooseFolders}}));
+  const nlohmann::json scripted =
+      parseAnswer(request("chooser", {{"title", chooser.title},
+                                      {"message", chooser.message},
+                                      {"folder", chooser.folder.value_or("")},
+                                      {"multiple", chooser.multiple},
+                                      {"folders", chooser.chooseFolders}}));
   ChooserAnswer answer;
   answer.folder = chooser.folder;
   if (scripted.contains("paths") && scripted["paths"].is_array() &&
@@ -161,9 +165,10 @@ void HeadlessUI::chooseFiles(const Chooser &chooser, std::function<void(ChooserA
 }
 
 std::optional<size_t> HeadlessUI::runDropDownPrompt(const DropDownPrompt &prompt) {
-  const nlohmann::json scripted = parseAnswer(request(
-      "prompt", {{"message", prompt.message}, {"informative", prompt.informative},
-                 {"choices", prompt.choices}}));
+  const nlohmann::json scripted =
+      parseAnswer(request("prompt", {{"message", prompt.message},
+                                     {"informative", prompt.informative},
+                                     {"choices", prompt.choices}}));
   std::optional<size_t> choice;
   if (scripted.contains("choice") && scripted["choice"].is_number_unsigned() &&
       scripted["choice"].get<size_t>() < prompt.choices.size()) {

@@ -43,8 +43,10 @@ TEST(HeadlessPrinting, APreviewedDocumentPrintsOneSheetPerPage) {
   ui::PDFFilePrinter printer(folder.path().string());
   ASSERT_EQ(printer.print(ui::printJobFor(*operation), "window-1"), ui::PrintResult::printed);
   EXPECT_EQ(fs::path(printer.lastPath()).filename(), "sample.pdf");
-  if (ardix::testing::toolOutput("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo is missing";
-  const std::string info = ardix::testing::toolOutput("pdfinfo -f 1 -l 3 '" + printer.lastPath() + "'");
+  if (ardix::testing::toolOutput("command -v pdfinfo").empty())
+    GTEST_SKIP() << "pdfinfo is missing";
+  const std::string info =
+      ardix::testing::toolOutput("pdfinfo -f 1 -l 3 '" + printer.lastPath() + "'");
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
   for (const char *page : {"Page    1 size:  595 x 842 pts", "Page    2 size:  595 x 842 pts",
                            "Page    3 size:  595 x 842 pts"})

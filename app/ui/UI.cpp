@@ -88,8 +88,8 @@ void UI::chooseSaveLocation(const Chooser &chooser, const std::string &proposedN
 }
 
 std::unique_ptr<ConversionWindow> UI::makeConversionWindow(std::function<void()>) {
-  return std::make_unique<LoggedConversionWindow>(
-      "conversion-" + std::to_string(++gConversionWindowNumber));
+  return std::make_unique<LoggedConversionWindow>("conversion-" +
+                                                  std::to_string(++gConversionWindowNumber));
 }
 
 std::unique_ptr<DocumentWindow> UI::makeDocumentWindow(DocumentWindowDelegate &delegate) {

@@ -53,7 +53,7 @@ struct Alert {
 
 struct AlertAnswer {
   int64_t response = kFirstButton;
-  std::string text;  // the text field's contents
+  std::string text;         // the text field's contents
   bool suppressed = false;  // the suppression check box was ticked
 };
 
@@ -74,7 +74,7 @@ class SheetControl {
 struct Chooser {
   std::string title;
   std::string message;
-  std::string prompt;  // the default button's title; empty: the toolkit's own
+  std::string prompt;                 // the default button's title; empty: the toolkit's own
   std::optional<std::string> folder;  // the folder it starts in
   bool multiple = true;
   bool chooseFolders = false;

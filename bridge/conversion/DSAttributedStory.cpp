@@ -43,10 +43,7 @@ constexpr int32_t kFontFamilyAttributes[] = {
     16 * 1000 + 971,   // KentenFontStyle
     107 * 1000 + 539,  // BulletsFont
     107 * 1000 + 540,  // BulletsFontStyle
-    83 * 1000 + 265,
-    83 * 1000 + 266,
-    107 * 1000 + 541,
-    107 * 1000 + 542,
+    83 * 1000 + 265,  83 * 1000 + 266, 107 * 1000 + 541, 107 * 1000 + 542,
 };
 
 constexpr int32_t kColorSpaceNone = -1;
@@ -60,7 +57,9 @@ void logFailure(const std::string &description) {
 bool equalIgnoringCase(const std::string &a, const std::string &b) {
   if (a.size() != b.size()) return false;
   for (size_t index = 0; index < a.size(); ++index) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[index]) != lower(b[index])) return false;
   }
   return true;
@@ -84,20 +83,22 @@ CurrentFont currentFont(const AttributedString &story, TextRange range,
   if (font != nullptr && *font) {
     current.font = *font;
     const size_t start = std::max(effective.location, range.location);
-    const size_t end = std::min(effective.location + effective.length, range.location + range.length);
+    const size_t end =
+        std::min(effective.location + effective.length, range.location + range.length);
     current.run = TextRange{start, end > start ? end - start : 0};
   } else {
     current.font = defaultFont;
     current.run = range;
   }
-  current.coversRange = current.run.location == range.location && current.run.length == range.length;
+  current.coversRange =
+      current.run.location == range.location && current.run.length == range.length;
   return current;
 }
 
 // A face of the family with the style name (case aside); else the face of
 // the family nearest to the traits when fallBackToTraits is set.
-std::optional<FontDescriptor> familyFace(const std::string &family, const std::string &styleName, bool bold,
-                                         bool italic, bool fallBackToTraits) {
+std::optional<FontDescriptor> familyFace(const std::string &family, const std::string &styleName,
+                                         bool bold, bool italic, bool fallBackToTraits) {
   for (const FontDescriptor &member : ardix::platform::InstalledFontFamilyMembers(family)) {
     if (equalIgnoringCase(member.styleName, styleName)) return member;
   }
@@ -106,30 +107,34 @@ std::optional<FontDescriptor> familyFace(const std::string &family, const std::s
 }
 
 void setFont(AttributedString *story, std::unique_ptr<Font> font, TextRange range) {
-  story->addAttribute(ardix::platform::NSFontAttributeName, std::shared_ptr<const Font>(std::move(font)), range);
+  story->addAttribute(ardix::platform::NSFontAttributeName,
+                      std::shared_ptr<const Font>(std::move(font)), range);
 }
 
-void applyFillColor(AttributedString *story, const VKDocumentDataRec *data, int32_t colorID, TextRange range) {
+void applyFillColor(AttributedString *story, const VKDocumentDataRec *data, int32_t colorID,
+                    TextRange range) {
   const VKColorData *color = VKFindColorByID(data, colorID);
   if (color == nullptr) return;
   const VKColorDataRec &record = color->record;
   const double *value = record.ColorValue;
   if (record.Space == kColorSpaceNone) return;
   if (record.Space == kColorSpaceRGB) {
-    story->addAttribute(ardix::platform::NSForegroundColorAttributeName,
-                        ardix::platform::CanvasColor{value[0] / 255, value[1] / 255, value[2] / 255, 1}, range);
+    story->addAttribute(
+        ardix::platform::NSForegroundColorAttributeName,
+        ardix::platform::CanvasColor{value[0] / 255, value[1] / 255, value[2] / 255, 1}, range);
   } else if (record.Space == kColorSpaceLab) {
     std::fprintf(stderr, "Unhandled LAB color\n");
   } else {
     story->addAttribute(ardix::platform::NSForegroundColorAttributeName,
-                        ardix::platform::DeviceCMYKColor{value[0] / 100, value[1] / 100, value[2] / 100,
-                                                         value[3] / 100, 1},
+                        ardix::platform::DeviceCMYKColor{value[0] / 100, value[1] / 100,
+                                                         value[2] / 100, value[3] / 100, 1},
                         range);
   }
 }
 
-void applyAttribute(AttributedString *story, const VKBinaryDict *attributes, const VKAttributeValue &attribute,
-                    TextRange range, const VKDocumentDataRec *data, const std::shared_ptr<const Font> &defaultFont) {
+void applyAttribute(AttributedString *story, const VKBinaryDict *attributes,
+                    const VKAttributeValue &attribute, TextRange range,
+                    const VKDocumentDataRec *data, const std::shared_ptr<const Font> &defaultFont) {
   const int32_t id = attribute.attributeId;
   double number = 0;
   VKGetAttribute(attributes, id, &number);
@@ -138,10 +143,12 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes, con
     return;
   }
   if (id == kUnderline || id == kStrikeThru) {
-    const std::string_view key = id == kUnderline ? ardix::platform::NSUnderlineStyleAttributeName
-                                                  : ardix::platform::NSStrikethroughStyleAttributeName;
+    const std::string_view key = id == kUnderline
+                                     ? ardix::platform::NSUnderlineStyleAttributeName
+                                     : ardix::platform::NSStrikethroughStyleAttributeName;
     story->removeAttribute(key, range);
-    if (static_cast<int16_t>(number) > 0) story->addAttribute(key, int64_t{ardix::platform::kUnderlineStyleSingle}, range);
+    if (static_cast<int16_t>(number) > 0)
+      story->addAttribute(key, int64_t{ardix::platform::kUnderlineStyleSingle}, range);
     return;
   }
   const CurrentFont current = currentFont(*story, range, defaultFont);
@@ -150,10 +157,12 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes, con
       logFailure("no font at a size of " + std::to_string(number) + " points");
       return;
     }
-    const std::string name = current.coversRange && current.font ? current.font->postScriptName() : "Arial";
+    const std::string name =
+        current.coversRange && current.font ? current.font->postScriptName() : "Arial";
     std::unique_ptr<Font> font = Font::WithPostScriptName(name, number);
     if (!font) {
-      if (auto installed = ardix::platform::InstalledFontForName(name)) font = Font::FromDescriptor(*installed, number);
+      if (auto installed = ardix::platform::InstalledFontForName(name))
+        font = Font::FromDescriptor(*installed, number);
     }
     if (!font) {
       logFailure("no font named " + name + " at " + std::to_string(number) + " points");
@@ -177,14 +186,16 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes, con
       logFailure("no face " + std::string(face) + " of " + current.font->familyName());
       return;
     }
-    if (std::unique_ptr<Font> font = Font::FromDescriptor(*descriptor, size)) setFont(story, std::move(font), current.run);
+    if (std::unique_ptr<Font> font = Font::FromDescriptor(*descriptor, size))
+      setFont(story, std::move(font), current.run);
     return;
   }
   for (int32_t familyAttribute : kFontFamilyAttributes) {
     if (id != familyAttribute) continue;
     const auto *family = dynamic_cast<const VKFontFamily *>(
         VKLookupByID(data != nullptr ? data->fontFamilies : nullptr, static_cast<int32_t>(number)));
-    if (family == nullptr || !family->record.Name || family->record.Name->cString() == nullptr) return;
+    if (family == nullptr || !family->record.Name || family->record.Name->cString() == nullptr)
+      return;
     const std::string name = family->record.Name->cString();
     if (equalIgnoringCase(name, current.font->familyName())) return;
     auto descriptor = familyFace(name, current.font->descriptor().styleName, current.font->isBold(),
@@ -193,15 +204,17 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes, con
       logFailure("no installed family " + name);
       return;
     }
-    if (std::unique_ptr<Font> font = Font::FromDescriptor(*descriptor, size)) setFont(story, std::move(font), current.run);
+    if (std::unique_ptr<Font> font = Font::FromDescriptor(*descriptor, size))
+      setFont(story, std::move(font), current.run);
     return;
   }
 }
 
 }  // namespace
 
-void DSConversionController::modifyAttributedStory(AttributedString *story, const VKBinaryDict *attributes,
-                                                   TextRange range, const VKDocumentDataRec *data,
+void DSConversionController::modifyAttributedStory(AttributedString *story,
+                                                   const VKBinaryDict *attributes, TextRange range,
+                                                   const VKDocumentDataRec *data,
                                                    const std::shared_ptr<const Font> &defaultFont) {
   if (story == nullptr || attributes == nullptr) return;
   if (range.location > story->length()) return;
@@ -224,7 +237,8 @@ void DSConversionController::modifyAttributedStory(AttributedString *story, cons
     const auto *base = dynamic_cast<const VKStyle *>(VKLookupByID(styles, basedOn));
     if (base == nullptr) break;
     bool applied = false;
-    for (const VKStyle *seen : chain) applied = applied || seen == base || seen->record.Self == basedOn;
+    for (const VKStyle *seen : chain)
+      applied = applied || seen == base || seen->record.Self == basedOn;
     if (applied) break;
     chain.push_back(base);
     basedOn = base->record.BasedOn;

@@ -50,7 +50,8 @@ class AttributedStoryTest : public ::testing::Test {
   void TearDown() override { document_->release(); }
 
   void apply(AttributedString *text, VKBinaryDict *attributes, TextRange range) {
-    DSConversionController::modifyAttributedStory(text, attributes, range, document_->dataRec, regular_);
+    DSConversionController::modifyAttributedStory(text, attributes, range, document_->dataRec,
+                                                  regular_);
   }
   static VKRef<VKBinaryDict> dictionary() { return VKRef<VKBinaryDict>::adopt(new VKBinaryDict()); }
 
@@ -84,7 +85,8 @@ TEST_F(AttributedStoryTest, FillColoursByColourSpace) {
     view_test::Document::setNumber(attributes.get(), kFillColor, entry.color, false);
     apply(&text, attributes.get(), TextRange{1, 3});
     const auto *value = text.attribute(ardix::platform::NSForegroundColorAttributeName, 2);
-    EXPECT_EQ(text.attribute(ardix::platform::NSForegroundColorAttributeName, 0), nullptr) << entry.color;
+    EXPECT_EQ(text.attribute(ardix::platform::NSForegroundColorAttributeName, 0), nullptr)
+        << entry.color;
     if (!entry.rgb && !entry.cmyk) {
       EXPECT_EQ(value, nullptr) << entry.color;
       continue;
@@ -102,7 +104,8 @@ TEST_F(AttributedStoryTest, FillColoursByColourSpace) {
       ASSERT_NE(ink, nullptr);
       EXPECT_EQ(*ink, *entry.cmyk);
       // Drawn as the RGB of those inks.
-      const auto drawn = ardix::platform::ColorAttribute(text.attributes(2), ardix::platform::NSForegroundColorAttributeName);
+      const auto drawn = ardix::platform::ColorAttribute(
+          text.attributes(2), ardix::platform::NSForegroundColorAttributeName);
       ASSERT_TRUE(drawn);
       EXPECT_EQ(drawn->red, 1);
       EXPECT_EQ(drawn->green, 0);
@@ -130,7 +133,8 @@ TEST_F(AttributedStoryTest, SizeOverTwoFontsGivesArialAndLinesFollowTheirValues)
   EXPECT_EQ(font->pointSize(), 14);
   std::unique_ptr<Font> arial = Font::WithPostScriptName("Arial", 14);
   if (!arial) {
-    if (auto installed = ardix::platform::InstalledFontForName("Arial")) arial = Font::FromDescriptor(*installed, 14);
+    if (auto installed = ardix::platform::InstalledFontForName("Arial"))
+      arial = Font::FromDescriptor(*installed, 14);
   }
   if (arial) {
     EXPECT_TRUE(font->isSameFace(*arial)) << font->postScriptName();
@@ -159,13 +163,16 @@ TEST_F(AttributedStoryTest, FaceAndFamilyChangeTheCurrentFontsRun) {
     if (member.styleName != regular_->descriptor().styleName) otherFace = member.styleName;
   }
   std::string otherFamily;
-  for (const char *family : {"DejaVu Serif", "Liberation Serif", "Nimbus Roman", "DejaVu Sans Mono", "DejaVu Sans"}) {
-    if (!ardix::platform::InstalledFontFamilyMembers(family).empty() && family != regular_->familyName()) {
+  for (const char *family :
+       {"DejaVu Serif", "Liberation Serif", "Nimbus Roman", "DejaVu Sans Mono", "DejaVu Sans"}) {
+    if (!ardix::platform::InstalledFontFamilyMembers(family).empty() &&
+        family != regular_->familyName()) {
       otherFamily = family;
       break;
     }
   }
-  if (otherFace.empty() || otherFamily.empty()) GTEST_SKIP() << "needs two faces and two families installed";
+  if (otherFace.empty() || otherFamily.empty())
+    GTEST_SKIP() << "needs two faces and two families installed";
 
   AttributedString text(u"face");
   auto face = dictionary();
@@ -211,8 +218,8 @@ TEST_F(AttributedStoryTest, StylesApplyFromTheRootOfTheirChain) {
   view_test::Document::setNumber(body->record.attributes.get(), kPointSize, 16);
 
   AttributedString text(u"styled");
-  DSConversionController::modifyAttributedStory(&text, body, styles.get(), TextRange{0, 6}, document_->dataRec,
-                                                regular_);
+  DSConversionController::modifyAttributedStory(&text, body, styles.get(), TextRange{0, 6},
+                                                document_->dataRec, regular_);
   const auto font = FontAttribute(text.attributes(0));
   ASSERT_TRUE(font);
   EXPECT_EQ(font->pointSize(), 16) << "Body after Base";
@@ -220,10 +227,11 @@ TEST_F(AttributedStoryTest, StylesApplyFromTheRootOfTheirChain) {
 
   // A null style or dictionary changes nothing.
   AttributedString untouched(u"plain");
-  DSConversionController::modifyAttributedStory(&untouched, nullptr, styles.get(), TextRange{0, 5}, document_->dataRec,
-                                                regular_);
-  DSConversionController::modifyAttributedStory(&untouched, static_cast<const VKBinaryDict *>(nullptr), TextRange{0, 5},
+  DSConversionController::modifyAttributedStory(&untouched, nullptr, styles.get(), TextRange{0, 5},
                                                 document_->dataRec, regular_);
+  DSConversionController::modifyAttributedStory(&untouched,
+                                                static_cast<const VKBinaryDict *>(nullptr),
+                                                TextRange{0, 5}, document_->dataRec, regular_);
   EXPECT_TRUE(untouched.attributes(0).empty());
 }
 

@@ -26,11 +26,11 @@ using namespace ardix::testing;
 
 // A 4 x 2 red PNG.
 const unsigned char kPNG[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x04, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xF0, 0xCA, 0xEA, 0x34, 0x00, 0x00, 0x00,
-    0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x47, 0x0C, 0xC8, 0x1C, 0x00, 0x6F,
-    0xAA, 0x07, 0xF9, 0x80, 0xDC, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60,
-    0x82};
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xF0,
+    0xCA, 0xEA, 0x34, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+    0xCF, 0xC0, 0x00, 0x47, 0x0C, 0xC8, 0x1C, 0x00, 0x6F, 0xAA, 0x07, 0xF9, 0x80, 0xDC, 0x00,
+    0x28, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 Bytes fixture(const fs::path &picture) {
   AFPData data = AFPDocumentStart(1, 2, true);
@@ -44,7 +44,8 @@ Bytes fixture(const fs::path &picture) {
   AFPFill(data, 0x1100, 1, 0, 0);
   data.empty("PCrv").reals("CvsB", {400, 600, 800, 900});
   data.empty("PCvD").tag("Data").raw({1, 1, 1, 1, 1}).raw({1, 1, 2, 2, 1}).i32(4);
-  for (const auto &[x, y] : {std::pair{400.0, 600.0}, {500.0, 600.0}, {800.0, 800.0}, {800.0, 900.0}})
+  for (const auto &[x, y] :
+       {std::pair{400.0, 600.0}, {500.0, 600.0}, {800.0, 800.0}, {800.0, 900.0}})
     data.raw({4, 4}).f64(x).f64(y);
   AFPFill(data, 0x4400, 0, 0, 1);
   AFPTextFrame(data, {0, 1000, 1500, 1500}, "Hello", 55, 50000);
@@ -62,7 +63,8 @@ std::string part(const fs::path &package, const std::string &pattern) {
 
 TEST(DSConversionAffinity, FixtureConvertsWithItsPagesItemsColoursAndText) {
   for (const char *tool : {"unzip"}) {
-    if (toolOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    if (toolOutput(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed";
   }
   ardix::testing::ScopedConfigurationHome configuration;
   ardix::testing::TemporaryDirectory output;
@@ -70,11 +72,13 @@ TEST(DSConversionAffinity, FixtureConvertsWithItsPagesItemsColoursAndText) {
   std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char *>(kPNG), sizeof kPNG);
   const fs::path file = output.path() / "Book.afpub";
   const Bytes bytes = fixture(picture);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
 
   const auto candidates = DSDocumentHelper::recognizeDoc(file.string());
   ASSERT_TRUE(candidates.has_value() && !candidates->empty());
-  EXPECT_EQ(candidates->front().documentType, static_cast<uint32_t>(kVKDocumentTypeAffinityPublisher));
+  EXPECT_EQ(candidates->front().documentType,
+            static_cast<uint32_t>(kVKDocumentTypeAffinityPublisher));
   EXPECT_EQ(candidates->front().fileVersion.major, 2);
   EXPECT_EQ(candidates->front().fileVersion.minor, 1);
 
@@ -105,8 +109,10 @@ TEST(DSConversionAffinity, FixtureConvertsWithItsPagesItemsColoursAndText) {
   EXPECT_NE(stories.find("Hello"), std::string::npos);
   EXPECT_NE(stories.find("First"), std::string::npos);
 
-  if (toolOutput("for tool in scribus xvfb-run xdotool; do command -v $tool; done | wc -l") != "3\n") {
-    std::fprintf(stderr, "Scribus, xvfb-run or xdotool is missing: the package is not opened in Scribus\n");
+  if (toolOutput("for tool in scribus xvfb-run xdotool; do command -v $tool; done | wc -l") !=
+      "3\n") {
+    std::fprintf(stderr,
+                 "Scribus, xvfb-run or xdotool is missing: the package is not opened in Scribus\n");
     return;
   }
   const std::string opened = toolOutput("testing/scribus/open-idml.sh " + quoted(package));

@@ -5,16 +5,17 @@
 #include "bridge/conversion/JSONWriter.h"
 #include "bridge/conversion/VKExportObj.h"
 #include "bridge/facade/DSDocumentHelper.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 
-DSConversionController::DSConversionController(std::string filePath, std::string destinationFilePath,
-                                               ConversionType type, DSConversionOptions options,
+DSConversionController::DSConversionController(std::string filePath,
+                                               std::string destinationFilePath, ConversionType type,
+                                               DSConversionOptions options,
                                                DSConversionDelegate *delegate)
     : conversionType_(type),
       documentPath_(std::move(filePath)),
@@ -160,9 +161,12 @@ int32_t DSConversionController::prepareTextConversion() {
     finishWithError(kDSStatusUnsupportedExportType);
     return -1;
   }
-  const std::optional<std::string> bytes = DSStoryFileBytes(DSJoinStoryTexts(*stories_), conversionType_);
-  const std::string name = documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
-  setDestinationPath(destinationPath() + "/" + name + "." + fileExtensionForConversionType(conversionType_));
+  const std::optional<std::string> bytes =
+      DSStoryFileBytes(DSJoinStoryTexts(*stories_), conversionType_);
+  const std::string name =
+      documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+  setDestinationPath(destinationPath() + "/" + name + "." +
+                     fileExtensionForConversionType(conversionType_));
   if (!bytes) return -2;
   return DSWriteFileReplacing(destinationPath(), *bytes) ? 0 : -2;
 }
@@ -200,14 +204,16 @@ void DSConversionController::prepareConversion() {
       const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
       if (conversionType_ == ConversionTypePDF && !suppressSubfolder) {
         // The file the exporter wrote, also for a document without a file.
-        const std::string name = documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+        const std::string name =
+            documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
         setDestinationPath(destinationPath() + "/" + name + ".pdf");
       }
       finishRoad(0);
       return;
     }
     case ConversionTypeJSON: {
-      const std::string name = documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+      const std::string name =
+          documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
       setDestinationPath(destinationPath() + "/" + name + ".json");
       VKRef<VKFilePath> jsonPath =
           VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
@@ -249,8 +255,8 @@ void DSConversionController::convertToIDML(VKFilePath *destination) {
     settings->previews = *mode >= 0 && *mode <= 2 ? static_cast<int32_t>(*mode) : 1;
   }
   if (auto folder = conversionOptions.text("prefsRelinkImagesPath")) {
-    settings->relinkImagesPath = VKRef<VKString>::adopt(
-        new VKString(folder->c_str(), static_cast<int64_t>(folder->size())));
+    settings->relinkImagesPath =
+        VKRef<VKString>::adopt(new VKString(folder->c_str(), static_cast<int64_t>(folder->size())));
   }
 
   VKRef<VKString> suffix;
@@ -270,8 +276,9 @@ void DSConversionController::convertToIDML(VKFilePath *destination) {
   if (DSConversionDelegate *delegate = conversionDelegate()) {
     delegate->conversionProgressUpdateText(kDSPreparingIDMLText);
   }
-  const int32_t targetVersion =
-      vkDocument_->dataRec != nullptr ? static_cast<int32_t>(vkDocument_->dataRec->inDesignVersion) : 0;
+  const int32_t targetVersion = vkDocument_->dataRec != nullptr
+                                    ? static_cast<int32_t>(vkDocument_->dataRec->inDesignVersion)
+                                    : 0;
   VKRef<IDMLWriter> writer =
       VKRef<IDMLWriter>::adopt(new IDMLWriter(vkDocument_, targetVersion, settings.get()));
   const int32_t status = writer->write(vkDocument_->filePath(), destination, suffix.get());

@@ -92,15 +92,16 @@ class DSConversionController : public VKObject {
   // underline and strike-through; other attributes change nothing. A font
   // that cannot be made is logged and the next attribute follows. The font
   // in force where the range has none is the default font.
-  static void modifyAttributedStory(ardix::platform::AttributedString *story, const VKBinaryDict *attributes,
-                                    ardix::platform::TextRange range, const VKDocumentDataRec *data,
-                                    const std::shared_ptr<const ardix::platform::Font> &defaultFont);
+  static void modifyAttributedStory(
+      ardix::platform::AttributedString *story, const VKBinaryDict *attributes,
+      ardix::platform::TextRange range, const VKDocumentDataRec *data,
+      const std::shared_ptr<const ardix::platform::Font> &defaultFont);
   // Applies a style to the range: the root of its based-on chain (looked
   // up in styles) first, the style itself last.
-  static void modifyAttributedStory(ardix::platform::AttributedString *story, const VKStyle *style,
-                                    const VKBinaryDict *styles, ardix::platform::TextRange range,
-                                    const VKDocumentDataRec *data,
-                                    const std::shared_ptr<const ardix::platform::Font> &defaultFont);
+  static void modifyAttributedStory(
+      ardix::platform::AttributedString *story, const VKStyle *style, const VKBinaryDict *styles,
+      ardix::platform::TextRange range, const VKDocumentDataRec *data,
+      const std::shared_ptr<const ardix::platform::Font> &defaultFont);
   // Marks the conversion as cancelled; the work stops only when the
   // delegate's shouldCancel says so.
   virtual void cancelConversion();
@@ -169,7 +170,7 @@ class DSConversionController : public VKObject {
   std::optional<std::string> failureText_;
 
   vkReader::VKDocument *vkDocument_ = nullptr;  // the document converted
-  std::optional<DSStoryTexts> stories_;  // by processStories, kept for later runs
+  std::optional<DSStoryTexts> stories_;         // by processStories, kept for later runs
   // The document this controller read itself, and the loaded source its
   // reader reads from; both live as long as the controller.
   VKRef<vkReader::VKDocument> readDocument_;

@@ -28,7 +28,9 @@ void DSConversionController::prepareVkDocument() {
   DSReadRequest request;
   request.path = documentPath();
   request.road = DSDocumentHelper::DSReaderColumn::conversion;
-  request.chosen = [this](const DSDocumentTypeVersion &candidate) { setDocumentType(candidate.documentType); };
+  request.chosen = [this](const DSDocumentTypeVersion &candidate) {
+    setDocumentType(candidate.documentType);
+  };
   // This road has nobody to ask for a password: the reader stops, and the
   // conversion fails saying why.
   auto passwordAsked = std::make_shared<bool>(false);
@@ -129,9 +131,9 @@ int64_t DSConversionController::chooseLayout(const std::vector<std::string> &nam
       copy.remove("AllLayouts");
       copy.set("layoutIndex", other);
       copy.set("layoutName", "[" + names[static_cast<size_t>(other)] + "]");
-      VKRef<DSConversionController> extra = VKRef<DSConversionController>::adopt(
-          new DSConversionController(documentPath(), destination, conversionType_, std::move(copy),
-                                     conversionDelegate()));
+      VKRef<DSConversionController> extra =
+          VKRef<DSConversionController>::adopt(new DSConversionController(
+              documentPath(), destination, conversionType_, std::move(copy), conversionDelegate()));
       if (DSConversionDelegate *delegate = conversionDelegate()) {
         delegate->queueAdditionalConversion(extra.get());
       }

@@ -73,13 +73,14 @@ void expectOneError(const RecordingConversionDelegate &delegate, int64_t status)
 
 TEST(DSConversionControllerTest, FileExtensionsOfTheConversionTypes) {
   const std::pair<int32_t, const char *> cases[] = {
-      {0, "idml"}, {1, "pdf"},  {4, "tiff"},  {5, "png"},  {6, "jpg"}, {7, "gif"},
-      {11, "json"}, {12, "txt"}, {13, "txt"}, {14, "txt"}, {15, "rtf"}, {16, "docx"},
+      {0, "idml"},  {1, "pdf"},     {4, "tiff"},    {5, "png"},      {6, "jpg"},      {7, "gif"},
+      {11, "json"}, {12, "txt"},    {13, "txt"},    {14, "txt"},     {15, "rtf"},     {16, "docx"},
       {17, "html"}, {2, "Unknown"}, {9, "Unknown"}, {18, "Unknown"}, {-1, "Unknown"},
   };
   for (const auto &[type, extension] : cases) {
-    EXPECT_EQ(DSConversionController::fileExtensionForConversionType(static_cast<ConversionType>(type)),
-              extension)
+    EXPECT_EQ(
+        DSConversionController::fileExtensionForConversionType(static_cast<ConversionType>(type)),
+        extension)
         << type;
   }
 }
@@ -123,8 +124,9 @@ TEST(DSConversionControllerTest, AReadDocumentIsNotReadAgainAndKeepsItsDelegate)
   RecordingConversionDelegate earlier;
   source.document->conversionDelegate = &earlier;
   RecordingConversionDelegate delegate;
-  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-      source.document.get(), folder.path().string(), static_cast<ConversionType>(9), {}, &delegate));
+  auto controller = VKRef<DSConversionController>::adopt(
+      new DSConversionController(source.document.get(), folder.path().string(),
+                                 static_cast<ConversionType>(9), {}, &delegate));
   EXPECT_EQ(controller->getSource(), (folder.path() / "Brochure.pdf").string());
   controller->prepareConversion();
   expectOneError(delegate, kDSStatusUnsupportedExportType);
@@ -138,8 +140,9 @@ TEST(DSConversionControllerTest, TypesWithoutOutputEndWithUnsupportedExportType)
   for (int32_t type : {2, 3, 8, 10, 18, -5}) {
     SCOPED_TRACE(type);
     RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {}, &delegate));
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(source.document.get(), folder.path().string(),
+                                   static_cast<ConversionType>(type), {}, &delegate));
     controller->prepareConversion();
     expectOneError(delegate, kDSStatusUnsupportedExportType);
   }
@@ -168,8 +171,8 @@ TEST(DSConversionControllerTest, PageRoadsReportTheirDestination) {
     DSConversionOptions options;
     if (test.suppressSubfolder) options.set("suppressSubfolder", int64_t{1});
     RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(
-        new DSConversionController(source.document.get(), out.string(), test.type, options, &delegate));
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.document.get(), out.string(), test.type, options, &delegate));
     controller->prepareConversion();
     ASSERT_EQ(delegate.terminals.size(), 1u);
     EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished);
@@ -188,7 +191,8 @@ TEST(DSConversionControllerTest, IDMLReportsThePackageWritten) {
   };
   const Case cases[] = {
       {(folder.path() / "out").string(), std::nullopt, folder.path() / "out" / "Brochure.idml"},
-      {(folder.path() / "out").string(), "[Layout 2]", folder.path() / "out" / "Brochure[Layout 2].idml"},
+      {(folder.path() / "out").string(), "[Layout 2]",
+       folder.path() / "out" / "Brochure[Layout 2].idml"},
       // A file name that differs from the source's: the package is named
       // after the source, and that file is reported.
       {(folder.path() / "out" / "New.idml").string(), std::nullopt,
@@ -206,7 +210,8 @@ TEST(DSConversionControllerTest, IDMLReportsThePackageWritten) {
         source.document.get(), conversion.destination, ConversionTypeIDML, options, &delegate));
     controller->prepareConversion();
     ASSERT_EQ(delegate.terminals.size(), 1u);
-    ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished) << delegate.terminals[0].status;
+    ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished)
+        << delegate.terminals[0].status;
     EXPECT_EQ(fs::path(delegate.terminals[0].destination), conversion.expected);
     EXPECT_TRUE(delegate.sawText(kDSPreparingIDMLText));
     ASSERT_TRUE(fs::exists(conversion.expected));
@@ -261,19 +266,21 @@ struct ItemCensus {
 // item's memory): the sample has text, strokes and an image, the shapes file
 // stroked shapes of every kind.
 TEST(DSConversionControllerTest, AConversionMakesNoDrawingStateOfItems) {
-  std::vector<fs::path> sources = {fs::absolute("samples/sample.pdf"),
-                                   ardix::testing::corpusFile("pdf/idml-to-pdf-shapes-expected.pdf")};
+  std::vector<fs::path> sources = {
+      fs::absolute("samples/sample.pdf"),
+      ardix::testing::corpusFile("pdf/idml-to-pdf-shapes-expected.pdf")};
   for (const fs::path &source : sources) {
     if (!fs::exists(source)) continue;
     SCOPED_TRACE(source.string());
     TemporaryDirectory folder;
     const int64_t made = VKPageItem::drawingStatesMade();
     RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(
-        new DSConversionController(source.string(), folder.path().string(), ConversionTypeIDML, {}, &delegate));
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.string(), folder.path().string(), ConversionTypeIDML, {}, &delegate));
     controller->prepareConversion();
     ASSERT_EQ(delegate.terminals.size(), 1u);
-    ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished) << delegate.terminals[0].status;
+    ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished)
+        << delegate.terminals[0].status;
     EXPECT_EQ(VKPageItem::drawingStatesMade(), made);
     ASSERT_NE(controller->vkDocument(), nullptr);
     ItemCensus census;
@@ -293,9 +300,9 @@ TEST(DSConversionControllerTest, ALayoutNameThatNamesAnotherFolderIsRefused) {
     DSConversionOptions options;
     options.set("layoutName", std::string(name));
     RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        source.document.get(), (folder.path() / "out").string(), ConversionTypeIDML, options,
-        &delegate));
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(source.document.get(), (folder.path() / "out").string(),
+                                   ConversionTypeIDML, options, &delegate));
     controller->prepareConversion();
     expectOneError(delegate, kDSStatusInvalidName);
     EXPECT_FALSE(fs::exists(folder.path() / "out"));
@@ -336,7 +343,8 @@ TEST(DSConversionControllerTest, CancellingWhileReadingEndsCancelled) {
 }
 
 TEST(DSConversionControllerTest, APDFThatNeedsAPasswordFailsSayingSo) {
-  const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
+  const fs::path pdf =
+      ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   TemporaryDirectory folder;
   RecordingConversionDelegate delegate;

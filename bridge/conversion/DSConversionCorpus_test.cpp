@@ -64,14 +64,15 @@ std::map<std::string, std::string> userPasswords() {
 std::vector<PageSize> pdfinfoPageSizes(const fs::path &pdf, int pageCount) {
   std::vector<PageSize> sizes(static_cast<size_t>(pageCount));
   std::vector<int> rotations(static_cast<size_t>(pageCount), 0);
-  std::istringstream lines(toolOutput("pdfinfo -box -f 1 -l " + std::to_string(pageCount) + " " +
-                                      quoted(pdf)));
+  std::istringstream lines(
+      toolOutput("pdfinfo -box -f 1 -l " + std::to_string(pageCount) + " " + quoted(pdf)));
   std::string line;
   while (std::getline(lines, line)) {
     int page = 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int rotation = 0;
-    if (std::sscanf(line.c_str(), "Page %d TrimBox: %lf %lf %lf %lf", &page, &x0, &y0, &x1, &y1) == 5 &&
+    if (std::sscanf(line.c_str(), "Page %d TrimBox: %lf %lf %lf %lf", &page, &x0, &y0, &x1, &y1) ==
+            5 &&
         page >= 1 && page <= pageCount) {
       sizes[static_cast<size_t>(page - 1)] = {std::fabs(x1 - x0), std::fabs(y1 - y0)};
     } else if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rotation) == 2 && page >= 1 &&
@@ -122,7 +123,8 @@ TEST(DSConversionCorpusTest, SamplePDFsConvertOrFailCleanly) {
     return fs::file_size(a) < fs::file_size(b);
   });
   // The tests run from the repository root.
-  if (fs::exists("samples/sample.pdf")) pdfs.insert(pdfs.begin(), fs::absolute("samples/sample.pdf"));
+  if (fs::exists("samples/sample.pdf"))
+    pdfs.insert(pdfs.begin(), fs::absolute("samples/sample.pdf"));
   if (pdfs.size() > kSampleFiles) pdfs.resize(kSampleFiles);
   ardix::testing::TemporaryDirectory output;
 
@@ -133,7 +135,8 @@ TEST(DSConversionCorpusTest, SamplePDFsConvertOrFailCleanly) {
     SCOPED_TRACE(name);
     double seconds = 0;
     const Outcome outcome = convertInChild(pdf, output.path() / pdf.stem(), &seconds);
-    std::printf("%-52s %-10s %6d %8.2f\n", name.c_str(), outcome.status.c_str(), outcome.pages, seconds);
+    std::printf("%-52s %-10s %6d %8.2f\n", name.c_str(), outcome.status.c_str(), outcome.pages,
+                seconds);
     ASSERT_NE(outcome.status, "crash");
     ASSERT_NE(outcome.status, "timeout");
     ASSERT_NE(outcome.status, "none");

@@ -297,8 +297,10 @@ struct PaintedItem {
 using ItemMatrix = std::vector<double>;
 
 ItemMatrix composedTransform(const ItemMatrix &inner, const ItemMatrix &outer) {
-  return {inner[0] * outer[0] + inner[1] * outer[2], inner[0] * outer[1] + inner[1] * outer[3],
-          inner[2] * outer[0] + inner[3] * outer[2], inner[2] * outer[1] + inner[3] * outer[3],
+  return {inner[0] * outer[0] + inner[1] * outer[2],
+          inner[0] * outer[1] + inner[1] * outer[3],
+          inner[2] * outer[0] + inner[3] * outer[2],
+          inner[2] * outer[1] + inner[3] * outer[3],
           inner[4] * outer[0] + inner[5] * outer[2] + outer[4],
           inner[4] * outer[1] + inner[5] * outer[3] + outer[5]};
 }
@@ -356,7 +358,8 @@ class PaintedItems {
       const bool painted = isElement(child, "Rectangle") || isElement(child, "Polygon") ||
                            isElement(child, "Oval") || isElement(child, "GraphicLine");
       if (!painted) {
-        walk(child, isElement(child, "Group") || isElement(child, "Spread") ? transform : outer, shown);
+        walk(child, isElement(child, "Group") || isElement(child, "Spread") ? transform : outer,
+             shown);
         continue;
       }
       PaintedItem item;
@@ -370,8 +373,7 @@ class PaintedItems {
       item.shownBottom = std::min(shown[3], item.bottom);
       items_.push_back(item);
       // A frame cuts what it holds to its own bounds.
-      walk(child, transform,
-           {item.shownLeft, item.shownTop, item.shownRight, item.shownBottom});
+      walk(child, transform, {item.shownLeft, item.shownTop, item.shownRight, item.shownBottom});
     }
   }
 

@@ -43,21 +43,29 @@ std::string gradientFile() {
   ardix::testing::PDFBuilder pdf;
   pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.addObject(3,
-                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 110] /Contents 4 0 R /Resources << "
-                "/Shading << /Sh0 10 0 R /Sh1 12 0 R /Sh2 16 0 R /Sh3 17 0 R >> /Pattern << /P0 18 0 R >> >> >>");
+  pdf.addObject(
+      3,
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 110] /Contents 4 0 R /Resources << "
+      "/Shading << /Sh0 10 0 R /Sh1 12 0 R /Sh2 16 0 R /Sh3 17 0 R >> /Pattern << /P0 18 0 R >> >> "
+      ">>");
   pdf.addObject(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                        "\nendstream");
-  pdf.addObject(10, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 70 0] /Function 11 0 R >>");
+  pdf.addObject(10,
+                "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 70 0] /Function 11 0 R >>");
   pdf.addObject(11, "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>");
-  pdf.addObject(12,
-                "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [150 0 210 0] /Function 13 0 R >>");
+  pdf.addObject(
+      12, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [150 0 210 0] /Function 13 0 R >>");
   pdf.addObject(13,
-                "<< /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions [14 0 R 15 0 R] >>");
+                "<< /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions [14 0 "
+                "R 15 0 R] >>");
   pdf.addObject(14, "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 1 0] /N 1 >>");
   pdf.addObject(15, "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 0] /N 1 >>");
-  pdf.addObject(16, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 80 0 40 80 30] /Function 11 0 R >>");
-  pdf.addObject(17, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 181 110 80 0] /Function 11 0 R >>");
+  pdf.addObject(
+      16,
+      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 80 0 40 80 30] /Function 11 0 R >>");
+  pdf.addObject(
+      17,
+      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 181 110 80 0] /Function 11 0 R >>");
   // The pattern's shading equals Sh0 in space: the same gradient.
   pdf.addObject(18,
                 "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
@@ -104,8 +112,10 @@ TEST(DSConversionGradients, ShadingsBecomeSharedGradientsWithWrittenStopColours)
   EXPECT_EQ(attribute(gradients[3], "Type"), "Radial");
 
   std::set<std::string> colours;
-  for (const std::string &element : elements(graphic, "Color")) colours.insert(attribute(element, "Self"));
-  for (const std::string &element : elements(graphic, "Swatch")) colours.insert(attribute(element, "Self"));
+  for (const std::string &element : elements(graphic, "Color"))
+    colours.insert(attribute(element, "Self"));
+  for (const std::string &element : elements(graphic, "Swatch"))
+    colours.insert(attribute(element, "Self"));
   const std::vector<std::string> stops = elements(graphic, "GradientStop");
   ASSERT_EQ(stops.size(), 2u + 3u + 2u + 2u);
   for (const std::string &stop : stops) {

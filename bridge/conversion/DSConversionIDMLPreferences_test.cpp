@@ -28,14 +28,17 @@ std::vector<ardix::testing::ZipTestEntry> packageEntries(const std::string &pack
   std::string name;
   while (std::getline(names, name)) {
     if (name.empty() || name.back() == '/') continue;
-    entries.emplace_back(name, toolOutput("unzip -p '" + package + "' '" + name + "'"), name != "mimetype");
+    entries.emplace_back(name, toolOutput("unzip -p '" + package + "' '" + name + "'"),
+                         name != "mimetype");
   }
   return entries;
 }
 
-std::string &entryText(std::vector<ardix::testing::ZipTestEntry> &entries, const std::string &name) {
-  auto found = std::find_if(entries.begin(), entries.end(),
-                            [&](const ardix::testing::ZipTestEntry &entry) { return entry.name == name; });
+std::string &entryText(std::vector<ardix::testing::ZipTestEntry> &entries,
+                       const std::string &name) {
+  auto found =
+      std::find_if(entries.begin(), entries.end(),
+                   [&](const ardix::testing::ZipTestEntry &entry) { return entry.name == name; });
   EXPECT_NE(found, entries.end()) << name;
   static std::string none;
   return found != entries.end() ? found->data : none;
@@ -56,38 +59,44 @@ TEST(DSConversionIDMLPreferences, DocumentValuesSurviveAnIDMLRoundTrip) {
   std::vector<ardix::testing::ZipTestEntry> entries = packageEntries(sample.string());
 
   std::string &designmap = entryText(entries, "designmap.xml");
-  ASSERT_TRUE(replaceFirst(&designmap, "<Layer ",
-                           "<Index Self=\"uf0\">\n"
-                           "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A &amp; B\">\n"
-                           "<Topic Self=\"uf0TopicnATopicnSub\" SortOrder=\"\" Name=\"Sub\">\n"
-                           "<CrossReference Self=\"uf5\" ReferencedTopic=\"uf0TopicnC\" CrossReferenceType=\"SeeAlso\" "
-                           "CustomTypeString=\"\"/>\n"
-                           "</Topic>\n</Topic>\n"
-                           "<Topic Self=\"uf0TopicnC\" SortOrder=\"c\" Name=\"C\"/>\n</Index>\n<Layer "));
+  ASSERT_TRUE(replaceFirst(
+      &designmap, "<Layer ",
+      "<Index Self=\"uf0\">\n"
+      "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A &amp; B\">\n"
+      "<Topic Self=\"uf0TopicnATopicnSub\" SortOrder=\"\" Name=\"Sub\">\n"
+      "<CrossReference Self=\"uf5\" ReferencedTopic=\"uf0TopicnC\" CrossReferenceType=\"SeeAlso\" "
+      "CustomTypeString=\"\"/>\n"
+      "</Topic>\n</Topic>\n"
+      "<Topic Self=\"uf0TopicnC\" SortOrder=\"c\" Name=\"C\"/>\n</Index>\n<Layer "));
 
   ASSERT_TRUE(replaceFirst(&designmap, "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"false\"",
                            "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\""));
-  ASSERT_TRUE(replaceFirst(&designmap, "Priority=\"4\" HeaderType=\"Russian\"", "Priority=\"4\" HeaderType=\"Ukrainian\""));
+  ASSERT_TRUE(replaceFirst(&designmap, "Priority=\"4\" HeaderType=\"Russian\"",
+                           "Priority=\"4\" HeaderType=\"Ukrainian\""));
 
   std::string &preferences = entryText(entries, "Resources/Preferences.xml");
   const struct {
     const char *from;
     const char *to;
   } edits[] = {
-      {"Level2Style=\"ParagraphStyle/$ID/[No paragraph style]\"", "Level2Style=\"ParagraphStyle/Index Two\""},
-      {"PageNumberStyle=\"CharacterStyle/$ID/[No character style]\"", "PageNumberStyle=\"CharacterStyle/Pages\""},
+      {"Level2Style=\"ParagraphStyle/$ID/[No paragraph style]\"",
+       "Level2Style=\"ParagraphStyle/Index Two\""},
+      {"PageNumberStyle=\"CharacterStyle/$ID/[No character style]\"",
+       "PageNumberStyle=\"CharacterStyle/Pages\""},
       {"FollowingTopicSeparator=\"  \"", "FollowingTopicSeparator=\"^t\""},
       {"EntryEndSeparator=\"\"", "EntryEndSeparator=\".\""},
       {"AppliedTextObjectStyle=\"ObjectStyle/$ID/[Normal Text Frame]\"",
        "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\""},
-      {"EpubTitle=\"\" EpubCreator=\"\"", "EpubTitle=\"Tom &amp; Jerry\" EpubCreator=\"A. Author\""},
+      {"EpubTitle=\"\" EpubCreator=\"\"",
+       "EpubTitle=\"Tom &amp; Jerry\" EpubCreator=\"A. Author\""},
       {"EpubAccessibilitySummary=\"\"", "EpubAccessibilitySummary=\"For all\""},
       {"EpubCreatePageNavigation=\"true\"", "EpubCreatePageNavigation=\"false\""},
       {"ServerPath=\"\"", "ServerPath=\"/srv/web%20site\""},
       {"ImageExtension=\".jpg\"", "ImageExtension=\".png\""},
       {"JavascriptURL=\"$ID/\"", "JavascriptURL=\"https://example.org/a.js\""},
   };
-  for (const auto &edit : edits) ASSERT_TRUE(replaceFirst(&preferences, edit.from, edit.to)) << edit.from;
+  for (const auto &edit : edits)
+    ASSERT_TRUE(replaceFirst(&preferences, edit.from, edit.to)) << edit.from;
   // The HTML element's style sheets, after the EPUB elements' own.
   const size_t html = preferences.find("<HTMLExportPreference ");
   ASSERT_NE(html, std::string::npos);
@@ -99,20 +108,27 @@ TEST(DSConversionIDMLPreferences, DocumentValuesSurviveAnIDMLRoundTrip) {
   const fs::path source = folder.path() / "edited.idml";
   ardix::testing::WriteZip(source.string(), entries);
   double seconds = 0;
-  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(source, folder.path() / "out", &seconds);
+  const ardix::testing::Outcome outcome =
+      ardix::testing::convertInChild(source, folder.path() / "out", &seconds);
   ASSERT_EQ(outcome.status, "finished");
-  const std::string written = toolOutput("unzip -p '" + outcome.package + "' designmap.xml") +
-                              toolOutput("unzip -p '" + outcome.package + "' Resources/Preferences.xml");
+  const std::string written =
+      toolOutput("unzip -p '" + outcome.package + "' designmap.xml") +
+      toolOutput("unzip -p '" + outcome.package + "' Resources/Preferences.xml");
 
   for (const char *piece : {
            // The topic tree stands nested again, with its cross-reference.
-           "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A &amp; B\">\n\t\t\t<Topic Self=\"uf0TopicnATopicnSub\"",
-           "<CrossReference Self=\"uf5\" ReferencedTopic=\"uf0TopicnC\" CrossReferenceType=\"SeeAlso\"",
+           "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A &amp; B\">\n\t\t\t<Topic "
+           "Self=\"uf0TopicnATopicnSub\"",
+           "<CrossReference Self=\"uf5\" ReferencedTopic=\"uf0TopicnC\" "
+           "CrossReferenceType=\"SeeAlso\"",
            "</Topic>\n\t\t</Topic>\n\t\t<Topic Self=\"uf0TopicnC\" SortOrder=\"c\" Name=\"C\" />",
            // The package's own sort options.
-           "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" Priority=\"3\" HeaderType=\"Nothing\"",
-           "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"4\" HeaderType=\"Ukrainian\"",
-           "Name=\"$ID/kIndexGroup_Kana\" Include=\"false\" Priority=\"5\" HeaderType=\"HiraganaAll\"",
+           "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" Priority=\"3\" "
+           "HeaderType=\"Nothing\"",
+           "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"4\" "
+           "HeaderType=\"Ukrainian\"",
+           "Name=\"$ID/kIndexGroup_Kana\" Include=\"false\" Priority=\"5\" "
+           "HeaderType=\"HiraganaAll\"",
            "Level2Style=\"ParagraphStyle/Index Two\"",
            "PageNumberStyle=\"CharacterStyle/Pages\"",
            "FollowingTopicSeparator=\"^t\"",

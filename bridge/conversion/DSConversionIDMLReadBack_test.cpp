@@ -35,8 +35,10 @@ int countEntries(const std::string &package, const char *prefix) {
 TEST(DSConversionIDMLReadBack, WrittenPackagesReadWithTheirParts) {
   if (toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
   std::vector<fs::path> sources = {"samples/sample.pdf"};
-  for (const char *name : {"pdf/idml-to-pdf-4pages-expected.pdf", "pdf/idml-to-pdf-shapes-expected.pdf"}) {
-    if (fs::exists(ardix::testing::corpusFile(name))) sources.push_back(ardix::testing::corpusFile(name));
+  for (const char *name :
+       {"pdf/idml-to-pdf-4pages-expected.pdf", "pdf/idml-to-pdf-shapes-expected.pdf"}) {
+    if (fs::exists(ardix::testing::corpusFile(name)))
+      sources.push_back(ardix::testing::corpusFile(name));
   }
   ardix::testing::TemporaryDirectory folder;
   for (const fs::path &source : sources) {
@@ -70,7 +72,8 @@ TEST(DSConversionIDMLReadBack, WrittenPackagesReadWithTheirParts) {
     start += 2;
     while (start < metadata.size() && (metadata[start] == '\r' || metadata[start] == '\n')) ++start;
     ASSERT_NE(record->xmpMetadata, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(record->xmpMetadata->bytes()), record->xmpMetadata->length()),
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(record->xmpMetadata->bytes()),
+                          record->xmpMetadata->length()),
               metadata.substr(start) + '\0');
   }
 }
@@ -80,8 +83,8 @@ std::set<std::string> attributeValues(const std::string &package, const std::str
   const std::string text = toolOutput("unzip -p '" + package + "' 'Spreads/*' 'Stories/*'");
   const std::regex expression(pattern);
   std::set<std::string> values;
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression); match != std::sregex_iterator();
-       ++match) {
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
+       match != std::sregex_iterator(); ++match) {
     values.insert((*match)[1].str());
   }
   return values;
@@ -92,7 +95,8 @@ std::set<std::string> attributeValues(const std::string &package, const std::str
 TEST(DSConversionIDMLReadBack, IDMLSourcesKeepTheirLinkIdsAndLinkResourceIds) {
   const fs::path corpus = ardix::testing::corpusFile("idml");
   ARDIX_REQUIRE_SHARED(corpus);
-  if (toolOutput("command -v unzip && command -v zip").empty()) GTEST_SKIP() << "zip or unzip is missing";
+  if (toolOutput("command -v unzip && command -v zip").empty())
+    GTEST_SKIP() << "zip or unzip is missing";
   ardix::testing::TemporaryDirectory folder;
   for (const char *name : {"idmllib-example.idml", "simpleidml-article-1photo.idml"}) {
     SCOPED_TRACE(name);
@@ -101,23 +105,29 @@ TEST(DSConversionIDMLReadBack, IDMLSourcesKeepTheirLinkIdsAndLinkResourceIds) {
     fs::copy_file(corpus / name, source);
     const fs::path parts = folder.path() / (std::string(name) + ".parts");
     fs::create_directories(parts);
-    const std::string spread = toolOutput("cd '" + parts.string() + "' && unzip -q '" + source.string() +
-                                          "' 'Spreads/*' && grep -l '<Rectangle Self=' Spreads/* | head -1");
+    const std::string spread =
+        toolOutput("cd '" + parts.string() + "' && unzip -q '" + source.string() +
+                   "' 'Spreads/*' && grep -l '<Rectangle Self=' Spreads/* | head -1");
     ASSERT_FALSE(spread.empty());
     const std::string file = spread.substr(0, spread.find('\n'));
-    toolOutput("cd '" + parts.string() + "' && sed -i '0,/<Rectangle Self=\"\\([^\"]*\\)\"/s//<Rectangle Self=\"\\1\" "
-               "LinkResourceId=\"7\"/' '" + file + "' && zip -q '" + source.string() + "' '" + file + "'");
-    const std::set<std::string> resources = attributeValues(source.string(), "<Rectangle Self=\"([^\"]+)\" LinkResourceId=\"7\"");
+    toolOutput("cd '" + parts.string() +
+               "' && sed -i '0,/<Rectangle Self=\"\\([^\"]*\\)\"/s//<Rectangle Self=\"\\1\" "
+               "LinkResourceId=\"7\"/' '" +
+               file + "' && zip -q '" + source.string() + "' '" + file + "'");
+    const std::set<std::string> resources =
+        attributeValues(source.string(), "<Rectangle Self=\"([^\"]+)\" LinkResourceId=\"7\"");
     ASSERT_EQ(resources.size(), 1u);
 
     double seconds = 0;
-    const ardix::testing::Outcome outcome =
-        ardix::testing::convertInChild(source, folder.path() / (std::string(name) + ".out"), &seconds);
+    const ardix::testing::Outcome outcome = ardix::testing::convertInChild(
+        source, folder.path() / (std::string(name) + ".out"), &seconds);
     ASSERT_EQ(outcome.status, "finished");
     const std::set<std::string> links = attributeValues(source.string(), "<Link Self=\"([^\"]+)\"");
     ASSERT_FALSE(links.empty());
     EXPECT_EQ(attributeValues(outcome.package, "<Link Self=\"([^\"]+)\""), links);
-    EXPECT_EQ(attributeValues(outcome.package, "<Rectangle Self=\"([^\"]+)\"[^>]* LinkResourceId=\"7\""), resources);
+    EXPECT_EQ(
+        attributeValues(outcome.package, "<Rectangle Self=\"([^\"]+)\"[^>]* LinkResourceId=\"7\""),
+        resources);
   }
 }
 

@@ -46,7 +46,8 @@ TEST(DSConversionIllustrator, SampleKeepsItsPageContent) {
   ARDIX_REQUIRE_SHARED(ai);
   if (!ardix::testing::canValidateSchemas()) GTEST_SKIP() << "jing or the IDML schemas are missing";
   for (const char *tool : {"unzip", "pdftotext", "pdfinfo"}) {
-    if (toolOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    if (toolOutput(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed";
   }
   ardix::testing::ScopedConfigurationHome configuration;
   ardix::testing::TemporaryDirectory output;
@@ -57,11 +58,13 @@ TEST(DSConversionIllustrator, SampleKeepsItsPageContent) {
   EXPECT_EQ(candidates->front().documentType, static_cast<uint32_t>(kVKDocumentTypeIllustrator));
 
   double seconds = 0;
-  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(copy, output.path() / "out", &seconds);
+  const ardix::testing::Outcome outcome =
+      ardix::testing::convertInChild(copy, output.path() / "out", &seconds);
   ASSERT_EQ(outcome.status, "finished");
   const fs::path package = outcome.package;
   ASSERT_TRUE(fs::exists(package)) << package;
-  for (const std::string &problem : ardix::testing::packageProblems(package)) ADD_FAILURE() << problem;
+  for (const std::string &problem : ardix::testing::packageProblems(package))
+    ADD_FAILURE() << problem;
   // pdfinfo: 595.276 x 841.89 pts.
   const std::string spreads = toolOutput("unzip -p " + quoted(package) + " 'Spreads/*'");
   EXPECT_NE(spreads.find("GeometricBounds=\"0 0 841.89"), std::string::npos);
@@ -74,11 +77,14 @@ TEST(DSConversionIllustrator, SampleKeepsItsPageContent) {
   EXPECT_FALSE(fs::exists(package.parent_path() / "art.bmp"));
 
   // Scribus opens the package at that page size.
-  if (toolOutput("for tool in scribus xvfb-run xdotool; do command -v $tool; done | wc -l") != "3\n") {
-    std::fprintf(stderr, "Scribus, xvfb-run or xdotool is missing: the package is not opened in Scribus\n");
+  if (toolOutput("for tool in scribus xvfb-run xdotool; do command -v $tool; done | wc -l") !=
+      "3\n") {
+    std::fprintf(stderr,
+                 "Scribus, xvfb-run or xdotool is missing: the package is not opened in Scribus\n");
     return;
   }
-  EXPECT_EQ(toolOutput("testing/scribus/open-idml.sh " + quoted(package)), "pages 1 size 595.28 841.89\n");
+  EXPECT_EQ(toolOutput("testing/scribus/open-idml.sh " + quoted(package)),
+            "pages 1 size 595.28 841.89\n");
 }
 
 // An .ai file whose plain private data are the given text.
@@ -89,7 +95,8 @@ std::string PrivateDataFile(const std::string &body) {
   builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
   builder.addObject(4, "<< /Private 5 0 R >>");
   builder.addObject(5, "<< /AIMetaData 6 0 R /AIPrivateData1 6 0 R >>");
-  builder.addObject(6, "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
+  builder.addObject(
+      6, "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
   builder.endRevision();
   return builder.text();
 }
@@ -111,7 +118,8 @@ std::string ThumbnailFile() {
 
 TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
   for (const char *tool : {"identify"}) {
-    if (toolOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    if (toolOutput(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed";
   }
   ardix::testing::ScopedConfigurationHome configuration;
   ardix::testing::TemporaryDirectory output;
@@ -122,7 +130,8 @@ TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
   preferences->setInt("writeAIThumbnail", 1);
 
   double seconds = 0;
-  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(file, output.path() / "out", &seconds);
+  const ardix::testing::Outcome outcome =
+      ardix::testing::convertInChild(file, output.path() / "out", &seconds);
   ASSERT_EQ(outcome.status, "finished");
   const fs::path bitmap = fs::path(outcome.package).parent_path() / "art.bmp";
   ASSERT_TRUE(fs::exists(bitmap)) << bitmap;
@@ -135,7 +144,8 @@ TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
 
   // A second conversion leaves the file that is there.
   std::ofstream(bitmap, std::ios::binary | std::ios::trunc) << "mine";
-  const ardix::testing::Outcome again = ardix::testing::convertInChild(file, output.path() / "out2", &seconds);
+  const ardix::testing::Outcome again =
+      ardix::testing::convertInChild(file, output.path() / "out2", &seconds);
   ASSERT_EQ(again.status, "finished");
   EXPECT_EQ(ardix::testing::fileText(bitmap), "mine");
 
@@ -145,9 +155,10 @@ TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
   auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
   ASSERT_TRUE(stream);
   stream->loadIntoMemory();
-  auto settings = VKRef<VKAppPreferences>::adopt(VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-  auto reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(kVKDocumentTypeIllustrator, path.get(), stream.get(), settings.get()));
+  auto settings = VKRef<VKAppPreferences>::adopt(
+      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+  auto reader = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
+      kVKDocumentTypeIllustrator, path.get(), stream.get(), settings.get()));
   ASSERT_TRUE(reader);
   reader->prepareToRead();
   EXPECT_EQ(reader->read(), 0);
@@ -194,12 +205,14 @@ TEST(DSConversionIllustrator, VectorArtAndPlacedFilesReachThePackage) {
     VKData *tiff = VKMakeGrayTIFF(100, 50);
     ASSERT_NE(tiff, nullptr);
     std::ofstream(picture, std::ios::binary)
-        .write(reinterpret_cast<const char *>(tiff->bytes()), static_cast<std::streamsize>(tiff->length()));
+        .write(reinterpret_cast<const char *>(tiff->bytes()),
+               static_cast<std::streamsize>(tiff->length()));
     tiff->release();
   }
   const fs::path file = output.path() / "art.ai";
   std::ofstream(file, std::ios::binary) << PrivateDataFile(
-      "%!PS-Adobe-3.0\n%%Creator: (Test)\n%%EndComments\n%%BeginSetup\n%%EndSetup\n%AI5_BeginLayer\n"
+      "%!PS-Adobe-3.0\n%%Creator: "
+      "(Test)\n%%EndComments\n%%BeginSetup\n%%EndSetup\n%AI5_BeginLayer\n"
       "1 1 1 1 0 0 1 0 79 128 255 0 50 Lb\n(Art) Ln\n0.5 0.2 0 0 k\n0 0 m\n10 0 l\n10 10 l\nf\n"
       "%AI5_BeginPlace\n[1 0 0 1 0 0] 0 0 100 50\n(" +
       picture.string() + ")\n%AI5_EndPlace\nLB\n%AI5_EndLayer--\n%%EOF\n");
@@ -207,15 +220,18 @@ TEST(DSConversionIllustrator, VectorArtAndPlacedFilesReachThePackage) {
   preferences->setInt("vectorArtEnabled", 1);
 
   double seconds = 0;
-  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(file, output.path() / "out", &seconds);
+  const ardix::testing::Outcome outcome =
+      ardix::testing::convertInChild(file, output.path() / "out", &seconds);
   ASSERT_EQ(outcome.status, "finished");
   const fs::path package = outcome.package;
-  for (const std::string &problem : ardix::testing::packageProblems(package)) ADD_FAILURE() << problem;
+  for (const std::string &problem : ardix::testing::packageProblems(package))
+    ADD_FAILURE() << problem;
   const std::string spreads = toolOutput("unzip -p " + quoted(package) + " 'Spreads/*'");
   const std::string graphic = toolOutput("unzip -p " + quoted(package) + " Resources/Graphic.xml");
   EXPECT_NE(graphic.find("Name=\"C=50 M=20 Y=0 K=0\""), std::string::npos);
   size_t anchors = 0;
-  for (size_t at = spreads.find("<PathPointType"); at != std::string::npos; at = spreads.find("<PathPointType", at + 1))
+  for (size_t at = spreads.find("<PathPointType"); at != std::string::npos;
+       at = spreads.find("<PathPointType", at + 1))
     ++anchors;
   // The triangle's three points and the picture frame's four.
   EXPECT_GE(anchors, 7u) << spreads;

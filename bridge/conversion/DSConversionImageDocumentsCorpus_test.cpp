@@ -64,19 +64,23 @@ TEST(DSConversionImageDocumentsCorpus, PagesFramesAndLinks) {
     ARDIX_REQUIRE_SHARED(source);
     ardix::testing::TemporaryDirectory folder;
     double seconds = 0;
-    const ardix::testing::Outcome outcome = ardix::testing::convertInChild(source, folder.path(), &seconds);
+    const ardix::testing::Outcome outcome =
+        ardix::testing::convertInChild(source, folder.path(), &seconds);
     ASSERT_EQ(outcome.status, "finished");
     EXPECT_EQ(outcome.pages, 1);
     EXPECT_EQ(ardix::testing::packageProblems(outcome.package), std::vector<std::string>());
     const fs::path unpacked = folder.path() / "unpacked";
-    toolOutput("unzip -q -o " + ardix::testing::quoted(outcome.package) + " -d " + ardix::testing::quoted(unpacked));
+    toolOutput("unzip -q -o " + ardix::testing::quoted(outcome.package) + " -d " +
+               ardix::testing::quoted(unpacked));
     std::vector<std::string> spreads;
-    for (const auto &entry : fs::directory_iterator(unpacked / "Spreads")) spreads.push_back(fileText(entry.path()));
+    for (const auto &entry : fs::directory_iterator(unpacked / "Spreads"))
+      spreads.push_back(fileText(entry.path()));
     ASSERT_EQ(spreads.size(), 1u);
     const std::string &spread = spreads[0];
     const size_t page = spread.find("<Page ");
     ASSERT_NE(page, std::string::npos);
-    std::istringstream bounds(attribute(spread.substr(page, spread.find('>', page) - page), "GeometricBounds"));
+    std::istringstream bounds(
+        attribute(spread.substr(page, spread.find('>', page) - page), "GeometricBounds"));
     double top = 0, left = 0, bottom = 0, right = 0;
     bounds >> top >> left >> bottom >> right;
     if (row.width != 0) {

@@ -28,7 +28,6 @@ using ardix::testing::attribute;
 using ardix::testing::fileText;
 using ardix::testing::toolOutput;
 
-
 const char *const kFiles[] = {
     // Inline images: ASCII85 and Flate, and three DCT images.
     "pdf/sample-files-reportlab-inline-image.pdf",
@@ -57,7 +56,8 @@ std::vector<ListedImage> listedImages(const fs::path &pdf, int page) {
   }
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    std::string listedPage, number, type, color, components, bits, encoding, interpolate, object, id;
+    std::string listedPage, number, type, color, components, bits, encoding, interpolate, object,
+        id;
     ListedImage image;
     fields >> listedPage >> number >> type >> image.width >> image.height >> color >> components >>
         bits >> encoding >> interpolate >> object;
@@ -91,7 +91,8 @@ fs::path uriPath(const std::string &uri) {
 // The start tags and bodies of the Image elements of a spread part.
 std::vector<std::string> imageElements(const std::string &spread) {
   std::vector<std::string> images;
-  for (size_t at = spread.find("<Image "); at != std::string::npos; at = spread.find("<Image ", at + 1)) {
+  for (size_t at = spread.find("<Image "); at != std::string::npos;
+       at = spread.find("<Image ", at + 1)) {
     const size_t end = spread.find("</Image>", at);
     images.push_back(spread.substr(at, end == std::string::npos ? std::string::npos : end - at));
   }
@@ -111,15 +112,18 @@ TEST(DSConversionImagesCorpus, PicturesMatchPdfimages) {
     if (!fs::exists(pdf)) continue;
     ardix::testing::TemporaryDirectory folder;
     double seconds = 0;
-    const ardix::testing::Outcome outcome = ardix::testing::convertInChild(pdf, folder.path(), &seconds);
+    const ardix::testing::Outcome outcome =
+        ardix::testing::convertInChild(pdf, folder.path(), &seconds);
     ASSERT_EQ(outcome.status, "finished") << name;
     const fs::path unpacked = folder.path() / "unpacked";
-    toolOutput("unzip -q -o " + ardix::testing::quoted(outcome.package) + " -d " + ardix::testing::quoted(unpacked));
+    toolOutput("unzip -q -o " + ardix::testing::quoted(outcome.package) + " -d " +
+               ardix::testing::quoted(unpacked));
     const std::string designmap = fileText(unpacked / "designmap.xml");
     std::vector<std::string> spreads;
     for (size_t at = designmap.find("<idPkg:Spread "); at != std::string::npos;
          at = designmap.find("<idPkg:Spread ", at + 1)) {
-      spreads.push_back(fileText(unpacked / attribute(designmap.substr(at, designmap.find('>', at) - at), "src")));
+      spreads.push_back(fileText(
+          unpacked / attribute(designmap.substr(at, designmap.find('>', at) - at), "src")));
     }
     for (size_t index = 0; index < spreads.size(); ++index) {
       const int page = static_cast<int>(index) + 1;
@@ -128,7 +132,8 @@ TEST(DSConversionImagesCorpus, PicturesMatchPdfimages) {
       EXPECT_EQ(images.size(), expected.size()) << name << " page " << page;
       if (images.size() != expected.size()) continue;
       for (size_t image = 0; image < images.size(); ++image) {
-        SCOPED_TRACE(std::string(name) + " page " + std::to_string(page) + " image " + std::to_string(image + 1));
+        SCOPED_TRACE(std::string(name) + " page " + std::to_string(page) + " image " +
+                     std::to_string(image + 1));
         const ListedImage &listed = expected[image];
         // The resolution on the page from the package's geometry: the image's
         // samples over its bounds scaled by the image transform.
@@ -154,16 +159,19 @@ TEST(DSConversionImagesCorpus, PicturesMatchPdfimages) {
         }
         ++comparedImages;
         const size_t link = images[image].find("<Link ");
-        const std::string uri =
-            link == std::string::npos ? std::string() : attribute(images[image].substr(link), "LinkResourceURI");
+        const std::string uri = link == std::string::npos
+                                    ? std::string()
+                                    : attribute(images[image].substr(link), "LinkResourceURI");
         // Every picture of a PDF is extracted into a file beside the package.
         ASSERT_FALSE(uri.empty()) << "picture without a linked file";
         const fs::path file = uriPath(uri);
         ASSERT_TRUE(fs::exists(file)) << uri;
         ++linkedImages;
         int width = 0, height = 0;
-        std::istringstream(toolOutput("identify -format '%w %h' " + ardix::testing::quoted(file.string() + "[0]") +
-                                      " 2>/dev/null")) >> width >> height;
+        std::istringstream(toolOutput("identify -format '%w %h' " +
+                                      ardix::testing::quoted(file.string() + "[0]") +
+                                      " 2>/dev/null")) >>
+            width >> height;
         EXPECT_EQ(width, listed.width) << file;
         EXPECT_EQ(height, listed.height) << file;
       }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/conversion/testing/CorpusConversion.h"
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/testing/CorpusConversion.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
@@ -26,8 +26,8 @@ TEST(DSConversionInDesign, SharedDocumentsConvertOrFailWithAStatus) {
   for (const char *name : {"exiftool-InDesign.indd", "simpleidml-4-pages.indd"}) {
     SCOPED_TRACE(name);
     double seconds = 0;
-    const ardix::testing::Outcome outcome =
-        ardix::testing::convertInChild(folder / name, output.path() / fs::path(name).stem(), &seconds);
+    const ardix::testing::Outcome outcome = ardix::testing::convertInChild(
+        folder / name, output.path() / fs::path(name).stem(), &seconds);
     std::printf("%s: %s, %.1f s\n", name, outcome.status.c_str(), seconds);
     EXPECT_NE(outcome.status, "crash");
     EXPECT_NE(outcome.status, "timeout");

@@ -83,9 +83,9 @@ TEST(DSConversionPublisher, OlderFormatsEndWithTheFileManagerError) {
     EXPECT_EQ(outcome.status, "error" + std::to_string(kDSStatusFileManagerError));
     // The failure says why, and what to do about it.
     ardix::testing::RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        (folder / name).string(), (output.path() / "old.idml").string(), ConversionTypeIDML,
-        DSConversionOptions(), &delegate));
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController((folder / name).string(), (output.path() / "old.idml").string(),
+                                   ConversionTypeIDML, DSConversionOptions(), &delegate));
     controller->prepareConversion();
     EXPECT_EQ(controller->failureText(), std::optional<std::string>(kDSOlderPublisherText));
   }

@@ -43,7 +43,8 @@ TEST(DSConversionQuarkProject, Format2048ProjectConvertsToASoundPackage) {
   quarktest::addKeyBlocks(&project.bytes, &cipher);
   const fs::path file = folder.path() / "two-boxes.qxp";
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char *>(project.bytes.data()), static_cast<std::streamsize>(project.bytes.size()));
+      .write(reinterpret_cast<const char *>(project.bytes.data()),
+             static_cast<std::streamsize>(project.bytes.size()));
 
   // Without a cipher table the reader refuses the project.
   double seconds = 0;
@@ -53,12 +54,14 @@ TEST(DSConversionQuarkProject, Format2048ProjectConvertsToASoundPackage) {
 
   const fs::path table = folder.path() / "tables.json";
   quarktest::writeJson(table.string(), cipher.json);
-  ASSERT_TRUE(ardix::platform::SetPreferenceValue("quarkCipherTables", table.c_str(), kVKPreferencesDomain));
+  ASSERT_TRUE(ardix::platform::SetPreferenceValue("quarkCipherTables", table.c_str(),
+                                                  kVKPreferencesDomain));
   const ardix::testing::Outcome outcome =
       ardix::testing::convertInChild(file, folder.path() / "converted", &seconds);
   ASSERT_EQ(outcome.status, "finished");
   ASSERT_TRUE(fs::exists(outcome.package)) << outcome.package;
-  for (const std::string &problem : ardix::testing::packageProblems(outcome.package)) ADD_FAILURE() << problem;
+  for (const std::string &problem : ardix::testing::packageProblems(outcome.package))
+    ADD_FAILURE() << problem;
 
   const std::string quoted = ardix::testing::quoted(outcome.package);
   const std::string spreads = ardix::testing::toolOutput("unzip -p " + quoted + " 'Spreads/*'");
@@ -68,7 +71,8 @@ TEST(DSConversionQuarkProject, Format2048ProjectConvertsToASoundPackage) {
   std::set<std::string> parents;
   std::vector<std::string> frames;
   const std::regex frame(R"(<TextFrame [^>]*>)");
-  for (auto it = std::sregex_iterator(spreads.begin(), spreads.end(), frame); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(spreads.begin(), spreads.end(), frame);
+       it != std::sregex_iterator(); ++it) {
     frames.push_back(it->str());
     parents.insert(ardix::testing::attribute(it->str(), "ParentStory"));
   }
@@ -86,7 +90,8 @@ TEST(DSConversionQuarkProject, Format2048ProjectConvertsToASoundPackage) {
   const std::string designmap = ardix::testing::toolOutput("unzip -p " + quoted + " designmap.xml");
   EXPECT_EQ(countOf(designmap, "<Topic "), 1);
   EXPECT_NE(designmap.find("Name=\"Boxes\""), std::string::npos);
-  const std::string graphic = ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Graphic.xml");
+  const std::string graphic =
+      ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Graphic.xml");
   for (const char *colour : {"Color/Red", "Color/Half Cyan"}) {
     EXPECT_NE(graphic.find(colour), std::string::npos) << colour;
   }

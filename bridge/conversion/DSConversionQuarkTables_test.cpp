@@ -47,7 +47,8 @@ VKRef<VKData> onePage() {
   uint8_t *bytes = list.get()->bytes();
   const int16_t pages = 1;
   std::memcpy(bytes, &pages, 2);
-  const int32_t values[4] = {0, 0, static_cast<int32_t>(kHeight * 65536), static_cast<int32_t>(kWidth * 65536)};
+  const int32_t values[4] = {0, 0, static_cast<int32_t>(kHeight * 65536),
+                             static_cast<int32_t>(kWidth * 65536)};
   std::memcpy(bytes + 8, values, sizeof values);
   const int16_t columns = 1;
   std::memcpy(bytes + 8 + 56, &columns, 2);
@@ -64,9 +65,11 @@ void addRun(VKRef<VKArray> *runs, int32_t end, int32_t style) {
 
 TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   if (!ardix::testing::canValidateSchemas()) GTEST_SKIP() << "jing or the IDML schemas are missing";
-  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  if (ardix::testing::toolOutput("command -v unzip").empty())
+    GTEST_SKIP() << "unzip is not installed";
   ardix::testing::TemporaryDirectory folder;
-  auto source = VKRef<VKFilePath>::adopt(new VKFilePath((folder.path() / "in" / "Table.qxp").string(), false, false));
+  auto source = VKRef<VKFilePath>::adopt(
+      new VKFilePath((folder.path() / "in" / "Table.qxp").string(), false, false));
   quarktest::RecordProject project({}, 2304, {}, QuarkDocument::create(source.get(), nullptr));
   QuarkDocument *document = project.document.get();
   VKDocumentDataRec *data = document->dataRec;
@@ -81,7 +84,8 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   ASSERT_EQ(document->buildSpread(0, pages.get()), 0);
   auto *spread = static_cast<VKSpread *>(data->spreads->objectAtIndex(0));
   ASSERT_NE(data->paragraphStyleGroup, nullptr);
-  const int32_t normal = static_cast<VKStylesGroup *>(data->paragraphStyleGroup)->record.normalStyleID;
+  const int32_t normal =
+      static_cast<VKStylesGroup *>(data->paragraphStyleGroup)->record.normalStyleID;
 
   document->blockItems = VKRef<VKArray>::adopt(new VKArray());
   VKArray *block = document->blockItems.get();
@@ -93,7 +97,8 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
     item->record.geometricBounds = VKRect{100, 100, 200, 300};
     item->quark.itemIndex = static_cast<int32_t>(block->count());
     item->quark.secondFlags = secondFlags;
-    item->quark.xtensionData = VKRef<VKData>::adopt(new VKData(extension.v.data(), static_cast<int64_t>(extension.size())));
+    item->quark.xtensionData = VKRef<VKData>::adopt(
+        new VKData(extension.v.data(), static_cast<int64_t>(extension.size())));
     EXPECT_EQ(document->convertPageItem(spread, item.get()), 0);
     block->addObject(item.get());
     return item;
@@ -117,7 +122,16 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   // Grid lines of 1 point in the document's black.
   const auto black = static_cast<uint16_t>(data->blackSwatchID);
   for (int k = 0; k < 6; ++k)
-    lines.u32(1 << 16).u32(100 << 16).u32(0x10000).u32(0).u32(0x10000).u16(0).u16(black).u16(0).u16(0).u32(0);
+    lines.u32(1 << 16)
+        .u32(100 << 16)
+        .u32(0x10000)
+        .u32(0)
+        .u32(0x10000)
+        .u16(0)
+        .u16(black)
+        .u16(0)
+        .u16(0)
+        .u32(0);
   quarktest::entry(&table, "XPT\x01", lines.v);
   auto record = newItem(12, kQuarkItemTableRecord, table);
   record->quark.linkId = 0x40;
@@ -151,11 +165,13 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   EXPECT_FALSE(group->quark.table);  // moved into the frame's story
 
   auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document, 0, nullptr));
-  auto destination = VKRef<VKFilePath>::adopt(new VKFilePath((folder.path() / "out").string(), true, false));
+  auto destination =
+      VKRef<VKFilePath>::adopt(new VKFilePath((folder.path() / "out").string(), true, false));
   ASSERT_EQ(writer->write(source.get(), destination.get(), nullptr), 0);
   const fs::path package = folder.path() / "out" / "Table.idml";
   ASSERT_TRUE(fs::exists(package));
-  for (const std::string &problem : ardix::testing::packageProblems(package)) ADD_FAILURE() << problem;
+  for (const std::string &problem : ardix::testing::packageProblems(package))
+    ADD_FAILURE() << problem;
 
   const std::string stories =
       ardix::testing::toolOutput(std::string("unzip -p '") + package.string() + "' 'Stories/*'");
@@ -166,8 +182,8 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   EXPECT_NE(tableText.find("BodyRowCount=\"2\""), std::string::npos);
   EXPECT_NE(tableText.find("ColumnCount=\"2\""), std::string::npos);
   size_t from = 0;
-  for (const char *text : {"<Content>A1</Content>", "<Content>B1</Content>", "<Content>A2</Content>",
-                           "<Content>B2</Content>"}) {
+  for (const char *text : {"<Content>A1</Content>", "<Content>B1</Content>",
+                           "<Content>A2</Content>", "<Content>B2</Content>"}) {
     const size_t found = tableText.find(text, from);
     EXPECT_NE(found, std::string::npos) << text << "\n" << tableText;
     if (found != std::string::npos) from = found;

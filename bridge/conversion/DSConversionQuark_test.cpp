@@ -14,8 +14,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
@@ -120,8 +120,10 @@ std::vector<TextParagraph> oracleParagraphs(const fs::path &path) {
              rawValue(trimmed, "fo:color");
     } else if (trimmed.rfind("insertText (", 0) == 0) {
       current.text += trimmed.substr(12, trimmed.size() - 13);
-      if (current.look.find(look) == std::string::npos) current.look += (current.look.empty() ? "" : ";") + look;
-    } else if (trimmed.rfind("insertLineBreak", 0) == 0 || trimmed.rfind("closeParagraph", 0) == 0) {
+      if (current.look.find(look) == std::string::npos)
+        current.look += (current.look.empty() ? "" : ";") + look;
+    } else if (trimmed.rfind("insertLineBreak", 0) == 0 ||
+               trimmed.rfind("closeParagraph", 0) == 0) {
       const std::string alignment = current.alignment;
       const double leading = current.leading;
       close();
@@ -141,17 +143,24 @@ std::string xmlText(const std::string &text) {
     }
     const size_t end = text.find(';', at);
     const std::string entity = text.substr(at + 1, end - at - 1);
-    if (entity == "amp") out += '&';
-    else if (entity == "lt") out += '<';
-    else if (entity == "gt") out += '>';
-    else if (entity == "quot") out += '"';
-    else if (entity == "apos") out += '\'';
-    else out += "&" + entity + ";";
+    if (entity == "amp")
+      out += '&';
+    else if (entity == "lt")
+      out += '<';
+    else if (entity == "gt")
+      out += '>';
+    else if (entity == "quot")
+      out += '"';
+    else if (entity == "apos")
+      out += '\'';
+    else
+      out += "&" + entity + ";";
     at = end;
   }
   // The filler U+EF18 and U+FEFF are not text.
   for (const char *ignored : {"\xEE\xBC\x98", "\xEF\xBB\xBF"}) {
-    for (size_t found = out.find(ignored); found != std::string::npos; found = out.find(ignored)) out.erase(found, 3);
+    for (size_t found = out.find(ignored); found != std::string::npos; found = out.find(ignored))
+      out.erase(found, 3);
   }
   return out;
 }
@@ -162,14 +171,16 @@ struct StyleTable {
 
   void read(const std::string &xml, const std::string &element) {
     const std::regex start("<" + element + " ([^>]*?)(/?)>");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), start); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), start);
+         it != std::sregex_iterator(); ++it) {
       std::map<std::string, std::string> values = attributes((*it)[1]);
       if ((*it)[2] != "/") {
         const size_t from = static_cast<size_t>(it->position() + it->length());
         const size_t to = xml.find("</" + element + ">", from);
         const std::string body = xml.substr(from, to - from);
         const std::regex property(R"re(<(\w+) type="(?:string|object)">([^<]*)</\1>)re");
-        for (auto p = std::sregex_iterator(body.begin(), body.end(), property); p != std::sregex_iterator(); ++p)
+        for (auto p = std::sregex_iterator(body.begin(), body.end(), property);
+             p != std::sregex_iterator(); ++p)
           values.emplace((*p)[1], xmlText((*p)[2]));
       }
       styles[values["Self"]] = values;
@@ -178,7 +189,8 @@ struct StyleTable {
   static std::map<std::string, std::string> attributes(const std::string &list) {
     std::map<std::string, std::string> values;
     const std::regex attribute(R"re((\w+)="([^"]*)")re");
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), attribute); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), attribute);
+         it != std::sregex_iterator(); ++it)
       values[(*it)[1]] = xmlText((*it)[2]);
     return values;
   }
@@ -199,16 +211,20 @@ struct StyleTable {
 // The package's paragraphs with their looks, each attribute taken from its
 // range, else its character style, its paragraph range, its paragraph style
 // and the text defaults.
-std::vector<TextParagraph> packageParagraphs(const fs::path &package, std::vector<std::string> *missingStyles) {
+std::vector<TextParagraph> packageParagraphs(const fs::path &package,
+                                             std::vector<std::string> *missingStyles) {
   const std::string quoted = ardix::testing::quoted(package);
   StyleTable styles;
-  const std::string styleXml = ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Styles.xml");
+  const std::string styleXml =
+      ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Styles.xml");
   styles.read(styleXml, "ParagraphStyle");
   styles.read(styleXml, "CharacterStyle");
-  styles.read(ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Preferences.xml"), "TextDefault");
+  styles.read(ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Preferences.xml"),
+              "TextDefault");
   styles.styles["TextDefault"] = styles.styles[""];
   StyleTable colours;
-  colours.read(ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Graphic.xml"), "Color");
+  colours.read(ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Graphic.xml"),
+               "Color");
 
   std::vector<TextParagraph> paragraphs;
   const std::string stories = ardix::testing::toolOutput("unzip -p " + quoted + " 'Stories/*'");
@@ -228,25 +244,34 @@ std::vector<TextParagraph> packageParagraphs(const fs::path &package, std::vecto
   };
   const auto close = [&]() {
     if (!current.text.empty()) {
-      std::string leading = paragraphRange.count("Leading") ? paragraphRange["Leading"] : styles.value(paragraphStyle, "Leading");
+      std::string leading = paragraphRange.count("Leading")
+                                ? paragraphRange["Leading"]
+                                : styles.value(paragraphStyle, "Leading");
       if (leading.empty()) leading = styles.value("TextDefault", "Leading");
-      double autoLeading = std::stod("0" + (paragraphRange.count("AutoLeading") ? paragraphRange["AutoLeading"]
-                                                                               : styles.value(paragraphStyle, "AutoLeading")));
+      double autoLeading = std::stod("0" + (paragraphRange.count("AutoLeading")
+                                                ? paragraphRange["AutoLeading"]
+                                                : styles.value(paragraphStyle, "AutoLeading")));
       if (autoLeading == 0) autoLeading = 120;
       const double largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
-      current.leading = leading.empty() || leading == "Auto" ? autoLeading / 100 * largest : std::stod(leading);
-      std::string justification = paragraphRange.count("Justification") ? paragraphRange["Justification"]
-                                                                         : styles.value(paragraphStyle, "Justification");
-      const std::map<std::string, std::string> alignments = {
-          {"LeftAlign", "left"}, {"CenterAlign", "center"}, {"RightAlign", "end"}, {"LeftJustified", "justify"}};
-      current.alignment = alignments.count(justification) ? alignments.at(justification) : justification;
+      current.leading =
+          leading.empty() || leading == "Auto" ? autoLeading / 100 * largest : std::stod(leading);
+      std::string justification = paragraphRange.count("Justification")
+                                      ? paragraphRange["Justification"]
+                                      : styles.value(paragraphStyle, "Justification");
+      const std::map<std::string, std::string> alignments = {{"LeftAlign", "left"},
+                                                             {"CenterAlign", "center"},
+                                                             {"RightAlign", "end"},
+                                                             {"LeftJustified", "justify"}};
+      current.alignment =
+          alignments.count(justification) ? alignments.at(justification) : justification;
       paragraphs.push_back(current);
     }
     current.text.clear();
     current.look.clear();
     sizes.clear();
   };
-  for (auto it = std::sregex_iterator(stories.begin(), stories.end(), token); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(stories.begin(), stories.end(), token);
+       it != std::sregex_iterator(); ++it) {
     const std::smatch &match = *it;
     if (match[1].matched) {
       paragraphRange = StyleTable::attributes(match[1]);
@@ -263,7 +288,8 @@ std::vector<TextParagraph> packageParagraphs(const fs::path &package, std::vecto
       std::string fontStyle = resolve("FontStyle");
       if (fontStyle.rfind("$ID/", 0) == 0) fontStyle = fontStyle.substr(4);
       const bool bold = fontStyle.find("Bold") != std::string::npos;
-      const bool italic = fontStyle.find("Italic") != std::string::npos || fontStyle.find("Oblique") != std::string::npos;
+      const bool italic = fontStyle.find("Italic") != std::string::npos ||
+                          fontStyle.find("Oblique") != std::string::npos;
       const double size = std::stod("0" + resolve("PointSize"));
       sizes.push_back(size);
       char sizeText[32];
@@ -282,8 +308,9 @@ std::vector<TextParagraph> packageParagraphs(const fs::path &package, std::vecto
       char hex[16];
       std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(std::lround(rgb[0])),
                     static_cast<int>(std::lround(rgb[1])), static_cast<int>(std::lround(rgb[2])));
-      const std::string look = resolve("AppliedFont") + "/" + sizeText + "/" + (bold ? "bold" : "normal") + "/" +
-                               (italic ? "italic" : "normal") + "/" + hex;
+      const std::string look = resolve("AppliedFont") + "/" + sizeText + "/" +
+                               (bold ? "bold" : "normal") + "/" + (italic ? "italic" : "normal") +
+                               "/" + hex;
       if (!match[3].str().empty() && current.look.find(look) == std::string::npos)
         current.look += (current.look.empty() ? "" : ";") + look;
     } else {
@@ -306,16 +333,17 @@ TEST(DSConversionQuark, VersionThreeProjectsConvertToSoundPackages) {
   for (const char *name : {"qxp33mac-pages.qxd", "qxp33win-colors.qxd", "qxp33win-textboxes.qxd"}) {
     SCOPED_TRACE(name);
     double seconds = 0;
-    const ardix::testing::Outcome outcome =
-        ardix::testing::convertInChild(folder / name, output.path() / fs::path(name).stem(), &seconds);
+    const ardix::testing::Outcome outcome = ardix::testing::convertInChild(
+        folder / name, output.path() / fs::path(name).stem(), &seconds);
     std::printf("%s: %s, %d pages, %.1f s\n", name, outcome.status.c_str(), outcome.pages, seconds);
     ASSERT_EQ(outcome.status, "finished");
     ASSERT_TRUE(fs::exists(outcome.package)) << outcome.package;
-    for (const std::string &problem : ardix::testing::packageProblems(outcome.package)) ADD_FAILURE() << problem;
+    for (const std::string &problem : ardix::testing::packageProblems(outcome.package))
+      ADD_FAILURE() << problem;
 
     const std::vector<OraclePage> pages = oraclePages(folder / name);
-    const std::string spreads =
-        ardix::testing::toolOutput("unzip -p " + ardix::testing::quoted(outcome.package) + " 'Spreads/*'");
+    const std::string spreads = ardix::testing::toolOutput(
+        "unzip -p " + ardix::testing::quoted(outcome.package) + " 'Spreads/*'");
     EXPECT_EQ(countOf(spreads, "<Page "), static_cast<int>(pages.size()));
     // Each page's size, in the order the spreads hold them.
     const std::regex pageBounds(R"re(<Page [^>]*GeometricBounds="0 0 ([0-9.]+) ([0-9.]+)")re");
@@ -327,8 +355,9 @@ TEST(DSConversionQuark, VersionThreeProjectsConvertToSoundPackages) {
       EXPECT_NEAR(std::stod((*it)[2]), pages[index].width, 0.01);
     }
     for (const OraclePage &page : pages) paths += page.paths;
-    EXPECT_EQ(countOf(spreads, "<Rectangle ") + countOf(spreads, "<TextFrame ") + countOf(spreads, "<Oval ") +
-                  countOf(spreads, "<Polygon ") + countOf(spreads, "<GraphicLine "),
+    EXPECT_EQ(countOf(spreads, "<Rectangle ") + countOf(spreads, "<TextFrame ") +
+                  countOf(spreads, "<Oval ") + countOf(spreads, "<Polygon ") +
+                  countOf(spreads, "<GraphicLine "),
               paths);
 
     // The text: qxp2text's non-empty lines are the package's non-empty
@@ -338,8 +367,8 @@ TEST(DSConversionQuark, VersionThreeProjectsConvertToSoundPackages) {
     for (const std::string &style : missingStyles) ADD_FAILURE() << "no style " << style;
     std::vector<std::string> texts;
     for (const TextParagraph &paragraph : written) texts.push_back(paragraph.text);
-    std::vector<std::string> lines =
-        nonEmptyLines(ardix::testing::toolOutput("qxp2text " + ardix::testing::quoted(folder / name)));
+    std::vector<std::string> lines = nonEmptyLines(
+        ardix::testing::toolOutput("qxp2text " + ardix::testing::quoted(folder / name)));
     EXPECT_EQ(lines.empty(), std::string(name) == "qxp33win-colors.qxd");
     std::sort(texts.begin(), texts.end());
     std::sort(lines.begin(), lines.end());
@@ -370,20 +399,24 @@ TEST(DSConversionQuark, TextPathsSurviveTheIDMLRoundTrip) {
   ardix::testing::ScopedConfigurationHome configuration;
   ardix::testing::TemporaryDirectory output;
   double seconds = 0;
-  const ardix::testing::Outcome first = ardix::testing::convertInChild(source, output.path() / "first", &seconds);
+  const ardix::testing::Outcome first =
+      ardix::testing::convertInChild(source, output.path() / "first", &seconds);
   ASSERT_EQ(first.status, "finished");
   const ardix::testing::Outcome second =
       ardix::testing::convertInChild(first.package, output.path() / "second", &seconds);
   ASSERT_EQ(second.status, "finished");
-  for (const std::string &problem : ardix::testing::packageProblems(second.package)) ADD_FAILURE() << problem;
+  for (const std::string &problem : ardix::testing::packageProblems(second.package))
+    ADD_FAILURE() << problem;
 
   // Every TextPath element with its attributes but its Self, and the text
   // of the story it names.
   const std::regex element(R"re(<TextPath ([^>]*)>)re");
   const auto textPaths = [&](const std::string &package) {
-    const std::string spreads = ardix::testing::toolOutput("unzip -p " + ardix::testing::quoted(package) + " 'Spreads/*'");
+    const std::string spreads =
+        ardix::testing::toolOutput("unzip -p " + ardix::testing::quoted(package) + " 'Spreads/*'");
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(spreads.begin(), spreads.end(), element); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(spreads.begin(), spreads.end(), element);
+         it != std::sregex_iterator(); ++it) {
       std::string attributes = (*it)[1];
       const std::string story = ardix::testing::attribute(" " + attributes, "ParentStory");
       for (const char *name : {"Self", "ParentStory"}) {
@@ -391,8 +424,9 @@ TEST(DSConversionQuark, TextPathsSurviveTheIDMLRoundTrip) {
         const size_t at = attributes.find(std::string(name) + "=\"" + value + "\"");
         if (at != std::string::npos) attributes.erase(at, std::strlen(name) + value.size() + 3);
       }
-      const std::string text = ardix::testing::toolOutput("unzip -p " + ardix::testing::quoted(package) +
-                                                          " 'Stories/Story_" + story + ".xml' | grep -o '<Content>[^<]*'");
+      const std::string text = ardix::testing::toolOutput(
+          "unzip -p " + ardix::testing::quoted(package) + " 'Stories/Story_" + story +
+          ".xml' | grep -o '<Content>[^<]*'");
       found.push_back(attributes + " | " + text);
     }
     return found;

@@ -40,8 +40,9 @@ TEST(DSConversionStoryTextTest, StoriesHoldPdftotextWordsInOrder) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (toolOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   std::vector<fs::path> pdfs = ardix::testing::singleColumnTextPDFs();
-  std::sort(pdfs.begin(), pdfs.end(),
-            [](const fs::path &a, const fs::path &b) { return fs::file_size(a) < fs::file_size(b); });
+  std::sort(pdfs.begin(), pdfs.end(), [](const fs::path &a, const fs::path &b) {
+    return fs::file_size(a) < fs::file_size(b);
+  });
   ardix::testing::TemporaryDirectory output;
 
   if (pdfs.size() > kFileCount) pdfs.resize(kFileCount);
@@ -60,9 +61,10 @@ TEST(DSConversionStoryTextTest, StoriesHoldPdftotextWordsInOrder) {
                   outcome.status.c_str());
       continue;
     }
-    const double share = wordsInOrder(comparisonWords(packageStoryText(outcome.package)), reference);
-    std::printf("%-52s %8.2f %8zu %8.3f%s\n", pdf.filename().c_str(), seconds, reference.size(), share,
-                share < kWordOrderMark ? "  below the mark" : "");
+    const double share =
+        wordsInOrder(comparisonWords(packageStoryText(outcome.package)), reference);
+    std::printf("%-52s %8.2f %8zu %8.3f%s\n", pdf.filename().c_str(), seconds, reference.size(),
+                share, share < kWordOrderMark ? "  below the mark" : "");
     held += share * static_cast<double>(reference.size());
     total += static_cast<double>(reference.size());
   }

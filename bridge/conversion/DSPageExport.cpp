@@ -51,7 +51,8 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   // The pages' views are built a spread at a time as the spread is drawn,
   // and let go after it.
   if (record->masterPagesView == nullptr) {
-    builtMasterPagesView_ = VKRef<VKObject>::adopt(VKBuildDocumentViews(document, document->masterSpreads(), false));
+    builtMasterPagesView_ =
+        VKRef<VKObject>::adopt(VKBuildDocumentViews(document, document->masterSpreads(), false));
     record->masterPagesView = builtMasterPagesView_.get();
   }
   if (record->pagesView == nullptr) {
@@ -69,7 +70,8 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   exporter->rangeTo = -1;
   exporter->pending.clear();
   if (VKPreferences *store = VKSharedPreferences()) {
-    const int32_t cap = store->getInt(kVKExportMaxResolutionKey, static_cast<int32_t>(kVKExportDefaultMaxResolution));
+    const int32_t cap = store->getInt(kVKExportMaxResolutionKey,
+                                      static_cast<int32_t>(kVKExportDefaultMaxResolution));
     if (cap > 0) exporter->maxResolution = cap;
   }
 

@@ -63,13 +63,14 @@ struct PageBoxes {
 
 std::vector<PageBoxes> pageBoxes(const fs::path &pdf, int pageCount) {
   std::vector<PageBoxes> pages(static_cast<size_t>(pageCount));
-  std::istringstream lines(toolOutput("pdfinfo -box -f 1 -l " + std::to_string(pageCount) + " " + quoted(pdf)));
+  std::istringstream lines(
+      toolOutput("pdfinfo -box -f 1 -l " + std::to_string(pageCount) + " " + quoted(pdf)));
   for (std::string line; std::getline(lines, line);) {
     int page = 0, rotation = 0;
     char name[16] = {};
     Box box;
-    if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, name, &box.x0, &box.y0, &box.x1,
-                    &box.y1) == 6 &&
+    if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, name, &box.x0,
+                    &box.y0, &box.x1, &box.y1) == 6 &&
         page >= 1 && page <= pageCount) {
       pages[static_cast<size_t>(page - 1)].boxes[name] = box;
     } else if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rotation) == 2 && page >= 1 &&
@@ -88,7 +89,8 @@ int pageCountOf(const fs::path &pdf) {
 
 // The share of the expected words that the words got hold, each counted as
 // often as it stands in both.
-double heldShare(const std::vector<std::u32string> &expected, const std::vector<std::u32string> &got) {
+double heldShare(const std::vector<std::u32string> &expected,
+                 const std::vector<std::u32string> &got) {
   std::multiset<std::u32string> remaining(got.begin(), got.end());
   size_t found = 0;
   for (const auto &word : expected) {
@@ -104,10 +106,12 @@ double heldShare(const std::vector<std::u32string> &expected, const std::vector<
 // count.
 double wordShare(const fs::path &source, const fs::path &exported, int page, size_t *count) {
   const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
-  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(source) + " -"));
+  const auto expected =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(source) + " -"));
   *count = expected.size();
   if (expected.empty()) return 1;
-  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(exported) + " -"));
+  const auto got =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(exported) + " -"));
   return heldShare(expected, got);
 }
 
@@ -129,8 +133,10 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
   });
   if (textFiles.size() > kWordFiles) textFiles.resize(kWordFiles);
   const std::set<fs::path> textual(textFiles.begin(), textFiles.end());
-  std::stable_partition(pdfs.begin(), pdfs.end(), [&](const fs::path &pdf) { return textual.count(pdf) != 0; });
-  if (pdfs.size() > std::max(kSampleFiles, textual.size())) pdfs.resize(std::max(kSampleFiles, textual.size()));
+  std::stable_partition(pdfs.begin(), pdfs.end(),
+                        [&](const fs::path &pdf) { return textual.count(pdf) != 0; });
+  if (pdfs.size() > std::max(kSampleFiles, textual.size()))
+    pdfs.resize(std::max(kSampleFiles, textual.size()));
   ardix::testing::TemporaryDirectory output;
   // The settings the export stores go to a folder of the test's own.
   ardix::testing::ScopedConfigurationHome home;
@@ -152,7 +158,8 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
     ASSERT_NE(outcome.status, "none");
     ASSERT_NE(outcome.status, "several");
     if (outcome.status != "finished") {
-      std::printf("%-52s %-10s %6d %8.2f\n", name.c_str(), outcome.status.c_str(), outcome.pages, seconds);
+      std::printf("%-52s %-10s %6d %8.2f\n", name.c_str(), outcome.status.c_str(), outcome.pages,
+                  seconds);
       continue;
     }
     ++exported;
@@ -189,7 +196,8 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
         total += static_cast<double>(count);
       }
     }
-    std::printf("%-52s %-10s %6d %8.2f %6.3f\n", name.c_str(), outcome.status.c_str(), pages, seconds, lowest);
+    std::printf("%-52s %-10s %6d %8.2f %6.3f\n", name.c_str(), outcome.status.c_str(), pages,
+                seconds, lowest);
   }
   std::printf("%d of the files tried exported\n", exported);
   if (total > 0) {
@@ -206,8 +214,8 @@ fs::path pageDrawnBack(const fs::path &pdf, int64_t page, const fs::path &folder
   options.set("rangeFrom", page);
   options.set("rangeTo", page);
   ardix::testing::RecordingConversionDelegate delegate;
-  auto controller = VKRef<DSConversionController>::adopt(
-      new DSConversionController(pdf.string(), folder.string(), ConversionTypePDF, options, &delegate));
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      pdf.string(), folder.string(), ConversionTypePDF, options, &delegate));
   controller->prepareConversion();
   return folder / pdf.filename();
 }
@@ -231,31 +239,35 @@ TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   ASSERT_EQ(pageCountOf(written), 1);
 
   const std::string page = " -f 6 -l 6 ";
-  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + page + quoted(pdf) + " -"));
-  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
+  const auto expected =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + page + quoted(pdf) + " -"));
+  const auto got =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
   ASSERT_GT(expected.size(), 1000u);
   EXPECT_GE(heldShare(expected, got), 0.95);
   // The left column (up to 300 points across) word for word, down to its
   // last line, and Figure 5's caption.
   const std::string leftColumn = " -x 0 -y 0 -W 300 -H 792 ";
-  const auto column =
-      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + page + leftColumn + quoted(pdf) + " -"));
-  const auto drawnColumn =
-      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + leftColumn + quoted(written) + " -"));
+  const auto column = comparisonWords(
+      toolOutput("pdftotext -raw -enc UTF-8" + page + leftColumn + quoted(pdf) + " -"));
+  const auto drawnColumn = comparisonWords(
+      toolOutput("pdftotext -raw -enc UTF-8" + leftColumn + quoted(written) + " -"));
   ASSERT_GT(column.size(), 600u);
   EXPECT_DOUBLE_EQ(heldShare(column, drawnColumn), 1.0);
   for (const char *words : {"Figure 7 shows basic trace tree compilation",
-                            "For example, the first recorded trace may be a cycle", "Figure 5. A tree with two traces,",
-                            "trigger a side exit."}) {
+                            "For example, the first recorded trace may be a cycle",
+                            "Figure 5. A tree with two traces,", "trigger a side exit."}) {
     const auto phrase = comparisonWords(words);
-    EXPECT_NE(std::search(got.begin(), got.end(), phrase.begin(), phrase.end()), got.end()) << words;
+    EXPECT_NE(std::search(got.begin(), got.end(), phrase.begin(), phrase.end()), got.end())
+        << words;
   }
 
   // Figure 5's tree (about 389 to 484 points across, 72 to 208 down) at
   // 72 dpi: dark pixels where its lines and boxes are drawn.
   const fs::path gray = output.path() / "page";
   ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -x 389 -y 72 -W 95 -H 136 " + quoted(written) + " " +
-                         quoted(gray)).c_str()),
+                         quoted(gray))
+                            .c_str()),
             0);
   fs::path image;
   for (const auto &entry : fs::directory_iterator(output.path())) {
@@ -270,7 +282,8 @@ TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   ASSERT_EQ(magic, "P5");
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-  const auto dark = std::count_if(pixels.begin(), pixels.end(), [](unsigned char value) { return value < 128; });
+  const auto dark =
+      std::count_if(pixels.begin(), pixels.end(), [](unsigned char value) { return value < 128; });
   EXPECT_GT(dark, 200) << "Figure 5 is drawn, not covered";
 }
 
@@ -292,8 +305,10 @@ TEST(DSPageExportCorpusTest, EmbeddedSubsetsWithoutUnicodeMapDrawTheText) {
   ASSERT_TRUE(fs::exists(written));
   const std::string fonts = toolOutput("pdffonts " + quoted(written));
   EXPECT_NE(fonts.find("CenturyGothic"), std::string::npos) << fonts;
-  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 -f 2 -l 2 " + quoted(pdf) + " -"));
-  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
+  const auto expected =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 -f 2 -l 2 " + quoted(pdf) + " -"));
+  const auto got =
+      comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(written) + " -"));
   ASSERT_GT(expected.size(), 400u);
   EXPECT_GE(heldShare(expected, got), 0.99);
 }

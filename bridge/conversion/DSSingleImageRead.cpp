@@ -3,9 +3,12 @@
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/model/VKDocumentTypes.h"
 
-bool DSIsSingleImageType(uint32_t documentType) { return VKIsSingleImageDocumentType(documentType); }
+bool DSIsSingleImageType(uint32_t documentType) {
+  return VKIsSingleImageDocumentType(documentType);
+}
 
-int64_t DSFinishSingleImageRead(uint32_t documentType, vkReader::VKDocument *reader, VKInputStream *stream) {
+int64_t DSFinishSingleImageRead(uint32_t documentType, vkReader::VKDocument *reader,
+                                VKInputStream *stream) {
   VKAfterReadContext context;
   context.stream = stream;
   return DSDocumentHelper::afterRead(documentType, reader, context);

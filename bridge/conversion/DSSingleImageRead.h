@@ -20,4 +20,5 @@ bool DSIsSingleImageType(uint32_t documentType);
 // it built the page (and for types without such a step), -2 when it was
 // cancelled, -22 when the content did not build: a failed build is a failed
 // read, never an empty page.
-int64_t DSFinishSingleImageRead(uint32_t documentType, vkReader::VKDocument *reader, VKInputStream *stream);
+int64_t DSFinishSingleImageRead(uint32_t documentType, vkReader::VKDocument *reader,
+                                VKInputStream *stream);

@@ -41,7 +41,8 @@ class ImageDocument : public vkReader::VKDocument {
 };
 
 VKRef<VKInputStream> streamOf(const std::vector<uint8_t> &bytes) {
-  return VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
+  return VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
 }
 
 std::vector<uint8_t> smallPNG() {
@@ -74,7 +75,8 @@ TEST(SingleImageRead, AFailedBuildIsAFailedRead) {
     document->stop = row.stop;
     VKRef<VKInputStream> stream = streamOf(*row.bytes);
     EXPECT_EQ(DSFinishSingleImageRead(row.type, document.get(), stream.get()), row.status);
-    EXPECT_EQ(document->dataRec->singleImage, row.type == kVKDocumentTypePNG && row.bytes == &png ? 1 : 0);
+    EXPECT_EQ(document->dataRec->singleImage,
+              row.type == kVKDocumentTypePNG && row.bytes == &png ? 1 : 0);
   }
   EXPECT_TRUE(DSIsSingleImageType(kVKDocumentTypeTIFF));
   EXPECT_TRUE(DSIsSingleImageType(kVKDocumentTypeBMP));
@@ -88,7 +90,8 @@ std::string entryText(const fs::path &package, const std::string &entry) {
 
 size_t countOf(const std::string &text, const std::string &needle) {
   size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
   return count;
 }
 
@@ -115,7 +118,8 @@ TEST(SingleImageRead, CorpusImagesBecomeOnePagePackages) {
     const fs::path directory = ardix::testing::corpusFile(kind.folder);
     if (!fs::exists(directory)) continue;
     std::vector<fs::path> files;
-    for (const fs::directory_entry &entry : fs::directory_iterator(directory)) files.push_back(entry.path());
+    for (const fs::directory_entry &entry : fs::directory_iterator(directory))
+      files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     // The last in name order: one sample per kind keeps the test quick.
     const fs::path file = files.back();
@@ -130,7 +134,8 @@ TEST(SingleImageRead, CorpusImagesBecomeOnePagePackages) {
     ASSERT_EQ(DSFinishSingleImageRead(kind.type, document.get(), stream.get()), 0);
 
     auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
-    auto destination = VKRef<VKFilePath>::adopt(new VKFilePath((folder.path() / "out").string(), true, false));
+    auto destination =
+        VKRef<VKFilePath>::adopt(new VKFilePath((folder.path() / "out").string(), true, false));
     ASSERT_EQ(writer->write(path.get(), destination.get(), nullptr), 0);
     const fs::path package = folder.path() / "out" / "Image.idml";
     ASSERT_TRUE(fs::exists(package));
@@ -154,11 +159,13 @@ TEST(SingleImageRead, CorpusImagesBecomeOnePagePackages) {
     EXPECT_EQ(countOf(spread, "<Page "), 1u);
     EXPECT_EQ(countOf(spread, "<Rectangle "), 1u);
     EXPECT_EQ(countOf(spread, "<Image "), 1u);
-    EXPECT_NE(spread.find("LinkResourceURI=\"file:" + source.string() + "\""), std::string::npos) << spread;
+    EXPECT_NE(spread.find("LinkResourceURI=\"file:" + source.string() + "\""), std::string::npos)
+        << spread;
 
     // The page is the image's size: pixels x 72 / resolution, cut.
     const VKDocumentDataRec *rec = document->dataRec;
-    std::istringstream size(ardix::testing::toolOutput("identify -format '%w %h' '" + file.string() + "[0]'"));
+    std::istringstream size(
+        ardix::testing::toolOutput("identify -format '%w %h' '" + file.string() + "[0]'"));
     int width = 0, height = 0;
     size >> width >> height;
     const double pageWidth = std::trunc(width * 72.0 / rec->imageInfo.horizontalResolution);

@@ -35,13 +35,14 @@ namespace {
 template <typename Change>
 std::shared_ptr<AttributedString> rewriteText(const AttributedString &text, Change change) {
   auto result = std::make_shared<AttributedString>();
-  text.enumerateRuns(TextRange{0, text.length()}, [&](const TextAttributes &attributes, TextRange range) {
-    std::u16string units;
-    units.reserve(range.length);
-    for (size_t index = range.location; index < range.location + range.length; ++index)
-      change(text.string()[index], &units);
-    if (!units.empty()) result->append(AttributedString(std::move(units), attributes));
-  });
+  text.enumerateRuns(
+      TextRange{0, text.length()}, [&](const TextAttributes &attributes, TextRange range) {
+        std::u16string units;
+        units.reserve(range.length);
+        for (size_t index = range.location; index < range.location + range.length; ++index)
+          change(text.string()[index], &units);
+        if (!units.empty()) result->append(AttributedString(std::move(units), attributes));
+      });
   return result;
 }
 
@@ -76,42 +77,31 @@ struct Substitute {
 // Look-alikes of characters that Mac OS Roman lacks, by ranges of
 // characters; looked at only after the code page itself.
 constexpr Substitute kMacRomanSubstitutes[] = {
-    {0x202A, 0x202E, -1}, {0x203F, 0x2040, -1}, {0x2050, 0x2050, -1}, {0x2054, 0x2054, -1},
-    {0x2060, 0x2062, -1}, {0x2064, 0x206F, -1},
-    {0x2028, 0x2029, 13}, {0x2063, 0x2063, 13},
-    {0x2000, 0x200F, ' '}, {0x202F, 0x202F, ' '}, {0x205F, 0x205F, ' '},
-    {0x2010, 0x2012, '-'}, {0x2015, 0x2015, '-'}, {0x203E, 0x203E, '-'}, {0x2043, 0x2043, '-'},
-    {0x2212, 0x2212, '-'}, {0xFF0D, 0xFF0D, '-'},
-    {0x02B9, 0x02B9, '\''}, {0x02BC, 0x02BC, '\''}, {0x02C8, 0x02C8, '\''}, {0x0301, 0x0301, '\''},
-    {0x201B, 0x201B, '\''},
-    {0x02BA, 0x02BA, '"'}, {0x030B, 0x030B, '"'}, {0x030E, 0x030E, '"'}, {0x201F, 0x201F, '"'},
-    {0x2033, 0x2034, '"'}, {0x2036, 0x2037, '"'}, {0x2057, 0x2057, '"'}, {0x3003, 0x3003, '"'},
-    {0x301D, 0x301E, '"'},
-    {0x02CB, 0x02CB, '`'}, {0x0300, 0x0300, '`'}, {0x2035, 0x2035, '`'},
-    {0x02C4, 0x02C4, '^'}, {0x0302, 0x0302, '^'}, {0x2038, 0x2038, '^'}, {0x2303, 0x2303, '^'},
-    {0x0303, 0x0303, '~'}, {0x2053, 0x2053, '~'}, {0x223C, 0x223C, '~'}, {0x301C, 0x301C, '~'},
-    {0x02CD, 0x02CD, '_'}, {0x0331, 0x0332, '_'}, {0x2017, 0x2017, '_'},
-    {0x01C0, 0x01C0, '|'}, {0x05C0, 0x05C0, '|'}, {0x2016, 0x2016, '|'}, {0x2223, 0x2223, '|'},
-    {0x2758, 0x2758, '|'},
-    {0x01C3, 0x01C3, '!'}, {0x203C, 0x203C, '!'}, {0x2762, 0x2762, '!'},
-    {0x203D, 0x203D, '?'}, {0x2047, 0x2049, '?'},
-    {0x0338, 0x0338, '/'}, {0x2041, 0x2041, '/'}, {0x2215, 0x2215, '/'},
-    {0x20E5, 0x20E5, '\\'}, {0x2216, 0x2216, '\\'},
-    {0x0589, 0x0589, ':'}, {0x05C3, 0x05C3, ':'}, {0x205A, 0x205A, ':'}, {0x205D, 0x205E, ':'},
-    {0x2236, 0x2236, ':'},
-    {0x2024, 0x2025, '.'},
-    {0x066A, 0x066A, '%'}, {0x2052, 0x2052, '%'},
-    {0x066D, 0x066D, '*'}, {0x203B, 0x203B, '*'}, {0x204E, 0x204E, '*'}, {0x2051, 0x2051, '*'},
-    {0x2055, 0x2056, '*'}, {0x2058, 0x2059, '*'}, {0x205B, 0x205C, '*'}, {0x2217, 0x2217, '*'},
-    {0x2731, 0x2731, '*'},
-    {0x266F, 0x266F, '#'},
-    {0x2329, 0x2329, '<'}, {0x27E8, 0x27E8, '<'}, {0x3008, 0x3008, '<'},
-    {0x232A, 0x232A, '>'}, {0x27E9, 0x27E9, '>'}, {0x3009, 0x3009, '>'},
-    {0x2045, 0x2045, '['}, {0x27E6, 0x27E6, '['},
-    {0x2046, 0x2046, ']'}, {0x301B, 0x301B, ']'},
-    {0x2983, 0x2983, '{'}, {0x2984, 0x2984, '}'},
-    {0x2023, 0x2023, 0x95}, {0x2031, 0x2031, 0x89}, {0x2032, 0x2032, 0xB4}, {0x204A, 0x204A, 0xAC},
-    {0x204B, 0x204B, 0xB6}, {0x2266, 0x2266, 0xB2}, {0x2267, 0x2267, 0xB3},
+    {0x202A, 0x202E, -1},   {0x203F, 0x2040, -1},   {0x2050, 0x2050, -1},   {0x2054, 0x2054, -1},
+    {0x2060, 0x2062, -1},   {0x2064, 0x206F, -1},   {0x2028, 0x2029, 13},   {0x2063, 0x2063, 13},
+    {0x2000, 0x200F, ' '},  {0x202F, 0x202F, ' '},  {0x205F, 0x205F, ' '},  {0x2010, 0x2012, '-'},
+    {0x2015, 0x2015, '-'},  {0x203E, 0x203E, '-'},  {0x2043, 0x2043, '-'},  {0x2212, 0x2212, '-'},
+    {0xFF0D, 0xFF0D, '-'},  {0x02B9, 0x02B9, '\''}, {0x02BC, 0x02BC, '\''}, {0x02C8, 0x02C8, '\''},
+    {0x0301, 0x0301, '\''}, {0x201B, 0x201B, '\''}, {0x02BA, 0x02BA, '"'},  {0x030B, 0x030B, '"'},
+    {0x030E, 0x030E, '"'},  {0x201F, 0x201F, '"'},  {0x2033, 0x2034, '"'},  {0x2036, 0x2037, '"'},
+    {0x2057, 0x2057, '"'},  {0x3003, 0x3003, '"'},  {0x301D, 0x301E, '"'},  {0x02CB, 0x02CB, '`'},
+    {0x0300, 0x0300, '`'},  {0x2035, 0x2035, '`'},  {0x02C4, 0x02C4, '^'},  {0x0302, 0x0302, '^'},
+    {0x2038, 0x2038, '^'},  {0x2303, 0x2303, '^'},  {0x0303, 0x0303, '~'},  {0x2053, 0x2053, '~'},
+    {0x223C, 0x223C, '~'},  {0x301C, 0x301C, '~'},  {0x02CD, 0x02CD, '_'},  {0x0331, 0x0332, '_'},
+    {0x2017, 0x2017, '_'},  {0x01C0, 0x01C0, '|'},  {0x05C0, 0x05C0, '|'},  {0x2016, 0x2016, '|'},
+    {0x2223, 0x2223, '|'},  {0x2758, 0x2758, '|'},  {0x01C3, 0x01C3, '!'},  {0x203C, 0x203C, '!'},
+    {0x2762, 0x2762, '!'},  {0x203D, 0x203D, '?'},  {0x2047, 0x2049, '?'},  {0x0338, 0x0338, '/'},
+    {0x2041, 0x2041, '/'},  {0x2215, 0x2215, '/'},  {0x20E5, 0x20E5, '\\'}, {0x2216, 0x2216, '\\'},
+    {0x0589, 0x0589, ':'},  {0x05C3, 0x05C3, ':'},  {0x205A, 0x205A, ':'},  {0x205D, 0x205E, ':'},
+    {0x2236, 0x2236, ':'},  {0x2024, 0x2025, '.'},  {0x066A, 0x066A, '%'},  {0x2052, 0x2052, '%'},
+    {0x066D, 0x066D, '*'},  {0x203B, 0x203B, '*'},  {0x204E, 0x204E, '*'},  {0x2051, 0x2051, '*'},
+    {0x2055, 0x2056, '*'},  {0x2058, 0x2059, '*'},  {0x205B, 0x205C, '*'},  {0x2217, 0x2217, '*'},
+    {0x2731, 0x2731, '*'},  {0x266F, 0x266F, '#'},  {0x2329, 0x2329, '<'},  {0x27E8, 0x27E8, '<'},
+    {0x3008, 0x3008, '<'},  {0x232A, 0x232A, '>'},  {0x27E9, 0x27E9, '>'},  {0x3009, 0x3009, '>'},
+    {0x2045, 0x2045, '['},  {0x27E6, 0x27E6, '['},  {0x2046, 0x2046, ']'},  {0x301B, 0x301B, ']'},
+    {0x2983, 0x2983, '{'},  {0x2984, 0x2984, '}'},  {0x2023, 0x2023, 0x95}, {0x2031, 0x2031, 0x89},
+    {0x2032, 0x2032, 0xB4}, {0x204A, 0x204A, 0xAC}, {0x204B, 0x204B, 0xB6}, {0x2266, 0x2266, 0xB2},
+    {0x2267, 0x2267, 0xB3},
 };
 
 void macRomanUnit(char16_t unit, std::u16string *out) {
@@ -127,7 +117,8 @@ void macRomanUnit(char16_t unit, std::u16string *out) {
   }
   for (const Substitute &substitute : kMacRomanSubstitutes) {
     if (unit >= substitute.first && unit <= substitute.last) {
-      if (substitute.replacement >= 0) out->push_back(static_cast<char16_t>(substitute.replacement));
+      if (substitute.replacement >= 0)
+        out->push_back(static_cast<char16_t>(substitute.replacement));
       return;
     }
   }
@@ -157,7 +148,8 @@ bool keyFields(const std::string &key, std::vector<std::string> *fields) {
   size_t start = 0;
   while (true) {
     const size_t end = key.find('&', start);
-    fields->push_back(key.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    fields->push_back(
+        key.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -193,7 +185,8 @@ void VKMapTextToMacRoman(AttributedString *text) {
   *text = *rewriteText(*text, macRomanUnit);
 }
 
-std::shared_ptr<AttributedString> VKStoryTextForExport(vkReader::VKDocument *document, VKStoryRec *story) {
+std::shared_ptr<AttributedString> VKStoryTextForExport(vkReader::VKDocument *document,
+                                                       VKStoryRec *story) {
   if (story == nullptr) return nullptr;
   std::shared_ptr<AttributedString> result;
   if (story->frameChain) {
@@ -228,7 +221,8 @@ std::shared_ptr<AttributedString> VKStoryTextForExport(vkReader::VKDocument *doc
 std::string DSStoryPositionKey(int32_t page, double top, double left, double bottom, double right,
                                int32_t counter) {
   char key[256];
-  std::snprintf(key, sizeof key, "%i&%0.2f&%0.2f&%0.2f&%0.2f&%i", page, top, left, bottom, right, counter);
+  std::snprintf(key, sizeof key, "%i&%0.2f&%0.2f&%0.2f&%0.2f&%i", page, top, left, bottom, right,
+                counter);
   return key;
 }
 
@@ -249,12 +243,14 @@ bool DSStoryPositionBefore(const std::string &a, const std::string &b) {
 
 DSStoryTexts DSCollectStoryTexts(vkReader::VKDocument *document) {
   DSStoryTexts result;
-  if (document == nullptr || document->dataRec == nullptr || document->dataRec->stories == nullptr) return result;
+  if (document == nullptr || document->dataRec == nullptr || document->dataRec->stories == nullptr)
+    return result;
   VKBinaryDict *stories = document->dataRec->stories;
   std::map<std::string, std::shared_ptr<AttributedString>> byKey;
   for (int64_t index = 0; index < stories->count(); ++index) {
     auto *story = dynamic_cast<VKStory *>(stories->objectAtIndex(index));
-    if (story == nullptr || story->record.Self == 0 || story->record.firstFrame == nullptr) continue;
+    if (story == nullptr || story->record.Self == 0 || story->record.firstFrame == nullptr)
+      continue;
     VKStoryRec *record = &story->record;
     auto text = VKStoryTextForExport(document, record);
     if (!text) continue;
@@ -273,16 +269,18 @@ DSStoryTexts DSCollectStoryTexts(vkReader::VKDocument *document) {
     VKMatrixNormalize(&matrix);  // an unset matrix leaves the bounds as they are
     VKMatrixApplyToRect(&matrix, &rect, true);
     for (int32_t counter = 1;; ++counter) {
-      std::string key = DSStoryPositionKey(item->record.pageNumber, rect.top, rect.left, rect.bottom, rect.right,
-                                           counter);
+      std::string key = DSStoryPositionKey(item->record.pageNumber, rect.top, rect.left,
+                                           rect.bottom, rect.right, counter);
       if (byKey.count(key) != 0) continue;
       byKey.emplace(std::move(key), std::move(text));
       break;
     }
   }
-  std::vector<std::pair<std::string, std::shared_ptr<AttributedString>>> sorted(byKey.begin(), byKey.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto &a, const auto &b) { return DSStoryPositionBefore(a.first, b.first); });
+  std::vector<std::pair<std::string, std::shared_ptr<AttributedString>>> sorted(byKey.begin(),
+                                                                                byKey.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+    return DSStoryPositionBefore(a.first, b.first);
+  });
   for (auto &[key, text] : sorted) {
     const auto page = static_cast<int32_t>(std::strtol(key.c_str(), nullptr, 10));
     result[page].push_back(std::move(text));
@@ -331,7 +329,8 @@ std::optional<std::string> DSStoryFileBytes(const AttributedString &joined, Conv
       return std::string(data.begin(), data.end());
     }
     case ConversionTypeHTML:
-      return ardix::platform::HTMLFromAttributedString(joined, ardix::platform::CanvasColor{0.9, 0.9, 0.9, 1.0});
+      return ardix::platform::HTMLFromAttributedString(
+          joined, ardix::platform::CanvasColor{0.9, 0.9, 0.9, 1.0});
     default:
       return std::nullopt;
   }

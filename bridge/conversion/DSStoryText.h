@@ -21,18 +21,20 @@ struct VKStoryRec;
 
 // The export texts of a document by page number, each page's in reading
 // order (top to bottom, then left to right).
-using DSStoryTexts = std::map<int32_t, std::vector<std::shared_ptr<ardix::platform::AttributedString>>>;
+using DSStoryTexts =
+    std::map<int32_t, std::vector<std::shared_ptr<ardix::platform::AttributedString>>>;
 
 // A copy of the text without the characters that have no place in an
 // exported text: controls and private-use characters are dropped or become
 // tabs and returns, U+FFFD becomes "?". Empty for null.
-std::shared_ptr<ardix::platform::AttributedString> VKCleanExportText(const ardix::platform::AttributedString *text);
+std::shared_ptr<ardix::platform::AttributedString> VKCleanExportText(
+    const ardix::platform::AttributedString *text);
 
 // The story's text as exported: the display text of its frames in thread
 // order, else its own display text, cleaned. Null when the story is null or
 // has neither frame text nor a frame.
-std::shared_ptr<ardix::platform::AttributedString> VKStoryTextForExport(vkReader::VKDocument *document,
-                                                                        VKStoryRec *story);
+std::shared_ptr<ardix::platform::AttributedString> VKStoryTextForExport(
+    vkReader::VKDocument *document, VKStoryRec *story);
 
 // Rewrites the text so that every character is the Mac OS Roman code of
 // what it stood for (a character below U+0100 of that value); characters
@@ -53,7 +55,8 @@ ardix::platform::AttributedString DSJoinStoryTexts(const DSStoryTexts &stories);
 
 // The file bytes of the joined text for the conversion types 12 to 17;
 // none for other types.
-std::optional<std::string> DSStoryFileBytes(const ardix::platform::AttributedString &joined, ConversionType type);
+std::optional<std::string> DSStoryFileBytes(const ardix::platform::AttributedString &joined,
+                                            ConversionType type);
 
 // Creates an empty file beside the path, with a name of its own and the
 // permissions a new file gets; its path, or empty when none can be made.

@@ -54,7 +54,8 @@ class StoryTexts : public ::testing::Test {
   void TearDown() override { document_->release(); }
 
   // A text frame at (x, y) of a new story holding the units.
-  VKStory *addStory(const std::u16string &units, double x, double y, VKPageItem **frameOut = nullptr) {
+  VKStory *addStory(const std::u16string &units, double x, double y,
+                    VKPageItem **frameOut = nullptr) {
     VKPageItem *frame = document_->addRect(spread_, x, y, 100, 50);
     frame->record.itemKind = kVKPageItemTextFrame;
     std::u16string text = units + u"\r";
@@ -132,10 +133,12 @@ TEST(DSStoryTextTest, PlainTextBytesOfTwoStories) {
   stories[1].push_back(std::make_shared<AttributedString>(u"A"));
   stories[1].push_back(std::make_shared<AttributedString>(u"B"));
   const AttributedString joined = DSJoinStoryTexts(stories);
-  EXPECT_EQ(hex(*DSStoryFileBytes(joined, ConversionTypeTextUTF8)), "EF BB BF 41 0D 0A 0D 0A 42 0D 0A 0D 0A");
+  EXPECT_EQ(hex(*DSStoryFileBytes(joined, ConversionTypeTextUTF8)),
+            "EF BB BF 41 0D 0A 0D 0A 42 0D 0A 0D 0A");
   EXPECT_EQ(hex(*DSStoryFileBytes(joined, ConversionTypeTextUTF16)),
             "FF FE 41 00 0D 00 0A 00 0D 00 0A 00 42 00 0D 00 0A 00 0D 00 0A 00");
-  EXPECT_EQ(hex(*DSStoryFileBytes(joined, ConversionTypeTextASCII)), "41 0D 0A 0D 0A 42 0D 0A 0D 0A");
+  EXPECT_EQ(hex(*DSStoryFileBytes(joined, ConversionTypeTextASCII)),
+            "41 0D 0A 0D 0A 42 0D 0A 0D 0A");
 
   const AttributedString none = DSJoinStoryTexts({});
   EXPECT_EQ(hex(*DSStoryFileBytes(none, ConversionTypeTextASCII)), "");
@@ -168,8 +171,8 @@ TEST_F(StoryTexts, StoriesInReadingOrder) {
   addStory(u"left", 36, 50);
   addStory(u"twin one", 36, 200);
   addStory(u"twin two", 36, 200);
-  EXPECT_EQ(exported(1), (std::vector<std::u16string>{u"left\r", u"right\r", u"lower\r", u"twin one\r",
-                                                       u"twin two\r"}));
+  EXPECT_EQ(exported(1), (std::vector<std::u16string>{u"left\r", u"right\r", u"lower\r",
+                                                      u"twin one\r", u"twin two\r"}));
 }
 
 TEST_F(StoryTexts, StoriesWithoutIdOrFrameAreLeftOut) {
@@ -207,7 +210,8 @@ TEST_F(StoryTexts, ThreadedStoryTakesFrameTextsOnceAndPathSlots) {
   EXPECT_TRUE(exported(2).empty());
 
   // A chain that comes back to itself ends.
-  auto *loop = dynamic_cast<VKTextChain *>(story->record.frameChain->objectForKey(second->record.Self));
+  auto *loop =
+      dynamic_cast<VKTextChain *>(story->record.frameChain->objectForKey(second->record.Self));
   loop->record.NextTextFrame = first->record.Self;
   EXPECT_EQ(exported(1), (std::vector<std::u16string>{u"One two\r"}));
 }
@@ -217,8 +221,9 @@ TEST_F(StoryTexts, ControllerWritesEachTypeAndReportsOnce) {
   addStory(u"Größe \u2013 end", 10, 100);
   TemporaryDirectory folder;
   const std::pair<ConversionType, const char *> cases[] = {
-      {ConversionTypeTextASCII, "txt"}, {ConversionTypeTextUTF8, "txt"}, {ConversionTypeTextUTF16, "txt"},
-      {ConversionTypeRTF, "rtf"},       {ConversionTypeWord, "docx"},    {ConversionTypeHTML, "html"},
+      {ConversionTypeTextASCII, "txt"}, {ConversionTypeTextUTF8, "txt"},
+      {ConversionTypeTextUTF16, "txt"}, {ConversionTypeRTF, "rtf"},
+      {ConversionTypeWord, "docx"},     {ConversionTypeHTML, "html"},
   };
   for (const auto &[type, extension] : cases) {
     RecordingConversionDelegate delegate;
@@ -235,7 +240,9 @@ TEST_F(StoryTexts, ControllerWritesEachTypeAndReportsOnce) {
       EXPECT_EQ(readFile(expected), "\xEF\xBB\xBFHello\r\r\n\r\nGröße – end\r\r\n\r\n");
     }
     if (type == ConversionTypeTextASCII) {
-      EXPECT_EQ(readFile(expected), "Hello\r\r\n\r\nGr\x9A\xA7" "e \xD0 end\r\r\n\r\n");
+      EXPECT_EQ(readFile(expected),
+                "Hello\r\r\n\r\nGr\x9A\xA7"
+                "e \xD0 end\r\r\n\r\n");
     }
     struct stat info {};
     ASSERT_EQ(stat(expected.c_str(), &info), 0);
@@ -293,7 +300,8 @@ TEST(DSStoryTextCorpusTest, PlainTextExportsHoldTheWordsInEveryEncoding) {
     const fs::path source = ardix::testing::corpusFile(name);
     if (!fs::exists(source)) continue;
     std::map<ConversionType, std::string> files;
-    for (ConversionType type : {ConversionTypeTextASCII, ConversionTypeTextUTF8, ConversionTypeTextUTF16}) {
+    for (ConversionType type :
+         {ConversionTypeTextASCII, ConversionTypeTextUTF8, ConversionTypeTextUTF16}) {
       const fs::path out = folder.path() / std::to_string(type);
       fs::create_directories(out);
       RecordingConversionDelegate delegate;
@@ -313,7 +321,8 @@ TEST(DSStoryTextCorpusTest, PlainTextExportsHoldTheWordsInEveryEncoding) {
     EXPECT_GE(ardix::testing::wordsInOrder(ardix::testing::comparisonWords(text),
                                            ardix::testing::comparisonWords(reference)),
               0.98);
-    EXPECT_EQ(ardix::testing::toolOutput("iconv -f UTF-16 -t UTF-8 '" + files[ConversionTypeTextUTF16] + "'"),
+    EXPECT_EQ(ardix::testing::toolOutput("iconv -f UTF-16 -t UTF-8 '" +
+                                         files[ConversionTypeTextUTF16] + "'"),
               text);
     // The Mac OS Roman file reads back as the text, with "?" where the code
     // page has no character.

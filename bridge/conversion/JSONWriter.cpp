@@ -32,8 +32,8 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/model/text/VKStorySegment.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKStorySegment.h"
 #include "platform/text/AttributedTextWriters.h"
 #include "views/VKItemDrawing.h"
 #include "views/display/VKDisplayText.h"
@@ -77,7 +77,9 @@ VKRect elementRect(const VKPageItem *item) {
   return rect;
 }
 
-const VKColor *colorOf(const VKRef<VKObject> &object) { return dynamic_cast<const VKColor *>(object.get()); }
+const VKColor *colorOf(const VKRef<VKObject> &object) {
+  return dynamic_cast<const VKColor *>(object.get());
+}
 
 // A colour ink times the tint as a 16-bit value, cut to a whole number.
 uint16_t ink16(double ink, double tint) {
@@ -165,7 +167,8 @@ std::string JSONWriter::rgbaValue(const VKColor *color) {
   double cyan = 0, magenta = 0, yellow = 0, black = 0, alpha = 1;
   VKCMYKFromNSColor(color, color->nsColor(), &cyan, &magenta, &yellow, &black, &alpha);
   const double tint = color->colorData.tint;
-  const uint16_t cmyk[4] = {ink16(cyan, tint), ink16(magenta, tint), ink16(yellow, tint), ink16(black, tint)};
+  const uint16_t cmyk[4] = {ink16(cyan, tint), ink16(magenta, tint), ink16(yellow, tint),
+                            ink16(black, tint)};
   uint16_t rgb[3] = {};
   VKCMYK16ToRGB16(cmyk, rgb);
   std::string value = "rgba(";
@@ -181,8 +184,8 @@ bool JSONWriter::itemTextUTF8(const VKPageItem *item, std::string *text) {
   return true;
 }
 
-void JSONWriter::itemTextAttributes(VKDocumentDataRec *data, const VKPageItem *item, VKParaAttribs *paragraph,
-                                    VKCharAttribs *character) {
+void JSONWriter::itemTextAttributes(VKDocumentDataRec *data, const VKPageItem *item,
+                                    VKParaAttribs *paragraph, VKCharAttribs *character) {
   if (data == nullptr || paragraph == nullptr || character == nullptr) return;
   *paragraph = data->defaultParaAttribs;
   *character = data->defaultCharAttribs;
@@ -262,7 +265,8 @@ int32_t JSONWriter::write() {
   const std::string temporary = DSCreateFileBeside(finalPath);
   if (temporary.empty()) return kFailed;
   {
-    VKRef<VKFilePath> temporaryPath = VKRef<VKFilePath>::adopt(new VKFilePath(temporary, false, false));
+    VKRef<VKFilePath> temporaryPath =
+        VKRef<VKFilePath>::adopt(new VKFilePath(temporary, false, false));
     stream_ = temporaryPath->openOutputStream();
   }
   if (stream_ == nullptr) {
@@ -305,7 +309,8 @@ int32_t JSONWriter::write() {
   bool pageWritten = false;
   for (int64_t spreadIndex = 0; spreadIndex < spreads->count() && !failed_; ++spreadIndex) {
     auto *spread = dynamic_cast<VKSpread *>(spreads->objectAtIndex(spreadIndex));
-    if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items) continue;
+    if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items)
+      continue;
     const VKSpreadLayer *pageLayer = spread->record.pageLayer.get();
     const VKArray *pages = pageLayer->record.items.get();
     const VKArray *spreadLayers = spread->record.itemLayers.get();
@@ -320,7 +325,8 @@ int32_t JSONWriter::write() {
         for (int64_t pageIndex = 0; pageIndex < pages->count(); ++pageIndex) {
           auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(pageIndex));
           if (page == nullptr) continue;
-          writePage(page, pageLayer->record.spreadID, spreadLayer->record.items.get(), &pageWritten);
+          writePage(page, pageLayer->record.spreadID, spreadLayer->record.items.get(),
+                    &pageWritten);
         }
       }
     }
@@ -335,7 +341,8 @@ int32_t JSONWriter::write() {
   return finish() ? 0 : kFailed;
 }
 
-void JSONWriter::writePage(const VKPageItem *page, int32_t spreadID, const VKObject *itemList, bool *pageWritten) {
+void JSONWriter::writePage(const VKPageItem *page, int32_t spreadID, const VKObject *itemList,
+                           bool *pageWritten) {
   if (*pageWritten) {
     writeText(",\n");
     writeText("\n");
@@ -391,7 +398,7 @@ void JSONWriter::writeElement(VKPageItem *item) {
   char number[kVKNumberTextBufferSize];
   VKFormatInt(record.Self, number);
   const int32_t kind = record.itemKind;
-  const char *type = kind == 0 || kind == 1          ? "line"
+  const char *type = kind == 0 || kind == 1         ? "line"
                      : kind == kVKPageItemTextFrame ? "text"
                      : record.graphicContent        ? "image"
                                                     : "figure";
@@ -438,7 +445,9 @@ void JSONWriter::writeColors(const VKColor *color, bool stroke, bool colorKey) {
 void JSONWriter::writeLineElement(VKPageItem *item) {
   writeElement(item);
   const bool stroked = item->appearance().stroke.weight != 0;
-  writeColors(stroked ? colorOf(item->drawCache().strokeColor) : colorOf(item->drawCache().fillColor), stroked, true);
+  writeColors(
+      stroked ? colorOf(item->drawCache().strokeColor) : colorOf(item->drawCache().fillColor),
+      stroked, true);
   writeStringMember("dash", "[]", false, true);
   writeStringMember("startHead", "", true, true);
   writeStringMember("endHead", "", true, false);
@@ -458,7 +467,8 @@ void JSONWriter::writeTextElement(VKPageItem *item) {
   writeNumberMember("fontSize", true, character.pointSize);
   std::string family = kDefaultFontFamily;
   if (data_ != nullptr) {
-    const auto *record = dynamic_cast<const VKFontFamily *>(VKLookupByID(data_->fontFamilies, character.appliedFont));
+    const auto *record = dynamic_cast<const VKFontFamily *>(
+        VKLookupByID(data_->fontFamilies, character.appliedFont));
     if (record != nullptr && record->record.Name && record->record.Name->cString() != nullptr &&
         record->record.Name->cString()[0] != '\0')
       family = record->record.Name->cString();
@@ -479,10 +489,12 @@ void JSONWriter::writeTextElement(VKPageItem *item) {
                                                : "";
   writeStringMember("textDecoration", decoration, true, true);
   writeStringMember("fill", "black", true, true);
-  static const char *const kAlignments[] = {"left", "center", "right", "justify", "justify", "center", "right"};
+  static const char *const kAlignments[] = {"left",    "center", "right", "justify",
+                                            "justify", "center", "right"};
   const int32_t justification = paragraph.justification;
-  writeStringMember("align", justification >= 0 && justification <= 6 ? kAlignments[justification] : "left", true,
-                    true);
+  writeStringMember("align",
+                    justification >= 0 && justification <= 6 ? kAlignments[justification] : "left",
+                    true, true);
   writeStringMember("verticalAlign", "top", true, true);
   writeNumberMember("strokeWidth", true, 0);
   writeStringMember("stroke", "black", true, true);
@@ -506,9 +518,11 @@ void JSONWriter::writeImageElement(VKPageItem *item) {
     if (bytes && bytes->bytes() != nullptr && bytes->length() > 0) {
       const uint8_t *head = bytes->bytes();
       const int64_t length = bytes->length();
-      const bool png = length >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
+      const bool png =
+          length >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
       jpeg = length >= 2 && head[0] == 0xFF && head[1] == 0xD8;
-      if (!png && !jpeg) bytes = VKRef<VKData>::adopt(VKConvertImageData(bytes.get(), kVKImageSignaturePNG));
+      if (!png && !jpeg)
+        bytes = VKRef<VKData>::adopt(VKConvertImageData(bytes.get(), kVKImageSignaturePNG));
       if (bytes && bytes->bytes() != nullptr)
         encoded = VKRef<VKData>::adopt(VKBase64Encode(bytes->bytes(), bytes->length()));
     }

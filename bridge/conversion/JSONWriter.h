@@ -69,7 +69,8 @@ class JSONWriter : public VKObject {
   ~JSONWriter() override;
 
  private:
-  void writePage(const VKPageItem *page, int32_t spreadID, const VKObject *itemList, bool *pageWritten);
+  void writePage(const VKPageItem *page, int32_t spreadID, const VKObject *itemList,
+                 bool *pageWritten);
   void writeElement(VKPageItem *item);
   void writeLineElement(VKPageItem *item);
   void writeTextElement(VKPageItem *item);
@@ -77,9 +78,9 @@ class JSONWriter : public VKObject {
   void writeColors(const VKColor *color, bool stroke, bool colorKey);
   void writeRaw(const char *bytes, int64_t length);
 
-  vkReader::VKDocument *document_;  // borrowed
-  VKDocumentDataRec *data_;         // borrowed
-  VKFilePath *outputPath_;          // borrowed
+  vkReader::VKDocument *document_;    // borrowed
+  VKDocumentDataRec *data_;           // borrowed
+  VKFilePath *outputPath_;            // borrowed
   VKOutputStream *stream_ = nullptr;  // open only while write runs
-  bool failed_ = false;             // a write to the stream failed
+  bool failed_ = false;               // a write to the stream failed
 };

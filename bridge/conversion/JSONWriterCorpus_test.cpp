@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -46,15 +46,17 @@ struct Element {
   std::string id;
   std::string type;
   double x = 0, y = 0, width = 0, height = 0;
-  std::string text;    // text elements
-  std::string source;  // image elements with a data URI
+  std::string text;     // text elements
+  std::string source;   // image elements with a data URI
   double fontSize = 0;  // text elements
 };
 
 std::string decodedBase64(const std::string &text) {
-  VKRef<VKData> data = VKRef<VKData>::adopt(VKBase64Decode(text.data(), static_cast<int64_t>(text.size())));
+  VKRef<VKData> data =
+      VKRef<VKData>::adopt(VKBase64Decode(text.data(), static_cast<int64_t>(text.size())));
   if (!data) return {};
-  return std::string(reinterpret_cast<const char *>(data->bytes()), static_cast<size_t>(data->length()));
+  return std::string(reinterpret_cast<const char *>(data->bytes()),
+                     static_cast<size_t>(data->length()));
 }
 
 // The elements of the file, read by jq.
@@ -89,7 +91,8 @@ std::vector<Element> elementsOf(const fs::path &json) {
 
 // pdftotext's words by page (from 1).
 std::map<int, std::vector<Word>> wordsOf(const fs::path &pdf) {
-  const std::string xml = toolOutput("pdftotext -bbox -enc UTF-8 " + quoted(pdf) + " - 2>/dev/null");
+  const std::string xml =
+      toolOutput("pdftotext -bbox -enc UTF-8 " + quoted(pdf) + " - 2>/dev/null");
   std::map<int, std::vector<Word>> words;
   int page = 0;
   for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
@@ -100,9 +103,10 @@ std::map<int, std::vector<Word>> wordsOf(const fs::path &pdf) {
       const size_t end = xml.find("</word>", close);
       if (close == std::string::npos || end == std::string::npos) break;
       const std::string tag = xml.substr(at, close - at);
-      words[page].push_back({decodedXMLText(xml.substr(close + 1, end - close - 1)),
-                             std::atof(attribute(tag, "xMin").c_str()), std::atof(attribute(tag, "yMin").c_str()),
-                             std::atof(attribute(tag, "xMax").c_str()), std::atof(attribute(tag, "yMax").c_str())});
+      words[page].push_back(
+          {decodedXMLText(xml.substr(close + 1, end - close - 1)),
+           std::atof(attribute(tag, "xMin").c_str()), std::atof(attribute(tag, "yMin").c_str()),
+           std::atof(attribute(tag, "xMax").c_str()), std::atof(attribute(tag, "yMax").c_str())});
     }
   }
   return words;
@@ -123,7 +127,8 @@ std::string normalised(const std::string &text) {
   for (size_t index = 0; index < text.size(); ++index) {
     if (text.compare(index, 2, "\xC2\xAD") == 0) {
       ++index;
-    } else if (text.compare(index, 3, "\xE2\x80\xA8") == 0 || text.compare(index, 3, "\xE2\x80\xA9") == 0) {
+    } else if (text.compare(index, 3, "\xE2\x80\xA8") == 0 ||
+               text.compare(index, 3, "\xE2\x80\xA9") == 0) {
       index += 2;
       plain.push_back(' ');
     } else {
@@ -147,12 +152,13 @@ Package readPackage(const fs::path &package) {
   result.unpacked = package.string() + ".unpacked";
   toolOutput("unzip -q -o " + quoted(package) + " -d " + quoted(result.unpacked));
   const std::string designmap = fileText(result.unpacked / "designmap.xml");
-  for (size_t at = designmap.find("<Layer "); at != std::string::npos; at = designmap.find("<Layer ", at + 1))
+  for (size_t at = designmap.find("<Layer "); at != std::string::npos;
+       at = designmap.find("<Layer ", at + 1))
     ++result.layers;
   for (size_t at = designmap.find("<idPkg:Spread "); at != std::string::npos;
        at = designmap.find("<idPkg:Spread ", at + 1)) {
-    const std::string spread =
-        fileText(result.unpacked / attribute(designmap.substr(at, designmap.find('>', at) - at), "src"));
+    const std::string spread = fileText(
+        result.unpacked / attribute(designmap.substr(at, designmap.find('>', at) - at), "src"));
     for (size_t frame = spread.find("<TextFrame "); frame != std::string::npos;
          frame = spread.find("<TextFrame ", frame + 1)) {
       const std::string tag = spread.substr(frame, spread.find('>', frame) - frame);
@@ -192,10 +198,12 @@ bool holds(const Element &element, const Word &word) {
 TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   for (const char *tool : {"jq", "pdfinfo", "pdftotext", "pdfimages", "identify", "unzip"}) {
-    if (toolOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    if (toolOutput(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed";
   }
   ardix::testing::TemporaryDirectory output;
-  for (const char *name : {"sample-files-minimal-document", "pdfjs-tracemonkey", "sample-files-imagemagick-images"}) {
+  for (const char *name :
+       {"sample-files-minimal-document", "pdfjs-tracemonkey", "sample-files-imagemagick-images"}) {
     SCOPED_TRACE(name);
     const fs::path pdf = ardix::testing::corpusFile(std::string("pdf/") + name + ".pdf");
     double seconds = 0;
@@ -211,9 +219,11 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
 
     EXPECT_EQ(toolOutput("jq empty " + quoted(jsonFile) + " && echo valid"), "valid\n");
     EXPECT_EQ(toolOutput("jq -r '.unit, .dpi' " + quoted(jsonFile)), "px\n72\n");
-    const int pages = std::atoi(toolOutput("pdfinfo " + quoted(pdf) + " | sed -n 's/^Pages: *//p'").c_str());
+    const int pages =
+        std::atoi(toolOutput("pdfinfo " + quoted(pdf) + " | sed -n 's/^Pages: *//p'").c_str());
     ASSERT_GT(package.layers, 0);
-    EXPECT_EQ(std::atoi(toolOutput("jq '.pages|length' " + quoted(jsonFile)).c_str()), pages * package.layers);
+    EXPECT_EQ(std::atoi(toolOutput("jq '.pages|length' " + quoted(jsonFile)).c_str()),
+              pages * package.layers);
 
     const auto words = wordsOf(pdf);
     const auto imageSizes = imageSizesOf(pdf);
@@ -226,7 +236,8 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
         ++texts;
         fontSizes.insert(element.fontSize);
         auto story = package.frameStory.find(element.id);
-        ASSERT_NE(story, package.frameStory.end()) << "text frame " << element.id << " is in the package";
+        ASSERT_NE(story, package.frameStory.end())
+            << "text frame " << element.id << " is in the package";
         const std::string storyText =
             storyPartText(fileText(package.unpacked / ("Stories/Story_" + story->second + ".xml")));
         if (package.framesOfStory.at(story->second) == 1) {
@@ -236,7 +247,8 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
           if (own != packaged) ++packageShorter;
           EXPECT_EQ(own, packaged) << "frame " << element.id;
         } else {
-          EXPECT_NE(normalised(storyText).find(normalised(element.text)), std::string::npos) << "frame " << element.id;
+          EXPECT_NE(normalised(storyText).find(normalised(element.text)), std::string::npos)
+              << "frame " << element.id;
         }
         const std::vector<std::string> own = wordsIn(normalised(element.text));
         if (own.empty() || words.count(page) == 0) continue;
@@ -249,9 +261,9 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
           }
           if (!found) continue;  // split or joined differently by pdftotext
           ++boxesChecked;
-          EXPECT_TRUE(inside) << "\"" << wanted << "\" of frame " << element.id << " on page " << page << " at "
-                              << element.x << ", " << element.y << " size " << element.width << " x "
-                              << element.height;
+          EXPECT_TRUE(inside) << "\"" << wanted << "\" of frame " << element.id << " on page "
+                              << page << " at " << element.x << ", " << element.y << " size "
+                              << element.width << " x " << element.height;
         }
       } else if (!element.source.empty()) {
         ++images;
@@ -262,19 +274,22 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
           std::ofstream file(picture, std::ios::binary);
           file << decodedBase64(element.source.substr(comma + 1));
         }
-        const std::string size = toolOutput("identify -format '%w %h' " + quoted(picture) + " 2>/dev/null");
+        const std::string size =
+            toolOutput("identify -format '%w %h' " + quoted(picture) + " 2>/dev/null");
         const auto listed = imageSizes.find(page);
         ASSERT_NE(listed, imageSizes.end()) << "page " << page << " has images";
-        EXPECT_NE(std::find(listed->second.begin(), listed->second.end(), size), listed->second.end())
+        EXPECT_NE(std::find(listed->second.begin(), listed->second.end(), size),
+                  listed->second.end())
             << "image " << element.id << " of " << size << " on page " << page;
       }
     }
     // The paper's title, headings and body differ in size: each frame's
     // text carries its own formatting, not the document's defaults.
     if (std::string(name) == "pdfjs-tracemonkey") EXPECT_GT(fontSizes.size(), 2u);
-    std::printf("%-36s %3d pages x %d layers, %4d text elements (%d word boxes, %d with other text in the "
-                "package), %3d images\n",
-                name, pages, package.layers, texts, boxesChecked, packageShorter, images);
+    std::printf(
+        "%-36s %3d pages x %d layers, %4d text elements (%d word boxes, %d with other text in the "
+        "package), %3d images\n",
+        name, pages, package.layers, texts, boxesChecked, packageShorter, images);
   }
 }
 

@@ -55,7 +55,8 @@ size_t countOf(const std::string &text, const std::string &part) {
 VKRef<VKData> encodedImage(ardix::platform::ImageFileFormat format, int32_t width, int32_t height) {
   ardix::platform::BitmapImage image;
   EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
-  for (size_t index = 0; index < image.pixels.size(); ++index) image.pixels[index] = index % 4 == 3 ? 255 : 90;
+  for (size_t index = 0; index < image.pixels.size(); ++index)
+    image.pixels[index] = index % 4 == 3 ? 255 : 90;
   ardix::platform::ImageEncodeOptions options;
   options.format = format;
   std::vector<uint8_t> bytes;
@@ -97,10 +98,13 @@ class JSONWriterTest : public ::testing::Test {
 
 TEST(JSONWriterFormatTest, NumbersEscapesAndColours) {
   const std::pair<double, const char *> numbers[] = {
-      {612, "612"}, {595.2755905511811, "595.2755905511811534"}, {0.5, "0.5"}, {-1, "-1"},
-      {1.2, "1.2"}, {std::nan(""), "0"}, {INFINITY, "0"},  {-INFINITY, "0"},
+      {612, "612"},    {595.2755905511811, "595.2755905511811534"},
+      {0.5, "0.5"},    {-1, "-1"},
+      {1.2, "1.2"},    {std::nan(""), "0"},
+      {INFINITY, "0"}, {-INFINITY, "0"},
   };
-  for (const auto &[value, text] : numbers) EXPECT_EQ(JSONWriter::formatNumber(value), text) << value;
+  for (const auto &[value, text] : numbers)
+    EXPECT_EQ(JSONWriter::formatNumber(value), text) << value;
 
   const std::pair<std::string, std::string> escapes[] = {
       {"say \"hi\"", "say \\\"hi\\\""},
@@ -110,9 +114,13 @@ TEST(JSONWriterFormatTest, NumbersEscapesAndColours) {
       {"A\n\r\nB", "A\\n\\nB"},
       {"tab\there", "tab\\there"},
       {"bell\x07", "bell\\u0007"},
-      {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e"},
   };
-  for (const auto &[text, escaped] : escapes) EXPECT_EQ(JSONWriter::escapeText(text), escaped) << text;
+  for (const auto &[text, escaped] : escapes)
+    EXPECT_EQ(JSONWriter::escapeText(text), escaped) << text;
 
   EXPECT_EQ(JSONWriter::rgbaValue(nullptr), "rgba(255,255,255,0)");
   // Inks through the CMYK table; a tint scales the inks before it, alpha
@@ -121,14 +129,16 @@ TEST(JSONWriterFormatTest, NumbersEscapesAndColours) {
   uint16_t full[4] = {0, 65535, 65535, 0};
   uint16_t rgb[3] = {};
   VKCMYK16ToRGB16(full, rgb);
-  const std::string expected = "rgba(" + std::to_string(rgb[0] / 257) + "," + std::to_string(rgb[1] / 257) + "," +
-                               std::to_string(rgb[2] / 257) + ",0.25)";
+  const std::string expected = "rgba(" + std::to_string(rgb[0] / 257) + "," +
+                               std::to_string(rgb[1] / 257) + "," + std::to_string(rgb[2] / 257) +
+                               ",0.25)";
   EXPECT_EQ(JSONWriter::rgbaValue(cmyk.get()), expected);
   cmyk->colorData.tint = 0.5;
   uint16_t half[4] = {0, 65535 / 2, 65535 / 2, 0};
   VKCMYK16ToRGB16(half, rgb);
-  const std::string tinted = "rgba(" + std::to_string(rgb[0] / 257) + "," + std::to_string(rgb[1] / 257) + "," +
-                             std::to_string(rgb[2] / 257) + ",0.25)";
+  const std::string tinted = "rgba(" + std::to_string(rgb[0] / 257) + "," +
+                             std::to_string(rgb[1] / 257) + "," + std::to_string(rgb[2] / 257) +
+                             ",0.25)";
   EXPECT_EQ(JSONWriter::rgbaValue(cmyk.get()), tinted);
 }
 
@@ -145,12 +155,16 @@ TEST_F(JSONWriterTest, PagesLayersAndTheirElements) {
 
   std::string json;
   ASSERT_EQ(write(&json), 0) << json;
-  EXPECT_EQ(json.rfind("{\"width\":595.2755905511811534,\n\"height\":792,\n\"fonts\":[],\n\n\"pages\":[{\"id\":\"", 0), 0u)
+  EXPECT_EQ(json.rfind("{\"width\":595.2755905511811534,\n\"height\":792,\n\"fonts\":[],"
+                       "\n\n\"pages\":[{\"id\":\"",
+                       0),
+            0u)
       << json;
   EXPECT_EQ(countOf(json, "\"children\":"), 1u);
   EXPECT_NE(json.find("\"type\":\"text\",\n"), std::string::npos);
   EXPECT_NE(json.find("\"text\":\"Hi \\\"you\\\"\\nB\\\\\\n\",\n"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"x\":20,\n\"y\":60,\n\"width\":100,\n\"height\":50,\n\"rotation\":0,\n"), std::string::npos)
+  EXPECT_NE(json.find("\"x\":20,\n\"y\":60,\n\"width\":100,\n\"height\":50,\n\"rotation\":0,\n"),
+            std::string::npos)
       << json;
   // A rectangle without picture is a figure; the line takes its stroke.
   EXPECT_NE(json.find("\"id\":\"" + std::to_string(rect->record.Self) + "\",\n\"type\":\"figure\""),
@@ -160,13 +174,15 @@ TEST_F(JSONWriterTest, PagesLayersAndTheirElements) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"type\":\"line\""), std::string::npos);
-  EXPECT_EQ(json.find("\"color\":\"rgba(255,255,255,0)\""), std::string::npos) << "the stroke colour is used";
+  EXPECT_EQ(json.find("\"color\":\"rgba(255,255,255,0)\""), std::string::npos)
+      << "the stroke colour is used";
   EXPECT_NE(json.find("\"startHead\":\"\",\n\"endHead\":\"\"}"), std::string::npos);
   EXPECT_EQ(json.find("\"id\":\"" + std::to_string(oval->record.Self) + "\""), std::string::npos);
   EXPECT_NE(json.find("\"fontFamily\":\"Minion Pro\""), std::string::npos);
   EXPECT_TRUE(json.ends_with("\"duration\":5000}],\n\n\"unit\":\"px\",\n\"dpi\":72}\n")) << json;
   if (!ardix::testing::toolOutput("command -v jq").empty()) {
-    EXPECT_EQ(ardix::testing::toolOutput("jq -c '[.pages[0].children[].type]' " + (folder_.path() / "out.json").string()),
+    EXPECT_EQ(ardix::testing::toolOutput("jq -c '[.pages[0].children[].type]' " +
+                                         (folder_.path() / "out.json").string()),
               "[\"text\",\"figure\",\"line\"]\n");
   }
 }
@@ -185,7 +201,8 @@ TEST_F(JSONWriterTest, LineColourIsTheStrokeWhenStrokedElseTheFill) {
   };
   std::vector<VKPageItem *> lines;
   for (const Case &entry : cases) {
-    VKPageItem *line = document_->addRect(spread_, 10, 100 + 20 * static_cast<double>(lines.size()), 100, 0);
+    VKPageItem *line =
+        document_->addRect(spread_, 10, 100 + 20 * static_cast<double>(lines.size()), 100, 0);
     line->record.itemKind = kVKPageItemGraphicLine;
     if (entry.fill != 0) view_test::Document::setColor(line, kFillColorID, entry.fill);
     if (entry.stroke != 0) view_test::Document::setColor(line, kStrokeColorID, entry.stroke);
@@ -196,15 +213,18 @@ TEST_F(JSONWriterTest, LineColourIsTheStrokeWhenStrokedElseTheFill) {
   ASSERT_EQ(write(&json), 0);
   for (size_t index = 0; index < lines.size(); ++index) {
     VKPageItem *line = lines[index];
-    const VKObject *colour = cases[index].strokeColour ? line->drawCache().strokeColor.get() : line->drawCache().fillColor.get();
-    const std::string expected = "\"color\":\"" + JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(colour)) + "\"";
+    const VKObject *colour = cases[index].strokeColour ? line->drawCache().strokeColor.get()
+                                                       : line->drawCache().fillColor.get();
+    const std::string expected =
+        "\"color\":\"" + JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(colour)) + "\"";
     const size_t at = json.find("{\"id\":\"" + std::to_string(line->record.Self) + "\"");
     ASSERT_NE(at, std::string::npos) << index;
     EXPECT_EQ(json.find("\"color\":", at), json.find(expected, at)) << index << " " << expected;
     if (cases[index].fill == 0) EXPECT_EQ(expected, "\"color\":\"rgba(255,255,255,0)\"");
   }
-  EXPECT_NE(JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache().strokeColor.get())),
-            JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache().fillColor.get())));
+  EXPECT_NE(
+      JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache().strokeColor.get())),
+      JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache().fillColor.get())));
 }
 
 TEST_F(JSONWriterTest, TwoLayersGiveTwoPageObjectsPerPageAndEmptyPagesKeepTheirMembers) {
@@ -215,12 +235,14 @@ TEST_F(JSONWriterTest, TwoLayersGiveTwoPageObjectsPerPageAndEmptyPagesKeepTheirM
   EXPECT_EQ(countOf(json, "\"children\":"), 2u);
   EXPECT_EQ(countOf(json, "\"type\":\"figure\""), 1u);
   // The second layer's page holds nothing.
-  EXPECT_NE(json.find("\"children\":[],\n\n\"width\":\"auto\",\n\"height\":\"auto\",\n\"background\":\"white\",\n"
+  EXPECT_NE(json.find("\"children\":[],\n\n\"width\":\"auto\",\n\"height\":\"auto\","
+                      "\n\"background\":\"white\",\n"
                       "\"bleed\":0,\n\"duration\":5000}"),
             std::string::npos)
       << json;
   // Both page objects carry the spread's id.
-  const std::string id = "{\"id\":\"" + std::to_string(spread_->record.pageLayer->record.spreadID) + "\",\n\"children\"";
+  const std::string id = "{\"id\":\"" + std::to_string(spread_->record.pageLayer->record.spreadID) +
+                         "\",\n\"children\"";
   EXPECT_EQ(countOf(json, id), 2u) << json;
 }
 
@@ -242,19 +264,24 @@ TEST_F(JSONWriterTest, TurnedItemGetsTheUprightBoxAndPicturesBecomeDataURIs) {
   }
   std::string json;
   ASSERT_EQ(write(&json), 0);
-  EXPECT_NE(json.find("\"width\":50,\n\"height\":100,\n\"rotation\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"width\":50,\n\"height\":100,\n\"rotation\":0,"), std::string::npos)
+      << json;
   for (size_t index = 0; index < frames.size(); ++index) {
-    const size_t at = json.find("{\"id\":\"" + std::to_string(frames[index]->record.Self) + "\",\n\"type\":\"image\"");
+    const size_t at = json.find("{\"id\":\"" + std::to_string(frames[index]->record.Self) +
+                                "\",\n\"type\":\"image\"");
     ASSERT_NE(at, std::string::npos) << index;
     EXPECT_EQ(json.find(std::string("\"src\":\"") + pictures[index].second, at),
               json.find("\"src\":\"", at))
         << index;
   }
   EXPECT_EQ(countOf(json, "\"keepRatio\":false}"), 3u);
-  if (!ardix::testing::toolOutput("command -v jq").empty() && !ardix::testing::toolOutput("command -v identify").empty()) {
-    const std::string size = ardix::testing::toolOutput(
-        "jq -r '.pages[0].children[] | select(.src) | .src' " + (folder_.path() / "out.json").string() +
-        " | tail -1 | sed 's/^data:image\\/png;base64,//' | base64 -d | identify -format '%w %h' -");
+  if (!ardix::testing::toolOutput("command -v jq").empty() &&
+      !ardix::testing::toolOutput("command -v identify").empty()) {
+    const std::string size =
+        ardix::testing::toolOutput("jq -r '.pages[0].children[] | select(.src) | .src' " +
+                                   (folder_.path() / "out.json").string() +
+                                   " | tail -1 | sed 's/^data:image\\/png;base64,//' | base64 -d | "
+                                   "identify -format '%w %h' -");
     EXPECT_EQ(size, "7 5");
   }
 }
@@ -270,7 +297,8 @@ TEST_F(JSONWriterTest, FirstParagraphStylesApplyRootFirstAndLocalSizeWins) {
     style->record.BasedOn = basedOn;
     style->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
     view_test::Document::setNumber(style->record.attributes.get(), kPointSize, size);
-    if (justification >= 0) view_test::Document::setNumber(style->record.attributes.get(), kJustification, justification);
+    if (justification >= 0)
+      view_test::Document::setNumber(style->record.attributes.get(), kJustification, justification);
     group->record.styles->setObjectForKey(style, id, kVKValueTypeObject, 0);
     style->release();
     return style;
@@ -345,7 +373,8 @@ TEST_F(JSONWriterTest, WithoutSpreadsOnlyTheHeadIsWritten) {
 }
 
 TEST_F(JSONWriterTest, AFailedWriteLeavesNoFile) {
-  for (int index = 0; index < 40; ++index) addTextFrame(u"Some words that fill the file", 10, 10 + index);
+  for (int index = 0; index < 40; ++index)
+    addTextFrame(u"Some words that fill the file", 10, 10 + index);
   const fs::path path = folder_.path() / "cut.json";
   // The file size limit makes writes fail part way; only the child has it.
   const pid_t child = fork();

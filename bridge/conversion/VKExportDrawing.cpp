@@ -36,7 +36,8 @@ bool overridden(const VKArray *list, int32_t id) {
 const VKArray *activeStateItems(const VKPageItem *item) {
   const VKArray *states = item->record.objectStates.get();
   for (int64_t index = states != nullptr ? states->count() - 1 : -1; index >= 0; --index) {
-    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    const auto *state =
+        dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
     if (state == nullptr || state->record.Active == 0) continue;
     return dynamic_cast<const VKArray *>(state->record.member.get());
   }
@@ -51,7 +52,9 @@ DVView *rootOf(DVView *view) {
 // Sets the document's export-rendering flag for one drawing.
 class ExportRendering {
  public:
-  explicit ExportRendering(vkReader::VKDocument *document) : document_(document) { document_->exportDrawing = true; }
+  explicit ExportRendering(vkReader::VKDocument *document) : document_(document) {
+    document_->exportDrawing = true;
+  }
   ~ExportRendering() { document_->exportDrawing = false; }
   ExportRendering(const ExportRendering &) = delete;
   ExportRendering &operator=(const ExportRendering &) = delete;
@@ -71,8 +74,8 @@ bool VKExportObj::drawContentOnMainQueue() {
 }
 
 void VKExportObj::drawSpreadContent() {
-  if (document == nullptr || document->dataRec == nullptr || spreadDict == nullptr || context_ == nullptr ||
-      spreadLayers == nullptr)
+  if (document == nullptr || document->dataRec == nullptr || spreadDict == nullptr ||
+      context_ == nullptr || spreadLayers == nullptr)
     return;
   VKDocumentDataRec *data = document->dataRec;
   if (masterImageMode()) {
@@ -81,7 +84,8 @@ void VKExportObj::drawSpreadContent() {
     return;
   }
   const bool masterList = spreadDict == data->masterSpreads;
-  const VKArray *pages = currentPageLayer != nullptr ? currentPageLayer->record.items.get() : nullptr;
+  const VKArray *pages =
+      currentPageLayer != nullptr ? currentPageLayer->record.items.get() : nullptr;
   for (int64_t i = 0; i < spreadLayers->count(); ++i) {
     if (stopRequested()) return;
     auto *layer = dynamic_cast<VKSpreadLayer *>(spreadLayers->objectAtIndex(i));
@@ -136,8 +140,8 @@ void VKExportObj::drawSpreadContent() {
 }
 
 void VKExportObj::drawMasterItems(int32_t masterID, const VKArray *overrides, int32_t pageIndex) {
-  if (document == nullptr || document->dataRec == nullptr || context_ == nullptr || currentPageLayer == nullptr ||
-      !currentPageLayer->record.items)
+  if (document == nullptr || document->dataRec == nullptr || context_ == nullptr ||
+      currentPageLayer == nullptr || !currentPageLayer->record.items)
     return;
   const VKDocumentDataRec *data = document->dataRec;
   const VKArray *pages = currentPageLayer->record.items.get();
@@ -207,15 +211,19 @@ void VKExportObj::drawMasterItems(int32_t masterID, const VKArray *overrides, in
       if (root == nullptr) return;
       for (DVView *subview : root->subviews()) {
         auto *layerView = dynamic_cast<DVSpreadLayerView *>(subview);
-        if (layerView != nullptr && layerView->mSpreadPtr != nullptr && layerView->mSpreadPtr->record.Self == spreadID)
+        if (layerView != nullptr && layerView->mSpreadPtr != nullptr &&
+            layerView->mSpreadPtr->record.Self == spreadID)
           draw(layerView);
       }
     };
     for (auto based = chain.rbegin(); based != chain.rend(); ++based) {
-      const VKPageItem *basedPage = VKMasterPageForPage(
-          data, *based, master->record.indexInSpread,
-          master->record.parentSpread != nullptr ? master->record.parentSpread->record.BindingLocation : 0);
-      drawLayerOf(*based, basedPage, basedPage != nullptr ? basedPage->record.OverrideList.get() : nullptr);
+      const VKPageItem *basedPage =
+          VKMasterPageForPage(data, *based, master->record.indexInSpread,
+                              master->record.parentSpread != nullptr
+                                  ? master->record.parentSpread->record.BindingLocation
+                                  : 0);
+      drawLayerOf(*based, basedPage,
+                  basedPage != nullptr ? basedPage->record.OverrideList.get() : nullptr);
     }
     drawLayerOf(id, master, page->record.OverrideList.get());
     context_->restoreState();
@@ -233,7 +241,8 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
       auto *child = dynamic_cast<VKPageItem *>(members->objectAtIndex(index));
       if (child == nullptr || std::find(open.begin(), open.end(), child) != open.end()) continue;
       if (child->record.itemKind != kVKPageItemGroup) drawPageItem(child);
-      if (child->record.groupMembers && child->record.groupMembers->count() > 0 && open.size() < kMaxGroupDepth) {
+      if (child->record.groupMembers && child->record.groupMembers->count() > 0 &&
+          open.size() < kMaxGroupDepth) {
         open.push_back(child);
         self(self, child);
         open.pop_back();
@@ -244,10 +253,13 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
 }
 
 void VKExportObj::drawPageItem(VKPageItem *item) {
-  if (document == nullptr || spreadDict == nullptr || context_ == nullptr || item == nullptr) return;
+  if (document == nullptr || spreadDict == nullptr || context_ == nullptr || item == nullptr)
+    return;
   if ((item->record.itemFlags & kVKPageItemVisible) == 0 || stopRequested()) return;
   const VKItemDrawCache *cache = item->drawCacheIfMade();
-  auto *view = cache != nullptr ? dynamic_cast<DVView *>(static_cast<VKObject *>(cache->boxView.get())) : nullptr;
+  auto *view = cache != nullptr
+                   ? dynamic_cast<DVView *>(static_cast<VKObject *>(cache->boxView.get()))
+                   : nullptr;
   if (view == nullptr) return;
   flags = static_cast<uint16_t>(flags | kVKExportItemDrawn);
   // Where the view's own origin lies in the tree, moved so that the page's

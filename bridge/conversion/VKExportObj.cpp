@@ -68,7 +68,8 @@ int32_t writeFileThroughTemporary(const std::filesystem::path &folder, const std
   {
     std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
     if (stream) {
-      stream.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      stream.write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
       stream.flush();
       written = static_cast<bool>(stream);
     }
@@ -84,7 +85,8 @@ int32_t writeFileThroughTemporary(const std::filesystem::path &folder, const std
 }  // namespace
 
 // The page views render master-page images through the exporter.
-static const bool gMasterImageRendererInstalled = (DVSetMasterPageImageRenderer(&VKExportMasterPageImage), true);
+static const bool gMasterImageRendererInstalled =
+    (DVSetMasterPageImageRenderer(&VKExportMasterPageImage), true);
 
 VKExportObj::VKExportObj() = default;
 VKExportObj::~VKExportObj() = default;
@@ -128,7 +130,8 @@ std::string VKExportObj::baseNameOf(const vkReader::VKDocument *document) {
 std::string VKExportObj::outputFileName() const {
   std::string name = baseNameOf(document);
   if (masterImageMode() || !singlePDF()) {
-    name += spreadMode() ? "_sprd" + std::to_string(spreadNumber) : "_pg" + std::to_string(pageNumber);
+    name +=
+        spreadMode() ? "_sprd" + std::to_string(spreadNumber) : "_pg" + std::to_string(pageNumber);
   }
   return name + extensionForKind(kind);
 }
@@ -162,8 +165,9 @@ int32_t VKExportObj::exportDocument() {
     // A Photoshop source the image decoders cannot read draws its page.
     if (status == kNotDecodable) {
       const uint32_t type = document->dataRec->documentType;
-      status = type == kVKDocumentTypePhotoshop || type == kVKDocumentTypePhotoshopLarge ? exportPages()
-                                                                                         : kVKExportFailed;
+      status = type == kVKDocumentTypePhotoshop || type == kVKDocumentTypePhotoshopLarge
+                   ? exportPages()
+                   : kVKExportFailed;
     }
   } else {
     status = exportPages();
@@ -190,10 +194,12 @@ int32_t VKExportObj::reencodeImageDocument() {
   // is refused first.
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(source->UTF8String(), error);
-  if (error || size == 0 || size > static_cast<uintmax_t>(2 * ardix::platform::kMaxImageBytes)) return kVKExportFailed;
+  if (error || size == 0 || size > static_cast<uintmax_t>(2 * ardix::platform::kMaxImageBytes))
+    return kVKExportFailed;
   std::ifstream stream(source->UTF8String(), std::ios::binary);
   if (!stream) return kVKExportFailed;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                             std::istreambuf_iterator<char>());
   std::optional<BitmapImage> decoded = ardix::platform::DecodeImage(bytes.data(), bytes.size());
   if (!decoded) return kNotDecodable;
   const BitmapImage &image = *decoded;
@@ -228,7 +234,8 @@ int32_t VKExportObj::reencodeImageDocument() {
 }
 
 int32_t VKExportObj::exportPages() {
-  if (document == nullptr || spreadDict == nullptr || document->dataRec == nullptr) return kVKExportFailed;
+  if (document == nullptr || spreadDict == nullptr || document->dataRec == nullptr)
+    return kVKExportFailed;
   int32_t status = 0;
   if (rangeFrom != -1 && rangeTo != -1) {
     // The bounds come unchecked from the options: counted in 64 bits.
@@ -267,7 +274,8 @@ int32_t VKExportObj::exportPages() {
       const VKCGRect rect = VKPageRectOfPage(page);
       if (!spreadMode()) {
         const int32_t number = page->record.pageNumber;
-        if ((rangeFrom != -1 && number < rangeFrom) || (rangeTo != -1 && number > rangeTo)) continue;
+        if ((rangeFrom != -1 && number < rangeFrom) || (rangeTo != -1 && number > rangeTo))
+          continue;
         box[kTop] = 0;
         box[kLeft] = 0;
         box[kBottom] = rect.height;
@@ -343,9 +351,11 @@ int32_t VKExportObj::beginPage() {
   flags = static_cast<uint16_t>(flags & ~kVKExportItemDrawn);
   const double width = boxWidth(box);
   const double height = boxHeight(box);
-  const int32_t status = kind == kVKExportPDF ? renderPDFPage(width, height) : renderImage(width, height);
+  const int32_t status =
+      kind == kVKExportPDF ? renderPDFPage(width, height) : renderImage(width, height);
   if (status != 0) return status;
-  if (pending.empty() && (kind != kVKExportPDF || !singlePDF() || masterImageMode())) return kVKExportFailed;
+  if (pending.empty() && (kind != kVKExportPDF || !singlePDF() || masterImageMode()))
+    return kVKExportFailed;
   return 0;
 }
 
@@ -394,13 +404,14 @@ int32_t VKExportObj::renderImage(double width, double height) {
   const double pixelHeight = std::trunc(height * scale);
   if (!(pixelWidth >= 1) || !(pixelHeight >= 1) || pixelWidth > static_cast<double>(INT32_MAX) ||
       pixelHeight > static_cast<double>(INT32_MAX) ||
-      !ardix::platform::ImageSizeFits(static_cast<int64_t>(pixelWidth), static_cast<int64_t>(pixelHeight), 4))
+      !ardix::platform::ImageSizeFits(static_cast<int64_t>(pixelWidth),
+                                      static_cast<int64_t>(pixelHeight), 4))
     return kVKExportFailed;
   const bool transparent = (flags & kVKExportTransparentBackground) != 0 && kind != kVKExportJPEG;
   std::optional<CanvasColor> background;
   if (!transparent) background = CanvasColor{1, 1, 1, 1};
-  imageCanvas_ = ImageCanvas::Create(static_cast<int64_t>(pixelWidth), static_cast<int64_t>(pixelHeight),
-                                     background, scale);
+  imageCanvas_ = ImageCanvas::Create(static_cast<int64_t>(pixelWidth),
+                                     static_cast<int64_t>(pixelHeight), background, scale);
   if (!imageCanvas_) return kVKExportFailed;
   context_ = imageCanvas_.get();
   if (!drawContentOnMainQueue()) {
@@ -420,7 +431,8 @@ std::vector<uint8_t> VKExportObj::encodeBitmap() {
   BitmapImage image = imageCanvas_->image();
   if (image.width <= 0 || image.height <= 0) return output;
   std::optional<ImageResolution> dpi;
-  if (resolution != 0 && resolution != 72 && kindUsesResolution(kind)) dpi = ImageResolution{resolution, resolution};
+  if (resolution != 0 && resolution != 72 && kindUsesResolution(kind))
+    dpi = ImageResolution{resolution, resolution};
   bool encoded = false;
   switch (kind) {
     case kVKExportJPEG:
@@ -461,10 +473,12 @@ int32_t VKExportObj::writePendingOutput() {
   return status;
 }
 
-std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page, int32_t layerID,
-                                             int32_t masterToApply, const VKArray *overrideList) {
-  if (document == nullptr || document->dataRec == nullptr || page == nullptr || masterToApply == 0 ||
-      page->record.parentSpread == nullptr || !page->record.parentSpread->record.pageLayer)
+std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page,
+                                             int32_t layerID, int32_t masterToApply,
+                                             const VKArray *overrideList) {
+  if (document == nullptr || document->dataRec == nullptr || page == nullptr ||
+      masterToApply == 0 || page->record.parentSpread == nullptr ||
+      !page->record.parentSpread->record.pageLayer)
     return {};
   VKSpread *spread = page->record.parentSpread;
   const VKCGRect rect = VKPageRectOfPage(page);
@@ -494,6 +508,7 @@ std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKP
   int32_t status = exporter->beginPage();
   if (status == 0) status = exporter->writePendingOutput();
   document->masterImageMode = savedMode;
-  if (status != 0 || (exporter->flags & kVKExportItemDrawn) == 0 || exporter->results.empty()) return {};
+  if (status != 0 || (exporter->flags & kVKExportItemDrawn) == 0 || exporter->results.empty())
+    return {};
   return std::move(exporter->results.front());
 }

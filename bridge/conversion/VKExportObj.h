@@ -169,5 +169,6 @@ class VKExportObj : public VKObject {
 // the way the page views' master-image mode asks: the master spreads as
 // source, the page's number as range, transparent background. Empty when
 // nothing was drawn. Main thread.
-std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page, int32_t layerID,
-                                             int32_t masterToApply, const VKArray *overrideList);
+std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page,
+                                             int32_t layerID, int32_t masterToApply,
+                                             const VKArray *overrideList);

@@ -4,29 +4,29 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <array>
 #include <atomic>
-#include <thread>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "engine/images/VKImage.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLayoutSupport.h"
-#include "engine/model/VKModelCodes.h"
 #include "engine/model/text/VKStory.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
-#include "engine/images/VKImage.h"
-#include "platform/dispatch/MainQueue.h"
-#include "platform/imageio/ImageCodecs.h"
 #include "views/DVPageViews.h"
 #include "views/VKViewBuilder.h"
 #include "views/testing/ViewTestDocument.h"
@@ -58,14 +58,16 @@ Pixel at(const BitmapImage &image, double x, double y) {
 struct Folder {
   std::filesystem::path path;
   explicit Folder(const char *name) {
-    path = std::filesystem::temp_directory_path() / (std::string("export_test_") + name + "_" + std::to_string(getpid()));
+    path = std::filesystem::temp_directory_path() /
+           (std::string("export_test_") + name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }
   ~Folder() { std::filesystem::remove_all(path); }
   std::set<std::string> names() const {
     std::set<std::string> result;
-    for (const auto &entry : std::filesystem::directory_iterator(path)) result.insert(entry.path().filename().string());
+    for (const auto &entry : std::filesystem::directory_iterator(path))
+      result.insert(entry.path().filename().string());
     return result;
   }
 };
@@ -84,9 +86,11 @@ struct Exported {
     }
   }
   void buildViews() {
-    masters = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), document->dataRec->masterSpreads, false));
+    masters = VKRef<DVDocumentView>::adopt(
+        VKBuildDocumentViews(document.get(), document->dataRec->masterSpreads, false));
     document->dataRec->masterPagesView = masters.get();
-    spreads = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
+    spreads = VKRef<DVDocumentView>::adopt(
+        VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
     document->dataRec->pagesView = spreads.get();
   }
   VKRef<VKExportObj> exporter(int32_t kind, uint16_t flags, const std::filesystem::path &folder) {
@@ -103,7 +107,8 @@ struct Exported {
     auto made = exporter(kVKExportPNG, 0, folder);
     made->rangeFrom = made->rangeTo = number;
     EXPECT_EQ(made->exportDocument(), 0);
-    const std::vector<uint8_t> bytes = fileBytes(folder / ("Untitled-1_pg" + std::to_string(number) + ".png"));
+    const std::vector<uint8_t> bytes =
+        fileBytes(folder / ("Untitled-1_pg" + std::to_string(number) + ".png"));
     BitmapImage image;
     EXPECT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image));
     return image;
@@ -118,7 +123,8 @@ VKRef<Document> facingDocument() {
   int32_t number = 1;
   for (int pages : {1, 2, 2}) {
     VKSpread *spread = document->addSpread(pages);
-    for (int index = 0; index < pages; ++index) Document::page(spread, index)->record.pageNumber = number++;
+    for (int index = 0; index < pages; ++index)
+      Document::page(spread, index)->record.pageNumber = number++;
     Document::setColor(document->addRect(spread, 100, 100, 50, 50), kFillColorID, Document::kRed);
   }
   document->dataRec->pageCount = 5;
@@ -137,11 +143,22 @@ TEST(PageExport, FileNamesFollowRangesInPageAndSpreadMode) {
       {0, 2, 3, {"Untitled-1_pg2.png", "Untitled-1_pg3.png"}, 2},
       {kVKExportSpreads, 4, 5, {"Untitled-1_sprd3.png"}, 2},
       {kVKExportSpreads, 3, 3, {"Untitled-1_sprd2.png"}, 1},
-      {kVKExportSpreads, -1, -1, {"Untitled-1_sprd1.png", "Untitled-1_sprd2.png", "Untitled-1_sprd3.png"}, 3},
-      {0, -1, -1, {"Untitled-1_pg1.png", "Untitled-1_pg2.png", "Untitled-1_pg3.png", "Untitled-1_pg4.png",
-                   "Untitled-1_pg5.png"}, 5},
+      {kVKExportSpreads,
+       -1,
+       -1,
+       {"Untitled-1_sprd1.png", "Untitled-1_sprd2.png", "Untitled-1_sprd3.png"},
+       3},
+      {0,
+       -1,
+       -1,
+       {"Untitled-1_pg1.png", "Untitled-1_pg2.png", "Untitled-1_pg3.png", "Untitled-1_pg4.png",
+        "Untitled-1_pg5.png"},
+       5},
       // Bounds as the options give them, unchecked.
-      {kVKExportSpreads, -5, INT32_MAX, {"Untitled-1_sprd1.png", "Untitled-1_sprd2.png", "Untitled-1_sprd3.png"},
+      {kVKExportSpreads,
+       -5,
+       INT32_MAX,
+       {"Untitled-1_sprd1.png", "Untitled-1_sprd2.png", "Untitled-1_sprd3.png"},
        INT32_MAX},
       {0, 4, 2, {}, -1},  // no page: a failure, not an empty success
   };
@@ -185,10 +202,11 @@ TEST(PageExport, SinglePDFHoldsEveryPageAndSeparateFilesOneEach) {
   EXPECT_NE(text.find("Norvane"), std::string::npos) << "the creator";
 
   Folder separate("separate");
-  exporter = fixture.exporter(kVKExportPDF, kVKExportSeparateFiles | kVKExportSpreads, separate.path);
+  exporter =
+      fixture.exporter(kVKExportPDF, kVKExportSeparateFiles | kVKExportSpreads, separate.path);
   ASSERT_EQ(exporter->exportDocument(), 0);
-  EXPECT_EQ(separate.names(),
-            (std::set<std::string>{"Untitled-1_sprd1.pdf", "Untitled-1_sprd2.pdf", "Untitled-1_sprd3.pdf"}));
+  EXPECT_EQ(separate.names(), (std::set<std::string>{"Untitled-1_sprd1.pdf", "Untitled-1_sprd2.pdf",
+                                                     "Untitled-1_sprd3.pdf"}));
 }
 
 TEST(PageExport, ResolutionIsCappedAndOversizedPagesWriteNothing) {
@@ -228,7 +246,8 @@ TEST(PageExport, FilesAreReplacedAndAFailedWriteLeavesEarlierFiles) {
   EXPECT_EQ(exporter->exportDocument(), kVKExportFailed);
   const std::vector<uint8_t> bytes = fileBytes(folder.path / "Untitled-1_pg1.png");
   BitmapImage image;
-  EXPECT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image)) << "page 1 replaced the older file";
+  EXPECT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image))
+      << "page 1 replaced the older file";
   EXPECT_EQ(folder.names(), (std::set<std::string>{"Untitled-1_pg1.png", "Untitled-1_pg2.png"}))
       << "no temporary file is left";
   EXPECT_TRUE(std::filesystem::is_directory(folder.path / "Untitled-1_pg2.png"));
@@ -258,7 +277,8 @@ TEST(PageExport, CancelDuringThirdPage) {
     Folder folder("cancel");
     // GIF: a stop asked once the last page is written leaves the export
     // finished.
-    CancelAtText delegate(type == ConversionTypeGIF ? "Exported Page Spread (4 of" : "Exporting Page (3 of");
+    CancelAtText delegate(type == ConversionTypeGIF ? "Exported Page Spread (4 of"
+                                                    : "Exporting Page (3 of");
     auto controller = VKRef<DSConversionController>::adopt(
         new DSConversionController(document.get(), folder.path.string(), type, {}, &delegate));
     controller->prepareConversion();
@@ -272,10 +292,12 @@ TEST(PageExport, CancelDuringThirdPage) {
     if (type == ConversionTypePDF) {
       EXPECT_TRUE(folder.names().empty()) << "an unfinished PDF is not written";
     } else {
-      EXPECT_EQ(folder.names(), (std::set<std::string>{"Untitled-1_pg1.png", "Untitled-1_pg2.png"}));
+      EXPECT_EQ(folder.names(),
+                (std::set<std::string>{"Untitled-1_pg1.png", "Untitled-1_pg2.png"}));
     }
     controller = VKRef<DSConversionController>();
-    EXPECT_EQ(document->dataRec->masterPagesView, nullptr) << "the trees built for the export go with it";
+    EXPECT_EQ(document->dataRec->masterPagesView, nullptr)
+        << "the trees built for the export go with it";
   }
 }
 
@@ -295,7 +317,8 @@ TEST(PageExport, APreviewedDocumentKeepsItsViews) {
   EXPECT_EQ(fixture.document->dataRec->masterPagesView, fixture.masters.get());
   EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get());
   controller = VKRef<DSConversionController>();
-  EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get()) << "the document's own trees stay";
+  EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get())
+      << "the document's own trees stay";
 }
 
 // A conversion draws each spread through views built for it alone and let
@@ -303,8 +326,9 @@ TEST(PageExport, APreviewedDocumentKeepsItsViews) {
 // view tree draws, and nothing of the views stays with the items.
 TEST(PageExport, ViewsBuiltSpreadBySpreadDrawWhatTheWholeTreeDraws) {
   ardix::testing::ScopedConfigurationHome home;
-  std::vector<std::filesystem::path> sources = {std::filesystem::absolute("samples/sample.pdf"),
-                                                ardix::testing::corpusFile("idml/simpleidml-2articles-1photo.idml")};
+  std::vector<std::filesystem::path> sources = {
+      std::filesystem::absolute("samples/sample.pdf"),
+      ardix::testing::corpusFile("idml/simpleidml-2articles-1photo.idml")};
   int exported = 0;
   for (const std::filesystem::path &source : sources) {
     if (!std::filesystem::exists(source)) continue;
@@ -326,7 +350,8 @@ TEST(PageExport, ViewsBuiltSpreadBySpreadDrawWhatTheWholeTreeDraws) {
     int64_t items = 0;
     for (int64_t s = 0; s < record->spreads->count(); ++s) {
       auto *spread = static_cast<VKSpread *>(record->spreads->objectAtIndex(s));
-      for (int64_t l = 0; spread->record.itemLayers && l < spread->record.itemLayers->count(); ++l) {
+      for (int64_t l = 0; spread->record.itemLayers && l < spread->record.itemLayers->count();
+           ++l) {
         auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers->objectAtIndex(l));
         for (int64_t i = 0; layer->record.items && i < layer->record.items->count(); ++i, ++items) {
           const auto *item = static_cast<VKPageItem *>(layer->record.items->objectAtIndex(i));
@@ -339,8 +364,10 @@ TEST(PageExport, ViewsBuiltSpreadBySpreadDrawWhatTheWholeTreeDraws) {
 
     // The same document drawn through its whole tree, built after the
     // export let go of the spreads' text.
-    auto masters = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->masterSpreads, false));
-    auto spreads = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->spreads, false));
+    auto masters =
+        VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->masterSpreads, false));
+    auto spreads =
+        VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->spreads, false));
     record->masterPagesView = masters.get();
     record->pagesView = spreads.get();
     Folder whole("whole_tree");
@@ -374,8 +401,8 @@ TEST(PageExport, OptionsTakeTheLowestBit) {
   options.set("exportSpreads", int64_t{2});  // lowest bit clear: pages
   options.set("rangeFrom", int64_t{4});
   options.set("exportImageResolution", 36.0);
-  auto controller = VKRef<DSConversionController>::adopt(
-      new DSConversionController(document.get(), folder.path.string(), ConversionTypeJPEG, options, &delegate));
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      document.get(), folder.path.string(), ConversionTypeJPEG, options, &delegate));
   controller->prepareConversion();
   ASSERT_EQ(delegate.terminals.size(), 1u);
   EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Finished);
@@ -404,11 +431,11 @@ TEST(PageExport, GroupsStatesAndHiddenItems) {
   document->dataRec->pageCount = 1;
   // A group of a frame and of a group holding another frame.
   VKPageItem *outer = addGroup(document.get(), spread);
-  Document::setColor(document->addRect(spread, 20, 20, 40, 40, outer->record.groupMembers.get()), kFillColorID,
-                     Document::kRed);
+  Document::setColor(document->addRect(spread, 20, 20, 40, 40, outer->record.groupMembers.get()),
+                     kFillColorID, Document::kRed);
   VKPageItem *inner = addGroup(document.get(), spread, outer->record.groupMembers.get());
-  Document::setColor(document->addRect(spread, 120, 20, 40, 40, inner->record.groupMembers.get()), kFillColorID,
-                     Document::kBlue);
+  Document::setColor(document->addRect(spread, 120, 20, 40, 40, inner->record.groupMembers.get()),
+                     kFillColorID, Document::kBlue);
   // A multi-state object whose second state is active.
   VKPageItem *states = document->addRect(spread, 300, 300, 100, 100);
   states->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
@@ -416,8 +443,8 @@ TEST(PageExport, GroupsStatesAndHiddenItems) {
     auto state = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
     state->record.Active = active;
     auto members = VKRef<VKArray>::adopt(new VKArray());
-    Document::setColor(document->addRect(spread, 300, 300 + 50.0 * active, 40, 40, members.get()), kFillColorID,
-                       active != 0 ? Document::kBlue : Document::kRed);
+    Document::setColor(document->addRect(spread, 300, 300 + 50.0 * active, 40, 40, members.get()),
+                       kFillColorID, active != 0 ? Document::kBlue : Document::kRed);
     state->record.member = VKRef<VKObject>::retain(members.get());
     states->record.objectStates->addObject(state.get());
   }
@@ -481,9 +508,12 @@ struct Masters {
     Document::page(second, 0)->record.pageNumber = 2;
     document->dataRec->pageCount = 2;
     master = static_cast<VKSpread *>(document->dataRec->masterSpreads->objectAtIndex(0));
-    for (VKSpread *spread : {first, second}) Document::page(spread, 0)->record.AppliedMaster = master->record.Self;
+    for (VKSpread *spread : {first, second})
+      Document::page(spread, 0)->record.AppliedMaster = master->record.Self;
   }
-  static void applyTo(VKSpread *based, VKSpread *on) { Document::page(based, 0)->record.AppliedMaster = on->record.Self; }
+  static void applyTo(VKSpread *based, VKSpread *on) {
+    Document::page(based, 0)->record.AppliedMaster = on->record.Self;
+  }
   VKPageItem *square(VKSpread *spread, double x, double y, double size, int32_t color) {
     VKPageItem *item = document->addRect(spread, x, y, size, size);
     Document::setColor(item, kFillColorID, color);
@@ -538,7 +568,8 @@ TEST(PageExport, LeftMasterItemReachesTheRightPageOnlyWhereItMeetsIt) {
   Document::page(spread, 0)->record.pageNumber = 2;
   Document::page(spread, 1)->record.pageNumber = 3;
   document->dataRec->pageCount = 2;
-  for (int index : {0, 1}) Document::page(spread, index)->record.AppliedMaster = master->record.Self;
+  for (int index : {0, 1})
+    Document::page(spread, index)->record.AppliedMaster = master->record.Self;
   // On the left master page: one square inside it, one across the spine.
   VKPageItem *inside = document->addRect(master, 100, 100, 50, 50);
   Document::setColor(inside, kFillColorID, Document::kBlue);
@@ -563,13 +594,15 @@ VKPageItem *pageNumberFrame(Document *document, VKSpread *spread, int index) {
   frame->record.itemKind = kVKPageItemTextFrame;
   std::u16string text = u"Page #\r";
   text[5] = static_cast<char16_t>(kVKTextVariableMarker);  // the automatic page number
-  VKAddFrameStory(document->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+  VKAddFrameStory(document->dataRec, frame,
+                  new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
   return frame;
 }
 
 TEST(PageExport, FacingMasterPageNumbersShowEachPage) {
   ardix::testing::ScopedConfigurationHome home;
-  if (ardix::testing::toolOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (ardix::testing::toolOutput("command -v pdftotext").empty())
+    GTEST_SKIP() << "pdftotext is not installed";
   auto document = VKRef<Document>::adopt(new Document());
   document->dataRec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
   VKSpread *master = VKAddMasterSpread(document.get(), true);
@@ -579,7 +612,8 @@ TEST(PageExport, FacingMasterPageNumbersShowEachPage) {
   Document::page(spread, 0)->record.pageNumber = 6;
   Document::page(spread, 1)->record.pageNumber = 7;
   document->dataRec->pageCount = 2;
-  for (int index : {0, 1}) Document::page(spread, index)->record.AppliedMaster = master->record.Self;
+  for (int index : {0, 1})
+    Document::page(spread, index)->record.AppliedMaster = master->record.Self;
   pageNumberFrame(document.get(), master, 0);
   pageNumberFrame(document.get(), master, 1);
   Exported exported(document);
@@ -587,15 +621,16 @@ TEST(PageExport, FacingMasterPageNumbersShowEachPage) {
   Folder folder("numbers");
   auto exporter = exported.exporter(kVKExportPDF, kVKExportSpreads, folder.path);
   ASSERT_EQ(exporter->exportDocument(), 0);
-  const std::string text =
-      ardix::testing::toolOutput("pdftotext -raw '" + (folder.path / "Untitled-1.pdf").string() + "' -");
+  const std::string text = ardix::testing::toolOutput(
+      "pdftotext -raw '" + (folder.path / "Untitled-1.pdf").string() + "' -");
   EXPECT_NE(text.find("Page 6"), std::string::npos) << text;
   EXPECT_NE(text.find("Page 7"), std::string::npos) << text;
 }
 
 TEST(PageExport, PhotoshopKindIsAFlatImageOfThePage) {
   ardix::testing::ScopedConfigurationHome home;
-  if (ardix::testing::toolOutput("command -v identify").empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  if (ardix::testing::toolOutput("command -v identify").empty())
+    GTEST_SKIP() << "ImageMagick is not installed";
   Exported fixture(facingDocument());
   fixture.buildViews();
   Folder folder("photoshop");
@@ -604,10 +639,11 @@ TEST(PageExport, PhotoshopKindIsAFlatImageOfThePage) {
   exporter->resolution = 144;
   ASSERT_EQ(exporter->exportDocument(), 0);
   const std::string file = (folder.path / "Untitled-1_pg1.psd").string();
-  EXPECT_EQ(ardix::testing::toolOutput("identify -format '%m %w %h' '" + file + "'"), "PSD 1224 1584");
-  const std::string red =
-      ardix::testing::toolOutput("convert '" + file + "' -format '%[fx:int(255*p{250,250}.r)] "
-                                 "%[fx:int(255*p{250,250}.g)]' info:");
+  EXPECT_EQ(ardix::testing::toolOutput("identify -format '%m %w %h' '" + file + "'"),
+            "PSD 1224 1584");
+  const std::string red = ardix::testing::toolOutput("convert '" + file +
+                                                     "' -format '%[fx:int(255*p{250,250}.r)] "
+                                                     "%[fx:int(255*p{250,250}.g)]' info:");
   EXPECT_EQ(red, "255 0");
 }
 

@@ -106,8 +106,10 @@ std::optional<VKPlatformColor> DSColorObject::color() {
     if (swatches == nullptr) return std::nullopt;
     DSGradient gradient;
     for (int64_t index = 0; index < record->gradientStops->count(); ++index) {
-      const auto *stop = dynamic_cast<const VKGradientStop *>(record->gradientStops->objectAtIndex(index));
-      const VKColorDataRec *stopColor = stop != nullptr ? swatch(swatches, stop->record.colorID) : nullptr;
+      const auto *stop =
+          dynamic_cast<const VKGradientStop *>(record->gradientStops->objectAtIndex(index));
+      const VKColorDataRec *stopColor =
+          stop != nullptr ? swatch(swatches, stop->record.colorID) : nullptr;
       if (stopColor == nullptr) continue;
       gradient.colors.push_back(*toRGB(colorFor(*stopColor)));
       gradient.locations.push_back(stop->record.Location);
@@ -169,8 +171,10 @@ std::optional<std::string> DSColorObject::gradientHexStr() const {
   std::string text;
   if (record != nullptr && record->gradientStops) {
     for (int64_t index = 0; index < record->gradientStops->count(); ++index) {
-      const auto *stop = dynamic_cast<const VKGradientStop *>(record->gradientStops->objectAtIndex(index));
-      const VKColorDataRec *stopColor = stop != nullptr ? swatch(swatches, stop->record.colorID) : nullptr;
+      const auto *stop =
+          dynamic_cast<const VKGradientStop *>(record->gradientStops->objectAtIndex(index));
+      const VKColorDataRec *stopColor =
+          stop != nullptr ? swatch(swatches, stop->record.colorID) : nullptr;
       if (stopColor == nullptr) continue;
       const auto percent = static_cast<int64_t>(stop->record.Location * 100 + 0.5);
       const double tint = tintFraction(*stopColor);
@@ -182,7 +186,8 @@ std::optional<std::string> DSColorObject::gradientHexStr() const {
         if (stopColor->Space == 1) {
           uint16_t cmyk[4];
           for (int ink = 0; ink < 4; ++ink)
-            cmyk[ink] = static_cast<uint16_t>(std::clamp(values[ink], 0.0, 100.0) / 100 * 65535 + 0.5);
+            cmyk[ink] =
+                static_cast<uint16_t>(std::clamp(values[ink], 0.0, 100.0) / 100 * 65535 + 0.5);
           VKCMYK16ToRGB16(cmyk, rgb);
         } else {
           VKLabToRGB16(values, nullptr, rgb);

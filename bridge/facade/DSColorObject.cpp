@@ -39,13 +39,12 @@ int32_t libraryMode(int32_t creator) {
     int32_t creator;
     int32_t mode;
   } kModes[] = {
-      {31489, 7},  {31490, 8},  {31491, 10}, {31492, 12}, {31493, 14}, {31494, 16},
-      {31495, 17}, {31501, 17}, {31520, 17}, {31496, 22}, {31497, 18}, {31519, 18},
-      {31521, 18}, {31498, 33}, {31499, 31}, {31514, 31}, {31500, 20}, {31527, 20},
-      {31502, 21}, {31528, 21}, {31503, 23}, {31504, 24}, {31505, 6},  {31506, 9},
-      {31507, 11}, {31508, 13}, {31509, 15}, {31510, 19}, {31511, 28}, {31524, 28},
-      {31512, 29}, {31525, 29}, {31513, 25}, {31515, 26}, {31516, 26}, {31522, 26},
-      {31517, 27}, {31523, 27}, {31518, 32}, {31526, 30},
+      {31489, 7},  {31490, 8},  {31491, 10}, {31492, 12}, {31493, 14}, {31494, 16}, {31495, 17},
+      {31501, 17}, {31520, 17}, {31496, 22}, {31497, 18}, {31519, 18}, {31521, 18}, {31498, 33},
+      {31499, 31}, {31514, 31}, {31500, 20}, {31527, 20}, {31502, 21}, {31528, 21}, {31503, 23},
+      {31504, 24}, {31505, 6},  {31506, 9},  {31507, 11}, {31508, 13}, {31509, 15}, {31510, 19},
+      {31511, 28}, {31524, 28}, {31512, 29}, {31525, 29}, {31513, 25}, {31515, 26}, {31516, 26},
+      {31522, 26}, {31517, 27}, {31523, 27}, {31518, 32}, {31526, 30},
   };
   for (const auto &row : kModes) {
     if (row.creator == creator) return row.mode;
@@ -69,8 +68,8 @@ VKColorDataRec *DSColorObject::vkColorDataRec() const {
   VKDocumentDataRec *data = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
   if (data == nullptr || data->swatches == nullptr) return nullptr;
   if (record_ == nullptr) {
-    auto *swatch = dynamic_cast<VKColorData *>(
-        data->swatches->objectForKey(static_cast<int32_t>(objectId())));
+    auto *swatch =
+        dynamic_cast<VKColorData *>(data->swatches->objectForKey(static_cast<int32_t>(objectId())));
     if (swatch != nullptr) record_ = &swatch->record;
   }
   return record_;
@@ -105,10 +104,14 @@ int64_t DSColorObject::space() const {
   const VKColorDataRec *record = vkColorDataRec();
   if (record == nullptr) return -1;
   switch (record->Space) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    default: return -1;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -128,11 +131,16 @@ int32_t DSColorObject::colorMode() const {
   if (record == nullptr) return -1;
   if (record->SwatchCreatorID == 7937 || record->SwatchCreatorID == 31488) {
     switch (record->Space) {
-      case 0: return (record->flags & kConvertToHSB) != 0 ? 0 : 1;
-      case 1: return 3;
-      case 2: return 2;
-      case 3: return 5;
-      default: return -1;
+      case 0:
+        return (record->flags & kConvertToHSB) != 0 ? 0 : 1;
+      case 1:
+        return 3;
+      case 2:
+        return 2;
+      case 3:
+        return 5;
+      default:
+        return -1;
     }
   }
   return libraryMode(record->SwatchCreatorID);

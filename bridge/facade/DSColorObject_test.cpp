@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/facade/DSLineObject.h"
-#include "engine/fonts_colours/usage/VKColorUsageMarks.h"
 #include "engine/fonts_colours/colours/VKColor.h"
+#include "engine/fonts_colours/usage/VKColorUsageMarks.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "views/testing/ViewTestDocument.h"
 

@@ -95,10 +95,15 @@ void DSDocumentController::prepareVkDocument() {
   DSReadRequest request;
   request.path = documentPath_;
   request.road = DSDocumentHelper::DSReaderColumn::documentController;
-  request.chosen = [this](const DSDocumentTypeVersion &candidate) { documentType_ = candidate.documentType; };
-  request.prepareReader = [this](vkReader::VKDocument *reader) { reader->documentDelegate = delegate_; };
+  request.chosen = [this](const DSDocumentTypeVersion &candidate) {
+    documentType_ = candidate.documentType;
+  };
+  request.prepareReader = [this](vkReader::VKDocument *reader) {
+    reader->documentDelegate = delegate_;
+  };
   request.beforeRead = [this](vkReader::VKDocument *) {
-    if (delegate_ != nullptr) delegate_->readerProgressUpdateText(DSLocalizedString("Reading Document..."));
+    if (delegate_ != nullptr)
+      delegate_->readerProgressUpdateText(DSLocalizedString("Reading Document..."));
   };
   DSReadResult result = DSReadDocument(request);
   if (result.ok()) {

@@ -55,7 +55,8 @@ TEST(DSDocumentController, TheReadRoadReportsItsOutcome) {
 
   // A FIFO is never opened (it would block the road); a file above the size
   // limit is never loaded.
-  const fs::path fifo = fs::temp_directory_path() / ("ds-controller-" + std::to_string(::getpid()) + ".pdf");
+  const fs::path fifo =
+      fs::temp_directory_path() / ("ds-controller-" + std::to_string(::getpid()) + ".pdf");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   RecordingDelegate piped;
   DSDocumentController::createWithFilePath(fifo.string(), &piped)->prepare();

@@ -28,7 +28,8 @@ int32_t countOf(const VKArray *array) {
 
 // How many of the document's image boxes pass test; *keep turns false when
 // the document has no image-box list yet.
-int32_t countImageBoxes(const VKDocumentDataRec *record, bool *keep, bool (*test)(const VKPageItem *)) {
+int32_t countImageBoxes(const VKDocumentDataRec *record, bool *keep,
+                        bool (*test)(const VKPageItem *)) {
   if (record == nullptr || record->imageBoxes == nullptr) {
     *keep = false;
     return 0;

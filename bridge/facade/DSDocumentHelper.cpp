@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "bridge/facade/VKReaderTable.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
@@ -21,7 +21,8 @@ namespace DSDocumentHelper {
 namespace {
 
 bool endsWith(const std::string &text, const std::string &tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool namedFor(const VKReaderDescriptor &descriptor, const std::string &lowerPath) {
@@ -42,7 +43,8 @@ bool reads(const VKReaderDescriptor &descriptor, uint32_t documentType) {
 
 FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
   const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
-  if (descriptor != nullptr && descriptor->fileVersion != nullptr) return descriptor->fileVersion(code);
+  if (descriptor != nullptr && descriptor->fileVersion != nullptr)
+    return descriptor->fileVersion(code);
   return {code >> 8 & 0xFF, code & 0xFF};
 }
 
@@ -50,7 +52,8 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
   // Only regular files are probed: opening a FIFO or a device could block.
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return std::nullopt;
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return std::nullopt;
   VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
   if (!stream) return std::nullopt;
@@ -65,7 +68,8 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
     for (const VKReaderProbe &row : descriptor.probes) {
       const int32_t code = row.probe(stream.get(), 0);
       if (code == -1) continue;
-      const uint32_t documentType = row.typeForPath != nullptr ? row.typeForPath(lowerPath) : row.documentType;
+      const uint32_t documentType =
+          row.typeForPath != nullptr ? row.typeForPath(lowerPath) : row.documentType;
       candidates.push_back({documentType, fileVersionForCode(documentType, code)});
     }
   };
@@ -159,7 +163,9 @@ std::optional<DSReaderRow> registerReader(uint32_t documentType, DSReaderRow row
 DSScopedReaderRow::DSScopedReaderRow(uint32_t documentType, DSReaderRow row)
     : documentType_(documentType), previous_(registerReader(documentType, std::move(row))) {}
 
-DSScopedReaderRow::~DSScopedReaderRow() { registerReader(documentType_, previous_.value_or(DSReaderRow{})); }
+DSScopedReaderRow::~DSScopedReaderRow() {
+  registerReader(documentType_, previous_.value_or(DSReaderRow{}));
+}
 
 bool readerTakesStream(uint32_t documentType) {
   const auto row = readerRow(documentType);
@@ -176,7 +182,8 @@ std::optional<std::string> openFailureText(const vkReader::VKDocument *reader) {
 
 namespace {
 
-vkReader::VKDocument *makeReader(const std::optional<DSReaderRow> &row, const DSReaderArguments &arguments) {
+vkReader::VKDocument *makeReader(const std::optional<DSReaderRow> &row,
+                                 const DSReaderArguments &arguments) {
   if (!row || !row->make) return nullptr;
   if (row->takesStream && arguments.stream == nullptr) return nullptr;
   return row->make(arguments);
@@ -217,7 +224,8 @@ vkReader::VKDocument *createVkDocument(const std::string &path) {
   VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   const auto candidates = recognizeDoc(path);
   DSReaderArguments arguments;
-  arguments.documentType = candidates && !candidates->empty() ? candidates->front().documentType : 0;
+  arguments.documentType =
+      candidates && !candidates->empty() ? candidates->front().documentType : 0;
   arguments.path = filePath.get();
   arguments.settings = settings.get();
   const auto row = readerRow(arguments.documentType);
@@ -238,7 +246,8 @@ vkReader::VKDocument *createVkDocument(const std::string &path) {
   return reader;
 }
 
-int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document, const VKAfterReadContext &context) {
+int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document,
+                  const VKAfterReadContext &context) {
   const auto row = readerRow(documentType);
   if (!row || !row->afterRead || document == nullptr) return 0;
   const int64_t status = row->afterRead(document, context);
@@ -263,7 +272,9 @@ int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *documen
   if (row && row->postProcess) return row->postProcess(document);
   // A row without the step (a test's fake) still gets the format's own.
   const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
-  return descriptor != nullptr && descriptor->postProcess != nullptr ? descriptor->postProcess(document) : 0;
+  return descriptor != nullptr && descriptor->postProcess != nullptr
+             ? descriptor->postProcess(document)
+             : 0;
 }
 
 namespace {
@@ -276,7 +287,8 @@ bool hasLayouts(uint32_t documentType) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> layoutNames(uint32_t documentType, vkReader::VKDocument *document) {
+std::optional<std::vector<std::string>> layoutNames(uint32_t documentType,
+                                                    vkReader::VKDocument *document) {
   if (!hasLayouts(documentType)) return std::nullopt;
   const auto row = readerRow(documentType);
   if (row && row->layoutNames && document != nullptr) return row->layoutNames(document);

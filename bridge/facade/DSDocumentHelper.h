@@ -131,7 +131,8 @@ inline constexpr int64_t kDSReadFailed = -22;
 
 // The type's steps after a good read: 0, kVKStatusCancelled, or -22 when a
 // step that makes the document's content failed.
-int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document, const VKAfterReadContext &context);
+int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document,
+                  const VKAfterReadContext &context);
 
 // The finishing step after a read: 0, or the status of the type's build;
 // -8 for a type this bridge does not know (1, 21 to 23, above 24).

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bridge/facade/DSDocumentReading.h"
+#include "bridge/facade/VKReaderTable.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "bridge/facade/DSDocumentReading.h"
-#include "bridge/facade/VKReaderTable.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentTypes.h"
 #include "testing/ScopedEnvironment.h"
@@ -125,16 +125,18 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
   EXPECT_EQ(jpeg->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeJPEG));
   EXPECT_EQ(jpeg->dataRec->singleImage, 1);
   for (uint32_t type : {0u, 1u, 19u, 99u}) {
-    EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
+    EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr)
+        << type;
   }
   // A PDF is no Affinity Publisher container: its reader does not open it.
-  auto affinity = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(kVKDocumentTypeAffinityPublisher, path.get(), stream.get(), nullptr));
+  auto affinity = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
+      kVKDocumentTypeAffinityPublisher, path.get(), stream.get(), nullptr));
   ASSERT_TRUE(affinity);
-  EXPECT_EQ(affinity->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeAffinityPublisher));
+  EXPECT_EQ(affinity->dataRec->documentType,
+            static_cast<uint32_t>(kVKDocumentTypeAffinityPublisher));
   EXPECT_EQ(affinity->openFile(stream.get()), 1);
-  auto illustrator = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(kVKDocumentTypeIllustrator, path.get(), stream.get(), nullptr));
+  auto illustrator = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
+      kVKDocumentTypeIllustrator, path.get(), stream.get(), nullptr));
   EXPECT_TRUE(illustrator);
   for (uint32_t type : {8u, 9u}) {
     auto photoshop = VKRef<vkReader::VKDocument>::adopt(
@@ -169,8 +171,8 @@ TEST(DSDocumentHelperTest, QuarkXPressProjects) {
   auto path = VKRef<VKFilePath>::adopt(new VKFilePath(project.string(), false, false));
   auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
   ASSERT_TRUE(stream);
-  auto reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(kVKDocumentTypeQuarkXPress, path.get(), stream.get(), nullptr));
+  auto reader = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
+      kVKDocumentTypeQuarkXPress, path.get(), stream.get(), nullptr));
   ASSERT_TRUE(reader);
   ASSERT_EQ(reader->openFile(stream.get()), 0);
   reader->prepareToRead();
@@ -188,7 +190,8 @@ TEST(DSDocumentHelperTest, QuarkXPressProjects) {
 }
 
 TEST(DSDocumentHelperTest, VersionThreeQuarkXPressProjectsBuild) {
-  for (const char *name : {"qxp/qxp33mac-pages.qxd", "qxp/qxp33win-colors.qxd", "qxp/qxp33win-textboxes.qxd"}) {
+  for (const char *name :
+       {"qxp/qxp33mac-pages.qxd", "qxp/qxp33win-colors.qxd", "qxp/qxp33win-textboxes.qxd"}) {
     SCOPED_TRACE(name);
     const fs::path project = ardix::testing::corpusFile(name);
     ARDIX_REQUIRE_SHARED(project);
@@ -262,7 +265,8 @@ TEST(DSDocumentHelperTest, TheReadingStopsBeforeOpeningWhatItMustNot) {
   std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
   const fs::path words = folder.path() / "words.txt";
   std::ofstream(words) << "some words";
-  for (auto road : {DSDocumentHelper::DSReaderColumn::conversion, DSDocumentHelper::DSReaderColumn::documentController,
+  for (auto road : {DSDocumentHelper::DSReaderColumn::conversion,
+                    DSDocumentHelper::DSReaderColumn::documentController,
                     DSDocumentHelper::DSReaderColumn::preview}) {
     SCOPED_TRACE(static_cast<int>(road));
     DSReadRequest request;

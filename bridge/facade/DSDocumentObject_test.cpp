@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "bridge/facade/DSDocumentController.h"
+#include "bridge/facade/DSFontObject.h"
 #include "bridge/facade/DSPageObject.h"
 #include "bridge/facade/DSPrintInfoObject.h"
 #include "bridge/facade/DSSpreadObject.h"
 #include "bridge/facade/DSStyleObjects.h"
-#include "bridge/facade/DSFontObject.h"
 #include "engine/fonts_colours/usage/VKColorUsageMarks.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/strings/VKLanguageType.h"

@@ -43,7 +43,8 @@ std::vector<uint8_t> DSDocumentObject::pdfDataForPage(uint32_t pageNumber) {
   return data;
 }
 
-std::optional<ardix::platform::BitmapImage> DSDocumentObject::imagePreviewForPage(uint32_t pageNumber) {
+std::optional<ardix::platform::BitmapImage> DSDocumentObject::imagePreviewForPage(
+    uint32_t pageNumber) {
   VKRef<DSDocumentObject> keep = VKRef<DSDocumentObject>::retain(this);
   std::optional<ardix::platform::BitmapImage> image;
   onMainThread([&] {
@@ -59,7 +60,8 @@ const std::vector<std::optional<ardix::platform::BitmapImage>> &DSDocumentObject
   pagePreviews_.clear();
   const int32_t count = pageCount();
   for (int32_t page = 1; page <= count && vkDocumentDataRecPtr() != nullptr; ++page)
-    pagePreviews_.push_back(hasView ? imagePreviewForPage(static_cast<uint32_t>(page)) : std::nullopt);
+    pagePreviews_.push_back(hasView ? imagePreviewForPage(static_cast<uint32_t>(page))
+                                    : std::nullopt);
   pagePreviewsBuilt_ = true;
   pagePreviewsHadView_ = hasView;
   return pagePreviews_;

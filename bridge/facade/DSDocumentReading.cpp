@@ -35,7 +35,8 @@ void DSSetReadFileSizeLimit(int64_t bytes) { gFileSizeLimit.store(bytes); }
 DSReadResult DSReadDocument(const DSReadRequest &request) {
   DSReadResult result;
   const std::string &path = request.path;
-  if (path.empty() || path.find('\0') != std::string::npos) return stopped(std::move(result), DSReadStage::badPath);
+  if (path.empty() || path.find('\0') != std::string::npos)
+    return stopped(std::move(result), DSReadStage::badPath);
   if (existsButIsNotRegular(path)) return stopped(std::move(result), DSReadStage::notRegularFile);
 
   const auto candidates = DSDocumentHelper::recognizeDoc(path);
@@ -62,7 +63,8 @@ DSReadResult DSReadDocument(const DSReadRequest &request) {
   if (existsButIsNotRegular(path)) return stopped(std::move(result), DSReadStage::notRegularFile);
   result.stream = VKRef<VKInputStream>::adopt(result.path->openInputStream());
   if (!result.stream) return stopped(std::move(result), DSReadStage::noStream);
-  if (result.stream->length() > DSReadFileSizeLimit()) return stopped(std::move(result), DSReadStage::tooLarge);
+  if (result.stream->length() > DSReadFileSizeLimit())
+    return stopped(std::move(result), DSReadStage::tooLarge);
   result.stream->loadIntoMemory();
 
   VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
@@ -73,8 +75,8 @@ DSReadResult DSReadDocument(const DSReadRequest &request) {
   arguments.stream = result.stream.get();
   arguments.settings = settings.get();
   arguments.passwordProvider = request.passwordProvider;
-  VKRef<vkReader::VKDocument> reader =
-      VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReaderFor(request.road, arguments));
+  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReaderFor(request.road, arguments));
   if (!reader) return stopped(std::move(result), DSReadStage::noReader);
   result.reader = reader;
   if (request.prepareReader) request.prepareReader(reader.get());
@@ -95,7 +97,8 @@ DSReadResult DSReadDocument(const DSReadRequest &request) {
     context.builtInPreview = request.builtInPreview;
     status = DSDocumentHelper::afterRead(type, reader.get(), context);
   }
-  if (status == kVKStatusCancelled) return stopped(std::move(result), DSReadStage::cancelled, status);
+  if (status == kVKStatusCancelled)
+    return stopped(std::move(result), DSReadStage::cancelled, status);
   if (status != 0) return stopped(std::move(result), DSReadStage::readFailed, status);
   if (request.readDone) request.readDone(reader.get());
 
@@ -113,7 +116,8 @@ DSReadResult DSReadDocument(const DSReadRequest &request) {
 
 void DSFinishRead(const DSReadRequest &request, DSReadResult &result) {
   vkReader::VKDocument *reader = result.reader.get();
-  const int64_t status = DSDocumentHelper::postProcessDocument(result.candidate.documentType, reader);
+  const int64_t status =
+      DSDocumentHelper::postProcessDocument(result.candidate.documentType, reader);
   if (status != 0) {
     if (reader != nullptr) VKReleaseAndNull(&reader->progressPortal);
     result.stage = DSReadStage::postProcessFailed;

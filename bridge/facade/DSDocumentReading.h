@@ -78,7 +78,8 @@ struct DSReadRequest {
   // negative status stops the reading; kDSReadDeferLayout stops it to be
   // finished by DSFinishRead once the choice is made. Null keeps the
   // file's current layout.
-  std::function<int64_t(vkReader::VKDocument *reader, const std::vector<std::string> &names)> chooseLayout;
+  std::function<int64_t(vkReader::VKDocument *reader, const std::vector<std::string> &names)>
+      chooseLayout;
   // closeFile after a good reading (the preview keeps the file open).
   bool closeFile = true;
 };

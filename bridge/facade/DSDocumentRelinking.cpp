@@ -43,7 +43,8 @@ std::vector<DSObject *> DSDocumentObject::updateFonts(const std::vector<std::str
   return changed;
 }
 
-std::optional<std::vector<DSObject *>> DSDocumentObject::updateLocatedFonts(const std::string &folderURL) {
+std::optional<std::vector<DSObject *>> DSDocumentObject::updateLocatedFonts(
+    const std::string &folderURL) {
   VKDocumentDataRec *record = vkDocumentDataRecPtr();
   const std::string folder = DSPathFromFileURL(folderURL);
   if (record == nullptr || folder.empty()) return std::nullopt;
@@ -93,6 +94,7 @@ std::string DSFontLocationKeyFrom(int32_t location) {
   return DSFontObject::locationKeyFrom(location).value_or(std::string());
 }
 
-void DSSetFontDirectories(DSDocumentObject *document, const std::vector<std::string> &locationKeys) {
+void DSSetFontDirectories(DSDocumentObject *document,
+                          const std::vector<std::string> &locationKeys) {
   if (document != nullptr) document->setFontDirectories(locationKeys);
 }

@@ -122,8 +122,8 @@ DSDocumentViewController::~DSDocumentViewController() {
   }
 }
 
-VKRef<DSDocumentViewController> DSDocumentViewController::initWithFilePath(const std::string &path,
-                                                                           std::shared_ptr<Delegate> delegate) {
+VKRef<DSDocumentViewController> DSDocumentViewController::initWithFilePath(
+    const std::string &path, std::shared_ptr<Delegate> delegate) {
   auto controller = VKRef<DSDocumentViewController>::adopt(new DSDocumentViewController());
   controller->setCanceling(false);
   controller->setDocumentViewDelegate(std::move(delegate));
@@ -131,14 +131,15 @@ VKRef<DSDocumentViewController> DSDocumentViewController::initWithFilePath(const
   return controller;
 }
 
-VKRef<DSDocumentViewController> DSDocumentViewController::initWithVkDocument(vkReader::VKDocument *document,
-                                                                             std::shared_ptr<Delegate> delegate) {
+VKRef<DSDocumentViewController> DSDocumentViewController::initWithVkDocument(
+    vkReader::VKDocument *document, std::shared_ptr<Delegate> delegate) {
   auto controller = VKRef<DSDocumentViewController>::adopt(new DSDocumentViewController());
   controller->setCanceling(false);
   controller->setVkDocument(document);
   controller->setDocumentViewDelegate(std::move(delegate));
-  const char *path = document != nullptr && document->filePath() != nullptr ? document->filePath()->UTF8String()
-                                                                             : nullptr;
+  const char *path = document != nullptr && document->filePath() != nullptr
+                         ? document->filePath()->UTF8String()
+                         : nullptr;
   controller->setDocumentPath(path != nullptr ? path : "");
   return controller;
 }
@@ -164,7 +165,8 @@ void DSDocumentViewController::setVkDocument(vkReader::VKDocument *document) {
   if (former != nullptr) former->release();
 }
 
-std::shared_ptr<DSDocumentViewControllerDelegate> DSDocumentViewController::documentViewDelegate() const {
+std::shared_ptr<DSDocumentViewControllerDelegate> DSDocumentViewController::documentViewDelegate()
+    const {
   return delegate();
 }
 
@@ -214,17 +216,20 @@ std::optional<std::vector<DSDocumentTypeVersion>> DSDocumentViewController::reco
   return candidates;
 }
 
-void DSDocumentViewController::askDelegateAbout(const std::vector<DSDocumentTypeVersion> &candidates) {
+void DSDocumentViewController::askDelegateAbout(
+    const std::vector<DSDocumentTypeVersion> &candidates) {
   for (const DSDocumentTypeVersion &candidate : candidates) {
     auto target = delegate();
-    if (target != nullptr && target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion))) {
+    if (target != nullptr &&
+        target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion))) {
       setDocumentType(candidate.documentType);
       break;
     }
   }
 }
 
-void DSDocumentViewController::preparePreview(bool selectableText, bool reportUsage, bool checkUnknownGlyphs) {
+void DSDocumentViewController::preparePreview(bool selectableText, bool reportUsage,
+                                              bool checkUnknownGlyphs) {
   // The road keeps the controller alive until it ends.
   VKRef<DSDocumentViewController> keep = VKRef<DSDocumentViewController>::retain(this);
   setCanceling(false);
@@ -247,15 +252,21 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
   request.road = DSDocumentHelper::DSReaderColumn::preview;
   // Without a provider an encrypted PDF's password question counts as
   // cancelled.
-  request.passwordProvider = passwordProvider_ ? passwordProvider_ : [](int32_t, char *, size_t) { return false; };
+  request.passwordProvider =
+      passwordProvider_ ? passwordProvider_ : [](int32_t, char *, size_t) { return false; };
   // The delegate hears of the candidates once when they are found, and is
   // asked again while the reader is chosen.
-  request.recognised = [this](const std::vector<DSDocumentTypeVersion> &candidates) { askDelegateAbout(candidates); };
+  request.recognised = [this](const std::vector<DSDocumentTypeVersion> &candidates) {
+    askDelegateAbout(candidates);
+  };
   request.accept = [this](const DSDocumentTypeVersion &candidate) {
     auto target = delegate();
-    return target != nullptr && target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion));
+    return target != nullptr &&
+           target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion));
   };
-  request.chosen = [this](const DSDocumentTypeVersion &candidate) { setDocumentType(candidate.documentType); };
+  request.chosen = [this](const DSDocumentTypeVersion &candidate) {
+    setDocumentType(candidate.documentType);
+  };
   request.prepareReader = [this](vkReader::VKDocument *reader) {
     reader->previewDelegate = relay_.get();
     setVkDocument(reader);
@@ -263,7 +274,8 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
   request.opened = [this](vkReader::VKDocument *reader, VKInputStream *stream) {
     if (!DSDocumentHelper::readerTakesStream(documentType())) return;
     // The reader borrows the loaded stream: it lives as long as the document.
-    if (!DSDocumentHelper::keepSourceWithDocument(reader, stream)) sourceStream_ = VKRef<VKInputStream>::retain(stream);
+    if (!DSDocumentHelper::keepSourceWithDocument(reader, stream))
+      sourceStream_ = VKRef<VKInputStream>::retain(stream);
     auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
     if (pdf != nullptr && pdf->context() != nullptr) pdf->context()->owner = reader;
   };
@@ -276,13 +288,16 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
     const uint32_t type = documentType();
     if (type == kVKDocumentTypeIllustrator && !useBuiltInPreview())
       pdf->context()->readingMode &= ~kPDFIllustratorPreviewMode;
-    if (type == kVKDocumentTypePDF && useBuiltInPreview()) pdf->context()->readingMode |= kPDFBuiltInPreviewMode;
+    if (type == kVKDocumentTypePDF && useBuiltInPreview())
+      pdf->context()->readingMode |= kPDFBuiltInPreviewMode;
   };
   request.preview = true;
   request.builtInPreview = useBuiltInPreview();
   // A project of several layouts asks the delegate which to show; the road
   // goes on in the closure.
-  request.chooseLayout = [](vkReader::VKDocument *, const std::vector<std::string> &) { return kDSReadDeferLayout; };
+  request.chooseLayout = [](vkReader::VKDocument *, const std::vector<std::string> &) {
+    return kDSReadDeferLayout;
+  };
   request.closeFile = false;
 
   run->result = DSReadDocument(request);
@@ -302,7 +317,8 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
       return;
     case DSReadStage::notChosen:
     case DSReadStage::noReader:
-      if (auto target = delegate()) target->previewAborted(result.candidate.documentType, result.candidate.fileVersion);
+      if (auto target = delegate())
+        target->previewAborted(result.candidate.documentType, result.candidate.fileVersion);
       return;
     case DSReadStage::openFailed:
       result.stream = VKRef<VKInputStream>();
@@ -346,7 +362,8 @@ void DSDocumentViewController::endRoad(const std::shared_ptr<Run> &run) {
   result.reader = VKRef<vkReader::VKDocument>();
 }
 
-void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document, bool selectableText) {
+void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document,
+                                               bool selectableText) {
   auto target = delegate();
   if (document == nullptr || document->dataRec == nullptr) {
     if (target) target->previewFinishedWithError(kDSPreviewNothingRecognised);
@@ -355,10 +372,12 @@ void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document, b
   document->previewDelegate = relay_.get();
   if (target) target->previewProgressUpdateText(DSLocalizedString("Creating Preview...").c_str());
   VKDocumentDataRec *record = document->dataRec;
-  auto masterView = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->masterSpreads, selectableText));
+  auto masterView = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document, record->masterSpreads, selectableText));
   setMasterPagesView(masterView);
   record->masterPagesView = masterView.get();
-  auto spreadView = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->spreads, selectableText));
+  auto spreadView =
+      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->spreads, selectableText));
   if (spreadView) {
     setSpreadPagesView(spreadView);
     record->pagesView = spreadView.get();
@@ -366,7 +385,8 @@ void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document, b
     const uint32_t type = documentType();
     if (type == kVKDocumentTypeIllustrator || type == kVKDocumentTypePhotoshop ||
         type == kVKDocumentTypePhotoshopLarge || isImageType(type)) {
-      onMainThread([&] { spreadView = VKRef<DVDocumentView>::adopt(new DVDocumentView(VKCGRect{})); });
+      onMainThread(
+          [&] { spreadView = VKRef<DVDocumentView>::adopt(new DVDocumentView(VKCGRect{})); });
       setSpreadPagesView(spreadView);
     } else {
       if (target) target->previewFinishedWithError(kDSPreviewNoSpreadView);

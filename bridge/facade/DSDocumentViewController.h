@@ -152,7 +152,9 @@ class DSDocumentViewController : public VKObject {
   void setUseBuiltInPreview(bool use) { useBuiltInPreview_.store(use); }
   // Who is asked for the password of an encrypted PDF; without one the read
   // of such a file is cancelled.
-  void setPasswordProvider(VKPDFPasswordProvider provider) { passwordProvider_ = std::move(provider); }
+  void setPasswordProvider(VKPDFPasswordProvider provider) {
+    passwordProvider_ = std::move(provider);
+  }
 
  protected:
   DSDocumentViewController();

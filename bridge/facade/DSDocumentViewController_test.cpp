@@ -52,7 +52,9 @@ class Recorder : public DSDocumentViewControllerDelegate {
   void previewProgressUpdate(uint16_t percent, const char *text) override {
     add("progress " + std::to_string(percent) + (text != nullptr ? std::string(" ") + text : ""));
   }
-  void previewProgressUpdateText(const char *text) override { add(std::string("text ") + (text ? text : "")); }
+  void previewProgressUpdateText(const char *text) override {
+    add(std::string("text ") + (text ? text : ""));
+  }
   void previewFinished() override { add("finished"); }
   void previewFinishedWithError(int64_t status) override { add("error " + std::to_string(status)); }
   void previewCanceled() override { add("canceled"); }
@@ -177,8 +179,8 @@ TEST_F(PreviewTest, RoadsThatEndEarly) {
   auto refusing = std::make_shared<Recorder>();
   refusing->accept = [](uint32_t) { return false; };
   EXPECT_EQ(preview(pdf, refusing),
-            (Events{"progress 0 Preparing Document...", "canPreview 7 1.0", "canPreview 6 0.0", "canPreview 7 1.0",
-                    "canPreview 6 0.0", "aborted 6 0.0"}));
+            (Events{"progress 0 Preparing Document...", "canPreview 7 1.0", "canPreview 6 0.0",
+                    "canPreview 7 1.0", "canPreview 6 0.0", "aborted 6 0.0"}));
 
   // The file goes away between recognition and opening.
   const fs::path doomed = write("doomed.pdf", pdfBytes_);
@@ -206,14 +208,24 @@ TEST_F(PreviewTest, FakeReadersEndTheRoadByWhatTheyDo) {
       {"open fails", kVKDocumentTypeTIFF, {.openStatus = -3}, {"canPreview 10 0.0", "error -25"}},
       {"read cancelled", kVKDocumentTypeTIFF, {.readStatus = -2}, {"canceled"}},
       {"read fails", kVKDocumentTypeTIFF, {.readStatus = -9}, {"error -9"}},
-      {"TIFF without spreads", kVKDocumentTypeTIFF, {.pages = 0}, {"text Creating Preview...", "finished"}},
-      {"PDF without spreads", kVKDocumentTypePDF, {.pages = 0}, {"text Creating Preview...", "error -7"}},
-      {"PDF with a page", kVKDocumentTypePDF, {.pages = 1}, {"text Creating Preview...", "finished"}},
+      {"TIFF without spreads",
+       kVKDocumentTypeTIFF,
+       {.pages = 0},
+       {"text Creating Preview...", "finished"}},
+      {"PDF without spreads",
+       kVKDocumentTypePDF,
+       {.pages = 0},
+       {"text Creating Preview...", "error -7"}},
+      {"PDF with a page",
+       kVKDocumentTypePDF,
+       {.pages = 1},
+       {"text Creating Preview...", "finished"}},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     DSScopedReaderRow row(test.type, fakeRow(test.script, test.type));
-    const fs::path path = test.type == kVKDocumentTypePDF ? write("fake.pdf", pdfBytes_) : write("fake.tif", tiffBytes_);
+    const fs::path path = test.type == kVKDocumentTypePDF ? write("fake.pdf", pdfBytes_)
+                                                          : write("fake.tif", tiffBytes_);
     auto recorder = std::make_shared<Recorder>();
     auto controller = DSDocumentViewController::initWithFilePath(path.string(), recorder);
     controller->preparePreview(false, false, true);
@@ -231,10 +243,12 @@ TEST_F(PreviewTest, FakeReadersEndTheRoadByWhatTheyDo) {
 
 TEST_F(PreviewTest, CancelFromAnotherThreadWhileTheReaderSteps) {
   std::atomic<bool> stepping{false};
-  DSScopedReaderRow row(kVKDocumentTypeTIFF,
-                        fakeRow({.stepUntilCancelled = true, .stepping = &stepping}, kVKDocumentTypeTIFF));
+  DSScopedReaderRow row(
+      kVKDocumentTypeTIFF,
+      fakeRow({.stepUntilCancelled = true, .stepping = &stepping}, kVKDocumentTypeTIFF));
   auto recorder = std::make_shared<Recorder>();
-  auto controller = DSDocumentViewController::initWithFilePath(write("steps.tif", tiffBytes_).string(), recorder);
+  auto controller =
+      DSDocumentViewController::initWithFilePath(write("steps.tif", tiffBytes_).string(), recorder);
   std::thread canceller([&] {
     while (!stepping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     controller->cancelPreview();
@@ -266,7 +280,9 @@ TEST_F(PreviewTest, ALayoutQuestionHoldsTheRoadUntilTheClosureRuns) {
   fake.layoutNames = [](vkReader::VKDocument *) { return std::vector<std::string>{"A", "B", "C"}; };
   fake.currentLayout = [](vkReader::VKDocument *) -> int64_t { return 2; };
   fake.selectLayout = [selected](vkReader::VKDocument *, int64_t index) { *selected = index; };
-  fake.postProcess = [selected](vkReader::VKDocument *) -> int64_t { return *selected == 1 ? 0 : -8; };
+  fake.postProcess = [selected](vkReader::VKDocument *) -> int64_t {
+    return *selected == 1 ? 0 : -8;
+  };
   DSScopedReaderRow row(kVKDocumentTypeQuarkXPress, fake);
 
   auto controller = DSDocumentViewController::initWithFilePath(path.string(), recorder);
@@ -289,11 +305,13 @@ TEST_F(PreviewTest, ALayoutQuestionHoldsTheRoadUntilTheClosureRuns) {
 
 TEST_F(PreviewTest, AReadDocumentIsShownWithoutReading) {
   std::atomic<int> reads{0};
-  auto document = VKRef<FakeReader>::adopt(new FakeReader(kVKDocumentTypeIDML, {.pages = 2, .reads = &reads}));
+  auto document =
+      VKRef<FakeReader>::adopt(new FakeReader(kVKDocumentTypeIDML, {.pages = 2, .reads = &reads}));
   auto recorder = std::make_shared<Recorder>();
   auto controller = DSDocumentViewController::initWithVkDocument(document.get(), recorder);
   controller->preparePreview(false, false, true);
-  EXPECT_EQ(recorder->roadEvents(), (Events{"progress 0 Preparing Document...", "text Creating Preview...", "finished"}));
+  EXPECT_EQ(recorder->roadEvents(),
+            (Events{"progress 0 Preparing Document...", "text Creating Preview...", "finished"}));
   EXPECT_EQ(reads.load(), 0);
   EXPECT_EQ(controller->pageCount(), 2u);
   EXPECT_EQ(controller->getPageViews().size(), 2u);
@@ -314,7 +332,8 @@ TEST_F(PreviewTest, PagePreviewsOfTheDocumentFacade) {
   ASSERT_EQ(facade->pagePreviews().size(), 2u);
   EXPECT_FALSE(facade->pagePreviews()[0]);
 
-  auto controller = DSDocumentViewController::initWithVkDocument(document.get(), std::make_shared<Recorder>());
+  auto controller =
+      DSDocumentViewController::initWithVkDocument(document.get(), std::make_shared<Recorder>());
   controller->preparePreview(false, false, true);
   ASSERT_NE(facade->pageView(), nullptr);
   const auto &previews = facade->pagePreviews();
@@ -332,7 +351,8 @@ TEST_F(PreviewTest, PagePreviewsOfTheDocumentFacade) {
 }
 
 TEST_F(PreviewTest, QueriesWithoutADocumentAreNeutral) {
-  auto controller = DSDocumentViewController::initWithFilePath("/nonexistent.pdf", std::make_shared<Recorder>());
+  auto controller =
+      DSDocumentViewController::initWithFilePath("/nonexistent.pdf", std::make_shared<Recorder>());
   EXPECT_EQ(controller->pageCount(), 0u);
   EXPECT_EQ(controller->spreadCount(), 0u);
   EXPECT_EQ(controller->masterSpreadCount(), 0u);
@@ -352,7 +372,8 @@ TEST_F(PreviewTest, QueriesWithoutADocumentAreNeutral) {
 // they found it, or the owner's reference ends up pointing at a deleted
 // controller.
 TEST_F(PreviewTest, PageQueriesFromSeveralWorkersLeaveTheCountAlone) {
-  auto controller = DSDocumentViewController::initWithFilePath("/nonexistent.pdf", std::make_shared<Recorder>());
+  auto controller =
+      DSDocumentViewController::initWithFilePath("/nonexistent.pdf", std::make_shared<Recorder>());
   ardix::platform::PlainMainLoop loop;
   ardix::platform::MainQueue::attach(&loop);
   constexpr int kWorkers = 8;
@@ -402,7 +423,8 @@ TEST(ReaderTable, ColumnsAndCreationByPath) {
 
   const fs::path pdf = "samples/sample.pdf";
   if (!fs::exists(pdf)) GTEST_SKIP() << "samples/sample.pdf is absent";
-  auto document = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createVkDocument(pdf.string()));
+  auto document =
+      VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createVkDocument(pdf.string()));
   ASSERT_TRUE(document);
   EXPECT_NE(dynamic_cast<vkReader::VKPDFDocument *>(document.get()), nullptr);
   EXPECT_FALSE(document->loaded);
@@ -412,7 +434,8 @@ TEST(ReaderTable, ColumnsAndCreationByPath) {
 }
 
 // A finished preview of a real PDF.
-VKRef<DSDocumentViewController> previewed(const fs::path &path, std::shared_ptr<Recorder> recorder) {
+VKRef<DSDocumentViewController> previewed(const fs::path &path,
+                                          std::shared_ptr<Recorder> recorder) {
   auto controller = DSDocumentViewController::initWithFilePath(path.string(), recorder);
   controller->preparePreview(false, false, true);
   return controller;
@@ -454,14 +477,10 @@ TEST(PreviewOfOtherFormats, ASampleOfEachKindEndsOnce) {
     const char *ending;  // the final message expected, when it is known
   };
   const Case cases[] = {
-      {"idml/simpleidml-4-pages.idml", nullptr},
-      {"indd/simpleidml-4-pages.indd", nullptr},
-      {"qxp/qxp40mac-formatting.qxd", nullptr},
-      {"pub/libmspub-9.0-text-format.pub", nullptr},
-      {"pub/libmspub-2.0-origami.pub", nullptr},
-      {"psd/psd-tools-2layers.psd", nullptr},
-      {"ai/file-type-fixture-normal.ai", "finished"},
-      {"png/pillow-hopper.png", "finished"},
+      {"idml/simpleidml-4-pages.idml", nullptr},      {"indd/simpleidml-4-pages.indd", nullptr},
+      {"qxp/qxp40mac-formatting.qxd", nullptr},       {"pub/libmspub-9.0-text-format.pub", nullptr},
+      {"pub/libmspub-2.0-origami.pub", nullptr},      {"psd/psd-tools-2layers.psd", nullptr},
+      {"ai/file-type-fixture-normal.ai", "finished"}, {"png/pillow-hopper.png", "finished"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.file);
@@ -492,13 +511,16 @@ uint32_t pixelAt(const ardix::platform::BitmapImage &image, int x, int y) {
 }
 
 // Page (from 1) of a PDF as pdftoppm draws it at 20 dpi.
-std::optional<ardix::platform::BitmapImage> renderPage(const fs::path &pdf, uint32_t page, const fs::path &stem) {
+std::optional<ardix::platform::BitmapImage> renderPage(const fs::path &pdf, uint32_t page,
+                                                       const fs::path &stem) {
   const std::string number = std::to_string(page);
-  const std::string command = "pdftoppm -r 20 -f " + number + " -l " + number + " -png -singlefile " +
-                              pdf.string() + " " + stem.string() + " >/dev/null 2>&1";
+  const std::string command = "pdftoppm -r 20 -f " + number + " -l " + number +
+                              " -png -singlefile " + pdf.string() + " " + stem.string() +
+                              " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   std::ifstream file(stem.string() + ".png", std::ios::binary);
-  std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
   ardix::platform::BitmapImage image;
   if (!ardix::platform::DecodePNG(png.data(), png.size(), &image)) return std::nullopt;
   return image;
@@ -518,7 +540,8 @@ TEST(PreviewOfPDFs, PageDataImagesAndPrinting) {
   const std::vector<uint8_t> data = controller->pdfDataForPage(1);
   ASSERT_FALSE(data.empty());
   const fs::path pagePDF = folder.path() / "page.pdf";
-  std::ofstream(pagePDF, std::ios::binary).write(reinterpret_cast<const char *>(data.data()), data.size());
+  std::ofstream(pagePDF, std::ios::binary)
+      .write(reinterpret_cast<const char *>(data.data()), data.size());
   const VKCGRect rect = controller->pageRectForPage(1);
   if (toolExists("qpdf")) {
     EXPECT_EQ(std::system(("qpdf --check " + pagePDF.string() + " >/dev/null 2>&1").c_str()), 0);
@@ -536,9 +559,13 @@ TEST(PreviewOfPDFs, PageDataImagesAndPrinting) {
     // The page PDF keeps what the page views draw: probes agree with the
     // image drawn straight from the views.
     const fs::path rendered = folder.path() / "page";
-    ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile " + pagePDF.string() + " " + rendered.string()).c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("pdftoppm -r 72 -png -singlefile " + pagePDF.string() + " " + rendered.string())
+                      .c_str()),
+              0);
     std::ifstream file(rendered.string() + ".png", std::ios::binary);
-    std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
     ardix::platform::BitmapImage fromPDF;
     ASSERT_TRUE(ardix::platform::DecodePNG(png.data(), png.size(), &fromPDF));
     ASSERT_EQ(fromPDF.width, image->width);
@@ -551,7 +578,8 @@ TEST(PreviewOfPDFs, PageDataImagesAndPrinting) {
         const uint32_t a = pixelAt(*image, x, y);
         const uint32_t b = pixelAt(fromPDF, x, y);
         for (int shift = 0; shift < 24; shift += 8) {
-          if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) {
+          if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                       static_cast<int>((b >> shift) & 0xFF)) > 40) {
             ++differing;
             break;
           }
@@ -610,12 +638,14 @@ TEST(PreviewOfPDFs, PageDataImagesAndPrinting) {
     ASSERT_TRUE(canvas->finish());
   }
   if (toolExists("pdfinfo") && toolExists("pdftoppm")) {
-    EXPECT_NE(ardix::testing::toolOutput("pdfinfo " + printed.string()).find("Pages:           3"), std::string::npos);
+    EXPECT_NE(ardix::testing::toolOutput("pdfinfo " + printed.string()).find("Pages:           3"),
+              std::string::npos);
     // Sheet i shows page i.
     for (uint32_t page = 1; page <= 3; ++page) {
       const std::vector<uint8_t> bytes = controller->pdfDataForPage(page);
       const fs::path single = folder.path() / ("single" + std::to_string(page) + ".pdf");
-      std::ofstream(single, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+      std::ofstream(single, std::ios::binary)
+          .write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
       const auto sheet = renderPage(printed, page, folder.path() / "sheet");
       const auto alone = renderPage(single, 1, folder.path() / "alone");
       ASSERT_TRUE(sheet && alone);

@@ -38,15 +38,21 @@ constexpr double kBudgetSeconds = 15.0;
 class FinalMessages : public DSDocumentViewControllerDelegate {
  public:
   void didClickObject(uint32_t) override {}
-  void promptToUpdateSelectedLayoutWithClosure(std::function<void()>) override { finals.push_back("layout"); }
+  void promptToUpdateSelectedLayoutWithClosure(std::function<void()>) override {
+    finals.push_back("layout");
+  }
   bool canPreview(uint32_t, double) override { return true; }
   void previewProgressUpdate(uint16_t, const char *) override {}
   void previewProgressUpdateText(const char *) override {}
   void previewFinished() override { finals.push_back("finished"); }
-  void previewFinishedWithError(int64_t status) override { finals.push_back("error" + std::to_string(status)); }
+  void previewFinishedWithError(int64_t status) override {
+    finals.push_back("error" + std::to_string(status));
+  }
   void previewCanceled() override { finals.push_back("canceled"); }
   bool shouldCancel() override { return false; }
-  void previewAborted(uint32_t type, FileVersion) override { finals.push_back("aborted" + std::to_string(type)); }
+  void previewAborted(uint32_t type, FileVersion) override {
+    finals.push_back("aborted" + std::to_string(type));
+  }
   std::vector<std::string> finals;
 };
 
@@ -94,7 +100,8 @@ PreviewOutcome previewInChild(const fs::path &pdf, double *seconds) {
   std::string report;
   char buffer[256];
   ssize_t count = 0;
-  while ((count = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(count));
+  while ((count = read(channel[0], buffer, sizeof buffer)) > 0)
+    report.append(buffer, static_cast<size_t>(count));
   close(channel[0]);
   if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0 || report.empty()) return outcome;
   std::istringstream(report) >> outcome.status >> outcome.pages;
@@ -110,7 +117,8 @@ std::map<std::string, std::string> userPasswords() {
     std::istringstream columns(line);
     std::string field;
     while (std::getline(columns, field, '\t')) fields.push_back(field);
-    if (fields.size() > 7 && fields[0].rfind("pdf/", 0) == 0) passwords[fs::path(fields[0]).filename().string()] = fields[7];
+    if (fields.size() > 7 && fields[0].rfind("pdf/", 0) == 0)
+      passwords[fs::path(fields[0]).filename().string()] = fields[7];
   }
   return passwords;
 }
@@ -152,8 +160,8 @@ TEST(DSDocumentViewCorpusTest, EveryPreviewEndsOnceAsTheConversionDoes) {
         ardix::testing::convertInChild(pdf, output.path() / pdf.stem(), &conversionSeconds);
     elapsed += previewSeconds + conversionSeconds;
     ++tried;
-    std::printf("%-52s %-10s %-10s %6d\n", name.c_str(), preview.status.c_str(), conversion.status.c_str(),
-                preview.pages);
+    std::printf("%-52s %-10s %-10s %6d\n", name.c_str(), preview.status.c_str(),
+                conversion.status.c_str(), preview.pages);
     ASSERT_NE(preview.status, "crash");
     ASSERT_NE(preview.status, "timeout");
     ASSERT_NE(preview.status, "none");

@@ -29,7 +29,8 @@ uint32_t unsignedCount(int32_t count) { return count > 0 ? static_cast<uint32_t>
 
 vkReader::VKDocument *DSDocumentViewController::readDocumentForQueries() const {
   vkReader::VKDocument *document = vkDocument();
-  if (document == nullptr || document->dataRec == nullptr || !document->dataLiveness()->load()) return nullptr;
+  if (document == nullptr || document->dataRec == nullptr || !document->dataLiveness()->load())
+    return nullptr;
   return document;
 }
 
@@ -64,7 +65,8 @@ const std::optional<std::string> &DSDocumentViewController::defaultLayoutName() 
     vkReader::VKDocument *document = readDocumentForQueries();
     if (names && document != nullptr) {
       const int64_t index = DSDocumentHelper::currentLayout(documentType(), document);
-      if (index >= 0 && static_cast<size_t>(index) < names->size()) defaultLayoutName_ = (*names)[index];
+      if (index >= 0 && static_cast<size_t>(index) < names->size())
+        defaultLayoutName_ = (*names)[index];
     }
   }
   return defaultLayoutName_;
@@ -111,7 +113,8 @@ std::vector<uint8_t> DSDocumentViewController::pdfDataForPage(uint32_t pageNumbe
   return data;
 }
 
-std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePreviewForPage(uint32_t pageNumber) {
+std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePreviewForPage(
+    uint32_t pageNumber) {
   std::optional<ardix::platform::BitmapImage> image;
   onMainThread([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
@@ -127,7 +130,8 @@ std::optional<DSPrintOperation> DSDocumentViewController::printOperation() {
   const double pageHeight = document->dataRec->documentPreference.PageHeight;
   DSPrintOperation operation;
   const std::string path = documentPath();
-  operation.title = path.empty() ? std::string("Untitled") : std::filesystem::path(path).stem().string();
+  operation.title =
+      path.empty() ? std::string("Untitled") : std::filesystem::path(path).stem().string();
   operation.pageCount = static_cast<int32_t>(pageCount());
   VKRef<DSDocumentViewController> keep = VKRef<DSDocumentViewController>::retain(this);
   // Each sheet is its page's size; the document's page size where a page
@@ -181,7 +185,8 @@ const std::vector<VKRef<DVView>> &DSDocumentViewController::getPageViews() {
           layerView->mSpreadLayerIndex != static_cast<uint64_t>(spread->firstLayerViewIndex))
         continue;
       for (DVView *pageView : layerView->subviews()) {
-        if (dynamic_cast<DVMasterPageView *>(pageView) != nullptr && pageView->getViewType() == kDVViewTypeMasterPage)
+        if (dynamic_cast<DVMasterPageView *>(pageView) != nullptr &&
+            pageView->getViewType() == kDVViewTypeMasterPage)
           views.push_back(VKRef<DVView>::retain(pageView));
       }
     }
@@ -196,7 +201,8 @@ void DSDocumentViewController::didSelectObject(uint32_t objectID) {
     document->dataRec->selectedObjectID = static_cast<int32_t>(objectID);
 }
 
-void DSDocumentViewController::setCurSelectedObj(vkReader::VKDocument *document, uint32_t objectID) {
+void DSDocumentViewController::setCurSelectedObj(vkReader::VKDocument *document,
+                                                 uint32_t objectID) {
   if (document != nullptr && document->dataRec != nullptr && document->dataLiveness()->load())
     document->dataRec->selectedObjectID = static_cast<int32_t>(objectID);
 }

@@ -88,7 +88,8 @@ std::shared_ptr<ardix::platform::Font> DSFontCache::font(const std::string &path
   // Parsing runs outside the lock; two threads parsing one file at once
   // store equal answers.
   std::shared_ptr<ardix::platform::Font> font;
-  const std::vector<ardix::platform::FontDescriptor> faces = ardix::platform::FontDescriptorsForFile(path);
+  const std::vector<ardix::platform::FontDescriptor> faces =
+      ardix::platform::FontDescriptorsForFile(path);
   if (!faces.empty()) font = ardix::platform::Font::FromDescriptor(faces.front());
   setFont(font, path);
   DSFontLog("Font Resolution: Found - " + (font ? font->postScriptName() : std::string("(null)")));

@@ -64,14 +64,22 @@ struct RecordView {
 };
 
 RecordView viewOf(const VKFontStyleRec &style) {
-  return {style.flags,        style.fontSource, &style.usage,
-          &style.fontInformation, style.fixedNames, style.FontType,
+  return {style.flags,
+          style.fontSource,
+          &style.usage,
+          &style.fontInformation,
+          style.fixedNames,
+          style.FontType,
           style.values[kEncodingSlot]};
 }
 
 RecordView viewOf(const VKFontFamilyRec &family) {
-  return {family.flags,        family.fontSource, &family.usage,
-          &family.fontInformation, family.fixedNames, family.fontType,
+  return {family.flags,
+          family.fontSource,
+          &family.usage,
+          &family.fontInformation,
+          family.fixedNames,
+          family.fontType,
           family.values[kEncodingSlot]};
 }
 
@@ -95,7 +103,8 @@ bool hasPath(const RecordView &record) { return VKFontFileInfoHasPath(*record.fi
 
 }  // namespace
 
-VKRef<DSObject> DSMakeFontObject(uint32_t familyId, int32_t styleIndex, DSDocumentObject *document) {
+VKRef<DSObject> DSMakeFontObject(uint32_t familyId, int32_t styleIndex,
+                                 DSDocumentObject *document) {
   VKRef<DSFontObject> font =
       DSFontObject::create(familyId, static_cast<uint32_t>(std::max(styleIndex, 0)), document);
   return VKRef<DSObject>::retain(font.get());
@@ -119,7 +128,8 @@ VKFontFamily *DSFontObject::vkFontFamilyPtr() const {
   DSDocumentObject *document = documentObject();
   VKDocumentDataRec *record = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
   if (record == nullptr || record->fontFamilies == nullptr) return nullptr;
-  family_ = dynamic_cast<VKFontFamily *>(record->fontFamilies->objectForKey(static_cast<int32_t>(objectId())));
+  family_ = dynamic_cast<VKFontFamily *>(
+      record->fontFamilies->objectForKey(static_cast<int32_t>(objectId())));
   return family_;
 }
 
@@ -182,7 +192,8 @@ std::optional<std::string> DSFontObject::familyName() const {
 
 namespace {
 
-std::optional<std::string> fileNameOf(const VKFontStyleRec *style, const VKFontFamilyRec *family, int slot) {
+std::optional<std::string> fileNameOf(const VKFontStyleRec *style, const VKFontFamilyRec *family,
+                                      int slot) {
   if (style != nullptr) {
     if (auto text = fileName(viewOf(*style), slot)) return text;
   }
@@ -227,9 +238,10 @@ bool isAdobeType(uint32_t type) { return VKIsAdobeDocumentType(type); }
 }  // namespace
 
 bool DSFontObject::fileExists() const {
-  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [](const RecordView &view, bool available) {
-    return available || view.fileHas(kFileExists);
-  });
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(),
+                      [](const RecordView &view, bool available) {
+                        return available || view.fileHas(kFileExists);
+                      });
 }
 
 // An existing file whose font the font services do not offer. (Being
@@ -244,10 +256,11 @@ bool DSFontObject::isDisabled() const {
 // keeps the embedded program read for the family.
 bool DSFontObject::isEmbedded() const {
   const bool programRead = embeddedProgramFont() != nullptr;
-  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [programRead](const RecordView &view, bool) {
-    return view.has(kFromDocument) &&
-           (view.has(kEmbeddedProgram) || view.fileHas(kProgramPresent) || programRead);
-  });
+  return eitherRecord(
+      vkFontStylePtr(), vkFontFamilyPtr(), [programRead](const RecordView &view, bool) {
+        return view.has(kFromDocument) &&
+               (view.has(kEmbeddedProgram) || view.fileHas(kProgramPresent) || programRead);
+      });
 }
 
 bool DSFontObject::isBase14() const {
@@ -306,7 +319,8 @@ bool DSFontObject::screenFontExists() const { return printerFontExists(); }
 FontLocation DSFontObject::fileLocation() const {
   if (isEmbedded()) return FontLocationEmbedded;
   if (isDocInstalledFont()) return FontLocationDocumentFolder;
-  if (isAdobeTypekitFont()) return fileExists() ? FontLocationAdobeFonts : FontLocationAdobeFontsNotInstalled;
+  if (isAdobeTypekitFont())
+    return fileExists() ? FontLocationAdobeFonts : FontLocationAdobeFontsNotInstalled;
   if (isAdobeApplicationFont()) return FontLocationApplication;
   if (isSystemFont()) return isDisabled() ? FontLocationSystemDisabled : FontLocationSystem;
   return fileExists() ? FontLocationFound : FontLocationMissing;
@@ -367,7 +381,8 @@ bool DSFontObject::isOpenType() const {
 }
 bool DSFontObject::isType1() const {
   const int32_t type = fontType();
-  return type == 0 || type == 11 || type == 12 || type == 13 || type == 15 || type == 16 || type == 17;
+  return type == 0 || type == 11 || type == 12 || type == 13 || type == 15 || type == 16 ||
+         type == 17;
 }
 bool DSFontObject::isEmoji() const {
   const int32_t type = fontType();
@@ -416,21 +431,32 @@ struct LocationText {
 
 std::optional<LocationText> locationText(int32_t location) {
   switch (location) {
-    case 0: return LocationText{"Embedded", "[EMBEDDED]"};
-    case 1: return LocationText{"Document folder", "[DOCUMENT]"};
-    case 2: return LocationText{"Adobe Fonts", "[ADOBE]"};
-    case 3: return LocationText{"Adobe Fonts <not installed>", "[ADOBENOTINSTALLED]"};
+    case 0:
+      return LocationText{"Embedded", "[EMBEDDED]"};
+    case 1:
+      return LocationText{"Document folder", "[DOCUMENT]"};
+    case 2:
+      return LocationText{"Adobe Fonts", "[ADOBE]"};
+    case 3:
+      return LocationText{"Adobe Fonts <not installed>", "[ADOBENOTINSTALLED]"};
     case 4:
-    case 5: return LocationText{"User Fonts", "[USER]"};
-    case 6: return LocationText{"Network Fonts", "[NETWORK]"};
+    case 5:
+      return LocationText{"User Fonts", "[USER]"};
+    case 6:
+      return LocationText{"Network Fonts", "[NETWORK]"};
     case 7:
-    case 9: return LocationText{"System Fonts", "[SYSTEM]"};
-    case 10: return LocationText{"System Fonts <disabled>", "[DISABLED]"};
+    case 9:
+      return LocationText{"System Fonts", "[SYSTEM]"};
+    case 10:
+      return LocationText{"System Fonts <disabled>", "[DISABLED]"};
     case 11:
     case 12:
-    case 13: return LocationText{"Application Fonts", "[APPLICATION]"};
-    case 14: return LocationText{"Found", "[FOUND]"};
-    case 15: return LocationText{"Missing", "[MISSING]"};
+    case 13:
+      return LocationText{"Application Fonts", "[APPLICATION]"};
+    case 14:
+      return LocationText{"Found", "[FOUND]"};
+    case 15:
+      return LocationText{"Missing", "[MISSING]"};
     default:
       std::fprintf(stderr, "Unhandled FontLocation Type: %i\n", static_cast<int>(location));
       return std::nullopt;
@@ -460,11 +486,13 @@ const Font *DSFontObject::embeddedProgramFont() const {
   const VKFontFamilyRec *family = vkFontFamilyRecPtr();
   DSDocumentObject *document = documentObject();
   VKDocumentDataRec *record = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
-  if (family == nullptr || record == nullptr || record->documentFontFiles == nullptr) return nullptr;
+  if (family == nullptr || record == nullptr || record->documentFontFiles == nullptr)
+    return nullptr;
   // The document's embedded programs stand in the list as font files under
   // the id of the family they were read for.
   for (int64_t index = 0; index < record->documentFontFiles->count(); ++index) {
-    const auto *file = dynamic_cast<const VKFontFile *>(record->documentFontFiles->objectAtIndex(index));
+    const auto *file =
+        dynamic_cast<const VKFontFile *>(record->documentFontFiles->objectAtIndex(index));
     if (file == nullptr || file->embeddedFontID == 0 ||
         file->embeddedFontID != static_cast<uint32_t>(family->Self))
       continue;
@@ -489,7 +517,8 @@ std::shared_ptr<Font> DSFontObject::getFont(double size) {
   if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
     font = getCTFont(static_cast<const Font *>(style->fontInformation.platformObjects[2]), size);
     if (!font && (style->fontSource & kSystemFolders) != 0 && style->PostScriptName)
-      font = std::shared_ptr<Font>(Font::WithPostScriptName(DSText(style->PostScriptName.get()), size));
+      font = std::shared_ptr<Font>(
+          Font::WithPostScriptName(DSText(style->PostScriptName.get()), size));
   }
   if (!font) {
     if (const VKFontFamilyRec *family = vkFontFamilyRecPtr())
@@ -559,9 +588,10 @@ std::shared_ptr<BitmapImage> DSFontObject::glyphImageForGlyphIndex(uint32_t glyp
       box = CanvasRect{ink.x, -(ink.y + ink.height), ink.width, ink.height};
     }
     const int64_t width = static_cast<int64_t>(std::ceil(std::min(box.width, kMaxGlyphImageSide)));
-    const int64_t height = static_cast<int64_t>(std::ceil(std::min(box.height, kMaxGlyphImageSide)));
-    if (std::unique_ptr<ardix::platform::ImageCanvas> canvas =
-            ardix::platform::ImageCanvas::Create(std::max<int64_t>(width, 1), std::max<int64_t>(height, 1))) {
+    const int64_t height =
+        static_cast<int64_t>(std::ceil(std::min(box.height, kMaxGlyphImageSide)));
+    if (std::unique_ptr<ardix::platform::ImageCanvas> canvas = ardix::platform::ImageCanvas::Create(
+            std::max<int64_t>(width, 1), std::max<int64_t>(height, 1))) {
       // The glyph's origin lies -x from the left edge and its baseline
       // y + height below the top edge.
       canvas->translate(-box.x, box.y + box.height);

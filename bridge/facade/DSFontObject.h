@@ -71,7 +71,8 @@ enum FontLocation : int32_t {
 class DSFontObject : public DSObject, public DSFileObject {
  public:
   // The font at styleIndex of the family with familyId.
-  static VKRef<DSFontObject> create(uint32_t familyId, uint32_t styleIndex, DSDocumentObject *document);
+  static VKRef<DSFontObject> create(uint32_t familyId, uint32_t styleIndex,
+                                    DSDocumentObject *document);
 
   uint32_t index() const { return index_; }
   void setIndex(uint32_t index) { index_ = index; }
@@ -141,7 +142,8 @@ class DSFontObject : public DSObject, public DSFileObject {
   bool isUpdateFont(const VKFontRelink *entry) const;
 
   // Platform fonts at a size and glyph images of an embedded program.
-  static std::shared_ptr<ardix::platform::Font> getCTFont(const ardix::platform::Font *font, double size);
+  static std::shared_ptr<ardix::platform::Font> getCTFont(const ardix::platform::Font *font,
+                                                          double size);
   std::shared_ptr<ardix::platform::Font> getFont(double size);
   std::shared_ptr<ardix::platform::Font> getEmbeddedFont(double size);
   uint64_t numberOfGlyphs() const;

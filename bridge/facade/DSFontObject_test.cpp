@@ -23,8 +23,8 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "platform/text/Font.h"
-#include "testing/SharedFiles.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "views/testing/ViewTestDocument.h"
 
@@ -46,9 +46,9 @@ class LogLines {
   }
   ~LogLines() { DSSetFontLogSink({}); }
   int count(const std::string &prefix) const {
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string &line) {
-      return line.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(),
+                      [&](const std::string &line) { return line.rfind(prefix, 0) == 0; }));
   }
 
  private:
@@ -231,7 +231,8 @@ TEST(DSFontObject, RelinksByExactPostScriptNameInFolderOrder) {
   EXPECT_EQ(font->findInDirectoryPath(folder.path().string(), false),
             (std::vector<std::string>{DSFileURLFromPath(first), DSFileURLFromPath(second)}));
 
-  EXPECT_TRUE(font->updateWithDirectoryPaths({(folder.path() / "none").string(), folder.path().string()}));
+  EXPECT_TRUE(
+      font->updateWithDirectoryPaths({(folder.path() / "none").string(), folder.path().string()}));
   EXPECT_EQ(font->filePath(), first);
   EXPECT_TRUE(font->fileExists());
   EXPECT_EQ(font->fileSize(), static_cast<int64_t>(fs::file_size(kLiberation)));
@@ -248,10 +249,11 @@ TEST(DSFontObject, RelinksByExactPostScriptNameInFolderOrder) {
 }
 
 TEST(DSFontObject, DocumentRelinksFontsFromAFolderAndACollectionFace) {
-  if (!haveFonts({kDejaVuBold, kMicroHei})) GTEST_SKIP() << "DejaVu Sans Bold or WenQuanYi Micro Hei is missing";
+  if (!haveFonts({kDejaVuBold, kMicroHei}))
+    GTEST_SKIP() << "DejaVu Sans Bold or WenQuanYi Micro Hei is missing";
   ardix::testing::TemporaryDirectory empty;
   ardix::testing::TemporaryDirectory folder;
- copyFont(kDejaVuBold, folder.path() / "Fonts" / "DejaVuSans-Bold.ttf");
+  copyFont(kDejaVuBold, folder.path() / "Fonts" / "DejaVuSans-Bold.ttf");
   FontDocument fixture;
   fixture.addStyle(fixture.addFamily(41, "DejaVu Sans"), "DejaVuSans-Bold");
   fixture.addStyle(fixture.addFamily(42, "WenQuanYi Micro Hei"), "WenQuanYiMicroHei");
@@ -263,7 +265,9 @@ TEST(DSFontObject, DocumentRelinksFontsFromAFolderAndACollectionFace) {
   const size_t directories = facade->fontDirectories().size();
 
   EXPECT_EQ(facade->updateLocatedFonts(empty.path().string()), std::nullopt);
-  EXPECT_EQ(fixture.document->dataRec->fontLocations != nullptr ? fixture.document->dataRec->fontLocations->count() : 0,
+  EXPECT_EQ(fixture.document->dataRec->fontLocations != nullptr
+                ? fixture.document->dataRec->fontLocations->count()
+                : 0,
             folders);
 
   const std::optional<std::vector<DSObject *>> located =
@@ -277,10 +281,12 @@ TEST(DSFontObject, DocumentRelinksFontsFromAFolderAndACollectionFace) {
   // A collection's faces relink only by choice: the folder alone picks none.
   ardix::testing::TemporaryDirectory collection;
   const std::string hei = copyFont(kMicroHei, collection.path() / "Hei.ttc");
-  const std::optional<std::vector<DSObject *>> none = facade->updateLocatedFonts(collection.path().string());
+  const std::optional<std::vector<DSObject *>> none =
+      facade->updateLocatedFonts(collection.path().string());
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  const std::vector<DSObject *> mono = facade->updateFonts({hei + "#postscript-name=WenQuanYiMicroHeiMono"});
+  const std::vector<DSObject *> mono =
+      facade->updateFonts({hei + "#postscript-name=WenQuanYiMicroHeiMono"});
   ASSERT_EQ(mono.size(), 1u);
   EXPECT_EQ(mono.front()->getId(), 43u);
   EXPECT_TRUE(facade->updateFonts({}).empty());
@@ -323,7 +329,8 @@ std::map<std::string, std::set<bool>> listedFonts(const fs::path &pdf) {
 
 TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
   if (!fs::exists(ardix::testing::corpusFile("MANIFEST.tsv"))) GTEST_SKIP() << "no shared corpus";
-  if (std::system("command -v pdffonts >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdffonts is missing";
+  if (std::system("command -v pdffonts >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdffonts is missing";
   std::vector<VKRef<DSDocumentController>> controllers;
   DSFontObject *glyphs = nullptr;
   int checked = 0;
@@ -332,7 +339,8 @@ TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
     SCOPED_TRACE(name);
     const fs::path pdf = ardix::testing::corpusFile(name);
     std::map<std::string, std::set<bool>> listed = listedFonts(pdf);
-    VKRef<DSDocumentController> controller = DSDocumentController::createWithFilePath(pdf.string(), nullptr);
+    VKRef<DSDocumentController> controller =
+        DSDocumentController::createWithFilePath(pdf.string(), nullptr);
     ASSERT_TRUE(controller);
     controller->prepare();
     DSDocumentObject *document = controller->document();

@@ -40,7 +40,8 @@ bool hasFontSignature(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   unsigned char head[4] = {};
   if (!in.read(reinterpret_cast<char *>(head), sizeof head)) return false;
-  const uint32_t tag = (uint32_t{head[0]} << 24) | (uint32_t{head[1]} << 16) | (uint32_t{head[2]} << 8) | head[3];
+  const uint32_t tag =
+      (uint32_t{head[0]} << 24) | (uint32_t{head[1]} << 16) | (uint32_t{head[2]} << 8) | head[3];
   switch (tag) {
     case 0x00010000:  // TrueType
     case 0x4F54544F:  // "OTTO"
@@ -51,13 +52,14 @@ bool hasFontSignature(const std::filesystem::path &path) {
     default:
       break;
   }
-  if (head[0] == 0x80 && head[1] == 0x01) return true;     // PFB segment
-  if (head[0] == '%' && head[1] == '!') return true;       // PFA
-  return head[0] == 1 && head[1] == 0 && head[2] >= 4;     // CFF header
+  if (head[0] == 0x80 && head[1] == 0x01) return true;  // PFB segment
+  if (head[0] == '%' && head[1] == '!') return true;    // PFA
+  return head[0] == 1 && head[1] == 0 && head[2] >= 4;  // CFF header
 }
 
 std::string upper(std::string text) {
-  for (char &character : text) character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+  for (char &character : text)
+    character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
   return text;
 }
 
@@ -130,13 +132,15 @@ std::optional<std::vector<std::string>> DSFontObject::findInDirectoryPath(const 
   std::string path;
   if (key == "[USER]" || key == "[LOCAL]" || key == "[SYSTEM]") {
     const ardix::platform::FontFolderPaths folders = ardix::platform::ConfiguredFontFolders();
-    const std::optional<std::string> &chosen =
-        key == "[USER]" ? folders.user : key == "[LOCAL]" ? folders.local : folders.system;
+    const std::optional<std::string> &chosen = key == "[USER]"    ? folders.user
+                                               : key == "[LOCAL]" ? folders.local
+                                                                  : folders.system;
     if (!chosen) return found;
     path = *chosen;
   } else if (key == "[DOCUMENT]") {
     DSDocumentObject *document = documentObject();
-    const std::optional<std::string> documentPath = document != nullptr ? document->filePath() : std::nullopt;
+    const std::optional<std::string> documentPath =
+        document != nullptr ? document->filePath() : std::nullopt;
     if (!documentPath) return found;
     path = (std::filesystem::path(*documentPath).parent_path() / "Document fonts").string();
   } else if (key == "[NETWORK]" || key == "[ADOBE]" || key == "[APPLICATION]") {
@@ -152,13 +156,16 @@ std::optional<std::vector<std::string>> DSFontObject::findInDirectoryPath(const 
   std::vector<std::filesystem::path> files;
   std::error_code error;
   if (recursive) {
-    std::filesystem::recursive_directory_iterator walk(path, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+    std::filesystem::recursive_directory_iterator walk(
+        path, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && walk != std::filesystem::recursive_directory_iterator();
+         walk.increment(error)) {
       if (walk->is_regular_file(error)) files.push_back(walk->path());
       if (files.size() >= kMaxFilesPerSearch) break;
     }
   } else {
-    std::filesystem::directory_iterator walk(path, std::filesystem::directory_options::skip_permission_denied, error);
+    std::filesystem::directory_iterator walk(
+        path, std::filesystem::directory_options::skip_permission_denied, error);
     for (; !error && walk != std::filesystem::directory_iterator(); walk.increment(error)) {
       if (walk->is_regular_file(error)) files.push_back(walk->path());
       if (files.size() >= kMaxFilesPerSearch) break;
@@ -185,7 +192,8 @@ bool DSFontObject::updateWithDirectoryPaths(const std::vector<std::string> &fold
 bool DSFontObject::updateWithFontURLs(const std::vector<std::string> &urls) {
   const std::optional<std::string> current = url();
   if (fontURLIsOverridden()) {
-    if (current && std::find(urls.begin(), urls.end(), *current) != urls.end()) return updateURL(*current);
+    if (current && std::find(urls.begin(), urls.end(), *current) != urls.end())
+      return updateURL(*current);
     return false;
   }
   std::vector<std::string> candidates;
@@ -199,7 +207,8 @@ bool DSFontObject::updateWithFontURLs(const std::vector<std::string> &urls) {
     if (folder.empty()) continue;
     for (const std::string &candidate : candidates) {
       if (pathOfURL(candidate).rfind(folder, 0) == 0) return updateURL(candidate);
-      if (!currentPath.empty() && currentPath.rfind(folder, 0) == 0 && validForURL(*current)) return false;
+      if (!currentPath.empty() && currentPath.rfind(folder, 0) == 0 && validForURL(*current))
+        return false;
     }
   }
   return false;

@@ -13,10 +13,10 @@
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKCString.h"
-#include "engine/model/VKDocument.h"
-#include "engine/model/classes/VKPageItem.h"
 #include "engine/images/VKImage.h"
 #include "engine/images/VKLinkedImageInfo.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "views/VKItemDrawing.h"
 
@@ -104,8 +104,8 @@ fs::path freeName(const fs::path &folder, const fs::path &name) {
   std::error_code error;
   fs::path candidate = folder / name;
   for (int number = 2; fs::exists(candidate, error) && number < 10000; ++number) {
-    candidate = folder / (name.stem().string() + "-" + std::to_string(number) +
-                          name.extension().string());
+    candidate =
+        folder / (name.stem().string() + "-" + std::to_string(number) + name.extension().string());
   }
   return candidate;
 }
@@ -138,9 +138,9 @@ bool DSImageBoxObject::extractToURL(const std::string &url, uint32_t exportType)
   auto destination =
       VKRef<VKFilePath>::adopt(new VKFilePath((scratchFolder / name).string(), false, false));
   VKUniStr1024 written{};
-  const int32_t status = VKExtractDocumentImages(nameText.get(), link.get(), data.get(),
-                                                 destination.get(), &written, exportType, 0, false,
-                                                 false, keepFormat, false);
+  const int32_t status =
+      VKExtractDocumentImages(nameText.get(), link.get(), data.get(), destination.get(), &written,
+                              exportType, 0, false, false, keepFormat, false);
   bool moved = false;
   std::error_code error;
   if (status == 0 && written.count > 0) {

@@ -58,8 +58,8 @@ std::map<int, std::vector<PixelSize>> listedImages(const fs::path &pdf) {
     std::string number, type;
     fields >> page >> number >> type >> width >> height;
     if (type != "image" && type != "stencil") continue;
-    const bool picture = (width >= 3 && height >= 3) || (width == 1 && height >= 3) ||
-                         (height == 1 && width >= 3);
+    const bool picture =
+        (width >= 3 && height >= 3) || (width == 1 && height >= 3) || (height == 1 && width >= 3);
     if (picture) pages[page].emplace_back(width, height);
   }
   return pages;
@@ -73,7 +73,8 @@ TEST(DSImageBoxCorpus, BoxesMatchPdfimagesAndExtractAtTheirPixelSize) {
     SCOPED_TRACE(name);
     const fs::path pdf = ardix::testing::corpusFile(name);
     if (!fs::exists(pdf)) continue;
-    VKRef<DSDocumentController> controller = DSDocumentController::createWithFilePath(pdf.string(), nullptr);
+    VKRef<DSDocumentController> controller =
+        DSDocumentController::createWithFilePath(pdf.string(), nullptr);
     controller->prepare();
     DSDocumentObject *document = controller->document();
     ASSERT_NE(document, nullptr);
@@ -104,8 +105,8 @@ TEST(DSImageBoxCorpus, BoxesMatchPdfimagesAndExtractAtTheirPixelSize) {
     std::vector<fs::path> written;
     for (const auto &entry : fs::directory_iterator(folder.path())) written.push_back(entry.path());
     ASSERT_EQ(written.size(), 1u);
-    std::istringstream size(toolOutput("identify -format '%w %h' " + shellQuoted(written[0].string() + "[0]") +
-                                       " 2>/dev/null"));
+    std::istringstream size(toolOutput("identify -format '%w %h' " +
+                                       shellQuoted(written[0].string() + "[0]") + " 2>/dev/null"));
     PixelSize identified;
     size >> identified.first >> identified.second;
     const VKImageInfo &info = first->vkPicBoxRec()->imageInfo;
@@ -124,7 +125,8 @@ TEST(DSImageBoxCorpus, APlacedPDFOpensAsADocumentOnce) {
   for (const std::string &path : {pdf.string(), std::string("/no/such/file.pdf")}) {
     VKPageItem *item = document->addRect(spread, 0, 0, 10, 10);
     item->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-    item->record.graphicContent->record.file.location = VKRef<VKString>::adopt(new VKString(("file:" + path).c_str()));
+    item->record.graphicContent->record.file.location =
+        VKRef<VKString>::adopt(new VKString(("file:" + path).c_str()));
     document->dataRec->imageBoxes->setObjectForKey(item, item->record.Self, 0, 0);
   }
   document->markLoaded();

@@ -47,7 +47,8 @@ const VKLinkFileInfo *linkRecord(const VKPageItem *item, const VKPicBoxRec *pict
 std::optional<std::string> linkRecordName(const VKPageItem *item, const VKPicBoxRec *picture) {
   const VKLinkFileInfo *link = linkRecord(item, picture);
   if (link == nullptr || !present(link->record.LinkResourceURI.get())) return std::nullopt;
-  const std::string name = DSLastPathComponent(DSPlainPath(DSText(link->record.LinkResourceURI.get())));
+  const std::string name =
+      DSLastPathComponent(DSPlainPath(DSText(link->record.LinkResourceURI.get())));
   if (name.empty()) return std::nullopt;
   return name;
 }
@@ -72,17 +73,17 @@ int32_t DSImageTypeForFileType(uint32_t type) {
     uint32_t code;
     int32_t type;
   } kTypes[] = {
-      {code("AIFF"), 2},  {code("ATOM"), 3},  {code("AU\0\0"), 4}, {code("AVI\0"), 5},
-      {code("BMP\0"), 6}, {code("..CT"), 7},  {code("EPSF"), 8},   {code("F4V\0"), 9},
-      {code("FLV\0"), 10}, {code("GIFf"), 11}, {code("HEIF"), 12}, {code("icma"), 13},
-      {code("INDD"), 14}, {code("JPEG"), 15}, {code("JPF\0"), 17}, {code("JPS\0"), 18},
+      {code("AIFF"), 2},   {code("ATOM"), 3},   {code("AU\0\0"), 4}, {code("AVI\0"), 5},
+      {code("BMP\0"), 6},  {code("..CT"), 7},   {code("EPSF"), 8},   {code("F4V\0"), 9},
+      {code("FLV\0"), 10}, {code("GIFf"), 11},  {code("HEIF"), 12},  {code("icma"), 13},
+      {code("INDD"), 14},  {code("JPEG"), 15},  {code("JPF\0"), 17}, {code("JPS\0"), 18},
       {code("MPO\0"), 19}, {code("MOV\0"), 20}, {code("MP3\0"), 21}, {code("MP4\0"), 22},
-      {code("MPG\0"), 23}, {code("MSWD"), 24}, {code("PCX\0"), 25}, {code("PDF "), 26},
-      {code("PICT"), 27}, {code("PNGf"), 28}, {code("POS\0"), 29}, {code("8BPS"), 30},
-      {code("RTF\0"), 32}, {code("PXR\0"), 33}, {code("SVG "), 34}, {code("SWF\0"), 35},
-      {code("TGA\0"), 36}, {code("TIFF"), 37}, {code("URL\0"), 38}, {code("WAV\0"), 39},
-      {code("WEBP"), 40}, {code("WMF\0"), 41}, {code("EMF\0"), 41}, {code("WMV\0"), 43},
-      {code("XML\0"), 44}, {code("RAST"), 45}, {code("BACK"), 46}, {code("LAYR"), 47},
+      {code("MPG\0"), 23}, {code("MSWD"), 24},  {code("PCX\0"), 25}, {code("PDF "), 26},
+      {code("PICT"), 27},  {code("PNGf"), 28},  {code("POS\0"), 29}, {code("8BPS"), 30},
+      {code("RTF\0"), 32}, {code("PXR\0"), 33}, {code("SVG "), 34},  {code("SWF\0"), 35},
+      {code("TGA\0"), 36}, {code("TIFF"), 37},  {code("URL\0"), 38}, {code("WAV\0"), 39},
+      {code("WEBP"), 40},  {code("WMF\0"), 41}, {code("EMF\0"), 41}, {code("WMV\0"), 43},
+      {code("XML\0"), 44}, {code("RAST"), 45},  {code("BACK"), 46},  {code("LAYR"), 47},
       {code("TEXT"), 48},
   };
   for (const auto &row : kTypes) {
@@ -195,7 +196,8 @@ std::optional<std::string> DSImageBoxObject::filePath() const {
   if (!present(linkPath(picture))) return std::nullopt;
   std::string path = DSPlainPath(DSText(linkPath(picture)));
   if (CCLibraryManager::isCCPath(path)) {
-    if (auto resolved = CCLibraryManager::shared().imageURLFromPath(path)) path = resolved->string();
+    if (auto resolved = CCLibraryManager::shared().imageURLFromPath(path))
+      path = resolved->string();
   }
   filePath_ = path;
   return filePath_;
@@ -220,8 +222,8 @@ DSPageObject *DSImageBoxObject::page() const {
   const VKPageItem *item = vkPageItem();
   DSDocumentObject *document = documentObject();
   if (item == nullptr || document == nullptr || usedInMaster()) return nullptr;
-  return static_cast<DSPageObject *>(document->elementWithID(
-      DSElementKind::page, static_cast<uint32_t>(item->record.pageNumber)));
+  return static_cast<DSPageObject *>(
+      document->elementWithID(DSElementKind::page, static_cast<uint32_t>(item->record.pageNumber)));
 }
 
 int32_t DSImageBoxObject::pageNumber() const {
@@ -281,7 +283,8 @@ bool DSImageBoxObject::isEmbedded() const {
 bool DSImageBoxObject::nonPrinting() const {
   const VKPageItem *item = vkPageItem();
   if (item == nullptr) return false;
-  if ((item->record.itemFlags & (kVKPageItemNonprinting | kItemSecondNonprinting)) != 0) return true;
+  if ((item->record.itemFlags & (kVKPageItemNonprinting | kItemSecondNonprinting)) != 0)
+    return true;
   const VKPicBoxRec *picture = vkPicBoxRec();
   if (picture == nullptr) return false;
   return (picture->flags & kDSPictureNonprinting) != 0 || (picture->flags & kDSPictureVisible) == 0;
@@ -290,7 +293,8 @@ bool DSImageBoxObject::nonPrinting() const {
 bool DSImageBoxObject::hidden() const {
   const VKPageItem *item = vkPageItem();
   if (item == nullptr) return false;
-  if ((item->record.itemFlags & kVKPageItemVisible) == 0 || (item->record.itemFlags & kItemHidden) != 0)
+  if ((item->record.itemFlags & kVKPageItemVisible) == 0 ||
+      (item->record.itemFlags & kItemHidden) != 0)
     return true;
   const VKPicBoxRec *picture = vkPicBoxRec();
   return picture != nullptr && (picture->flags & kDSPictureVisible) == 0;
@@ -312,7 +316,17 @@ int32_t DSImageBoxObject::colorMode() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
   if (picture == nullptr) return 0;
   switch (const int32_t mode = picture->imageInfo.colorMode) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 255: case 311:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 255:
+    case 311:
       return mode;
     default:
       return 0;
@@ -438,7 +452,8 @@ bool DSImageBoxObject::iccProfileOverride() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
   if (picture == nullptr) return false;
   const VKString *override = picture->profile.profileName.get();
-  const VKString *profile = VKImageInfoText(&picture->imageInfo, kVKImageInfoProfileDescriptionText);
+  const VKString *profile =
+      VKImageInfoText(&picture->imageInfo, kVKImageInfoProfileDescriptionText);
   return present(override) && present(profile) && !override->isEqualToString(profile);
 }
 
@@ -447,14 +462,15 @@ std::optional<std::string> DSImageBoxObject::iccProfileStr() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
   if (picture == nullptr) return std::nullopt;
   static const uint32_t kWithProfile[] = {
-      code("..CT"), code("8BPS"), code("BMP\0"), code("GIFf"), code("HEIF"),
+      code("..CT"),  code("8BPS"), code("BMP\0"), code("GIFf"),  code("HEIF"),
       code("JP2\0"), code("JPEG"), code("JPF\0"), code("JPS\0"), code("MPO\0"),
-      code("PNGf"), code("TIFF"), code("WEBP")};
+      code("PNGf"),  code("TIFF"), code("WEBP")};
   bool listed = false;
   for (uint32_t type : kWithProfile) listed = listed || type == fileType(picture);
   if (!listed) return std::nullopt;
   const VKString *override = picture->profile.profileName.get();
-  const VKString *profile = VKImageInfoText(&picture->imageInfo, kVKImageInfoProfileDescriptionText);
+  const VKString *profile =
+      VKImageInfoText(&picture->imageInfo, kVKImageInfoProfileDescriptionText);
   std::string text;
   if ((picture->flags & kDSPictureProfileOverride) != 0 && present(override)) {
     text = "+ " + DSText(override) + " (override)";

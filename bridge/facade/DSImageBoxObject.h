@@ -46,7 +46,8 @@ enum DSPictureFlag : uint32_t {
   kDSPictureFileFound = 1u << 0,
   kDSPictureVisible = 1u << 4,
   kDSPictureNonprinting = 1u << 5,
-  kDSPictureEmbeddedKinds = (1u << 7) | (1u << 8) | (1u << 16) | (1u << 18) | (1u << 19) | (1u << 26),
+  kDSPictureEmbeddedKinds =
+      (1u << 7) | (1u << 8) | (1u << 16) | (1u << 18) | (1u << 19) | (1u << 26),
   kDSPictureEmbeddedData = 1u << 8,
   kDSPictureSingleImage = 1u << 23,
   kDSPictureProfileOverride = 1u << 27,

@@ -40,7 +40,8 @@ class ImageBoxes {
 
   // A picture box on a page (1-4) with an empty picture.
   VKPicBoxRec &add(int page = 1) {
-    VKPageItem *item = document_->addRect(spreads_[static_cast<size_t>(page - 1)], 10, 10, 100, 100);
+    VKPageItem *item =
+        document_->addRect(spreads_[static_cast<size_t>(page - 1)], 10, 10, 100, 100);
     item->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
     item->record.graphicContent->record.flags = kDSPictureVisible;
     item->record.graphicContent->record.pageNumber = page;
@@ -271,11 +272,14 @@ TEST(DSImageBoxObject, ExtractWritesTheDataOrNothing) {
   ImageBoxes boxes;
   VKPicBoxRec &picture = boxes.add();
   std::ifstream input(png, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  picture.imageData = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+  const std::string bytes((std::istreambuf_iterator<char>(input)),
+                          std::istreambuf_iterator<char>());
+  picture.imageData =
+      VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
   boxes.add();  // no data
 
-  EXPECT_TRUE(boxes.box(0)->extractToURL(DSFileURLFromPath((folder.path() / "out.png").string()), 0));
+  EXPECT_TRUE(
+      boxes.box(0)->extractToURL(DSFileURLFromPath((folder.path() / "out.png").string()), 0));
   EXPECT_TRUE(fs::exists(folder.path() / "out.png"));
   EXPECT_TRUE(boxes.box(0)->extractToURL((folder.path() / "out.png").string(), 0));
   EXPECT_TRUE(fs::exists(folder.path() / "out-2.png"));

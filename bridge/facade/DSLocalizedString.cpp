@@ -10,7 +10,8 @@ std::string DSLocalizedString(const char *key) {
 
 std::string DSLocalizedNumbered(const char *key, uint32_t number) {
   std::string text = DSLocalizedString(key);
-  if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  if (const size_t at = text.find("%d"); at != std::string::npos)
+    text.replace(at, 2, std::to_string(number));
   return text;
 }
 

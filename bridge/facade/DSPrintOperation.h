@@ -35,6 +35,7 @@ struct DSPrintOperation {
   double rightMargin = 0;
   double topMargin = 0;
   double bottomMargin = 0;
-  uint32_t panelOptions = kDSPrintPanelShowsCopies | kDSPrintPanelShowsPageRange | kDSPrintPanelShowsPaperSize |
-                          kDSPrintPanelShowsOrientation | kDSPrintPanelShowsScaling | kDSPrintPanelShowsPreview;
+  uint32_t panelOptions = kDSPrintPanelShowsCopies | kDSPrintPanelShowsPageRange |
+                          kDSPrintPanelShowsPaperSize | kDSPrintPanelShowsOrientation |
+                          kDSPrintPanelShowsScaling | kDSPrintPanelShowsPreview;
 };

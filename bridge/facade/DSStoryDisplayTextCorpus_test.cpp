@@ -38,10 +38,12 @@ VKRef<vkReader::VKDocument> readPDF(const fs::path &path, VKRef<VKInputStream> *
 
 TEST(DSStoryDisplayTextCorpus, DisplayTextsHoldPdftotextWordsInOrder) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
-  if (ardix::testing::toolOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (ardix::testing::toolOutput("command -v pdftotext").empty())
+    GTEST_SKIP() << "pdftotext is not installed";
   std::vector<fs::path> pdfs = ardix::testing::singleColumnTextPDFs();
-  std::sort(pdfs.begin(), pdfs.end(),
-            [](const fs::path &a, const fs::path &b) { return fs::file_size(a) < fs::file_size(b); });
+  std::sort(pdfs.begin(), pdfs.end(), [](const fs::path &a, const fs::path &b) {
+    return fs::file_size(a) < fs::file_size(b);
+  });
   double held = 0;
   double total = 0;
   size_t tried = 0;
@@ -61,7 +63,8 @@ TEST(DSStoryDisplayTextCorpus, DisplayTextsHoldPdftotextWordsInOrder) {
     std::string text;
     for (const auto &frame : DSFrameDisplayTexts(reader.get()))
       text += ardix::platform::UTF8FromUTF16(frame->string()) + "\n";
-    const double share = ardix::testing::wordsInOrder(ardix::testing::comparisonWords(text), reference);
+    const double share =
+        ardix::testing::wordsInOrder(ardix::testing::comparisonWords(text), reference);
     std::printf("%-52s %8zu %8.3f%s\n", pdf.filename().c_str(), reference.size(), share,
                 share < kWordOrderMark ? "  below the mark" : "");
     held += share * static_cast<double>(reference.size());

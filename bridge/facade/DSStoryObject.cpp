@@ -61,9 +61,10 @@ bool copyToClipboard(const AttributedString *text) {
   clipboard.clearContents();
   const std::string plain = text->utf8String();
   const std::string rtf = ardix::platform::RTFFromAttributedString(*text);
-  const bool plainSet =
-      clipboard.setData(ardix::platform::kClipboardTypeText, std::vector<uint8_t>(plain.begin(), plain.end()));
-  const bool rtfSet = clipboard.setData(ardix::platform::kClipboardTypeRTF, std::vector<uint8_t>(rtf.begin(), rtf.end()));
+  const bool plainSet = clipboard.setData(ardix::platform::kClipboardTypeText,
+                                          std::vector<uint8_t>(plain.begin(), plain.end()));
+  const bool rtfSet = clipboard.setData(ardix::platform::kClipboardTypeRTF,
+                                        std::vector<uint8_t>(rtf.begin(), rtf.end()));
   return plainSet && rtfSet;
 }
 
@@ -71,7 +72,8 @@ bool save(const std::string &url, ConversionType type, const std::optional<std::
           const AttributedString *text) {
   if (url.empty()) return false;
   if (type < ConversionTypeTextASCII || type > ConversionTypeHTML) {
-    if (type >= 0 && type <= 11) std::fprintf(stderr, "Unhandled Conversion Type: %i\n", static_cast<int>(type));
+    if (type >= 0 && type <= 11)
+      std::fprintf(stderr, "Unhandled Conversion Type: %i\n", static_cast<int>(type));
     return false;
   }
   std::string data;
@@ -108,7 +110,8 @@ bool save(const std::string &url, ConversionType type, const std::optional<std::
     }
     case ConversionTypeHTML:
       if (text == nullptr) return false;
-      data = ardix::platform::HTMLFromAttributedString(*text, ardix::platform::CanvasColor{0.9, 0.9, 0.9, 1.0});
+      data = ardix::platform::HTMLFromAttributedString(
+          *text, ardix::platform::CanvasColor{0.9, 0.9, 0.9, 1.0});
       break;
     default:
       return false;
@@ -132,8 +135,12 @@ DSStoryObject::DSStoryObject(uint32_t storyId, DSDocumentObject *document) : DSO
   if (document != nullptr) link_ = document->link();
 }
 
-std::optional<std::string> DSStoryObject::title() const { return DSLocalizedNumbered("Story: %d", objectId()); }
-std::optional<std::string> DSStoryObject::name() const { return DSLocalizedNumbered("story_%d", objectId()); }
+std::optional<std::string> DSStoryObject::title() const {
+  return DSLocalizedNumbered("Story: %d", objectId());
+}
+std::optional<std::string> DSStoryObject::name() const {
+  return DSLocalizedNumbered("story_%d", objectId());
+}
 
 VKStoryRec *DSStoryObject::vkStoryInfoRecPtr() {
   if (story_ != nullptr) return story_;
@@ -171,7 +178,8 @@ std::optional<std::string> DSStoryObject::text() {
   if (text_) return text_;
   VKStoryRec *story = vkStoryInfoRecPtr();
   DSDocumentObject *document = documentObject();
-  if (story == nullptr || document == nullptr || document->vkDocumentPtr() == nullptr) return std::nullopt;
+  if (story == nullptr || document == nullptr || document->vkDocumentPtr() == nullptr)
+    return std::nullopt;
   VKString *plain = VKStoryPlainText(document->vkDocumentPtr(), story->Self);
   if (plain == nullptr) return std::nullopt;
   text_ = std::string(plain->cString() != nullptr ? plain->cString() : "");
@@ -204,8 +212,12 @@ int32_t DSStoryObject::wordCount() {
   return wordCount_;
 }
 
-std::optional<std::string> DSStoryObject::rtfData() { return DSTextExport::rtfData(attributedText().get()); }
-bool DSStoryObject::copyToClipboard() { return DSTextExport::copyToClipboard(attributedText().get()); }
+std::optional<std::string> DSStoryObject::rtfData() {
+  return DSTextExport::rtfData(attributedText().get());
+}
+bool DSStoryObject::copyToClipboard() {
+  return DSTextExport::copyToClipboard(attributedText().get());
+}
 bool DSStoryObject::saveToURL(const std::string &url, ConversionType type) {
   return DSTextExport::save(url, type, text(), attributedText().get());
 }

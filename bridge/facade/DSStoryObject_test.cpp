@@ -55,14 +55,17 @@ class StoryFacades : public ::testing::Test {
     frame->record.itemKind = kVKPageItemTextFrame;
     frame->record.pageNumber = 1;
     std::u16string text = units + u"\r";
-    *story = VKAddFrameStory(document_->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+    *story = VKAddFrameStory(document_->dataRec, frame,
+                             new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
     VKFinishStory(document_->dataRec, *story);
     registerFrame(frame);
     return frame;
   }
   void registerFrame(VKPageItem *frame) {
-    if (document_->dataRec->textBoxes == nullptr) document_->dataRec->textBoxes = new VKBinaryDict();
-    document_->dataRec->textBoxes->setObjectForKey(frame, frame->record.Self, kVKValueTypeObject, 0);
+    if (document_->dataRec->textBoxes == nullptr)
+      document_->dataRec->textBoxes = new VKBinaryDict();
+    document_->dataRec->textBoxes->setObjectForKey(frame, frame->record.Self, kVKValueTypeObject,
+                                                   0);
   }
   DSDocumentObject *facade() {
     if (!facade_) facade_ = DSDocumentObject::create(document_.get());
@@ -135,9 +138,12 @@ TEST_F(StoryFacades, FrameRangesAreCutToTheStory) {
   third->record.storyLink.textStart = 30;  // after the end
   third->record.storyLink.textLength = 5;
 
-  auto *one = dynamic_cast<DSTextBoxObject *>(facade()->elementWithID(DSElementKind::textBox, first->record.Self));
-  auto *two = dynamic_cast<DSTextBoxObject *>(facade()->elementWithID(DSElementKind::textBox, second->record.Self));
-  auto *three = dynamic_cast<DSTextBoxObject *>(facade()->elementWithID(DSElementKind::textBox, third->record.Self));
+  auto *one = dynamic_cast<DSTextBoxObject *>(
+      facade()->elementWithID(DSElementKind::textBox, first->record.Self));
+  auto *two = dynamic_cast<DSTextBoxObject *>(
+      facade()->elementWithID(DSElementKind::textBox, second->record.Self));
+  auto *three = dynamic_cast<DSTextBoxObject *>(
+      facade()->elementWithID(DSElementKind::textBox, third->record.Self));
   ASSERT_TRUE(one && two && three);
   EXPECT_EQ(one->text(), "first part ");
   EXPECT_EQ(two->text(), "second\r");
@@ -147,7 +153,8 @@ TEST_F(StoryFacades, FrameRangesAreCutToTheStory) {
   EXPECT_EQ(three->wordCount(), 0);
   EXPECT_EQ(one->nextInStory(), two);
   EXPECT_EQ(two->previousInStory(), one);
-  EXPECT_EQ(two->page(), static_cast<DSObject *>(facade()->page(0))) << "page number 0 answers page 0";
+  EXPECT_EQ(two->page(), static_cast<DSObject *>(facade()->page(0)))
+      << "page number 0 answers page 0";
   auto *storyFacade = one->story();
   ASSERT_NE(storyFacade, nullptr);
   EXPECT_EQ(storyFacade->textBoxCount(), 3);
@@ -184,8 +191,8 @@ TEST_F(StoryFacades, ExportWritesEveryTypeAndTheClipboard) {
     EXPECT_EQ(std::system(("xmllint --html --noout '" + base + ".html' 2>/dev/null").c_str()), 0);
   if (haveTool("pandoc")) {
     for (const char *format : {"rtf", "html", "docx"}) {
-      const std::string plain = ardix::testing::toolOutput(std::string("pandoc -f ") + format + " -t plain '" + base +
-                                                           "." + format + "'");
+      const std::string plain = ardix::testing::toolOutput(
+          std::string("pandoc -f ") + format + " -t plain '" + base + "." + format + "'");
       EXPECT_NE(plain.find("Gr\u00fc\u00dfe"), std::string::npos) << format;
     }
   }

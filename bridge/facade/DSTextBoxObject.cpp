@@ -1,8 +1,8 @@
 #include "bridge/facade/DSTextBoxObject.h"
 
 #include "bridge/facade/DSElementFactories.h"
-#include "bridge/facade/DSPageObject.h"
 #include "bridge/facade/DSLocalizedString.h"
+#include "bridge/facade/DSPageObject.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLookupByID.h"
@@ -27,15 +27,20 @@ DSTextBoxObject::DSTextBoxObject(uint32_t itemId, DSDocumentObject *document) : 
   if (document != nullptr) link_ = document->link();
 }
 
-std::optional<std::string> DSTextBoxObject::title() const { return DSLocalizedNumbered("Text Frame: %d", objectId()); }
-std::optional<std::string> DSTextBoxObject::name() const { return DSLocalizedNumbered("textframe_%d", objectId()); }
+std::optional<std::string> DSTextBoxObject::title() const {
+  return DSLocalizedNumbered("Text Frame: %d", objectId());
+}
+std::optional<std::string> DSTextBoxObject::name() const {
+  return DSLocalizedNumbered("textframe_%d", objectId());
+}
 
 VKPageItem *DSTextBoxObject::vkPageItem() {
   if (item_ != nullptr) return item_;
   DSDocumentObject *document = documentObject();
   VKDocumentDataRec *data = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
   if (data == nullptr || data->textBoxes == nullptr) return nullptr;
-  item_ = dynamic_cast<VKPageItem *>(VKLookupByID(data->textBoxes, static_cast<int32_t>(objectId())));
+  item_ =
+      dynamic_cast<VKPageItem *>(VKLookupByID(data->textBoxes, static_cast<int32_t>(objectId())));
   return item_;
 }
 
@@ -67,7 +72,8 @@ std::shared_ptr<AttributedString> DSTextBoxObject::slotText() {
   if (auto text = VKSlotDisplayText(slot)) return text;
   // The display text is made by the page views; a facade asked before them
   // builds the frame's share itself.
-  if (vkReader::VKDocument *engine = document->vkDocumentPtr()) VKBuildItemDisplayText(engine, vkPageItem());
+  if (vkReader::VKDocument *engine = document->vkDocumentPtr())
+    VKBuildItemDisplayText(engine, vkPageItem());
   return VKSlotDisplayText(slot);
 }
 
@@ -116,8 +122,9 @@ std::shared_ptr<const AttributedString> DSTextBoxObject::attributedText() {
   auto whole = owner != nullptr ? owner->attributedText() : nullptr;
   if (!whole) return nullptr;
   const DSTextRange range = storyRange();
-  attributedText_ = std::make_shared<AttributedString>(whole->attributedSubstring(
-      {static_cast<size_t>(std::max<int64_t>(range.location, 0)), static_cast<size_t>(range.length)}));
+  attributedText_ = std::make_shared<AttributedString>(
+      whole->attributedSubstring({static_cast<size_t>(std::max<int64_t>(range.location, 0)),
+                                  static_cast<size_t>(range.length)}));
   return attributedText_;
 }
 
@@ -138,14 +145,17 @@ int32_t DSTextBoxObject::length() {
 int32_t DSTextBoxObject::wordCount() {
   if (wordCount_ >= 0) return wordCount_;
   auto attributed = attributedText();
-  wordCount_ = attributed && attributed->length() > 0 ? ardix::platform::CountWords(attributed->string()) : 0;
+  wordCount_ = attributed && attributed->length() > 0
+                   ? ardix::platform::CountWords(attributed->string())
+                   : 0;
   return wordCount_;
 }
 
 VKCGRect DSTextBoxObject::frame() const {
   DSDocumentObject *document = documentObject();
   auto *self = const_cast<DSTextBoxObject *>(this);
-  return DSObject::frameFor(self->vkPageItem(), document != nullptr ? document->vkDocumentDataRecPtr() : nullptr);
+  return DSObject::frameFor(self->vkPageItem(),
+                            document != nullptr ? document->vkDocumentDataRecPtr() : nullptr);
 }
 
 DSObject *DSTextBoxObject::page() {
@@ -171,7 +181,8 @@ double DSTextBoxObject::frameWeight() {
 DSTextBoxObject *DSTextBoxObject::neighbour(int32_t id) {
   DSDocumentObject *document = documentObject();
   if (document == nullptr || id == 0) return nullptr;
-  return dynamic_cast<DSTextBoxObject *>(document->elementWithID(DSElementKind::textBox, static_cast<uint32_t>(id)));
+  return dynamic_cast<DSTextBoxObject *>(
+      document->elementWithID(DSElementKind::textBox, static_cast<uint32_t>(id)));
 }
 
 DSTextBoxObject *DSTextBoxObject::previousInStory() {
@@ -184,8 +195,12 @@ DSTextBoxObject *DSTextBoxObject::nextInStory() {
   return slot != nullptr ? neighbour(slot->NextTextFrame) : nullptr;
 }
 
-std::optional<std::string> DSTextBoxObject::rtfData() { return DSTextExport::rtfData(attributedText().get()); }
-bool DSTextBoxObject::copyToClipboard() { return DSTextExport::copyToClipboard(attributedText().get()); }
+std::optional<std::string> DSTextBoxObject::rtfData() {
+  return DSTextExport::rtfData(attributedText().get());
+}
+bool DSTextBoxObject::copyToClipboard() {
+  return DSTextExport::copyToClipboard(attributedText().get());
+}
 bool DSTextBoxObject::saveToURL(const std::string &url, ConversionType type) {
   return DSTextExport::save(url, type, text(), attributedText().get());
 }

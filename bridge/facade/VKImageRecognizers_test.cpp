@@ -43,7 +43,7 @@ TEST(ImageRecognizers, JPEG2000BySignature) {
     int32_t jpeg2000;
   } cases[] = {
       {std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12), 0},  // JP2 and JPX files
-      {std::string("\xFF\x4F\xFF\x51\x00\x2F", 6), 0},                // a bare codestream
+      {std::string("\xFF\x4F\xFF\x51\x00\x2F", 6), 0},               // a bare codestream
       {std::string("\x00\x00\x00\x0CjP ", 7), -1},
       {std::string("\xFF\x4F\xFF\x52", 4), -1},
       {std::string("\xFF\xD8\xFF\xE0", 4), -1},

@@ -17,14 +17,10 @@
 std::span<const VKReaderDescriptor *const> VKReaderDescriptors() {
   // One row per format, in probe order.
   static const std::vector<const VKReaderDescriptor *> table = {
-      &VKInDesignReaderDescriptor(),
-      &VKQuarkReaderDescriptor(),
-      &VKPDFReaderDescriptor(),
-      &VKIllustratorReaderDescriptor(),
-      &VKPhotoshopReaderDescriptor(),
-      &VKImageReaderDescriptor(&VKReadTIFFPhotoshopLayers),
-      &VKIDMLReaderDescriptor(),
-      &VKAffinityReaderDescriptor(),
+      &VKInDesignReaderDescriptor(),  &VKQuarkReaderDescriptor(),
+      &VKPDFReaderDescriptor(),       &VKIllustratorReaderDescriptor(),
+      &VKPhotoshopReaderDescriptor(), &VKImageReaderDescriptor(&VKReadTIFFPhotoshopLayers),
+      &VKIDMLReaderDescriptor(),      &VKAffinityReaderDescriptor(),
       &VKPublisherReaderDescriptor(),
   };
   return table;

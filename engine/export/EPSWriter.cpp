@@ -23,7 +23,8 @@ std::string EPSCreationDateText(const std::tm &time) {
   int clockHour = hour % 12;
   if (clockHour == 0) clockHour = 12;
   std::string text = std::to_string(time.tm_mon + 1) + "/" + std::to_string(time.tm_mday) + "/" +
-                     std::to_string(time.tm_year + 1900 - 2000) + " " + std::to_string(clockHour) + ":";
+                     std::to_string(time.tm_year + 1900 - 2000) + " " + std::to_string(clockHour) +
+                     ":";
   if (time.tm_min < 10) text += "0";
   text += std::to_string(time.tm_min);
   text += hour < 12 ? " AM" : " PM";
@@ -142,8 +143,8 @@ int32_t EPSWriter::write(int32_t form) {
               "%%EndComments", "%%BeginProlog", "%%EndProlog", "%%BeginSetup", "%%EndSetup"});
   writeString("%ImageData: ");
   for (double value : {width, height, static_cast<double>(image.bitsPerSample),
-                       static_cast<double>(image.colorMode), static_cast<double>(image.alpha), width,
-                       static_cast<double>(form)}) {
+                       static_cast<double>(image.colorMode), static_cast<double>(image.alpha),
+                       width, static_cast<double>(form)}) {
     writeNumber(0, value);
     writeString(" ");
   }
@@ -153,25 +154,30 @@ int32_t EPSWriter::write(int32_t form) {
               "{deviceinfo /Colors get exec 1 gt}", "{false} ifelse}", "{/statusdict where",
               "{pop statusdict /processcolors known", "{statusdict /processcolors get exec 1 gt}",
               "{false} ifelse}", "{false} ifelse}", "ifelse", "def"});
-  writeLines({"40 dict begin", "/_image systemdict /image get def", "/_setgray systemdict /setgray get def",
-              "/_currentgray systemdict /currentgray get def",
-              "/_settransfer systemdict /settransfer get def",
-              "/_currenttransfer systemdict /currenttransfer get def", "/blank 0 _currenttransfer exec",
-              "1 _currenttransfer exec eq def", "/negative blank", "{0 _currenttransfer exec 0.5 lt}",
-              "{0 _currenttransfer exec 1 _currenttransfer exec gt}", "ifelse def",
-              "/inverted? negative def"});
+  writeLines(
+      {"40 dict begin", "/_image systemdict /image get def",
+       "/_setgray systemdict /setgray get def", "/_currentgray systemdict /currentgray get def",
+       "/_settransfer systemdict /settransfer get def",
+       "/_currenttransfer systemdict /currenttransfer get def", "/blank 0 _currenttransfer exec",
+       "1 _currenttransfer exec eq def", "/negative blank", "{0 _currenttransfer exec 0.5 lt}",
+       "{0 _currenttransfer exec 1 _currenttransfer exec gt}", "ifelse def",
+       "/inverted? negative def"});
   writeLines({"/level2 systemdict /languagelevel known", "{languagelevel 2 ge} {false} ifelse def",
-              "/level3 systemdict /languagelevel known", "{languagelevel 3 ge} {false} ifelse def"});
+              "/level3 systemdict /languagelevel known",
+              "{languagelevel 3 ge} {false} ifelse def"});
   writeLines({"/foureq {4 index eq 8 1 roll", "4 index eq 8 1 roll", "4 index eq 8 1 roll",
               "4 index eq 8 1 roll", "pop pop pop pop and and and} def"});
   writeLines({"hascolor {/band 0 def} {/band 5 def} ifelse", "/setcmykcolor where {pop",
-              "1 0 0 0 setcmykcolor _currentgray 1 exch sub", "0 1 0 0 setcmykcolor _currentgray 1 exch sub",
-              "0 0 1 0 setcmykcolor _currentgray 1 exch sub", "0 0 0 1 setcmykcolor _currentgray 1 exch sub",
-              "4 {4 copy} repeat", "1 0 0 0 foureq {/band 1 store} if", "0 1 0 0 foureq {/band 2 store} if",
+              "1 0 0 0 setcmykcolor _currentgray 1 exch sub",
+              "0 1 0 0 setcmykcolor _currentgray 1 exch sub",
+              "0 0 1 0 setcmykcolor _currentgray 1 exch sub",
+              "0 0 0 1 setcmykcolor _currentgray 1 exch sub", "4 {4 copy} repeat",
+              "1 0 0 0 foureq {/band 1 store} if", "0 1 0 0 foureq {/band 2 store} if",
               "0 0 1 0 foureq {/band 3 store} if", "0 0 0 1 foureq {/band 4 store} if",
               "0 0 0 0 foureq {/band 6 store} if} if", "blank {/band 6 store} if"});
   writeLines({"gsave % Image Header gsave", "gsave", "newpath 0 0 moveto",
-              "0 1 lineto 1 1 lineto 1 0 lineto 0 0 lineto", "clip newpath 1 setlinewidth", "grestore"});
+              "0 1 lineto 1 1 lineto 1 0 lineto 0 0 lineto", "clip newpath 1 setlinewidth",
+              "grestore"});
   writeString("/rows ");
   writeNumber(0, height);
   writeLine(" def");
@@ -198,22 +204,41 @@ int32_t EPSWriter::write(int32_t form) {
   writeLine("\t\t\t { _subImageRows 0 gt { /_subImageRows _subImageRows 1 sub def");
   writeLine("\t\t\t\t\t\t\t\t\tdup _leftPad _picsubstr rawreaddata putinterval }");
   writeLine("\t\t\t\t\t\t\t\t  { pop _rowpadstr } ifelse } ifelse } def");
-  writeLines({"/image2 level2 {/image load def} {{begin", "Width Height BitsPerComponent ImageMatrix",
-              "Decode length 2 eq", "{/DataSource load image} if", "Decode length 6 eq",
+  writeLines({"/image2 level2 {/image load def} {{begin",
+              "Width Height BitsPerComponent ImageMatrix", "Decode length 2 eq",
+              "{/DataSource load image} if", "Decode length 6 eq",
               "{DataSource 0 get DataSource 1 get DataSource 2 get", "true 3 colorimage} if",
-              "Decode length 8 eq", "{DataSource 0 get DataSource 1 get", "DataSource 2 get DataSource 3 get",
-              "true 4 colorimage} if", "end} def} ifelse"});
-  writeLines({"/_image2 level2 {/_image load def} {{begin", "Width Height BitsPerComponent ImageMatrix",
+              "Decode length 8 eq", "{DataSource 0 get DataSource 1 get",
+              "DataSource 2 get DataSource 3 get", "true 4 colorimage} if", "end} def} ifelse"});
+  writeLines({"/_image2 level2 {/_image load def} {{begin",
+              "Width Height BitsPerComponent ImageMatrix",
               "/DataSource load _image end} def} ifelse"});
   writeLines({"/beginimage {", "band 0 eq band 4 eq or band 5 eq or", "{image2}",
               "{negative {{pop 0}} {{pop 1}} ifelse", "_settransfer _image2} ifelse", "} def",
               "/readdata /rawreaddata load bind def"});
-  writeLines({"12 dict begin", "/ImageType 1 def", "/Width cols def", "/Height rows def",
-              "/ImageMatrix [cols 0 0 rows neg 0 rows] def", "/BitsPerComponent 8 def", "band 0 eq",
-              "{/Decode [0 1 0 1 0 1] def", "/MultipleDataSources true def", "/DataSource [",
-              "{picstr1 readdata}", "{picstr2 readdata}", "{picstr3 readdata picstr4 readdata pop}", "] def}",
-              "{/Decode [0 1] def", "/DataSource {", "picstr1 readdata pop", "picstr2 readdata pop",
-              "picstr3 readdata pop", "picstr4 readdata", "} def}", "ifelse", "currentdict end"});
+  writeLines({"12 dict begin",
+              "/ImageType 1 def",
+              "/Width cols def",
+              "/Height rows def",
+              "/ImageMatrix [cols 0 0 rows neg 0 rows] def",
+              "/BitsPerComponent 8 def",
+              "band 0 eq",
+              "{/Decode [0 1 0 1 0 1] def",
+              "/MultipleDataSources true def",
+              "/DataSource [",
+              "{picstr1 readdata}",
+              "{picstr2 readdata}",
+              "{picstr3 readdata picstr4 readdata pop}",
+              "] def}",
+              "{/Decode [0 1] def",
+              "/DataSource {",
+              "picstr1 readdata pop",
+              "picstr2 readdata pop",
+              "picstr3 readdata pop",
+              "picstr4 readdata",
+              "} def}",
+              "ifelse",
+              "currentdict end"});
   int64_t count = static_cast<int64_t>(image.width) * image.bytesPerPixel * image.height;
   if (form == kEPSHexadecimal) count = 2 * count + 2 * static_cast<int64_t>(count / 32.0 + 0.5);
   image.imageByteCount = static_cast<int32_t>(count > INT32_MAX ? INT32_MAX : count);
@@ -221,6 +246,7 @@ int32_t EPSWriter::write(int32_t form) {
   writeLine(std::to_string(count + kBeginImageBytes).c_str());
   writeLine("beginimage");
   writeImageData(form);
-  writeLines({"%%EndBinary", "grestore % Image Trailer grestore", "end", "grestore % EPS grestore"});
+  writeLines(
+      {"%%EndBinary", "grestore % Image Trailer grestore", "end", "grestore % EPS grestore"});
   return flushBuffer();
 }

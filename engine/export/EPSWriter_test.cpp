@@ -51,7 +51,8 @@ struct TemporaryFolder {
 // The 3 x 2 RGBA image of the examples: every sample its own value.
 std::vector<uint8_t> threeByTwo() {
   std::vector<uint8_t> pixels(24);
-  for (size_t index = 0; index < pixels.size(); ++index) pixels[index] = static_cast<uint8_t>(index + 1);
+  for (size_t index = 0; index < pixels.size(); ++index)
+    pixels[index] = static_cast<uint8_t>(index + 1);
   return pixels;
 }
 
@@ -116,10 +117,12 @@ TEST(EPSWriter, ThreeByTwoBinaryImageHasItsHeaderAndPlanes) {
   const std::string marker = "beginimage\r\n";
   const size_t start = text.rfind(marker) + marker.size();
   const std::string data = text.substr(start, 24);
-  const std::string expected = {1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12, 13, 17, 21, 14, 18, 22, 15, 19, 23, 16, 20, 24};
+  const std::string expected = {1,  5,  9,  2,  6,  10, 3,  7,  11, 4,  8,  12,
+                                13, 17, 21, 14, 18, 22, 15, 19, 23, 16, 20, 24};
   EXPECT_EQ(data, expected);
-  EXPECT_EQ(text.substr(start + 24), "\r\n%%EndBinary\r\ngrestore % Image Trailer grestore\r\nend\r\n"
-                                     "grestore % EPS grestore\r\n");
+  EXPECT_EQ(text.substr(start + 24),
+            "\r\n%%EndBinary\r\ngrestore % Image Trailer grestore\r\nend\r\n"
+            "grestore % EPS grestore\r\n");
 }
 
 TEST(EPSWriter, HexadecimalFormBreaksEveryThirtyTwoBytes) {
@@ -143,7 +146,9 @@ TEST(EPSWriter, CreationDateOnATwelveHourClock) {
   const struct {
     int hour, minute;
     const char *text;
-  } cases[] = {{0, 7, "3/7/26 12:07 AM"}, {12, 30, "3/7/26 12:30 PM"}, {13, 5, "3/7/26 1:05 PM"},
+  } cases[] = {{0, 7, "3/7/26 12:07 AM"},
+               {12, 30, "3/7/26 12:30 PM"},
+               {13, 5, "3/7/26 1:05 PM"},
                {11, 59, "3/7/26 11:59 AM"}};
   for (const auto &row : cases) {
     std::tm time = {};
@@ -200,7 +205,8 @@ TEST(WriteImageAsEPS, UndecodableDataAndUnwritablePathsGiveMinusThree) {
   TemporaryFolder folder;
   const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
   auto data = VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
-  auto path = VKRef<VKFilePath>::adopt(new VKFilePath((folder.path / "a.eps").string(), false, false));
+  auto path =
+      VKRef<VKFilePath>::adopt(new VKFilePath((folder.path / "a.eps").string(), false, false));
   EXPECT_EQ(VKWriteImageAsEPS(path.get(), data.get()), -3);
   EXPECT_FALSE(fs::exists(folder.path / "a.eps"));
 
@@ -209,7 +215,8 @@ TEST(WriteImageAsEPS, UndecodableDataAndUnwritablePathsGiveMinusThree) {
   std::vector<uint8_t> png;
   ASSERT_TRUE(ardix::platform::EncodePNG(image, std::nullopt, &png));
   auto pngData = VKRef<VKData>::adopt(new VKData(png.data(), static_cast<int64_t>(png.size())));
-  auto nowhere = VKRef<VKFilePath>::adopt(new VKFilePath((folder.path / "no/such/a.eps").string(), false, false));
+  auto nowhere = VKRef<VKFilePath>::adopt(
+      new VKFilePath((folder.path / "no/such/a.eps").string(), false, false));
   EXPECT_EQ(VKWriteImageAsEPS(nowhere.get(), pngData.get()), -3);
 }
 
@@ -221,19 +228,21 @@ TEST(WriteImageAsEPS, UndecodableDataAndUnwritablePathsGiveMinusThree) {
 TEST(WriteImageAsEPS, CorpusImagesRenderToTheirPixels) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusDirectory());
   if (ardix::testing::toolOutput("command -v gs").empty()) GTEST_SKIP() << "gs is not installed";
-  if (ardix::testing::toolOutput("command -v compare").empty()) GTEST_SKIP() << "compare is not installed";
+  if (ardix::testing::toolOutput("command -v compare").empty())
+    GTEST_SKIP() << "compare is not installed";
   TemporaryFolder folder;
   const struct {
     const char *file;
     bool lossless;
-  } samples[] = {{"png/pillow-hopper.png", true}, {"bmp/bmpsuite-rgb24.bmp", true},
+  } samples[] = {{"png/pillow-hopper.png", true},
+                 {"bmp/bmpsuite-rgb24.bmp", true},
                  {"jpeg/pillow-hopper.jpg", false}};
   for (const auto &sample : samples) {
     SCOPED_TRACE(sample.file);
     const fs::path original = ardix::testing::corpusFile(sample.file);
     const fs::path source = folder.path / original.filename();
-    ardix::testing::toolOutput("convert '" + original.string() + "' -units PixelsPerInch -density 72 '" +
-                               source.string() + "'");
+    ardix::testing::toolOutput("convert '" + original.string() +
+                               "' -units PixelsPerInch -density 72 '" + source.string() + "'");
     ASSERT_TRUE(fs::exists(source));
     std::ifstream in(source, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -241,14 +250,16 @@ TEST(WriteImageAsEPS, CorpusImagesRenderToTheirPixels) {
     const fs::path eps = folder.path / (source.stem().string() + ".eps");
     auto path = VKRef<VKFilePath>::adopt(new VKFilePath(eps.string(), false, false));
     ASSERT_EQ(VKWriteImageAsEPS(path.get(), data.get()), 0);
-    const std::string size = ardix::testing::toolOutput(
-        "identify -format '%w %h' '" + source.string() + "[0]'");
-    EXPECT_EQ(ardix::testing::toolOutput("sed -n 's/^%%BoundingBox: 0 0 \\([0-9]*\\) \\([0-9]*\\).*/\\1 \\2/p' '" +
-                                         eps.string() + "' | head -1 | tr -d '\\n'"),
+    const std::string size =
+        ardix::testing::toolOutput("identify -format '%w %h' '" + source.string() + "[0]'");
+    EXPECT_EQ(ardix::testing::toolOutput(
+                  "sed -n 's/^%%BoundingBox: 0 0 \\([0-9]*\\) \\([0-9]*\\).*/\\1 \\2/p' '" +
+                  eps.string() + "' | head -1 | tr -d '\\n'"),
               size);
     const fs::path rendered = folder.path / (source.stem().string() + "-rendered.png");
-    ardix::testing::toolOutput("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r72 -sOutputFile='" +
-                               rendered.string() + "' '" + eps.string() + "'");
+    ardix::testing::toolOutput(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r72 -sOutputFile='" +
+        rendered.string() + "' '" + eps.string() + "'");
     ASSERT_TRUE(fs::exists(rendered));
     if (sample.lossless) {
       const std::string difference = ardix::testing::toolOutput(

@@ -8,17 +8,17 @@
 #include "engine/export/VKImageFileWriters.h"
 #include "engine/export/VKImageHeaderInfo.h"
 #include "engine/export/VKWriteImageAsEPS.h"
-#include "engine/foundation/strings/VKCString.h"
-#include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/strings/VKMultilingualStrings.h"
-#include "engine/foundation/strings/VKMultilingualTable.h"
-#include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKImageHeader.h"
 #include "engine/foundation/images/VKPlaceholderImage.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKImageInfo.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "platform/imageio/ImageDecoder.h"
@@ -88,9 +88,8 @@ std::string cloudAssetName(const VKLinkFileInfo *link) {
   const size_t second = stamp.find(';', first + 1);
   if (second == std::string::npos) return {};
   const size_t third = stamp.find(';', second + 1);
-  std::string field = stamp.substr(second + 1, third == std::string::npos
-                                                   ? std::string::npos
-                                                   : third - second - 1);
+  std::string field =
+      stamp.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
   const size_t dot = field.rfind('.');
   if (dot != std::string::npos && dot > 0) field.resize(dot);
   return field;
@@ -149,8 +148,8 @@ bool ensureFolder(const VKFilePath *folder) {
 
 VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bool extractedFlag) {
   if (namedFolderMode) {
-    return childPath(destination, extractedFlag ? kVKExtractedImagesFolder : kVKLowResPreviewsFolder,
-                     true);
+    return childPath(destination,
+                     extractedFlag ? kVKExtractedImagesFolder : kVKLowResPreviewsFolder, true);
   }
   VKRef<VKFilePath> parent = VKRef<VKFilePath>::adopt(destination->parentPath(true));
   if (!extractedFlag || !parent) return parent;
@@ -217,10 +216,14 @@ int32_t writeOwnFormat(VKFilePath *path, VKData *data, uint32_t format,
     case kVKImageTypePNG:
     case kVKImageTypeBMP:
       return statusOf(VKWriteImageDataFile(path, data, format, resolution));
-    case kVKImageTypeGIF: return statusOf(VKWriteImageDataFile(path, data, format, nullptr));
-    case kVKImageTypePDF: return statusOf(VKWriteImageAsPDF(path, data));
-    case kVKImageTypePhotoshop: return writePhotoshop(path, data, resolution);
-    default: return kStatusNotWritten;
+    case kVKImageTypeGIF:
+      return statusOf(VKWriteImageDataFile(path, data, format, nullptr));
+    case kVKImageTypePDF:
+      return statusOf(VKWriteImageAsPDF(path, data));
+    case kVKImageTypePhotoshop:
+      return writePhotoshop(path, data, resolution);
+    default:
+      return kStatusNotWritten;
   }
 }
 
@@ -280,15 +283,24 @@ VKPreparedImageFile prepareTIFF(VKData *data, const HeaderFacts &facts) {
 VKRecognizedImageFormat VKRecognizeImageData(const VKData *data) {
   if (data == nullptr || data->bytes() == nullptr || data->length() < 4) return {};
   switch (VKImageSignatureOf(data->bytes(), data->length())) {
-    case VKImageSignature::tiff: return {kVKImageTypeTIFF, ".tif"};
-    case VKImageSignature::jpeg: return {kVKImageTypeJPEG, ".jpg"};
-    case VKImageSignature::png: return {kVKImageTypePNG, ".png"};
-    case VKImageSignature::gif: return {kVKImageTypeGIF, ".gif"};
-    case VKImageSignature::bmp: return {kVKImageTypeBMP, ".bmp"};
-    case VKImageSignature::pdf: return {kVKImageTypePDF, ".pdf"};
-    case VKImageSignature::eps: return {kVKImageTypeEPS, ".eps"};
-    case VKImageSignature::photoshop: return {kVKImageTypePhotoshop, ".psd"};
-    case VKImageSignature::none: break;
+    case VKImageSignature::tiff:
+      return {kVKImageTypeTIFF, ".tif"};
+    case VKImageSignature::jpeg:
+      return {kVKImageTypeJPEG, ".jpg"};
+    case VKImageSignature::png:
+      return {kVKImageTypePNG, ".png"};
+    case VKImageSignature::gif:
+      return {kVKImageTypeGIF, ".gif"};
+    case VKImageSignature::bmp:
+      return {kVKImageTypeBMP, ".bmp"};
+    case VKImageSignature::pdf:
+      return {kVKImageTypePDF, ".pdf"};
+    case VKImageSignature::eps:
+      return {kVKImageTypeEPS, ".eps"};
+    case VKImageSignature::photoshop:
+      return {kVKImageTypePhotoshop, ".psd"};
+    case VKImageSignature::none:
+      break;
   }
   // The formats only the extraction tells apart: PICT (a zero word where a
   // file's 512-byte header starts) and PC Paintbrush.
@@ -300,14 +312,22 @@ VKRecognizedImageFormat VKRecognizeImageData(const VKData *data) {
 
 const char *VKExtensionForImageType(uint32_t type) {
   switch (type) {
-    case kVKImageTypePhotoshop: return ".psd";
-    case kVKImageTypeEPS: return ".eps";
-    case kVKImageTypeGIF: return ".gif";
-    case kVKImageTypeJPEG: return ".jpg";
-    case kVKImageTypePDF: return ".pdf";
-    case kVKImageTypePNG: return ".png";
-    case kVKImageTypeBMP: return ".bmp";
-    default: return ".tif";
+    case kVKImageTypePhotoshop:
+      return ".psd";
+    case kVKImageTypeEPS:
+      return ".eps";
+    case kVKImageTypeGIF:
+      return ".gif";
+    case kVKImageTypeJPEG:
+      return ".jpg";
+    case kVKImageTypePDF:
+      return ".pdf";
+    case kVKImageTypePNG:
+      return ".png";
+    case kVKImageTypeBMP:
+      return ".bmp";
+    default:
+      return ".tif";
   }
 }
 
@@ -320,12 +340,14 @@ int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat
   const uint32_t format = VKRecognizeImageData(data).type;
 
   switch (targetFormat) {
-    case kVKImageTypePhotoshop: return writePhotoshop(path, data, knownResolution);
+    case kVKImageTypePhotoshop:
+      return writePhotoshop(path, data, knownResolution);
     case kVKImageTypeBMP:
     case kVKImageTypeJPEG:
     case kVKImageTypePNG:
       return writeConverted(path, data, format, targetFormat, knownResolution);
-    case kVKImageTypeGIF: return writeConverted(path, data, format, targetFormat, nullptr);
+    case kVKImageTypeGIF:
+      return writeConverted(path, data, format, targetFormat, nullptr);
     case kVKImageTypePDF:
       if (format == kVKImageTypePDF) return writeBytesUnchanged(path, data);
       return statusOf(VKWriteImageAsPDF(path, data));
@@ -335,19 +357,23 @@ int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat
       return writeOwnFormat(path, data, format, knownResolution);
     case kVKImageTypeTIFF:
       return writeTIFF(path, data, facts.read, facts.colorMode, knownResolution);
-    default: return writeBytesUnchanged(path, data);
+    default:
+      return writeBytesUnchanged(path, data);
   }
 }
 
 bool VKImageFileIsEncoded(const VKData *data, uint32_t targetFormat) {
   if (data == nullptr || data->bytes() == nullptr || data->length() <= 0) return false;
   switch (targetFormat) {
-    case kVKImageTypeTIFF: return true;
+    case kVKImageTypeTIFF:
+      return true;
     case kVKImageTypeBMP:
     case kVKImageTypeJPEG:
     case kVKImageTypePNG:
-    case kVKImageTypeGIF: return VKRecognizeImageData(data).type != targetFormat;
-    default: return false;
+    case kVKImageTypeGIF:
+      return VKRecognizeImageData(data).type != targetFormat;
+    default:
+      return false;
   }
 }
 
@@ -378,8 +404,8 @@ VKPreparedImageFile VKPrepareOwnedImageFileAs(VKRef<VKData> data, uint32_t targe
       return prepared;
     }
   }
-  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
-      data->bytes(), static_cast<size_t>(data->length()));
+  std::optional<ardix::platform::BitmapImage> image =
+      ardix::platform::DecodeImage(data->bytes(), static_cast<size_t>(data->length()));
   data = VKRef<VKData>();
   prepared.status = kVKImageFileNeedsData;
   if (image && VKEncodeBitmapImage(*image, targetFormat,
@@ -435,8 +461,8 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
     if (data == nullptr || !VKReadRasterHeaderInfo(data, &header, format.type)) return status;
     VKUniStr1024 label;
     VKUTF8ToUniStr(fileName.c_str(), &label);
-    VKRef<VKData> placeholder = VKRef<VKData>::adopt(
-        VKMakePlaceholderImage(header.pixelWidth, header.pixelHeight, &label));
+    VKRef<VKData> placeholder =
+        VKRef<VKData>::adopt(VKMakePlaceholderImage(header.pixelWidth, header.pixelHeight, &label));
     if (!placeholder) return status;
     path = freeFilePath(folder.get(), placeholderFileName(fileName));
     if (!path) return status;

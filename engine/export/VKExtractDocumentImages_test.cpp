@@ -12,18 +12,18 @@
 
 #include "engine/export/VKImageFileWriters.h"
 #include "engine/export/VKImageHeaderInfo.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "testing/EngineData.h"
 
 namespace fs = std::filesystem;
-using ardix::testing::FileBytes;
-using ardix::testing::DataOf;
 using ardix::platform::BitmapImage;
+using ardix::testing::DataOf;
+using ardix::testing::FileBytes;
 
 namespace {
 
@@ -221,9 +221,9 @@ TEST_F(ExtractDocumentImagesTest, EPSTargetWritesAnEPSFileOfTheImage) {
 
 TEST_F(ExtractDocumentImagesTest, AFailedConversionLeavesNoFileOrAPlaceholderOfTheImagesSize) {
   // A JPEG header of 40 x 30 pixels without any image data after it.
-  const std::vector<uint8_t> broken = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x1E,
-                                       0x00, 0x28, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01,
-                                       0x03, 0x11, 0x01, 0xFF, 0xD9};
+  const std::vector<uint8_t> broken = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00,
+                                       0x1E, 0x00, 0x28, 0x03, 0x01, 0x22, 0x00, 0x02,
+                                       0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
   VKRef<VKData> data = DataOf(broken);
   EXPECT_EQ(extract("photo.jpg", data.get(), kVKImageTypePNG), fs::path());
   EXPECT_EQ(status_, -7);
@@ -269,8 +269,8 @@ TEST_F(ExtractDocumentImagesTest, MissingInputsAndUnmakeableFolders) {
   EXPECT_EQ(VKWriteImageFileAs(nullptr, png.get(), 0, 0), -7);
 
   std::ofstream(folder_ / "plain-file") << "x";
-  VKRef<VKFilePath> blocked = VKRef<VKFilePath>::adopt(
-      new VKFilePath((folder_ / "plain-file").string(), true, false));
+  VKRef<VKFilePath> blocked =
+      VKRef<VKFilePath>::adopt(new VKFilePath((folder_ / "plain-file").string(), true, false));
   EXPECT_EQ(VKExtractDocumentImages(nullptr, nullptr, png.get(), blocked.get(), nullptr, 0, 0, true,
                                     true, false, false),
             -3);

@@ -26,9 +26,9 @@
 #include "testing/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
-using ardix::testing::writeThrough;
 using ardix::testing::FileBytes;
 using ardix::testing::PathOf;
+using ardix::testing::writeThrough;
 
 namespace {
 

@@ -103,7 +103,7 @@ size_t VKImageEncodingPool::SourceKeyHash::operator()(const SourceKey &key) cons
 
 size_t VKImageEncodingPool::RepeatKeyHash::operator()(const RepeatKey &key) const {
   return VKHashMix(VKHashMix(static_cast<size_t>(key.hash), std::hash<int64_t>{}(key.length)),
-               key.targetFormat);
+                   key.targetFormat);
 }
 
 VKImageEncodingPool::SourceKey VKImageEncodingPool::keyOf(const VKImageSource &source) {

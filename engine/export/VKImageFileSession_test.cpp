@@ -23,12 +23,12 @@
 #include "testing/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
-using ardix::testing::writeThrough;
-using ardix::testing::FileBytes;
-using ardix::testing::DataOf;
-using ardix::testing::PathOf;
 using ardix::platform::BitmapImage;
 using ardix::platform::ImageResolution;
+using ardix::testing::DataOf;
+using ardix::testing::FileBytes;
+using ardix::testing::PathOf;
+using ardix::testing::writeThrough;
 
 namespace {
 
@@ -252,7 +252,8 @@ ExtractedFiles Extract(const std::vector<VKImageSource> &sources,
     std::vector<VKPlannedImage> plan;
     // Workers leave their files in the destination for the writer to name.
     for (int index : planned)
-      plan.push_back({sources[static_cast<size_t>(index)], kVKImageTypeTIFF, folder.path().string()});
+      plan.push_back(
+          {sources[static_cast<size_t>(index)], kVKImageTypeTIFF, folder.path().string()});
     session->planImages(std::move(plan));
   }
   VKResetExtractedImageCounter();

@@ -179,9 +179,9 @@ int32_t VKEncodeImageData(const VKData *imageData, uint32_t typeCode,
   if (typeCode == kVKImageTypeJPEG && imageData != nullptr && imageData->length() > 0) {
     const std::optional<ImageEncodeOptions> options = EncodeOptionsFor(typeCode, resolution);
     const std::optional<bool> made =
-        options ? ardix::platform::EncodeTIFFAsJPEG(imageData->bytes(),
-                                                    static_cast<size_t>(imageData->length()),
-                                                    options->jpegQuality, options->resolution, encoded)
+        options ? ardix::platform::EncodeTIFFAsJPEG(
+                      imageData->bytes(), static_cast<size_t>(imageData->length()),
+                      options->jpegQuality, options->resolution, encoded)
                 : std::nullopt;
     if (made) return *made ? kVKImageWritten : kVKImageNotFinalised;
   }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "platform/imageio/BitmapImage.h"
 
 // Image type codes.

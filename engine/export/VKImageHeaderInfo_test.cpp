@@ -38,10 +38,8 @@ TEST(VKImageHeaderInfo, TIFFValuesBeyond32BitFieldsAreRefused) {
     bool readable;
   };
   const Case cases[] = {
-      {640, 480, 8, 3, true},
-      {0x7FFFFFFF, 1, 16, 4, true},
-      {0x80000000, 1, 8, 3, false},
-      {1, 0x80000000, 8, 3, false},
+      {640, 480, 8, 3, true},           {0x7FFFFFFF, 1, 16, 4, true},
+      {0x80000000, 1, 8, 3, false},     {1, 0x80000000, 8, 3, false},
       {640, 480, 0x80000000, 3, false},  // would read as a negative depth
       {640, 480, 8, 0xFFFFFFFF, false},  // would read as -1 channels
   };

@@ -21,7 +21,8 @@ ImageDocFileMgr::ImageDocFileMgr(ImageDocReader *reader, VKInputStream *stream, 
 
 ImageDocFileMgr::~ImageDocFileMgr() { stream_ = VKRef<VKInputStream>(); }
 
-ImageDocReader *ImageDocReader::create(VKFilePath *path, VKAppPreferences *preferences, uint32_t imageType) {
+ImageDocReader *ImageDocReader::create(VKFilePath *path, VKAppPreferences *preferences,
+                                       uint32_t imageType) {
   return new ImageDocReader(path, preferences, imageType);
 }
 

@@ -45,7 +45,8 @@ class ImageDocReader : public VKDocument {
  public:
   // A reader of the image document type (kVKDocumentTypeTIFF ...
   // kVKDocumentTypeBMP); the path and preferences may be null.
-  static ImageDocReader *create(VKFilePath *path, VKAppPreferences *preferences, uint32_t imageType);
+  static ImageDocReader *create(VKFilePath *path, VKAppPreferences *preferences,
+                                uint32_t imageType);
 
   // 0; -1 when no file manager could be made (no stream).
   int32_t openFile(VKInputStream *stream) override;

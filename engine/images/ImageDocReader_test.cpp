@@ -11,11 +11,11 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
-#include "engine/model/VKDocumentData.h"
-#include "engine/model/classes/VKImageInfo.h"
 #include "engine/images/VKImageHeaderInfo.h"
 #include "engine/images/VKSingleImageDocument.h"
 #include "engine/images/testing/ImageTestSupport.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKImageInfo.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ TEST(ImageDocReader, OpenPrepareReadAndBuildTakeThreeSteps) {
     put16(&bytes, 26, 1);
     return bytes;
   }();
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(bmp.data(), static_cast<int64_t>(bmp.size()), 0x4949));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bmp.data(), static_cast<int64_t>(bmp.size()), 0x4949));
   auto reader = VKRef<vkReader::ImageDocReader>::adopt(
       vkReader::ImageDocReader::create(nullptr, nullptr, kVKDocumentTypeBMP));
   ASSERT_EQ(reader->openFile(stream.get()), 0);
@@ -160,7 +161,8 @@ TEST(ImageDocReader, JPEGVariantsAreLaidOutAsJPEG) {
     auto path = VKRef<VKFilePath>::adopt(new VKFilePath(mpo.string(), false, false));
     auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
     ASSERT_TRUE(stream);
-    auto reader = VKRef<vkReader::ImageDocReader>::adopt(vkReader::ImageDocReader::create(path.get(), nullptr, type));
+    auto reader = VKRef<vkReader::ImageDocReader>::adopt(
+        vkReader::ImageDocReader::create(path.get(), nullptr, type));
     ASSERT_EQ(reader->openFile(stream.get()), 0);
     reader->prepareToRead();
     ASSERT_EQ(reader->read(), 0);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/model/VKDocument.h"
 #include "engine/images/ImageDocReader.h"
 #include "engine/images/VKSingleImageDocument.h"
+#include "engine/model/VKDocument.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ int32_t answer(bool matches) { return matches ? 0 : -1; }
 
 bool endsWith(const std::string &text, const char *suffix) {
   const std::string tail(suffix);
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // JPEG data: the name tells the JPEG variants apart.
@@ -54,12 +55,17 @@ int32_t VKRecognizeJPEG(VKInputStream *stream, int32_t) {
 int32_t VKRecognizeJPEG2000(VKInputStream *stream, int32_t) {
   static const uint8_t kSignatureBox[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
   static const uint8_t kCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
-  return answer(VKStreamStartsWith(stream, kSignatureBox, 8) || VKStreamStartsWith(stream, kCodestream, 4));
+  return answer(VKStreamStartsWith(stream, kSignatureBox, 8) ||
+                VKStreamStartsWith(stream, kCodestream, 4));
 }
 
-int32_t VKRecognizeGIF(VKInputStream *stream, int32_t) { return answer(VKStreamStartsWith(stream, "GIF", 3)); }
+int32_t VKRecognizeGIF(VKInputStream *stream, int32_t) {
+  return answer(VKStreamStartsWith(stream, "GIF", 3));
+}
 
-int32_t VKRecognizeBMP(VKInputStream *stream, int32_t) { return answer(VKStreamStartsWith(stream, "BM", 2)); }
+int32_t VKRecognizeBMP(VKInputStream *stream, int32_t) {
+  return answer(VKStreamStartsWith(stream, "BM", 2));
+}
 
 const VKReaderDescriptor &VKImageReaderDescriptor(VKTIFFLayerReader tiffLayers) {
   gTIFFLayers = tiffLayers;
@@ -67,7 +73,8 @@ const VKReaderDescriptor &VKImageReaderDescriptor(VKTIFFLayerReader tiffLayers) 
       .name = "images",
       .documentTypes = {kVKDocumentTypeTIFF, kVKDocumentTypeJPEG, kVKDocumentTypeJPEG2000,
                         kVKDocumentTypeJPEG2000Codestream, kVKDocumentTypeStereoscopicJPEG,
-                        kVKDocumentTypeMultiPictureJPEG, kVKDocumentTypePNG, kVKDocumentTypeGIF, kVKDocumentTypeBMP},
+                        kVKDocumentTypeMultiPictureJPEG, kVKDocumentTypePNG, kVKDocumentTypeGIF,
+                        kVKDocumentTypeBMP},
       .probes = {{kVKDocumentTypeTIFF, &VKRecognizeTIFF},
                  {kVKDocumentTypeJPEG, &VKRecognizeJPEG, &jpegTypeForName},
                  {kVKDocumentTypeJPEG2000, &VKRecognizeJPEG2000, &jpeg2000TypeForName},
@@ -75,12 +82,12 @@ const VKReaderDescriptor &VKImageReaderDescriptor(VKTIFFLayerReader tiffLayers) 
                  {kVKDocumentTypeGIF, &VKRecognizeGIF},
                  {kVKDocumentTypeBMP, &VKRecognizeBMP}},
       .make = [](const VKReaderArguments &arguments) -> vkReader::VKDocument * {
-        return vkReader::ImageDocReader::create(arguments.path, arguments.settings, arguments.documentType);
+        return vkReader::ImageDocReader::create(arguments.path, arguments.settings,
+                                                arguments.documentType);
       },
       // The page showing the image is built from the loaded source.
-      .afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context) -> int64_t {
-        return VKReadSingleImageDocument(document, context.stream, gTIFFLayers);
-      },
+      .afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context)
+          -> int64_t { return VKReadSingleImageDocument(document, context.stream, gTIFFLayers); },
   };
   return descriptor;
 }

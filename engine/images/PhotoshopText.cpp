@@ -26,7 +26,8 @@ void appendUTF8(std::string *text, uint32_t code) {
 
 std::string PhotoshopMacRomanToUTF8(const uint8_t *bytes, int64_t count) {
   std::string text;
-  for (int64_t index = 0; index < count; ++index) appendUTF8(&text, VKMacRomanToUnicode(bytes[index]));
+  for (int64_t index = 0; index < count; ++index)
+    appendUTF8(&text, VKMacRomanToUnicode(bytes[index]));
   return text;
 }
 

@@ -39,7 +39,8 @@ int parseNumbers(const std::string &text, double *numbers, int count) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     if (at >= text.size()) break;
     const size_t end = text.find_first_of(" \t", at);
-    const std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string word =
+        text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     numbers[found++] = VKParseDouble(word.c_str());
     at = end == std::string::npos ? text.size() : end;
   }
@@ -105,8 +106,12 @@ void readImageData(VKEPSReader *reader, const char *token, size_t prefixLength, 
       break;
   }
   switch (static_cast<int32_t>(numbers[6])) {
-    case 1: info->imageDataEncoding = 0; break;
-    case 2: info->imageDataEncoding = 1; break;
+    case 1:
+      info->imageDataEncoding = 0;
+      break;
+    case 2:
+      info->imageDataEncoding = 1;
+      break;
     case 3:
     case 4:
     case 5:
@@ -114,8 +119,12 @@ void readImageData(VKEPSReader *reader, const char *token, size_t prefixLength, 
       info->imageDataEncoding = 3;
       info->imageDataQuality = static_cast<int32_t>(numbers[6]) - 2;
       break;
-    case 7: info->imageDataEncoding = 2; break;
-    default: info->imageDataEncoding = -1; break;
+    case 7:
+      info->imageDataEncoding = 2;
+      break;
+    default:
+      info->imageDataEncoding = -1;
+      break;
   }
 }
 
@@ -134,13 +143,14 @@ bool recognise(VKEPSReader *reader) {
     reader->position = after + 1;
     return true;
   }
-  if (next != ' ' || after + 5 > reader->length || std::memcmp(bytes + after + 1, "EPSF", 4) != 0) return false;
+  if (next != ' ' || after + 5 > reader->length || std::memcmp(bytes + after + 1, "EPSF", 4) != 0)
+    return false;
   reader->position = after + 5;
   return true;
 }
 
 constexpr const char *kStopTokens[] = {
-    "%BeginPhotoshop:", "%EndPhotoshop", "%%BeginBinary:", "beginimage", "%%EndBinary",
+    "%BeginPhotoshop:", "%EndPhotoshop", "%%BeginBinary:", "beginimage",  "%%EndBinary",
     "%%BeginData:",     "%%EndData",     "userdict",       "/CorelIsEPS",
 };
 
@@ -223,7 +233,8 @@ int32_t VKReadEPSHeaderInfo(const VKData *data, VKImageInfo *info) {
     } else if (embeddedDepth > 0) {
       // An embedded file's comments describe that file, not this one.
     } else if (startsWith(token, "%%Creator:")) {
-      const std::string creator = std::string(token + 10) + (token[10] != 0 ? " " : "") + restOfLine(&reader);
+      const std::string creator =
+          std::string(token + 10) + (token[10] != 0 ? " " : "") + restOfLine(&reader);
       if (creator.rfind("Adobe Illustrator", 0) == 0) info->flags |= kVKImageInfoIllustratorEPS;
       continue;
     } else if (startsWith(token, "%%CreationDate:")) {

@@ -38,7 +38,8 @@ void VKColorizeGray(uint8_t gray, const uint16_t *color, uint8_t *rgba) {
     return;
   }
   const double k = (255.0 - gray) / 255.0;
-  for (int index = 0; index < 3; ++index) rgba[index] = static_cast<uint8_t>(color[index] * k / 257);
+  for (int index = 0; index < 3; ++index)
+    rgba[index] = static_cast<uint8_t>(color[index] * k / 257);
   rgba[3] = 255;
 }
 
@@ -46,7 +47,8 @@ void VKImage::colorize(const uint16_t *color, double width, double height) {
   const int64_t w = static_cast<int64_t>(width + 0.5);
   const int64_t h = static_cast<int64_t>(height + 0.5);
   if (!VKImagePixelsFit(w, h)) return;
-  auto context = ardix::platform::BitmapContext::Create(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  auto context =
+      ardix::platform::BitmapContext::Create(static_cast<int32_t>(w), static_cast<int32_t>(h));
   if (!context) return;
   // The grey buffer starts white; the image is drawn over it.
   context->fillRect(0, 0, static_cast<double>(w), static_cast<double>(h), {1, 1, 1});
@@ -59,7 +61,8 @@ void VKImage::colorize(const uint16_t *color, double width, double height) {
   for (int32_t y = 0; y < result.height; ++y) {
     const uint8_t *source = drawn.row(y);
     uint8_t *target = result.row(y);
-    for (int32_t x = 0; x < result.width; ++x) VKColorizeGray(grayOf(source + x * 4), color, target + x * 4);
+    for (int32_t x = 0; x < result.width; ++x)
+      VKColorizeGray(grayOf(source + x * 4), color, target + x * 4);
   }
   // The colourised form goes through an RGBA TIFF as every placed image
   // does; when that cannot be read back the plain image stays.

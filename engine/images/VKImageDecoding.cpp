@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "engine/images/VKImageHeaderInfo.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/images/VKImageHeaderInfo.h"
 #include "engine/images/VKImageKind.h"
-#include "engine/images/VKJPEG2000Header.h"
 #include "engine/images/VKImageSettings.h"
+#include "engine/images/VKJPEG2000Header.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/pdf/PDFRenderDocument.h"
 
@@ -25,9 +25,12 @@ bool isRasterKind(uint32_t kind) {
 int32_t pictureColorMode(int32_t headerMode) {
   switch (headerMode) {
     case kVKTIFFModeBitmap:
-    case kVKTIFFModeGray: return kVKTIFFModeGray;
-    case kVKTIFFModeCMYK: return kVKTIFFModeCMYK;
-    default: return kVKTIFFModeRGB;
+    case kVKTIFFModeGray:
+      return kVKTIFFModeGray;
+    case kVKTIFFModeCMYK:
+      return kVKTIFFModeCMYK;
+    default:
+      return kVKTIFFModeRGB;
   }
 }
 
@@ -88,22 +91,26 @@ void readCMYKSamples(const uint8_t *bytes, int64_t length, uint32_t kind, VKDeco
 
 }  // namespace
 
-bool VKProbeImageHeader(const uint8_t *bytes, int64_t length, uint32_t kind, VKImageHeader *header) {
+bool VKProbeImageHeader(const uint8_t *bytes, int64_t length, uint32_t kind,
+                        VKImageHeader *header) {
   if (bytes == nullptr || length <= 0 || header == nullptr || !isRasterKind(kind)) return false;
   auto data = VKRef<VKData>::adopt(new VKData(bytes, length));
   VKImageInfo info;
   if (!VKReadImageHeaderInfo(data.get(), &info, kind)) return false;
   header->pixelWidth = info.pixelWidth;
   header->pixelHeight = info.pixelHeight;
-  header->horizontalResolution = info.horizontalResolution > 0 ? info.horizontalResolution : kPointsPerInch;
-  header->verticalResolution = info.verticalResolution > 0 ? info.verticalResolution : kPointsPerInch;
+  header->horizontalResolution =
+      info.horizontalResolution > 0 ? info.horizontalResolution : kPointsPerInch;
+  header->verticalResolution =
+      info.verticalResolution > 0 ? info.verticalResolution : kPointsPerInch;
   header->colorMode = info.colorMode;
   header->bitsPerChannel = info.bitsPerChannel;
   header->channelCount = info.channelCount;
   return true;
 }
 
-bool VKDecodeImageBytes(const uint8_t *bytes, int64_t length, uint32_t kind, VKDecodedImage *image) {
+bool VKDecodeImageBytes(const uint8_t *bytes, int64_t length, uint32_t kind,
+                        VKDecodedImage *image) {
   if (bytes == nullptr || length <= 0 || image == nullptr) return false;
   if (kind == kVKImageKindPDF) return decodePDFFirstPage(bytes, length, image);
   if (VKIsJPEG2000Data(bytes, length)) return decodeJPEG2000(bytes, length, image);

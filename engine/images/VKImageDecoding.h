@@ -13,7 +13,7 @@
 
 struct VKDecodedImage {
   ardix::platform::BitmapImage bitmap;  // RGBA rows from the top
-  double width = 0;   // points: pixels x 72 / resolution
+  double width = 0;                     // points: pixels x 72 / resolution
   double height = 0;
   // 2 grey, 3 RGB or 4 CMYK: what the file holds (the bitmap is RGBA).
   int32_t colorMode = 3;

@@ -46,7 +46,8 @@ int32_t nativeInt(const uint8_t *value, int32_t length) {
 // The date conversion of the writer and date properties: digits stay, a
 // space becomes "T" and starts the time, any other character becomes "-"
 // before it and ":" after it.
-void storeDateText(VKImageInfo *info, VKImageInfoMember member, const uint8_t *value, int32_t length) {
+void storeDateText(VKImageInfo *info, VKImageInfoMember member, const uint8_t *value,
+                   int32_t length) {
   constexpr int32_t kDateTextLimit = 255;
   std::string text;
   bool time = false;
@@ -86,58 +87,67 @@ constexpr int64_t kDisplayInfoRecord = vk_image_bytes::kDisplayInfoRecordSize;
 void appendDisplayRecord(VKData *out, const uint8_t *record) {
   uint8_t copy[kDisplayInfoRecord];
   vk_image_bytes::displayRecordInHostOrder(record, copy);
-  if (void *slot = out->appendElements(kDisplayInfoRecord, false)) std::memcpy(slot, copy, sizeof copy);
+  if (void *slot = out->appendElements(kDisplayInfoRecord, false))
+    std::memcpy(slot, copy, sizeof copy);
 }
 
 // Photoshop image resource blocks of tag 128 (big-endian).
 void readResourceBlocks(const uint8_t *bytes, int64_t length, VKImageInfo *info) {
-  vk_image_bytes::forEachPhotoshopResource(bytes, length, 0, [info](uint32_t id, const uint8_t *data,
-                                                                    int64_t size) {
-    switch (id) {
-      case 1006: {
-        info->flags |= kVKImageInfoChannelInformation;
-        auto names = VKRef<VKArray>::adopt(new VKArray());
-        for (int64_t p = 0; p < size && data[p] != 0;) {
-          const int64_t count = data[p];
-          if (!fits(size, p + 1, count)) break;
-          auto name = VKRef<VKString>::adopt(
-              new VKString(reinterpret_cast<const char *>(data + p + 1), count));
-          names->addObject(name.get());
-          ++info->alphaNameCount;
-          p += 1 + count;
+  vk_image_bytes::forEachPhotoshopResource(
+      bytes, length, 0, [info](uint32_t id, const uint8_t *data, int64_t size) {
+        switch (id) {
+          case 1006: {
+            info->flags |= kVKImageInfoChannelInformation;
+            auto names = VKRef<VKArray>::adopt(new VKArray());
+            for (int64_t p = 0; p < size && data[p] != 0;) {
+              const int64_t count = data[p];
+              if (!fits(size, p + 1, count)) break;
+              auto name = VKRef<VKString>::adopt(
+                  new VKString(reinterpret_cast<const char *>(data + p + 1), count));
+              names->addObject(name.get());
+              ++info->alphaNameCount;
+              p += 1 + count;
+            }
+            setMember(info, kVKImageInfoAlphaNames, names);
+            break;
+          }
+          case 1007: {
+            // The first record leads the list and is not kept.
+            auto records = VKRef<VKData>::adopt(new VKData(nullptr, 0));
+            for (int64_t p = kDisplayInfoRecord; p + kDisplayInfoRecord <= size;
+                 p += kDisplayInfoRecord)
+              appendDisplayRecord(records.get(), data + p);
+            setMember(info, kVKImageInfoDisplayInfo, records);
+            break;
+          }
+          case 1014:
+          case 1017:
+          case 1018:
+            info->flags |= kVKImageInfoDuotone;
+            break;
+          case 1053:
+            setMember(info, kVKImageInfoAlphaIdentifiers, copyBytes(data, size));
+            break;
+          case 1067:
+            setMember(info, kVKImageInfoAlternateSpotColours, copyBytes(data, size));
+            break;
+          case 1077: {
+            auto records = VKRef<VKData>::adopt(new VKData(nullptr, 0));
+            const int64_t count = size >= 4 ? big32(data) : 0;
+            for (int64_t i = 0; i < count && 4 + (i + 1) * kDisplayInfoRecord <= size; ++i)
+              appendDisplayRecord(records.get(), data + 4 + i * kDisplayInfoRecord);
+            setMember(info, kVKImageInfoDisplayInfo, records);
+            break;
+          }
+          case 2999: {
+            const std::string name = pascalText(data, size);
+            VKSetImageInfoText(info, kVKImageInfoClippingPathName, name.c_str());
+            break;
+          }
+          default:
+            break;
         }
-        setMember(info, kVKImageInfoAlphaNames, names);
-        break;
-      }
-      case 1007: {
-        // The first record leads the list and is not kept.
-        auto records = VKRef<VKData>::adopt(new VKData(nullptr, 0));
-        for (int64_t p = kDisplayInfoRecord; p + kDisplayInfoRecord <= size; p += kDisplayInfoRecord)
-          appendDisplayRecord(records.get(), data + p);
-        setMember(info, kVKImageInfoDisplayInfo, records);
-        break;
-      }
-      case 1014:
-      case 1017:
-      case 1018: info->flags |= kVKImageInfoDuotone; break;
-      case 1053: setMember(info, kVKImageInfoAlphaIdentifiers, copyBytes(data, size)); break;
-      case 1067: setMember(info, kVKImageInfoAlternateSpotColours, copyBytes(data, size)); break;
-      case 1077: {
-        auto records = VKRef<VKData>::adopt(new VKData(nullptr, 0));
-        const int64_t count = size >= 4 ? big32(data) : 0;
-        for (int64_t i = 0; i < count && 4 + (i + 1) * kDisplayInfoRecord <= size; ++i)
-          appendDisplayRecord(records.get(), data + 4 + i * kDisplayInfoRecord);
-        setMember(info, kVKImageInfoDisplayInfo, records);
-        break;
-      }
-      case 2999: {
-        const std::string name = pascalText(data, size);
-        VKSetImageInfoText(info, kVKImageInfoClippingPathName, name.c_str());
-        break;
-      }
-      default: break;
-    }
-  });
+      });
 }
 
 // Formats without a channel count in their header: RGB of 8 bits, or a
@@ -168,9 +178,13 @@ int32_t storeRasterFields(const VKData *data, VKImageInfo *info, bool gif) {
 
 }  // namespace
 
-int32_t VKReadBMPHeaderInfo(const VKData *data, VKImageInfo *info) { return storeRasterFields(data, info, false); }
+int32_t VKReadBMPHeaderInfo(const VKData *data, VKImageInfo *info) {
+  return storeRasterFields(data, info, false);
+}
 
-int32_t VKReadGIFHeaderInfo(const VKData *data, VKImageInfo *info) { return storeRasterFields(data, info, true); }
+int32_t VKReadGIFHeaderInfo(const VKData *data, VKImageInfo *info) {
+  return storeRasterFields(data, info, true);
+}
 
 namespace {
 
@@ -190,9 +204,18 @@ void VKDeriveColourFromChannels(VKImageInfo *info) {
   }
   info->bitsPerChannel = 8;
   switch (info->channelCount) {
-    case 1: info->colorMode = 2; info->colorType = 84; break;
-    case 3: info->colorMode = 3; info->colorType = 86; break;
-    default: info->colorMode = 4; info->colorType = 88; break;
+    case 1:
+      info->colorMode = 2;
+      info->colorType = 84;
+      break;
+    case 3:
+      info->colorMode = 3;
+      info->colorType = 86;
+      break;
+    default:
+      info->colorMode = 4;
+      info->colorType = 88;
+      break;
   }
 }
 
@@ -209,9 +232,15 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
     case VKFileTypeCode("GIFf"):
       read = startsWith(data, "GIF") && VKReadGIFHeaderInfo(data, info) == 0;
       break;
-    case VKFileTypeCode("TIFF"): read = VKReadTIFFImageInfo(data, info) == 0; break;
-    case VKFileTypeCode("PNGf"): read = VKReadPNGHeaderInfo(data, info) == 0; break;
-    case VKFileTypeCode("EPSF"): read = VKReadEPSHeaderInfo(data, info) == 0; break;
+    case VKFileTypeCode("TIFF"):
+      read = VKReadTIFFImageInfo(data, info) == 0;
+      break;
+    case VKFileTypeCode("PNGf"):
+      read = VKReadPNGHeaderInfo(data, info) == 0;
+      break;
+    case VKFileTypeCode("EPSF"):
+      read = VKReadEPSHeaderInfo(data, info) == 0;
+      break;
     case VKFileTypeCode("JP2\0"):
     case VKFileTypeCode("JPF\0"):
       // JPEG 2000 files, or JPEG data under their names.
@@ -222,8 +251,11 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
       [[fallthrough]];
     case VKFileTypeCode("JPEG"):
     case VKFileTypeCode("JPS\0"):
-    case VKFileTypeCode("MPO\0"): read = VKReadJPEGHeaderInfo(data, info) == 0; break;
-    default: break;
+    case VKFileTypeCode("MPO\0"):
+      read = VKReadJPEGHeaderInfo(data, info) == 0;
+      break;
+    default:
+      break;
   }
   if (read) info->valid = 1;
   return read;
@@ -280,20 +312,34 @@ void VKImageInfoFromTaggedProperties(const VKData *properties, VKImageInfo *info
     const uint8_t *value = bytes + valueAt;
     const int32_t number = nativeInt(value, size);
     switch (tag) {
-      case 100: info->pixelWidth = number; break;
-      case 101: info->pixelHeight = number; break;
-      case 102: info->bitsPerChannel = number; break;
+      case 100:
+        info->pixelWidth = number;
+        break;
+      case 101:
+        info->pixelHeight = number;
+        break;
+      case 102:
+        info->bitsPerChannel = number;
+        break;
       case 103:
         info->colorMode = number == 1 ? 2 : number == 2 ? 3 : number == 8 ? 311 : 4;
         break;
-      case 106: info->channelCount = number; break;
-      case 108: info->horizontalResolution = static_cast<int32_t>(number / 65536.0 + 0.5); break;
-      case 109: info->verticalResolution = static_cast<int32_t>(number / 65536.0 + 0.5); break;
+      case 106:
+        info->channelCount = number;
+        break;
+      case 108:
+        info->horizontalResolution = static_cast<int32_t>(number / 65536.0 + 0.5);
+        break;
+      case 109:
+        info->verticalResolution = static_cast<int32_t>(number / 65536.0 + 0.5);
+        break;
       case 110:
         info->flags = (info->flags & ~(3u << kVKImageInfoPlanarShift)) |
                       ((static_cast<uint32_t>(number) & 3u) << kVKImageInfoPlanarShift);
         break;
-      case 111: info->colorType = 85; break;
+      case 111:
+        info->colorType = 85;
+        break;
       case 122: {
         std::string description;
         VKICCProfileDescription(value, size, &description);
@@ -308,25 +354,38 @@ void VKImageInfoFromTaggedProperties(const VKData *properties, VKImageInfo *info
         VKSetImageInfoText(info, kVKImageInfoText125, text.c_str());
         break;
       }
-      case 128: readResourceBlocks(value, size, info); break;
+      case 128:
+        readResourceBlocks(value, size, info);
+        break;
       case 134:
         info->property134Count = size / 4;
         for (int32_t i = 0; i + 4 <= size; i += 4) {
           if (nativeInt(value + i, 4) == 3) info->flags |= kVKImageInfoChannelInformation;
         }
         break;
-      case 135: setMember(info, kVKImageInfoData135, copyBytes(value, size)); break;
+      case 135:
+        setMember(info, kVKImageInfoData135, copyBytes(value, size));
+        break;
       case 137:
-        if (size > 0 && (value[0] & 1) != 0) info->flags |= kVKImageInfoTaggedProperty137;
-        else info->flags &= ~kVKImageInfoTaggedProperty137;
+        if (size > 0 && (value[0] & 1) != 0)
+          info->flags |= kVKImageInfoTaggedProperty137;
+        else
+          info->flags &= ~kVKImageInfoTaggedProperty137;
         break;
       case 139:
-        if (size > 0 && (value[0] & 1) != 0) info->flags |= kVKImageInfoProfileDescription;
-        else info->flags &= ~kVKImageInfoProfileDescription;
+        if (size > 0 && (value[0] & 1) != 0)
+          info->flags |= kVKImageInfoProfileDescription;
+        else
+          info->flags &= ~kVKImageInfoProfileDescription;
         break;
-      case 0x17000131: storeDateText(info, kVKImageInfoWriterName, value, size); break;
-      case 0x17000132: storeDateText(info, kVKImageInfoDateTime, value, size); break;
-      default: break;
+      case 0x17000131:
+        storeDateText(info, kVKImageInfoWriterName, value, size);
+        break;
+      case 0x17000132:
+        storeDateText(info, kVKImageInfoDateTime, value, size);
+        break;
+      default:
+        break;
     }
     at = valueAt + size;
   }

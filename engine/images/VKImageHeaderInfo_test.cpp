@@ -19,14 +19,14 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/model/VKFileTypes.h"
-#include "engine/model/classes/VKPageItem.h"
-#include "engine/model/classes/VKPicBox.h"
 #include "engine/images/VKEPSHeader.h"
 #include "engine/images/VKImageSettings.h"
 #include "engine/images/VKJPEG2000Header.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/images/testing/ImageTestSupport.h"
+#include "engine/model/VKFileTypes.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -53,7 +53,9 @@ void put32(Bytes *bytes, uint32_t value) {
   put16(bytes, value & 0xFFFF);
 }
 
-std::string text(const VKString *string) { return string != nullptr ? string->cString() : "(null)"; }
+std::string text(const VKString *string) {
+  return string != nullptr ? string->cString() : "(null)";
+}
 
 class TemporaryFolder {
  public:
@@ -72,7 +74,8 @@ TEST(VKReadEPSHeaderInfo, CorpusFiles) {
   const std::filesystem::path eps = ardix::testing::corpusDirectory() / "eps";
   if (!std::filesystem::exists(eps)) GTEST_SKIP() << "no shared corpus";
   VKImageInfo cmyk;
-  ASSERT_EQ(VKReadEPSHeaderInfo(dataOf(fileBytes(eps / "pillow-pil_sample_cmyk.eps")).get(), &cmyk), 0);
+  ASSERT_EQ(VKReadEPSHeaderInfo(dataOf(fileBytes(eps / "pillow-pil_sample_cmyk.eps")).get(), &cmyk),
+            0);
   EXPECT_EQ(cmyk.pixelWidth, 100);
   EXPECT_EQ(cmyk.pixelHeight, 100);
   EXPECT_DOUBLE_EQ(cmyk.horizontalResolution, 72);
@@ -90,7 +93,9 @@ TEST(VKReadEPSHeaderInfo, CorpusFiles) {
 
   VKImageInfo illustrator;
   illustrator.pixelWidth = 11;
-  ASSERT_EQ(VKReadEPSHeaderInfo(dataOf(fileBytes(eps / "file-type-fixture2.eps")).get(), &illustrator), 0);
+  ASSERT_EQ(
+      VKReadEPSHeaderInfo(dataOf(fileBytes(eps / "file-type-fixture2.eps")).get(), &illustrator),
+      0);
   EXPECT_NE(illustrator.flags & kVKImageInfoIllustratorEPS, 0u);
   EXPECT_EQ(illustrator.pixelWidth, 11);
 
@@ -110,21 +115,24 @@ TEST(VKReadEPSHeaderInfo, HeaderCases) {
     double xResolution, yResolution;
     int32_t colorMode, colorType, encoding, quality;
   } cases[] = {
-      {"RGB at 144", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 72\n%ImageData: 288 144 8 3 0 1 1 \"x\"\n",
+      {"RGB at 144",
+       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 72\n%ImageData: 288 144 8 3 0 1 1 \"x\"\n",
        0, 288, 144, 144, 144, 3, 86, 0, 0},
       {"both boxes: the plain one wins",
-       "%!PS-Adobe-3.0 EPSF-3.0\r%%HiResBoundingBox: 0 0 72 72\r%%BoundingBox: 0 0 144 144\r%ImageData: 144 144 8 3 0 1 1\r",
+       "%!PS-Adobe-3.0 EPSF-3.0\r%%HiResBoundingBox: 0 0 72 72\r%%BoundingBox: 0 0 144 "
+       "144\r%ImageData: 144 144 8 3 0 1 1\r",
        0, 144, 144, 72, 72, 3, 86, 0, 0},
-      {"glued value", "%!PS-Adobe-3.0\n%%BoundingBox:0 0 36 36\n%ImageData: 72 72 8 4 0 1 5\n",
-       0, 72, 72, 144, 144, 4, 88, 3, 3},
+      {"glued value", "%!PS-Adobe-3.0\n%%BoundingBox:0 0 36 36\n%ImageData: 72 72 8 4 0 1 5\n", 0,
+       72, 72, 144, 144, 4, 88, 3, 3},
       {"bitmap", "%!PS-Adobe-3.0\n%ImageData: 10 10 1 1 0 1 2\n", 0, 10, 10, 72, 72, 1, 83, 1, 0},
       {"grey", "%!PS-Adobe-3.0\n%ImageData: 10 10 8 1 0 1 7\n", 0, 10, 10, 72, 72, 2, 84, 2, 0},
       {"Lab", "%!PS-Adobe-3.0\n%ImageData: 10 10 8 2 0 1 9\n", 0, 10, 10, 72, 72, 311, 87, -1, 0},
-      {"stops at binary data", "%!PS-Adobe-3.0\n%%BeginBinary: 10\n%ImageData: 10 10 8 2 0 1 9\n", 0, 0, 0, 72, 72,
-       0, 0, 0, 0},
+      {"stops at binary data", "%!PS-Adobe-3.0\n%%BeginBinary: 10\n%ImageData: 10 10 8 2 0 1 9\n",
+       0, 0, 0, 72, 72, 0, 0, 0, 0},
       {"other four letters", "%!PS-Adobe-3.0 ABCD-3.0\n", -43, 0, 0, 0, 0, 0, 0, 0, 0},
       {"not PostScript", "GIF89a", -43, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"DOS offset past the end", std::string("\xC5\xD0\xD3\xC6\xFF\x00\x00\x00", 8), -43, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"DOS offset past the end", std::string("\xC5\xD0\xD3\xC6\xFF\x00\x00\x00", 8), -43, 0, 0, 0,
+       0, 0, 0, 0, 0},
   };
   for (const Case &test : cases) {
     VKImageInfo info;
@@ -140,7 +148,8 @@ TEST(VKReadEPSHeaderInfo, HeaderCases) {
   }
   // A DOS header points at the PostScript section.
   std::string dos("\xC5\xD0\xD3\xC6\x0C\x00\x00\x00\x00\x00\x00\x00", 12);
-  dos += "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(R) 16.0\n%%BoundingBox: 0 0 10 10\n";
+  dos +=
+      "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(R) 16.0\n%%BoundingBox: 0 0 10 10\n";
   VKImageInfo info;
   EXPECT_EQ(VKReadEPSHeaderInfo(dataOf(dos).get(), &info), 0);
   EXPECT_NE(info.flags & kVKImageInfoIllustratorEPS, 0u);
@@ -173,9 +182,12 @@ TEST(VKICCProfileDescription, VersionTwoAndMultilingualDescriptions) {
   const char *sRGB = "/usr/share/color/icc/sRGB.icc";
   if (std::filesystem::exists(sRGB) && std::system("exiftool -ver >/dev/null 2>&1") == 0) {
     const Bytes bytes = fileBytes(sRGB);
-    EXPECT_EQ(VKICCProfileDescription(bytes.data(), static_cast<int64_t>(bytes.size()), &description), 1);
-    std::string expected = ardix::testing::toolOutput(std::string("exiftool -s -s -s -ProfileDescription ") + sRGB);
-    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+    EXPECT_EQ(
+        VKICCProfileDescription(bytes.data(), static_cast<int64_t>(bytes.size()), &description), 1);
+    std::string expected =
+        ardix::testing::toolOutput(std::string("exiftool -s -s -s -ProfileDescription ") + sRGB);
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
+      expected.pop_back();
     EXPECT_EQ(description, expected);
     EXPECT_FALSE(description.empty());
   }
@@ -188,14 +200,19 @@ TEST(VKICCProfileDescription, VersionTwoAndMultilingualDescriptions) {
   put32(&mluc, 28);
   for (char16_t unit : words) put16(&mluc, unit);
   Bytes written = profile({{"cprt", {'t', 'e', 'x', 't'}}, {"desc", mluc}});
-  EXPECT_EQ(VKICCProfileDescription(written.data(), static_cast<int64_t>(written.size()), &description), 1);
+  EXPECT_EQ(
+      VKICCProfileDescription(written.data(), static_cast<int64_t>(written.size()), &description),
+      1);
   EXPECT_EQ(description, "Caf\xC3\xA9 \xE6\xBC\xA2");
 
   Bytes tooMany = profile({{"desc", mluc}}, 101);
-  EXPECT_EQ(VKICCProfileDescription(tooMany.data(), static_cast<int64_t>(tooMany.size()), &description), 0);
+  EXPECT_EQ(
+      VKICCProfileDescription(tooMany.data(), static_cast<int64_t>(tooMany.size()), &description),
+      0);
   EXPECT_EQ(description, "");
   Bytes noDesc = profile({{"cprt", {'t', 'e', 'x', 't'}}});
-  EXPECT_EQ(VKICCProfileDescription(noDesc.data(), static_cast<int64_t>(noDesc.size()), &description), 1);
+  EXPECT_EQ(
+      VKICCProfileDescription(noDesc.data(), static_cast<int64_t>(noDesc.size()), &description), 1);
   EXPECT_EQ(description, "");
   // An element offset or text length past the end stays inside the bytes.
   Bytes cut = profile({{"desc", mluc}});
@@ -222,7 +239,9 @@ class PropertyList {
     std::memcpy(bytes.data(), &value, 4);
     add(tag, bytes);
   }
-  void addText(uint32_t tag, const std::string &text) { add(tag, Bytes(text.begin(), text.end() + 1)); }
+  void addText(uint32_t tag, const std::string &text) {
+    add(tag, Bytes(text.begin(), text.end() + 1));
+  }
   VKRef<VKData> data() const {
     Bytes bytes(4);
     std::memcpy(bytes.data(), &count_, 4);
@@ -240,9 +259,9 @@ TEST(VKImageInfoFromTaggedProperties, FillsTheDescription) {
   list.addInt(100, 640);
   list.addInt(101, 480);
   list.addInt(102, 8);
-  list.addInt(103, 8);                     // Lab
-  list.addInt(108, 300 * 65536 + 32768);   // 300.5 rounds to 301
-  list.addInt(110, 6);                     // low bits 2
+  list.addInt(103, 8);                    // Lab
+  list.addInt(108, 300 * 65536 + 32768);  // 300.5 rounds to 301
+  list.addInt(110, 6);                    // low bits 2
   list.add(134, {1, 0, 0, 0, 3, 0, 0, 0});
   list.add(137, {1});
   list.addText(0x17000132, "2019:04:02 10:20:30");
@@ -315,12 +334,14 @@ TEST(VKReadImageHeaderInfo, CorpusRasterFilesAgreeWithIdentify) {
   for (const char *folder : {"png", "gif", "bmp", "tiff"}) {
     for (const auto &entry : std::filesystem::directory_iterator(corpus / folder)) {
       const std::string path = entry.path().string();
-      std::istringstream size(ardix::testing::toolOutput("identify -format '%w %h\\n' '" + path + "[0]'"));
+      std::istringstream size(
+          ardix::testing::toolOutput("identify -format '%w %h\\n' '" + path + "[0]'"));
       int width = 0, height = 0;
       if (!(size >> width >> height)) continue;
       VKImageInfo info;
       const uint32_t type = VKFileTypeFromPath(path.c_str());
-      ASSERT_TRUE(VKReadImageHeaderInfo(dataOf(fileBytes(entry.path())).get(), &info, type)) << path;
+      ASSERT_TRUE(VKReadImageHeaderInfo(dataOf(fileBytes(entry.path())).get(), &info, type))
+          << path;
       EXPECT_EQ(info.pixelWidth, width) << path;
       EXPECT_EQ(info.pixelHeight, height) << path;
       EXPECT_EQ(info.valid, 1) << path;
@@ -330,7 +351,8 @@ TEST(VKReadImageHeaderInfo, CorpusRasterFilesAgreeWithIdentify) {
   EXPECT_GT(checked, 10);
   VKImageInfo info;
   EXPECT_FALSE(VKReadImageHeaderInfo(nullptr, &info, VKFileTypeCode("TIFF")));
-  EXPECT_FALSE(VKReadImageHeaderInfo(dataOf(std::string("x")).get(), &info, VKFileTypeCode("WEBP")));
+  EXPECT_FALSE(
+      VKReadImageHeaderInfo(dataOf(std::string("x")).get(), &info, VKFileTypeCode("WEBP")));
 }
 
 // JPEG 2000 files and codestreams give their size from their headers,
@@ -363,7 +385,8 @@ TEST(VKReadImageHeaderInfo, JPEG2000FilesAndCodestreams) {
       EXPECT_EQ(bitmap.height, row.height);
     }
     for (size_t cut : {size_t{3}, size_t{12}, size_t{40}, bytes.size() / 3}) {
-      std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+      std::vector<uint8_t> truncated(bytes.begin(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(cut));
       VKImageInfo damaged;
       VKReadImageHeaderInfo(dataOf(truncated).get(), &damaged, VKFileTypeCode("JP2\0"));
       ardix::platform::BitmapImage bitmap;
@@ -384,7 +407,8 @@ TEST(VKReadLinkedImageInfo, HostileLinksAreRefusedBeforeAnyRead) {
   const std::filesystem::path directory = folder.path() / "folder.png";
   std::filesystem::create_directory(directory);
   const std::filesystem::path large = folder.path() / "large.eps";
-  std::ofstream(large) << "%!PS-Adobe-3.0 EPSF-3.0\n%ImageData: 10 10 8 3 0 1 1\n" << std::string(4000, ' ');
+  std::ofstream(large) << "%!PS-Adobe-3.0 EPSF-3.0\n%ImageData: 10 10 8 3 0 1 1\n"
+                       << std::string(4000, ' ');
   const std::filesystem::path textFile = folder.path() / "notes.jpg";
   std::ofstream(textFile) << "just some text, not an image";
   const std::filesystem::path pcx = folder.path() / "picture.pcx";
@@ -399,8 +423,9 @@ TEST(VKReadLinkedImageInfo, HostileLinksAreRefusedBeforeAnyRead) {
   };
   const int64_t limit = VKLinkedFileSizeLimit();
   VKSetLinkedFileSizeLimit(1000);
-  for (const std::string &path : {fifo.string(), std::string("/dev/zero"), directory.string(), large.string(),
-                                 textFile.string(), pcx.string(), psd.string(), std::string("/no/such/file.jpg"), std::string()}) {
+  for (const std::string &path : {fifo.string(), std::string("/dev/zero"), directory.string(),
+                                  large.string(), textFile.string(), pcx.string(), psd.string(),
+                                  std::string("/no/such/file.jpg"), std::string()}) {
     VKPicBoxRec record = picture(path);
     EXPECT_FALSE(VKReadLinkedImageInfo(nullptr, &record, true)) << path;
     EXPECT_FALSE(record.imageData) << path;

@@ -28,7 +28,8 @@ TEST(ImageKind, FirstBytesGiveTheKind) {
       {{'h', 'e', 'l', 'l', 'o'}, 0},
   };
   for (const auto &row : cases) {
-    EXPECT_EQ(VKImageKindFromSignature(row.bytes.data(), static_cast<int64_t>(row.bytes.size())), row.kind)
+    EXPECT_EQ(VKImageKindFromSignature(row.bytes.data(), static_cast<int64_t>(row.bytes.size())),
+              row.kind)
         << std::hex << row.kind;
   }
   EXPECT_EQ(VKImageKindFromSignature(nullptr, 4), 0u);

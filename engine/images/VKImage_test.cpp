@@ -34,7 +34,8 @@ TEST(ColorizeGray, WhiteIsTransparentAndBlackTakesTheFullColour) {
   for (const auto &row : cases) {
     uint8_t rgba[4] = {};
     VKColorizeGray(row.gray, row.color, rgba);
-    for (int index = 0; index < 4; ++index) EXPECT_EQ(rgba[index], row.rgba[index]) << int(row.gray);
+    for (int index = 0; index < 4; ++index)
+      EXPECT_EQ(rgba[index], row.rgba[index]) << int(row.gray);
   }
 }
 
@@ -58,7 +59,8 @@ TEST(Image, PlainAndColourisedImagesOfAPNG) {
   EXPECT_EQ(plain->image()->pixels, source.pixels);
 
   const uint16_t red[3] = {65535, 0, 0};
-  auto colored = VKRef<VKImage>::adopt(new VKImage(png.data(), static_cast<int64_t>(png.size()), red));
+  auto colored =
+      VKRef<VKImage>::adopt(new VKImage(png.data(), static_cast<int64_t>(png.size()), red));
   const ardix::platform::BitmapImage *image = colored->image();
   ASSERT_NE(image, nullptr);
   ASSERT_EQ(image->width, 4);

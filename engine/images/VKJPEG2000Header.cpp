@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/foundation/strings/VKFourCharCode.h"
-#include "engine/pdf/file/codecs/VKPDFJPXImage.h"
 #include "engine/images/VKImageHeaderInfo.h"
+#include "engine/pdf/file/codecs/VKPDFJPXImage.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ bool readCodestream(const uint8_t *bytes, int64_t length, VKImageInfo *info) {
   const int64_t width = int64_t{big32(size + 4)} - big32(size + 12);
   const int64_t height = int64_t{big32(size + 8)} - big32(size + 16);
   const uint32_t components = big16(size + 36);
-  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || components == 0) return false;
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || components == 0)
+    return false;
   info->pixelWidth = static_cast<int32_t>(width);
   info->pixelHeight = static_cast<int32_t>(height);
   info->channelCount = static_cast<int32_t>(components);
@@ -58,7 +59,8 @@ void walkBoxes(Walk *walk, int64_t at, int64_t end, int depth) {
     int64_t body = at + 8;
     if (size == 1) {
       if (!fits(end, at, 16)) return;
-      const uint64_t large = uint64_t{big32(walk->bytes + at + 8)} << 32 | big32(walk->bytes + at + 12);
+      const uint64_t large =
+          uint64_t{big32(walk->bytes + at + 8)} << 32 | big32(walk->bytes + at + 12);
       if (large > static_cast<uint64_t>(end - at)) return;
       size = static_cast<int64_t>(large);
       body = at + 16;
@@ -94,14 +96,16 @@ void walkBoxes(Walk *walk, int64_t at, int64_t end, int depth) {
             const uint32_t numerator = big16(b + 4 * axis), denominator = big16(b + 4 * axis + 2);
             const auto exponent = static_cast<int8_t>(b[8 + axis]);
             if (denominator != 0)
-              into[axis] = numerator / static_cast<double>(denominator) * std::pow(10.0, exponent) * kInchesPerMetre;
+              into[axis] = numerator / static_cast<double>(denominator) * std::pow(10.0, exponent) *
+                           kInchesPerMetre;
           }
         }
         break;
       case VKFileTypeCode("jp2c"):
         if (!walk->header) walk->codestream = readCodestream(b, bodyLength, walk->info);
         break;
-      default: break;
+      default:
+        break;
     }
     at += size;
   }
@@ -130,7 +134,8 @@ int32_t VKReadJPEG2000HeaderInfo(const VKData *data, VKImageInfo *info) {
     walkBoxes(&walk, 0, length, 0);
     read = walk.header || walk.codestream;
     // The display resolution is the one meant for showing the image.
-    const double *chosen = walk.display[0] > 0 && walk.display[1] > 0 ? walk.display : walk.captured;
+    const double *chosen =
+        walk.display[0] > 0 && walk.display[1] > 0 ? walk.display : walk.captured;
     if (chosen[0] > 0 && chosen[1] > 0) {
       info->verticalResolution = chosen[0];
       info->horizontalResolution = chosen[1];
@@ -147,18 +152,23 @@ int32_t VKReadJPEG2000HeaderInfo(const VKData *data, VKImageInfo *info) {
 }
 
 bool VKDecodeJPEG2000(const uint8_t *bytes, size_t length, ardix::platform::BitmapImage *image) {
-  if (bytes == nullptr || image == nullptr || !VKIsJPEG2000Data(bytes, static_cast<int64_t>(length))) return false;
+  if (bytes == nullptr || image == nullptr ||
+      !VKIsJPEG2000Data(bytes, static_cast<int64_t>(length)))
+    return false;
   VKPDFJPXImage decoded;
   const int64_t mostSamples = ardix::platform::kMaxImageBytes / 4;
-  if (VKPDFDecodeJPXData(bytes, static_cast<int64_t>(length), mostSamples, &decoded) == 0) return false;
+  if (VKPDFDecodeJPXData(bytes, static_cast<int64_t>(length), mostSamples, &decoded) == 0)
+    return false;
   const int64_t components = decoded.components;
   if (components < 1 || !decoded.samples) return false;
   if (!ardix::platform::ImageSizeFits(decoded.width, decoded.height, 4)) return false;
   // The decoder's samples must cover every pixel the loop below reads.
-  if (decoded.samples->length() / components < int64_t{decoded.width} * decoded.height) return false;
+  if (decoded.samples->length() / components < int64_t{decoded.width} * decoded.height)
+    return false;
   image->width = decoded.width;
   image->height = decoded.height;
-  image->pixels.assign(static_cast<size_t>(decoded.width) * static_cast<size_t>(decoded.height) * 4, 255);
+  image->pixels.assign(static_cast<size_t>(decoded.width) * static_cast<size_t>(decoded.height) * 4,
+                       255);
   const uint8_t *from = decoded.samples->bytes();
   uint8_t *to = image->pixels.data();
   const int64_t count = int64_t{decoded.width} * decoded.height;

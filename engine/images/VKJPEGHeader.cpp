@@ -25,9 +25,13 @@ using vk_image_bytes::big16;
 using vk_image_bytes::big32;
 using vk_image_bytes::fits;
 
-bool tokenIs(const VKXMPMetadata *parser, const char *text) { return std::strcmp(parser->token, text) == 0; }
+bool tokenIs(const VKXMPMetadata *parser, const char *text) {
+  return std::strcmp(parser->token, text) == 0;
+}
 
-bool isSpace(uint8_t c, bool spaces) { return c == '\t' || c == '\n' || c == '\r' || (spaces && c == ' '); }
+bool isSpace(uint8_t c, bool spaces) {
+  return c == '\t' || c == '\n' || c == '\r' || (spaces && c == ' ');
+}
 
 uint8_t peek(const VKXMPMetadata *parser) {
   return parser->cursor < parser->length ? parser->bytes[parser->cursor] : 0;
@@ -134,7 +138,8 @@ uint8_t VKXMPNextChar(VKXMPMetadata *parser) {
 }
 
 void VKXMPSkipSpace(VKXMPMetadata *parser, bool spaces) {
-  while (parser->cursor < parser->length && isSpace(parser->bytes[parser->cursor], spaces)) ++parser->cursor;
+  while (parser->cursor < parser->length && isSpace(parser->bytes[parser->cursor], spaces))
+    ++parser->cursor;
 }
 
 void VKXMPSkipLine(VKXMPMetadata *parser) {
@@ -221,7 +226,8 @@ void VKXMPReadThumbnail(VKXMPMetadata *parser) {
         (c >= 'a' && c <= 'z'))
       text += static_cast<char>(c);
   }
-  auto decoded = VKRef<VKData>::adopt(VKBase64Decode(text.data(), static_cast<int64_t>(text.size())));
+  auto decoded =
+      VKRef<VKData>::adopt(VKBase64Decode(text.data(), static_cast<int64_t>(text.size())));
   if (!decoded) return;
   parser->thumbnail = decoded;
   parser->thumbnailLength = static_cast<int32_t>(decoded->length());
@@ -268,7 +274,8 @@ namespace {
 
 void readXMPSegment(const uint8_t *data, int64_t length, VKImageInfo *info) {
   if (length < static_cast<int64_t>(kXMPIdentifierCompared) ||
-      strncasecmp(reinterpret_cast<const char *>(data), kXMPIdentifier, kXMPIdentifierCompared) != 0)
+      strncasecmp(reinterpret_cast<const char *>(data), kXMPIdentifier, kXMPIdentifierCompared) !=
+          0)
     return;
   const void *zero = std::memchr(data, 0, static_cast<size_t>(length));
   if (zero == nullptr) return;
@@ -282,7 +289,9 @@ void readXMPSegment(const uint8_t *data, int64_t length, VKImageInfo *info) {
 
 void readICCSegment(const uint8_t *data, int64_t length, VKImageInfo *info) {
   constexpr int64_t kProfileStart = 14;
-  if (length < kProfileStart || strncasecmp(reinterpret_cast<const char *>(data), "ICC_PROFILE", 11) != 0) return;
+  if (length < kProfileStart ||
+      strncasecmp(reinterpret_cast<const char *>(data), "ICC_PROFILE", 11) != 0)
+    return;
   std::string description;
   VKICCProfileDescription(data + kProfileStart, length - kProfileStart, &description);
   if (description.empty()) return;
@@ -309,7 +318,8 @@ int32_t VKReadJPEGHeaderInfo(const VKData *data, VKImageInfo *info) {
   if (data == nullptr || info == nullptr) return kStatusNoData;
   int32_t version = 0;
   const bool jpeg = VKWalkJPEGSegments(
-      data->bytes(), data->length(), [info, &version](uint32_t marker, const uint8_t *body, int64_t bodyLength) {
+      data->bytes(), data->length(),
+      [info, &version](uint32_t marker, const uint8_t *body, int64_t bodyLength) {
         if (VKIsJPEGFrameMarker(marker)) {
           VKJPEGFrame frame;
           if (VKReadJPEGFrame(body, bodyLength, &frame)) {
@@ -330,14 +340,20 @@ int32_t VKReadJPEGHeaderInfo(const VKData *data, VKImageInfo *info) {
             }
             break;
           }
-          case 0xFFE1: readXMPSegment(body, bodyLength, info); break;
-          case 0xFFE2: readICCSegment(body, bodyLength, info); break;
+          case 0xFFE1:
+            readXMPSegment(body, bodyLength, info);
+            break;
+          case 0xFFE2:
+            readICCSegment(body, bodyLength, info);
+            break;
           case 0xFFEB:
             if ((info->flags & kVKImageInfoContentCredentials) == 0 && bodyLength >= 28 &&
                 std::memcmp(body + 24, "c2pa", 4) == 0)
               info->flags |= kVKImageInfoContentCredentials;
             break;
-          case 0xFFED: readPhotoshopSegment(body, bodyLength, info); break;
+          case 0xFFED:
+            readPhotoshopSegment(body, bodyLength, info);
+            break;
           case 0xFFEE:
             if (bodyLength >= 12) {
               info->app14Version = static_cast<uint16_t>(big16(body + 5));
@@ -346,7 +362,8 @@ int32_t VKReadJPEGHeaderInfo(const VKData *data, VKImageInfo *info) {
               info->app14Transform = body[11];
             }
             break;
-          default: break;
+          default:
+            break;
         }
         return true;
       });

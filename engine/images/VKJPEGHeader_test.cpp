@@ -16,8 +16,8 @@
 #include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/model/VKFileTypes.h"
 #include "engine/images/VKImageHeaderInfo.h"
+#include "engine/model/VKFileTypes.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -57,7 +57,8 @@ Bytes frame(uint8_t bits, uint32_t height, uint32_t width, uint8_t components) {
   put16(&payload, height);
   put16(&payload, width);
   payload.push_back(components);
-  for (uint8_t i = 0; i < components; ++i) payload.insert(payload.end(), {static_cast<uint8_t>(i + 1), 0x11, 0});
+  for (uint8_t i = 0; i < components; ++i)
+    payload.insert(payload.end(), {static_cast<uint8_t>(i + 1), 0x11, 0});
   return payload;
 }
 
@@ -109,19 +110,22 @@ Bytes photoshopResolution(uint32_t dpi, uint32_t declaredExtra) {
   return payload;
 }
 
-int32_t readJPEG(const Bytes &bytes, VKImageInfo *info) { return VKReadJPEGHeaderInfo(dataOf(bytes).get(), info); }
+int32_t readJPEG(const Bytes &bytes, VKImageInfo *info) {
+  return VKReadJPEGHeaderInfo(dataOf(bytes).get(), info);
+}
 
 TEST(VKReadJPEGHeaderInfo, CorpusFilesAgreeWithExiftool) {
   const std::filesystem::path corpus = ardix::testing::corpusDirectory();
   if (!std::filesystem::exists(corpus / "jpeg")) GTEST_SKIP() << "no shared corpus";
   if (std::system("exiftool -ver >/dev/null 2>&1") != 0) GTEST_SKIP() << "exiftool missing";
-  for (const char *name : {"jpeg/exiftool-ExifTool.jpg", "jpeg/pillow-flower.jpg", "jpeg/pillow-hopper.jpg",
-                           "jpeg/pillow-hopper_orientation_6.jpg", "mpo/pillow-sugarshack.mpo",
-                           "mpo/exiftool-ExifTool.jps"}) {
+  for (const char *name : {"jpeg/exiftool-ExifTool.jpg", "jpeg/pillow-flower.jpg",
+                           "jpeg/pillow-hopper.jpg", "jpeg/pillow-hopper_orientation_6.jpg",
+                           "mpo/pillow-sugarshack.mpo", "mpo/exiftool-ExifTool.jps"}) {
     const std::filesystem::path file = corpus / name;
-    std::istringstream tool(ardix::testing::toolOutput(
-        "exiftool -s -s -s -n -File:ImageWidth -File:ImageHeight -File:BitsPerSample -File:ColorComponents '" +
-        file.string() + "'"));
+    std::istringstream tool(
+        ardix::testing::toolOutput("exiftool -s -s -s -n -File:ImageWidth -File:ImageHeight "
+                                   "-File:BitsPerSample -File:ColorComponents '" +
+                                   file.string() + "'"));
     int width = 0, height = 0, bits = 0, components = 0;
     tool >> width >> height >> bits >> components;
     VKImageInfo info;
@@ -157,7 +161,8 @@ TEST(VKReadJPEGHeaderInfo, CorpusResolutionsProfileAndAdobeSegment) {
   VKImageInfo info;
   ASSERT_EQ(readJPEG(fileBytes(corpus / "jpeg/exiftool-ExifTool.jpg"), &info), 0);
   ASSERT_NE(VKImageInfoText(&info, kVKImageInfoProfileDescriptionText), nullptr);
-  EXPECT_STREQ(VKImageInfoText(&info, kVKImageInfoProfileDescriptionText)->cString(), "Adobe RGB (1998)");
+  EXPECT_STREQ(VKImageInfoText(&info, kVKImageInfoProfileDescriptionText)->cString(),
+               "Adobe RGB (1998)");
   EXPECT_NE(info.flags & kVKImageInfoProfileDescription, 0u);
   EXPECT_EQ(info.app14Version, 100);
   EXPECT_EQ(info.app14Flags0, 0);
@@ -172,14 +177,19 @@ TEST(VKReadJPEGHeaderInfo, CorpusResolutionsProfileAndAdobeSegment) {
 
 TEST(VKReadJPEGHeaderInfo, ImageMagickDensityAndProgressiveFrames) {
   if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("ardix-jpeg-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ardix-jpeg-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string centimetres = (folder / "cm.jpg").string();
   const std::string progressive = (folder / "progressive.jpg").string();
-  ASSERT_EQ(std::system(("convert -size 30x20 xc:red -density 118 -units PixelsPerCentimeter '" + centimetres +
-                         "' >/dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system(("convert -size 33x21 gradient: -interlace JPEG '" + progressive + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("convert -size 30x20 xc:red -density 118 -units PixelsPerCentimeter '" +
+                         centimetres + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("convert -size 33x21 gradient: -interlace JPEG '" + progressive +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
   VKImageInfo info;
   ASSERT_EQ(readJPEG(fileBytes(centimetres), &info), 0);
   EXPECT_NEAR(info.horizontalResolution, 299.72, 1e-9);
@@ -201,25 +211,41 @@ TEST(VKReadJPEGHeaderInfo, WrittenSegments) {
   };
   Bytes zeroLength = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x00, 0xFF, 0xC0};
   Bytes oneLength = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01, 0xFF, 0xC0};
-  Bytes truncated = jpeg({segment(0xFFE0, jfif(1, 300, 300)), segment(0xFFC0, frame(8, 50, 60, 3))});
+  Bytes truncated =
+      jpeg({segment(0xFFE0, jfif(1, 300, 300)), segment(0xFFC0, frame(8, 50, 60, 3))});
   truncated.resize(truncated.size() - 9);  // into the scan header
   const Case cases[] = {
       {"wide SOF0", jpeg({segment(0xFFC0, frame(8, 10, 40000, 3))}), 40000, 10, 3, 72, false},
       {"SOF1", jpeg({segment(0xFFC1, frame(8, 7, 9, 1))}), 9, 7, 1, 72, false},
       {"SOF3", jpeg({segment(0xFFC3, frame(16, 5, 6, 3))}), 6, 5, 3, 72, false},
-      {"fill bytes", [] { Bytes b = jpeg({segment(0xFFC0, frame(8, 3, 4, 4))}); b.insert(b.begin() + 2, {0xFF, 0xFF}); return b; }(),
+      {"fill bytes",
+       [] {
+         Bytes b = jpeg({segment(0xFFC0, frame(8, 3, 4, 4))});
+         b.insert(b.begin() + 2, {0xFF, 0xFF});
+         return b;
+       }(),
        4, 3, 4, 72, false},
-      {"units 0 density 1:1", jpeg({segment(0xFFE0, jfif(0, 1, 1)), segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 72, false},
-      {"units 1", jpeg({segment(0xFFE0, jfif(1, 300, 300)), segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 300, false},
-      {"Photoshop after JFIF wins", jpeg({segment(0xFFE0, jfif(1, 144, 144)), segment(0xFFED, photoshopResolution(200, 0)),
-                                         segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 200, false},
-      {"Photoshop block longer than its segment", jpeg({segment(0xFFE0, jfif(1, 144, 144)),
-                                                        segment(0xFFED, photoshopResolution(200, 4000)),
-                                                        segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 144, false},
-      {"c2pa", jpeg({segment(0xFFEB, jumbf("c2pa")), segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 72, true},
-      {"two c2pa boxes", jpeg({segment(0xFFEB, jumbf("c2pa")), segment(0xFFEB, jumbf("cacb")),
-                               segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 72, true},
-      {"cacb", jpeg({segment(0xFFEB, jumbf("cacb")), segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 72, false},
+      {"units 0 density 1:1",
+       jpeg({segment(0xFFE0, jfif(0, 1, 1)), segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3, 72,
+       false},
+      {"units 1", jpeg({segment(0xFFE0, jfif(1, 300, 300)), segment(0xFFC0, frame(8, 2, 2, 3))}), 2,
+       2, 3, 300, false},
+      {"Photoshop after JFIF wins",
+       jpeg({segment(0xFFE0, jfif(1, 144, 144)), segment(0xFFED, photoshopResolution(200, 0)),
+             segment(0xFFC0, frame(8, 2, 2, 3))}),
+       2, 2, 3, 200, false},
+      {"Photoshop block longer than its segment",
+       jpeg({segment(0xFFE0, jfif(1, 144, 144)), segment(0xFFED, photoshopResolution(200, 4000)),
+             segment(0xFFC0, frame(8, 2, 2, 3))}),
+       2, 2, 3, 144, false},
+      {"c2pa", jpeg({segment(0xFFEB, jumbf("c2pa")), segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3,
+       72, true},
+      {"two c2pa boxes",
+       jpeg({segment(0xFFEB, jumbf("c2pa")), segment(0xFFEB, jumbf("cacb")),
+             segment(0xFFC0, frame(8, 2, 2, 3))}),
+       2, 2, 3, 72, true},
+      {"cacb", jpeg({segment(0xFFEB, jumbf("cacb")), segment(0xFFC0, frame(8, 2, 2, 3))}), 2, 2, 3,
+       72, false},
       {"length 0", zeroLength, 0, 0, 0, 72, false},
       {"length 1", oneLength, 0, 0, 0, 72, false},
       {"truncated", truncated, 60, 50, 3, 300, false},
@@ -237,7 +263,8 @@ TEST(VKReadJPEGHeaderInfo, WrittenSegments) {
   EXPECT_EQ(readJPEG({0x89, 'P', 'N', 'G'}, &info), -8);
   EXPECT_EQ(VKReadJPEGHeaderInfo(nullptr, &info), -43);
   // A JPEG 2000 link goes to the JPEG reader, which refuses it.
-  EXPECT_FALSE(VKReadImageHeaderInfo(dataOf({0, 0, 0, 12, 'j', 'P'}).get(), &info, VKFileTypeCode("JP2\0")));
+  EXPECT_FALSE(
+      VKReadImageHeaderInfo(dataOf({0, 0, 0, 12, 'j', 'P'}).get(), &info, VKFileTypeCode("JP2\0")));
 }
 
 TEST(VKReadJPEGHeaderInfo, XMPSegmentDates) {
@@ -246,7 +273,10 @@ TEST(VKReadJPEGHeaderInfo, XMPSegmentDates) {
       "<x:xmpmeta><rdf:Description xmp:CreateDate=\"2019-04-02T10:20:30Z\">"
       "<xmp:ModifyDate>2020-01-02T03:04:05Z</xmp:ModifyDate></rdf:Description></x:xmpmeta>";
   VKImageInfo info;
-  ASSERT_EQ(readJPEG(jpeg({segment(0xFFE1, Bytes(packet.begin(), packet.end())), segment(0xFFC0, frame(8, 1, 1, 1))}), &info), 0);
+  ASSERT_EQ(readJPEG(jpeg({segment(0xFFE1, Bytes(packet.begin(), packet.end())),
+                           segment(0xFFC0, frame(8, 1, 1, 1))}),
+                     &info),
+            0);
   EXPECT_EQ(info.xmpCreated, VKFileTimeFromISO8601("2019-04-02T10:20:30Z", true));
   EXPECT_EQ(info.xmpModified, VKFileTimeFromISO8601("2020-01-02T03:04:05Z", true));
   EXPECT_NE(info.xmpCreated, 0u);
@@ -259,8 +289,10 @@ std::unique_ptr<VKXMPMetadata> parse(const std::string &text, bool lineMode = fa
 }
 
 std::string base64(const Bytes &bytes) {
-  auto text = VKRef<VKData>::adopt(VKBase64Encode(bytes.data(), static_cast<int64_t>(bytes.size())));
-  return std::string(reinterpret_cast<const char *>(text->bytes()), static_cast<size_t>(text->length()));
+  auto text =
+      VKRef<VKData>::adopt(VKBase64Encode(bytes.data(), static_cast<int64_t>(bytes.size())));
+  return std::string(reinterpret_cast<const char *>(text->bytes()),
+                     static_cast<size_t>(text->length()));
 }
 
 TEST(VKParseXMPPacket, DatesAsAttributesOrElementsAndThumbnails) {
@@ -285,21 +317,26 @@ TEST(VKParseXMPPacket, DatesAsAttributesOrElementsAndThumbnails) {
   const auto packet = parse(
       "<xmp:Thumbnails><rdf:Alt><rdf:li rdf:parseType=\"Resource\">"
       "<xmpGImg:width>256</xmpGImg:width><xmpGImg:height>256</xmpGImg:height>"
-      "<xmpGImg:format>JPEG</xmpGImg:format><xmpGImg:image>" + encoded +
+      "<xmpGImg:format>JPEG</xmpGImg:format><xmpGImg:image>" +
+      encoded +
       "</xmpGImg:image></rdf:li></rdf:Alt></xmp:Thumbnails>"
       "<xmp:CreateDate>2019-04-02T10:20:30Z</xmp:CreateDate>");
   ASSERT_TRUE(packet);
   EXPECT_EQ(packet->format, VKFileTypeCode("JPEG"));
   ASSERT_TRUE(packet->thumbnail);
   EXPECT_EQ(packet->thumbnailLength, static_cast<int32_t>(thumbnail.size()));
-  EXPECT_EQ(Bytes(packet->thumbnail->bytes(), packet->thumbnail->bytes() + packet->thumbnail->length()), thumbnail);
+  EXPECT_EQ(
+      Bytes(packet->thumbnail->bytes(), packet->thumbnail->bytes() + packet->thumbnail->length()),
+      thumbnail);
   EXPECT_EQ(packet->pixelWidth, 160);
   EXPECT_EQ(packet->pixelHeight, 120);
   EXPECT_EQ(packet->largestWidth, 256);
   EXPECT_EQ(packet->created, 0u);
 
-  const auto older = parse("<xap:Thumbnails><rdf:li xapGImg:format=\"JPEG\" xapGImg:width=\"64\" "
-                           "xapGImg:height=\"48\" xapGImg:image=\"" + base64({1, 2, 3}) + "\"/>");
+  const auto older = parse(
+      "<xap:Thumbnails><rdf:li xapGImg:format=\"JPEG\" xapGImg:width=\"64\" "
+      "xapGImg:height=\"48\" xapGImg:image=\"" +
+      base64({1, 2, 3}) + "\"/>");
   ASSERT_TRUE(older && older->thumbnail);
   EXPECT_EQ(older->width, 64);
   EXPECT_EQ(older->pixelHeight, 48);
@@ -307,7 +344,8 @@ TEST(VKParseXMPPacket, DatesAsAttributesOrElementsAndThumbnails) {
 }
 
 TEST(VKParseXMPPacket, IllustratorThumbnailAndCreationDate) {
-  const std::filesystem::path file = ardix::testing::corpusDirectory() / "ai/file-type-fixture-normal.ai";
+  const std::filesystem::path file =
+      ardix::testing::corpusDirectory() / "ai/file-type-fixture-normal.ai";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared corpus";
   const Bytes bytes = fileBytes(file);
   const std::string text(bytes.begin(), bytes.end());
@@ -319,11 +357,14 @@ TEST(VKParseXMPPacket, IllustratorThumbnailAndCreationDate) {
   ASSERT_TRUE(packet && packet->thumbnail);
   EXPECT_EQ(packet->format, VKFileTypeCode("JPEG"));
 
-  const std::filesystem::path thumbnail = std::filesystem::temp_directory_path() /
-                                          ("ardix-xmp-thumbnail-" + std::to_string(::getpid()) + ".jpg");
+  const std::filesystem::path thumbnail =
+      std::filesystem::temp_directory_path() /
+      ("ardix-xmp-thumbnail-" + std::to_string(::getpid()) + ".jpg");
   std::ofstream(thumbnail, std::ios::binary)
-      .write(reinterpret_cast<const char *>(packet->thumbnail->bytes()), packet->thumbnail->length());
-  const std::string size = ardix::testing::toolOutput("identify -format '%w %h' '" + thumbnail.string() + "'");
+      .write(reinterpret_cast<const char *>(packet->thumbnail->bytes()),
+             packet->thumbnail->length());
+  const std::string size =
+      ardix::testing::toolOutput("identify -format '%w %h' '" + thumbnail.string() + "'");
   std::filesystem::remove(thumbnail);
   if (!size.empty()) {
     std::istringstream in(size);

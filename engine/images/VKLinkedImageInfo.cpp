@@ -15,13 +15,13 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
-#include "engine/images/VKImageHeaderInfo.h"
-#include "engine/images/VKImageSettings.h"
-#include "engine/images/VKPlaceImageFromStream.h"
 
 namespace {
 
@@ -66,7 +66,9 @@ bool isRegularWithinLimit(const std::string &path) {
 
 }  // namespace
 
-void VKSetPhotoshopHeaderReader(VKPhotoshopHeaderReader reader) { gPhotoshopHeaderReader.store(reader); }
+void VKSetPhotoshopHeaderReader(VKPhotoshopHeaderReader reader) {
+  gPhotoshopHeaderReader.store(reader);
+}
 
 VKInputStream *VKOpenLinkedFile(const char *path) {
   const std::string file = withoutFileScheme(path);
@@ -83,7 +85,8 @@ VKData *VKReadLinkedFile(const char *path) {
   VKData *data = size > 0 ? new VKData(1, size, 0, 0, false) : nullptr;
   int64_t done = 0;
   while (data != nullptr && done < size) {
-    const ssize_t count = ::read(descriptor, data->bytes() + done, static_cast<size_t>(size - done));
+    const ssize_t count =
+        ::read(descriptor, data->bytes() + done, static_cast<size_t>(size - done));
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     done += count;
@@ -97,7 +100,8 @@ VKData *VKReadLinkedFile(const char *path) {
 }
 
 bool VKReadLinkedImageInfo(VKDocumentDataRec *, VKPicBoxRec *picture, bool keepData) {
-  if (picture == nullptr || !picture->file.location || picture->file.location->length() == 0) return false;
+  if (picture == nullptr || !picture->file.location || picture->file.location->length() == 0)
+    return false;
   if (!VKLinkProbingEnabled()) return false;
   const char *path = picture->file.location->cString();
   const std::string filePath = withoutFileScheme(path);
@@ -144,10 +148,9 @@ void VKLinkPathToFileURL(VKString *path) {
       volume = true;
     }
   }
-  const bool windows =
-      (text.size() >= 4 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-       text[2] == '\\') ||
-      (text.size() > 2 && text[0] == '\\' && text[1] == '\\');
+  const bool windows = (text.size() >= 4 && std::isalpha(static_cast<unsigned char>(text[0])) &&
+                        text[1] == ':' && text[2] == '\\') ||
+                       (text.size() > 2 && text[0] == '\\' && text[1] == '\\');
   if (windows) {
     for (char &c : text) c = c == '\\' ? '/' : c == '/' ? ':' : c == ':' ? '/' : c;
   } else if (!file && !volume) {
@@ -166,7 +169,8 @@ void VKSetPictureLinkInfo(VKDocumentDataRec *rec, VKPageItem *item) {
   if (picture.link) {
     const VKLinkFileInfoRec &link = picture.link->record;
     picture.fileSize = 0;
-    if (link.LinkResourceSize) picture.fileSize = std::strtoll(link.LinkResourceSize->cString(), nullptr, 10);
+    if (link.LinkResourceSize)
+      picture.fileSize = std::strtoll(link.LinkResourceSize->cString(), nullptr, 10);
     picture.value = static_cast<uint64_t>(link.times[kVKLinkCreationTime]);
   }
   if (!picture.file.location) return;

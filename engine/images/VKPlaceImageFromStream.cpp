@@ -4,15 +4,15 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/VKImageDecoding.h"
+#include "engine/images/VKImageKind.h"
+#include "engine/images/VKLinkedImageInfo.h"
+#include "engine/images/VKTIFFRendition.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/images/VKImageDecoding.h"
-#include "engine/images/VKImageKind.h"
-#include "engine/images/VKLinkedImageInfo.h"
-#include "engine/images/VKTIFFRendition.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ int32_t VKPlaceImageFromStream(VKDocumentDataRec *rec, VKPageItem *item, VKInput
   if (isSourceDocument) {
     picture.file.location = {};
     picture.Name = {};
-    if (const VKFilePath *path = stream->filePath(); path != nullptr && path->UTF8String() != nullptr)
+    if (const VKFilePath *path = stream->filePath();
+        path != nullptr && path->UTF8String() != nullptr)
       picture.file.location = VKRef<VKString>::adopt(new VKString(path->UTF8String()));
   }
   if (!picture.link || isSourceDocument) VKCreateLinkFileInfo(rec, &picture);
@@ -76,8 +77,8 @@ int32_t VKPlaceImageFromStream(VKDocumentDataRec *rec, VKPageItem *item, VKInput
   for (double &offset : picture.crop) offset = 0;
   picture.horizontalScale = 1.0;
   picture.verticalScale = 1.0;
-  picture.contentBounds = VKRect{0, 0, decoded.height * picture.horizontalScale,
-                                 decoded.width * picture.verticalScale};
+  picture.contentBounds =
+      VKRect{0, 0, decoded.height * picture.horizontalScale, decoded.width * picture.verticalScale};
   picture.imageInfo.pixelWidth = static_cast<int32_t>(decoded.width);
   picture.imageInfo.pixelHeight = static_cast<int32_t>(decoded.height);
   if (isSourceDocument) {

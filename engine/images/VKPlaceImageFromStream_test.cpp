@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/classes/VKPageItem.h"
-#include "engine/model/classes/VKPicBox.h"
 #include "engine/images/VKImageKind.h"
 #include "engine/images/VKImageSettings.h"
 #include "engine/images/VKTIFFRendition.h"
 #include "engine/images/testing/ImageTestSupport.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"
@@ -26,7 +26,8 @@ namespace {
 class PlaceImageTest : public ::testing::Test {
  protected:
   PlaceImageTest()
-      : document_(VKRef<ImageTestDocument>::adopt(new ImageTestDocument(nullptr, kVKDocumentTypePDF))),
+      : document_(
+            VKRef<ImageTestDocument>::adopt(new ImageTestDocument(nullptr, kVKDocumentTypePDF))),
         item_(VKRef<VKPageItem>::adopt(new VKPageItem(document_->dataRec))) {}
 
   int32_t place(const std::vector<uint8_t> &bytes) {
@@ -41,9 +42,11 @@ class PlaceImageTest : public ::testing::Test {
 
 // A PNG header of the given size whose data is missing.
 std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
   for (uint32_t value : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<uint8_t>(value >> shift));
   }
   for (uint8_t byte : {8, 6, 0, 0, 0, 0, 0, 0, 0}) bytes.push_back(byte);
   return bytes;
@@ -109,8 +112,10 @@ struct IdentifiedImage {
 IdentifiedImage identify(const fs::path &file) {
   IdentifiedImage image;
   std::istringstream fields(ardix::testing::toolOutput(
-      "identify -units PixelsPerInch -format '%w %h %x %y %[colorspace]' '" + file.string() + "[0]'"));
-  fields >> image.width >> image.height >> image.xResolution >> image.yResolution >> image.colorspace;
+      "identify -units PixelsPerInch -format '%w %h %x %y %[colorspace]' '" + file.string() +
+      "[0]'"));
+  fields >> image.width >> image.height >> image.xResolution >> image.yResolution >>
+      image.colorspace;
   return image;
 }
 
@@ -198,7 +203,8 @@ TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
       // The JFIF segment's resolution counts; ImageMagick takes EXIF's where
       // both are there (180 for the flower, 72 for the 8 x 8 sample).
       if (file.filename() == "pillow-flower.jpg") expected.xResolution = expected.yResolution = 72;
-      if (file.filename() == "exiftool-ExifTool.jpg") expected.xResolution = expected.yResolution = 144;
+      if (file.filename() == "exiftool-ExifTool.jpg")
+        expected.xResolution = expected.yResolution = 144;
       if (expected.xResolution <= 0) expected.xResolution = expected.yResolution = 72;
       EXPECT_NEAR(box.imageInfo.horizontalResolution, expected.xResolution, 0.5);
       EXPECT_NEAR(box.imageInfo.verticalResolution, expected.yResolution, 0.5);
@@ -216,8 +222,9 @@ TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
       // from the source.
       ASSERT_TRUE(box.imageData);
       const fs::path kept = folder.path() / (file.filename().string() + ".tif");
-      ardix::testing::writeFile(kept, std::vector<uint8_t>(box.imageData->bytes(),
-                                                            box.imageData->bytes() + box.imageData->length()));
+      ardix::testing::writeFile(
+          kept, std::vector<uint8_t>(box.imageData->bytes(),
+                                     box.imageData->bytes() + box.imageData->length()));
       const std::string info = ardix::testing::toolOutput("tiffinfo '" + kept.string() + "'");
       EXPECT_NE(info.find("Compression Scheme: None"), std::string::npos) << info;
       if (expected.colorspace == "CMYK") {
@@ -227,12 +234,14 @@ TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
       // ImageMagick drops this file's tRNS chunk, whose grey value its bit
       // depth cannot hold; libpng applies it.
       if (file.filename() == "pillow-1_trns.png") continue;
-      auto decoded = ardix::platform::DecodeImage(box.imageData->bytes(), static_cast<size_t>(box.imageData->length()));
+      auto decoded = ardix::platform::DecodeImage(box.imageData->bytes(),
+                                                  static_cast<size_t>(box.imageData->length()));
       ASSERT_TRUE(decoded);
       ASSERT_EQ(decoded->width, expected.width);
       ASSERT_EQ(decoded->height, expected.height);
       const fs::path raw = folder.path() / (file.filename().string() + ".rgba");
-      ardix::testing::toolOutput("convert '" + file.string() + "[0]' -depth 8 'rgba:" + raw.string() + "'");
+      ardix::testing::toolOutput("convert '" + file.string() +
+                                 "[0]' -depth 8 'rgba:" + raw.string() + "'");
       const std::vector<uint8_t> reference = ardix::testing::fileBytes(raw);
       ASSERT_EQ(reference.size(), decoded->pixels.size());
       if (kind.kind == kVKImageKindJPEG) {
@@ -242,7 +251,8 @@ TEST_F(PlaceImageTest, CorpusImagesAgreeWithImageMagick) {
         for (size_t index = 0; index < reference.size(); ++index) {
           // A transparent pixel's colour is no part of the image.
           if (reference[index | 3] == 0 && decoded->pixels[index | 3] == 0) continue;
-          worst = std::max(worst, std::abs(static_cast<int>(reference[index]) - decoded->pixels[index]));
+          worst = std::max(worst,
+                           std::abs(static_cast<int>(reference[index]) - decoded->pixels[index]));
         }
         EXPECT_LE(worst, 1);
       }
@@ -303,7 +313,8 @@ TEST_F(PlaceImageTest, CMYKFilesKeepTheirInks) {
 TEST_F(PlaceImageTest, FirstPageOfAPDFPlacesAtItsPageSize) {
   const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-minimal-document.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
-  if (ardix::testing::toolOutput("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo is not installed";
+  if (ardix::testing::toolOutput("command -v pdfinfo").empty())
+    GTEST_SKIP() << "pdfinfo is not installed";
   const std::string info = ardix::testing::toolOutput("pdfinfo -f 1 -l 1 '" + pdf.string() + "'");
   const size_t at = info.find("Page    1 size:");
   ASSERT_NE(at, std::string::npos) << info;

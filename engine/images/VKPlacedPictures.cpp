@@ -7,6 +7,7 @@
 #include "engine/foundation/io/VKLocateLinkedFile.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/VKLinkedImageInfo.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKFileTypes.h"
@@ -15,7 +16,6 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/images/VKLinkedImageInfo.h"
 
 namespace {
 
@@ -34,14 +34,19 @@ struct LinkColorMode {
 
 LinkColorMode linkColorMode(int32_t mode) {
   switch (mode) {
-    case 1: return {"#Links_BlackandWhite", 1, 1};
+    case 1:
+      return {"#Links_BlackandWhite", 1, 1};
     case 2:
     case 6:
-    case 7: return {"#Links_Grayscale", 8, 1};
+    case 7:
+      return {"#Links_Grayscale", 8, 1};
     case 3:
-    case 255: return {"#Links_RGB", 8, 3};
-    case 311: return {"#Links_LAB", 8, 3};
-    default: return {"#Links_CMYK", 8, 4};
+    case 255:
+      return {"#Links_RGB", 8, 3};
+    case 311:
+      return {"#Links_LAB", 8, 3};
+    default:
+      return {"#Links_CMYK", 8, 4};
   }
 }
 
@@ -56,7 +61,8 @@ int32_t VKPlaceholderSide(double points) {
 
 void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t pageStateFlags,
                         VKPlacedImageDescription *image) {
-  if (frame == nullptr || image == nullptr || reader == nullptr || reader->dataRec == nullptr) return;
+  if (frame == nullptr || image == nullptr || reader == nullptr || reader->dataRec == nullptr)
+    return;
   VKDocumentDataRec *rec = reader->dataRec;
   image->frame = frame;
   VKPageItemRec &item = frame->record;
@@ -64,7 +70,8 @@ void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t
   VKPicBoxRec &picture = item.graphicContent->record;
   VKInitPicBoxRecord(rec, &picture);
 
-  const bool visible = (pageStateFlags & kPageStateVisible) != 0 || (item.itemFlags & kVKPageItemVisible) != 0;
+  const bool visible =
+      (pageStateFlags & kPageStateVisible) != 0 || (item.itemFlags & kVKPageItemVisible) != 0;
   if (visible) {
     picture.flags |= kVKPlacedPictureVisible;
   } else {
@@ -80,8 +87,8 @@ void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t
   VKNormalizeImageScale(&picture);
 
   VKMakeTransform(&item.visibleBounds, &picture.ItemTransform, picture.rotation, picture.skew,
-                  picture.horizontalScale, picture.verticalScale, (picture.flags & kFlipHorizontal) != 0,
-                  (picture.flags & kFlipVertical) != 0);
+                  picture.horizontalScale, picture.verticalScale,
+                  (picture.flags & kFlipHorizontal) != 0, (picture.flags & kFlipVertical) != 0);
   picture.ItemTransform.tx = item.visibleBounds.left + picture.horizontalOffset;
   picture.ItemTransform.ty = item.visibleBounds.top + picture.verticalOffset;
 
@@ -112,7 +119,8 @@ void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t
     VKUniStr1024 located = image->path;
     picture.imageType = VKFileTypeFromUniPath(&located);
     if (VKLocateLinkedFile(reader->filePath(), &located)) {
-      if (VKUniStrCompare(&located, &image->path) != 0) picture.flags |= kVKPlacedPictureFoundElsewhere;
+      if (VKUniStrCompare(&located, &image->path) != 0)
+        picture.flags |= kVKPlacedPictureFoundElsewhere;
     }
     picture.file.location = VKRef<VKString>::adopt(new VKString(&located));
     previewKept = VKReadLinkedImageInfo(rec, &picture, true) && picture.imageData;
@@ -126,8 +134,10 @@ void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t
   VKCreateLinkFileInfo(rec, &picture);
 
   if (hasPath && !previewKept) {
-    const int32_t width = VKPlaceholderSide(picture.contentBounds.right - picture.contentBounds.left);
-    const int32_t height = VKPlaceholderSide(picture.contentBounds.bottom - picture.contentBounds.top);
+    const int32_t width =
+        VKPlaceholderSide(picture.contentBounds.right - picture.contentBounds.left);
+    const int32_t height =
+        VKPlaceholderSide(picture.contentBounds.bottom - picture.contentBounds.top);
     picture.imageData = VKRef<VKData>::adopt(VKMakePlaceholderImage(width, height, &image->path));
     picture.flags |= kVKPlacedPicturePlaceholder;
   }

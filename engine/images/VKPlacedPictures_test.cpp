@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/model/classes/VKPageItem.h"
-#include "engine/model/classes/VKPicBox.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/images/testing/ImageTestSupport.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -24,8 +24,10 @@ namespace {
 class PlacedPictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    source_ = VKRef<VKFilePath>::adopt(new VKFilePath((folder_.path() / "Art.ai").string(), false, false));
-    document_ = VKRef<ImageTestDocument>::adopt(new ImageTestDocument(source_.get(), kVKDocumentTypeIllustrator));
+    source_ = VKRef<VKFilePath>::adopt(
+        new VKFilePath((folder_.path() / "Art.ai").string(), false, false));
+    document_ = VKRef<ImageTestDocument>::adopt(
+        new ImageTestDocument(source_.get(), kVKDocumentTypeIllustrator));
     frame_ = VKRef<VKPageItem>::adopt(new VKPageItem(document_->dataRec));
     frame_->record.visibleBounds = VKRect{10, 20, 110, 220};
   }
@@ -48,8 +50,9 @@ TEST_F(PlacedPictureTest, ColourModesNameTheLinkColourSpace) {
     int32_t mode;
     const char *space;
     int32_t bits, channels;
-  } cases[] = {{1, "#Links_BlackandWhite", 1, 1}, {2, "#Links_Grayscale", 8, 1}, {7, "#Links_Grayscale", 8, 1},
-               {3, "#Links_RGB", 8, 3},           {255, "#Links_RGB", 8, 3},     {311, "#Links_LAB", 8, 3},
+  } cases[] = {{1, "#Links_BlackandWhite", 1, 1}, {2, "#Links_Grayscale", 8, 1},
+               {7, "#Links_Grayscale", 8, 1},     {3, "#Links_RGB", 8, 3},
+               {255, "#Links_RGB", 8, 3},         {311, "#Links_LAB", 8, 3},
                {4, "#Links_CMYK", 8, 4},          {5, "#Links_CMYK", 8, 4}};
   for (const auto &row : cases) {
     SCOPED_TRACE(row.mode);
@@ -103,7 +106,8 @@ TEST_F(PlacedPictureTest, EmbeddedImageIsRasterDataWithoutPlaceholder) {
 TEST_F(PlacedPictureTest, MissingOrUnknownFilesGetAPlaceholderOfTheImageSize) {
   fs::create_directories(folder_.path() / "links");
   ardix::testing::writeFile(folder_.path() / "links" / "key.pem", {'-', '-', '-', 'k', 'e', 'y'});
-  for (const std::string &name : {std::string("/nowhere/missing.tif"), (folder_.path() / "links" / "key.pem").string()}) {
+  for (const std::string &name :
+       {std::string("/nowhere/missing.tif"), (folder_.path() / "links" / "key.pem").string()}) {
     SCOPED_TRACE(name);
     VKPlacedImageDescription image = description(3);
     VKUTF8ToUniStr(name.c_str(), &image.path);

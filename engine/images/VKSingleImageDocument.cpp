@@ -64,20 +64,31 @@ bool beginsLikeJPEG(const VKData *bytes) {
 
 uint32_t VKSingleImageFileType(uint32_t documentType) {
   switch (documentType) {
-    case kVKDocumentTypePhotoshop: return VKFileTypeCode("8BPS");
-    case kVKDocumentTypeTIFF: return VKFileTypeCode("TIFF");
-    case kVKDocumentTypeJPEG: return VKFileTypeCode("JPEG");
-    case kVKDocumentTypeJPEG2000: return VKFileTypeCode("JP2\0");
-    case kVKDocumentTypeJPEG2000Codestream: return VKFileTypeCode("JPF\0");
-    case kVKDocumentTypePNG: return VKFileTypeCode("PNGf");
-    case kVKDocumentTypeGIF: return VKFileTypeCode("GIFf");
-    case kVKDocumentTypeBMP: return VKFileTypeCode("BMP\0");
-    case kVKDocumentTypeEPS: return VKFileTypeCode("EPSF");
-    default: return 0;
+    case kVKDocumentTypePhotoshop:
+      return VKFileTypeCode("8BPS");
+    case kVKDocumentTypeTIFF:
+      return VKFileTypeCode("TIFF");
+    case kVKDocumentTypeJPEG:
+      return VKFileTypeCode("JPEG");
+    case kVKDocumentTypeJPEG2000:
+      return VKFileTypeCode("JP2\0");
+    case kVKDocumentTypeJPEG2000Codestream:
+      return VKFileTypeCode("JPF\0");
+    case kVKDocumentTypePNG:
+      return VKFileTypeCode("PNGf");
+    case kVKDocumentTypeGIF:
+      return VKFileTypeCode("GIFf");
+    case kVKDocumentTypeBMP:
+      return VKFileTypeCode("BMP\0");
+    case kVKDocumentTypeEPS:
+      return VKFileTypeCode("EPSF");
+    default:
+      return 0;
   }
 }
 
-int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes, VKTIFFLayerReader tiffLayers) {
+int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes,
+                                   VKTIFFLayerReader tiffLayers) {
   VKDocumentDataRec *rec = document != nullptr ? document->dataRec : nullptr;
   if (rec == nullptr) return kVKStatusNotSupported;
   const uint32_t fileType = VKSingleImageFileType(rec->documentType);
@@ -129,12 +140,12 @@ int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes
   if (rec->fontFamilies == nullptr) rec->fontFamilies = new VKBinaryDict();
   if (rec->swatches == nullptr) rec->swatches = new VKBinaryDict();
 
-  VKSpread *spread =
-      rec->spreads != nullptr && rec->spreads->count() > 0 ? static_cast<VKSpread *>(rec->spreads->objectAtIndex(0))
-                                                           : nullptr;
+  VKSpread *spread = rec->spreads != nullptr && rec->spreads->count() > 0
+                         ? static_cast<VKSpread *>(rec->spreads->objectAtIndex(0))
+                         : nullptr;
   if (spread != nullptr) {
-    if (VKSpreadLayer *pages = spread->record.pageLayer.get(); pages != nullptr && pages->record.items &&
-                                                                pages->record.items->count() > 0) {
+    if (VKSpreadLayer *pages = spread->record.pageLayer.get();
+        pages != nullptr && pages->record.items && pages->record.items->count() > 0) {
       auto *page = static_cast<VKPageItem *>(pages->record.items->objectAtIndex(0));
       page->record.setup->margins = VKRect{0, 0, 0, 0};
     }
@@ -142,7 +153,8 @@ int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes
   }
 
   int32_t result = kVKStatusNotSupported;
-  VKPageItem *frame = document->addGraphicFrame(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  VKPageItem *frame =
+      document->addGraphicFrame(static_cast<int32_t>(width), static_cast<int32_t>(height));
   if (frame != nullptr) {
     result = 0;
     rec->singleImage = 1;
@@ -167,7 +179,8 @@ int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes
     picture.values[0] = -1;
     picture.imageData = VKRef<VKData>::retain(bytes);
     picture.imageType = fileType;
-    if (const VKFilePath *path = document->filePath(); path != nullptr && path->UTF8String() != nullptr) {
+    if (const VKFilePath *path = document->filePath();
+        path != nullptr && path->UTF8String() != nullptr) {
       picture.file.location = VKRef<VKString>::adopt(new VKString(path->UTF8String()));
       // The source is the linked file and it is there: writers link it
       // rather than a copy of the image.
@@ -184,7 +197,8 @@ int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes
 
 int32_t VKReadSingleImageDocument(vkReader::VKDocument *document, VKInputStream *stream,
                                   VKTIFFLayerReader tiffLayers) {
-  if (document == nullptr || stream == nullptr || document->dataRec == nullptr) return kStatusNoStream;
+  if (document == nullptr || stream == nullptr || document->dataRec == nullptr)
+    return kStatusNoStream;
   if (stream->seek(0) != 0) return kStatusNoStream;
   if (stream->currentBytes() == nullptr && !stream->loadIntoMemory()) return kStatusNoStream;
   stream->seek(0);

@@ -25,7 +25,8 @@ uint32_t VKSingleImageFileType(uint32_t documentType);
 // tiffLayers (null for none) builds, those layers; then the steps that end
 // every read. 0; -1 for a type without a one-image form or an image whose
 // header cannot be read.
-int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes, VKTIFFLayerReader tiffLayers);
+int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes,
+                                   VKTIFFLayerReader tiffLayers);
 
 // After the image reader's read: VKBuildSingleImageDocument on the stream's
 // bytes in memory, then one progress step. -2 when that step says stop,

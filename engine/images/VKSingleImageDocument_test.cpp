@@ -6,12 +6,12 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/images/testing/ImageTestSupport.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
-#include "engine/images/testing/ImageTestSupport.h"
 
 using ardix::testing::ImageTestDocument;
 
@@ -55,7 +55,8 @@ TEST_F(SingleImageTest, PageSizeFollowsThePixelsAndTheResolution) {
   for (const auto &row : cases) {
     SCOPED_TRACE(row.width);
     auto document = documentOf(kVKDocumentTypeTIFF);
-    ASSERT_EQ(build(document.get(), ardix::testing::grayTIFF(row.width, row.height, row.resolution)), 0);
+    ASSERT_EQ(
+        build(document.get(), ardix::testing::grayTIFF(row.width, row.height, row.resolution)), 0);
     VKDocumentDataRec *rec = document->dataRec;
     EXPECT_EQ(rec->documentPreference.PageWidth, row.pageWidth);
     EXPECT_EQ(rec->documentPreference.PageHeight, row.pageHeight);

@@ -9,7 +9,8 @@ VKAttribute::VKAttribute() {
 }
 
 VKAttribute::~VKAttribute() {
-  if (attributeValue.type == kVKAttributeTypeString || attributeValue.type == kVKAttributeTypeObject) {
+  if (attributeValue.type == kVKAttributeTypeString ||
+      attributeValue.type == kVKAttributeTypeObject) {
     VKReleaseAndNull(&attributeValue.value.object);
   }
 }

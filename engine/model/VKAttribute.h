@@ -12,16 +12,16 @@
 
 // How an attribute's value word (and second word) is read.
 enum VKAttributeType : int16_t {
-  kVKAttributeTypeNone = 0,      // kept but never written out
-  kVKAttributeTypeBoolean = 1,   // byte 0 or 1
+  kVKAttributeTypeNone = 0,     // kept but never written out
+  kVKAttributeTypeBoolean = 1,  // byte 0 or 1
   kVKAttributeTypeInt16 = 2,
-  kVKAttributeTypeInt32 = 4,     // integer, enumeration or object id
-  kVKAttributeTypeIntPair = 5,   // first, second
-  kVKAttributeTypePresent = 6,   // no value
+  kVKAttributeTypeInt32 = 4,    // integer, enumeration or object id
+  kVKAttributeTypeIntPair = 5,  // first, second
+  kVKAttributeTypePresent = 6,  // no value
   kVKAttributeTypeDouble = 8,
-  kVKAttributeTypePoint = 16,    // x in the value word, y in the second word
-  kVKAttributeTypeString = 32,   // owned VKString
-  kVKAttributeTypeObject = 64,   // owned VKData or VKDashes
+  kVKAttributeTypePoint = 16,   // x in the value word, y in the second word
+  kVKAttributeTypeString = 32,  // owned VKString
+  kVKAttributeTypeObject = 64,  // owned VKData or VKDashes
 };
 
 // One 64-bit word read according to the attribute's type.

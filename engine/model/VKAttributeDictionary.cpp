@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKModelCodes.h"
 
@@ -101,14 +101,47 @@ Storage storageFor(int32_t valueType) {
     case kVKIDMLValueBoolean:
       return Storage::boolean;
     case kVKIDMLValueShortInteger:
-    case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22:
-    case 24: case 28: case 29: case 38:
-    case 43: case 44: case 45: case 46: case 47:
-    case 68: case 69: case 70:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 24:
+    case 28:
+    case 29:
+    case 38:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+    case 68:
+    case 69:
+    case 70:
       return Storage::int16;
     case kVKIDMLValueInteger:
-    case 6: case 8: case 11: case 25: case 27: case 30: case 37: case 42: case 54: case 57:
-    case 59: case 60: case 61: case 62: case 63: case 64: case 65: case 66:
+    case 6:
+    case 8:
+    case 11:
+    case 25:
+    case 27:
+    case 30:
+    case 37:
+    case 42:
+    case 54:
+    case 57:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+    case 65:
+    case 66:
       return Storage::int32;
     case kVKIDMLValueReal:
     case kVKIDMLValueTextReal:
@@ -159,7 +192,8 @@ VKData *copyOfTabList(const void *value) {
   if (value == nullptr) return nullptr;
   const VKData *source = read<const VKData *>(value);
   if (source == nullptr || source->count() < 1 || source->bytes() == nullptr) return nullptr;
-  auto *copy = new VKData(source->elementSize(), source->count(), kTabListExtraCapacity, kTabListGrowStep, false);
+  auto *copy = new VKData(source->elementSize(), source->count(), kTabListExtraCapacity,
+                          kTabListGrowStep, false);
   if (copy->bytes() == nullptr) {
     copy->release();
     return nullptr;
@@ -180,10 +214,12 @@ VKDashes *copyOfDashes(const void *value) {
   copy->record.lengths = VKRef<VKData>::adopt(lengths);
   // Copies the lengths the source holds, at most count; the rest stay 0.
   const VKData *sourceLengths = source->record.lengths.get();
-  if (sourceLengths != nullptr && sourceLengths->bytes() != nullptr && lengths->bytes() != nullptr) {
+  if (sourceLengths != nullptr && sourceLengths->bytes() != nullptr &&
+      lengths->bytes() != nullptr) {
     int64_t available = sourceLengths->length() / static_cast<int64_t>(sizeof(double));
     if (available > count) available = count;
-    std::memcpy(lengths->bytes(), sourceLengths->bytes(), static_cast<size_t>(available) * sizeof(double));
+    std::memcpy(lengths->bytes(), sourceLengths->bytes(),
+                static_cast<size_t>(available) * sizeof(double));
   }
   return copy;
 }
@@ -300,7 +336,8 @@ void storeValue(VKAttributeValue *attribute, int32_t valueType, const void *valu
 
 }  // namespace
 
-VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attributeId, double *number) {
+VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attributeId,
+                                 double *number) {
   if (dictionary == nullptr) return nullptr;
   VKAttribute *attribute = VKAttributeCast(dictionary->objectForKey(attributeId));
   if (attribute == nullptr) return nullptr;
@@ -335,7 +372,8 @@ namespace {
 void copyAttributes(const VKBinaryDict *source, VKBinaryDict **target, bool withFontTypes) {
   if (source == nullptr || target == nullptr) return;
   const int64_t count = source->count();
-  if (*target == nullptr) *target = new VKBinaryDict(count + kNewDictionaryExtraCapacity, kNewDictionaryGrowStep);
+  if (*target == nullptr)
+    *target = new VKBinaryDict(count + kNewDictionaryExtraCapacity, kNewDictionaryGrowStep);
   for (int64_t index = 0; index < count; ++index) {
     const auto *original = VKAttributeCast(source->objectAtIndex(index));
     if (original == nullptr) continue;
@@ -347,7 +385,8 @@ void copyAttributes(const VKBinaryDict *source, VKBinaryDict **target, bool with
     if (withFontTypes) to.fontType = from.fontType;
     to.value = from.value;
     to.second = from.second;
-    if ((to.type == kVKAttributeTypeString || to.type == kVKAttributeTypeObject) && to.value.object != nullptr) {
+    if ((to.type == kVKAttributeTypeString || to.type == kVKAttributeTypeObject) &&
+        to.value.object != nullptr) {
       to.value.object->retain();
     }
     (*target)->setObjectForKey(copy, to.attributeId, kVKValueTypeObject, 0);
@@ -357,7 +396,9 @@ void copyAttributes(const VKBinaryDict *source, VKBinaryDict **target, bool with
 
 }  // namespace
 
-void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) { copyAttributes(source, target, false); }
+void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) {
+  copyAttributes(source, target, false);
+}
 
 VKBinaryDict *VKOwnAttributes(VKRef<VKBinaryDict> *held) {
   if (held == nullptr || !*held) return nullptr;
@@ -369,8 +410,8 @@ VKBinaryDict *VKOwnAttributes(VKRef<VKBinaryDict> *held) {
   return held->get();
 }
 
-VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element, const char *name,
-                                       const void *value) {
+VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element,
+                                       const char *name, const void *value) {
   if (dictionary == nullptr) return nullptr;
   const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(element, name);
   if (entry == nullptr) return nullptr;

@@ -14,7 +14,8 @@
 // found, number (if given) receives the numeric value: the byte of a boolean,
 // the integer of types 2 and 4, the first integer of a pair, the double of
 // type 8, 0 for every other type.
-VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attributeId, double *number);
+VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attributeId,
+                                 double *number);
 
 // Copies every attribute of source into *target (made when null), replacing
 // attributes stored under the same ids. Strings and objects are shared, not
@@ -54,5 +55,5 @@ VKBinaryDict *VKOwnAttributes(VKRef<VKBinaryDict> *held);
 //
 // The returned value lives as long as the dictionary holds the attribute;
 // the caller may still adjust it.
-VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element, const char *name,
-                                       const void *value);
+VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element,
+                                       const char *name, const void *value);

@@ -48,7 +48,9 @@ class AttributeDictionary : public ::testing::Test {
   VKAttributeValue *set(const VKIDMLSchemaEntry *element, const char *name, const void *value) {
     return VKSetAttributeByName(dictionary_, element, name, value);
   }
-  VKAttributeValue *set(const char *name, const void *value) { return set(kSampleElement, name, value); }
+  VKAttributeValue *set(const char *name, const void *value) {
+    return set(kSampleElement, name, value);
+  }
 
   VKBinaryDict *dictionary_ = new VKBinaryDict();
 };
@@ -86,7 +88,8 @@ TEST_F(AttributeDictionary, IntegersAndEnumerationCodes) {
   }
   // Language (an id reference) in a real list.
   const int32_t language = 4242;
-  const VKAttributeValue *applied = set(VKIDMLSchemaElement(kCharacterStyle), "AppliedLanguage", &language);
+  const VKAttributeValue *applied =
+      set(VKIDMLSchemaElement(kCharacterStyle), "AppliedLanguage", &language);
   EXPECT_EQ(applied->attributeId, 6941);
   EXPECT_EQ(applied->type, kVKAttributeTypeInt32);
   EXPECT_EQ(applied->value.int32, 4242);
@@ -117,7 +120,8 @@ TEST_F(AttributeDictionary, PointsKeepBothCoordinates) {
   EXPECT_EQ(attribute->second.real, -7.25);
 
   // A keyboard shortcut keeps its value but is never written out.
-  const VKAttributeValue *shortcut = set(VKIDMLSchemaElement(kCharacterStyle), "KeyboardShortcut", point);
+  const VKAttributeValue *shortcut =
+      set(VKIDMLSchemaElement(kCharacterStyle), "KeyboardShortcut", point);
   EXPECT_EQ(shortcut->attributeId, 6952);
   EXPECT_EQ(shortcut->type, kVKAttributeTypeNone);
   EXPECT_EQ(shortcut->value.real, 12.5);
@@ -256,7 +260,8 @@ TEST_F(AttributeDictionary, DashPatternsAreCopied) {
   const double lengths[3] = {12.0, 4.0, 2.0};
   std::memcpy(dashes->record.lengths->bytes(), lengths, sizeof lengths);
   const VKDashes *source = dashes;
-  const VKAttributeValue *attribute = set(VKIDMLSchemaElement(kRectangle), "StrokeDashAndGap", &source);
+  const VKAttributeValue *attribute =
+      set(VKIDMLSchemaElement(kRectangle), "StrokeDashAndGap", &source);
   dashes->release();
   ASSERT_EQ(attribute->attributeId, 23093);
   ASSERT_EQ(attribute->type, kVKAttributeTypeObject);
@@ -311,7 +316,8 @@ TEST_F(AttributeDictionary, GetAttributeGivesTheNumber) {
   const struct {
     int32_t id;
     double number;
-  } cases[] = {{900001, 1}, {900002, -12}, {900005, 70000}, {900008, 2.5}, {900017, 9}, {900014, 0}};
+  } cases[] = {{900001, 1},   {900002, -12}, {900005, 70000},
+               {900008, 2.5}, {900017, 9},   {900014, 0}};
   for (const auto &sample : cases) {
     double number = -99;
     EXPECT_NE(VKGetAttribute(dictionary_, sample.id, &number), nullptr);

@@ -49,20 +49,20 @@ TEST(VKAttributeTypeTables, RowsCarryTheSchemaValueTypes) {
     int32_t valueType;
     int32_t flag;
   } cases[] = {
-      {VKTextAttributeTypes(), 6939, kVKIDMLValueReal, 1},          // Leading
-      {VKTextAttributeTypes(), 6953, kVKIDMLValueTabList, 1},       // TabList
-      {VKTextAttributeTypes(), 6915, kVKIDMLValueReal, 0},          // PointSize
-      {VKTextAttributeTypes(), 107541, kVKIDMLValueFont, 1},        // no schema entry
-      {VKTextAttributeTypes(), 1920501, 64, 0},                     // no schema entry
-      {VKTextAttributeTypes(), 6952, kVKIDMLValueNotKept, 0},       // KeyboardShortcut
-      {VKTextAttributeTypes(), 16942, kVKIDMLValueRubyString, 0},   // RubyString
-      {VKTextAttributeTypes(), 52498, kVKIDMLValueBoolean, 0},      // AppliedNamedGrid
+      {VKTextAttributeTypes(), 6939, kVKIDMLValueReal, 1},                // Leading
+      {VKTextAttributeTypes(), 6953, kVKIDMLValueTabList, 1},             // TabList
+      {VKTextAttributeTypes(), 6915, kVKIDMLValueReal, 0},                // PointSize
+      {VKTextAttributeTypes(), 107541, kVKIDMLValueFont, 1},              // no schema entry
+      {VKTextAttributeTypes(), 1920501, 64, 0},                           // no schema entry
+      {VKTextAttributeTypes(), 6952, kVKIDMLValueNotKept, 0},             // KeyboardShortcut
+      {VKTextAttributeTypes(), 16942, kVKIDMLValueRubyString, 0},         // RubyString
+      {VKTextAttributeTypes(), 52498, kVKIDMLValueBoolean, 0},            // AppliedNamedGrid
       {VKGraphicAttributeTypes(), 28282, kVKIDMLValueItemStrokeType, 0},  // StrokeCornerAdjustment
-      {VKGraphicAttributeTypes(), 28290, kVKIDMLValueNotKept, 0},   // FittingOnEmptyFrame
+      {VKGraphicAttributeTypes(), 28290, kVKIDMLValueNotKept, 0},         // FittingOnEmptyFrame
       {VKGraphicAttributeTypes(), 23093, kVKIDMLValueDashPattern, 0},
-      {VKGraphicAttributeTypes(), 67606, kVKIDMLValueReal, 0},      // Opacity
+      {VKGraphicAttributeTypes(), 67606, kVKIDMLValueReal, 0},  // Opacity
       {VKGraphicAttributeTypes(), 125845, kVKIDMLValueGradientStops, 0},
-      {VKCellAttributeTypes(), 46669, kVKIDMLValueStrokeType, 0},   // LeftEdgeStrokeType
+      {VKCellAttributeTypes(), 46669, kVKIDMLValueStrokeType, 0},  // LeftEdgeStrokeType
       {VKCellAttributeTypes(), 46797, 50, 0},
       {VKCellAttributeTypes(), 131621, kVKIDMLValueNotKept, 0},
   };
@@ -78,7 +78,8 @@ TEST(VKAttributeTypeTables, RowsCarryTheSchemaValueTypes) {
 
 TEST(VKAttributeTypeTables, FlagsOnlyTextRows) {
   int32_t flagged = 0;
-  for (const VKAttributeTypeRow *rows : {kVKTextAttributeTypeRows, kVKGraphicAttributeTypeRows, kVKCellAttributeTypeRows}) {
+  for (const VKAttributeTypeRow *rows :
+       {kVKTextAttributeTypeRows, kVKGraphicAttributeTypeRows, kVKCellAttributeTypeRows}) {
     for (const VKAttributeTypeRow *entry = rows; entry->attributeId != 0; ++entry) {
       EXPECT_TRUE(entry->flag == 0 || entry->flag == 1);
       if (entry->flag == 1) {

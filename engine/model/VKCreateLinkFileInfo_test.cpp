@@ -35,8 +35,8 @@ TEST(VKCreateLinkFileInfo, LinksThePicturesPath) {
   EXPECT_EQ(named.fileType, VKFileTypeCode("TIFF"));
   EXPECT_FALSE(named.LinkImportStamp);
 
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("ardix-link-" + std::to_string(::getpid()) + ".png");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("ardix-link-" + std::to_string(::getpid()) + ".png");
   std::ofstream(file) << "12345";
   picture.file.location = VKRef<VKString>::adopt(new VKString(file.c_str()));
   const int32_t previous = picture.link->record.Self;
@@ -107,8 +107,9 @@ TEST(VKCreateLinkFileInfo, RecordOfAnExistingFileAgreesWithStat) {
   VKCreateLinkFileInfo(&document, &picture);
   EXPECT_NE(picture.imageInfo.flags & kVKImageInfoContentCredentials, 0u);
   ASSERT_NE(VKImageInfoText(&picture.imageInfo, kVKImageInfoCredentialsPath), nullptr);
-  EXPECT_EQ(std::string(VKImageInfoText(&picture.imageInfo, kVKImageInfoCredentialsPath)->cString()),
-            (folder / "My_photo_jpg.c2paws").string());
+  EXPECT_EQ(
+      std::string(VKImageInfoText(&picture.imageInfo, kVKImageInfoCredentialsPath)->cString()),
+      (folder / "My_photo_jpg.c2paws").string());
   std::filesystem::remove_all(folder);
 }
 

@@ -8,9 +8,9 @@
 #include "engine/foundation/containers/VKObject.h"
 
 struct VKDashesRec {
-  int32_t count = 0;       // number of lengths
-  VKRef<VKData> lengths;   // doubles, in points: dash, gap, dash, ...
-  int32_t extra = 0;       // carried along with the pattern
+  int32_t count = 0;      // number of lengths
+  VKRef<VKData> lengths;  // doubles, in points: dash, gap, dash, ...
+  int32_t extra = 0;      // carried along with the pattern
 };
 
 class VKDashes : public VKObject {

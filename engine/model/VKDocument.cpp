@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/DSConversionDelegate.h"
 #include "engine/model/DSDocumentViewDelegate.h"

@@ -197,7 +197,7 @@ class VKDocument : public VKObject {
   ~VKDocument() override;
 
  private:
-  VKFilePath *filePath_ = nullptr;    // owned
+  VKFilePath *filePath_ = nullptr;        // owned
   VKFilePath *sourceFilePath_ = nullptr;  // owned once a write renamed the document
   std::shared_ptr<std::atomic<bool>> dataAlive_ = std::make_shared<std::atomic<bool>>(true);
 };

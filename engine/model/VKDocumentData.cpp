@@ -22,8 +22,8 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&ePub.ExternalCSSPath);
   VKReleaseAndNull(&ePub.ExternalStyleSheets);
   VKReleaseAndNull(&ePub.Javascripts);
-  for (VKString **text : {&ePub.EpubTitle, &ePub.EpubCreator, &ePub.EpubDate, &ePub.EpubDescription, &ePub.EpubRights,
-                          &ePub.EpubSubject}) {
+  for (VKString **text : {&ePub.EpubTitle, &ePub.EpubCreator, &ePub.EpubDate, &ePub.EpubDescription,
+                          &ePub.EpubRights, &ePub.EpubSubject}) {
     VKReleaseAndNull(text);
   }
   for (VKString *&text : ePub.accessibility.texts) VKReleaseAndNull(&text);
@@ -76,9 +76,10 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKIndexOptions &index = rec->indexOptions;
   for (VKString **text :
        {&index.Title, &index.TitleStyle, &index.Level1Style, &index.Level2Style, &index.Level3Style,
-        &index.Level4Style, &index.SectionHeadingStyle, &index.PageNumberStyle, &index.CrossReferenceStyle,
-        &index.CrossReferenceTopicStyle, &index.FollowingTopicSeparator, &index.BetweenEntriesSeparator,
-        &index.PageRangeSeparator, &index.BetweenPageNumbersSeparator, &index.BeforeCrossReferenceSeparator,
+        &index.Level4Style, &index.SectionHeadingStyle, &index.PageNumberStyle,
+        &index.CrossReferenceStyle, &index.CrossReferenceTopicStyle, &index.FollowingTopicSeparator,
+        &index.BetweenEntriesSeparator, &index.PageRangeSeparator,
+        &index.BetweenPageNumbersSeparator, &index.BeforeCrossReferenceSeparator,
         &index.EntryEndSeparator}) {
     VKReleaseAndNull(text);
   }

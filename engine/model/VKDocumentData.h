@@ -70,7 +70,7 @@ struct VKDocumentDataRec {
   VKString *applicationVersion = nullptr;
   VKString *domVersion = nullptr;
   VKString *productVersion = nullptr;
-  double versionNumber = 0;  // the version a package names (DOMVersion "8.2": 8.2)
+  double versionNumber = 0;   // the version a package names (DOMVersion "8.2": 8.2)
   int32_t outputVersion = 0;  // the InDesign version code a package targets
   int32_t outputVersionLevel = 0;
   VKArray *keyValues = nullptr;
@@ -204,7 +204,7 @@ struct VKDocumentDataRec {
   VKBinaryDict *fontFamilies = nullptr;
   VKData *usedFontIDs = nullptr;
   VKBinaryDict *compositeFonts = nullptr;
-  VKArray *fontLocations = nullptr;  // the font search list
+  VKArray *fontLocations = nullptr;      // the font search list
   VKArray *documentFontFiles = nullptr;  // font files found beside the document
   VKString *documentFontsFolder = nullptr;
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKCString.h"
 
 namespace vkReader {
 

@@ -387,8 +387,8 @@ struct VKFootnoteOption {
   VKString *FootnoteTextStyle = nullptr;    // a paragraph style name
   VKString *FootnoteMarkerStyle = nullptr;  // a character style name
   int32_t FootnoteNumberingStyle = 0;
-  int32_t markerPosition = 0;  // 0 normal, 1 superscript
-  int32_t rubyMarker = 0;      // 1 once a ruby marker was given
+  int32_t markerPosition = 0;   // 0 normal, 1 superscript
+  int32_t rubyMarker = 0;       // 1 once a ruby marker was given
   int32_t subscriptMarker = 0;  // 1 once a subscript marker was given
 };
 

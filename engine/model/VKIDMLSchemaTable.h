@@ -22,8 +22,8 @@ struct VKIDMLSchemaEntry {
   // export-tagging attributes, VKIDMLGenericKey for attributes many elements
   // share.
   int32_t key;
-  int32_t valueType;  // a VKIDMLValueType
-  uint32_t flags;     // VKIDMLFlag bits
+  int32_t valueType;         // a VKIDMLValueType
+  uint32_t flags;            // VKIDMLFlag bits
   int32_t enumerationTable;  // number of the enumeration-name table; 0 for none
 };
 

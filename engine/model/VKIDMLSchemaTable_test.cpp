@@ -16,7 +16,8 @@ constexpr int32_t kFullPageItemKind = 204;
 
 int32_t entryCount(int32_t kind) {
   int32_t count = 0;
-  for (const VKIDMLSchemaEntry *entry = VKIDMLSchemaElement(kind); entry->index != -1; ++entry) ++count;
+  for (const VKIDMLSchemaEntry *entry = VKIDMLSchemaElement(kind); entry->index != -1; ++entry)
+    ++count;
   return count;
 }
 
@@ -54,13 +55,14 @@ TEST(VKIDMLSchemaTable, HoldsTheElementKindsInOrder) {
   EXPECT_STREQ(VKIDMLSchemaElement(279)->name, "AdjustLayoutPreference");
 
   const std::map<int32_t, const char *> elements = {
-      {2, "idPkg:Graphic"}, {12, "Language"},          {84, "TransparencySetting"},
-      {88, "BlendingSetting"}, {134, "CharacterStyle"}, {138, "ParagraphStyle"},
-      {149, "ObjectStyle"}, {204, "Rectangle"},        {205, "Rectangle"},
-      {209, "TextFrame"},   {247, "Button"},           {258, "ParagraphStyleRange"},
-      {269, "CharacterStyleRange"}, {270, "Table"},    {271, "Cell"},
+      {2, "idPkg:Graphic"},         {12, "Language"},        {84, "TransparencySetting"},
+      {88, "BlendingSetting"},      {134, "CharacterStyle"}, {138, "ParagraphStyle"},
+      {149, "ObjectStyle"},         {204, "Rectangle"},      {205, "Rectangle"},
+      {209, "TextFrame"},           {247, "Button"},         {258, "ParagraphStyleRange"},
+      {269, "CharacterStyleRange"}, {270, "Table"},          {271, "Cell"},
   };
-  for (const auto &[kind, name] : elements) EXPECT_STREQ(VKIDMLSchemaElement(kind)->name, name) << kind;
+  for (const auto &[kind, name] : elements)
+    EXPECT_STREQ(VKIDMLSchemaElement(kind)->name, name) << kind;
 }
 
 TEST(VKIDMLSchemaTable, EveryListStartsWithTheElementName) {
@@ -76,8 +78,8 @@ TEST(VKIDMLSchemaTable, EveryListStartsWithTheElementName) {
 
 TEST(VKIDMLSchemaTable, GivenListsHaveTheirSizes) {
   const std::map<int32_t, int32_t> sizes = {
-      {84, 4},   {85, 5},   {86, 5},   {87, 5},   {88, 5},   {89, 15},  {90, 6},   {91, 13},
-      {92, 9},   {93, 10},  {94, 17},  {95, 9},   {96, 10},  {97, 8},   {134, 164}, {138, 347},
+      {84, 4},   {85, 5},   {86, 5},   {87, 5},    {88, 5},    {89, 15},   {90, 6},    {91, 13},
+      {92, 9},   {93, 10},  {94, 17},  {95, 9},    {96, 10},   {97, 8},    {134, 164}, {138, 347},
       {204, 88}, {205, 61}, {209, 64}, {258, 345}, {269, 288}, {270, 169}, {271, 96},
   };
   for (const auto &[kind, size] : sizes) EXPECT_EQ(entryCount(kind), size) << kind;
@@ -134,7 +136,8 @@ TEST(VKIDMLSchemaTable, NamesByKindAndIndex) {
 
 TEST(VKIDMLSchemaTable, SinglePageItemListsKeepTheFullListIndices) {
   std::map<int32_t, std::string> full;
-  for (const VKIDMLSchemaEntry *entry = VKIDMLSchemaElement(kFullPageItemKind); entry->index != -1; ++entry) {
+  for (const VKIDMLSchemaEntry *entry = VKIDMLSchemaElement(kFullPageItemKind); entry->index != -1;
+       ++entry) {
     full.emplace(entry->index, entry->name);
   }
   for (int32_t kind : {205, 206, 208, 209, 210, 212}) {
@@ -142,7 +145,8 @@ TEST(VKIDMLSchemaTable, SinglePageItemListsKeepTheFullListIndices) {
     EXPECT_EQ(full[list->index], list->name) << kind;
     for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
       EXPECT_EQ(full[entry->index], entry->name) << kind << " " << entry->index;
-      const VKIDMLSchemaEntry *same = VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kFullPageItemKind), entry->name);
+      const VKIDMLSchemaEntry *same =
+          VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kFullPageItemKind), entry->name);
       EXPECT_EQ(same->key, entry->key) << kind << " " << entry->name;
     }
   }
@@ -178,7 +182,8 @@ TEST(VKIDMLSchemaTable, NameLookupsMatchAWalkOfTheList) {
   const VKIDMLSchemaEntry *rectangle = VKIDMLSchemaElement(kFullPageItemKind);
   EXPECT_EQ(VKIDMLSchemaEntryByName(rectangle + 1, "Rectangle"), nullptr);
   EXPECT_EQ(VKIDMLSchemaEntryByName(rectangle + 1, "FillColor"), walk(rectangle, "FillColor"));
-  const VKIDMLSchemaEntry own[] = {{0, "Twice", 7, 0, 0, 0}, {1, "Twice", 8, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
+  const VKIDMLSchemaEntry own[] = {
+      {0, "Twice", 7, 0, 0, 0}, {1, "Twice", 8, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
   ASSERT_NE(VKIDMLSchemaEntryByName(own, "Twice"), nullptr);
   EXPECT_EQ(VKIDMLSchemaEntryByName(own, "Twice")->key, 7);
   EXPECT_EQ(VKIDMLSchemaEntryByName(own, "twice"), nullptr);
@@ -203,7 +208,8 @@ TEST(VKIDMLSchemaTable, KeyLookupsMatchAWalkOfTheList) {
       }
     }
   }
-  const VKIDMLSchemaEntry own[] = {{0, "A", 7, 0, 0, 0}, {1, "B", 7, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
+  const VKIDMLSchemaEntry own[] = {
+      {0, "A", 7, 0, 0, 0}, {1, "B", 7, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
   ASSERT_NE(VKIDMLSchemaEntryByKey(own, 7), nullptr);
   EXPECT_STREQ(VKIDMLSchemaEntryByKey(own, 7)->name, "A");
   EXPECT_EQ(VKIDMLSchemaEntryByKey(nullptr, 7), nullptr);
@@ -238,7 +244,8 @@ TEST(VKIDMLSchemaTable, LookupsReturnTheFirstMatch) {
 
   // The paragraph style list repeats an index: the first entry wins.
   EXPECT_STREQ(VKIDMLSchemaName(138, 76), "ParagraphBorderTopOrigin");
-  EXPECT_EQ(VKIDMLSchemaEntryByName(VKIDMLSchemaElement(138), "ParagraphBorderTopOrigin")->key, 122648);
+  EXPECT_EQ(VKIDMLSchemaEntryByName(VKIDMLSchemaElement(138), "ParagraphBorderTopOrigin")->key,
+            122648);
 }
 
 TEST(VKIDMLSchemaTable, OneNameHasItsKeyPerContext) {
@@ -250,7 +257,8 @@ TEST(VKIDMLSchemaTable, OneNameHasItsKeyPerContext) {
     EXPECT_EQ(entry->valueType, kVKIDMLValueReal);
     EXPECT_EQ(entry->flags, kVKIDMLFlagReal);
   }
-  const VKIDMLSchemaEntry *blendMode = VKIDMLSchemaEntryByName(VKIDMLSchemaElement(85), "BlendMode");
+  const VKIDMLSchemaEntry *blendMode =
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(85), "BlendMode");
   EXPECT_EQ(blendMode->flags, kVKIDMLFlagEnumerated);
   EXPECT_EQ(blendMode->enumerationTable, 25);
 }
@@ -269,36 +277,73 @@ TEST(VKIDMLSchemaTable, WriterSkipsSelfNameAndExportTagging) {
 // Names the tables use that the published IDML schema does not define.
 const std::set<std::string> kNamesOutsideTheSchema = {
     // Style names and text attributes the model keeps under these names.
-    "[No character style]", "[No paragraph style]", "NormalParagraphStyle", "LeadingIsRelative",
+    "[No character style]",
+    "[No paragraph style]",
+    "NormalParagraphStyle",
+    "LeadingIsRelative",
     "LeadingInPercent",
     // Element kinds the schema no longer defines.
-    "XML", "EPubExportReflowPreference", "Pumpkin",
+    "XML",
+    "EPubExportReflowPreference",
+    "Pumpkin",
     // Object style attribute categories.
-    "ContourWrapDataAttributeCategory", "GeneralAttributeCategory", "StrokeEffectAttributeCategory",
-    "TransparencyAttributeCategory", "DropShadowAttributeCategory", "VignetteAttributeCategory",
-    "DefaultAttributeCategory", "GradFillGraphicAttributeCategory", "GradStrokeGraphicAttributeCategory",
-    "FormFieldGraphicsAttributeCategory", "OtherObjStylesAttributeCategory", "InnerShadowAttributeCategory",
-    "OuterGlowAttributeCategory", "InnerGlowAttributeCategory", "BevelEmbossAttributeCategory",
-    "SatinAttributeCategory", "StrokeTransparencyAttributeCategory", "StrokeDropShadowAttributeCategory",
-    "StrokeVignetteAttributeCategory", "StrokeInnerShadowAttributeCategory",
-    "StrokeOuterGlowAttributeCategory", "StrokeInnerGlowAttributeCategory",
-    "StrokeBevelEmbossAttributeCategory", "StrokeSatinAttributeCategory", "FillTransparencyAttributeCategory",
-    "FillDropShadowAttributeCategory", "FillVignetteAttributeCategory", "FillInnerShadowAttributeCategory",
-    "FillOuterGlowAttributeCategory", "FillInnerGlowAttributeCategory", "FillBevelEmbossAttributeCategory",
-    "FillSatinAttributeCategory", "ContentTransparencyAttributeCategory", "ContentDropShadowAttributeCategory",
-    "ContentVignetteAttributeCategory", "ContentInnerShadowAttributeCategory",
-    "ContentOuterGlowAttributeCategory", "ContentInnerGlowAttributeCategory",
-    "ContentBevelEmbossAttributeCategory", "ContentSatinAttributeCategory",
-    "DirectionalFeatherAttributeCategory", "StrokeDirectionalFeatherAttributeCategory",
-    "FillDirectionalFeatherAttributeCategory", "ContentDirectionalFeatherAttributeCategory",
-    "GradientFeatherAttributeCategory", "StrokeGradientFeatherAttributeCategory",
-    "FillGradientFeatherAttributeCategory", "ContentGradientFeatherAttributeCategory",
-    "ObjStylesPageItemEffectsCategory", "ObjStylesFillEffectsCategory", "ObjStylesStrokeEffectsCategory",
+    "ContourWrapDataAttributeCategory",
+    "GeneralAttributeCategory",
+    "StrokeEffectAttributeCategory",
+    "TransparencyAttributeCategory",
+    "DropShadowAttributeCategory",
+    "VignetteAttributeCategory",
+    "DefaultAttributeCategory",
+    "GradFillGraphicAttributeCategory",
+    "GradStrokeGraphicAttributeCategory",
+    "FormFieldGraphicsAttributeCategory",
+    "OtherObjStylesAttributeCategory",
+    "InnerShadowAttributeCategory",
+    "OuterGlowAttributeCategory",
+    "InnerGlowAttributeCategory",
+    "BevelEmbossAttributeCategory",
+    "SatinAttributeCategory",
+    "StrokeTransparencyAttributeCategory",
+    "StrokeDropShadowAttributeCategory",
+    "StrokeVignetteAttributeCategory",
+    "StrokeInnerShadowAttributeCategory",
+    "StrokeOuterGlowAttributeCategory",
+    "StrokeInnerGlowAttributeCategory",
+    "StrokeBevelEmbossAttributeCategory",
+    "StrokeSatinAttributeCategory",
+    "FillTransparencyAttributeCategory",
+    "FillDropShadowAttributeCategory",
+    "FillVignetteAttributeCategory",
+    "FillInnerShadowAttributeCategory",
+    "FillOuterGlowAttributeCategory",
+    "FillInnerGlowAttributeCategory",
+    "FillBevelEmbossAttributeCategory",
+    "FillSatinAttributeCategory",
+    "ContentTransparencyAttributeCategory",
+    "ContentDropShadowAttributeCategory",
+    "ContentVignetteAttributeCategory",
+    "ContentInnerShadowAttributeCategory",
+    "ContentOuterGlowAttributeCategory",
+    "ContentInnerGlowAttributeCategory",
+    "ContentBevelEmbossAttributeCategory",
+    "ContentSatinAttributeCategory",
+    "DirectionalFeatherAttributeCategory",
+    "StrokeDirectionalFeatherAttributeCategory",
+    "FillDirectionalFeatherAttributeCategory",
+    "ContentDirectionalFeatherAttributeCategory",
+    "GradientFeatherAttributeCategory",
+    "StrokeGradientFeatherAttributeCategory",
+    "FillGradientFeatherAttributeCategory",
+    "ContentGradientFeatherAttributeCategory",
+    "ObjStylesPageItemEffectsCategory",
+    "ObjStylesFillEffectsCategory",
+    "ObjStylesStrokeEffectsCategory",
     "ObjStylesContentEffectsCategory",
 };
 
 TEST(VKIDMLSchemaTable, EveryNameIsDefinedByTheIDMLSchema) {
-  const std::filesystem::path schemas = ardix::testing::idmlReferenceDirectory() / "schemas" / "package";
+  const std::filesystem::path schemas =
+      ardix::testing::idmlReferenceDirectory() / "schemas" / "package";
   ARDIX_REQUIRE_SHARED(schemas);
   std::set<std::string> defined;
   for (const auto &file : std::filesystem::recursive_directory_iterator(schemas)) {

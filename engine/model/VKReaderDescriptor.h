@@ -105,4 +105,5 @@ inline bool VKStreamStartsWith(VKInputStream *stream, const void *signature, int
 
 // The steps after the read of the PDF-based readers: a preview that draws
 // the source's own preview shows the pictures the read collected.
-int64_t VKCollectImagesForBuiltInPreview(vkReader::VKDocument *document, const VKAfterReadContext &context);
+int64_t VKCollectImagesForBuiltInPreview(vkReader::VKDocument *document,
+                                         const VKAfterReadContext &context);

@@ -120,7 +120,8 @@ int readPDFObjects(const uint8_t *data, size_t size) {
   useFuzzingLimits();
   VKPDFContext context;
   VKPDFContextInit(&context, nullptr, data, static_cast<int64_t>(size));
-  if (VKPDFOpenFile(&context) == 0 || !context.xrefSections.empty() || !context.xrefStreams.empty()) {
+  if (VKPDFOpenFile(&context) == 0 || !context.xrefSections.empty() ||
+      !context.xrefStreams.empty()) {
     ardix::testing::readEveryObject(&context, kVisitedObjects);
     decodeEveryStream(&context);
   }
@@ -131,8 +132,10 @@ int readPDFObjects(const uint8_t *data, size_t size) {
 int interpretPDFPages(const uint8_t *data, size_t size) {
   useFuzzingLimits();
   VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
-  auto document = VKRef<vkReader::VKPDFDocument>::adopt(new vkReader::VKPDFDocument(nullptr, stream.get(), nullptr));
+  auto stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
+  auto document = VKRef<vkReader::VKPDFDocument>::adopt(
+      new vkReader::VKPDFDocument(nullptr, stream.get(), nullptr));
   VKPDFContext *context = document->context();
   if (context->errorCode != 0 || context->damagedFileMark != 0) return 0;
   VKPDFApplyImportDefaults(context);
@@ -169,8 +172,8 @@ int convertPDFToIDML(const uint8_t *data, size_t size) {
   }
   ardix::testing::RecordingConversionDelegate delegate;
   {
-    auto controller = VKRef<DSConversionController>::adopt(
-        new DSConversionController(source.string(), destination.string(), ConversionTypeIDML, {}, &delegate));
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.string(), destination.string(), ConversionTypeIDML, {}, &delegate));
     controller->prepareConversion();
   }
   // Every run ends with exactly one outcome; anything else is a fault the
@@ -184,8 +187,10 @@ int convertPDFToIDML(const uint8_t *data, size_t size) {
 }
 
 int readInDesign(const uint8_t *data, size_t size) {
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
-  auto document = VKRef<vkReader::InDesignDocument>::adopt(vkReader::InDesignDocument::create(nullptr, nullptr));
+  auto stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
+  auto document = VKRef<vkReader::InDesignDocument>::adopt(
+      vkReader::InDesignDocument::create(nullptr, nullptr));
   if (document->openFile(stream.get()) != 0) return 0;
   document->prepareToRead();
   document->read();
@@ -203,7 +208,8 @@ namespace {
 // reads a path and stops at recognition, where most mutated inputs would end
 // before the reader the target exercises.
 void readWithReaderOf(uint32_t documentType, uint16_t byteOrder, const uint8_t *data, size_t size) {
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), byteOrder));
+  auto stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), byteOrder));
   auto reader = VKRef<vkReader::VKDocument>::adopt(
       DSDocumentHelper::createReader(documentType, nullptr, stream.get(), nullptr));
   if (!reader || reader->openFile(stream.get()) != 0) return;

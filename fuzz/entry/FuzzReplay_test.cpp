@@ -62,7 +62,8 @@ void runEveryOtherEntry(const std::string &bytes) {
 std::vector<fs::path> filesIn(const fs::path &folder) {
   std::vector<fs::path> files;
   for (const auto &entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
     const auto sizeA = fs::file_size(a);
@@ -113,8 +114,9 @@ TEST(FuzzReplay, DamagedSamplesRunCleanly) {
 }
 
 TEST(FuzzReplay, EmptyAndTinyInputsRunCleanly) {
-  for (const std::string &bytes : {std::string(), std::string("%PDF-"), std::string("%PDF-1.7\n%%EOF"),
-                                   std::string("%PDF-1.4\ntrailer<</Root 1 0 R>>\nstartxref\n9\n%%EOF")}) {
+  for (const std::string &bytes :
+       {std::string(), std::string("%PDF-"), std::string("%PDF-1.7\n%%EOF"),
+        std::string("%PDF-1.4\ntrailer<</Root 1 0 R>>\nstartxref\n9\n%%EOF")}) {
     SCOPED_TRACE(bytes);
     runEveryEntry(bytes);
     runEveryOtherEntry(bytes);
@@ -127,7 +129,9 @@ TEST(FuzzReplay, QuarkSeedsRunCleanly) {
   for (const fs::path &seed : filesIn(folder)) {
     SCOPED_TRACE(seed.filename().string());
     const std::string bytes = fileBytes(seed);
-    EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()),
+                                               bytes.size()),
+              0);
     // The picture target's seeds: the project behind the version byte and
     // the opcode stream's length, as scripts/fuzz.sh makes them.
     for (const char version : {'\0', '\1'}) {
@@ -148,7 +152,9 @@ TEST(FuzzReplay, PublisherSeedsRunCleanly) {
   for (const fs::path &seed : filesIn(folder)) {
     SCOPED_TRACE(seed.filename().string());
     const std::string bytes = fileBytes(seed);
-    EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()),
+                                            bytes.size()),
+              0);
   }
 }
 
@@ -169,7 +175,9 @@ TEST(FuzzReplay, InDesignSeedsRunCleanly) {
   for (const fs::path &seed : filesIn(folder)) {
     SCOPED_TRACE(seed.filename().string());
     const std::string bytes = fileBytes(seed);
-    EXPECT_EQ(ardix::fuzzing::readInDesign(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    EXPECT_EQ(
+        ardix::fuzzing::readInDesign(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()),
+        0);
   }
 }
 
@@ -185,7 +193,9 @@ TEST(FuzzReplay, IDMLPartSeedsRunCleanly) {
       const char *part = ardix::fuzzing::kIDMLFuzzParts[std::min(selector, size_t{5})];
       std::string bytes(1, static_cast<char>(selector));
       bytes += ardix::testing::toolOutput("unzip -p '" + package.string() + "' '" + part + "'");
-      EXPECT_EQ(ardix::fuzzing::readIDMLPart(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+      EXPECT_EQ(ardix::fuzzing::readIDMLPart(reinterpret_cast<const uint8_t *>(bytes.data()),
+                                             bytes.size()),
+                0);
     }
   }
 }

@@ -403,14 +403,15 @@ void Canvas::drawRadialGradient(const CanvasGradient &gradient, CanvasPoint star
 
 void Canvas::strokePathWithLinearGradient(const CanvasPath &path, const CanvasGradient &gradient,
                                           CanvasPoint start, CanvasPoint end) {
-  if (!ready() || path.isEmpty() || gradient.stops.empty() || !Finite({start.x, start.y, end.x, end.y}))
+  if (!ready() || path.isEmpty() || gradient.stops.empty() ||
+      !Finite({start.x, start.y, end.x, end.y}))
     return;
   paintGradient(cairo_pattern_create_linear(start.x, start.y, end.x, end.y), gradient, &path);
 }
 
 void Canvas::strokePathWithRadialGradient(const CanvasPath &path, const CanvasGradient &gradient,
-                                          CanvasPoint startCenter, double startRadius, CanvasPoint endCenter,
-                                          double endRadius) {
+                                          CanvasPoint startCenter, double startRadius,
+                                          CanvasPoint endCenter, double endRadius) {
   if (!ready() || path.isEmpty() || gradient.stops.empty() ||
       !Finite({startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius}) ||
       startRadius < 0 || endRadius < 0) {

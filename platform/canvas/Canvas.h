@@ -81,8 +81,8 @@ class Canvas {
   void strokePathWithLinearGradient(const CanvasPath &path, const CanvasGradient &gradient,
                                     CanvasPoint start, CanvasPoint end);
   void strokePathWithRadialGradient(const CanvasPath &path, const CanvasGradient &gradient,
-                                    CanvasPoint startCenter, double startRadius, CanvasPoint endCenter,
-                                    double endRadius);
+                                    CanvasPoint startCenter, double startRadius,
+                                    CanvasPoint endCenter, double endRadius);
 
   // The image scaled into the rectangle, upright, at an opacity from 0 to 1.
   void drawImage(const BitmapImage &image, const CanvasRect &rect, double opacity = 1);

@@ -309,7 +309,7 @@ TEST(CanvasPath, TransformedMapsEveryPoint) {
   for (const CanvasPath::Element &element : turned.elements()) {
     const int count = element.kind == CanvasPath::Kind::curveTo ? 3
                       : element.kind == CanvasPath::Kind::close ? 0
-                                                                 : 1;
+                                                                : 1;
     for (int index = 0; index < count; ++index)
       points.emplace_back(element.points[index].x, element.points[index].y);
   }
@@ -342,7 +342,7 @@ TEST(Canvas, StrokeBoundsAndGradientStrokesFollowTheLineStyle) {
   gradient.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
   paint->strokePathWithLinearGradient(square, gradient, {8, 0}, {32, 0});
   const BitmapImage image = paint->image();
-  EXPECT_GT(image.row(20)[4 * 9], 200);      // red at the left edge of the stroke
+  EXPECT_GT(image.row(20)[4 * 9], 200);       // red at the left edge of the stroke
   EXPECT_GT(image.row(20)[4 * 30 + 2], 200);  // blue at the right edge
   EXPECT_EQ(image.row(20)[4 * 20 + 3], 0);    // nothing inside
 }

@@ -110,7 +110,8 @@ std::shared_ptr<CCLibraryObjectStruct> decodeObject(const Json &object, int dept
   element->imageType = stringOf(required(object, "type"), "type");
   if (const Json *components = valueOf(object, "components")) {
     element->components = listOf<CCImageComponentStruct>(
-        *components, "components", [depth](const Json &item) { return decodeComponent(item, depth); });
+        *components, "components",
+        [depth](const Json &item) { return decodeComponent(item, depth); });
   }
   return element;
 }
@@ -120,8 +121,8 @@ std::shared_ptr<CCLibraryChildStruct> decodeChild(const Json &object) {
   child->id = uuidOf(required(object, "id"), "id");
   child->name = stringOf(required(object, "name"), "name");
   if (const Json *children = valueOf(object, "children")) {
-    child->children = listOf<CCLibraryObjectStruct>(*children, "children",
-                                                    [](const Json &item) { return decodeObject(item, 0); });
+    child->children = listOf<CCLibraryObjectStruct>(
+        *children, "children", [](const Json &item) { return decodeObject(item, 0); });
   }
   return child;
 }
@@ -136,7 +137,8 @@ std::shared_ptr<CCLocalStruct> decodeLocal(const Json &object) {
   }
   for (const auto &[key, value] : storage.items()) {
     // Keys that are no UUID are passed over; the first spelling of a UUID wins.
-    if (std::optional<CCUUID> uuid = CCUUID::parse(key)) local->storageIds.emplace(*uuid, value.get<std::string>());
+    if (std::optional<CCUUID> uuid = CCUUID::parse(key))
+      local->storageIds.emplace(*uuid, value.get<std::string>());
   }
   return local;
 }
@@ -153,7 +155,8 @@ std::shared_ptr<CCLibraryStruct> decodeLibrary(const Json &object) {
       integerOf(required(object, "manifest-format-version"), "manifest-format-version");
   library->libType = stringOf(required(object, "type"), "type");
   library->state = stringOf(required(object, "state"), "state");
-  library->children = listOf<CCLibraryChildStruct>(required(object, "children"), "children", decodeChild);
+  library->children =
+      listOf<CCLibraryChildStruct>(required(object, "children"), "children", decodeChild);
   const Json &local = required(object, "local");
   if (!local.is_object()) fail("local", "not an object");
   library->local = decodeLocal(local);
@@ -169,7 +172,8 @@ int hexValue(char c) {
 
 // A storage name that stays one file inside the components folder.
 bool isPlainFileName(const std::string &name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 // The first element with the id in the group, or null.
@@ -199,7 +203,8 @@ std::optional<CCUUID> CCUUID::parse(std::string_view text) {
     }
     const int value = hexValue(text[i]);
     if (value < 0) return std::nullopt;
-    uuid.bytes[digit / 2] = static_cast<uint8_t>(uuid.bytes[digit / 2] | (digit % 2 == 0 ? value << 4 : value));
+    uuid.bytes[digit / 2] =
+        static_cast<uint8_t>(uuid.bytes[digit / 2] | (digit % 2 == 0 ? value << 4 : value));
     ++digit;
   }
   return uuid;
@@ -216,7 +221,8 @@ std::string CCUUID::text() const {
   return text;
 }
 
-std::shared_ptr<CCLibraryStruct> CCLibraryStruct::decode(std::string_view json, std::string *error) {
+std::shared_ptr<CCLibraryStruct> CCLibraryStruct::decode(std::string_view json,
+                                                         std::string *error) {
   const Json document = Json::parse(json.begin(), json.end(), nullptr, false);
   if (document.is_discarded()) {
     if (error != nullptr) *error = "The data is not valid JSON.";
@@ -232,8 +238,8 @@ std::shared_ptr<CCLibraryStruct> CCLibraryStruct::decode(std::string_view json, 
   return nullptr;
 }
 
-std::shared_ptr<CCLibraryStruct> CCLibraryStruct::libraryFromManifest(const std::filesystem::path &manifest,
-                                                                      std::string *error) {
+std::shared_ptr<CCLibraryStruct> CCLibraryStruct::libraryFromManifest(
+    const std::filesystem::path &manifest, std::string *error) {
   std::ifstream in(manifest, std::ios::binary);
   if (!in) {
     if (error != nullptr) *error = "The file could not be opened.";
@@ -249,7 +255,8 @@ std::shared_ptr<CCLibraryStruct> CCLibraryStruct::libraryFromManifest(const std:
   return library;
 }
 
-std::optional<std::filesystem::path> CCLibraryStruct::imageURLForImageId(const CCUUID &element) const {
+std::optional<std::filesystem::path> CCLibraryStruct::imageURLForImageId(
+    const CCUUID &element) const {
   for (const auto &group : children) {
     if (!group) continue;
     const CCLibraryObjectStruct *found = findElement(*group, element);
@@ -270,13 +277,16 @@ std::optional<std::string> CCLibraryStruct::imageNameForImageId(const CCUUID &el
     const CCLibraryObjectStruct *found = findElement(*group, element);
     if (found == nullptr || !found->name) continue;
     std::string suffix;
-    if (const CCImageComponentStruct *component = firstComponent(*found); component && component->name) {
+    if (const CCImageComponentStruct *component = firstComponent(*found);
+        component && component->name) {
       // The last non-empty piece between dots.
       const std::string &name = *component->name;
       size_t end = name.size();
       while (end > 0 && name[end - 1] == '.') --end;
       const size_t dot = name.rfind('.', end == 0 ? 0 : end - 1);
-      if (end > 0) suffix = name.substr(dot == std::string::npos ? 0 : dot + 1, end - (dot == std::string::npos ? 0 : dot + 1));
+      if (end > 0)
+        suffix = name.substr(dot == std::string::npos ? 0 : dot + 1,
+                             end - (dot == std::string::npos ? 0 : dot + 1));
     }
     return suffix.empty() ? *found->name : *found->name + "." + suffix;
   }

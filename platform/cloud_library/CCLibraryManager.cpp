@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view kCloudAssetPrefix = "cclibraries:cloud-asset://";
 constexpr std::string_view kLibraryAssets = "/assets/adobe-libraries/";
 constexpr std::string_view kAccountSuffix = "_AdobeID";
-constexpr const char *kLibrariesFolder = "~/Library/Application Support/Adobe/Creative Cloud Libraries/LIBS";
+constexpr const char *kLibrariesFolder =
+    "~/Library/Application Support/Adobe/Creative Cloud Libraries/LIBS";
 
 std::mutex gSettingsMutex;
 std::optional<std::filesystem::path> gFolder;
@@ -23,7 +24,8 @@ std::function<void(const std::string &)> gLogSink;
 
 std::string homeFolder() {
   if (const char *home = std::getenv("HOME"); home != nullptr && home[0] != 0) return home;
-  if (const passwd *entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+  if (const passwd *entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return entry->pw_dir;
   return {};
 }
 
@@ -129,13 +131,14 @@ std::optional<std::string> CCLibraryManager::imageNameFromPath(std::string_view 
 }
 
 std::optional<std::filesystem::path> CCLibraryManager::imageURLInLibraryId(const CCUUID &library,
-                                                                          const CCUUID &element) {
+                                                                           const CCUUID &element) {
   const std::shared_ptr<CCLibraryStruct> found = libraryWithId(library);
   if (!found) return std::nullopt;
   return found->imageURLForImageId(element);
 }
 
-std::optional<std::string> CCLibraryManager::imageNameInLibraryId(const CCUUID &library, const CCUUID &element) {
+std::optional<std::string> CCLibraryManager::imageNameInLibraryId(const CCUUID &library,
+                                                                  const CCUUID &element) {
   const std::shared_ptr<CCLibraryStruct> found = libraryWithId(library);
   if (!found) return std::nullopt;
   return found->imageNameForImageId(element);
@@ -156,7 +159,8 @@ std::shared_ptr<CCLibraryStruct> CCLibraryManager::libraryWithId(const CCUUID &l
   for (const std::filesystem::directory_entry &entry : entries) {
     const std::string name = entry.path().filename().string();
     if (name.size() < kAccountSuffix.size() ||
-        name.compare(name.size() - kAccountSuffix.size(), kAccountSuffix.size(), kAccountSuffix) != 0)
+        name.compare(name.size() - kAccountSuffix.size(), kAccountSuffix.size(), kAccountSuffix) !=
+            0)
       continue;
     std::filesystem::path candidate = manifestURL(entry.path() / "creative_cloud", library);
     if (!existsAt(candidate)) {
@@ -164,7 +168,8 @@ std::shared_ptr<CCLibraryStruct> CCLibraryManager::libraryWithId(const CCUUID &l
       if (!existsAt(candidate)) continue;
     }
     std::string problem;
-    std::shared_ptr<CCLibraryStruct> read = CCLibraryStruct::libraryFromManifest(candidate, &problem);
+    std::shared_ptr<CCLibraryStruct> read =
+        CCLibraryStruct::libraryFromManifest(candidate, &problem);
     if (!read) {
       logLine("Problem reading CC Library " + candidate.string() + ": " + problem);
       continue;
@@ -175,7 +180,8 @@ std::shared_ptr<CCLibraryStruct> CCLibraryManager::libraryWithId(const CCUUID &l
   return nullptr;
 }
 
-std::filesystem::path CCLibraryManager::manifestURL(const std::filesystem::path &folder, const CCUUID &library) {
+std::filesystem::path CCLibraryManager::manifestURL(const std::filesystem::path &folder,
+                                                    const CCUUID &library) {
   return folder / "dcx" / library.text() / "manifest";
 }
 

@@ -43,14 +43,16 @@ class CCLibraryManager {
 
   std::optional<std::filesystem::path> imageURLFromPath(std::string_view text);
   std::optional<std::string> imageNameFromPath(std::string_view text);
-  std::optional<std::filesystem::path> imageURLInLibraryId(const CCUUID &library, const CCUUID &element);
+  std::optional<std::filesystem::path> imageURLInLibraryId(const CCUUID &library,
+                                                           const CCUUID &element);
   std::optional<std::string> imageNameInLibraryId(const CCUUID &library, const CCUUID &element);
   // The library read before, or read now from the first account folder
   // that holds it; null when none does. Misses are not remembered.
   std::shared_ptr<CCLibraryStruct> libraryWithId(const CCUUID &library);
 
   // folder/dcx/<library in lower case>/manifest
-  static std::filesystem::path manifestURL(const std::filesystem::path &folder, const CCUUID &library);
+  static std::filesystem::path manifestURL(const std::filesystem::path &folder,
+                                           const CCUUID &library);
 
  private:
   std::optional<std::filesystem::path> folder_;

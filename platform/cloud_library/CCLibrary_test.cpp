@@ -35,8 +35,11 @@ CCUUID uuid(const char *text) { return *CCUUID::parse(text); }
 Json element(const char *id, const char *name, const char *componentName) {
   Json component = {{"id", kComponent}, {"path", "renditions/1"}};
   if (componentName != nullptr) component["name"] = componentName;
-  Json object = {{"id", id}, {"library#created", 631152000.5}, {"library#modified", 631152001},
-                 {"type", "application/vnd.adobe.element.image+dcx"}, {"components", Json::array({component})}};
+  Json object = {{"id", id},
+                 {"library#created", 631152000.5},
+                 {"library#modified", 631152001},
+                 {"type", "application/vnd.adobe.element.image+dcx"},
+                 {"components", Json::array({component})}};
   if (name != nullptr) object["name"] = name;
   return object;
 }
@@ -50,8 +53,10 @@ Json manifest() {
           {"manifest-format-version", 6},
           {"type", "application/vnd.adobe.library+dcx"},
           {"state", "unmodified"},
-          {"children", Json::array({{{"id", kGroup}, {"name", "images"},
-                                     {"children", Json::array({element(kElement, "Logo", "logo.png")})}}})},
+          {"children",
+           Json::array({{{"id", kGroup},
+                         {"name", "images"},
+                         {"children", Json::array({element(kElement, "Logo", "logo.png")})}}})},
           {"local", {{"version", 1}, {"copyOnWrite#storageIds", {{kComponent, "4f2a.png"}}}}}};
 }
 
@@ -67,31 +72,51 @@ TEST(CCLibraryRecords, DecodingIsStrict) {
       {"as written", [](Json &) {}, true},
       {"element without type", [](Json &m) { firstElement(m).erase("type"); }, false},
       {"element without created", [](Json &m) { firstElement(m).erase("library#created"); }, false},
-      {"element without modified", [](Json &m) { firstElement(m).erase("library#modified"); }, false},
+      {"element without modified", [](Json &m) { firstElement(m).erase("library#modified"); },
+       false},
       {"element without name", [](Json &m) { firstElement(m).erase("name"); }, true},
       {"element name null", [](Json &m) { firstElement(m)["name"] = nullptr; }, true},
-      {"created as a string", [](Json &m) { firstElement(m)["library#created"] = "2020-01-01"; }, false},
+      {"created as a string", [](Json &m) { firstElement(m)["library#created"] = "2020-01-01"; },
+       false},
       {"created in milliseconds", [](Json &m) { m["library#created"] = 1589368871000000LL; }, true},
       {"group without name", [](Json &m) { m["children"][0].erase("name"); }, false},
       {"group without children", [](Json &m) { m["children"][0].erase("children"); }, true},
       {"group children null", [](Json &m) { m["children"][0]["children"] = nullptr; }, true},
       {"group children empty", [](Json &m) { m["children"][0]["children"] = Json::array(); }, true},
-      {"group child not an object", [](Json &m) { m["children"][0]["children"] = Json::array({1}); }, false},
+      {"group child not an object",
+       [](Json &m) { m["children"][0]["children"] = Json::array({1}); }, false},
       {"component path a number", [](Json &m) { firstComponent(m)["path"] = 5; }, false},
-      {"component without name and path", [](Json &m) { firstComponent(m).erase("name"); firstComponent(m).erase("path"); }, true},
+      {"component without name and path",
+       [](Json &m) {
+         firstComponent(m).erase("name");
+         firstComponent(m).erase("path");
+       },
+       true},
       {"component image null", [](Json &m) { firstComponent(m)["image"] = nullptr; }, true},
-      {"component image empty", [](Json &m) { firstComponent(m)["image"] = Json::object(); }, false},
-      {"component image complete", [](Json &m) { firstComponent(m)["image"] = element(kElement, "x", "y.png"); }, true},
-      {"id in capitals", [](Json &m) { firstElement(m)["id"] = "A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF"; }, true},
-      {"id not a UUID", [](Json &m) { firstElement(m)["id"] = "a1b2c3d4e5f6-4711-8899-aabbccddeeff0"; }, false},
+      {"component image empty", [](Json &m) { firstComponent(m)["image"] = Json::object(); },
+       false},
+      {"component image complete",
+       [](Json &m) { firstComponent(m)["image"] = element(kElement, "x", "y.png"); }, true},
+      {"id in capitals",
+       [](Json &m) { firstElement(m)["id"] = "A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF"; }, true},
+      {"id not a UUID",
+       [](Json &m) { firstElement(m)["id"] = "a1b2c3d4e5f6-4711-8899-aabbccddeeff0"; }, false},
       {"id a number", [](Json &m) { firstElement(m)["id"] = 7; }, false},
-      {"key in other case", [](Json &m) { firstElement(m)["Type"] = firstElement(m)["type"]; firstElement(m).erase("type"); }, false},
+      {"key in other case",
+       [](Json &m) {
+         firstElement(m)["Type"] = firstElement(m)["type"];
+         firstElement(m).erase("type");
+       },
+       false},
       {"version 1.5", [](Json &m) { m["local"]["version"] = 1.5; }, false},
       {"version a string", [](Json &m) { m["local"]["version"] = "1"; }, false},
       {"version missing", [](Json &m) { m["local"].erase("version"); }, false},
-      {"storage key not a UUID", [](Json &m) { m["local"]["copyOnWrite#storageIds"]["junk"] = "x"; }, true},
-      {"storage value a number", [](Json &m) { m["local"]["copyOnWrite#storageIds"]["junk"] = 3; }, false},
-      {"storage empty", [](Json &m) { m["local"]["copyOnWrite#storageIds"] = Json::object(); }, true},
+      {"storage key not a UUID",
+       [](Json &m) { m["local"]["copyOnWrite#storageIds"]["junk"] = "x"; }, true},
+      {"storage value a number", [](Json &m) { m["local"]["copyOnWrite#storageIds"]["junk"] = 3; },
+       false},
+      {"storage empty", [](Json &m) { m["local"]["copyOnWrite#storageIds"] = Json::object(); },
+       true},
       {"storage missing", [](Json &m) { m["local"].erase("copyOnWrite#storageIds"); }, false},
       {"storage null", [](Json &m) { m["local"]["copyOnWrite#storageIds"] = nullptr; }, false},
       {"without local", [](Json &m) { m.erase("local"); }, false},
@@ -131,22 +156,25 @@ TEST(CCLibraryRecords, DecodingIsStrict) {
 TEST(CCLibraryRecords, UUIDsMatchWhateverTheirCase) {
   EXPECT_EQ(uuid("A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF"), uuid(kElement));
   EXPECT_EQ(uuid("A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF").text(), kElement);
-  for (const char *bad : {"", "a1b2c3d4-e5f6-4711-8899-aabbccddeef", "a1b2c3d4_e5f6-4711-8899-aabbccddeeff",
-                          "g1b2c3d4-e5f6-4711-8899-aabbccddeeff", "a1b2c3d4-e5f6-4711-8899-aabbccddeeff0"})
+  for (const char *bad :
+       {"", "a1b2c3d4-e5f6-4711-8899-aabbccddeef", "a1b2c3d4_e5f6-4711-8899-aabbccddeeff",
+        "g1b2c3d4-e5f6-4711-8899-aabbccddeeff", "a1b2c3d4-e5f6-4711-8899-aabbccddeeff0"})
     EXPECT_FALSE(CCUUID::parse(bad)) << bad;
   Json m = manifest();
   m["local"]["copyOnWrite#storageIds"] = {{"C0C0C0C0-1234-5678-9ABC-DEF012345678", "upper.png"}};
   auto library = CCLibraryStruct::decode(m.dump(), nullptr);
   ASSERT_TRUE(library);
   library->directoryURL = "/lib";
-  EXPECT_EQ(library->imageURLForImageId(uuid(kElement)), std::filesystem::path("/lib/components/upper.png"));
+  EXPECT_EQ(library->imageURLForImageId(uuid(kElement)),
+            std::filesystem::path("/lib/components/upper.png"));
 }
 
 TEST(CCLibraryStruct, Lookups) {
   const char *other = "99999999-8888-7777-6666-555555555555";
   Json m = manifest();
   // The element sits in the second group as well; the first group has another.
-  m["children"].push_back({{"id", kGroup}, {"name", "more"},
+  m["children"].push_back({{"id", kGroup},
+                           {"name", "more"},
                            {"children", Json::array({element(other, "Second", "b.jpg")})}});
   m["children"].insert(m["children"].begin(), Json{{"id", kGroup}, {"name", "empty"}});
   m["local"]["copyOnWrite#storageIds"]["junk"] = "ignored";
@@ -155,7 +183,8 @@ TEST(CCLibraryStruct, Lookups) {
   EXPECT_FALSE(library->imageURLForImageId(uuid(kElement)));  // no folder yet
   EXPECT_EQ(library->imageNameForImageId(uuid(kElement)), "Logo.png");
   library->directoryURL = "/libs/dcx/x";
-  EXPECT_EQ(library->imageURLForImageId(uuid(kElement)), std::filesystem::path("/libs/dcx/x/components/4f2a.png"));
+  EXPECT_EQ(library->imageURLForImageId(uuid(kElement)),
+            std::filesystem::path("/libs/dcx/x/components/4f2a.png"));
   EXPECT_EQ(library->imageNameForImageId(uuid(other)), "Second.jpg");
   EXPECT_FALSE(library->imageURLForImageId(uuid(kLibrary)));
   EXPECT_FALSE(library->imageNameForImageId(uuid(kLibrary)));
@@ -163,14 +192,19 @@ TEST(CCLibraryStruct, Lookups) {
   struct NameCase {
     const char *component;
     const char *name;
-  } names[] = {{"photo.jpeg", "Logo.jpeg"}, {"a.b.png", "Logo.png"}, {"rendition", "Logo.rendition"},
-               {"", "Logo"}, {"...", "Logo"}, {nullptr, "Logo"}};
+  } names[] = {{"photo.jpeg", "Logo.jpeg"},
+               {"a.b.png", "Logo.png"},
+               {"rendition", "Logo.rendition"},
+               {"", "Logo"},
+               {"...", "Logo"},
+               {nullptr, "Logo"}};
   for (const NameCase &test : names) {
     Json n = manifest();
     firstElement(n) = element(kElement, "Logo", test.component);
     auto named = CCLibraryStruct::decode(n.dump(), nullptr);
     ASSERT_TRUE(named);
-    EXPECT_EQ(named->imageNameForImageId(uuid(kElement)), test.name) << (test.component ? test.component : "none");
+    EXPECT_EQ(named->imageNameForImageId(uuid(kElement)), test.name)
+        << (test.component ? test.component : "none");
   }
 
   Json bare = manifest();
@@ -182,11 +216,12 @@ TEST(CCLibraryStruct, Lookups) {
 
   Json nameless = manifest();
   firstElement(nameless).erase("name");
-  EXPECT_FALSE(CCLibraryStruct::decode(nameless.dump(), nullptr)->imageNameForImageId(uuid(kElement)));
+  EXPECT_FALSE(
+      CCLibraryStruct::decode(nameless.dump(), nullptr)->imageNameForImageId(uuid(kElement)));
 
   // Storage names that would leave the components folder give none.
-  for (const std::string &storage :
-       std::vector<std::string>{"", ".", "..", "../manifest", "a/b.png", "a\\b.png", std::string("a\0b", 3)}) {
+  for (const std::string &storage : std::vector<std::string>{
+           "", ".", "..", "../manifest", "a/b.png", "a\\b.png", std::string("a\0b", 3)}) {
     Json s = manifest();
     s["local"]["copyOnWrite#storageIds"][kComponent] = storage;
     auto library2 = CCLibraryStruct::decode(s.dump(), nullptr);
@@ -229,16 +264,19 @@ std::string link(const std::string &asset) {
 TEST(CCLibraryManager, LinksAndAccountFolders) {
   EXPECT_TRUE(CCLibraryManager::isCCPath(link("x")));
   EXPECT_FALSE(CCLibraryManager::isCCPath("cclibraries:cloud-asset://host/other/x"));
-  EXPECT_FALSE(CCLibraryManager::isCCPath("CCLIBRARIES:CLOUD-ASSET://host/assets/adobe-libraries/x"));
+  EXPECT_FALSE(
+      CCLibraryManager::isCCPath("CCLIBRARIES:CLOUD-ASSET://host/assets/adobe-libraries/x"));
   EXPECT_FALSE(CCLibraryManager::isCCPath("file:/a.png"));
 
   LibraryFolder folder;
   std::vector<std::string> lines;
-  ardix::platform::CCSetLibraryLogSink([&lines](const std::string &line) { lines.push_back(line); });
+  ardix::platform::CCSetLibraryLogSink(
+      [&lines](const std::string &line) { lines.push_back(line); });
   Json collaborated = manifest();
   firstElement(collaborated)["name"] = "Collaborated";
   folder.put("a_AdobeID", "collaborated", collaborated.dump());
-  const std::filesystem::path library = folder.put("a_AdobeID", "creative_cloud", manifest().dump());
+  const std::filesystem::path library =
+      folder.put("a_AdobeID", "creative_cloud", manifest().dump());
   std::filesystem::create_directories(folder.root() / "notes");
   std::ofstream(folder.root() / "b_AdobeID") << "a file named like an account";
 
@@ -247,7 +285,8 @@ TEST(CCLibraryManager, LinksAndAccountFolders) {
   EXPECT_EQ(manager.imageURLFromPath(plain), library / "components" / "4f2a.png");
   EXPECT_EQ(manager.imageNameFromPath(plain), "Logo.png");
   EXPECT_EQ(manager.imageURLFromPath(plain + "/"), library / "components" / "4f2a.png");
-  std::string upper = link("0B6F1AD2-0B9C-4F3E-9E40-5A2D1C3B4E5F;node=A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF");
+  std::string upper =
+      link("0B6F1AD2-0B9C-4F3E-9E40-5A2D1C3B4E5F;node=A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF");
   EXPECT_EQ(manager.imageNameFromPath(upper), "Logo.png");
   EXPECT_FALSE(manager.imageNameFromPath(plain + ";other=value"));
   EXPECT_FALSE(manager.imageNameFromPath(link("not-a-uuid;node=" + std::string(kElement))));
@@ -271,19 +310,23 @@ TEST(CCLibraryManager, BrokenManifestIsLoggedAndPassedOver) {
   folder.put("two_AdobeID", "creative_cloud", "{ \"id\": 5 % broken");
   // Whichever account the listing gives first gets the broken manifest.
   std::vector<std::string> accounts;
-  for (const auto &entry : std::filesystem::directory_iterator(folder.root())) accounts.push_back(entry.path().filename());
+  for (const auto &entry : std::filesystem::directory_iterator(folder.root()))
+    accounts.push_back(entry.path().filename());
   ASSERT_EQ(accounts.size(), 2u);
   Json good = manifest();
   firstElement(good)["name"] = "Caf\xC3\xA9 \xE6\xBC\xA2";
   folder.put(accounts[1], "creative_cloud", good.dump());
 
   std::vector<std::string> lines;
-  ardix::platform::CCSetLibraryLogSink([&lines](const std::string &line) { lines.push_back(line); });
+  ardix::platform::CCSetLibraryLogSink(
+      [&lines](const std::string &line) { lines.push_back(line); });
   CCLibraryManager manager(folder.root());
-  EXPECT_EQ(manager.imageNameFromPath(link(std::string(kLibrary) + ";node=" + kElement)), "Caf\xC3\xA9 \xE6\xBC\xA2.png");
+  EXPECT_EQ(manager.imageNameFromPath(link(std::string(kLibrary) + ";node=" + kElement)),
+            "Caf\xC3\xA9 \xE6\xBC\xA2.png");
   ASSERT_EQ(lines.size(), 1u);
   const std::string expected =
-      "Problem reading CC Library " + (folder.root() / accounts[0] / "creative_cloud/dcx" / kLibrary / "manifest").string() + ": ";
+      "Problem reading CC Library " +
+      (folder.root() / accounts[0] / "creative_cloud/dcx" / kLibrary / "manifest").string() + ": ";
   EXPECT_EQ(lines[0].rfind(expected, 0), 0u) << lines[0];
   ardix::platform::CCSetLibraryLogSink({});
 }
@@ -311,7 +354,8 @@ TEST(CCLibraryManager, LookupsFromManyThreads) {
 // follows it.
 TEST(CCLibraryManager, SharedManagerUsesTheHomeFolder) {
   if (const char *expected = std::getenv("ARDIX_CCLIB_CHILD_EXPECTS")) {
-    const auto name = CCLibraryManager::shared().imageNameFromPath(link(std::string(kLibrary) + ";node=" + kElement));
+    const auto name = CCLibraryManager::shared().imageNameFromPath(
+        link(std::string(kLibrary) + ";node=" + kElement));
     std::exit(name && *name == expected ? 0 : 3);
   }
   LibraryFolder home;
@@ -326,7 +370,8 @@ TEST(CCLibraryManager, SharedManagerUsesTheHomeFolder) {
   if (child == 0) {
     ::setenv("HOME", home.root().c_str(), 1);
     ::setenv("ARDIX_CCLIB_CHILD_EXPECTS", "Logo.png", 1);
-    ::execl("/proc/self/exe", "cclib-child", "--gtest_filter=CCLibraryManager.SharedManagerUsesTheHomeFolder",
+    ::execl("/proc/self/exe", "cclib-child",
+            "--gtest_filter=CCLibraryManager.SharedManagerUsesTheHomeFolder",
             static_cast<char *>(nullptr));
     ::_exit(4);
   }

@@ -60,7 +60,8 @@ TEST_F(GLibMainLoopTest, WorkQueuedByWorkRunsOnALaterIteration) {
   GLibMainLoop loop(context_);
   MainQueue::attach(&loop);
   std::atomic<bool> second{false};
-  std::thread worker([&] { MainQueue::runAsync([&] { MainQueue::runAsync([&] { second = true; }); }); });
+  std::thread worker(
+      [&] { MainQueue::runAsync([&] { MainQueue::runAsync([&] { second = true; }); }); });
   worker.join();
   iterateUntil(second);
   EXPECT_TRUE(second.load());
@@ -80,7 +81,8 @@ TEST_F(GLibMainLoopTest, DelayedWorkRunsFromTheLoopWhenDue) {
   MainQueue::runAfter(std::chrono::milliseconds(5), [&] { sooner = order++; });
   EXPECT_TRUE(MainQueue::nextDelayedDue().has_value());
   // Blocking iterations: only the timers can wake the context.
-  for (int round = 0; round < 100 && !done.load(); ++round) g_main_context_iteration(context_, TRUE);
+  for (int round = 0; round < 100 && !done.load(); ++round)
+    g_main_context_iteration(context_, TRUE);
   EXPECT_EQ(sooner, 0);
   EXPECT_EQ(later, 1);
   EXPECT_FALSE(MainQueue::nextDelayedDue().has_value());

@@ -171,8 +171,9 @@ void attach(MainLoopAdapter *adapter) {
   if (adapter != nullptr && !queue.tasks.empty()) adapter->wakeUp();
   if (adapter != nullptr) {
     if (const auto earliest = EarliestDue(queue)) {
-      adapter->wakeUpAfter(std::max(std::chrono::ceil<std::chrono::milliseconds>(*earliest - Clock::now()),
-                                    std::chrono::milliseconds(0)));
+      adapter->wakeUpAfter(
+          std::max(std::chrono::ceil<std::chrono::milliseconds>(*earliest - Clock::now()),
+                   std::chrono::milliseconds(0)));
     }
   }
 }

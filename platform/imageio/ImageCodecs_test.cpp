@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "platform/imageio/BitmapContext.h"
-#include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
 #include "testing/SharedFiles.h"
 
@@ -47,8 +47,8 @@ std::vector<uint8_t> SimplifiedPNG(const BitmapImage &image) {
   png_alloc_size_t size = 0;
   EXPECT_TRUE(png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr));
   std::vector<uint8_t> bytes(size);
-  EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
-                                        nullptr));
+  EXPECT_TRUE(
+      png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr));
   bytes.resize(size);
   return bytes;
 }
@@ -168,9 +168,9 @@ TEST(ImageCodecs, TIFFGoesToJPEGAStripAtATimeWithTheBytesOfTheDecodedImage) {
       // Wide enough for one row a strip, and narrow for several.
       for (const int32_t width : {2100, 37}) {
         ASSERT_TRUE(EncodeTIFF(MakeTestImage(width, 150, alpha), lzw, std::nullopt, &bytes));
-        files.emplace_back(std::string(lzw ? "lzw" : "plain") + (alpha ? " alpha " : " ") +
-                               std::to_string(width),
-                           bytes);
+        files.emplace_back(
+            std::string(lzw ? "lzw" : "plain") + (alpha ? " alpha " : " ") + std::to_string(width),
+            bytes);
       }
     }
   }

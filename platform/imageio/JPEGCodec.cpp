@@ -196,7 +196,8 @@ bool EncodeJPEGRows(const RGBARows &rows, int quality,
 bool EncodeJPEG(const BitmapImage &image, int quality,
                 const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
   const RGBARows rows{image.width, image.height, [&image](int32_t y, uint8_t *destination) {
-                        std::memcpy(destination, image.row(y), static_cast<size_t>(image.width) * 4);
+                        std::memcpy(destination, image.row(y),
+                                    static_cast<size_t>(image.width) * 4);
                       }};
   return EncodeJPEGRows(rows, quality, resolution, output);
 }

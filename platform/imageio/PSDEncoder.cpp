@@ -28,19 +28,20 @@ bool EncodePSD(const BitmapImage &image, const std::optional<ImageResolution> &r
                std::vector<uint8_t> *output) {
   if (output == nullptr || image.width < 1 || image.height < 1 || image.width > kMaxSide ||
       image.height > kMaxSide ||
-      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+      image.pixels.size() !=
+          static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
     return false;
   std::vector<uint8_t> out;
   const char signature[] = "8BPS";
   out.insert(out.end(), signature, signature + 4);
-  put16(&out, 1);                         // version
-  out.insert(out.end(), 6, 0);            // reserved
-  put16(&out, 4);                         // channels: R, G, B, A
+  put16(&out, 1);               // version
+  out.insert(out.end(), 6, 0);  // reserved
+  put16(&out, 4);               // channels: R, G, B, A
   put32(&out, static_cast<uint32_t>(image.height));
   put32(&out, static_cast<uint32_t>(image.width));
-  put16(&out, 8);                         // bits per channel
-  put16(&out, 3);                         // RGB
-  put32(&out, 0);                         // colour mode data
+  put16(&out, 8);  // bits per channel
+  put16(&out, 3);  // RGB
+  put32(&out, 0);  // colour mode data
   if (resolution) {
     // Image resource 0x03ED, ResolutionInfo: pixels per inch, both axes.
     std::vector<uint8_t> info;

@@ -7,7 +7,8 @@ namespace {
 using ardix::platform::BitmapImage;
 
 uint32_t read32(const std::vector<uint8_t> &bytes, size_t at) {
-  return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+  return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+         (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
 }
 
 TEST(PSDEncoder, FlatRGBAPlanesWithTheResolution) {
@@ -16,7 +17,8 @@ TEST(PSDEncoder, FlatRGBAPlanesWithTheResolution) {
   const uint8_t pixels[8] = {10, 20, 30, 40, 50, 60, 70, 80};
   std::copy(pixels, pixels + 8, image.pixels.begin());
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ardix::platform::EncodePSD(image, ardix::platform::ImageResolution{144, 144}, &bytes));
+  ASSERT_TRUE(
+      ardix::platform::EncodePSD(image, ardix::platform::ImageResolution{144, 144}, &bytes));
   ASSERT_GE(bytes.size(), 26u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "8BPS");
   EXPECT_EQ(bytes[13], 4) << "four channels";

@@ -70,7 +70,8 @@ template <typename Store>
 void ForEachPixel(const PlainTIFF &tiff, int32_t y, Store store) {
   const int32_t width = tiff.width;
   const uint8_t *source = tiff.samples + static_cast<size_t>(y) * tiff.rowBytes;
-  const bool gray = tiff.kind == PlainTIFF::Kind::Gray || tiff.kind == PlainTIFF::Kind::InvertedGray;
+  const bool gray =
+      tiff.kind == PlainTIFF::Kind::Gray || tiff.kind == PlainTIFF::Kind::InvertedGray;
   const uint32_t flip = tiff.kind == PlainTIFF::Kind::InvertedGray ? 255u : 0u;
   if (gray && tiff.bitsPerSample == 1) {
     for (int32_t x = 0; x < width; ++x) {
@@ -286,7 +287,8 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
     default:
       return false;
   }
-  const bool gray = tiff->kind == PlainTIFF::Kind::Gray || tiff->kind == PlainTIFF::Kind::InvertedGray;
+  const bool gray =
+      tiff->kind == PlainTIFF::Kind::Gray || tiff->kind == PlainTIFF::Kind::InvertedGray;
   tiff->alpha = PlainTIFF::Alpha::None;
   if (!extra.empty()) {
     // Only RGB or grey with one alpha sample that says which alpha it is.
@@ -297,7 +299,8 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
   }
   if (samplesPerPixel != base || bits.empty() ||
       (bits.size() != 1 && bits.size() != samplesPerPixel) ||
-      !std::all_of(bits.begin(), bits.end(), [&bits](uint32_t sampleBits) { return sampleBits == bits[0]; }))
+      !std::all_of(bits.begin(), bits.end(),
+                   [&bits](uint32_t sampleBits) { return sampleBits == bits[0]; }))
     return false;
   // 8 bits a sample, or 1 for a bilevel image without alpha.
   if (bits[0] != 8 && !(bits[0] == 1 && gray && samplesPerPixel == 1)) return false;

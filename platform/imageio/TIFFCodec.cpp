@@ -688,16 +688,15 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
   // A bilevel image keeps its one bit a pixel: its rows are copied as they
   // stand, under the same photometric interpretation.
   if (plain.bitsPerSample == 1) {
-    const std::function<void(int32_t, uint8_t *)> copy = [&plain](int32_t y,
-                                                                   uint8_t *destination) {
+    const std::function<void(int32_t, uint8_t *)> copy = [&plain](int32_t y, uint8_t *destination) {
       std::memcpy(destination, plain.samples + static_cast<size_t>(y) * plain.rowBytes,
                   plain.rowBytes);
     };
-    FileSamples bilevel{1, 1,
-                        static_cast<uint16_t>(plain.kind == PlainTIFF::Kind::InvertedGray
-                                                  ? PHOTOMETRIC_MINISWHITE
-                                                  : PHOTOMETRIC_MINISBLACK),
-                        false};
+    FileSamples bilevel{
+        1, 1,
+        static_cast<uint16_t>(plain.kind == PlainTIFF::Kind::InvertedGray ? PHOTOMETRIC_MINISWHITE
+                                                                          : PHOTOMETRIC_MINISBLACK),
+        false};
     return WriteTIFF(RowSource(SampleRows{plain.width, plain.height, bilevel, &copy}), lzw,
                      resolution, output);
   }
@@ -750,23 +749,24 @@ std::optional<bool> EncodeTIFFAsJPEG(const uint8_t *bytes, size_t length, int qu
   uint32_t first = 0;
   uint32_t count = 0;
   bool read = true;
-  const RGBARows rows{
-      static_cast<int32_t>(width), static_cast<int32_t>(height),
-      [&](int32_t y, uint8_t *destination) {
-        const auto row = static_cast<uint32_t>(y);
-        if (read && (count == 0 || row < first || row >= first + count)) {
-          first = row - row % stripRows;
-          count = std::min(stripRows, height - first);
-          read = TIFFReadRGBAStripExt(tiff.get(), first, strip.data(), 1) == 1;
-        }
-        if (!read) {
-          std::memset(destination, 0, static_cast<size_t>(width) * 4);
-          return;
-        }
-        std::memcpy(destination, strip.data() + static_cast<size_t>(count - 1 - (row - first)) * width,
-                    static_cast<size_t>(width) * 4);
-        PackedWordsToRGBA(destination, width);
-      }};
+  const RGBARows rows{static_cast<int32_t>(width), static_cast<int32_t>(height),
+                      [&](int32_t y, uint8_t *destination) {
+                        const auto row = static_cast<uint32_t>(y);
+                        if (read && (count == 0 || row < first || row >= first + count)) {
+                          first = row - row % stripRows;
+                          count = std::min(stripRows, height - first);
+                          read = TIFFReadRGBAStripExt(tiff.get(), first, strip.data(), 1) == 1;
+                        }
+                        if (!read) {
+                          std::memset(destination, 0, static_cast<size_t>(width) * 4);
+                          return;
+                        }
+                        std::memcpy(
+                            destination,
+                            strip.data() + static_cast<size_t>(count - 1 - (row - first)) * width,
+                            static_cast<size_t>(width) * 4);
+                        PackedWordsToRGBA(destination, width);
+                      }};
   std::vector<uint8_t> encoded;
   const bool made = EncodeJPEGRows(rows, quality, resolution, &encoded);
   // A strip that does not read leaves the file to DecodeTIFF, which goes on

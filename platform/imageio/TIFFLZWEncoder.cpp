@@ -75,7 +75,8 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
                                  std::vector<uint8_t> *output) {
   // A strip like the one before (rows of a plain background) has its codes:
   // they are copied rather than made again.
-  if (lastLength_ == length && packed_ && (length == 0 || std::memcmp(bytes, last_.get(), length) == 0)) {
+  if (lastLength_ == length && packed_ &&
+      (length == 0 || std::memcmp(bytes, last_.get(), length) == 0)) {
     output->assign(packed_.get(), packed_.get() + lastCodes_);
     return;
   }

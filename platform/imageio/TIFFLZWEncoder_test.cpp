@@ -183,7 +183,8 @@ TEST(TIFFLZWEncoder, RepeatedStripsKeepTheirCodes) {
   TIFFLZWEncoder encoder;
   const std::vector<uint8_t> plain(5000, 7);
   std::vector<uint8_t> other(5000);
-  for (size_t index = 0; index < other.size(); ++index) other[index] = static_cast<uint8_t>(index * 31 % 251);
+  for (size_t index = 0; index < other.size(); ++index)
+    other[index] = static_cast<uint8_t>(index * 31 % 251);
   std::vector<uint8_t> first, again, between, last;
   encoder.encodeStrip(plain.data(), plain.size(), &first);
   encoder.encodeStrip(plain.data(), plain.size(), &again);
@@ -210,7 +211,8 @@ TEST(TIFFLZWEncoder, ShortOrEmptyImagesGiveNoFile) {
   for (const BitmapImage *image : {&shortImage, &noRows, &negative}) {
     for (const bool lzw : {true, false}) {
       std::vector<uint8_t> file;
-      EXPECT_FALSE(EncodeTIFF(*image, lzw, std::nullopt, &file)) << image->width << "x" << image->height;
+      EXPECT_FALSE(EncodeTIFF(*image, lzw, std::nullopt, &file))
+          << image->width << "x" << image->height;
       EXPECT_FALSE(EncodeTIFFByRows(*image, lzw, std::nullopt, &file));
     }
   }

@@ -101,8 +101,7 @@ LaunchOutcome LaunchDesktopEntryWithURIs(const std::string &path,
   for (const std::string &uri : uris) list = g_list_prepend(list, const_cast<char *>(uri.c_str()));
   list = g_list_reverse(list);
   GError *error = nullptr;
-  outcome.launched =
-      g_app_info_launch_uris(G_APP_INFO(info.get()), list, nullptr, &error) != FALSE;
+  outcome.launched = g_app_info_launch_uris(G_APP_INFO(info.get()), list, nullptr, &error) != FALSE;
   g_list_free(list);
   if (!outcome.launched) {
     outcome.errorMessage = error != nullptr && error->message != nullptr

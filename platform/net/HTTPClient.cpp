@@ -49,21 +49,20 @@ const Curl *curl() {
   static const Curl *const loaded = []() -> const Curl * {
     static Curl functions;
     OnDemandLibrary &library = curlLibrary();
-    const bool bound =
-        library.bind(functions.global_init, "curl_global_init") &&
-        library.bind(functions.easy_init, "curl_easy_init") &&
-        library.bind(functions.easy_cleanup, "curl_easy_cleanup") &&
-        library.bind(functions.easy_setopt, "curl_easy_setopt") &&
-        library.bind(functions.easy_getinfo, "curl_easy_getinfo") &&
-        library.bind(functions.easy_perform, "curl_easy_perform") &&
-        library.bind(functions.easy_strerror, "curl_easy_strerror") &&
-        library.bind(functions.free, "curl_free") &&
-        library.bind(functions.slist_append, "curl_slist_append") &&
-        library.bind(functions.slist_free_all, "curl_slist_free_all") &&
-        library.bind(functions.url, "curl_url") &&
-        library.bind(functions.url_cleanup, "curl_url_cleanup") &&
-        library.bind(functions.url_get, "curl_url_get") &&
-        library.bind(functions.url_set, "curl_url_set");
+    const bool bound = library.bind(functions.global_init, "curl_global_init") &&
+                       library.bind(functions.easy_init, "curl_easy_init") &&
+                       library.bind(functions.easy_cleanup, "curl_easy_cleanup") &&
+                       library.bind(functions.easy_setopt, "curl_easy_setopt") &&
+                       library.bind(functions.easy_getinfo, "curl_easy_getinfo") &&
+                       library.bind(functions.easy_perform, "curl_easy_perform") &&
+                       library.bind(functions.easy_strerror, "curl_easy_strerror") &&
+                       library.bind(functions.free, "curl_free") &&
+                       library.bind(functions.slist_append, "curl_slist_append") &&
+                       library.bind(functions.slist_free_all, "curl_slist_free_all") &&
+                       library.bind(functions.url, "curl_url") &&
+                       library.bind(functions.url_cleanup, "curl_url_cleanup") &&
+                       library.bind(functions.url_get, "curl_url_get") &&
+                       library.bind(functions.url_set, "curl_url_set");
     if (!bound) return nullptr;
     functions.global_init(CURL_GLOBAL_DEFAULT);
     return &functions;
@@ -240,11 +239,13 @@ Easy openTransfer(const std::string &url, TransferResult &result) {
 
 // A GET that follows up to the limits' redirects and hands the body to
 // writer, refusing answers larger than the limits allow.
-void setGetOptions(CURL *handle, const TransferLimits &limits, curl_write_callback writer, void *sink) {
+void setGetOptions(CURL *handle, const TransferLimits &limits, curl_write_callback writer,
+                   void *sink) {
   curl()->easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   curl()->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, limits.maximumRedirects > 0 ? 1L : 0L);
   curl()->easy_setopt(handle, CURLOPT_MAXREDIRS, limits.maximumRedirects);
-  curl()->easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes));
+  curl()->easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                      static_cast<curl_off_t>(limits.maximumBytes));
   curl()->easy_setopt(handle, CURLOPT_WRITEFUNCTION, writer);
   curl()->easy_setopt(handle, CURLOPT_WRITEDATA, sink);
 }
@@ -301,7 +302,8 @@ TransferResult Put(const PutRequest &request) {
   TransferResult result;
   Easy handle = openTransfer(request.url, result);
   if (!handle) return result;
-  HeaderList headers(curl()->slist_append(nullptr, ("Content-Type: " + request.contentType).c_str()));
+  HeaderList headers(
+      curl()->slist_append(nullptr, ("Content-Type: " + request.contentType).c_str()));
   for (const auto &[name, value] : request.headers) {
     // A header line cannot carry a line break: it would start another one.
     if (name.find_first_of("\r\n:") != std::string::npos ||
@@ -332,7 +334,7 @@ TransferResult Put(const PutRequest &request) {
   curl()->easy_setopt(handle.get(), CURLOPT_READFUNCTION, readBody);
   curl()->easy_setopt(handle.get(), CURLOPT_READDATA, &source);
   curl()->easy_setopt(handle.get(), CURLOPT_INFILESIZE_LARGE,
-                   static_cast<curl_off_t>(request.body.size()));
+                      static_cast<curl_off_t>(request.body.size()));
   curl()->easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
   curl()->easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, dropBody);
   const CURLcode code = curl()->easy_perform(handle.get());

@@ -2,11 +2,10 @@
 
 // HTTP transfers on libcurl, for the URL commands that download a document,
 // the status reports sent to a caller and the notices feed: a GET into a
-// file or into memory and a PUT with headers and a body. Only https URLs are used, and plain http to this
-// machine (127.0.0.0/8, ::1, "localhost"), which tests serve from. A
-// download follows at most a few redirects, each to https; a PUT follows
-// none. Every transfer has a connection and a total time limit, and a
-// download a size cap.
+// file or into memory and a PUT with headers and a body. Only https URLs are used, and plain http
+// to this machine (127.0.0.0/8, ::1, "localhost"), which tests serve from. A download follows at
+// most a few redirects, each to https; a PUT follows none. Every transfer has a connection and a
+// total time limit, and a download a size cap.
 
 #include <chrono>
 #include <cstdint>

@@ -21,8 +21,8 @@ namespace {
 using namespace ardix::platform::net;
 namespace fs = std::filesystem;
 
-using ardix::testing::LoopbackServer;
 using ardix::testing::answer;
+using ardix::testing::LoopbackServer;
 
 class HTTPClientTest : public ::testing::Test {
  protected:
@@ -36,12 +36,18 @@ class HTTPClientTest : public ::testing::Test {
 
 TEST(HTTPClientURLTest, HttpsAnywhereAndPlainHttpOnlyToThisMachine) {
   const std::pair<const char *, bool> cases[] = {
-      {"https://example.com/a.pdf", true},  {"http://127.0.0.1:8080/x", true},
-      {"http://127.5.0.1/x", true},         {"http://localhost/x", true},
-      {"http://[::1]:80/x", true},          {"http://example.com/a.pdf", false},
-      {"http://127.0.0.1.example.com/", false}, {"ftp://127.0.0.1/x", false},
-      {"file:///etc/passwd", false},        {"data:text/plain,hello", false},
-      {"not a url", false},                 {"https://", false},
+      {"https://example.com/a.pdf", true},
+      {"http://127.0.0.1:8080/x", true},
+      {"http://127.5.0.1/x", true},
+      {"http://localhost/x", true},
+      {"http://[::1]:80/x", true},
+      {"http://example.com/a.pdf", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"ftp://127.0.0.1/x", false},
+      {"file:///etc/passwd", false},
+      {"data:text/plain,hello", false},
+      {"not a url", false},
+      {"https://", false},
   };
   for (const auto &[url, allowed] : cases) EXPECT_EQ(IsAllowedURL(url), allowed) << url;
 }
@@ -106,7 +112,8 @@ TEST_F(HTTPClientTest, PutSendsHeadersAndBodyAndFollowsNoRedirect) {
     EXPECT_EQ(sent.substr(sent.size() - request.body.size()), request.body);
   }
   {
-    LoopbackServer server(answer("307 Temporary Redirect", "", "Location: https://example.com/\r\n"));
+    LoopbackServer server(
+        answer("307 Temporary Redirect", "", "Location: https://example.com/\r\n"));
     PutRequest request;
     request.url = server.url("/status");
     const TransferResult result = Put(request);
@@ -142,8 +149,8 @@ namespace {
 
 TEST(HTTPClientFetchTest, KeepsTheBodyInMemoryWithinTheCap) {
   using namespace ardix::platform::net;
-  using ardix::testing::LoopbackServer;
   using ardix::testing::answer;
+  using ardix::testing::LoopbackServer;
   {
     LoopbackServer server(answer("200 OK", "{\"notifications\": []}"));
     std::string body;

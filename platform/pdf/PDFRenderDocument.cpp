@@ -70,7 +70,8 @@ std::unique_ptr<PDFRenderDocument> PDFRenderDocument::Open(const std::string &pa
       new PDFRenderDocument(fileURI, std::move(handle), locked));
 }
 
-std::unique_ptr<PDFRenderDocument> PDFRenderDocument::OpenData(const uint8_t *bytes, size_t length) {
+std::unique_ptr<PDFRenderDocument> PDFRenderDocument::OpenData(const uint8_t *bytes,
+                                                               size_t length) {
   const PopplerFunctions *poppler = Poppler();
   if (bytes == nullptr || length == 0 || poppler == nullptr) return nullptr;
   GBytes *data = g_bytes_new(bytes, length);
@@ -119,7 +120,8 @@ std::vector<uint8_t> PDFRenderDocument::drawPageAsPDF(int32_t pageNumber, double
   }
   PopplerPage *page = Poppler()->documentGetPage(handle_->document, pageNumber - 1);
   if (page == nullptr) return bytes;
-  cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width, height);
+  cairo_surface_t *surface =
+      cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width, height);
   cairo_t *cairo = cairo_create(surface);
   Poppler()->pageRenderForPrinting(page, cairo);
   cairo_show_page(cairo);

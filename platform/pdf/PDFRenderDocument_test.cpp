@@ -22,7 +22,8 @@ int PageCountOf(const std::vector<uint8_t> &bytes) {
   ardix::testing::TemporaryDirectory folder;
   const std::filesystem::path file = folder.path() / "page.pdf";
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const std::string command = "qpdf --show-npages '" + file.string() + "' 2>/dev/null";
   FILE *pipe = popen(command.c_str(), "r");
   int count = 0;

@@ -21,8 +21,8 @@ AttributedString::AttributedString(std::u16string text, TextAttributes attribute
 }
 
 AttributedString AttributedString::FromUTF8(std::string_view text, TextAttributes attributes) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   return AttributedString(
       std::u16string(reinterpret_cast<const char16_t *>(unicode.getBuffer()), unicode.length()),
       std::move(attributes));
@@ -170,8 +170,8 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
     const size_t end = runEnd(run);
     if (start < range.location) before.push_back({start, runs_[run].attributes});
     if (end > range.end()) {
-      after.push_back({std::max(start, range.end()) - range.length + text.length(),
-                       runs_[run].attributes});
+      after.push_back(
+          {std::max(start, range.end()) - range.length + text.length(), runs_[run].attributes});
     }
   }
   std::vector<Run> runs = std::move(before);
@@ -229,7 +229,8 @@ TextRange AttributedString::paragraphRange(TextRange range) const {
     while (start > 0 && !IsParagraphSeparator(text_[start - 1])) --start;
   }
   size_t end = range.length > 0 ? range.end() - 1 : range.location;
-  if (range.length > 0 && text_[end] == u'\r' && end + 1 < text_.size() && text_[end + 1] == u'\n') {
+  if (range.length > 0 && text_[end] == u'\r' && end + 1 < text_.size() &&
+      text_[end + 1] == u'\n') {
     ++end;
   }
   while (end < text_.size() && !IsParagraphSeparator(text_[end])) ++end;

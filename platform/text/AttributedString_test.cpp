@@ -5,9 +5,7 @@
 namespace ardix::platform {
 namespace {
 
-TextAttributes number(std::string_view key, double value) {
-  return {{std::string(key), value}};
-}
+TextAttributes number(std::string_view key, double value) { return {{std::string(key), value}}; }
 
 double numberAt(const AttributedString &text, std::string_view key, size_t index) {
   const TextAttributeValue *value = text.attribute(key, index);
@@ -97,8 +95,8 @@ TEST(AttributedString, ParagraphRanges) {
       {u"ab\r\ncd", {2, 3}, {0, 6}},  // touching two paragraphs
       {u"ab\u2029cd", {4, 0}, {3, 2}},
       {u"ab\u2028cd", {4, 0}, {0, 5}},  // a line separator ends no paragraph
-      {u"ab\n", {3, 0}, {3, 0}},  // the empty last paragraph
-      {u"abc", {99, 2}, {0, 3}},  // clamped
+      {u"ab\n", {3, 0}, {3, 0}},        // the empty last paragraph
+      {u"abc", {99, 2}, {0, 3}},        // clamped
   };
   for (const Case &test : cases) {
     AttributedString text(test.text);

@@ -89,8 +89,8 @@ std::string xmlText(std::u16string_view units) {
   std::string out;
   for (size_t index = 0; index < units.size(); ++index) {
     char32_t code = units[index];
-    if (code >= 0xD800 && code <= 0xDBFF && index + 1 < units.size() && units[index + 1] >= 0xDC00 &&
-        units[index + 1] <= 0xDFFF) {
+    if (code >= 0xD800 && code <= 0xDBFF && index + 1 < units.size() &&
+        units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF) {
       code = 0x10000 + ((code - 0xD800) << 10) + (units[index + 1] - 0xDC00);
       ++index;
     } else if (code >= 0xD800 && code <= 0xDFFF) {
@@ -100,11 +100,20 @@ std::string xmlText(std::u16string_view units) {
     if (code < 0x20 && code != 9 && code != 10 && code != 13) continue;
     if (code == 0xFFFE || code == 0xFFFF) continue;
     switch (code) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: appendUTF8(out, code);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        appendUTF8(out, code);
     }
   }
   return out;
@@ -183,7 +192,7 @@ std::vector<uint8_t> storedZip(const std::vector<std::pair<std::string, std::str
     put16(out, 0x0800);  // UTF-8 names
     put16(out, 0);       // stored
     put16(out, 0);
-    put16(out, 0x21);    // 1980-01-01
+    put16(out, 0x21);  // 1980-01-01
     put32(out, crc);
     put32(out, size);
     put32(out, size);
@@ -272,10 +281,18 @@ std::string RTFFromAttributedString(const AttributedString &text) {
   forEachParagraph(text, [&](TextRange paragraph) {
     body += "\\pard";
     switch (alignmentAt(text, paragraph.location)) {
-      case TextAlignment::right: body += "\\qr"; break;
-      case TextAlignment::center: body += "\\qc"; break;
-      case TextAlignment::justified: body += "\\qj"; break;
-      default: body += "\\ql"; break;
+      case TextAlignment::right:
+        body += "\\qr";
+        break;
+      case TextAlignment::center:
+        body += "\\qc";
+        break;
+      case TextAlignment::justified:
+        body += "\\qj";
+        break;
+      default:
+        body += "\\ql";
+        break;
     }
     body += "\n";
     text.enumerateRuns(paragraph, [&](const TextAttributes &attributes, TextRange range) {
@@ -290,9 +307,12 @@ std::string RTFFromAttributedString(const AttributedString &text) {
       body += ' ';
       forEachPiece(std::u16string_view(text.string()).substr(range.location, range.length),
                    [&](Piece kind, std::u16string_view units) {
-                     if (kind == Piece::tab) body += "\\tab ";
-                     else if (kind == Piece::lineBreak) body += "\\line ";
-                     else body += rtfText(units);
+                     if (kind == Piece::tab)
+                       body += "\\tab ";
+                     else if (kind == Piece::lineBreak)
+                       body += "\\line ";
+                     else
+                       body += rtfText(units);
                    });
       body += "}";
     });
@@ -321,18 +341,26 @@ std::string HTMLFromAttributedString(const AttributedString &text,
   forEachParagraph(text, [&](TextRange paragraph) {
     out += "<p";
     switch (alignmentAt(text, paragraph.location)) {
-      case TextAlignment::right: out += " style=\"text-align: right\""; break;
-      case TextAlignment::center: out += " style=\"text-align: center\""; break;
-      case TextAlignment::justified: out += " style=\"text-align: justify\""; break;
-      default: break;
+      case TextAlignment::right:
+        out += " style=\"text-align: right\"";
+        break;
+      case TextAlignment::center:
+        out += " style=\"text-align: center\"";
+        break;
+      case TextAlignment::justified:
+        out += " style=\"text-align: justify\"";
+        break;
+      default:
+        break;
     }
     out += ">";
     if (paragraph.length == 0) out += "<br>";
     text.enumerateRuns(paragraph, [&](const TextAttributes &attributes, TextRange range) {
       const RunLook look = lookOf(attributes);
       std::string style = "font-size: " + sizeText(look.size) + "pt";
-      if (!look.family.empty()) style += "; font-family: '" + xmlText(std::u16string(
-                                             look.family.begin(), look.family.end())) + "'";
+      if (!look.family.empty())
+        style += "; font-family: '" +
+                 xmlText(std::u16string(look.family.begin(), look.family.end())) + "'";
       if (look.color) style += "; color: #" + hexColor(*look.color);
       std::string open = "<span style=\"" + style + "\">";
       std::string close = "</span>";
@@ -343,9 +371,12 @@ std::string HTMLFromAttributedString(const AttributedString &text,
       out += open;
       forEachPiece(std::u16string_view(text.string()).substr(range.location, range.length),
                    [&](Piece kind, std::u16string_view units) {
-                     if (kind == Piece::tab) out += "\t";
-                     else if (kind == Piece::lineBreak) out += "<br>";
-                     else out += xmlText(units);
+                     if (kind == Piece::tab)
+                       out += "\t";
+                     else if (kind == Piece::lineBreak)
+                       out += "<br>";
+                     else
+                       out += xmlText(units);
                    });
       out += close;
     });
@@ -364,10 +395,17 @@ std::vector<uint8_t> DOCXFromAttributedString(const AttributedString &text) {
     document += "<w:p>";
     const char *justification = nullptr;
     switch (alignmentAt(text, paragraph.location)) {
-      case TextAlignment::right: justification = "right"; break;
-      case TextAlignment::center: justification = "center"; break;
-      case TextAlignment::justified: justification = "both"; break;
-      default: break;
+      case TextAlignment::right:
+        justification = "right";
+        break;
+      case TextAlignment::center:
+        justification = "center";
+        break;
+      case TextAlignment::justified:
+        justification = "both";
+        break;
+      default:
+        break;
     }
     if (justification != nullptr)
       document += std::string("<w:pPr><w:jc w:val=\"") + justification + "\"/></w:pPr>";
@@ -388,9 +426,12 @@ std::vector<uint8_t> DOCXFromAttributedString(const AttributedString &text) {
       document += "<w:r><w:rPr>" + properties + "</w:rPr>";
       forEachPiece(std::u16string_view(text.string()).substr(range.location, range.length),
                    [&](Piece kind, std::u16string_view units) {
-                     if (kind == Piece::tab) document += "<w:tab/>";
-                     else if (kind == Piece::lineBreak) document += "<w:br/>";
-                     else document += "<w:t xml:space=\"preserve\">" + xmlText(units) + "</w:t>";
+                     if (kind == Piece::tab)
+                       document += "<w:tab/>";
+                     else if (kind == Piece::lineBreak)
+                       document += "<w:br/>";
+                     else
+                       document += "<w:t xml:space=\"preserve\">" + xmlText(units) + "</w:t>";
                    });
       document += "</w:r>";
     });
@@ -401,7 +442,8 @@ std::vector<uint8_t> DOCXFromAttributedString(const AttributedString &text) {
   const std::string contentTypes =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
       "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
       "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"

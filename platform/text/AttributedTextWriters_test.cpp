@@ -22,7 +22,8 @@ AttributedString sample() {
   AttributedString text(u"Plain ");
   AttributedString bold(u"Bold <&> \u00e9\r");
   if (auto font = Font::WithFamily("DejaVu Sans", true, false, 14)) {
-    bold.addAttribute(NSFontAttributeName, std::shared_ptr<const Font>(std::move(font)), {0, bold.length()});
+    bold.addAttribute(NSFontAttributeName, std::shared_ptr<const Font>(std::move(font)),
+                      {0, bold.length()});
   }
   bold.addAttribute(NSForegroundColorAttributeName, CanvasColor{1, 0, 0, 1}, {0, 4});
   text.append(bold);
@@ -60,7 +61,8 @@ TEST(AttributedTextWriters, RTFKeepsTextAndBold) {
   std::remove(path.c_str());
   // The letter after an escaped character is kept (readers took it for the
   // fallback of "\u8217?s").
-  const std::string apostrophe = writeTemporary(".rtf", RTFFromAttributedString(AttributedString(u"User\u2019s")));
+  const std::string apostrophe =
+      writeTemporary(".rtf", RTFFromAttributedString(AttributedString(u"User\u2019s")));
   EXPECT_NE(pandoc("rtf", "plain", apostrophe).find("User\u2019s"), std::string::npos);
   std::remove(apostrophe.c_str());
 }
@@ -95,7 +97,10 @@ TEST(AttributedTextWriters, DOCXIsAZipPackage) {
     EXPECT_NE(xml.find(" &lt;&amp;&gt; \u00e9"), std::string::npos);
     EXPECT_NE(xml.find("<w:jc w:val=\"center\"/>"), std::string::npos);
     if (haveTool("xmllint")) {
-      EXPECT_EQ(std::system(("unzip -p '" + path + "' word/document.xml | xmllint --noout - 2>/dev/null").c_str()), 0);
+      EXPECT_EQ(
+          std::system(("unzip -p '" + path + "' word/document.xml | xmllint --noout - 2>/dev/null")
+                          .c_str()),
+          0);
     }
   }
   if (haveTool("pandoc")) {

@@ -339,7 +339,8 @@ CanvasPath Font::glyphPath(uint32_t glyph) const {
 
 namespace {
 
-hb_bool_t nominalGlyph(hb_font_t *, void *data, hb_codepoint_t character, hb_codepoint_t *glyph, void *) {
+hb_bool_t nominalGlyph(hb_font_t *, void *data, hb_codepoint_t character, hb_codepoint_t *glyph,
+                       void *) {
   *glyph = glyphOfCharacter(static_cast<FT_Face>(data), character);
   return *glyph != 0;
 }
@@ -518,7 +519,8 @@ double Font::advanceOfCharacter(char32_t character) const {
   if (units <= 0) return 0;
   const FT_UInt glyph = FT_Get_Char_Index(handles_->face, character);
   FT_Fixed advance = 0;
-  if (glyph == 0 || FT_Get_Advance(handles_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  if (glyph == 0 || FT_Get_Advance(handles_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
+    return 0;
   return static_cast<double>(advance) * pointSize_ / units;
 }
 
@@ -562,7 +564,8 @@ std::vector<uint16_t> Font::lowestCharacterPerGlyph() const {
   for (FT_ULong character = FT_Get_First_Char(face, &glyph); glyph != 0 && character <= 0xFFFF;
        character = FT_Get_Next_Char(face, character, &glyph)) {
     if (character == 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
-    if (glyph < lowest.size() && lowest[glyph] == 0) lowest[glyph] = static_cast<uint16_t>(character);
+    if (glyph < lowest.size() && lowest[glyph] == 0)
+      lowest[glyph] = static_cast<uint16_t>(character);
   }
   return lowest;
 }
@@ -625,7 +628,8 @@ bool Font::drawGlyph(uint32_t glyph, double pixelsPerEm, double penX, double pen
     const int64_t y = originY + row;
     if (y < top || y >= bottom) continue;
     const uint8_t *source = bitmap.buffer + static_cast<int64_t>(row) * bitmap.pitch;
-    if (bitmap.pitch < 0) source = bitmap.buffer + (static_cast<int64_t>(bitmap.rows) - 1 - row) * -bitmap.pitch;
+    if (bitmap.pitch < 0)
+      source = bitmap.buffer + (static_cast<int64_t>(bitmap.rows) - 1 - row) * -bitmap.pitch;
     uint8_t *line = target.pixels + y * target.bytesPerRow;
     for (unsigned column = 0; column < bitmap.width; ++column) {
       const int64_t x = originX + column;

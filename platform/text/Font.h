@@ -23,7 +23,7 @@ namespace ardix::platform {
 
 // A font's design metrics in font units, y upwards from the baseline.
 struct FontUnitMetrics {
-  int32_t unitsPerEm = 0;  // 0 for a font without outlines to scale
+  int32_t unitsPerEm = 0;                          // 0 for a font without outlines to scale
   int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // the font's bounding box
   int32_t ascent = 0;
   int32_t descent = 0;  // negative below the baseline

@@ -153,12 +153,14 @@ std::vector<uint8_t> withMacintoshMapOnly(const std::vector<uint8_t> &program, c
                                           bool glyphNames = true) {
   using ardix::testing::put16;
   std::vector<ardix::testing::Table> tables;
-  const auto read16 = [&](size_t at) { return static_cast<uint32_t>(program[at] << 8 | program[at + 1]); };
+  const auto read16 = [&](size_t at) {
+    return static_cast<uint32_t>(program[at] << 8 | program[at + 1]);
+  };
   const auto read32 = [&](size_t at) { return read16(at) << 16 | read16(at + 2); };
   std::vector<std::string> tags;  // complete before the tables point into it
   const uint32_t count = read16(4);
-  for (uint32_t index = 0; index < count; ++index) tags.emplace_back(program.begin() + 12 + 16 * index,
-                                                                     program.begin() + 16 + 16 * index);
+  for (uint32_t index = 0; index < count; ++index)
+    tags.emplace_back(program.begin() + 12 + 16 * index, program.begin() + 16 + 16 * index);
   for (uint32_t index = 0; index < count; ++index) {
     const size_t entry = 12 + 16 * index;
     ardix::testing::Table table{tags[index].c_str(), {}};
@@ -173,8 +175,9 @@ std::vector<uint8_t> withMacintoshMapOnly(const std::vector<uint8_t> &program, c
       put16(&table.data, 0);
       for (uint32_t code = 0; code < 256; ++code) {
         const uint32_t character = code == 0x8E ? 0xE9 : code;  // é
-        const uint32_t glyph =
-            (code >= 0x20 && code < 0x7F) || code == 0x8E ? original.glyphForCharacter(character).value_or(0) : 0;
+        const uint32_t glyph = (code >= 0x20 && code < 0x7F) || code == 0x8E
+                                   ? original.glyphForCharacter(character).value_or(0)
+                                   : 0;
         table.data.push_back(static_cast<uint8_t>(glyph < 256 ? glyph : 0));
       }
     } else if (tags[index] == "post" && !glyphNames) {
@@ -223,8 +226,8 @@ TEST(Font, ProgramsWithOnlyAMacintoshMapShapeTheirGlyphs) {
 
   // Without glyph names nothing tells the characters: the text takes the
   // fallback face.
-  std::unique_ptr<Font> unnamed =
-      Font::FromData(withMacintoshMapOnly(readFile(original->descriptor().path), *original, false), 10);
+  std::unique_ptr<Font> unnamed = Font::FromData(
+      withMacintoshMapOnly(readFile(original->descriptor().path), *original, false), 10);
   ASSERT_TRUE(unnamed);
   EXPECT_FALSE(unnamed->glyphForCharacter('A'));
 }

@@ -25,7 +25,9 @@ constexpr double kFitTolerance = 1e-6;
 constexpr double kJustifiedSpaceShrink = 0.05;
 
 // A rectangle text can go in.
-bool hasRoom(const CanvasRect &rect) { return rect.isFinite() && rect.width > 0 && rect.height > 0; }
+bool hasRoom(const CanvasRect &rect) {
+  return rect.isFinite() && rect.width > 0 && rect.height > 0;
+}
 
 bool isWhiteSpace(char16_t character) {
   return character == u' ' || character == u'\t' || character == 0x3000 || character == 0x2028 ||
@@ -73,9 +75,9 @@ struct Paragraph {
 
 // The style with every number finite and the line heights not negative.
 ParagraphStyle finiteStyle(ParagraphStyle style) {
-  for (double *value : {&style.firstLineHeadIndent, &style.headIndent, &style.tailIndent,
-                        &style.lineSpacing, &style.paragraphSpacing, &style.paragraphSpacingBefore,
-                        &style.defaultTabInterval}) {
+  for (double *value :
+       {&style.firstLineHeadIndent, &style.headIndent, &style.tailIndent, &style.lineSpacing,
+        &style.paragraphSpacing, &style.paragraphSpacingBefore, &style.defaultTabInterval}) {
     *value = FiniteOr(*value);
   }
   for (double *value : {&style.minimumLineHeight, &style.maximumLineHeight,
@@ -119,7 +121,8 @@ void LayoutManager::insertTextContainer(std::unique_ptr<TextContainer> container
   if (!container) return;
   container->layoutManager_ = this;
   index = std::min(index, containers_.size());
-  containers_.insert(containers_.begin() + static_cast<std::ptrdiff_t>(index), std::move(container));
+  containers_.insert(containers_.begin() + static_cast<std::ptrdiff_t>(index),
+                     std::move(container));
   invalidateLayout();
 }
 
@@ -172,11 +175,14 @@ void LayoutManager::layout() {
   auto closeCell = [&]() {
     if (!openCell) return;
     const TextBlock cell = finiteBlock(*openCell);
-    const double contentTop = cellRect.y + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
+    const double contentTop =
+        cellRect.y + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
     const double bottom = std::max(y, contentTop + cell.contentHeight) +
                           cell.padding[TextBlock::maxY] + cell.border[TextBlock::maxY];
     cellRect.height = bottom - cellRect.y;
-    blockFrames_.push_back({openCell, std::min(containerIndex, containers_.size() - 1), cellRect,
+    blockFrames_.push_back({openCell,
+                            std::min(containerIndex, containers_.size() - 1),
+                            cellRect,
                             {cellFirstGlyph, glyphs_.size() - cellFirstGlyph}});
     rowBottom = std::max(rowBottom, bottom);
     openCell = nullptr;
@@ -201,14 +207,15 @@ void LayoutManager::layout() {
       for (size_t index = tableFirstFrame; index < blockFrames_.size(); ++index) {
         const BlockFrame &frame = blockFrames_[index];
         if (tableFrames_.empty() || tableFrames_.back().table != openTable ||
-            tableFrames_.back().container != frame.container ||
-            index == tableFirstFrame) {
+            tableFrames_.back().container != frame.container || index == tableFirstFrame) {
           tableFrames_.push_back({openTable, frame.container, frame.rect, frame.glyphs});
           continue;
         }
         TableFrame &table = tableFrames_.back();
-        const double right = std::max(table.rect.x + table.rect.width, frame.rect.x + frame.rect.width);
-        const double bottom = std::max(table.rect.y + table.rect.height, frame.rect.y + frame.rect.height);
+        const double right =
+            std::max(table.rect.x + table.rect.width, frame.rect.x + frame.rect.width);
+        const double bottom =
+            std::max(table.rect.y + table.rect.height, frame.rect.y + frame.rect.height);
         table.rect.x = std::min(table.rect.x, frame.rect.x);
         table.rect.y = std::min(table.rect.y, frame.rect.y);
         table.rect.width = right - table.rect.x;
@@ -282,8 +289,9 @@ void LayoutManager::layout() {
         const int32_t span = std::max(1, cell.columnSpan);
         double outer = share * span;
         if (cell.contentWidth > 0) {
-          outer = (cell.contentWidthIsPercent ? width * cell.contentWidth / 100 : cell.contentWidth) +
-                  across;
+          outer =
+              (cell.contentWidthIsPercent ? width * cell.contentWidth / 100 : cell.contentWidth) +
+              across;
         }
         for (int32_t column = 0; column < span; ++column) {
           columnWidths[cell.startingColumn + column] = outer / span;
@@ -388,8 +396,9 @@ void LayoutManager::layout() {
     double lineBottom = y;
     while (true) {
       const bool continuing = hasRoom(beside);
-      const double indent =
-          continuing ? 0 : firstLine ? style.firstLineHeadIndent : style.headIndent;
+      const double indent = continuing  ? 0
+                            : firstLine ? style.firstLineHeadIndent
+                                        : style.headIndent;
       // Gives up the rest of the line: the text goes on below it.
       auto leaveLine = [&]() {
         beside = {};
@@ -399,7 +408,8 @@ void LayoutManager::layout() {
       double estimate = 0;
       const ShapedGlyph *startGlyph =
           lineStart < contentEnd ? glyphAt[lineStart - base] : (ends.empty() ? nullptr : &ends[0]);
-      if (startGlyph != nullptr && startGlyph->font) estimate = startGlyph->font->defaultLineHeight();
+      if (startGlyph != nullptr && startGlyph->font)
+        estimate = startGlyph->font->defaultLineHeight();
       if (startGlyph == nullptr && !shaped.glyphs.empty() && shaped.glyphs.back().font) {
         estimate = shaped.glyphs.back().font->defaultLineHeight();
       }
@@ -449,8 +459,8 @@ void LayoutManager::layout() {
             // would stack lines on each other: it counts as no room.
             const bool above = used.y < top - kFitTolerance;
             if (used.isFinite() && used.width > 0 && used.height > 0 && !above) {
-              const bool below = used.y + std::min(used.height, height) >
-                                 container.height() + kFitTolerance;
+              const bool below =
+                  used.y + std::min(used.height, height) > container.height() + kFitTolerance;
               if (!below && used.width - 2 * padding - indent > 0) {
                 fragment = used;
                 fragment.height = std::max(fragment.height, height);
@@ -488,7 +498,8 @@ void LayoutManager::layout() {
         // Beside an obstacle only an indent from the right edge applies; a
         // positive tail indent measures from the line's start.
         if (continuing) return rect.width - 2 * padding + std::min(0.0, style.tailIndent);
-        return style.tailIndent > 0 ? style.tailIndent : rect.width - 2 * padding + style.tailIndent;
+        return style.tailIndent > 0 ? style.tailIndent
+                                    : rect.width - 2 * padding + style.tailIndent;
       };
       // Fits characters from the line's start into the room; brokeWord is
       // set when a word wider than the room had to be broken.
@@ -514,13 +525,15 @@ void LayoutManager::layout() {
             *hardBreak = true;
             return position + 1;
           }
-          const double advance = character == u'\t' ? tabAdvance(position, x) : advanceOfCharacter[position - base];
+          const double advance =
+              character == u'\t' ? tabAdvance(position, x) : advanceOfCharacter[position - base];
           x += advance;
           if (character == u' ' && style.alignment == TextAlignment::justified) {
             shrinkable += kJustifiedSpaceShrink * std::max(0.0, advance);
           }
           if (!isWhiteSpace(character)) contentX = x;
-          if (contentX - shrinkable > room + kFitTolerance && style.lineBreakMode != LineBreakMode::byClipping) {
+          if (contentX - shrinkable > room + kFitTolerance &&
+              style.lineBreakMode != LineBreakMode::byClipping) {
             if (candidate > lineStart && style.lineBreakMode != LineBreakMode::byCharWrapping) {
               return candidate;
             }
@@ -587,7 +600,8 @@ void LayoutManager::layout() {
             ascent = std::max(ascent, glyph.font->ascender() + std::max(0.0, glyph.offsetY));
             descent = std::max(descent, -glyph.font->descender() - std::min(0.0, glyph.offsetY));
             leading = std::max(leading, glyph.font->leading());
-            if (!glyph.isControl || lineGlyphs.size() == 1) pointSize = std::max(pointSize, glyph.font->pointSize());
+            if (!glyph.isControl || lineGlyphs.size() == 1)
+              pointSize = std::max(pointSize, glyph.font->pointSize());
           }
         }
         lineHeight = ascent + descent + leading;
@@ -840,7 +854,8 @@ CanvasRect LayoutManager::boundingRectForGlyphRange(TextRange glyphRange,
     const double glyphLeft = laid.x;
     const double glyphRight = laid.x + laid.advance;
     if (!any) {
-      left = glyphLeft, right = glyphRight, top = line.rect.y, bottom = line.rect.y + line.rect.height;
+      left = glyphLeft, right = glyphRight, top = line.rect.y,
+      bottom = line.rect.y + line.rect.height;
       any = true;
     } else {
       left = std::min(left, glyphLeft);
@@ -907,8 +922,8 @@ TextRange LayoutManager::characterRangeForGlyphRange(TextRange glyphRange) const
     return {at, 0};
   }
   const size_t start = glyphs_[glyphRange.location].character;
-  const size_t end = glyphRange.end() < glyphs_.size() ? glyphs_[glyphRange.end()].character
-                                                       : storage_.length();
+  const size_t end =
+      glyphRange.end() < glyphs_.size() ? glyphs_[glyphRange.end()].character : storage_.length();
   return {start, std::max(start, end) - start};
 }
 
@@ -930,13 +945,15 @@ std::vector<TextFrameLine> LayOutTextInRect(const AttributedString &text, double
                                             double height) {
   LayoutManager manager;
   manager.textStorage().replaceCharacters(TextRange{0, 0}, text);
-  TextContainer *container = manager.addTextContainer(std::make_unique<TextContainer>(width, height));
+  TextContainer *container =
+      manager.addTextContainer(std::make_unique<TextContainer>(width, height));
   container->setLineFragmentPadding(0);
   std::vector<TextFrameLine> lines;
   for (const LineFragment &fragment : manager.lineFragments()) {
     TextFrameLine line;
     line.origin = {fragment.rect.x, fragment.baseline};
-    if (fragment.glyphs.length > 0) line.origin.x = manager.positionOfGlyphAtIndex(fragment.glyphs.location).x;
+    if (fragment.glyphs.length > 0)
+      line.origin.x = manager.positionOfGlyphAtIndex(fragment.glyphs.location).x;
     line.ascent = fragment.ascent;
     line.descent = fragment.descent;
     line.leading = fragment.leading;

@@ -106,7 +106,7 @@ class LayoutManager {
     double x = 0;  // origin on the baseline, container coordinates
     double y = 0;
     double advance = 0;  // laid advance (tabs, justification included)
-    int64_t line = -1;  // -1: not laid out
+    int64_t line = -1;   // -1: not laid out
   };
 
   void ensureLayout() const;

@@ -42,8 +42,10 @@ void LayoutManager::drawBlockFrames(TextRange glyphRange, CanvasPoint origin, Ca
     const CanvasRect edges[4] = {
         {rect.x, rect.y, widths[TextBlock::minX], rect.height},
         {rect.x, rect.y, rect.width, widths[TextBlock::minY]},
-        {rect.x + rect.width - widths[TextBlock::maxX], rect.y, widths[TextBlock::maxX], rect.height},
-        {rect.x, rect.y + rect.height - widths[TextBlock::maxY], rect.width, widths[TextBlock::maxY]},
+        {rect.x + rect.width - widths[TextBlock::maxX], rect.y, widths[TextBlock::maxX],
+         rect.height},
+        {rect.x, rect.y + rect.height - widths[TextBlock::maxY], rect.width,
+         widths[TextBlock::maxY]},
     };
     for (int edge = 0; edge < 4; ++edge) {
       if (!(widths[edge] > 0) || colors[edge].alpha <= 0) continue;
@@ -77,8 +79,8 @@ void LayoutManager::drawBackgroundForGlyphRange(TextRange glyphRange, CanvasPoin
   for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
     const LaidGlyph &laid = laid_[index];
     if (laid.line < 0 || laid.advance <= 0) continue;
-    std::optional<CanvasColor> color = ColorAttribute(
-        storage_.attributes(glyphs_[index].character), NSBackgroundColorAttributeName);
+    std::optional<CanvasColor> color = ColorAttribute(storage_.attributes(glyphs_[index].character),
+                                                      NSBackgroundColorAttributeName);
     if (!color) continue;
     const LineFragment &line = lines_[static_cast<size_t>(laid.line)];
     canvas.setFillColor(*color);
@@ -137,22 +139,26 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     auto shadow = attributes.find(NSShadowAttributeName);
     canvas.saveState();
     if (shadow != attributes.end()) {
-      if (const auto *value = std::get_if<TextShadow>(&shadow->second)) canvas.setShadow(value->shadow);
+      if (const auto *value = std::get_if<TextShadow>(&shadow->second))
+        canvas.setShadow(value->shadow);
     }
     if (first.attachment) {
       const TextAttachment &attachment = *first.attachment;
       if (attachment.draw && std::isfinite(attachment.width) && std::isfinite(attachment.height) &&
           std::isfinite(attachment.baselineOffset)) {
         canvas.translate(origin.x, origin.y);
-        attachment.draw(canvas, {firstLaid.x,
-                                 firstLaid.y - first.offsetY - attachment.baselineOffset - attachment.height,
-                                 attachment.width, attachment.height});
+        attachment.draw(
+            canvas, {firstLaid.x,
+                     firstLaid.y - first.offsetY - attachment.baselineOffset - attachment.height,
+                     attachment.width, attachment.height});
       }
       canvas.restoreState();
       continue;
     }
-    const CanvasColor fill = ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
-    const CanvasColor stroke = ColorAttribute(attributes, NSStrokeColorAttributeName).value_or(fill);
+    const CanvasColor fill =
+        ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
+    const CanvasColor stroke =
+        ColorAttribute(attributes, NSStrokeColorAttributeName).value_or(fill);
     const double strokeWidth = NumberAttribute(attributes, NSStrokeWidthAttributeName).value_or(0);
     const Font &font = *first.font;
     cairo_font_face_t *face = font.cairoFontFace();
@@ -164,7 +170,8 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
         const ShapedGlyph &glyph = glyphs_[glyphIndex];
         cairoGlyphs.push_back({glyph.glyph, laid_[glyphIndex].x + glyph.offsetX,
                                laid_[glyphIndex].y - glyph.offsetY});
-        if (glyphIndex > index && glyph.character < glyphs_[glyphIndex - 1].character) ordered = false;
+        if (glyphIndex > index && glyph.character < glyphs_[glyphIndex - 1].character)
+          ordered = false;
       }
       // The text of the run, cluster by cluster.
       size_t characterEnd = glyphs_[end - 1].character + 1;
@@ -187,7 +194,8 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
           while (next < end && glyphs_[next].character == character) ++next;
           const size_t clusterEnd = next < end ? glyphs_[next].character : characterEnd;
           parts.push_back(utf8Of(text, character, std::max(character, clusterEnd)));
-          clusters.push_back({static_cast<int>(parts.back().size()), static_cast<int>(next - glyphIndex)});
+          clusters.push_back(
+              {static_cast<int>(parts.back().size()), static_cast<int>(next - glyphIndex)});
           glyphIndex = next;
         }
       }
@@ -211,9 +219,9 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
         if (strokeWidth <= 0) {
           setSource(context, fill);
           if (ordered && !utf8.empty()) {
-            cairo_show_text_glyphs(context, utf8.data(), static_cast<int>(utf8.size()),
-                                   cairoGlyphs.data(), count, clusters.data(),
-                                   static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
+            cairo_show_text_glyphs(
+                context, utf8.data(), static_cast<int>(utf8.size()), cairoGlyphs.data(), count,
+                clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
           } else {
             cairo_show_glyphs(context, cairoGlyphs.data(), count);
           }
@@ -245,8 +253,7 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       TextRange run;
       const TextAttributes &attributes = storage_.attributes(first.character, &run);
       const double styleValue = NumberAttribute(attributes, decoration.style).value_or(0);
-      const int64_t style =
-          std::fabs(styleValue) < 1e15 ? static_cast<int64_t>(styleValue) : 0;
+      const int64_t style = std::fabs(styleValue) < 1e15 ? static_cast<int64_t>(styleValue) : 0;
       size_t end = start + 1;
       while (end < glyphRange.end() && laid_[end].line == laid_[start].line &&
              run.contains(glyphs_[end].character)) {
@@ -281,8 +288,10 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       const CanvasColor fill =
           ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
       const CanvasColor color = ColorAttribute(attributes, decoration.color).value_or(fill);
-      double thickness = decoration.underline ? font->underlineThickness() : font->strikethroughThickness();
-      double position = decoration.underline ? font->underlinePosition() : font->strikethroughPosition();
+      double thickness =
+          decoration.underline ? font->underlineThickness() : font->strikethroughThickness();
+      double position =
+          decoration.underline ? font->underlinePosition() : font->strikethroughPosition();
       if ((style & 0xFF) == kUnderlineStyleThick) thickness *= 2;
       const double baseline = laid_[start].y - shift;
       std::vector<double> centres{baseline - position};

@@ -1,5 +1,5 @@
-#include "testing/ToolOutput.h"
 #include "platform/text/LayoutManager.h"
+#include "testing/ToolOutput.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,9 +46,10 @@ TEST(LayoutManager, ShapedAdvancesMatchHbShape) {
       AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}});
   ShapedParagraph shaped = ShapeParagraph(string, {0, string.length()}, WritingDirection::natural);
   // hb-shape at 12 x 1024 units per point: the scale the shaper works in.
-  const std::string output = toolOutput("hb-shape --no-glyph-names --output-format=json "
-                                        "--font-size=12288 '" + font->descriptor().path + "' '" +
-                                        text + "'");
+  const std::string output = toolOutput(
+      "hb-shape --no-glyph-names --output-format=json "
+      "--font-size=12288 '" +
+      font->descriptor().path + "' '" + text + "'");
   nlohmann::json reference = nlohmann::json::parse(output, nullptr, false);
   ASSERT_TRUE(reference.is_array()) << output;
   ASSERT_EQ(shaped.glyphs.size(), reference.size());
@@ -72,7 +73,8 @@ TEST(LayoutManager, ShapedAdvancesMatchHbShape) {
   EXPECT_EQ(manager->characterIndexForGlyphAtIndex(999), text.size());
   EXPECT_EQ(manager->glyphIndexForCharacterAtIndex(999), manager->numberOfGlyphs());
   EXPECT_EQ(manager->glyphRangeForCharacterRange({5, 999}).end(), manager->numberOfGlyphs());
-  EXPECT_EQ(manager->boundingRectForGlyphRange({999, 5}, manager->textContainers()[0].get()).width, 0);
+  EXPECT_EQ(manager->boundingRectForGlyphRange({999, 5}, manager->textContainers()[0].get()).width,
+            0);
 }
 
 // Narrows the lines whose proposed top lies in [from, to) by 100 points.
@@ -81,7 +83,8 @@ class NarrowingContainer : public TextContainer {
   NarrowingContainer(double width, double height, double from, double to)
       : TextContainer(width, height), from_(from), to_(to) {}
   CanvasRect lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
-                              LineMovementDirection movement, CanvasRect *remaining) const override {
+                              LineMovementDirection movement,
+                              CanvasRect *remaining) const override {
     CanvasRect rect = TextContainer::lineFragmentRect(proposed, sweep, movement, remaining);
     if (rect.width > 0 && proposed.y >= from_ && proposed.y < to_) rect.width -= 100;
     return rect;
@@ -105,7 +108,8 @@ TEST(LayoutManager, NarrowedLinesChangeOnlyTheFlowAfterThem) {
   ASSERT_GT(lineHeight, 0);
 
   std::vector<std::unique_ptr<TextContainer>> narrowed;
-  narrowed.push_back(std::make_unique<NarrowingContainer>(300, 1000, lineHeight * 0.5, lineHeight * 2.5));
+  narrowed.push_back(
+      std::make_unique<NarrowingContainer>(300, 1000, lineHeight * 0.5, lineHeight * 2.5));
   auto manager = layOut(font, kParagraph, std::move(narrowed));
   const std::vector<LineFragment> &after = manager->lineFragments();
   EXPECT_EQ(after[0].characters, before[0].characters);
@@ -132,12 +136,14 @@ class ObstacleContainer : public TextContainer {
   ObstacleContainer(double width, double height, double from, double to, double left, double right)
       : TextContainer(width, height), from_(from), to_(to), left_(left), right_(right) {}
   CanvasRect lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
-                              LineMovementDirection movement, CanvasRect *remaining) const override {
+                              LineMovementDirection movement,
+                              CanvasRect *remaining) const override {
     CanvasRect rect = TextContainer::lineFragmentRect(proposed, sweep, movement, remaining);
     if (rect.width <= 0 || proposed.y < from_ || proposed.y >= to_) return rect;
     const double end = rect.x + rect.width;
     if (rect.x < left_) {
-      if (remaining != nullptr && end > right_) *remaining = {right_, rect.y, end - right_, rect.height};
+      if (remaining != nullptr && end > right_)
+        *remaining = {right_, rect.y, end - right_, rect.height};
       rect.width = std::min(end, left_) - rect.x;
     } else if (rect.x < right_) {
       rect.width = std::max(0.0, end - right_);
@@ -173,8 +179,8 @@ TEST(LayoutManager, TextGoesOnBesideAnObstacle) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     std::vector<std::unique_ptr<TextContainer>> containers;
-    containers.push_back(
-        std::make_unique<ObstacleContainer>(300, 1000, lineHeight * 0.5, lineHeight * 2.5, test.left, test.right));
+    containers.push_back(std::make_unique<ObstacleContainer>(
+        300, 1000, lineHeight * 0.5, lineHeight * 2.5, test.left, test.right));
     auto manager = layOut(font, test.text, std::move(containers));
     const std::vector<LineFragment> &lines = manager->lineFragments();
     ASSERT_GT(lines.size(), 4u);
@@ -182,12 +188,14 @@ TEST(LayoutManager, TextGoesOnBesideAnObstacle) {
     int besideFragments = 0;
     for (size_t index = 0; index < lines.size(); ++index) {
       const LineFragment &line = lines[index];
-      EXPECT_EQ(line.characters.location, next) << "fragment " << index << " goes on where the last ended";
+      EXPECT_EQ(line.characters.location, next)
+          << "fragment " << index << " goes on where the last ended";
       next = line.characters.end();
       const bool inBand = line.rect.y >= lineHeight * 0.5 && line.rect.y < lineHeight * 2.5;
       for (size_t glyph = line.glyphs.location; inBand && glyph < line.glyphs.end(); ++glyph) {
         const double x = manager->positionOfGlyphAtIndex(glyph).x;
-        EXPECT_TRUE(x < test.left || x >= test.right) << "glyph " << glyph << " at " << x << " on the obstacle";
+        EXPECT_TRUE(x < test.left || x >= test.right)
+            << "glyph " << glyph << " at " << x << " on the obstacle";
       }
       if (line.rect.x >= test.right) {
         ++besideFragments;
@@ -211,7 +219,8 @@ class PushingContainer : public TextContainer {
   PushingContainer(double width, double height, double depth)
       : TextContainer(width, height), depth_(depth) {}
   CanvasRect lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
-                              LineMovementDirection movement, CanvasRect *remaining) const override {
+                              LineMovementDirection movement,
+                              CanvasRect *remaining) const override {
     CanvasRect rect = TextContainer::lineFragmentRect(proposed, sweep, movement, remaining);
     if (proposed.y >= depth_) rect.y = height() + 10;
     return rect;
@@ -281,11 +290,17 @@ TEST(LayoutManager, ContainersWithoutRoomPassTheTextOn) {
       {"negative size", [] { return std::make_unique<TextContainer>(-50, 100); }},
       {"always empty", [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{}); }},
       {"always too narrow",
-       [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, 0, 4, 20}); }},
+       [] {
+         return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, 0, 4, 20});
+       }},
       {"always the same line",
-       [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, 0, 300, 20}); }},
+       [] {
+         return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, 0, 300, 20});
+       }},
       {"not finite",
-       [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, NAN, 300, 20}); }},
+       [] {
+         return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, NAN, 300, 20});
+       }},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
@@ -330,10 +345,10 @@ TEST(LayoutManager, TabsGoToTheirStops) {
     return manager->positionOfGlyphAtIndex(manager->glyphIndexForCharacterAtIndex(character)).x;
   };
   ASSERT_EQ(manager->lineFragments().size(), 1u);
-  EXPECT_NEAR(startOf(1), 72, 0.01);  // "Left" starts
+  EXPECT_NEAR(startOf(1), 72, 0.01);                      // "Left" starts
   EXPECT_NEAR((startOf(6) + startOf(9)) / 2, 144, 0.01);  // "Mid" is centred
-  EXPECT_NEAR(startOf(15), 216, 0.01);  // "Right" ends
-  EXPECT_NEAR(startOf(18), 288, 0.01);  // the decimal point
+  EXPECT_NEAR(startOf(15), 216, 0.01);                    // "Right" ends
+  EXPECT_NEAR(startOf(18), 288, 0.01);                    // the decimal point
   const double afterNumber = startOf(21);
   const double expected = (std::floor(afterNumber / 36 + 1e-6) + 1) * 36;
   EXPECT_NEAR(startOf(22), expected, 0.01) << "past the last stop, the default interval";
@@ -354,16 +369,18 @@ TEST(LayoutManager, LineHeightsAndSpacingFollowTheStyle) {
                                       std::shared_ptr<const ParagraphStyle>(style)}}));
   TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(300, 500));
   const std::vector<LineFragment> &lines = manager->lineFragments();
-  ASSERT_EQ(lines.size(), 4u);  // U+2028 breaks the second paragraph's line
+  ASSERT_EQ(lines.size(), 4u);                  // U+2028 breaks the second paragraph's line
   EXPECT_NEAR(lines[0].rect.height, 37, 1e-9);  // 30 and the spacing after
   EXPECT_NEAR(lines[1].rect.height, 30, 1e-9);  // not the paragraph's last line
   EXPECT_NEAR(lines[1].rect.y, 37, 1e-9);
   EXPECT_EQ(lines[2].characters, (TextRange{8, 7}));  // "Three" and CR LF
-  EXPECT_NEAR(lines[1].baseline - lines[1].rect.y, 30 - (-font->descender() + font->leading()), 1e-9);
+  EXPECT_NEAR(lines[1].baseline - lines[1].rect.y, 30 - (-font->descender() + font->leading()),
+              1e-9);
   EXPECT_NEAR(manager->positionOfGlyphAtIndex(lines[0].glyphs.location).x,
               container->lineFragmentPadding() + 20, 1e-9);
   EXPECT_NEAR(manager->positionOfGlyphAtIndex(lines[2].glyphs.location).x,
-              container->lineFragmentPadding(), 1e-9) << "a line break is no new paragraph";
+              container->lineFragmentPadding(), 1e-9)
+      << "a line break is no new paragraph";
 }
 
 TEST(LayoutManager, AutomaticLeadingFollowsThePointSizes) {
@@ -384,9 +401,9 @@ TEST(LayoutManager, AutomaticLeadingFollowsThePointSizes) {
     auto style = std::make_shared<ParagraphStyle>();
     style->pointSizeLeading = test.factor;
     style->minimumLineHeight = test.minimum;
-    const TextAttributes plain = {{std::string(NSFontAttributeName), small},
-                                  {std::string(NSParagraphStyleAttributeName),
-                                   std::shared_ptr<const ParagraphStyle>(style)}};
+    const TextAttributes plain = {
+        {std::string(NSFontAttributeName), small},
+        {std::string(NSParagraphStyleAttributeName), std::shared_ptr<const ParagraphStyle>(style)}};
     AttributedString text(u"one\u2028two\u2028three\u2028four", plain);
     text.addAttribute(NSFontAttributeName, large, {4, 1});  // a large "t" in the second line
     auto manager = std::make_unique<LayoutManager>();
@@ -444,8 +461,9 @@ TEST(LayoutManager, JustifiedLinesNarrowTheirSpacesToHoldTheirWords) {
     double lack;  // spaces the room lacks
     size_t lines;
   };
-  for (const Case &test : {Case{TextAlignment::justified, 0.1, 1}, Case{TextAlignment::left, 0.1, 2},
-                           Case{TextAlignment::justified, 0.3, 2}}) {
+  for (const Case &test :
+       {Case{TextAlignment::justified, 0.1, 1}, Case{TextAlignment::left, 0.1, 2},
+        Case{TextAlignment::justified, 0.3, 2}}) {
     SCOPED_TRACE(static_cast<int>(test.alignment) * 10 + test.lack);
     const double containerWidth = width - test.lack * space + 2 * wide->lineFragmentPadding();
     auto style = std::make_shared<ParagraphStyle>();
@@ -455,7 +473,8 @@ TEST(LayoutManager, JustifiedLinesNarrowTheirSpacesToHoldTheirWords) {
         TextRange{}, AttributedString(text, {{std::string(NSFontAttributeName), font},
                                              {std::string(NSParagraphStyleAttributeName),
                                               std::shared_ptr<const ParagraphStyle>(style)}}));
-    TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(containerWidth, 100));
+    TextContainer *container =
+        manager->addTextContainer(std::make_unique<TextContainer>(containerWidth, 100));
     const std::vector<LineFragment> &lines = manager->lineFragments();
     ASSERT_EQ(lines.size(), test.lines);
     if (test.lines == 1) {
@@ -574,9 +593,11 @@ TEST(LayoutManager, AlignmentAndDirection) {
     const double room = 160 - 2 * container->lineFragmentPadding();
     double left = 1e9, right = -1e9;
     for (size_t index = line.glyphs.location; index < line.glyphs.end(); ++index) {
-      if (manager->textStorage().string()[manager->characterIndexForGlyphAtIndex(index)] == u' ') continue;
+      if (manager->textStorage().string()[manager->characterIndexForGlyphAtIndex(index)] == u' ')
+        continue;
       left = std::min(left, manager->positionOfGlyphAtIndex(index).x);
-      right = std::max(right, manager->positionOfGlyphAtIndex(index).x + manager->glyph(index)->advance);
+      right = std::max(right,
+                       manager->positionOfGlyphAtIndex(index).x + manager->glyph(index)->advance);
     }
     const double start = left - container->lineFragmentPadding();
     if (test.place < 0) {
@@ -590,7 +611,8 @@ TEST(LayoutManager, AlignmentAndDirection) {
   // Right to left: the first character's glyph stands rightmost.
   auto manager = std::make_unique<LayoutManager>();
   manager->textStorage().replaceCharacters(
-      TextRange{}, AttributedString(u"\u05D0\u05D1\u05D2 abc", {{std::string(NSFontAttributeName), font}}));
+      TextRange{},
+      AttributedString(u"\u05D0\u05D1\u05D2 abc", {{std::string(NSFontAttributeName), font}}));
   manager->addTextContainer(std::make_unique<TextContainer>(300, 100));
   EXPECT_GT(manager->positionOfGlyphAtIndex(0).x, manager->positionOfGlyphAtIndex(1).x);
   EXPECT_GT(manager->positionOfGlyphAtIndex(1).x, manager->positionOfGlyphAtIndex(2).x);
@@ -618,22 +640,26 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
     return std::shared_ptr<const TextBlock>(block);
   };
   const std::shared_ptr<const TextBlock> cells[] = {cell(0, 0), cell(0, 1), cell(1, 0), cell(1, 1)};
-  const char16_t *texts[] = {u"first cell\n", u"a second cell with more words than fit on one line\n",
-                             u"third\n", u"fourth\n"};
+  const char16_t *texts[] = {u"first cell\n",
+                             u"a second cell with more words than fit on one line\n", u"third\n",
+                             u"fourth\n"};
   auto manager = std::make_unique<LayoutManager>();
-  manager->textStorage().append(AttributedString(u"Before\n", {{std::string(NSFontAttributeName), font}}));
+  manager->textStorage().append(
+      AttributedString(u"Before\n", {{std::string(NSFontAttributeName), font}}));
   for (int index = 0; index < 4; ++index) {
     auto style = std::make_shared<ParagraphStyle>();
     style->textBlocks = {cells[index]};
-    manager->textStorage().append(AttributedString(
-        texts[index], {{std::string(NSFontAttributeName), font},
-                       {std::string(NSParagraphStyleAttributeName),
-                        std::shared_ptr<const ParagraphStyle>(style)}}));
+    manager->textStorage().append(
+        AttributedString(texts[index], {{std::string(NSFontAttributeName), font},
+                                        {std::string(NSParagraphStyleAttributeName),
+                                         std::shared_ptr<const ParagraphStyle>(style)}}));
   }
-  manager->textStorage().append(AttributedString(u"After", {{std::string(NSFontAttributeName), font}}));
+  manager->textStorage().append(
+      AttributedString(u"After", {{std::string(NSFontAttributeName), font}}));
   TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(300, 400));
   CanvasRect frames[4];
-  for (int index = 0; index < 4; ++index) frames[index] = manager->frameOfTextBlock(cells[index].get());
+  for (int index = 0; index < 4; ++index)
+    frames[index] = manager->frameOfTextBlock(cells[index].get());
   const double top = manager->lineFragments()[0].rect.height;
   EXPECT_NEAR(frames[0].x, 0, 1e-9);
   EXPECT_NEAR(frames[0].width, 150, 1e-9);
@@ -646,7 +672,8 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
   EXPECT_NEAR(frames[3].x, 150, 1e-9);
   // The second cell's text starts inside its border, padding and line padding.
   const size_t second = manager->glyphIndexForCharacterAtIndex(7 + 11);
-  EXPECT_NEAR(manager->positionOfGlyphAtIndex(second).x, 150 + 1 + 4 + container->lineFragmentPadding(), 1e-9);
+  EXPECT_NEAR(manager->positionOfGlyphAtIndex(second).x,
+              150 + 1 + 4 + container->lineFragmentPadding(), 1e-9);
   for (size_t index = 0; index < manager->numberOfGlyphs(); ++index) {
     if (manager->characterIndexForGlyphAtIndex(index) >= 18 &&
         manager->characterIndexForGlyphAtIndex(index) < 18 + 51) {
@@ -661,8 +688,11 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
   auto canvas = ImageCanvas::Create(300, 400, CanvasColor{1, 1, 1, 1});
   manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
   BitmapImage image = canvas->image();
-  auto pixel = [&](double x, double y) { return image.row(static_cast<int>(y)) + static_cast<int>(x) * 4; };
-  const uint8_t *fill = pixel(frames[3].x + frames[3].width - 3, frames[3].y + frames[3].height - 3);
+  auto pixel = [&](double x, double y) {
+    return image.row(static_cast<int>(y)) + static_cast<int>(x) * 4;
+  };
+  const uint8_t *fill =
+      pixel(frames[3].x + frames[3].width - 3, frames[3].y + frames[3].height - 3);
   EXPECT_TRUE(fill[0] > 200 && fill[1] < 50) << "the cell's background";
   const uint8_t *border = pixel(frames[3].x + frames[3].width - 0.5, frames[3].y + 5);
   EXPECT_TRUE(border[0] < 50 && border[2] < 50) << "the cell's border";
@@ -687,15 +717,16 @@ TEST(LayoutManager, NumbersThatAreNotFiniteAreLeftOut) {
     auto attachment = std::make_shared<TextAttachment>();
     attachment->width = attachment->height = attachment->baselineOffset = value;
     attachment->draw = [](Canvas &, const CanvasRect &) { ADD_FAILURE() << "drawn"; };
-    AttributedString text(u"tab\tand \uFFFC attachment over two lines of text here\nnext",
-                          {{std::string(NSFontAttributeName), font},
-                           {std::string(NSParagraphStyleAttributeName),
-                            std::shared_ptr<const ParagraphStyle>(style)},
-                           {std::string(NSKernAttributeName), value},
-                           {std::string(NSBaselineOffsetAttributeName), value},
-                           {std::string(NSUnderlineStyleAttributeName), value},
-                           {std::string(NSStrokeWidthAttributeName), value}});
-    text.addAttribute(NSAttachmentAttributeName, std::shared_ptr<const TextAttachment>(attachment), {9, 1});
+    AttributedString text(
+        u"tab\tand \uFFFC attachment over two lines of text here\nnext",
+        {{std::string(NSFontAttributeName), font},
+         {std::string(NSParagraphStyleAttributeName), std::shared_ptr<const ParagraphStyle>(style)},
+         {std::string(NSKernAttributeName), value},
+         {std::string(NSBaselineOffsetAttributeName), value},
+         {std::string(NSUnderlineStyleAttributeName), value},
+         {std::string(NSStrokeWidthAttributeName), value}});
+    text.addAttribute(NSAttachmentAttributeName, std::shared_ptr<const TextAttachment>(attachment),
+                      {9, 1});
     auto manager = std::make_unique<LayoutManager>();
     manager->textStorage().replaceCharacters(TextRange{}, text);
     manager->addTextContainer(std::make_unique<TextContainer>(value, 100));

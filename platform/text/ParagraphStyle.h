@@ -48,7 +48,7 @@ struct ParagraphStyle {
   // Extra space between lines, added below each line.
   double lineSpacing = 0;
   double minimumLineHeight = 0;
-  double maximumLineHeight = 0;  // 0: no maximum
+  double maximumLineHeight = 0;   // 0: no maximum
   double lineHeightMultiple = 0;  // 0: none
   // Automatic leading as page-layout programs set it: a line is this factor
   // times the largest point size on it high (1.2 for 120 %), whatever the

@@ -73,10 +73,13 @@ std::optional<CanvasColor> ColorAttribute(const TextAttributes &attributes, std:
   auto found = attributes.find(key);
   if (found == attributes.end()) return std::nullopt;
   if (const auto *cmyk = std::get_if<DeviceCMYKColor>(&found->second)) {
-    auto ink = [](double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; };
+    auto ink = [](double value) {
+      return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    };
     const double white = 1 - ink(cmyk->black);
     return CanvasColor{(1 - ink(cmyk->cyan)) * white, (1 - ink(cmyk->magenta)) * white,
-                       (1 - ink(cmyk->yellow)) * white, std::isfinite(cmyk->alpha) ? cmyk->alpha : 1};
+                       (1 - ink(cmyk->yellow)) * white,
+                       std::isfinite(cmyk->alpha) ? cmyk->alpha : 1};
   }
   const auto *color = std::get_if<CanvasColor>(&found->second);
   if (color == nullptr) return std::nullopt;

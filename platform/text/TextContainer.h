@@ -39,8 +39,7 @@ class TextContainer {
   // (empty when there is none). The base class cuts the rectangle to the
   // container and answers empty when the line does not fit below.
   virtual CanvasRect lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
-                                      LineMovementDirection movement,
-                                      CanvasRect *remaining) const;
+                                      LineMovementDirection movement, CanvasRect *remaining) const;
   // True when every line fragment is the whole width of the container.
   virtual bool isSimpleRectangularTextContainer() const { return true; }
 

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "testing/ToolOutput.h"
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/canvas/PDFCanvas.h"
 #include "platform/text/LayoutManager.h"
+#include "testing/ToolOutput.h"
 
 namespace ardix::platform {
 namespace {
@@ -52,8 +52,8 @@ TEST(TextDrawing, PDFKeepsTextFontsAndPositions) {
   const std::string text =
       "Drawn glyphs keep their text: the efficient office prints figures 12.50 and 7.\n"
       "Zhong \xE4\xB8\xAD comes from the fallback face.";
-  auto manager = layOut(AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}}),
-                        300, 400);
+  auto manager = layOut(
+      AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}}), 300, 400);
   const CanvasPoint origin{36, 48};
   auto pdf = PDFCanvas::CreateInMemory();
   ASSERT_TRUE(pdf);
@@ -105,7 +105,8 @@ TEST(TextDrawing, PDFKeepsTextFontsAndPositions) {
     const size_t at = tag.find(name + "=\"");
     return at == std::string::npos ? -1.0 : std::stod(tag.substr(at + name.size() + 2));
   };
-  for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+  for (size_t at = boxes.find("<word "); at != std::string::npos;
+       at = boxes.find("<word ", at + 1)) {
     const size_t close = boxes.find('>', at);
     const size_t end = boxes.find("</word>", close);
     if (close == std::string::npos || end == std::string::npos) break;
@@ -161,7 +162,8 @@ TEST(TextDrawing, RightToLeftWordsReadBackWhole) {
   std::remove(path);
   // pdftotext wraps right-to-left words in U+202B ... U+202C.
   for (const char *mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"}) {
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, 3);
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+      text.erase(at, 3);
   }
   const std::string words = collapseSpaces(text);
   EXPECT_EQ(words, "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
@@ -235,10 +237,11 @@ TEST(TextDrawing, NegativeStrokeWidthFillsAndStrokes) {
   };
   for (const Case &test : {Case{-3, true, true}, Case{0, true, false}, Case{3, false, true}}) {
     SCOPED_TRACE(test.width);
-    TextAttributes attributes{{std::string(NSFontAttributeName), font},
-                              {std::string(NSForegroundColorAttributeName), CanvasColor{1, 0, 0, 1}},
-                              {std::string(NSStrokeColorAttributeName), CanvasColor{0, 0, 1, 1}},
-                              {std::string(NSStrokeWidthAttributeName), test.width}};
+    TextAttributes attributes{
+        {std::string(NSFontAttributeName), font},
+        {std::string(NSForegroundColorAttributeName), CanvasColor{1, 0, 0, 1}},
+        {std::string(NSStrokeColorAttributeName), CanvasColor{0, 0, 1, 1}},
+        {std::string(NSStrokeWidthAttributeName), test.width}};
     auto manager = layOut(AttributedString(u"I", attributes), 200, 150);
     auto canvas = ImageCanvas::Create(200, 150, CanvasColor{1, 1, 1, 1});
     ASSERT_TRUE(canvas);

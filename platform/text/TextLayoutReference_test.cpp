@@ -2,8 +2,8 @@
 // (through pango_line_breaks.py) and hb-shape.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "testing/ToolOutput.h"
 #include "platform/text/LayoutManager.h"
+#include "testing/ToolOutput.h"
 
 namespace ardix::platform {
 namespace {
@@ -65,8 +65,8 @@ std::vector<std::vector<ReferenceLine>> pangoLines(const std::vector<Request> &r
     std::ofstream file(path);
     file << list.dump();
   }
-  const std::string output = toolOutput(std::string(kPython) + " platform/text/pango_line_breaks.py " +
-                                        path + " 2>/dev/null");
+  const std::string output = toolOutput(
+      std::string(kPython) + " platform/text/pango_line_breaks.py " + path + " 2>/dev/null");
   std::remove(path);
   std::vector<std::vector<ReferenceLine>> results;
   nlohmann::json parsed = nlohmann::json::parse(output, nullptr, false);
@@ -74,8 +74,8 @@ std::vector<std::vector<ReferenceLine>> pangoLines(const std::vector<Request> &r
   for (const auto &result : parsed) {
     std::vector<ReferenceLine> lines;
     for (const auto &line : result["lines"]) {
-      lines.push_back({line["start"].get<size_t>(), line["length"].get<size_t>(),
-                       line["width"].get<double>()});
+      lines.push_back(
+          {line["start"].get<size_t>(), line["length"].get<size_t>(), line["width"].get<double>()});
     }
     results.push_back(std::move(lines));
   }
@@ -109,7 +109,8 @@ const BreakCase kBreakCases[] = {
      "Lyon à dix-huit heures\u00A0; personne n’a compris pourquoi."},
     {"url", "DejaVu Sans",
      "Read https://www.example.com/documents/annual-report/2024/summary.html before the meeting."},
-    {"hebrew", "DejaVu Sans", "שלום עולם, זהו טקסט קצר בעברית עם כמה מילים נוספות לבדיקת שבירת השורות."},
+    {"hebrew", "DejaVu Sans",
+     "שלום עולם, זהו טקסט קצר בעברית עם כמה מילים נוספות לבדיקת שבירת השורות."},
     {"arabic", "DejaVu Sans",
      "مرحبا بالعالم، هذا نص عربي قصير مع بعض الكلمات الإضافية لاختبار تقسيم الأسطر في الفقرة."},
     {"chinese", "WenQuanYi Micro Hei",

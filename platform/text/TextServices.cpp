@@ -33,16 +33,22 @@ std::u16string mapKeepingLength(std::u16string_view text, bool upper) {
 
 }  // namespace
 
-std::u16string UpperCaseKeepingLength(std::u16string_view text) { return mapKeepingLength(text, true); }
-std::u16string LowerCaseKeepingLength(std::u16string_view text) { return mapKeepingLength(text, false); }
+std::u16string UpperCaseKeepingLength(std::u16string_view text) {
+  return mapKeepingLength(text, true);
+}
+std::u16string LowerCaseKeepingLength(std::u16string_view text) {
+  return mapKeepingLength(text, false);
+}
 bool IsLowerCaseLetter(char32_t character) { return u_islower(static_cast<UChar32>(character)); }
 
 int32_t CountWords(std::u16string_view text) {
   if (text.empty()) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> words(
+      icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !words) return 0;
-  icu::UnicodeString string(false, reinterpret_cast<const UChar *>(text.data()), static_cast<int32_t>(text.size()));
+  icu::UnicodeString string(false, reinterpret_cast<const UChar *>(text.data()),
+                            static_cast<int32_t>(text.size()));
   words->setText(string);
   int32_t count = 0;
   words->first();

@@ -24,9 +24,9 @@ bool isCommonScript(hb_script_t script) {
 // Characters that go with the font of the text around them when it has them.
 bool followsNeighbours(UChar32 character) {
   const int8_t type = u_charType(character);
-  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK ||
-         type == U_SPACE_SEPARATOR || type == U_FORMAT_CHAR || u_isUWhiteSpace(character) ||
-         (character >= 0xFE00 && character <= 0xFE0F);
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK ||
+         type == U_COMBINING_SPACING_MARK || type == U_SPACE_SEPARATOR || type == U_FORMAT_CHAR ||
+         u_isUWhiteSpace(character) || (character >= 0xFE00 && character <= 0xFE0F);
 }
 
 struct Segment {

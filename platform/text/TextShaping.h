@@ -19,7 +19,7 @@ namespace ardix::platform {
 struct ShapedGlyph {
   uint32_t glyph = 0;
   std::shared_ptr<const Font> font;  // null for control characters and attachments
-  size_t character = 0;  // first UTF-16 index of its cluster, in the whole text
+  size_t character = 0;              // first UTF-16 index of its cluster, in the whole text
   double advance = 0;
   double offsetX = 0;
   double offsetY = 0;
@@ -31,10 +31,10 @@ struct ShapedGlyph {
 };
 
 struct ShapedParagraph {
-  TextRange range;  // without the paragraph end
+  TextRange range;                  // without the paragraph end
   std::vector<ShapedGlyph> glyphs;  // logical order
-  std::vector<uint8_t> levels;  // per UTF-16 unit of the range
-  bool rightToLeft = false;  // the paragraph's base direction
+  std::vector<uint8_t> levels;      // per UTF-16 unit of the range
+  bool rightToLeft = false;         // the paragraph's base direction
 };
 
 // The font a run without a font attribute uses: the installed sans-serif

@@ -1,4 +1,5 @@
-// dsconvert SOURCE --type pdf|tiff|png|jpeg|gif|json|txt-macroman|txt-utf8|txt-utf16|rtf|docx|html --out DIR [--range-from N --range-to M --spreads --separate
+// dsconvert SOURCE --type pdf|tiff|png|jpeg|gif|json|txt-macroman|txt-utf8|txt-utf16|rtf|docx|html
+// --out DIR [--range-from N --range-to M --spreads --separate
 //           --transparent --resolution DPI]
 //
 // A test tool: converts SOURCE the way the conversion window does (one
@@ -27,7 +28,9 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: dsconvert SOURCE --type pdf|tiff|png|jpeg|gif|json|txt-macroman|txt-utf8|txt-utf16|rtf|docx|html --out DIR [--range-from N --range-to M "
+               "usage: dsconvert SOURCE --type "
+               "pdf|tiff|png|jpeg|gif|json|txt-macroman|txt-utf8|txt-utf16|rtf|docx|html --out DIR "
+               "[--range-from N --range-to M "
                "--spreads --separate --transparent --resolution DPI]\n");
   return 2;
 }

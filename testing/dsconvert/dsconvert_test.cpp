@@ -45,7 +45,9 @@ using ardix::platform::BitmapImage;
 using ardix::platform::PDFCanvas;
 using ardix::testing::toolOutput;
 
-bool have(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char *tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string quoted(const fs::path &path) { return "'" + path.string() + "'"; }
 
@@ -71,17 +73,21 @@ struct Probe {
   double x, y;
 };
 const Probe kProbes[] = {
-    {"filled rectangle", 110, 90}, {"stroked rectangle", 310, 90}, {"oval", 490, 95},
+    {"filled rectangle", 110, 90},   {"stroked rectangle", 310, 90},   {"oval", 490, 95},
     {"image, red quarter", 80, 230}, {"image, blue quarter", 80, 290}, {"empty", 400, 650},
 };
 
 const char *const kWords =
-    "Every line of this page is set ragged right so that the lines end where the words end and the reader has "
-    "to find the same breaks again. Quiet harbours keep their boats moored until the tide turns and the wind "
-    "rises over the grey water; then the sails are raised and the fleet goes out past the lighthouse.";
+    "Every line of this page is set ragged right so that the lines end where the words end and the "
+    "reader has "
+    "to find the same breaks again. Quiet harbours keep their boats moored until the tide turns "
+    "and the wind "
+    "rises over the grey water; then the sails are raised and the fleet goes out past the "
+    "lighthouse.";
 
 bool makeSource(const fs::path &path) {
-  std::shared_ptr<const ardix::platform::Font> font = ardix::platform::Font::WithPostScriptName("DejaVuSans", 12);
+  std::shared_ptr<const ardix::platform::Font> font =
+      ardix::platform::Font::WithPostScriptName("DejaVuSans", 12);
   if (!font) return false;
   auto canvas = PDFCanvas::CreateFile(path.string());
   if (!canvas || !canvas->beginPage(kSizes[0].width, kSizes[0].height)) return false;
@@ -91,11 +97,13 @@ bool makeSource(const fs::path &path) {
   ardix::platform::TextAttributes attributes;
   attributes[std::string(ardix::platform::NSFontAttributeName)] = font;
   const std::string utf8(kWords);
-  const ardix::platform::AttributedString text(std::u16string(utf8.begin(), utf8.end()), attributes);
+  const ardix::platform::AttributedString text(std::u16string(utf8.begin(), utf8.end()),
+                                               attributes);
   canvas->setFillColor({0, 0, 0, 1});
   for (const auto &line : ardix::platform::LayOutTextInRect(text, 468, 600)) {
     ardix::platform::DrawAttributedString(text.attributedSubstring(line.characters),
-                                          {72 + line.origin.x, 72 + line.origin.y - line.ascent}, *canvas);
+                                          {72 + line.origin.x, 72 + line.origin.y - line.ascent},
+                                          *canvas);
   }
 
   if (!canvas->beginPage(kSizes[2].width, kSizes[2].height)) return false;
@@ -105,9 +113,10 @@ bool makeSource(const fs::path &path) {
 }
 
 // The files dsconvert printed, or none when it failed.
-std::vector<std::string> convert(const fs::path &source, const std::string &arguments, const fs::path &folder) {
-  const std::string command = std::string(DSCONVERT_PATH) + " " + quoted(source) + " " + arguments + " --out " +
-                              quoted(folder) + "; echo status $?";
+std::vector<std::string> convert(const fs::path &source, const std::string &arguments,
+                                 const fs::path &folder) {
+  const std::string command = std::string(DSCONVERT_PATH) + " " + quoted(source) + " " + arguments +
+                              " --out " + quoted(folder) + "; echo status $?";
   std::istringstream lines(toolOutput(command));
   std::vector<std::string> files;
   std::string line;
@@ -151,7 +160,8 @@ fs::path DSConvert::source_;
 bool DSConvert::made_ = false;
 
 TEST_F(DSConvert, OnePDFWithTheSourcesPagesBoxesAndWords) {
-  if (!have("pdfinfo") || !have("qpdf") || !have("pdftotext")) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  if (!have("pdfinfo") || !have("qpdf") || !have("pdftotext"))
+    GTEST_SKIP() << "poppler-utils or qpdf missing";
   const fs::path out = output("pdf");
   ASSERT_EQ(convert(source_, "--type pdf", out), std::vector<std::string>{"threepage.pdf"});
   const fs::path pdf = out / "threepage.pdf";
@@ -165,7 +175,8 @@ TEST_F(DSConvert, OnePDFWithTheSourcesPagesBoxesAndWords) {
     int page = 0;
     char box[16] = {};
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, box, &x0, &y0, &x1, &y1) != 6 ||
+    if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, box, &x0, &y0, &x1,
+                    &y1) != 6 ||
         std::string(box) == "size")
       continue;
     ASSERT_GE(page, 1);
@@ -202,8 +213,9 @@ TEST_F(DSConvert, OnePDFWithTheSourcesPagesBoxesAndWords) {
 
   // An existing file is replaced, and separate files name their pages.
   ASSERT_EQ(convert(source_, "--type pdf", out), std::vector<std::string>{"threepage.pdf"});
-  EXPECT_EQ(convert(source_, "--type pdf --separate", output("separate")),
-            (std::vector<std::string>{"threepage_pg1.pdf", "threepage_pg2.pdf", "threepage_pg3.pdf"}));
+  EXPECT_EQ(
+      convert(source_, "--type pdf --separate", output("separate")),
+      (std::vector<std::string>{"threepage_pg1.pdf", "threepage_pg2.pdf", "threepage_pg3.pdf"}));
 }
 
 TEST_F(DSConvert, ImageSizesResolutionAndEncodings) {
@@ -231,7 +243,8 @@ TEST_F(DSConvert, ImageSizesResolutionAndEncodings) {
     const fs::path file = out / test.file;
     EXPECT_EQ(toolOutput("identify -format '%w %h' " + quoted(file)), test.expected);
     if (test.resolution) {
-      const std::string dpi = toolOutput("identify -units PixelsPerInch -format '%x' " + quoted(file));
+      const std::string dpi =
+          toolOutput("identify -units PixelsPerInch -format '%x' " + quoted(file));
       EXPECT_NEAR(std::atof(dpi.c_str()), 144, 0.01) << dpi;
     } else if (have("exiftool") && std::string(test.file).find(".png") != std::string::npos) {
       EXPECT_EQ(toolOutput("exiftool -s3 -PixelsPerUnitX " + quoted(file)), "") << "no pHYs chunk";
@@ -240,14 +253,17 @@ TEST_F(DSConvert, ImageSizesResolutionAndEncodings) {
   if (have("tiffinfo")) {
     const fs::path out = output("tiff");
     ASSERT_EQ(convert(source_, "--type tiff --range-from 1 --range-to 1", out).size(), 1u);
-    EXPECT_NE(toolOutput("tiffinfo " + quoted(out / "threepage_pg1.tif")).find("Compression Scheme: LZW"),
-              std::string::npos);
+    EXPECT_NE(
+        toolOutput("tiffinfo " + quoted(out / "threepage_pg1.tif")).find("Compression Scheme: LZW"),
+        std::string::npos);
   }
   // JPEG ignores the transparent background: its corners are white.
   const fs::path out = output("jpeg");
-  ASSERT_EQ(convert(source_, "--type jpeg --transparent --range-from 3 --range-to 3", out).size(), 1u);
-  const std::string corner = toolOutput("convert " + quoted(out / "threepage_pg3.jpg") +
-                                        " -format '%[fx:int(255*p{2,2}.r)] %[fx:int(255*p{417,592}.b)]' info:");
+  ASSERT_EQ(convert(source_, "--type jpeg --transparent --range-from 3 --range-to 3", out).size(),
+            1u);
+  const std::string corner =
+      toolOutput("convert " + quoted(out / "threepage_pg3.jpg") +
+                 " -format '%[fx:int(255*p{2,2}.r)] %[fx:int(255*p{417,592}.b)]' info:");
   int first = 0, last = 0;
   ASSERT_EQ(std::sscanf(corner.c_str(), "%d %d", &first, &last), 2) << corner;
   EXPECT_GE(first, 250);
@@ -269,8 +285,8 @@ TEST_F(DSConvert, PixelsMatchTheViewsAndPoppler) {
   const fs::path out = output("pixels");
   ASSERT_EQ(convert(source_, "--type png --range-from 1 --range-to 1", out).size(), 1u);
   const fs::path views = out / "views.png";
-  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " " + quoted(source_) + " --page 1 --dpi 72 -o " +
-                         quoted(views) + " 2>/dev/null")
+  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " " + quoted(source_) +
+                         " --page 1 --dpi 72 -o " + quoted(views) + " 2>/dev/null")
                             .c_str()),
             0);
   BitmapImage exported, drawn;
@@ -290,19 +306,23 @@ TEST_F(DSConvert, PixelsMatchTheViewsAndPoppler) {
 
   if (!have("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   const fs::path poppler = out / "poppler";
-  ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile -f 1 -l 1 " + quoted(source_) + " " + quoted(poppler)).c_str()),
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile -f 1 -l 1 " + quoted(source_) + " " +
+                         quoted(poppler))
+                            .c_str()),
             0);
   BitmapImage reference;
   ASSERT_TRUE(readPNG(out / "poppler.png", &reference));
   for (const Probe &probe : kProbes) {
     const std::vector<double> a = meanAt(exported, probe.x, probe.y);
     const std::vector<double> b = meanAt(reference, probe.x, probe.y);
-    for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(a[channel], b[channel], 10) << probe.name;
+    for (int channel = 0; channel < 3; ++channel)
+      EXPECT_NEAR(a[channel], b[channel], 10) << probe.name;
   }
 }
 
 TEST(DSConvertImages, ImageDocumentIsReencodedOrDrawnAsOnePage) {
-  const fs::path folder = fs::temp_directory_path() / ("dsconvert_image_" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("dsconvert_image_" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   BitmapImage image;
@@ -319,20 +339,24 @@ TEST(DSConvertImages, ImageDocumentIsReencodedOrDrawnAsOnePage) {
   std::vector<uint8_t> tiff;
   ASSERT_TRUE(ardix::platform::EncodeTIFF(image, true, std::nullopt, &tiff));
   const fs::path source = folder / "picture.tif";
-  std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char *>(tiff.data()),
-                                                static_cast<std::streamsize>(tiff.size()));
-  ASSERT_EQ(convert(source, "--type png", folder / "png"), std::vector<std::string>{"picture_pg1.png"});
+  std::ofstream(source, std::ios::binary)
+      .write(reinterpret_cast<const char *>(tiff.data()),
+             static_cast<std::streamsize>(tiff.size()));
+  ASSERT_EQ(convert(source, "--type png", folder / "png"),
+            std::vector<std::string>{"picture_pg1.png"});
   BitmapImage png;
   ASSERT_TRUE(readPNG(folder / "png" / "picture_pg1.png", &png));
   EXPECT_EQ(png.pixels, image.pixels) << "the same pixels";
   if (have("compare")) {
-    const std::string differing = toolOutput("compare -metric AE " + quoted(source) + " " +
-                                             quoted(folder / "png" / "picture_pg1.png") + " null: 2>&1 | cat");
+    const std::string differing =
+        toolOutput("compare -metric AE " + quoted(source) + " " +
+                   quoted(folder / "png" / "picture_pg1.png") + " null: 2>&1 | cat");
     EXPECT_EQ(std::atof(differing.c_str()), 0) << differing;
   }
   ASSERT_EQ(convert(source, "--type pdf", folder / "pdf"), std::vector<std::string>{"picture.pdf"});
   if (have("pdfinfo")) {
-    EXPECT_EQ(infoField(toolOutput("pdfinfo " + quoted(folder / "pdf" / "picture.pdf")), "Pages"), "1");
+    EXPECT_EQ(infoField(toolOutput("pdfinfo " + quoted(folder / "pdf" / "picture.pdf")), "Pages"),
+              "1");
   }
   fs::remove_all(folder);
 }

@@ -151,10 +151,9 @@ inline std::string colors(DSDocumentObject *document) {
         .add("colorSum", std::to_string(color->colorSum()))
         .add("rgb", "[" + std::to_string(color->red()) + ", " + std::to_string(color->green()) +
                         ", " + std::to_string(color->blue()) + "]")
-        .add("cmyk", "[" + std::to_string(color->cyan()) + ", " +
-                         std::to_string(color->magenta()) + ", " +
-                         std::to_string(color->yellow()) + ", " + std::to_string(color->black()) +
-                         "]")
+        .add("cmyk", "[" + std::to_string(color->cyan()) + ", " + std::to_string(color->magenta()) +
+                         ", " + std::to_string(color->yellow()) + ", " +
+                         std::to_string(color->black()) + "]")
         .add("gradientHexStr", text(color->gradientHexStr()));
     list += (list.empty() ? "" : ", ") + entry.str();
   }

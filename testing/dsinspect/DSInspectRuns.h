@@ -31,13 +31,16 @@ namespace dsinspect_runs {
 inline std::string json(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
-    if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
+    if (c == '"')
+      out += "\\\"";
+    else if (c == '\\')
+      out += "\\\\";
     else if (c < 0x20) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       out += escape;
-    } else out += static_cast<char>(c);
+    } else
+      out += static_cast<char>(c);
   }
   return out + "\"";
 }
@@ -72,7 +75,8 @@ void visitItems(VKBinaryDict *spreads, const Visit &visit) {
         const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
         for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
           auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(i));
-          if (item != nullptr && item->record.page == pages->objectAtIndex(p)) visitItem(item, 0, visit);
+          if (item != nullptr && item->record.page == pages->objectAtIndex(p))
+            visitItem(item, 0, visit);
         }
       }
     }
@@ -93,7 +97,8 @@ inline void DSBuildDocumentDisplayText(vkReader::VKDocument *document) {
 inline std::vector<std::shared_ptr<ardix::platform::AttributedString>> DSFrameDisplayTexts(
     vkReader::VKDocument *document) {
   std::vector<std::shared_ptr<ardix::platform::AttributedString>> texts;
-  if (document == nullptr || document->dataRec == nullptr || document->dataRec->spreads == nullptr) return texts;
+  if (document == nullptr || document->dataRec == nullptr || document->dataRec->spreads == nullptr)
+    return texts;
   std::unordered_set<const void *> seen;
   dsinspect_runs::visitItems(document->dataRec->spreads, [&](VKPageItem *item) {
     const VKPageItemRec &record = item->record;
@@ -112,7 +117,8 @@ inline std::string DSInspectRuns(vkReader::VKDocument *document) {
   DSBuildDocumentDisplayText(document);
   VKDocumentDataRec *data = document != nullptr ? document->dataRec : nullptr;
   std::string stories;
-  for (int64_t index = 0; data != nullptr && data->stories != nullptr && index < data->stories->count(); ++index) {
+  for (int64_t index = 0;
+       data != nullptr && data->stories != nullptr && index < data->stories->count(); ++index) {
     auto *story = dynamic_cast<VKStory *>(data->stories->objectAtIndex(index));
     if (story == nullptr) continue;
     // A story's text, or, once a frame took it over, that frame's.
@@ -126,18 +132,21 @@ inline std::string DSInspectRuns(vkReader::VKDocument *document) {
     }
     std::string runs;
     if (display) {
-      display->enumerateRuns({0, display->length()}, [&](const text::TextAttributes &attributes, text::TextRange range) {
-        std::string run = "{\"start\": " + std::to_string(range.location) + ", \"length\": " +
-                          std::to_string(range.length);
+      display->enumerateRuns({0, display->length()}, [&](const text::TextAttributes &attributes,
+                                                         text::TextRange range) {
+        std::string run = "{\"start\": " + std::to_string(range.location) +
+                          ", \"length\": " + std::to_string(range.length);
         if (auto font = text::FontAttribute(attributes)) {
-          run += ", \"font\": " + json(font->postScriptName()) + ", \"family\": " + json(font->familyName()) +
+          run += ", \"font\": " + json(font->postScriptName()) +
+                 ", \"family\": " + json(font->familyName()) +
                  ", \"size\": " + number(font->pointSize());
         }
-        for (std::string_view key : {kDVFontID, kDVFontSize, kDVFillColorID, kDVStrokeColorID, kDVPositionMode,
-                                     kDVCapsMode, kDVDropCapChars, kDVDropCapLinesKey, kDVColumnBreak,
-                                     text::NSUnderlineStyleAttributeName, text::NSStrikethroughStyleAttributeName,
-                                     text::NSBaselineOffsetAttributeName, text::NSKernAttributeName,
-                                     text::NSStrokeWidthAttributeName})
+        for (std::string_view key :
+             {kDVFontID, kDVFontSize, kDVFillColorID, kDVStrokeColorID, kDVPositionMode,
+              kDVCapsMode, kDVDropCapChars, kDVDropCapLinesKey, kDVColumnBreak,
+              text::NSUnderlineStyleAttributeName, text::NSStrikethroughStyleAttributeName,
+              text::NSBaselineOffsetAttributeName, text::NSKernAttributeName,
+              text::NSStrokeWidthAttributeName})
           if (auto value = text::NumberAttribute(attributes, key))
             run += ", " + json(std::string(key)) + ": " + number(*value);
         auto style = attributes.find(kDVFontStyleKey);
@@ -145,21 +154,23 @@ inline std::string DSInspectRuns(vkReader::VKDocument *document) {
           if (const auto *name = std::get_if<std::string>(&style->second))
             run += ", \"DVFontStyle\": " + json(*name);
         if (auto color = text::ColorAttribute(attributes, text::NSForegroundColorAttributeName))
-          run += ", \"color\": [" + number(color->red) + ", " + number(color->green) + ", " + number(color->blue) +
-                 ", " + number(color->alpha) + "]";
+          run += ", \"color\": [" + number(color->red) + ", " + number(color->green) + ", " +
+                 number(color->blue) + ", " + number(color->alpha) + "]";
         if (auto record = VKDisplayColorRecordAt(*display, kDVFillColorData, range.location))
-          run += ", \"fillCMYK\": [" + number(record->cyan) + ", " + number(record->magenta) + ", " +
-                 number(record->yellow) + ", " + number(record->black) + "], \"fillRecordID\": " +
-                 std::to_string(record->colorID);
+          run += ", \"fillCMYK\": [" + number(record->cyan) + ", " + number(record->magenta) +
+                 ", " + number(record->yellow) + ", " + number(record->black) +
+                 "], \"fillRecordID\": " + std::to_string(record->colorID);
         if (auto paragraph = text::ParagraphStyleAttribute(attributes)) {
-          run += ", \"paragraph\": {\"alignment\": " + std::to_string(static_cast<int>(paragraph->alignment)) +
+          run += ", \"paragraph\": {\"alignment\": " +
+                 std::to_string(static_cast<int>(paragraph->alignment)) +
                  ", \"firstLineHeadIndent\": " + number(paragraph->firstLineHeadIndent) +
                  ", \"headIndent\": " + number(paragraph->headIndent) + ", \"tabs\": [";
           for (size_t tab = 0; tab < paragraph->tabStops.size(); ++tab) {
             const auto &stop = paragraph->tabStops[tab];
             auto leader = stop.options.find(std::string(kDVLeaderStrID));
             run += std::string(tab == 0 ? "" : ", ") + "{\"location\": " + number(stop.location) +
-                   ", \"leader\": " + (leader != stop.options.end() ? number(leader->second) : "null") + "}";
+                   ", \"leader\": " +
+                   (leader != stop.options.end() ? number(leader->second) : "null") + "}";
           }
           run += "]}";
         }
@@ -167,8 +178,9 @@ inline std::string DSInspectRuns(vkReader::VKDocument *document) {
       });
     }
     const std::string textValue = display ? json(text::UTF8FromUTF16(display->string())) : "null";
-    stories += std::string(stories.empty() ? "" : ",\n  ") + "{\"id\": " + std::to_string(story->record.Self) +
-               ", \"text\": " + textValue + ", \"runs\": [" + runs + "]}";
+    stories += std::string(stories.empty() ? "" : ",\n  ") +
+               "{\"id\": " + std::to_string(story->record.Self) + ", \"text\": " + textValue +
+               ", \"runs\": [" + runs + "]}";
   }
   return "{\"stories\": [\n  " + stories + "\n]}";
 }

@@ -17,12 +17,12 @@
 
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSDocumentReading.h"
-#include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/io/VKInputStream.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "bridge/facade/DSPageObject.h"
-#include "testing/dsinspect/DSInspectImagesColors.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
+#include "testing/dsinspect/DSInspectImagesColors.h"
 #include "testing/dsinspect/DSInspectRuns.h"
 
 namespace {
@@ -242,9 +242,10 @@ int main(int argc, char **argv) {
     }
   }
   if (path.empty() || json == runs || (runs && (images || colors || fonts))) {
-    std::fprintf(stderr,
-                 "usage: dsinspect FILE --json [--images] [--colors] [--fonts] [--password PASSWORD]\n"
-                 "       dsinspect FILE --runs [--password PASSWORD]\n");
+    std::fprintf(
+        stderr,
+        "usage: dsinspect FILE --json [--images] [--colors] [--fonts] [--password PASSWORD]\n"
+        "       dsinspect FILE --runs [--password PASSWORD]\n");
     return 2;
   }
   const DSReadResult read = readDocument(path, password);
@@ -264,8 +265,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::string output = inspect(document);
-  if (images) output.insert(output.size() - 1, ", \"images\": " + dsinspect_facades::imageBoxes(document));
-  if (colors) output.insert(output.size() - 1, ", \"colors\": " + dsinspect_facades::colors(document));
+  if (images)
+    output.insert(output.size() - 1, ", \"images\": " + dsinspect_facades::imageBoxes(document));
+  if (colors)
+    output.insert(output.size() - 1, ", \"colors\": " + dsinspect_facades::colors(document));
   if (fonts) output.insert(output.size() - 1, ", \"fonts\": " + dsinspect_facades::fonts(document));
   std::printf("%s\n", output.c_str());
   std::fflush(stdout);

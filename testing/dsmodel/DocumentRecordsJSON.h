@@ -45,9 +45,10 @@ inline std::string selfText(int32_t id) {
 // a document without print settings.
 inline std::string printPreferenceJSON(vkReader::VKDocument *document) {
   auto *indesign = dynamic_cast<vkReader::InDesignDocument *>(document);
-  const auto *preference = indesign != nullptr
-                               ? dynamic_cast<const VKPrintPreference *>(indesign->listExtras().printPreference.get())
-                               : nullptr;
+  const auto *preference =
+      indesign != nullptr
+          ? dynamic_cast<const VKPrintPreference *>(indesign->listExtras().printPreference.get())
+          : nullptr;
   if (preference == nullptr) return "null";
   const VKPrintPreferenceRec &r = preference->record;
   const VKPrintPresetRec &p = r.preset;
@@ -77,8 +78,12 @@ inline std::string printPreferenceJSON(vkReader::VKDocument *document) {
 inline std::string documentRecordsJSON(vkReader::VKDocument *document) {
   const VKDocumentDataRec &r = *document->dataRec;
   SettingsJSON out;
-  out.raw("textVariables", recordList<VKTextVariable>(r.textVariables, [](const VKTextVariableRec &v) {
-            return SettingsJSON().text("Name", v.Name.get()).raw("VariableType", SettingsJSON::quoted(VKTextVariableTypeName(v.VariableType))).done();
+  out.raw("textVariables",
+          recordList<VKTextVariable>(r.textVariables, [](const VKTextVariableRec &v) {
+            return SettingsJSON()
+                .text("Name", v.Name.get())
+                .raw("VariableType", SettingsJSON::quoted(VKTextVariableTypeName(v.VariableType)))
+                .done();
           }));
   out.raw("sections", recordList<VKSection>(r.sections, [](const VKSectionRec &s) {
             return SettingsJSON()
@@ -90,7 +95,10 @@ inline std::string documentRecordsJSON(vkReader::VKDocument *document) {
                 .done();
           }));
   out.raw("documentUsers", recordList<VKDocUser>(r.documentUsers, [](const VKDocUserRec &u) {
-            return SettingsJSON().text("UserName", u.UserName.get()).integer("UserColor", u.UserColor).done();
+            return SettingsJSON()
+                .text("UserName", u.UserName.get())
+                .integer("UserColor", u.UserColor)
+                .done();
           }));
   out.raw("assignments", recordList<VKAssignment>(r.assignments, [](const VKAssignmentRec &a) {
             return SettingsJSON()
@@ -104,13 +112,14 @@ inline std::string documentRecordsJSON(vkReader::VKDocument *document) {
                 .done();
           }));
   const auto *numbering = dynamic_cast<const VKBulletsNumbering *>(r.bulletsNumbering);
-  out.raw("bullets", recordList<VKABullet>(numbering != nullptr ? numbering->record.bullets.get() : nullptr,
-                                          [](const VKABulletRec &b) {
-                                            return SettingsJSON()
-                                                .integer("CharacterType", b.CharacterType)
-                                                .integer("CharacterValue", b.CharacterValue)
-                                                .done();
-                                          }));
+  out.raw("bullets",
+          recordList<VKABullet>(numbering != nullptr ? numbering->record.bullets.get() : nullptr,
+                                [](const VKABulletRec &b) {
+                                  return SettingsJSON()
+                                      .integer("CharacterType", b.CharacterType)
+                                      .integer("CharacterValue", b.CharacterValue)
+                                      .done();
+                                }));
   out.raw("dictionaryPreference", SettingsJSON()
                                       .integer("Composition", r.dictionaryPreference.Composition)
                                       .integer("flags", r.dictionaryPreference.flags)
@@ -132,15 +141,16 @@ inline std::string documentRecordsJSON(vkReader::VKDocument *document) {
   const auto *booklet = dynamic_cast<const VKPrintBookletOption *>(r.printBookletOption);
   if (booklet != nullptr) {
     const VKPrintBookletOptionRec &b = booklet->record;
-    out.raw("printBookletOption", SettingsJSON()
-                                      .integer("BookletType", b.BookletType)
-                                      .numbers("margins", {b.TopMargin, b.BottomMargin, b.LeftMargin, b.RightMargin})
-                                      .number("SpaceBetweenPages", b.SpaceBetweenPages)
-                                      .number("BleedBetweenPages", b.BleedBetweenPages)
-                                      .number("Creep", b.Creep)
-                                      .integer("SignatureSize", b.SignatureSize)
-                                      .integer("flags", b.flags & 7)
-                                      .done());
+    out.raw("printBookletOption",
+            SettingsJSON()
+                .integer("BookletType", b.BookletType)
+                .numbers("margins", {b.TopMargin, b.BottomMargin, b.LeftMargin, b.RightMargin})
+                .number("SpaceBetweenPages", b.SpaceBetweenPages)
+                .number("BleedBetweenPages", b.BleedBetweenPages)
+                .number("Creep", b.Creep)
+                .integer("SignatureSize", b.SignatureSize)
+                .integer("flags", b.flags & 7)
+                .done());
   } else {
     out.raw("printBookletOption", "null");
   }

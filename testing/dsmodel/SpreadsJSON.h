@@ -33,17 +33,19 @@ inline std::string number(double value) {
 }
 
 inline std::string matrixJSON(const VKMatrix &m) {
-  return "[" + number(m.a) + ", " + number(m.b) + ", " + number(m.c) + ", " + number(m.d) + ", " + number(m.tx) +
-         ", " + number(m.ty) + "]";
+  return "[" + number(m.a) + ", " + number(m.b) + ", " + number(m.c) + ", " + number(m.d) + ", " +
+         number(m.tx) + ", " + number(m.ty) + "]";
 }
 
 inline std::string boundsJSON(const VKRect &r) {
-  return "[" + number(r.top) + ", " + number(r.left) + ", " + number(r.bottom) + ", " + number(r.right) + "]";
+  return "[" + number(r.top) + ", " + number(r.left) + ", " + number(r.bottom) + ", " +
+         number(r.right) + "]";
 }
 
 // The element the IDML writer makes of an item.
 inline const char *itemElementName(const VKPageItemRec &record) {
-  if (record.classCode == kVKPageItemClassGroup || record.itemKind == kVKPageItemGroup) return "Group";
+  if (record.classCode == kVKPageItemClassGroup || record.itemKind == kVKPageItemGroup)
+    return "Group";
   if (record.epsText) return "EPSText";
   if (record.itemKind == kVKPageItemTextFrame) return "TextFrame";
   if (record.shapeCode >= kVKPageItemShapeLine && record.shapeCode <= 4) return "GraphicLine";
@@ -74,7 +76,8 @@ inline std::string itemsJSON(const VKArray *items);
 // Objects a frame holds that are no page item of their own in IDML: text
 // content, table and picture content and placed graphics.
 inline bool isFrameContent(int32_t classCode) {
-  for (const int32_t content : {611, 11365, 35892, 5890, 26113, 26114, 26115, 26119, 37121, 83969, 85761, 139528}) {
+  for (const int32_t content :
+       {611, 11365, 35892, 5890, 26113, 26114, 26115, 26119, 37121, 83969, 85761, 139528}) {
     if (classCode == content) return true;
   }
   return false;
@@ -83,7 +86,8 @@ inline bool isFrameContent(int32_t classCode) {
 // The placed graphic of a frame (one the writer writes): Self, transform, pixel size, resolution,
 // file type and link URI; null without one.
 inline std::string pictureJSON(const VKPageItemRec &record) {
-  if (!record.graphicContent || (record.itemFlags & kVKPageItemPictureContainer) == 0) return "null";
+  if (!record.graphicContent || (record.itemFlags & kVKPageItemPictureContainer) == 0)
+    return "null";
   const VKPicBoxRec &picture = record.graphicContent->record;
   // A picture box without bounds holds no graphic (the writer writes none).
   if (picture.Self == 0 || VKRectIsEmpty(&picture.rectangle)) return "null";
@@ -99,22 +103,25 @@ inline std::string pictureJSON(const VKPageItemRec &record) {
     if (c == '"' || c == '\\') escaped += '\\';
     if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
   }
-  return "{\"Self\": " + std::to_string(picture.Self) + ", \"ItemTransform\": " + matrixJSON(picture.ItemTransform) +
-         ", \"pixels\": [" + std::to_string(picture.imageInfo.pixelWidth) + ", " +
+  return "{\"Self\": " + std::to_string(picture.Self) +
+         ", \"ItemTransform\": " + matrixJSON(picture.ItemTransform) + ", \"pixels\": [" +
+         std::to_string(picture.imageInfo.pixelWidth) + ", " +
          std::to_string(picture.imageInfo.pixelHeight) + "], \"ppi\": [" +
-         number(picture.imageInfo.horizontalResolution) + ", " + number(picture.imageInfo.verticalResolution) +
-         "], \"type\": \"" + type + "\", \"uri\": \"" + escaped + "\"}";
+         number(picture.imageInfo.horizontalResolution) + ", " +
+         number(picture.imageInfo.verticalResolution) + "], \"type\": \"" + type +
+         "\", \"uri\": \"" + escaped + "\"}";
 }
 
 inline std::string itemJSON(const VKPageItemRec &record) {
-  const VKArray *children = record.groupMembers ? record.groupMembers.get() : record.childItems.get();
+  const VKArray *children =
+      record.groupMembers ? record.groupMembers.get() : record.childItems.get();
   return "{\"Self\": " + std::to_string(record.Self) + ", \"kind\": \"" + itemElementName(record) +
          "\", \"layer\": " + std::to_string(record.ItemLayer) +
          ", \"visible\": " + std::to_string((record.itemFlags & kVKPageItemVisible) != 0 ? 1 : 0) +
          ", \"locked\": " + std::to_string((record.itemFlags & kVKPageItemLocked) != 0 ? 1 : 0) +
-         ", \"ItemTransform\": " + matrixJSON(record.ItemTransform) + ", \"anchors\": " +
-         anchorsJSON(record.pathShape.get()) + ", \"picture\": " + pictureJSON(record) +
-         ", \"children\": " + itemsJSON(children) + "}";
+         ", \"ItemTransform\": " + matrixJSON(record.ItemTransform) +
+         ", \"anchors\": " + anchorsJSON(record.pathShape.get()) +
+         ", \"picture\": " + pictureJSON(record) + ", \"children\": " + itemsJSON(children) + "}";
 }
 
 inline std::string itemsJSON(const VKArray *items) {
@@ -122,7 +129,8 @@ inline std::string itemsJSON(const VKArray *items) {
   for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
     const auto *item = dynamic_cast<const VKPageItem *>(items->objectAtIndex(index));
     if (item == nullptr) continue;
-    if (item->record.classCode == kVKPageItemClassGuide || isFrameContent(item->record.classCode)) continue;
+    if (item->record.classCode == kVKPageItemClassGuide || isFrameContent(item->record.classCode))
+      continue;
     if (out.size() > 1) out += ", ";
     out += itemJSON(item->record);
   }
@@ -165,9 +173,10 @@ inline std::string spreadListJSON(const VKBinaryDict *spreads) {
       items += list.substr(1, list.size() - 2);
     }
     if (out.size() > 1) out += ", ";
-    out += "{\"Self\": " + std::to_string(record.Self) + ", \"PageCount\": " + std::to_string(record.PageCount) +
-           ", \"ItemTransform\": " + matrixJSON(record.ItemTransform) + ", \"pages\": " + pagesJSON(spread) +
-           ", \"items\": " + items + "]}";
+    out += "{\"Self\": " + std::to_string(record.Self) +
+           ", \"PageCount\": " + std::to_string(record.PageCount) +
+           ", \"ItemTransform\": " + matrixJSON(record.ItemTransform) +
+           ", \"pages\": " + pagesJSON(spread) + ", \"items\": " + items + "]}";
   }
   return out + "]";
 }

@@ -38,11 +38,11 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
-#include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/navigation/VKCrossReference.h"
-#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
@@ -53,10 +53,10 @@
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
+#include "platform/UTF8.h"
 #include "testing/dsmodel/DocumentRecordsJSON.h"
 #include "testing/dsmodel/DocumentSettingsJSON.h"
 #include "testing/dsmodel/SpreadsJSON.h"
-#include "platform/UTF8.h"
 
 namespace {
 
@@ -77,7 +77,9 @@ void addText(Fields *fields, const std::string &name, const std::string &value) 
   fields->push_back({name, value, true});
 }
 
-int64_t countOf(const VKBinaryDict *dictionary) { return dictionary != nullptr ? dictionary->count() : 0; }
+int64_t countOf(const VKBinaryDict *dictionary) {
+  return dictionary != nullptr ? dictionary->count() : 0;
+}
 int64_t countOf(const VKArray *array) { return array != nullptr ? array->count() : 0; }
 
 // The counters every reader fills.
@@ -87,7 +89,8 @@ void addPartCounters(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "spreadCount", record->spreadCount);
   addNumber(fields, "pageCount", record->pageCount);
   for (int index = 0; index < 3; ++index) {
-    addNumber(fields, "progressCounts[" + std::to_string(index) + "]", record->progressCounts[index]);
+    addNumber(fields, "progressCounts[" + std::to_string(index) + "]",
+              record->progressCounts[index]);
   }
   addNumber(fields, "progressTotal", record->progressTotal);
   addNumber(fields, "progressDone", record->progressDone);
@@ -107,7 +110,8 @@ void addModelFields(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "fontFamilies", countOf(record->fontFamilies));
   addNumber(fields, "languages", countOf(record->languages));
   addNumber(fields, "stockColors", countOf(record->stockColors));
-  addNumber(fields, "xmpMetadataBytes", record->xmpMetadata != nullptr ? record->xmpMetadata->length() : 0);
+  addNumber(fields, "xmpMetadataBytes",
+            record->xmpMetadata != nullptr ? record->xmpMetadata->length() : 0);
   addNumber(fields, "loaded", document->loaded ? 1 : 0);
   fields->push_back({"lists", documentListsJSON(document), false});
   fields->push_back({"settings", dsmodel::documentSettingsJSON(document), false});
@@ -118,7 +122,8 @@ void addModelFields(vkReader::VKDocument *document, Fields *fields) {
 std::string jsonText(const std::string &text);
 
 std::string stringText(const VKString *string) {
-  return string != nullptr && string->cString() != nullptr ? std::string(string->cString()) : std::string();
+  return string != nullptr && string->cString() != nullptr ? std::string(string->cString())
+                                                           : std::string();
 }
 
 template <typename T>
@@ -139,7 +144,8 @@ template <typename T, typename Container>
 std::vector<const T *> objectsOf(const Container *container) {
   std::vector<const T *> objects;
   for (int64_t index = 0; container != nullptr && index < container->count(); ++index) {
-    if (const auto *object = dynamic_cast<const T *>(container->objectAtIndex(index))) objects.push_back(object);
+    if (const auto *object = dynamic_cast<const T *>(container->objectAtIndex(index)))
+      objects.push_back(object);
   }
   return objects;
 }
@@ -172,8 +178,9 @@ std::string designmapJSON(vkReader::IDMLReader *reader) {
   field("languages", jsonStrings(reader->designmapLanguages()));
 
   std::vector<const VKDocLayer *> layers = objectsOf<VKDocLayer>(record->layers);
-  std::sort(layers.begin(), layers.end(),
-            [](const VKDocLayer *a, const VKDocLayer *b) { return a->record.orderIndex < b->record.orderIndex; });
+  std::sort(layers.begin(), layers.end(), [](const VKDocLayer *a, const VKDocLayer *b) {
+    return a->record.orderIndex < b->record.orderIndex;
+  });
   std::string list = "[";
   for (const VKDocLayer *layer : layers) {
     if (list.size() > 1) list += ", ";
@@ -190,7 +197,8 @@ std::string designmapJSON(vkReader::IDMLReader *reader) {
     if (list.size() > 1) list += ", ";
     char id[16];
     std::snprintf(id, sizeof id, "u%x", static_cast<uint32_t>(section->record.PageStart));
-    list += "{\"pageStart\": " + jsonText(id) + ", \"marker\": " + jsonText(stringText(section->record.Marker.get())) + "}";
+    list += "{\"pageStart\": " + jsonText(id) +
+            ", \"marker\": " + jsonText(stringText(section->record.Marker.get())) + "}";
   }
   field("sections", list + "]");
 
@@ -203,15 +211,19 @@ std::string designmapJSON(vkReader::IDMLReader *reader) {
   field("textVariables", list + "]");
 
   list = "[";
-  for (const VKCrossReference *format : objectsOf<VKCrossReference>(record->crossReferenceFormats)) {
+  for (const VKCrossReference *format :
+       objectsOf<VKCrossReference>(record->crossReferenceFormats)) {
     if (list.size() > 1) list += ", ";
-    list += "{\"name\": " + jsonText(stringText(format->record.Name.get())) + ", \"buildingBlocks\": " +
-            std::to_string(countOf(format->record.buildingBlocks.get())) + "}";
+    list +=
+        "{\"name\": " + jsonText(stringText(format->record.Name.get())) +
+        ", \"buildingBlocks\": " + std::to_string(countOf(format->record.buildingBlocks.get())) +
+        "}";
   }
   field("crossReferenceFormats", list + "]");
 
   const auto *numbering = dynamic_cast<const VKBulletsNumbering *>(record->bulletsNumbering);
-  field("bullets", std::to_string(numbering != nullptr ? countOf(numbering->record.bullets.get()) : 0));
+  field("bullets",
+        std::to_string(numbering != nullptr ? countOf(numbering->record.bullets.get()) : 0));
   field("documentUsers", std::to_string(countOf(record->documentUsers)));
   field("numberingLists", std::to_string(countOf(record->numberingLists)));
   field("namedGrids", std::to_string(countOf(record->namedGrids)));
@@ -244,7 +256,8 @@ std::string jsonNumber(double value) {
 const char *swatchKind(const VKColorDataRec &record) {
   if (record.flags & kVKColorRecordNoColor) return "None";
   if (record.flags & kVKColorRecordGradient) return "Gradient";
-  if (record.nativeData || (record.SwatchCreatorID == 0 && !record.Name)) return "PastedSmoothShade";
+  if (record.nativeData || (record.SwatchCreatorID == 0 && !record.Name))
+    return "PastedSmoothShade";
   if (record.baseColorID != 0) return "Tint";
   if (record.Model == 3 || record.Space == 3) return "MixedInk";
   return "Color";
@@ -275,7 +288,8 @@ std::string documentListsJSON(vkReader::VKDocument *document) {
     std::string name = stringText(fields.Name.get());
     if (fields.baseColorID != 0 && fields.tintName) name = stringText(fields.tintName.get());
     list += "{\"name\": " + jsonText(name) + ", \"kind\": " + jsonText(swatchKind(fields)) +
-            ", \"model\": " + std::to_string(fields.Model) + ", \"space\": " + std::to_string(fields.Space) +
+            ", \"model\": " + std::to_string(fields.Model) +
+            ", \"space\": " + std::to_string(fields.Space) +
             ", \"spot\": " + std::to_string(fields.Model == 0 ? 1 : 0) + ", \"values\": [";
     for (int32_t index = 0; index < std::min(fields.colorValueCount, 4); ++index) {
       list += (index > 0 ? ", " : "") + jsonNumber(fields.ColorValue[index]);
@@ -298,7 +312,8 @@ std::string documentListsJSON(vkReader::VKDocument *document) {
     for (const VKColorData *member : objectsOf<VKColorData>(group->record.swatchItems.get())) {
       members.push_back(stringText(member->record.Name.get()));
     }
-    list += "{\"name\": " + jsonText(stringText(group->record.Name.get())) + ", \"members\": " + jsonStrings(members) + "}";
+    list += "{\"name\": " + jsonText(stringText(group->record.Name.get())) +
+            ", \"members\": " + jsonStrings(members) + "}";
   }
   field("colorGroups", list + "]");
 
@@ -312,7 +327,8 @@ std::string documentListsJSON(vkReader::VKDocument *document) {
                ", \"postScriptName\": " + jsonText(stringText(font->record.PostScriptName.get())) +
                ", \"fontType\": " + std::to_string(font->record.FontType) + "}";
     }
-    list += "{\"name\": " + jsonText(stringText(family->record.Name.get())) + ", \"fonts\": " + fonts + "]}";
+    list += "{\"name\": " + jsonText(stringText(family->record.Name.get())) +
+            ", \"fonts\": " + fonts + "]}";
   }
   field("fontFamilies", list + "]");
 
@@ -325,15 +341,17 @@ std::string documentListsJSON(vkReader::VKDocument *document) {
   field("compositeFonts", list + "]");
 
   std::vector<const VKDocLayer *> layers = objectsOf<VKDocLayer>(record->layers);
-  std::stable_sort(layers.begin(), layers.end(),
-                   [](const VKDocLayer *a, const VKDocLayer *b) { return a->record.orderIndex < b->record.orderIndex; });
+  std::stable_sort(layers.begin(), layers.end(), [](const VKDocLayer *a, const VKDocLayer *b) {
+    return a->record.orderIndex < b->record.orderIndex;
+  });
   list = "[";
   for (const VKDocLayer *layer : layers) {
     if (list.size() > 1) list += ", ";
     const uint32_t flags = layer->record.flags;
-    list += "{\"name\": " + jsonText(stringText(layer->record.Name.get())) +
-            ", \"color\": [" + std::to_string(layer->record.layerColor[0]) + ", " +
-            std::to_string(layer->record.layerColor[1]) + ", " + std::to_string(layer->record.layerColor[2]) + "]" +
+    list += "{\"name\": " + jsonText(stringText(layer->record.Name.get())) + ", \"color\": [" +
+            std::to_string(layer->record.layerColor[0]) + ", " +
+            std::to_string(layer->record.layerColor[1]) + ", " +
+            std::to_string(layer->record.layerColor[2]) + "]" +
             ", \"visible\": " + std::to_string((flags & kVKDocLayerVisible) != 0) +
             ", \"locked\": " + std::to_string((flags & kVKDocLayerLocked) != 0) +
             ", \"printable\": " + std::to_string((flags & kVKDocLayerPrintable) != 0) + "}";
@@ -353,10 +371,13 @@ std::string documentListsJSON(vkReader::VKDocument *document) {
   field("numberingLists", jsonStrings(numbering));
 
   list = "[";
-  for (const VKCrossReference *format : objectsOf<VKCrossReference>(record->crossReferenceFormats)) {
+  for (const VKCrossReference *format :
+       objectsOf<VKCrossReference>(record->crossReferenceFormats)) {
     if (list.size() > 1) list += ", ";
-    list += "{\"name\": " + jsonText(stringText(format->record.Name.get())) + ", \"buildingBlocks\": " +
-            std::to_string(countOf(format->record.buildingBlocks.get())) + "}";
+    list +=
+        "{\"name\": " + jsonText(stringText(format->record.Name.get())) +
+        ", \"buildingBlocks\": " + std::to_string(countOf(format->record.buildingBlocks.get())) +
+        "}";
   }
   field("crossReferenceFormats", list + "]");
   field("hyperlinks", std::to_string(countOf(record->hyperlinks)));
@@ -396,7 +417,8 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
       fonts += "{\"postScriptName\": " + jsonText(stringText(font->record.PostScriptName.get())) +
                ", \"styleName\": " + jsonText(stringText(font->record.FontStyleName.get())) + "}";
     }
-    list += "{\"name\": " + jsonText(stringText(family->record.Name.get())) + ", \"fonts\": " + fonts + "]}";
+    list += "{\"name\": " + jsonText(stringText(family->record.Name.get())) +
+            ", \"fonts\": " + fonts + "]}";
   }
   field("fontFamilies", list + "]");
   list = "[";
@@ -410,8 +432,10 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
   for (const VKColorData *swatch : objectsOf<VKColorData>(record->swatches)) {
     if (list.size() > 1) list += ", ";
     const VKColorDataRec &fields = swatch->record;
-    list += "{\"id\": " + std::to_string(fields.colorID) + ", \"self\": " + jsonText(stringText(fields.Self.get())) +
-            ", \"name\": " + jsonText(stringText(fields.Name.get())) + ", \"model\": " + std::to_string(fields.Model) +
+    list += "{\"id\": " + std::to_string(fields.colorID) +
+            ", \"self\": " + jsonText(stringText(fields.Self.get())) +
+            ", \"name\": " + jsonText(stringText(fields.Name.get())) +
+            ", \"model\": " + std::to_string(fields.Model) +
             ", \"space\": " + std::to_string(fields.Space) +
             ", \"values\": " + numbersJSON(fields.ColorValue, fields.colorValueCount) +
             ", \"kind\": " + std::to_string(fields.swatchKind);
@@ -426,7 +450,8 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
   }
   field("swatches", list + "]");
   std::vector<std::string> names;
-  for (const VKInk *ink : objectsOf<VKInk>(record->inks)) names.push_back(stringText(ink->record.Name.get()));
+  for (const VKInk *ink : objectsOf<VKInk>(record->inks))
+    names.push_back(stringText(ink->record.Name.get()));
   field("inks", jsonStrings(names));
   list = "[";
   for (const VKColorGroup *group : objectsOf<VKColorGroup>(record->colorGroups)) {
@@ -435,15 +460,17 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
     for (const VKColorData *member : objectsOf<VKColorData>(group->record.swatchItems.get())) {
       members.push_back(std::to_string(member->record.colorID));
     }
-    list += "{\"name\": " + jsonText(stringText(group->record.Name.get())) + ", \"references\": " +
-            std::to_string(countOf(group->record.swatchReferences.get())) + ", \"members\": " +
+    list += "{\"name\": " + jsonText(stringText(group->record.Name.get())) +
+            ", \"references\": " + std::to_string(countOf(group->record.swatchReferences.get())) +
+            ", \"members\": " +
             jsonList<std::string>(members, [](const std::string &text) { return text; }) + "}";
   }
   field("colorGroups", list + "]");
 
   const VKDocumentPreference &document = record->documentPreference;
   field("documentPreference",
-        "{\"PageWidth\": " + numberText(document.PageWidth) + ", \"PageHeight\": " + numberText(document.PageHeight) +
+        "{\"PageWidth\": " + numberText(document.PageWidth) +
+            ", \"PageHeight\": " + numberText(document.PageHeight) +
             ", \"FacingPages\": " + std::to_string(document.flags & 1u) +
             ", \"bleeds\": " + numbersJSON(&document.DocumentBleedTopOffset, 4) +
             ", \"slugs\": " + numbersJSON(&document.SlugTopOffset, 4) + "}");
@@ -452,26 +479,31 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
   field("marginPreference", "{\"ColumnCount\": " + std::to_string(margins.ColumnCount) +
                                 ", \"ColumnGutter\": " + numberText(margins.ColumnGutter) +
                                 ", \"margins\": " + numbersJSON(marginValues, 4) + "}");
-  field("gridPreference", "{\"BaselineStart\": " + numberText(record->gridPreference.BaselineStart) +
-                              ", \"BaselineDivision\": " + numberText(record->gridPreference.BaselineDivision) + "}");
-  field("viewPreference",
-        "{\"HorizontalMeasurementUnits\": " + std::to_string(record->viewPreference.HorizontalMeasurementUnits) +
-            ", \"VerticalMeasurementUnits\": " + std::to_string(record->viewPreference.VerticalMeasurementUnits) + "}");
+  field("gridPreference",
+        "{\"BaselineStart\": " + numberText(record->gridPreference.BaselineStart) +
+            ", \"BaselineDivision\": " + numberText(record->gridPreference.BaselineDivision) + "}");
+  field("viewPreference", "{\"HorizontalMeasurementUnits\": " +
+                              std::to_string(record->viewPreference.HorizontalMeasurementUnits) +
+                              ", \"VerticalMeasurementUnits\": " +
+                              std::to_string(record->viewPreference.VerticalMeasurementUnits) +
+                              "}");
   const VKTextFramePreferenceRec &frame = record->textFramePreference;
-  field("textFramePreference", "{\"TextColumnCount\": " + std::to_string(frame.TextColumnCount) +
-                                   ", \"TextColumnGutter\": " + numberText(frame.TextColumnGutter) +
-                                   ", \"FirstBaselineOffset\": " + std::to_string(frame.FirstBaselineOffset) +
-                                   ", \"VerticalJustification\": " + std::to_string(frame.VerticalJustification) + "}");
+  field("textFramePreference",
+        "{\"TextColumnCount\": " + std::to_string(frame.TextColumnCount) +
+            ", \"TextColumnGutter\": " + numberText(frame.TextColumnGutter) +
+            ", \"FirstBaselineOffset\": " + std::to_string(frame.FirstBaselineOffset) +
+            ", \"VerticalJustification\": " + std::to_string(frame.VerticalJustification) + "}");
   const VKTextWrapRec &wrap = record->textWrapPreference;
   field("textWrapPreference", "{\"TextWrapMode\": " + std::to_string(wrap.TextWrapMode) +
                                   ", \"TextWrapSide\": " + std::to_string(wrap.TextWrapSide) + "}");
-  field("storyPreference", "{\"OpticalMarginSize\": " + numberText(record->storyPreference.OpticalMarginSize) +
-                               ", \"StoryOrientation\": " + std::to_string(record->storyPreference.StoryOrientation) +
-                               "}");
+  field("storyPreference",
+        "{\"OpticalMarginSize\": " + numberText(record->storyPreference.OpticalMarginSize) +
+            ", \"StoryOrientation\": " + std::to_string(record->storyPreference.StoryOrientation) +
+            "}");
   field("anchoredObjectSetting",
         "{\"AnchorPoint\": " + std::to_string(record->anchoredObjectSetting.AnchorPoint) +
-            ", \"HorizontalReferencePoint\": " + std::to_string(record->anchoredObjectSetting.HorizontalReferencePoint) +
-            "}");
+            ", \"HorizontalReferencePoint\": " +
+            std::to_string(record->anchoredObjectSetting.HorizontalReferencePoint) + "}");
   const VKTextPreference &text = record->textPreference;
   field("textPreference", "{\"SuperscriptSize\": " + numberText(text.SuperscriptSize) +
                               ", \"SubscriptPosition\": " + numberText(text.SubscriptPosition) +
@@ -484,13 +516,17 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
                               ", \"Spacer\": " + numberText(footnote.Spacer) +
                               ", \"RuleOn\": " + std::to_string((footnote.flags >> 2) & 1u) +
                               ", \"RuleLineWeight\": " + numberText(footnote.RuleLineWeight) + "}");
-  field("dictionaryPreference", "{\"Composition\": " + std::to_string(record->dictionaryPreference.Composition) + "}");
-  field("xmlPreference",
-        "{\"DefaultStoryTagName\": " + jsonText(stringText(record->xmlPreference.DefaultStoryTagName)) +
-            ", \"DefaultTableTagName\": " + jsonText(stringText(record->xmlPreference.DefaultTableTagName)) + "}");
+  field("dictionaryPreference",
+        "{\"Composition\": " + std::to_string(record->dictionaryPreference.Composition) + "}");
+  field("xmlPreference", "{\"DefaultStoryTagName\": " +
+                             jsonText(stringText(record->xmlPreference.DefaultStoryTagName)) +
+                             ", \"DefaultTableTagName\": " +
+                             jsonText(stringText(record->xmlPreference.DefaultTableTagName)) + "}");
   const VKData *print = record->printPreferenceXML;
   field("printPreference",
-        jsonText(print != nullptr ? std::string(reinterpret_cast<const char *>(print->bytes()), print->length()) : ""));
+        jsonText(print != nullptr
+                     ? std::string(reinterpret_cast<const char *>(print->bytes()), print->length())
+                     : ""));
   return out + "}";
 }
 
@@ -499,10 +535,12 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
 std::string styleGroupJSON(const VKObject *object) {
   const auto *group = dynamic_cast<const VKStylesGroup *>(object);
   std::string out = "[";
-  for (const VKStyle *style : objectsOf<VKStyle>(group != nullptr ? group->record.styles.get() : nullptr)) {
+  for (const VKStyle *style :
+       objectsOf<VKStyle>(group != nullptr ? group->record.styles.get() : nullptr)) {
     if (out.size() > 1) out += ", ";
-    out += "{\"number\": " + std::to_string(style->record.Self) + ", \"name\": " +
-           jsonText(stringText(style->record.Name.get())) + ", \"first\": " + std::to_string(style->record.isRoot) +
+    out += "{\"number\": " + std::to_string(style->record.Self) +
+           ", \"name\": " + jsonText(stringText(style->record.Name.get())) +
+           ", \"first\": " + std::to_string(style->record.isRoot) +
            ", \"basedOn\": " + std::to_string(style->record.BasedOn);
     if (style->record.kind == 4) {
       std::string bits;
@@ -535,7 +573,8 @@ std::string utf8Text(const VKData *text) {
   const auto *units = count > 0 ? reinterpret_cast<const char16_t *>(text->bytes()) : nullptr;
   for (int64_t index = 0; index < count; ++index) {
     uint32_t code = units[index];
-    if (code >= 0xD800 && code <= 0xDBFF && index + 1 < count && units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF) {
+    if (code >= 0xD800 && code <= 0xDBFF && index + 1 < count && units[index + 1] >= 0xDC00 &&
+        units[index + 1] <= 0xDFFF) {
       code = 0x10000 + ((code - 0xD800) << 10) + (units[++index] - 0xDC00);
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = 0xFFFD;
@@ -561,7 +600,8 @@ std::string storiesJSON(const VKBinaryDict *stories) {
   for (const VKStory *story : objectsOf<VKStory>(stories)) {
     if (out.size() > 1) out += ", ";
     const VKStoryRec &record = story->record;
-    out += "{\"Self\": " + std::to_string(record.Self) + ", \"textLength\": " + std::to_string(record.textLength) +
+    out += "{\"Self\": " + std::to_string(record.Self) +
+           ", \"textLength\": " + std::to_string(record.textLength) +
            ", \"textLengthWithEnd\": " + std::to_string(record.textLengthWithEnd) +
            ", \"text\": " + jsonText(utf8Text(record.text.get())) +
            ", \"paragraphRuns\": " + runsJSON(record.paragraphRuns.get()) +
@@ -575,7 +615,8 @@ void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   if (reader == nullptr) return;
   addNumber(fields, "idml.storyParts", static_cast<int64_t>(reader->storyParts().size()));
   addNumber(fields, "idml.spreadParts", static_cast<int64_t>(reader->spreadParts().size()));
-  addNumber(fields, "idml.masterSpreadParts", static_cast<int64_t>(reader->masterSpreadParts().size()));
+  addNumber(fields, "idml.masterSpreadParts",
+            static_cast<int64_t>(reader->masterSpreadParts().size()));
   fields->push_back({"idml.designmap", designmapJSON(reader), false});
   fields->push_back({"idml.resources", resourcesJSON(reader), false});
   fields->push_back({"idml.styles", stylesJSON(reader), false});
@@ -596,17 +637,19 @@ void addInDesignFields(vkReader::VKDocument *document, Fields *fields) {
   std::string links = "[";
   for (const vkReader::IDTagRecord &tag : reader->fileMgr()->tagRecords()) {
     auto object = VKRef<IDMarkerPacket>::adopt(reader->fileMgr()->readObject(tag.objectId, false));
-    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
+    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr)
+      continue;
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     VKFileRec file;
     reader->links().readLinkResource(object.get(), link.get(), &file);
     char type[16];
     std::snprintf(type, sizeof type, "%08x", link->record.fileType);
     if (links.size() > 1) links += ", ";
-    links += "{\"id\": " + std::to_string(tag.objectId) + ", \"uri\": " +
-             jsonText(stringText(link->record.LinkResourceURI.get())) +
+    links += "{\"id\": " + std::to_string(tag.objectId) +
+             ", \"uri\": " + jsonText(stringText(link->record.LinkResourceURI.get())) +
              ", \"format\": " + jsonText(stringText(link->record.LinkResourceFormat.get())) +
-             ", \"fileType\": " + jsonText(type) + ", \"found\": " + std::to_string(link->record.flag) + "}";
+             ", \"fileType\": " + jsonText(type) +
+             ", \"found\": " + std::to_string(link->record.flag) + "}";
   }
   fields->push_back({"indesign.links", links + "]", false});
 }
@@ -637,7 +680,8 @@ std::string jsonFields(const Fields &fields) {
   std::string out = "{";
   for (size_t index = 0; index < fields.size(); ++index) {
     if (index > 0) out += ", ";
-    out += jsonText(fields[index].name) + ": " + (fields[index].isText ? jsonText(fields[index].value) : fields[index].value);
+    out += jsonText(fields[index].name) + ": " +
+           (fields[index].isText ? jsonText(fields[index].value) : fields[index].value);
   }
   return out + "}";
 }
@@ -657,14 +701,16 @@ void printReport(const Report &report, bool json) {
       if (index > 0) out += ", ";
       out += jsonFields(report.errors[index]);
     }
-    out += "], \"counters\": " + jsonFields(report.counters) + ", \"model\": " + jsonFields(report.model);
+    out += "], \"counters\": " + jsonFields(report.counters) +
+           ", \"model\": " + jsonFields(report.model);
     if (!report.conversion.empty()) out += ", \"conversion\": " + jsonFields(report.conversion);
     std::printf("%s}\n", out.c_str());
     return;
   }
   auto section = [](const char *title, const Fields &fields) {
     std::printf("%s\n", title);
-    for (const Field &field : fields) std::printf("  %s: %s\n", field.name.c_str(), field.value.c_str());
+    for (const Field &field : fields)
+      std::printf("  %s: %s\n", field.name.c_str(), field.value.c_str());
   };
   section("document", report.document);
   std::printf("errors: %zu\n", report.errors.size());
@@ -709,8 +755,9 @@ void readDocument(const std::string &path, const std::string &previewsFolder, Re
     addNumber(&report->document, "status", statusBeforeRead(read.stage));
     return;
   }
-  addText(&report->document, "version",
-          std::to_string(chosen.fileVersion.major) + "." + std::to_string(chosen.fileVersion.minor));
+  addText(
+      &report->document, "version",
+      std::to_string(chosen.fileVersion.major) + "." + std::to_string(chosen.fileVersion.minor));
   vkReader::VKDocument *reader = read.reader.get();
   if (reader == nullptr || read.stage == DSReadStage::openFailed) {
     addNumber(&report->document, "status", statusBeforeRead(read.stage));
@@ -725,7 +772,8 @@ void readDocument(const std::string &path, const std::string &previewsFolder, Re
 
   const VKArray *errors = reader->dataRec->errors;
   for (int64_t index = 0; index < countOf(errors); ++index) {
-    const auto *error = static_cast<const vkReader::VKDocumentError *>(errors->objectAtIndex(index));
+    const auto *error =
+        static_cast<const vkReader::VKDocumentError *>(errors->objectAtIndex(index));
     Fields fields;
     addNumber(&fields, "type", error->type);
     addNumber(&fields, "level", error->level);

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bridge/facade/DSDocumentReading.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "platform/imageio/ImageCodecs.h"
@@ -42,7 +42,9 @@ struct Options {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: dsrender FILE [--page N|--spread N|--all-pages] [--masters] [--dpi D] -o OUT.png|.pdf\n");
+  std::fprintf(stderr,
+               "usage: dsrender FILE [--page N|--spread N|--all-pages] [--masters] [--dpi D] -o "
+               "OUT.png|.pdf\n");
   return 2;
 }
 
@@ -56,7 +58,8 @@ bool parseCount(const char *text, long *value) {
 }
 
 bool endsWith(const std::string &text, const std::string &suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -94,7 +97,8 @@ VKRef<vkReader::VKDocument> readDocument(const std::string &path) {
       std::fprintf(stderr, "dsrender: %s: its reader could not open it\n", path.c_str());
       return {};
     default:
-      std::fprintf(stderr, "dsrender: %s: read status %lld\n", path.c_str(), static_cast<long long>(read.status));
+      std::fprintf(stderr, "dsrender: %s: read status %lld\n", path.c_str(),
+                   static_cast<long long>(read.status));
       return {};
   }
   if (read.reader->dataRec == nullptr) {
@@ -118,7 +122,8 @@ bool pageRect(VKBinaryDict *spreads, long number, VKCGRect *rect) {
   long counted = 0;
   for (int64_t s = 0; spreads != nullptr && s < spreads->count(); ++s) {
     const auto *spread = dynamic_cast<const VKSpread *>(spreads->objectAtIndex(s));
-    if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items) continue;
+    if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items)
+      continue;
     const VKArray *pages = spread->record.pageLayer->record.items.get();
     for (int64_t p = 0; p < pages->count(); ++p) {
       const auto *page = dynamic_cast<const VKPageItem *>(pages->objectAtIndex(p));
@@ -150,7 +155,8 @@ int main(int argc, char **argv) {
     } else if (argument == "--dpi" && hasValue) {
       char *end = nullptr;
       options.dpi = std::strtod(argv[++index], &end);
-      if (end == argv[index] || *end != '\0' || !std::isfinite(options.dpi) || options.dpi <= 0 || options.dpi > 2400)
+      if (end == argv[index] || *end != '\0' || !std::isfinite(options.dpi) || options.dpi <= 0 ||
+          options.dpi > 2400)
         return usage();
     } else if (argument == "-o" && hasValue) {
       options.output = argv[++index];
@@ -169,9 +175,11 @@ int main(int argc, char **argv) {
   if (!document) return 1;
   VKDocumentDataRec *data = document->dataRec;
   // Master spreads first: the document pages' master views draw from them.
-  auto masterView = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), data->masterSpreads, false));
+  auto masterView = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document.get(), data->masterSpreads, false));
   data->masterPagesView = masterView.get();
-  auto spreadView = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), data->spreads, false));
+  auto spreadView =
+      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), data->spreads, false));
   data->pagesView = spreadView.get();
   DVDocumentView *root = options.masters ? masterView.get() : spreadView.get();
   VKBinaryDict *spreads = options.masters ? data->masterSpreads : data->spreads;
@@ -181,14 +189,16 @@ int main(int argc, char **argv) {
   if (options.allPages) {
     const size_t dot = options.output.rfind('.');
     for (long number = 1; pageRect(spreads, number, &rect); ++number) {
-      jobs.emplace_back(rect, options.output.substr(0, dot) + "-" + std::to_string(number) + options.output.substr(dot));
+      jobs.emplace_back(rect, options.output.substr(0, dot) + "-" + std::to_string(number) +
+                                  options.output.substr(dot));
     }
   } else if (options.spread != 0 ? spreadRect(spreads, options.spread, &rect)
                                  : pageRect(spreads, options.page != 0 ? options.page : 1, &rect)) {
     jobs.emplace_back(rect, options.output);
   }
   int status = jobs.empty() || root == nullptr ? 1 : 0;
-  if (status != 0) std::fprintf(stderr, "dsrender: %s: no such page or spread\n", options.path.c_str());
+  if (status != 0)
+    std::fprintf(stderr, "dsrender: %s: no such page or spread\n", options.path.c_str());
   for (const auto &[area, output] : jobs) {
     if (root == nullptr) break;
     if (!(area.width > 0) || !(area.height > 0)) {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "platform/canvas/PDFCanvas.h"
-#include "testing/SharedFiles.h"
-#include "testing/TestShapesPage.h"
-#include "platform/text/Font.h"
-#include "platform/text/LayoutManager.h"
 #include "platform/imageio/BitmapImage.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/text/Font.h"
+#include "platform/text/LayoutManager.h"
+#include "testing/SharedFiles.h"
+#include "testing/TestShapesPage.h"
 
 namespace {
 
@@ -81,15 +81,21 @@ using ardix::testing::meanAt;
 using ardix::testing::readPNG;
 
 TEST(DSRender, ShapesMatchPoppler) {
-  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("dsrender_test_" + std::to_string(getpid()));
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdftoppm is not installed";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("dsrender_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string pdf = (folder / "shapes.pdf").string();
   ASSERT_TRUE(makeTestPDF(pdf));
   const std::string ours = (folder / "ours.png").string();
   const std::string theirs = (folder / "poppler").string();
-  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + pdf + "' --dpi 72 -o '" + ours + "' 2>/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + theirs + "'").c_str()), 0);
+  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + pdf + "' --dpi 72 -o '" + ours +
+                         "' 2>/dev/null")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + theirs + "'").c_str()),
+            0);
   BitmapImage mine, reference;
   ASSERT_TRUE(readPNG(ours, &mine));
   ASSERT_TRUE(readPNG(theirs + ".png", &reference));
@@ -129,9 +135,12 @@ bool makeTextPDF(const std::string &path, TextPage *page) {
   ardix::platform::TextAttributes attributes;
   attributes[std::string(ardix::platform::NSFontAttributeName)] = font;
   const std::u16string words[] = {
-      u"Every column of this page is set ragged right so that the lines end where the words end, and the",
-      u"reader has to find the same breaks again. Tranquil harbours keep their boats moored until the tide",
-      u"turns and the wind rises over the grey water; whereupon the sails are raised and the fleet goes out.",
+      u"Every column of this page is set ragged right so that the lines end where the words end, "
+      u"and the",
+      u"reader has to find the same breaks again. Tranquil harbours keep their boats moored until "
+      u"the tide",
+      u"turns and the wind rises over the grey water; whereupon the sails are raised and the fleet "
+      u"goes out.",
   };
   auto canvas = PDFCanvas::CreateFile(path);
   if (!canvas || !canvas->beginPage(612, 792)) return false;
@@ -142,7 +151,8 @@ bool makeTextPDF(const std::string &path, TextPage *page) {
     const auto lines = ardix::platform::LayOutTextInRect(string, width, 300);
     double widest = 0;
     for (const auto &line : lines) {
-      const bool endsInSpace = line.characters.length > 0 && text[line.characters.end() - 1] == u' ';
+      const bool endsInSpace =
+          line.characters.length > 0 && text[line.characters.end() - 1] == u' ';
       widest = std::max(widest, line.width + (endsInSpace ? space : 0));
     }
     for (size_t index = 0; index + 1 < lines.size(); ++index) {
@@ -150,11 +160,13 @@ bool makeTextPDF(const std::string &path, TextPage *page) {
       size_t end = lines[index + 1].characters.location;
       while (end < text.size() && text[end] != u' ') ++end;
       const ardix::platform::AttributedString joined(text.substr(start, end - start), attributes);
-      if (ardix::platform::SizeOfAttributedString(joined).width <= widest + space + 1.075 + 1) ++page->tightBreaks;
+      if (ardix::platform::SizeOfAttributedString(joined).width <= widest + space + 1.075 + 1)
+        ++page->tightBreaks;
     }
     for (const auto &line : lines) {
       ardix::platform::DrawAttributedString(string.attributedSubstring(line.characters),
-                                            {x + line.origin.x, y + line.origin.y - line.ascent}, *canvas);
+                                            {x + line.origin.x, y + line.origin.y - line.ascent},
+                                            *canvas);
     }
   };
   setText(words[0] + u" " + words[1] + u" " + words[2], 72, 72, 468);
@@ -182,8 +194,10 @@ std::string commandOutput(const std::string &command) {
 std::vector<std::vector<double>> lineBottoms(const std::string &pdf) {
   const std::string xml = commandOutput("pdftotext -bbox-layout '" + pdf + "' - 2>/dev/null");
   std::vector<std::vector<double>> blocks;
-  const std::regex tag(R"re(<(block|line) xMin="[^"]+" yMin="[^"]+" xMax="[^"]+" yMax="([^"]+)")re");
-  for (auto match = std::sregex_iterator(xml.begin(), xml.end(), tag); match != std::sregex_iterator(); ++match) {
+  const std::regex tag(
+      R"re(<(block|line) xMin="[^"]+" yMin="[^"]+" xMax="[^"]+" yMax="([^"]+)")re");
+  for (auto match = std::sregex_iterator(xml.begin(), xml.end(), tag);
+       match != std::sregex_iterator(); ++match) {
     if ((*match)[1] == "block") {
       blocks.emplace_back();
     } else if (!blocks.empty()) {
@@ -201,17 +215,26 @@ std::vector<std::string> wordsOf(const std::string &pdf) {
 }
 
 TEST(DSRender, TextColumnsKeepTheirLines) {
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("dsrender_text_" + std::to_string(getpid()));
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdftotext is not installed";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("dsrender_text_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string source = (folder / "columns.pdf").string();
   TextPage page;
   if (!makeTextPDF(source, &page)) GTEST_SKIP() << "DejaVu Sans is not installed";
-  ASSERT_EQ(page.tightBreaks, 0) << "the source page has breaks the reader's frame allowance takes up";
+  ASSERT_EQ(page.tightBreaks, 0)
+      << "the source page has breaks the reader's frame allowance takes up";
   const std::string ours = (folder / "ours.pdf").string();
   const std::string png = (folder / "ours.png").string();
-  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' -o '" + ours + "' 2>/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' --dpi 72 -o '" + png + "' 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          (std::string(DSRENDER_PATH) + " '" + source + "' -o '" + ours + "' 2>/dev/null").c_str()),
+      0);
+  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' --dpi 72 -o '" + png +
+                         "' 2>/dev/null")
+                            .c_str()),
+            0);
 
   // Each block keeps the source's lines: as many of them, each on its
   // source baseline (the bottoms of the same font's lines stand for them).
@@ -222,7 +245,8 @@ TEST(DSRender, TextColumnsKeepTheirLines) {
     ASSERT_GE(expected[block].size(), 2u) << "block " << block;
     ASSERT_EQ(drawn[block].size(), expected[block].size()) << "block " << block;
     for (size_t line = 0; line < expected[block].size(); ++line) {
-      EXPECT_NEAR(drawn[block][line], expected[block][line], 1.5) << "block " << block << ", line " << line;
+      EXPECT_NEAR(drawn[block][line], expected[block][line], 1.5)
+          << "block " << block << ", line " << line;
     }
   }
   EXPECT_EQ(wordsOf(ours), wordsOf(source));
@@ -231,7 +255,8 @@ TEST(DSRender, TextColumnsKeepTheirLines) {
   BitmapImage image;
   ASSERT_TRUE(readPNG(png, &image));
   for (const auto &[left, right] : page.gutters) {
-    for (int y = static_cast<int>(page.columnTop); y < static_cast<int>(page.columnTop) + 120; ++y) {
+    for (int y = static_cast<int>(page.columnTop); y < static_cast<int>(page.columnTop) + 120;
+         ++y) {
       for (int x = static_cast<int>(left) + 1; x < static_cast<int>(right) - 1; ++x) {
         const uint8_t *pixel = image.row(y) + 4 * x;
         ASSERT_FALSE(pixel[3] > 128 && pixel[0] < 160) << "ink at " << x << ", " << y;
@@ -252,8 +277,8 @@ TEST(DSRender, QuarkXPressProjectsDrawTheirFirstPage) {
     const std::string source = entry.path().string();
     const std::string output = (out / "page.png").string();
     std::filesystem::remove(output);
-    const std::string command =
-        std::string(DSRENDER_PATH) + " '" + source + "' --dpi 18 -o '" + output + "' >/dev/null 2>&1";
+    const std::string command = std::string(DSRENDER_PATH) + " '" + source + "' --dpi 18 -o '" +
+                                output + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << source;
     BitmapImage image;
     EXPECT_TRUE(readPNG(output, &image)) << source;
@@ -267,8 +292,12 @@ TEST(DSRender, RejectsBadArguments) {
   EXPECT_NE(std::system((tool + " >/dev/null 2>&1").c_str()), 0);
   EXPECT_NE(std::system((tool + " x.pdf -o out.txt >/dev/null 2>&1").c_str()), 0);
   EXPECT_NE(std::system((tool + " x.pdf --page 0 -o out.png >/dev/null 2>&1").c_str()), 0);
-  EXPECT_NE(std::system((tool + " x.pdf --page 1 --all-pages -o out.png >/dev/null 2>&1").c_str()), 0);
-  EXPECT_NE(std::system((tool + " /nonexistent/file.pdf -o /tmp/dsrender_none.png >/dev/null 2>&1").c_str()), 0);
+  EXPECT_NE(std::system((tool + " x.pdf --page 1 --all-pages -o out.png >/dev/null 2>&1").c_str()),
+            0);
+  EXPECT_NE(
+      std::system(
+          (tool + " /nonexistent/file.pdf -o /tmp/dsrender_none.png >/dev/null 2>&1").c_str()),
+      0);
 }
 
 }  // namespace

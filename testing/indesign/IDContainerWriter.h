@@ -93,14 +93,14 @@ class IDContainerWriter {
   IDBytes bytesInOrder() const { return IDBytes(little_); }
 
   void setKind(const std::string &kind) { kind_ = kind; }
-  void setSequences(uint64_t first, uint64_t second) {
-    sequences_ = {first, second};
-  }
+  void setSequences(uint64_t first, uint64_t second) { sequences_ = {first, second}; }
   void setMetadataPages(uint32_t first, uint32_t second) { metadataPages_ = {first, second}; }
   void setRootPage(uint32_t root) { rootField_ = root; }
   void setReversedSignature(bool reversed) { reversedSignature_ = reversed; }
 
-  void addTag(int32_t objectId, int32_t classCode) { tags_.push_back(record(0, objectId, classCode, 0)); }
+  void addTag(int32_t objectId, int32_t classCode) {
+    tags_.push_back(record(0, objectId, classCode, 0));
+  }
 
   // One piece at byte 0 of its own physical page.
   void addPagePiece(int32_t objectId, int32_t sequence, const std::vector<uint8_t> &bytes) {
@@ -113,7 +113,8 @@ class IDContainerWriter {
   // One piece in a block whose payload goes on in continuation blocks: one
   // chunk per block, each block on a block page of its own after a filler
   // block. The first block is named by the data record.
-  void addBlockPiece(int32_t objectId, int32_t sequence, const std::vector<std::vector<uint8_t>> &chunks) {
+  void addBlockPiece(int32_t objectId, int32_t sequence,
+                     const std::vector<std::vector<uint8_t>> &chunks) {
     std::vector<std::pair<int32_t, int32_t>> placed;  // (slot, block id)
     for (size_t index = 0; index < chunks.size(); ++index) placed.push_back(newBlockPage());
     for (size_t index = 0; index < chunks.size(); ++index) {
@@ -122,10 +123,13 @@ class IDContainerWriter {
       const auto size = static_cast<uint16_t>(chunks[index].size() + (continued ? 12 : 4));
       block.u16(size).u16(static_cast<uint16_t>(placed[index].second | (continued ? 0x8000 : 0)));
       if (continued) {
-        block.u16(0).u16(static_cast<uint16_t>(placed[index + 1].second)).u32(static_cast<uint32_t>(placed[index + 1].first));
+        block.u16(0)
+            .u16(static_cast<uint16_t>(placed[index + 1].second))
+            .u32(static_cast<uint32_t>(placed[index + 1].first));
       }
       block.raw(chunks[index]);
-      Page &page = pages_[static_cast<size_t>(slotPages_[static_cast<size_t>(placed[index].first)])];
+      Page &page =
+          pages_[static_cast<size_t>(slotPages_[static_cast<size_t>(placed[index].first)])];
       page.content.insert(page.content.end(), block.bytes().begin(), block.bytes().end());
     }
     data_.push_back(record(sequence, objectId, 0, placed[0].first, false, placed[0].second));
@@ -139,10 +143,12 @@ class IDContainerWriter {
     size_t at = 0;
     int32_t sequence = 1;
     for (size_t size : sizes) {
-      addPagePiece(objectId, sequence++, std::vector<uint8_t>(data.begin() + at, data.begin() + at + size));
+      addPagePiece(objectId, sequence++,
+                   std::vector<uint8_t>(data.begin() + at, data.begin() + at + size));
       at += size;
     }
-    if (at < data.size()) addPagePiece(objectId, sequence, std::vector<uint8_t>(data.begin() + at, data.end()));
+    if (at < data.size())
+      addPagePiece(objectId, sequence, std::vector<uint8_t>(data.begin() + at, data.end()));
   }
 
   // A record page with a record-count field of countField and the given
@@ -150,39 +156,46 @@ class IDContainerWriter {
   void addRawRecordPage(uint32_t countField, const std::vector<std::array<uint8_t, 16>> &records) {
     rawRecordPages_.push_back({countField, records});
   }
-  void addRawDataRecord(int32_t sequence, int32_t objectId, int16_t length, int16_t blockId, int32_t location) {
+  void addRawDataRecord(int32_t sequence, int32_t objectId, int16_t length, int16_t blockId,
+                        int32_t location) {
     data_.push_back(rawData(sequence, objectId, length, blockId, location));
   }
 
   // The page-map slot of the n-th block page made (0-based).
   int32_t blockPageSlot(size_t n) const { return blockSlots_.at(n); }
-  int32_t physicalPageOfSlot(int32_t slot) const { return slotPages_.at(static_cast<size_t>(slot)); }
+  int32_t physicalPageOfSlot(int32_t slot) const {
+    return slotPages_.at(static_cast<size_t>(slot));
+  }
 
   std::vector<uint8_t> build() {
     std::vector<Page> pages = pages_;
     if (pages.size() < static_cast<size_t>(kFirstContentPage)) pages.resize(kFirstContentPage);
     std::vector<int32_t> slots = slotPages_;
     if (slots.empty()) slots.push_back(0);
-    auto addRecordPage = [&](uint32_t countField, const std::vector<std::array<uint8_t, 16>> &records) {
+    auto addRecordPage = [&](uint32_t countField,
+                             const std::vector<std::array<uint8_t, 16>> &records) {
       const auto page = static_cast<int32_t>(pages.size());
       pages.push_back({});
       const auto slot = static_cast<int32_t>(slots.size());
       slots.push_back(page);
       IDBytes content(true);
       content.u32(countField);
-      for (const auto &entry : records) content.raw(std::vector<uint8_t>(entry.begin(), entry.end()));
+      for (const auto &entry : records)
+        content.raw(std::vector<uint8_t>(entry.begin(), entry.end()));
       pages.back().content = content.bytes();
       pages.back().type = 6;
       pages.back().slot = slot;
     };
     for (size_t at = 0; at < tags_.size(); at += 254) {
-      std::vector<std::array<uint8_t, 16>> chunk(tags_.begin() + static_cast<long>(at),
-                                                  tags_.begin() + static_cast<long>(std::min(at + 254, tags_.size())));
+      std::vector<std::array<uint8_t, 16>> chunk(
+          tags_.begin() + static_cast<long>(at),
+          tags_.begin() + static_cast<long>(std::min(at + 254, tags_.size())));
       addRecordPage(static_cast<uint32_t>(chunk.size()), chunk);
     }
     for (size_t at = 0; at < data_.size(); at += 254) {
-      std::vector<std::array<uint8_t, 16>> chunk(data_.begin() + static_cast<long>(at),
-                                                  data_.begin() + static_cast<long>(std::min(at + 254, data_.size())));
+      std::vector<std::array<uint8_t, 16>> chunk(
+          data_.begin() + static_cast<long>(at),
+          data_.begin() + static_cast<long>(std::min(at + 254, data_.size())));
       addRecordPage(static_cast<uint32_t>(chunk.size()), chunk);
     }
     for (const auto &raw : rawRecordPages_) addRecordPage(raw.first, raw.second);
@@ -197,7 +210,8 @@ class IDContainerWriter {
     for (size_t index = kFirstContentPage; index < pages.size(); ++index) {
       uint8_t *page = file.data() + index * kPage;
       const Page &source = pages[index];
-      if (!source.content.empty()) std::memcpy(page, source.content.data(), std::min<size_t>(source.content.size(), kPage));
+      if (!source.content.empty())
+        std::memcpy(page, source.content.data(), std::min<size_t>(source.content.size(), kPage));
       if (source.type != 0) {
         put32le(page + 4084, static_cast<uint32_t>(source.type));
         put32le(page + 4088, static_cast<uint32_t>(source.slot));
@@ -227,7 +241,8 @@ class IDContainerWriter {
 
   void writeHeader(uint8_t *page, uint64_t sequence, uint32_t metadataPage) const {
     const uint8_t signature[4] = {0x06, 0x06, 0xED, 0xF5};
-    for (int index = 0; index < 4; ++index) page[index] = signature[reversedSignature_ ? 3 - index : index];
+    for (int index = 0; index < 4; ++index)
+      page[index] = signature[reversedSignature_ ? 3 - index : index];
     std::memcpy(page + 16, kind_.data(), std::min<size_t>(kind_.size(), 8));
     page[24] = little_ ? 1 : 2;
     put32(page + 29, major_);
@@ -261,7 +276,8 @@ class IDContainerWriter {
     return {slot, 3};
   }
 
-  static std::array<uint8_t, 16> record(int32_t first, int32_t objectId, int32_t classCode, int32_t last) {
+  static std::array<uint8_t, 16> record(int32_t first, int32_t objectId, int32_t classCode,
+                                        int32_t last) {
     std::array<uint8_t, 16> bytes{};
     put32le(bytes.data(), static_cast<uint32_t>(first));
     put32le(bytes.data() + 4, static_cast<uint32_t>(objectId));
@@ -270,8 +286,8 @@ class IDContainerWriter {
     return bytes;
   }
 
-  static std::array<uint8_t, 16> rawData(int32_t sequence, int32_t objectId, int16_t length, int16_t blockId,
-                                         int32_t location) {
+  static std::array<uint8_t, 16> rawData(int32_t sequence, int32_t objectId, int16_t length,
+                                         int16_t blockId, int32_t location) {
     std::array<uint8_t, 16> bytes{};
     put32le(bytes.data(), static_cast<uint32_t>(sequence));
     put32le(bytes.data() + 4, static_cast<uint32_t>(objectId));
@@ -283,8 +299,8 @@ class IDContainerWriter {
     return bytes;
   }
 
-  static std::array<uint8_t, 16> record(int32_t sequence, int32_t objectId, int32_t length, int32_t location,
-                                        bool page, int32_t blockId = 0) {
+  static std::array<uint8_t, 16> record(int32_t sequence, int32_t objectId, int32_t length,
+                                        int32_t location, bool page, int32_t blockId = 0) {
     return rawData(sequence, objectId, page ? static_cast<int16_t>(length) : 0,
                    static_cast<int16_t>(page ? 0 : blockId), location);
   }

@@ -82,12 +82,14 @@ struct DVRuleIDs {
   int32_t on, type, color, tint, weight, offset, leftIndent, rightIndent, gapColor, gapTint, width;
   constexpr bool contains(int32_t id) const {
     return id == on || id == type || id == color || id == tint || id == weight || id == offset ||
-           id == leftIndent || id == rightIndent || id == gapColor || id == gapTint || id == width ||
-           (on == 7004 && id == 7046);
+           id == leftIndent || id == rightIndent || id == gapColor || id == gapTint ||
+           id == width || (on == 7004 && id == 7046);
   }
 };
-constexpr DVRuleIDs kDVRuleAboveIDs{7004, 7025, 6988, 6990, 6989, 6991, 6992, 6993, 7031, 7032, 6994};
-constexpr DVRuleIDs kDVRuleBelowIDs{7005, 7026, 6995, 6997, 6996, 6998, 6999, 7000, 7035, 7036, 7001};
+constexpr DVRuleIDs kDVRuleAboveIDs{7004, 7025, 6988, 6990, 6989, 6991,
+                                    6992, 6993, 7031, 7032, 6994};
+constexpr DVRuleIDs kDVRuleBelowIDs{7005, 7026, 6995, 6997, 6996, 6998,
+                                    6999, 7000, 7035, 7036, 7001};
 
 // The "DV" keys of the display text.
 inline constexpr std::string_view kDVFontID = "DVFontID";

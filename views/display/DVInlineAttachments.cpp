@@ -31,23 +31,30 @@ namespace {
 constexpr double kBoxMargin = 5;
 constexpr int kMaxAnchorDepth = 16;
 
-double finiteOr(double value, double fallback = 0) { return std::isfinite(value) ? value : fallback; }
+double finiteOr(double value, double fallback = 0) {
+  return std::isfinite(value) ? value : fallback;
+}
 
 void onMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) work();
-  else ardix::platform::MainQueue::runSync(work);
+  if (ardix::platform::MainQueue::isMainThread())
+    work();
+  else
+    ardix::platform::MainQueue::runSync(work);
 }
 
 // The item an attachment stands for: a group's first child.
 VKPageItem *shownItem(VKPageItem *item) {
   if (item == nullptr || item->record.itemKind != kVKPageItemGroup) return item;
   const VKArray *members = item->record.groupMembers.get();
-  return members != nullptr && members->count() > 0 ? dynamic_cast<VKPageItem *>(members->objectAtIndex(0)) : nullptr;
+  return members != nullptr && members->count() > 0
+             ? dynamic_cast<VKPageItem *>(members->objectAtIndex(0))
+             : nullptr;
 }
 
 // Draws the item's box view, and its text, with the item's origin at the
 // attachment's origin.
-void drawAttachment(VKPageItem *item, VKPageItem *textFrame, Canvas &canvas, const CanvasRect &rect) {
+void drawAttachment(VKPageItem *item, VKPageItem *textFrame, Canvas &canvas,
+                    const CanvasRect &rect) {
   auto *box = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
   if (box == nullptr || box->mVKDocumentPtr == nullptr) return;
   // The item's view follows its place in the text frame; clicks find it
@@ -81,7 +88,8 @@ DVAttachmentExtent DVAttachmentSize(const VKPageItem *item, const VKPageItem *te
   VKRect bounds = record.visibleBounds;
   if (VKRectIsEmpty(&bounds)) bounds = record.geometricBounds;
   const VKPageItem *parent = record.parentItem;
-  const bool foreignParent = parent != nullptr && (textFrame == nullptr || parent != textFrame->record.parentItem);
+  const bool foreignParent =
+      parent != nullptr && (textFrame == nullptr || parent != textFrame->record.parentItem);
   const VKPageItemRec &source = foreignParent ? parent->record : record;
   const double weight = std::max(0.0, finiteOr(source.StrokeWeight));
   bounds.top -= weight;
@@ -95,11 +103,13 @@ DVAttachmentExtent DVAttachmentSize(const VKPageItem *item, const VKPageItem *te
     bounds.bottom += finiteOr(wrap.TextWrapOffset.bottom);
     bounds.right += finiteOr(wrap.TextWrapOffset.right);
   }
-  return {std::max(0.0, finiteOr(bounds.right - bounds.left)), std::max(0.0, finiteOr(bounds.bottom - bounds.top))};
+  return {std::max(0.0, finiteOr(bounds.right - bounds.left)),
+          std::max(0.0, finiteOr(bounds.bottom - bounds.top))};
 }
 
-int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textFrame, VKStoryRec *story,
-                               AttributedString &text, VKPageItem *item, int32_t displayPosition) {
+int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textFrame,
+                               VKStoryRec *story, AttributedString &text, VKPageItem *item,
+                               int32_t displayPosition) {
   if (document == nullptr || textFrame == nullptr || item == nullptr) return 0;
   if (displayPosition < 0 || static_cast<size_t>(displayPosition) >= text.length()) return 0;
   item->record.itemFlags |= kVKPageItemAnchored;
@@ -109,7 +119,8 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
 
   // An item without a view yet stands on the text frame's page.
   if (!shown->drawCache().boxView) {
-    if (shown->record.parentSpread == nullptr) shown->record.parentSpread = textFrame->record.parentSpread;
+    if (shown->record.parentSpread == nullptr)
+      shown->record.parentSpread = textFrame->record.parentSpread;
     if (shown->record.page == nullptr) shown->record.page = textFrame->record.page;
     if (shown->record.pageNumber == 0) shown->record.pageNumber = textFrame->record.pageNumber;
   }
@@ -124,7 +135,8 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
       if (!shown->drawCache().boxView) {
         VKPrepareItemDrawing(document, shown);
         VKMakeBoxView(document, shown);
-        if (shown->record.itemKind == kVKPageItemTextFrame && !showsStory) VKBuildItemDisplayText(document, shown);
+        if (shown->record.itemKind == kVKPageItemTextFrame && !showsStory)
+          VKBuildItemDisplayText(document, shown);
       }
     });
     --depth;
@@ -145,18 +157,21 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
   if (!listed && shown != textFrame) anchored->addObject(shown);
 
   const auto at = static_cast<size_t>(displayPosition);
-  AttributedString replacement(std::u16string(1, ardix::platform::kAttachmentCharacter), text.attributes(at));
+  AttributedString replacement(std::u16string(1, ardix::platform::kAttachmentCharacter),
+                               text.attributes(at));
   replacement.addAttribute(ardix::platform::NSAttachmentAttributeName,
                            std::shared_ptr<const TextAttachment>(attachment), {0, 1});
   text.replaceCharacters({at, 1}, replacement);
   // One character for one: later positions keep their places.
-  DVShiftStoryPositions(document, story, displayPosition, static_cast<int32_t>(replacement.length()) - 1);
+  DVShiftStoryPositions(document, story, displayPosition,
+                        static_cast<int32_t>(replacement.length()) - 1);
   return 1;
 }
 
-int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *textFrame, VKStoryRec *story,
-                                    AttributedString &text) {
-  if (document == nullptr || textFrame == nullptr || story == nullptr || !story->inlineBoxes) return 0;
+int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *textFrame,
+                                    VKStoryRec *story, AttributedString &text) {
+  if (document == nullptr || textFrame == nullptr || story == nullptr || !story->inlineBoxes)
+    return 0;
   DVStoryMarkers *markers = DVMarkersOf(document, story, false);
   if (markers == nullptr) return 0;
   int32_t made = 0;
@@ -171,7 +186,8 @@ int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *
     std::vector<VKPageItem *> items;
     if (const auto *list = dynamic_cast<const VKArray *>(anchored)) {
       for (int64_t index = 0; index < list->count(); ++index)
-        if (auto *item = dynamic_cast<VKPageItem *>(list->objectAtIndex(index))) items.push_back(item);
+        if (auto *item = dynamic_cast<VKPageItem *>(list->objectAtIndex(index)))
+          items.push_back(item);
     } else if (auto *item = dynamic_cast<VKPageItem *>(anchored)) {
       items.push_back(item);
     }
@@ -179,7 +195,8 @@ int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *
     for (size_t index = 0; index < items.size(); ++index) {
       const size_t place = static_cast<size_t>(at) + index;
       if (place >= text.length() || text.string()[place] != kDVAnchoredGroupMarker) continue;
-      made |= DVInsertItemAttachment(document, textFrame, story, text, items[index], static_cast<int32_t>(place));
+      made |= DVInsertItemAttachment(document, textFrame, story, text, items[index],
+                                     static_cast<int32_t>(place));
     }
   }
   return made;

@@ -18,12 +18,13 @@ struct VKStoryRec;
 
 // 1 when an attachment was made. Each item of a group takes the marker at
 // its own place (the group's position + its index).
-int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *textFrame, VKStoryRec *story,
-                                    ardix::platform::AttributedString &text);
+int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *textFrame,
+                                    VKStoryRec *story, ardix::platform::AttributedString &text);
 // Replaces the marker at the display position with the item's attachment;
 // 1 when made.
-int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textFrame, VKStoryRec *story,
-                               ardix::platform::AttributedString &text, VKPageItem *item, int32_t displayPosition);
+int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textFrame,
+                               VKStoryRec *story, ardix::platform::AttributedString &text,
+                               VKPageItem *item, int32_t displayPosition);
 
 // The attachment's size: the item's visible bounds (or bounds) grown by the
 // stroke weight and, with text wrap, by the wrap offsets; those of the

@@ -33,10 +33,11 @@ class InlineAttachments : public ::testing::Test {
     item->record.visibleBounds = {};
     return item;
   }
-  VKStory *storyWithAnchor(const std::u16string &units, int32_t position, VKObject *anchoredObject) {
+  VKStory *storyWithAnchor(const std::u16string &units, int32_t position,
+                           VKObject *anchoredObject) {
     const std::u16string text = units + u"\r";
-    VKStory *story =
-        VKAddFrameStory(document_->dataRec, frame_, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+    VKStory *story = VKAddFrameStory(
+        document_->dataRec, frame_, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
     auto *anchor = new VKAnchorBox();
     anchor->record.anchorID = position;
     anchor->record.item = VKRef<VKObject>::retain(anchoredObject);
@@ -45,7 +46,8 @@ class InlineAttachments : public ::testing::Test {
     anchor->release();
     return story;
   }
-  static std::shared_ptr<const ardix::platform::TextAttachment> attachmentAt(const AttributedString &text, size_t index) {
+  static std::shared_ptr<const ardix::platform::TextAttachment> attachmentAt(
+      const AttributedString &text, size_t index) {
     return ardix::platform::AttachmentAttribute(text.attributes(index));
   }
 
@@ -97,7 +99,8 @@ TEST_F(InlineAttachments, MarkersBecomeAttachmentsOnce) {
   EXPECT_EQ(DVInsertAnchoredAttachments(document_, frame_, &story->record, *text), 0);
 
   // The attachment draws the item where the line puts it.
-  auto canvas = ardix::platform::ImageCanvas::Create(100, 60, ardix::platform::CanvasColor{1, 1, 1, 1});
+  auto canvas =
+      ardix::platform::ImageCanvas::Create(100, 60, ardix::platform::CanvasColor{1, 1, 1, 1});
   ASSERT_TRUE(canvas);
   attachment->draw(*canvas, {30, 20, 40, 20});
   const auto image = canvas->image();

@@ -28,31 +28,46 @@ using Kind = DVNestedDelimiter::Kind;
 constexpr uint32_t kDVViewFlagDropCaps = 0x10;
 constexpr int32_t kMaxDelimiterBytes = 1024;
 
-bool isParagraphEnd(char16_t unit) { return unit == 13 || unit == 10 || unit == 0xEF16 || unit == 0xEF17; }
+bool isParagraphEnd(char16_t unit) {
+  return unit == 13 || unit == 10 || unit == 0xEF16 || unit == 0xEF17;
+}
 bool isWhite(char16_t unit) { return VKIsUnicodeWhiteSpace(unit) != 0; }
 
 bool isLetter(char16_t unit) {
   if ((unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z')) return true;
   if ((unit >= 0xC0 && unit <= 0xFF) || unit == 0xAA || unit == 0xB5 || unit == 0xBA) return true;
-  return !VKIsClosingPunctuation(unit) && !VKIsUnicodeWhiteSpace(unit) && !VKIsDecimalDigitCharacter(unit) &&
-         !VKIsSymbolCharacter(unit);
+  return !VKIsClosingPunctuation(unit) && !VKIsUnicodeWhiteSpace(unit) &&
+         !VKIsDecimalDigitCharacter(unit) && !VKIsSymbolCharacter(unit);
 }
 
 bool inClass(Kind kind, char16_t unit) {
   switch (kind) {
-    case Kind::anyCharacter: return true;
-    case Kind::letters: return isLetter(unit);
-    case Kind::digits: return VKIsDecimalDigitCharacter(unit) != 0;
-    case Kind::tabs: return VKIsTabCharacter(unit) != 0;
-    case Kind::anchoredMarker: return unit == 0xEF12;
-    case Kind::nonBreakingSpaces: return VKIsNoBreakCharacter(unit) != 0;
-    case Kind::code3: return unit == 3;
-    case Kind::codes7And30: return unit == 7 || unit == 30;
-    case Kind::emSpaces: return unit >= 0x2003 && unit <= 0x2006;
-    case Kind::enSpace: return unit == 0x2002;
-    case Kind::code24: return unit == 24;
-    case Kind::code25: return unit == 25;
-    default: return false;
+    case Kind::anyCharacter:
+      return true;
+    case Kind::letters:
+      return isLetter(unit);
+    case Kind::digits:
+      return VKIsDecimalDigitCharacter(unit) != 0;
+    case Kind::tabs:
+      return VKIsTabCharacter(unit) != 0;
+    case Kind::anchoredMarker:
+      return unit == 0xEF12;
+    case Kind::nonBreakingSpaces:
+      return VKIsNoBreakCharacter(unit) != 0;
+    case Kind::code3:
+      return unit == 3;
+    case Kind::codes7And30:
+      return unit == 7 || unit == 30;
+    case Kind::emSpaces:
+      return unit >= 0x2003 && unit <= 0x2006;
+    case Kind::enSpace:
+      return unit == 0x2002;
+    case Kind::code24:
+      return unit == 24;
+    case Kind::code25:
+      return unit == 25;
+    default:
+      return false;
   }
 }
 
@@ -61,7 +76,8 @@ bool inClass(Kind kind, char16_t unit) {
 // alone, not of the story's text for each range.
 class RangeUnits {
  public:
-  RangeUnits(const std::u16string &text, size_t from, size_t to) : units_(text, from, to - from), from_(from) {}
+  RangeUnits(const std::u16string &text, size_t from, size_t to)
+      : units_(text, from, to - from), from_(from) {}
   char16_t operator[](size_t index) const { return units_[index - from_]; }
 
  private:
@@ -71,7 +87,8 @@ class RangeUnits {
 
 bool sentenceEnd(const RangeUnits &units, size_t index, size_t end) {
   const char16_t unit = units[index];
-  if (!VKIsFullStopCharacter(unit) && !VKIsQuestionMarkCharacter(unit) && !VKIsExclamationMarkCharacter(unit))
+  if (!VKIsFullStopCharacter(unit) && !VKIsQuestionMarkCharacter(unit) &&
+      !VKIsExclamationMarkCharacter(unit))
     return false;
   return index + 1 >= end || isWhite(units[index + 1]);
 }
@@ -83,12 +100,12 @@ bool codeKind(std::u16string_view code, Kind *kind) {
     Kind kind;
   };
   static constexpr Entry kCodes[] = {
-      {u"^S", Kind::sentences},   {u"^w", Kind::words},         {u"^?", Kind::anyCharacter},
-      {u"^$", Kind::letters},     {u"^9", Kind::digits},        {u"^t", Kind::tabs},
-      {u"^g", Kind::anchoredMarker}, {u"^c", Kind::dropCap},    {u"^n", Kind::nonBreakingSpaces},
-      {u"^p", Kind::code3},       {u"^i", Kind::codes7And30},   {u"^m", Kind::emSpaces},
-      {u"^>", Kind::enSpace},     {u"^&gt;", Kind::enSpace},    {u"^s", Kind::nonBreakingSpaces},
-      {u"^#", Kind::code24},      {u"^x", Kind::code25},
+      {u"^S", Kind::sentences},      {u"^w", Kind::words},       {u"^?", Kind::anyCharacter},
+      {u"^$", Kind::letters},        {u"^9", Kind::digits},      {u"^t", Kind::tabs},
+      {u"^g", Kind::anchoredMarker}, {u"^c", Kind::dropCap},     {u"^n", Kind::nonBreakingSpaces},
+      {u"^p", Kind::code3},          {u"^i", Kind::codes7And30}, {u"^m", Kind::emSpaces},
+      {u"^>", Kind::enSpace},        {u"^&gt;", Kind::enSpace},  {u"^s", Kind::nonBreakingSpaces},
+      {u"^#", Kind::code24},         {u"^x", Kind::code25},
   };
   for (const Entry &entry : kCodes) {
     if (entry.text == code) {
@@ -110,7 +127,9 @@ const VKArray *listAt(const AttributedString &text, size_t index) {
 
 int64_t numberAt(const AttributedString &text, std::string_view key, size_t index) {
   const auto *value = text.attribute(key, index);
-  return value != nullptr ? static_cast<int64_t>(ardix::platform::TextAttributeNumber(*value).value_or(0)) : 0;
+  return value != nullptr
+             ? static_cast<int64_t>(ardix::platform::TextAttributeNumber(*value).value_or(0))
+             : 0;
 }
 
 }  // namespace
@@ -135,7 +154,8 @@ DVNestedDelimiter DVParseNestedDelimiter(std::string_view text) {
   size_t digits = units.size();
   while (digits > 1 && units[digits - 1] >= u'0' && units[digits - 1] <= u'9') --digits;
   int64_t count = 0;
-  for (size_t index = digits; index < units.size(); ++index) count = std::min<int64_t>(count * 10 + (units[index] - u'0'), 1000);
+  for (size_t index = digits; index < units.size(); ++index)
+    count = std::min<int64_t>(count * 10 + (units[index] - u'0'), 1000);
   if (digits < 3) return delimiter;  // no room for a delimiter and a separator
   delimiter.included = units[0] == u'(';
   delimiter.count = static_cast<int32_t>(std::clamp<int64_t>(count, 1, 999));
@@ -149,8 +169,8 @@ DVNestedDelimiter DVParseNestedDelimiter(std::string_view text) {
   return delimiter;
 }
 
-void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *nestedStyles, AttributedString &text,
-                            TextRange range, VKStoryRec *story) {
+void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *nestedStyles,
+                            AttributedString &text, TextRange range, VKStoryRec *story) {
   if (document == nullptr || nestedStyles == nullptr || nestedStyles->count() == 0) return;
   if (range.length == 0 || range.end() > text.length()) return;
   const size_t end = range.end();
@@ -182,15 +202,17 @@ void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *neste
       index = 0;
       continue;
     }
-    const auto *nested = dynamic_cast<const VKNestedStyleList *>(nestedStyles->objectAtIndex(static_cast<int64_t>(index)));
+    const auto *nested = dynamic_cast<const VKNestedStyleList *>(
+        nestedStyles->objectAtIndex(static_cast<int64_t>(index)));
     const VKArray *texts = nested != nullptr ? nested->record.styles.get() : nullptr;
     const auto *delimiterText = texts != nullptr && texts->count() > 0
                                     ? dynamic_cast<const VKString *>(texts->objectAtIndex(0))
                                     : nullptr;
     const DVNestedDelimiter delimiter =
         delimiterText != nullptr && delimiterText->cString() != nullptr
-            ? DVParseNestedDelimiter(std::string_view(delimiterText->cString(),
-                                                      static_cast<size_t>(std::max<int64_t>(0, delimiterText->length()))))
+            ? DVParseNestedDelimiter(std::string_view(
+                  delimiterText->cString(),
+                  static_cast<size_t>(std::max<int64_t>(0, delimiterText->length()))))
             : DVNestedDelimiter();
     const int32_t styleID = nested != nullptr ? nested->record.value : 0;
     if (!delimiter.valid || VKStyleDisplayAttributes(document, styleID, false) == nullptr) {
@@ -222,7 +244,8 @@ void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *neste
           if (isWhite(unit) || unit == 0xEF16 || unit == 0xEF17) {
             size_t wordEnd = cursor;
             ++cursor;
-            while (cursor < end && isWhite(units[cursor]) && !isParagraphEnd(units[cursor])) ++cursor;
+            while (cursor < end && isWhite(units[cursor]) && !isParagraphEnd(units[cursor]))
+              ++cursor;
             if (delimiter.included) wordEnd = cursor;
             apply(styleID, from, wordEnd);
             from = cursor;
@@ -244,7 +267,8 @@ void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *neste
           const bool ends = sentenceEnd(units, cursor, end);
           ++cursor;
           if (ends && --remaining == 0 && delimiter.included)
-            while (cursor < end && isWhite(units[cursor]) && !isParagraphEnd(units[cursor])) ++cursor;
+            while (cursor < end && isWhite(units[cursor]) && !isParagraphEnd(units[cursor]))
+              ++cursor;
         }
         apply(styleID, start, cursor);
         break;
@@ -280,7 +304,8 @@ void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *neste
   }
 }
 
-void DVApplyNestedStyles(vkReader::VKDocument *document, AttributedString &text, TextRange range, VKStoryRec *story) {
+void DVApplyNestedStyles(vkReader::VKDocument *document, AttributedString &text, TextRange range,
+                         VKStoryRec *story) {
   if (document == nullptr || range.length == 0 || range.end() > text.length()) return;
   DVApplyNestedStyleList(document, listAt(text, range.location), text, range, story);
 }
@@ -293,9 +318,10 @@ void DVApplyTextShadow(vkReader::VKDocument *, VKPageItem *item, AttributedStrin
     shadow = &appearance.shadows[kVKShadowContent];
   } else {
     ardix::platform::CanvasColor fill{0, 0, 0, 0};
-    const bool filled = appearance.fill.color != nullptr && VKCanvasColorOf(appearance.fill.color, &fill) &&
-                        fill.alpha > 0;
-    if (!filled && appearance.shadows[kVKShadowObject].mode != 0) shadow = &appearance.shadows[kVKShadowObject];
+    const bool filled = appearance.fill.color != nullptr &&
+                        VKCanvasColorOf(appearance.fill.color, &fill) && fill.alpha > 0;
+    if (!filled && appearance.shadows[kVKShadowObject].mode != 0)
+      shadow = &appearance.shadows[kVKShadowObject];
   }
   if (shadow == nullptr) return;
   ardix::platform::TextShadow textShadow;
@@ -306,7 +332,8 @@ void DVApplyTextShadow(vkReader::VKDocument *, VKPageItem *item, AttributedStrin
     const double opacity = std::isfinite(shadow->opacity) ? shadow->opacity : 0;
     textShadow.shadow.color = {0, 0, 0, std::clamp(opacity / 100.0, 0.0, 1.0) * 0.75};
   }
-  textShadow.shadow.offset = {ardix::platform::FiniteOr(shadow->xOffset), -ardix::platform::FiniteOr(shadow->yOffset)};
+  textShadow.shadow.offset = {ardix::platform::FiniteOr(shadow->xOffset),
+                              -ardix::platform::FiniteOr(shadow->yOffset)};
   textShadow.shadow.blurRadius = std::max(0.0, ardix::platform::FiniteOr(shadow->size));
   text.addAttribute(ardix::platform::NSShadowAttributeName, textShadow, {0, text.length()});
 }

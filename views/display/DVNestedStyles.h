@@ -20,8 +20,22 @@ struct VKStoryRec;
 // A nested style's delimiter as its text gives it.
 struct DVNestedDelimiter {
   enum Kind {
-    literal, sentences, words, anyCharacter, letters, digits, tabs, anchoredMarker, dropCap,
-    nonBreakingSpaces, code3, codes7And30, emSpaces, enSpace, code24, code25,
+    literal,
+    sentences,
+    words,
+    anyCharacter,
+    letters,
+    digits,
+    tabs,
+    anchoredMarker,
+    dropCap,
+    nonBreakingSpaces,
+    code3,
+    codes7And30,
+    emSpaces,
+    enSpace,
+    code24,
+    code25,
   };
   Kind kind = literal;
   std::u16string characters;  // the literal characters
@@ -38,12 +52,13 @@ DVNestedDelimiter DVParseNestedDelimiter(std::string_view text);
 // Applies the nested styles of the list over the paragraphs of the range;
 // nothing for a null argument or an empty list.
 void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *nestedStyles,
-                            ardix::platform::AttributedString &text, ardix::platform::TextRange range,
-                            VKStoryRec *story);
+                            ardix::platform::AttributedString &text,
+                            ardix::platform::TextRange range, VKStoryRec *story);
 // The same with the list the range's "DVNestedStyleData" names.
 void DVApplyNestedStyles(vkReader::VKDocument *document, ardix::platform::AttributedString &text,
                          ardix::platform::TextRange range, VKStoryRec *story);
 
 // Gives the whole text the content shadow of the item, or its object shadow
 // when it has no visible fill.
-void DVApplyTextShadow(vkReader::VKDocument *document, VKPageItem *item, ardix::platform::AttributedString &text);
+void DVApplyTextShadow(vkReader::VKDocument *document, VKPageItem *item,
+                       ardix::platform::AttributedString &text);

@@ -57,8 +57,10 @@ class NestedStyles : public ::testing::Test {
     DVApplyNestedStyleList(document_, list_.get(), text, {from, text.length() - from}, story);
     std::string out;
     for (size_t index = 0; index < text.length(); ++index) {
-      const bool under = text.attribute(ardix::platform::NSUnderlineStyleAttributeName, index) != nullptr;
-      const bool struck = text.attribute(ardix::platform::NSStrikethroughStyleAttributeName, index) != nullptr;
+      const bool under =
+          text.attribute(ardix::platform::NSUnderlineStyleAttributeName, index) != nullptr;
+      const bool struck =
+          text.attribute(ardix::platform::NSStrikethroughStyleAttributeName, index) != nullptr;
       out += under ? 'u' : struck ? 's' : '.';
     }
     return out;
@@ -78,11 +80,12 @@ TEST_F(NestedStyles, DelimiterTextsParse) {
     bool valid;
   };
   using K = DVNestedDelimiter::Kind;
-  for (const Case &c : {Case{"^w", K::words, true, 1, true}, Case{"(^w 3", K::words, true, 3, true},
-                        Case{"x^t 12", K::tabs, false, 12, true}, Case{"(.x2", K::literal, true, 2, true},
-                        Case{"(^&gt; 1", K::enSpace, true, 1, true}, Case{"(,x5000", K::literal, true, 999, true},
-                        Case{"(,x0", K::literal, true, 1, true}, Case{"(2", K::literal, false, 1, false},
-                        Case{"", K::literal, false, 1, false}}) {
+  for (const Case &c :
+       {Case{"^w", K::words, true, 1, true}, Case{"(^w 3", K::words, true, 3, true},
+        Case{"x^t 12", K::tabs, false, 12, true}, Case{"(.x2", K::literal, true, 2, true},
+        Case{"(^&gt; 1", K::enSpace, true, 1, true}, Case{"(,x5000", K::literal, true, 999, true},
+        Case{"(,x0", K::literal, true, 1, true}, Case{"(2", K::literal, false, 1, false},
+        Case{"", K::literal, false, 1, false}}) {
     const DVNestedDelimiter parsed = DVParseNestedDelimiter(c.text);
     EXPECT_EQ(parsed.valid, c.valid) << c.text;
     if (!c.valid) continue;

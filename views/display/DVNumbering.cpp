@@ -1,7 +1,7 @@
 #include "views/display/DVNumbering.h"
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -69,10 +69,22 @@ std::string_view fieldText(const char (&field)[N]) {
 std::u16string styledNumber(int32_t number, int32_t style) {
   char text[kVKCStringBufferSize] = {};
   switch (style) {
-    case 0: case kStyleUpperRoman: VKFormatRoman(number, text, false); break;
-    case 1: case kStyleLowerRoman: VKFormatRoman(number, text, true); break;
-    case 2: case kStyleUpperLetters: VKFormatLetters(number, text, false); break;
-    case 3: case kStyleLowerLetters: VKFormatLetters(number, text, true); break;
+    case 0:
+    case kStyleUpperRoman:
+      VKFormatRoman(number, text, false);
+      break;
+    case 1:
+    case kStyleLowerRoman:
+      VKFormatRoman(number, text, true);
+      break;
+    case 2:
+    case kStyleUpperLetters:
+      VKFormatLetters(number, text, false);
+      break;
+    case 3:
+    case kStyleLowerLetters:
+      VKFormatLetters(number, text, true);
+      break;
     default: {
       VKStrCopyMax(text, std::to_string(number).c_str());
       if (style == 8 || style == kStyleTwoDigits) VKPadWithZeros(text, 2);
@@ -95,21 +107,35 @@ const VKBulletsRecord *bulletsAt(const AttributedString &text, size_t index) {
 std::u16string DVFormatListNumber(int32_t number, int32_t format) {
   char text[kVKCStringBufferSize] = {};
   switch (format) {
-    case kFormatArabic: VKStrCopyMax(text, std::to_string(number).c_str()); break;
-    case kFormatUpperRoman: VKFormatRoman(number, text, false); break;
-    case kFormatLowerRoman: VKFormatRoman(number, text, true); break;
-    case kFormatUpperLetters: VKFormatLetters(number, text, false); break;
-    case kFormatLowerLetters: VKFormatLetters(number, text, true); break;
-    case kFormatTwoDigits: case kFormatThreeDigits: case kFormatFourDigits:
+    case kFormatArabic:
+      VKStrCopyMax(text, std::to_string(number).c_str());
+      break;
+    case kFormatUpperRoman:
+      VKFormatRoman(number, text, false);
+      break;
+    case kFormatLowerRoman:
+      VKFormatRoman(number, text, true);
+      break;
+    case kFormatUpperLetters:
+      VKFormatLetters(number, text, false);
+      break;
+    case kFormatLowerLetters:
+      VKFormatLetters(number, text, true);
+      break;
+    case kFormatTwoDigits:
+    case kFormatThreeDigits:
+    case kFormatFourDigits:
       VKStrCopyMax(text, std::to_string(number).c_str());
       VKPadWithZeros(text, format == kFormatTwoDigits ? 2 : format == kFormatThreeDigits ? 3 : 4);
       break;
-    default: return {};
+    default:
+      return {};
   }
   return fromUTF8(text);
 }
 
-std::u16string DVExpandNumberingTemplate(const VKBulletsRecord &record, std::string_view templateText,
+std::u16string DVExpandNumberingTemplate(const VKBulletsRecord &record,
+                                         std::string_view templateText,
                                          const DVLevelCounters &counters) {
   const std::u16string units = fromUTF8(templateText);
   const int32_t level = record.numberingLevel;
@@ -125,22 +151,51 @@ std::u16string DVExpandNumberingTemplate(const VKBulletsRecord &record, std::str
     bool consumed = true;
     switch (code) {
       case u'#':
-        if (levelKnown) out += DVFormatListNumber(counters.value[static_cast<size_t>(level)], record.numberingFormat);
+        if (levelKnown)
+          out += DVFormatListNumber(counters.value[static_cast<size_t>(level)],
+                                    record.numberingFormat);
         break;
-      case u't': out += u'\t'; break;
-      case u'm': out += u'\u2003'; break;
-      case u'>': out += u'\u2002'; break;
-      case u'_': out += u'\u2014'; break;
-      case u'=': out += u'\u2013'; break;
-      case u'p': out += u'\u00B6'; break;
-      case u'J': out += u'\u00A7'; break;
-      case u'B': out += u'\u2022'; break;
-      case u'e': out += u'\u2026'; break;
-      case u'|': out += u'\u200A'; break;
-      case u'<': out += u'\u2009'; break;
-      case u'/': out += u'\u2007'; break;
-      case u'.': out += u'\u2008'; break;
-      case u'H': break;
+      case u't':
+        out += u'\t';
+        break;
+      case u'm':
+        out += u'\u2003';
+        break;
+      case u'>':
+        out += u'\u2002';
+        break;
+      case u'_':
+        out += u'\u2014';
+        break;
+      case u'=':
+        out += u'\u2013';
+        break;
+      case u'p':
+        out += u'\u00B6';
+        break;
+      case u'J':
+        out += u'\u00A7';
+        break;
+      case u'B':
+        out += u'\u2022';
+        break;
+      case u'e':
+        out += u'\u2026';
+        break;
+      case u'|':
+        out += u'\u200A';
+        break;
+      case u'<':
+        out += u'\u2009';
+        break;
+      case u'/':
+        out += u'\u2007';
+        break;
+      case u'.':
+        out += u'\u2008';
+        break;
+      case u'H':
+        break;
       default:
         if (code >= u'1' && code <= u'9') {
           // The counter of the level above; a top-level paragraph has none.
@@ -160,8 +215,8 @@ std::u16string DVExpandNumberingTemplate(const VKBulletsRecord &record, std::str
   return out;
 }
 
-int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
-                                  AttributedString &text) {
+int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *item,
+                                  VKStoryRec *story, AttributedString &text) {
   if (document == nullptr || item == nullptr || text.length() == 0) return 0;
   DVLevelCounters counters;
   int32_t inserted = 0;
@@ -177,7 +232,8 @@ int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *it
     const VKBulletsRecord record = *found;
     std::u16string marker;
     if (record.listType == kListBullet) {
-      marker += record.bulletCharacter == 0 ? kDefaultBullet : static_cast<char16_t>(record.bulletCharacter);
+      marker += record.bulletCharacter == 0 ? kDefaultBullet
+                                            : static_cast<char16_t>(record.bulletCharacter);
       marker += DVExpandNumberingTemplate(record, fieldText(record.bulletsTextAfter), counters);
     } else {
       const int32_t level = record.numberingLevel;
@@ -202,9 +258,10 @@ int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *it
     // character style's.
     const TextAttributes first = text.attributes(paragraph.location);
     AttributedString shown(marker, first);
-    const int32_t styleID =
-        record.listType == kListBullet ? record.bulletsCharacterStyle : record.numberingCharacterStyle;
-    if (DVTextAttributes *style = styleID > 0 ? VKStyleDisplayAttributes(document, styleID, false) : nullptr) {
+    const int32_t styleID = record.listType == kListBullet ? record.bulletsCharacterStyle
+                                                           : record.numberingCharacterStyle;
+    if (DVTextAttributes *style =
+            styleID > 0 ? VKStyleDisplayAttributes(document, styleID, false) : nullptr) {
       DVTextAttributesRec copy;
       copy.copyFrom(style->record);
       VKApplyDisplayAttributes(document, &copy, &shown, {0, shown.length()}, nullptr);
@@ -217,8 +274,9 @@ int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *it
       if (auto font = VKDisplayFontForID(document, record.bulletsFont, styleName.c_str(), size)) {
         if (record.bulletKind == kBulletIsGlyph) {
           const uint32_t character = VKCharacterForGlyph(*font, record.bulletCharacter);
-          const char16_t shownCharacter =
-              character > 0 && character <= 0xFFFF ? static_cast<char16_t>(character) : kDefaultBullet;
+          const char16_t shownCharacter = character > 0 && character <= 0xFFFF
+                                              ? static_cast<char16_t>(character)
+                                              : kDefaultBullet;
           shown.replaceCharacters({0, 1}, std::u16string_view(&shownCharacter, 1));
         }
         shown.addAttribute(ardix::platform::NSFontAttributeName, font, {0, 1});
@@ -252,24 +310,28 @@ int32_t DVConvertColumnBreak(vkReader::VKDocument *document, VKPageItem *item, V
   return 0;
 }
 
-std::string DVFormatFootnoteNumber(const VKFootnoteOption &options, int32_t number, bool asReference) {
+std::string DVFormatFootnoteNumber(const VKFootnoteOption &options, int32_t number,
+                                   bool asReference) {
   const int32_t mode = options.ShowPrefixSuffix;
   const bool affixes = asReference ? mode != kPrefixSuffixText : mode != kPrefixSuffixReference;
   auto text = [](const VKString *value) -> std::string {
-    return value != nullptr && value->length() > 0 && value->cString() != nullptr ? value->cString() : "";
+    return value != nullptr && value->length() > 0 && value->cString() != nullptr ? value->cString()
+                                                                                  : "";
   };
   std::string out;
   if (affixes) out += text(options.Prefix);
   out += AttributedString(styledNumber(number, options.FootnoteNumberingStyle)).utf8String();
   if (affixes) out += text(options.Suffix);
   out += text(options.separatorText);
-  if (out.size() > static_cast<size_t>(kVKCStringMaxLength)) out.resize(static_cast<size_t>(kVKCStringMaxLength));
+  if (out.size() > static_cast<size_t>(kVKCStringMaxLength))
+    out.resize(static_cast<size_t>(kVKCStringMaxLength));
   return out;
 }
 
-int32_t DVInsertFootnoteReferences(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
-                                   AttributedString &text) {
-  if (document == nullptr || document->dataRec == nullptr || item == nullptr || story == nullptr) return 0;
+int32_t DVInsertFootnoteReferences(vkReader::VKDocument *document, VKPageItem *item,
+                                   VKStoryRec *story, AttributedString &text) {
+  if (document == nullptr || document->dataRec == nullptr || item == nullptr || story == nullptr)
+    return 0;
   const VKArray *footnotes = story->footnotes.get();
   DVStoryMarkers *markers = DVMarkersOf(document, story, false);
   if (footnotes == nullptr || markers == nullptr || markers->entries.empty()) return 0;
@@ -288,7 +350,8 @@ int32_t DVInsertFootnoteReferences(vkReader::VKDocument *document, VKPageItem *i
       const auto location = static_cast<size_t>(at);
       text.replaceCharacters({location, 1}, number);
       if (!number.empty())
-        text.addAttribute(kDVFootnoteNumberID, static_cast<int64_t>(f + 1), {location, number.size()});
+        text.addAttribute(kDVFootnoteNumberID, static_cast<int64_t>(f + 1),
+                          {location, number.size()});
       DVShiftStoryPositions(document, story, at, static_cast<int32_t>(number.size()) - 1);
       replaced = 1;
       break;
@@ -299,7 +362,8 @@ int32_t DVInsertFootnoteReferences(vkReader::VKDocument *document, VKPageItem *i
 
 int32_t DVAppendFootnoteTexts(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
                               AttributedString &text) {
-  if (document == nullptr || document->dataRec == nullptr || item == nullptr || story == nullptr) return 0;
+  if (document == nullptr || document->dataRec == nullptr || item == nullptr || story == nullptr)
+    return 0;
   const VKArray *footnotes = story->footnotes.get();
   if (footnotes == nullptr || text.length() == 0) return 0;
   // Appended once: a text that holds footnote texts already is left alone.
@@ -312,7 +376,9 @@ int32_t DVAppendFootnoteTexts(vkReader::VKDocument *document, VKPageItem *item, 
   for (size_t index = 0; index < text.length();) {
     TextRange run;
     const auto *value = text.attribute(kDVFootnoteNumberID, index, &run);
-    if (value != nullptr) sequence.push_back(static_cast<int64_t>(ardix::platform::TextAttributeNumber(*value).value_or(0)));
+    if (value != nullptr)
+      sequence.push_back(
+          static_cast<int64_t>(ardix::platform::TextAttributeNumber(*value).value_or(0)));
     index = run.length > 0 ? run.end() : index + 1;
   }
   const size_t frameLength = text.length();
@@ -323,15 +389,18 @@ int32_t DVAppendFootnoteTexts(vkReader::VKDocument *document, VKPageItem *item, 
     if (footnote == nullptr) continue;
     VKStory *own = footnote->record.story.get();
     std::shared_ptr<AttributedString> body;
-    if (own != nullptr && &own->record != story && own->record.text && own->record.text->length() > 0)
+    if (own != nullptr && &own->record != story && own->record.text &&
+        own->record.text->length() > 0)
       body = VKBuildStoryRunsText(document, &own->record);
     AttributedString note = body ? *body : AttributedString();
     const std::u16string label = fromUTF8(
         DVFormatFootnoteNumber(document->dataRec->footnoteOption, footnote->record.number, false));
-    if (note.length() > 0 && (note.string()[0] == kDVFootnoteMarker || note.string()[0] == kDVNoTextMarker)) {
+    if (note.length() > 0 &&
+        (note.string()[0] == kDVFootnoteMarker || note.string()[0] == kDVNoTextMarker)) {
       note.replaceCharacters({0, 1}, label);
     } else {
-      note.insert(AttributedString(label, note.length() > 0 ? note.attributes(0) : text.attributes(text.length() - 1)),
+      note.insert(AttributedString(label, note.length() > 0 ? note.attributes(0)
+                                                            : text.attributes(text.length() - 1)),
                   0);
     }
     if (appended == 0) {
@@ -346,6 +415,7 @@ int32_t DVAppendFootnoteTexts(vkReader::VKDocument *document, VKPageItem *item, 
     appended = 1;
   }
   // Everything after the frame's own text is footnote text.
-  if (appended) text.addAttribute(kDVFootnoteText, int64_t{1}, {frameLength, text.length() - frameLength});
+  if (appended)
+    text.addAttribute(kDVFootnoteText, int64_t{1}, {frameLength, text.length() - frameLength});
   return appended;
 }

@@ -28,11 +28,12 @@ struct DVLevelCounters {
 };
 
 // 1 when a bullet or number was inserted.
-int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
-                                  ardix::platform::AttributedString &text);
+int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *item,
+                                  VKStoryRec *story, ardix::platform::AttributedString &text);
 // Expands a numbering or text-after template ("^#", "^t", "^1" ...) for the
 // record's level.
-std::u16string DVExpandNumberingTemplate(const VKBulletsRecord &record, std::string_view templateText,
+std::u16string DVExpandNumberingTemplate(const VKBulletsRecord &record,
+                                         std::string_view templateText,
                                          const DVLevelCounters &counters);
 // The number in a numbering format code; empty for codes without a number.
 std::u16string DVFormatListNumber(int32_t number, int32_t format);
@@ -42,11 +43,12 @@ int32_t DVConvertColumnBreak(vkReader::VKDocument *document, VKPageItem *item, V
                              ardix::platform::AttributedString &text);
 
 // 1 when a footnote marker was replaced by its number.
-int32_t DVInsertFootnoteReferences(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
-                                   ardix::platform::AttributedString &text);
+int32_t DVInsertFootnoteReferences(vkReader::VKDocument *document, VKPageItem *item,
+                                   VKStoryRec *story, ardix::platform::AttributedString &text);
 // The footnote number text with prefix, suffix and separator as the options
 // show them for a reference (asReference) or for the footnote text.
-std::string DVFormatFootnoteNumber(const VKFootnoteOption &options, int32_t number, bool asReference);
+std::string DVFormatFootnoteNumber(const VKFootnoteOption &options, int32_t number,
+                                   bool asReference);
 // 1 when footnote texts were appended after the frame's text.
 int32_t DVAppendFootnoteTexts(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
                               ardix::platform::AttributedString &text);

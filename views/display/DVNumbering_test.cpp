@@ -76,20 +76,26 @@ class Numbering : public ::testing::Test {
 
 TEST_F(Numbering, CountersContinueRestartAndNest) {
   EXPECT_EQ(numbered({{u"a"}, {u"b"}, {u"c"}}), u"1.\ta\r2.\tb\r3.\tc\r");
-  EXPECT_EQ(numbered({{u"a", 2, 0, 0}, {u"b", 2, 0, 0}, {u"c", 2, 0, 0}}), u"1.\ta\r1.\tb\r1.\tc\r");
+  EXPECT_EQ(numbered({{u"a", 2, 0, 0}, {u"b", 2, 0, 0}, {u"c", 2, 0, 0}}),
+            u"1.\ta\r1.\tb\r1.\tc\r");
   // A list starting at 0 advances.
   EXPECT_EQ(numbered({{u"a", 2, 0, 1, "^#", 0}, {u"b", 2, 0, 1, "^#", 0}}), u"0a\r1b\r");
   // The level above, and deeper counters kept while a shallower one advances.
   const char *nested = "^1.^#^t";
   EXPECT_EQ(numbered({{u"x"}, {u"y"}, {u"z", 2, 1, 1, nested}}), u"1.\tx\r2.\ty\r2.1\tz\r");
-  EXPECT_EQ(numbered({{u"x"}, {u"a", 2, 1, 1, nested}, {u"b", 2, 1, 1, nested}, {u"y"}, {u"c", 2, 1, 1, nested}}),
+  EXPECT_EQ(numbered({{u"x"},
+                      {u"a", 2, 1, 1, nested},
+                      {u"b", 2, 1, 1, nested},
+                      {u"y"},
+                      {u"c", 2, 1, 1, nested}}),
             u"1.\tx\r1.1\ta\r1.2\tb\r2.\ty\r2.3\tc\r");
   // Levels outside the counters and "^1" at level 0 show no number.
   EXPECT_EQ(numbered({{u"a", 2, 12, 1, "^#|"}, {u"b", 2, 0, 1, "^1|"}}), u"|a\r|b\r");
 }
 
 TEST_F(Numbering, BulletsAndTemplateCodes) {
-  EXPECT_EQ(numbered({{u"a", 1}, {u"b", 1, 0, 1, "", 1, u'*', "^_^x"}}), u"\u2022\ta\r*\u2014^xb\r");
+  EXPECT_EQ(numbered({{u"a", 1}, {u"b", 1, 0, 1, "", 1, u'*', "^_^x"}}),
+            u"\u2022\ta\r*\u2014^xb\r");
   VKBulletsRecord record;
   const DVLevelCounters counters;
   EXPECT_EQ(DVExpandNumberingTemplate(record, "^m^>^=^p^J^B^e^|^<^/^.^H^", counters),
@@ -137,8 +143,8 @@ TEST_F(Numbering, FootnoteNumberTexts) {
     const char *expected;
   };
   for (const Case &c : {Case{9, 7, "[007]"}, Case{51 * 1000 + 797, 7, "[007]"}, Case{8, 7, "[07]"},
-                        Case{0, 4, "[IV]"}, Case{1, 4, "[iv]"}, Case{3, 2, "[b]"}, Case{4, 12, "[12]"},
-                        Case{77, 12, "[12]"}}) {
+                        Case{0, 4, "[IV]"}, Case{1, 4, "[iv]"}, Case{3, 2, "[b]"},
+                        Case{4, 12, "[12]"}, Case{77, 12, "[12]"}}) {
     options.FootnoteNumberingStyle = c.style;
     EXPECT_EQ(DVFormatFootnoteNumber(options, c.number, true), c.expected) << c.style;
   }
@@ -147,10 +153,12 @@ TEST_F(Numbering, FootnoteNumberTexts) {
 TEST_F(Numbering, FootnoteReferencesAndTexts) {
   // "See" + footnote + "." with the note "<marker>Note".
   std::u16string units = u"See\uEF13.\r";
-  VKStory *story = VKAddFrameStory(document_->dataRec, frame_, new VKData(units.data(), static_cast<int64_t>(units.size() * 2)));
+  VKStory *story = VKAddFrameStory(
+      document_->dataRec, frame_, new VKData(units.data(), static_cast<int64_t>(units.size() * 2)));
   std::u16string noteUnits = u"\uEF13Note\r";
-  auto *own = VKAddFrameStory(document_->dataRec, document_->addRect(spread_, 0, 0, 5, 5),
-                              new VKData(noteUnits.data(), static_cast<int64_t>(noteUnits.size() * 2)));
+  auto *own =
+      VKAddFrameStory(document_->dataRec, document_->addRect(spread_, 0, 0, 5, 5),
+                      new VKData(noteUnits.data(), static_cast<int64_t>(noteUnits.size() * 2)));
   auto *footnote = new VKFootnote();
   footnote->record.anchorPosition = 3;
   footnote->record.story = VKRef<VKStory>::retain(own);

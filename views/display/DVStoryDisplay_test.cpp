@@ -53,7 +53,8 @@ std::string run(const std::string &command) {
 }
 
 TEST(StoryDisplay, NumberedListFootnoteAndTableReachThePage) {
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdftotext is not installed";
   VKRef<Document> document = VKRef<Document>::adopt(new Document());
   document->dataRec->blackSwatchID = Document::kBlack;
   document->dataRec->footnoteOption.FootnoteNumberingStyle = 4;  // Arabic
@@ -63,8 +64,8 @@ TEST(StoryDisplay, NumberedListFootnoteAndTableReachThePage) {
 
   // Alpha, Beta, Gamma with a footnote, then a table.
   const std::u16string units = u"Alpha\rBeta\rGamma\uEF13\r\uEF16\r";
-  VKStory *story = VKAddFrameStory(document->dataRec, frame,
-                                   new VKData(units.data(), static_cast<int64_t>(units.size() * 2)));
+  VKStory *story = VKAddFrameStory(
+      document->dataRec, frame, new VKData(units.data(), static_cast<int64_t>(units.size() * 2)));
   auto *list = new VKBinaryDict();
   Document::setNumber(list, kListType, 2, false);
   Document::setNumber(list, kNumberingFormat, 107 * 1000 + 639, false);
@@ -112,17 +113,19 @@ TEST(StoryDisplay, NumberedListFootnoteAndTableReachThePage) {
   story->record.tables->addObject(table);
   table->release();
 
-  VKRef<DVDocumentView> views =
-      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
+  VKRef<DVDocumentView> views = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
   ASSERT_TRUE(views);
-  const std::vector<uint8_t> pdf = views->dataWithPDFInsideRect(VKPageRectOfPage(Document::page(spread, 0)));
+  const std::vector<uint8_t> pdf =
+      views->dataWithPDFInsideRect(VKPageRectOfPage(Document::page(spread, 0)));
   ASSERT_FALSE(pdf.empty());
   char path[] = "/tmp/ardix-story-display-XXXXXX";
   const int descriptor = mkstemp(path);
   ASSERT_GE(descriptor, 0);
   {
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char *>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+    file.write(reinterpret_cast<const char *>(pdf.data()),
+               static_cast<std::streamsize>(pdf.size()));
   }
   const std::string text = run(std::string("pdftotext -layout ") + path + " - 2>/dev/null");
   std::remove(path);
@@ -150,8 +153,8 @@ TEST(StoryDisplay, AnchoredItemsDrawInTheLineAndAnswerClicks) {
   VKPageItem *frame = document->addRect(spread, 36, 36, 300, 200);
   frame->record.itemKind = kVKPageItemTextFrame;
   const std::u16string units = u"ab\uEF12c\r";
-  VKStory *story = VKAddFrameStory(document->dataRec, frame,
-                                   new VKData(units.data(), static_cast<int64_t>(units.size() * 2)));
+  VKStory *story = VKAddFrameStory(
+      document->dataRec, frame, new VKData(units.data(), static_cast<int64_t>(units.size() * 2)));
   // A red rectangle anchored at 2, kept by its anchor only.
   auto holder = VKRef<VKArray>::adopt(new VKArray());
   VKPageItem *item = document->addRect(spread, 0, 0, 40, 20, holder.get());
@@ -164,8 +167,8 @@ TEST(StoryDisplay, AnchoredItemsDrawInTheLineAndAnswerClicks) {
   story->record.inlineBoxes->addObject(anchor);
   anchor->release();
 
-  VKRef<DVDocumentView> views =
-      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
+  VKRef<DVDocumentView> views = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
   ASSERT_TRUE(views);
   const VKCGRect page = VKPageRectOfPage(Document::page(spread, 0));
   auto image = views->cacheDisplayInRect(page, 1);
@@ -186,7 +189,8 @@ TEST(StoryDisplay, AnchoredItemsDrawInTheLineAndAnswerClicks) {
   EXPECT_GT(redX, 36);
   EXPECT_LT(redY, 36 + 60);
   const VKPoint click{page.x + redX + 5, page.y + redY + 5};
-  EXPECT_EQ(VKHitTestTextFrame(frame, kVKHitTestAnchoredObjects, click), static_cast<uint32_t>(item->record.Self));
+  EXPECT_EQ(VKHitTestTextFrame(frame, kVKHitTestAnchoredObjects, click),
+            static_cast<uint32_t>(item->record.Self));
   EXPECT_EQ(VKHitTestTextFrame(frame, kVKHitTestAnchoredObjects, {page.x + 5, page.y + 5}), 0u);
 }
 

@@ -46,8 +46,16 @@ const char16_t *storyUnits(const VKStoryRec *story, int32_t *count) {
 
 bool isMarkerUnit(char16_t unit) {
   switch (unit) {
-    case 3: case 4: case 5: case 7: case 0xEF1D: case 0xEF24: case 0xEF25: return true;
-    default: return unit >= 0xEF11 && unit <= 0xEF17;
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 0xEF1D:
+    case 0xEF24:
+    case 0xEF25:
+      return true;
+    default:
+      return unit >= 0xEF11 && unit <= 0xEF17;
   }
 }
 
@@ -57,19 +65,21 @@ Object *objectAt(const VKArray *list, int64_t index) {
 }
 
 bool tableHasCells(const VKTable *table) {
-  return table != nullptr && table->record.cells && table->record.cells->count() > 0 && table->record.cellCount > 0;
+  return table != nullptr && table->record.cells && table->record.cells->count() > 0 &&
+         table->record.cellCount > 0;
 }
 
 VKStory *storyObject(vkReader::VKDocument *document, const VKStoryRec *story) {
-  if (document == nullptr || document->dataRec == nullptr || document->dataRec->stories == nullptr) return nullptr;
+  if (document == nullptr || document->dataRec == nullptr || document->dataRec->stories == nullptr)
+    return nullptr;
   auto *object = dynamic_cast<VKStory *>(document->dataRec->stories->objectForKey(story->Self));
   return object != nullptr && &object->record == story ? object : nullptr;
 }
 
 // Sets the entry's display position to the index the next character of the
 // run takes, unless it has one.
-void noteDisplayPosition(DVSpecialCharacter &entry, const std::u16string &runText, size_t runDisplayStart,
-                         size_t extra = 0) {
+void noteDisplayPosition(DVSpecialCharacter &entry, const std::u16string &runText,
+                         size_t runDisplayStart, size_t extra = 0) {
   if (entry.displayPosition == -1)
     entry.displayPosition = static_cast<int32_t>(runDisplayStart + runText.size() + extra);
 }
@@ -77,7 +87,8 @@ void noteDisplayPosition(DVSpecialCharacter &entry, const std::u16string &runTex
 // Appends the UTF-8 text; the number of UTF-16 units appended.
 int32_t appendUTF8(std::u16string &runText, std::string_view text) {
   if (text.empty()) return 0;
-  const ardix::platform::AttributedString converted = ardix::platform::AttributedString::FromUTF8(text);
+  const ardix::platform::AttributedString converted =
+      ardix::platform::AttributedString::FromUTF8(text);
   runText += converted.string();
   return static_cast<int32_t>(converted.length());
 }
@@ -103,8 +114,10 @@ void addWrittenEntry(vkReader::VKDocument *document, VKStoryRec *story, int32_t 
     markers->entries.push_back(entry);
   }
   if (!story->pageNumberMarkers)
-    story->pageNumberMarkers = VKRef<VKData>::adopt(new VKData(sizeof(VKPageNumberMarker), 0, 4, 4, true));
-  auto *marker = static_cast<VKPageNumberMarker *>(story->pageNumberMarkers->appendElements(1, true));
+    story->pageNumberMarkers =
+        VKRef<VKData>::adopt(new VKData(sizeof(VKPageNumberMarker), 0, 4, 4, true));
+  auto *marker =
+      static_cast<VKPageNumberMarker *>(story->pageNumberMarkers->appendElements(1, true));
   if (marker == nullptr) return;
   marker->kind = kind;
   marker->storyPosition = storyPosition;
@@ -163,32 +176,40 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story) {
   markers->specialCount = markers->entries.size();
 }
 
-int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story, int32_t storyPosition,
-                            std::u16string &runText, size_t runDisplayStart) {
+int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story,
+                            int32_t storyPosition, std::u16string &runText,
+                            size_t runDisplayStart) {
   if (document == nullptr || story == nullptr || !story->text) return 0;
   DVStoryMarkers *markers = DVMarkersOf(document, story, false);
   if (markers == nullptr || markers->entries.empty()) return 0;
   // The entry of the special character at the position, by binary search:
   // the page-number and section texts written after them append nothing.
   std::vector<DVSpecialCharacter> &entries = markers->entries;
-  const auto specialEnd = entries.begin() + static_cast<std::ptrdiff_t>(std::min(markers->specialCount, entries.size()));
-  const auto found = std::lower_bound(entries.begin(), specialEnd, storyPosition,
-                                      [](const DVSpecialCharacter &entry, int32_t value) { return entry.position < value; });
+  const auto specialEnd = entries.begin() + static_cast<std::ptrdiff_t>(
+                                                std::min(markers->specialCount, entries.size()));
+  const auto found = std::lower_bound(
+      entries.begin(), specialEnd, storyPosition,
+      [](const DVSpecialCharacter &entry, int32_t value) { return entry.position < value; });
   if (found != specialEnd && found->position == storyPosition) {
     DVSpecialCharacter &entry = *found;
     switch (entry.kind) {
-      case kDVSpecialAnchoredGroup: return DVAppendAnchoredGroupMarkers(story, entry, runText, runDisplayStart);
-      case kDVSpecialTable: return DVAppendTableMarker(story, entry, runText, runDisplayStart);
-      case kDVSpecialFootnote: return DVAppendFootnoteMarker(story, entry, runText, runDisplayStart);
-      case kDVSpecialTablePlaceholder: return DVAppendTablePlaceholder(story, entry, runText, runDisplayStart);
-      default: return 0;
+      case kDVSpecialAnchoredGroup:
+        return DVAppendAnchoredGroupMarkers(story, entry, runText, runDisplayStart);
+      case kDVSpecialTable:
+        return DVAppendTableMarker(story, entry, runText, runDisplayStart);
+      case kDVSpecialFootnote:
+        return DVAppendFootnoteMarker(story, entry, runText, runDisplayStart);
+      case kDVSpecialTablePlaceholder:
+        return DVAppendTablePlaceholder(story, entry, runText, runDisplayStart);
+      default:
+        return 0;
     }
   }
   return 0;
 }
 
-int32_t DVAppendAnchoredGroupMarkers(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
-                                     size_t runDisplayStart) {
+int32_t DVAppendAnchoredGroupMarkers(VKStoryRec *story, DVSpecialCharacter &entry,
+                                     std::u16string &runText, size_t runDisplayStart) {
   const VKAnchorBox *anchor = story != nullptr ? VKAnchorBoxAt(story, entry.position) : nullptr;
   if (anchor == nullptr) return 0;
   VKObject *anchored = anchor->record.item.get();
@@ -218,16 +239,16 @@ int32_t DVAppendTableMarker(VKStoryRec *story, DVSpecialCharacter &entry, std::u
   return 0;
 }
 
-int32_t DVAppendTablePlaceholder(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
-                                 size_t runDisplayStart) {
+int32_t DVAppendTablePlaceholder(VKStoryRec *story, DVSpecialCharacter &entry,
+                                 std::u16string &runText, size_t runDisplayStart) {
   if (story == nullptr || !story->tables || story->tables->count() == 0) return 0;
   noteDisplayPosition(entry, runText, runDisplayStart);
   runText += kDVTablePlaceholder;
   return 1;
 }
 
-int32_t DVAppendFootnoteMarker(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
-                               size_t runDisplayStart) {
+int32_t DVAppendFootnoteMarker(VKStoryRec *story, DVSpecialCharacter &entry,
+                               std::u16string &runText, size_t runDisplayStart) {
   const VKArray *footnotes = story != nullptr ? story->footnotes.get() : nullptr;
   for (int64_t index = 0; footnotes != nullptr && index < footnotes->count(); ++index) {
     auto *footnote = objectAt<VKFootnote>(footnotes, index);
@@ -240,9 +261,10 @@ int32_t DVAppendFootnoteMarker(VKStoryRec *story, DVSpecialCharacter &entry, std
   return 0;
 }
 
-int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec *story, int32_t storyPosition,
-                                     std::u16string &runText, size_t runDisplayStart,
-                                     const VKBinaryDict *runAttributes, int32_t runFlags) {
+int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec *story,
+                                     int32_t storyPosition, std::u16string &runText,
+                                     size_t runDisplayStart, const VKBinaryDict *runAttributes,
+                                     int32_t runFlags) {
   if (document == nullptr || document->dataRec == nullptr || story == nullptr) return 0;
   VKDocumentDataRec *data = document->dataRec;
   VKStory *object = storyObject(document, story);
@@ -251,13 +273,15 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
   // A text variable at the position whose definition the document holds.
   const VKArray *instances = story->textVariableInstances.get();
   const VKBinaryDict *definitions = data->textVariables;
-  for (int64_t index = 0; instances != nullptr && definitions != nullptr && index < instances->count(); ++index) {
+  for (int64_t index = 0;
+       instances != nullptr && definitions != nullptr && index < instances->count(); ++index) {
     const auto *instance = objectAt<VKCalcTextVariable>(instances, index);
     if (instance == nullptr || instance->record.textPosition != storyPosition) continue;
     const int32_t definition = instance->record.variableIndex;
-    const auto *variable = definition >= 0 && definition < definitions->count()
-                               ? dynamic_cast<const VKTextVariable *>(definitions->objectAtIndex(definition))
-                               : nullptr;
+    const auto *variable =
+        definition >= 0 && definition < definitions->count()
+            ? dynamic_cast<const VKTextVariable *>(definitions->objectAtIndex(definition))
+            : nullptr;
     if (variable == nullptr) break;
     int32_t written = appendUTF8(runText, utf8Of(variable->record.TextBefore.get()));
     std::string result = utf8Of(instance->record.ResultText.get());
@@ -274,7 +298,8 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
   }
 
   // The automatic page number of the frame holding the position.
-  const VKPageItem *frame = object != nullptr ? VKStoryFrameForPosition(object, storyPosition) : nullptr;
+  const VKPageItem *frame =
+      object != nullptr ? VKStoryFrameForPosition(object, storyPosition) : nullptr;
   if (frame == nullptr) return 0;
   int32_t number = frame->record.pageNumber;
   double type = 0;
@@ -293,15 +318,18 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
   }
   const int32_t written = appendUTF8(runText, text);
   DVShiftStoryPositions(document, story, displayPosition, written - 1);
-  addWrittenEntry(document, story, kDVSpecialPageNumber, kPageNumberCode, storyPosition, displayPosition, written);
+  addWrittenEntry(document, story, kDVSpecialPageNumber, kPageNumberCode, storyPosition,
+                  displayPosition, written);
   return written > 0 ? 1 : 0;
 }
 
-int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story, int32_t storyPosition,
-                              std::u16string &runText, size_t runDisplayStart) {
+int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
+                              int32_t storyPosition, std::u16string &runText,
+                              size_t runDisplayStart) {
   if (document == nullptr || document->dataRec == nullptr || story == nullptr) return 0;
   VKStory *object = storyObject(document, story);
-  const VKPageItem *frame = object != nullptr ? VKStoryFrameForPosition(object, storyPosition) : nullptr;
+  const VKPageItem *frame =
+      object != nullptr ? VKStoryFrameForPosition(object, storyPosition) : nullptr;
   if (frame == nullptr) return 0;
   const auto displayPosition = static_cast<int32_t>(runDisplayStart + runText.size());
   int32_t number = frame->record.pageNumber;
@@ -310,27 +338,31 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
   VKSectionPageLabel(document->dataRec, number, frame->record.page, text);
   const int32_t written = appendUTF8(runText, text);
   DVShiftStoryPositions(document, story, displayPosition, written - 1);
-  addWrittenEntry(document, story, kDVSpecialSectionMarker, kSectionMarkerCode, storyPosition, displayPosition,
-                  written);
+  addWrittenEntry(document, story, kDVSpecialSectionMarker, kSectionMarkerCode, storyPosition,
+                  displayPosition, written);
   return written > 0 ? 1 : 0;
 }
 
-void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story, int32_t displayPosition,
-                           int32_t delta) {
+void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story,
+                           int32_t displayPosition, int32_t delta) {
   if (document == nullptr || story == nullptr || delta == 0) return;
   const int32_t p = displayPosition;
   // A deletion takes [p, p - delta): what lay in it now lies at p.
-  auto moved = [&](int32_t value) { return delta < 0 ? std::max(p, value + delta) : value + delta; };
+  auto moved = [&](int32_t value) {
+    return delta < 0 ? std::max(p, value + delta) : value + delta;
+  };
   if (DVStoryMarkers *markers = DVMarkersOf(document, story, false)) {
     for (DVSpecialCharacter &entry : markers->entries)
-      if (entry.displayPosition != -1 && entry.displayPosition >= p) entry.displayPosition = moved(entry.displayPosition);
+      if (entry.displayPosition != -1 && entry.displayPosition >= p)
+        entry.displayPosition = moved(entry.displayPosition);
     // The map: a story position whose character lies after p moves; one at
     // p keeps its place, so text inserted there joins what follows.
     for (int32_t &value : markers->displayPositions)
       if (value > p) value = moved(value);
   }
   VKData *pageMarkers = story->pageNumberMarkers.get();
-  if (pageMarkers != nullptr && pageMarkers->elementSize() == static_cast<int64_t>(sizeof(VKPageNumberMarker))) {
+  if (pageMarkers != nullptr &&
+      pageMarkers->elementSize() == static_cast<int64_t>(sizeof(VKPageNumberMarker))) {
     auto *list = reinterpret_cast<VKPageNumberMarker *>(pageMarkers->bytes());
     for (int64_t index = 0; list != nullptr && index < pageMarkers->count(); ++index) {
       VKPageNumberMarker &marker = list[index];
@@ -342,5 +374,6 @@ void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story, in
 
 int32_t DVEntryIndexInText(const DVSpecialCharacter &entry, size_t length) {
   if (entry.displayPosition < 0 || length == 0) return -1;
-  return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(entry.displayPosition), length - 1));
+  return static_cast<int32_t>(
+      std::min<size_t>(static_cast<size_t>(entry.displayPosition), length - 1));
 }

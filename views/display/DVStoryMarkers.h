@@ -41,10 +41,10 @@ enum DVSpecialKind : int32_t {
 struct DVSpecialCharacter {
   int32_t code = 0;
   int32_t kind = 0;
-  int32_t position = 0;        // in the story text
-  int32_t secondPosition = 0;  // in the story text
-  int32_t endPosition = 0;     // story position + characters written
-  int32_t done = 0;            // its markers became attachments
+  int32_t position = 0;          // in the story text
+  int32_t secondPosition = 0;    // in the story text
+  int32_t endPosition = 0;       // story position + characters written
+  int32_t done = 0;              // its markers became attachments
   int32_t displayPosition = -1;  // its marker in the display text; -1 none
 };
 
@@ -72,34 +72,36 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story);
 // marker of the first entry at the story position is appended to runText,
 // whose first character takes display index runDisplayStart. 1 when the
 // entry's kind was handled.
-int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story, int32_t storyPosition,
-                            std::u16string &runText, size_t runDisplayStart);
-int32_t DVAppendAnchoredGroupMarkers(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
-                                     size_t runDisplayStart);
+int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story,
+                            int32_t storyPosition, std::u16string &runText, size_t runDisplayStart);
+int32_t DVAppendAnchoredGroupMarkers(VKStoryRec *story, DVSpecialCharacter &entry,
+                                     std::u16string &runText, size_t runDisplayStart);
 int32_t DVAppendTableMarker(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
                             size_t runDisplayStart);
-int32_t DVAppendFootnoteMarker(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
-                               size_t runDisplayStart);
-int32_t DVAppendTablePlaceholder(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
-                                 size_t runDisplayStart);
+int32_t DVAppendFootnoteMarker(VKStoryRec *story, DVSpecialCharacter &entry,
+                               std::u16string &runText, size_t runDisplayStart);
+int32_t DVAppendTablePlaceholder(VKStoryRec *story, DVSpecialCharacter &entry,
+                                 std::u16string &runText, size_t runDisplayStart);
 
 // Story character U+0018: a text variable's text, else the automatic page
 // number of the frame holding the position. runAttributes and runFlags are
 // the character run's attributes and its last value. 1 when text was
 // written.
-int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec *story, int32_t storyPosition,
-                                     std::u16string &runText, size_t runDisplayStart,
-                                     const VKBinaryDict *runAttributes, int32_t runFlags);
+int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec *story,
+                                     int32_t storyPosition, std::u16string &runText,
+                                     size_t runDisplayStart, const VKBinaryDict *runAttributes,
+                                     int32_t runFlags);
 // Story character U+0019: the section marker of the frame's page. 1 when
 // text was written.
-int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story, int32_t storyPosition,
-                              std::u16string &runText, size_t runDisplayStart);
+int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
+                              int32_t storyPosition, std::u16string &runText,
+                              size_t runDisplayStart);
 
 // After delta characters were inserted (delta > 0) or deleted (delta < 0)
 // at displayPosition: entries at or after it move, the page-number markers
 // after it move, and the story-to-display map follows.
-void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story, int32_t displayPosition,
-                           int32_t delta);
+void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story,
+                           int32_t displayPosition, int32_t delta);
 
 // Index of the entry's display position inside a text of length; -1 when
 // the entry has none or the text is empty (past the end: the last index).

@@ -104,8 +104,9 @@ TEST_F(StoryMarkers, PageNumbersFollowTheFrameAndTheRun) {
     std::u16string expected;
   };
   document_->dataRec->pageCount = 5;
-  for (const Case &c : {Case{0, 0, 0, u"<?>"}, Case{3, 0, 0, u"3"}, Case{1, 1, 0, u"1"}, Case{4, 1, 0, u"3"},
-                        Case{5, 2, 0, u"5"}, Case{2, 2, 0, u"3"}, Case{2, 0, 0x10, u"5"}}) {
+  for (const Case &c :
+       {Case{0, 0, 0, u"<?>"}, Case{3, 0, 0, u"3"}, Case{1, 1, 0, u"1"}, Case{4, 1, 0, u"3"},
+        Case{5, 2, 0, u"5"}, Case{2, 2, 0, u"3"}, Case{2, 0, 0x10, u"5"}}) {
     VKStory *story = addStory(u"p\x18q", c.page);
     auto *attributes = new VKBinaryDict();
     if (c.type != 0) Document::setNumber(attributes, 6921, c.type, false);
@@ -181,14 +182,15 @@ TEST_F(StoryMarkers, PageNumberInALaterFrameFollowsInsertedNumbers) {
   story->record.paragraphRuns->addObject(run);
   run->release();
 
-  VKRef<DVDocumentView> views =
-      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document_, document_->dataRec->spreads, false));
+  VKRef<DVDocumentView> views = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document_, document_->dataRec->spreads, false));
   auto one = VKSlotDisplayText(&first->record.storyLink);
   auto two = VKSlotDisplayText(&second->record.storyLink);
   ASSERT_TRUE(one && two);
   EXPECT_EQ(one->string(), u"1.\tOne\r");
   EXPECT_EQ(two->string(), u"5\r");
-  const auto &marker = *reinterpret_cast<const VKPageNumberMarker *>(story->record.pageNumberMarkers->bytes());
+  const auto &marker =
+      *reinterpret_cast<const VKPageNumberMarker *>(story->record.pageNumberMarkers->bytes());
   EXPECT_EQ(marker.start, 7) << "moved by the inserted number";
   // The second frame drawn on page 12 shows 12 in its own share of the text.
   auto *view = static_cast<DVTextView *>(second->drawCache().textView);
@@ -207,11 +209,13 @@ TEST_F(StoryMarkers, StoryWithoutFrameShowsNoPageNumber) {
 TEST_F(StoryMarkers, ShiftMovesEntriesMapAndPageNumberMarkers) {
   VKStory *story = addStory(u"0123456789012345678901234567890");
   DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, true);
-  markers->entries = {DVSpecialCharacter{0, 1, 0, 0, 0, 0, 10}, DVSpecialCharacter{0, 1, 0, 0, 0, 0, 9},
+  markers->entries = {DVSpecialCharacter{0, 1, 0, 0, 0, 0, 10},
+                      DVSpecialCharacter{0, 1, 0, 0, 0, 0, 9},
                       DVSpecialCharacter{0, 3, 0, 0, 0, 0, -1}};
   // Two frames, [0, 20) and [20, 30).
   markers->displayPositions = {0, 10, 20, 30};
-  story->record.pageNumberMarkers = VKRef<VKData>::adopt(new VKData(sizeof(VKPageNumberMarker), 1, 0, 4, true));
+  story->record.pageNumberMarkers =
+      VKRef<VKData>::adopt(new VKData(sizeof(VKPageNumberMarker), 1, 0, 4, true));
   auto *marker = reinterpret_cast<VKPageNumberMarker *>(story->record.pageNumberMarkers->bytes());
   marker->start = 12;
   marker->end = 14;
@@ -220,7 +224,8 @@ TEST_F(StoryMarkers, ShiftMovesEntriesMapAndPageNumberMarkers) {
   EXPECT_EQ(markers->entries[0].displayPosition, 15);
   EXPECT_EQ(markers->entries[1].displayPosition, 9);
   EXPECT_EQ(markers->entries[2].displayPosition, -1);
-  EXPECT_EQ(markers->displayPositions, (std::vector<int32_t>{0, 10, 25, 35})) << "frame 1 length 25, frame 2 at 25";
+  EXPECT_EQ(markers->displayPositions, (std::vector<int32_t>{0, 10, 25, 35}))
+      << "frame 1 length 25, frame 2 at 25";
   EXPECT_EQ(marker->start, 17);
   EXPECT_EQ(marker->end, 19);
 
@@ -229,7 +234,8 @@ TEST_F(StoryMarkers, ShiftMovesEntriesMapAndPageNumberMarkers) {
   EXPECT_EQ(markers->displayPositions, (std::vector<int32_t>{0, 10, 24, 33}));
   DVShiftStoryPositions(document_, &story->record, 0, 0);
   DVShiftStoryPositions(nullptr, &story->record, 0, 3);
-  EXPECT_EQ(markers->displayPositions, (std::vector<int32_t>{0, 10, 24, 33})) << "no change for 0 or no document";
+  EXPECT_EQ(markers->displayPositions, (std::vector<int32_t>{0, 10, 24, 33}))
+      << "no change for 0 or no document";
 }
 
 }  // namespace

@@ -23,12 +23,17 @@ namespace {
 
 double numberOf(const VKAttributeValue &value) {
   switch (value.type) {
-    case kVKAttributeTypeBoolean: return value.value.byte;
-    case kVKAttributeTypeInt16: return value.value.int16;
+    case kVKAttributeTypeBoolean:
+      return value.value.byte;
+    case kVKAttributeTypeInt16:
+      return value.value.int16;
     case kVKAttributeTypeInt32:
-    case kVKAttributeTypeIntPair: return value.value.int32;
-    case kVKAttributeTypeDouble: return value.value.real;
-    default: return 0;
+    case kVKAttributeTypeIntPair:
+      return value.value.int32;
+    case kVKAttributeTypeDouble:
+      return value.value.real;
+    default:
+      return 0;
   }
 }
 
@@ -54,7 +59,8 @@ void copyText(char *target, size_t capacity, const VKAttributeValue &value) {
   const std::string bytes = text->cString();
   // Cut at a code-point boundary within capacity - 1 bytes.
   size_t length = std::min(bytes.size(), capacity - 1);
-  while (length > 0 && length < bytes.size() && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
+  while (length > 0 && length < bytes.size() &&
+         (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
     --length;
   std::memcpy(target, bytes.data(), length);
 }
@@ -70,13 +76,15 @@ VKRef<VKColor> copyColor(const VKColor *color) {
 // the colour's (for the fill, the stop's).
 VKRef<VKColor> resolveColor(vkReader::VKDocument *document, const VKBinaryDict *attributes,
                             int32_t colorID, int32_t tintID, int32_t *storedID, bool fill) {
-  VKRef<VKColor> color = VKRef<VKColor>::adopt(
-      VKResolveColorAttribute(document, attributes, colorID, tintID));
+  VKRef<VKColor> color =
+      VKRef<VKColor>::adopt(VKResolveColorAttribute(document, attributes, colorID, tintID));
   if (color && color->gradient() != nullptr) {
     const VKColor *stop = VKFirstGradientStopColor(color->gradient());
     VKRef<VKColor> stopCopy = copyColor(stop);
-    if (fill && stopCopy) *storedID = stopCopy->colorData.colorID;
-    else if (color) *storedID = color->colorData.colorID;
+    if (fill && stopCopy)
+      *storedID = stopCopy->colorData.colorID;
+    else if (color)
+      *storedID = color->colorData.colorID;
     return stopCopy;
   }
   if (color) *storedID = color->colorData.colorID;
@@ -85,24 +93,32 @@ VKRef<VKColor> resolveColor(vkReader::VKDocument *document, const VKBinaryDict *
 
 std::shared_ptr<const std::vector<TextTab>> tabsOf(const VKAttributeValue &value, bool *hasLeader) {
   auto tabs = std::make_shared<std::vector<TextTab>>();
-  const auto *data = value.type == kVKAttributeTypeObject ? dynamic_cast<const VKData *>(value.value.object)
-                                                          : nullptr;
+  const auto *data = value.type == kVKAttributeTypeObject
+                         ? dynamic_cast<const VKData *>(value.value.object)
+                         : nullptr;
   if (data == nullptr) return tabs;
   const size_t count = static_cast<size_t>(data->length()) / sizeof(VKTabStopRec);
   for (size_t index = 0; index < count; ++index) {
     VKTabStopRec stop;
-    std::memcpy(&stop, static_cast<const uint8_t *>(data->bytes()) + index * sizeof stop, sizeof stop);
+    std::memcpy(&stop, static_cast<const uint8_t *>(data->bytes()) + index * sizeof stop,
+                sizeof stop);
     TextTab tab;
     tab.location = std::isfinite(stop.position) ? stop.position : 0;
     switch (stop.alignment) {
-      case 1: tab.alignment = TextAlignment::center; break;
-      case 2: tab.alignment = TextAlignment::right; break;
+      case 1:
+        tab.alignment = TextAlignment::center;
+        break;
+      case 2:
+        tab.alignment = TextAlignment::right;
+        break;
       case 3:
         tab.alignment = TextAlignment::right;
         if (stop.alignmentCharacter > 0 && stop.alignmentCharacter < 0x10000)
           tab.columnTerminators = std::u16string(1, static_cast<char16_t>(stop.alignmentCharacter));
         break;
-      default: tab.alignment = TextAlignment::left; break;
+      default:
+        tab.alignment = TextAlignment::left;
+        break;
     }
     const int32_t leaders = std::clamp(stop.leaderCount, 0, kVKTabStopLeaderCapacity);
     const char16_t first = leaders > 0 ? stop.leader[0] : 0;
@@ -118,19 +134,30 @@ std::shared_ptr<const std::vector<TextTab>> tabsOf(const VKAttributeValue &value
 
 int32_t alignmentOf(int32_t justification) {
   switch (justification) {
-    case 1: case 5: return 2;
-    case 2: case 6: case 9: return 1;
-    case 3: case 4: return 3;
-    default: return 0;
+    case 1:
+    case 5:
+      return 2;
+    case 2:
+    case 6:
+    case 9:
+      return 1;
+    case 3:
+    case 4:
+      return 3;
+    default:
+      return 0;
   }
 }
 
-void fillRule(vkReader::VKDocument *document, const VKBinaryDict *attributes, const VKAttributeValue &value,
-              int32_t id, const DVRuleIDs &ids, DVRuleBlock &rule, bool above) {
+void fillRule(vkReader::VKDocument *document, const VKBinaryDict *attributes,
+              const VKAttributeValue &value, int32_t id, const DVRuleIDs &ids, DVRuleBlock &rule,
+              bool above) {
   if (id == ids.on) {
     rule.flags |= 1;
-    if (value.value.byte & 1) rule.flags |= 0x4000;
-    else rule.flags &= ~0x4000u;
+    if (value.value.byte & 1)
+      rule.flags |= 0x4000;
+    else
+      rule.flags &= ~0x4000u;
   } else if (id == ids.type) {
     rule.type = strokeTypeOf(value);
     rule.flags |= 0x10;
@@ -153,7 +180,8 @@ void fillRule(vkReader::VKDocument *document, const VKBinaryDict *attributes, co
     rule.rightIndent = numberOf(value);
     rule.flags |= 0x80;
   } else if (id == ids.gapColor) {
-    rule.gapColor = resolveColor(document, attributes, ids.gapColor, ids.gapTint, &rule.gapColorID, false);
+    rule.gapColor =
+        resolveColor(document, attributes, ids.gapColor, ids.gapTint, &rule.gapColorID, false);
     rule.flags |= 0x400;
   } else if (id == ids.gapTint) {
     rule.gapTint = tintOf(numberOf(value));
@@ -163,8 +191,10 @@ void fillRule(vkReader::VKDocument *document, const VKBinaryDict *attributes, co
     rule.flags |= 0x100;
   } else if (above && id == kDVKeepRuleAboveInFrame) {
     rule.flags |= 0x2000;
-    if (value.value.byte & 1) rule.flags |= 0x20000;
-    else rule.flags &= ~0x20000u;
+    if (value.value.byte & 1)
+      rule.flags |= 0x20000;
+    else
+      rule.flags &= ~0x20000u;
   }
 }
 
@@ -251,7 +281,8 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
         break;
       case kDVFillColor: {
         chars.flags |= 4;
-        chars.fillColor = resolveColor(document, attributes, kDVFillColor, kDVFillTint, &chars.fillColorID, true);
+        chars.fillColor =
+            resolveColor(document, attributes, kDVFillColor, kDVFillTint, &chars.fillColorID, true);
         if (!chars.fillColor) {
           VKColor *none = VKColor::createRGB(0, 0, 0, 0, 0);
           const char16_t word[] = u"None";
@@ -310,19 +341,22 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
       case kDVUnderlineColor: {
         chars.flags |= 0x2000;
         int32_t underlineID = 0;
-        chars.underlineColor =
-            resolveColor(document, attributes, kDVUnderlineColor, kDVUnderlineTint, &underlineID, false);
+        chars.underlineColor = resolveColor(document, attributes, kDVUnderlineColor,
+                                            kDVUnderlineTint, &underlineID, false);
         chars.underlineColorID = underlineID;
         if (chars.underlineColor) {
           // The fill of the same dictionary, when it resolves.
           int32_t ownFillID = fillID;
           bool ownFill = fillResolved;
           if (!ownFill && VKGetAttribute(attributes, kDVFillColor, nullptr) != nullptr) {
-            VKRef<VKColor> fill = resolveColor(document, attributes, kDVFillColor, kDVFillTint, &ownFillID, true);
+            VKRef<VKColor> fill =
+                resolveColor(document, attributes, kDVFillColor, kDVFillTint, &ownFillID, true);
             ownFill = static_cast<bool>(fill);
           }
-          const int32_t paperID = document->dataRec != nullptr ? document->dataRec->paperSwatchID : 0;
-          if (ownFill && (underlineID == ownFillID || underlineID == paperID)) chars.underlineColor = {};
+          const int32_t paperID =
+              document->dataRec != nullptr ? document->dataRec->paperSwatchID : 0;
+          if (ownFill && (underlineID == ownFillID || underlineID == paperID))
+            chars.underlineColor = {};
         }
         break;
       }
@@ -344,8 +378,9 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
         break;
       case kDVStrikeThroughColor:
         chars.flags |= 0x40000;
-        chars.strikeThroughColor = resolveColor(document, attributes, kDVStrikeThroughColor,
-                                                kDVStrikeThroughTint, &chars.strikeThroughColorID, false);
+        chars.strikeThroughColor =
+            resolveColor(document, attributes, kDVStrikeThroughColor, kDVStrikeThroughTint,
+                         &chars.strikeThroughColorID, false);
         break;
       case kDVStrikeThroughTint:
         chars.strikeThroughTint = tintOf(number);
@@ -435,7 +470,8 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
                                          kDVParagraphShadingTint, &para.shadingColorID, false);
         if (!para.shadingColor) {
           VKColor *grey = VKColor::createGrey(0.33, 1.0, 0);
-          grey->colorData.colorID = document->dataRec != nullptr ? document->dataRec->blackSwatchID : 0;
+          grey->colorData.colorID =
+              document->dataRec != nullptr ? document->dataRec->blackSwatchID : 0;
           grey->colorData.flags |= 0x100;
           para.shadingColor = VKRef<VKColor>::adopt(grey);
           para.shadingColorID = grey->colorData.colorID;
@@ -460,7 +496,8 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
       case kDVAllNestedStyles:
         if (value.type == kVKAttributeTypeObject && value.value.object != nullptr) {
           auto nested = std::make_shared<DVNestedStyleData>();
-          if (auto *list = dynamic_cast<VKArray *>(value.value.object)) nested->list = VKRef<VKArray>::retain(list);
+          if (auto *list = dynamic_cast<VKArray *>(value.value.object))
+            nested->list = VKRef<VKArray>::retain(list);
           para.nestedStyles = std::move(nested);
           para.flags |= 0x2000000;
         }
@@ -473,7 +510,8 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
         break;
       case kDVBulletChar: {
         const int32_t kind = value.type == kVKAttributeTypeIntPair ? value.value.pair[0] : 0;
-        const int32_t character = value.type == kVKAttributeTypeIntPair ? value.value.pair[1] : intOf(value);
+        const int32_t character =
+            value.type == kVKAttributeTypeIntPair ? value.value.pair[1] : intOf(value);
         if (character == 0) {
           bullets.bulletKind = 0;
           bullets.bulletCharacter = 0x2022;
@@ -484,26 +522,62 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
         bulletField(4);
         break;
       }
-      case kDVNumberingStartAt: bullets.startAt = static_cast<int32_t>(number); bulletField(8); break;
-      case kDVNumberingFormat: bullets.numberingFormat = static_cast<int32_t>(number); bulletField(0x10); break;
-      case kDVBulletsFont: bullets.bulletsFont = static_cast<int32_t>(number); bulletField(0x20); break;
+      case kDVNumberingStartAt:
+        bullets.startAt = static_cast<int32_t>(number);
+        bulletField(8);
+        break;
+      case kDVNumberingFormat:
+        bullets.numberingFormat = static_cast<int32_t>(number);
+        bulletField(0x10);
+        break;
+      case kDVBulletsFont:
+        bullets.bulletsFont = static_cast<int32_t>(number);
+        bulletField(0x20);
+        break;
       case kDVBulletsFontStyle:
         copyText(bullets.bulletsFontStyle, sizeof bullets.bulletsFontStyle, value);
         bulletField(0x40);
         break;
-      case kDVUnnamedBullets: bullets.unnamedBullets = static_cast<int32_t>(number); bulletField(0x80); break;
-      case kDVAppliedNumberingList: bullets.numberingList = static_cast<int32_t>(number); bulletField(0x100); break;
+      case kDVUnnamedBullets:
+        bullets.unnamedBullets = static_cast<int32_t>(number);
+        bulletField(0x80);
+        break;
+      case kDVAppliedNumberingList:
+        bullets.numberingList = static_cast<int32_t>(number);
+        bulletField(0x100);
+        break;
       case kDVNumberingLevel:
         bullets.numberingLevel = std::clamp(static_cast<int32_t>(number), 1, 9);
         bulletField(0x200);
         break;
-      case kDVNumberingContinue: bullets.numberingContinue = static_cast<int32_t>(number); bulletField(0x400); break;
-      case kDVNumberingApplyRestartPolicy: bullets.applyRestartPolicy = static_cast<int32_t>(number); bulletField(0x800); break;
-      case kDVNumberingRestartPolicies: bullets.restartPolicies = static_cast<int32_t>(number); bulletField(0x1000); break;
-      case kDVBulletsCharacterStyle: bullets.bulletsCharacterStyle = static_cast<int32_t>(number); bulletField(0x2000); break;
-      case kDVNumberingCharacterStyle: bullets.numberingCharacterStyle = static_cast<int32_t>(number); bulletField(0x4000); break;
-      case kDVBulletsAlignment: bullets.bulletsAlignment = static_cast<int32_t>(number); bulletField(0x8000); break;
-      case kDVNumberingAlignment: bullets.numberingAlignment = static_cast<int32_t>(number); bulletField(0x10000); break;
+      case kDVNumberingContinue:
+        bullets.numberingContinue = static_cast<int32_t>(number);
+        bulletField(0x400);
+        break;
+      case kDVNumberingApplyRestartPolicy:
+        bullets.applyRestartPolicy = static_cast<int32_t>(number);
+        bulletField(0x800);
+        break;
+      case kDVNumberingRestartPolicies:
+        bullets.restartPolicies = static_cast<int32_t>(number);
+        bulletField(0x1000);
+        break;
+      case kDVBulletsCharacterStyle:
+        bullets.bulletsCharacterStyle = static_cast<int32_t>(number);
+        bulletField(0x2000);
+        break;
+      case kDVNumberingCharacterStyle:
+        bullets.numberingCharacterStyle = static_cast<int32_t>(number);
+        bulletField(0x4000);
+        break;
+      case kDVBulletsAlignment:
+        bullets.bulletsAlignment = static_cast<int32_t>(number);
+        bulletField(0x8000);
+        break;
+      case kDVNumberingAlignment:
+        bullets.numberingAlignment = static_cast<int32_t>(number);
+        bulletField(0x10000);
+        break;
       case kDVNumberingExpression:
         copyText(bullets.numberingExpression, sizeof bullets.numberingExpression, value);
         bulletField(0x20000);
@@ -557,7 +631,8 @@ DVTextAttributes *VKDocumentDisplayDefaults(vkReader::VKDocument *document) {
   return cache->defaults.get();
 }
 
-DVTextAttributes *VKStyleDisplayAttributes(vkReader::VKDocument *document, int32_t styleID, bool paragraph) {
+DVTextAttributes *VKStyleDisplayAttributes(vkReader::VKDocument *document, int32_t styleID,
+                                           bool paragraph) {
   if (document == nullptr || document->dataRec == nullptr || styleID == 0) return nullptr;
   auto *group = dynamic_cast<VKStylesGroup *>(paragraph ? document->dataRec->paragraphStyleGroup
                                                         : document->dataRec->characterStyleGroup);
@@ -567,8 +642,10 @@ DVTextAttributes *VKStyleDisplayAttributes(vkReader::VKDocument *document, int32
   if (style == nullptr) return nullptr;
   DVDisplayCache *cache = DVDisplayCacheOf(document);
   if (cache == nullptr) return nullptr;
-  const int64_t key = (static_cast<int64_t>(paragraph ? 1 : 0) << 32) | static_cast<uint32_t>(styleID);
-  if (auto found = cache->styles.find(key); found != cache->styles.end()) return found->second.get();
+  const int64_t key =
+      (static_cast<int64_t>(paragraph ? 1 : 0) << 32) | static_cast<uint32_t>(styleID);
+  if (auto found = cache->styles.find(key); found != cache->styles.end())
+    return found->second.get();
   auto attributes = VKRef<DVTextAttributes>::adopt(new DVTextAttributes());
   // The chain stops at a style met before, so a loop of based-on styles ends.
   const std::vector<VKStyle *> chain = VKBasedOnChain(styles, style);

@@ -27,25 +27,25 @@ class VKDocument;
 // "DVBNStyleData" attribute: 264 bytes, little-endian as in memory.
 struct VKBulletsRecord {
   uint32_t flags = 0;
-  int32_t listType = 0;         // 2
-  int16_t bulletKind = 0;       // 4
-  uint16_t bulletCharacter = 0; // 4
-  int32_t startAt = 0;          // 8
-  int32_t numberingFormat = 0;  // 0x10
-  int32_t bulletsFont = 0;      // 0x20
+  int32_t listType = 0;            // 2
+  int16_t bulletKind = 0;          // 4
+  uint16_t bulletCharacter = 0;    // 4
+  int32_t startAt = 0;             // 8
+  int32_t numberingFormat = 0;     // 0x10
+  int32_t bulletsFont = 0;         // 0x20
   char bulletsFontStyle[64] = {};  // 0x40
   uint8_t padding1[4] = {};
-  int32_t unnamedBullets = 0;   // 0x80, attribute 107541
-  int32_t numberingList = 0;    // 0x100
-  int32_t numberingLevel = 0;   // 0x200
-  int32_t numberingContinue = 0;  // 0x400
-  int32_t applyRestartPolicy = 0;  // 0x800
-  int32_t restartPolicies = 0;  // 0x1000
-  int32_t bulletsCharacterStyle = 0;  // 0x2000
+  int32_t unnamedBullets = 0;           // 0x80, attribute 107541
+  int32_t numberingList = 0;            // 0x100
+  int32_t numberingLevel = 0;           // 0x200
+  int32_t numberingContinue = 0;        // 0x400
+  int32_t applyRestartPolicy = 0;       // 0x800
+  int32_t restartPolicies = 0;          // 0x1000
+  int32_t bulletsCharacterStyle = 0;    // 0x2000
   int32_t numberingCharacterStyle = 0;  // 0x4000
-  int32_t bulletsAlignment = 0;  // 0x8000
-  int32_t numberingAlignment = 0;  // 0x10000
-  char numberingExpression[64] = {};  // 0x20000
+  int32_t bulletsAlignment = 0;         // 0x8000
+  int32_t numberingAlignment = 0;       // 0x10000
+  char numberingExpression[64] = {};    // 0x20000
   uint8_t padding2[2] = {};
   char bulletsTextAfter[64] = {};  // 0x40000
   uint8_t padding3[2] = {};
@@ -64,36 +64,36 @@ struct DVNestedStyleData {
 
 struct DVParagraphBlock {
   uint32_t flags = 0;
-  double autoLeading = 0;    // 2
-  double leading = 0;        // 4 (8 relative, 0x10 percent)
+  double autoLeading = 0;      // 2
+  double leading = 0;          // 4 (8 relative, 0x10 percent)
   double firstLineIndent = 0;  // 0x20
-  double leftIndent = 0;     // 0x40
-  double rightIndent = 0;    // 0x80
-  int32_t alignment = 0;     // 0x800: 0 left, 1 right, 2 centre, 3 justified
+  double leftIndent = 0;       // 0x40
+  double rightIndent = 0;      // 0x80
+  int32_t alignment = 0;       // 0x800: 0 left, 1 right, 2 centre, 3 justified
   int64_t lineBreakMode = 0;
-  double spaceBefore = 0;    // 0x100
-  double spaceAfter = 0;     // 0x200
+  double spaceBefore = 0;  // 0x100
+  double spaceAfter = 0;   // 0x200
   // 0x1000; 0x2000 when a tab has a leader. Shared, never changed.
   std::shared_ptr<const std::vector<ardix::platform::TextTab>> tabStops;
-  int32_t hyphenation = 0;   // 0x4000
-  int32_t gridAlignment = 0; // 0x80000
+  int32_t hyphenation = 0;      // 0x4000
+  int32_t gridAlignment = 0;    // 0x80000
   VKRef<VKColor> shadingColor;  // 0x200000
   int32_t shadingColorID = 0;
-  int32_t shadingOn = 0;     // 0x100000
-  double shadingTint = -1;   // 0x400000
-  int32_t spanType = 0;      // 0x800000
-  int32_t spanCount = 1;     // 0x1000000
+  int32_t shadingOn = 0;                                  // 0x100000
+  double shadingTint = -1;                                // 0x400000
+  int32_t spanType = 0;                                   // 0x800000
+  int32_t spanCount = 1;                                  // 0x1000000
   std::shared_ptr<const DVNestedStyleData> nestedStyles;  // 0x2000000
 };
 
 struct DVRuleBlock {
-  uint32_t flags = 0;  // 0x4000 switch value, 0x20000 keep in frame
-  int32_t type = 0;    // 0x10
+  uint32_t flags = 0;   // 0x4000 switch value, 0x20000 keep in frame
+  int32_t type = 0;     // 0x10
   int32_t colorID = 0;  // 2
   VKRef<VKColor> color;
-  double tint = 0;     // 4
-  double weight = 0;   // 8
-  double offset = 0;   // 0x20
+  double tint = 0;         // 4
+  double weight = 0;       // 8
+  double offset = 0;       // 0x20
   double leftIndent = 0;   // 0x40
   double rightIndent = 0;  // 0x80
   int32_t gapColorID = 0;  // 0x400
@@ -104,37 +104,37 @@ struct DVRuleBlock {
 
 struct DVCharacterBlock {
   uint32_t flags = 0;
-  int32_t fontID = -1;     // 1
-  std::string fontStyle;   // 1
+  int32_t fontID = -1;    // 1
+  std::string fontStyle;  // 1
   bool hasFontStyle = false;
-  double pointSize = 0;    // 2
+  double pointSize = 0;      // 2
   VKRef<VKColor> fillColor;  // 4
   int32_t fillColorID = 0;
-  double fillTint = -1;    // 8
+  double fillTint = -1;        // 8
   VKRef<VKColor> strokeColor;  // 0x10
   int32_t strokeColorID = 0;
-  double strokeTint = -1;  // 0x20
-  double strokeWeight = -1;  // 0x40
-  double tracking = 0;     // 0x400
-  double baselineShift = 0;  // 0x200
-  int32_t underline = 0;   // 0x800
-  int32_t underlineType = 0;  // 0x1000
-  double underlineWeight = -1;  // 0x8000
+  double strokeTint = -1;         // 0x20
+  double strokeWeight = -1;       // 0x40
+  double tracking = 0;            // 0x400
+  double baselineShift = 0;       // 0x200
+  int32_t underline = 0;          // 0x800
+  int32_t underlineType = 0;      // 0x1000
+  double underlineWeight = -1;    // 0x8000
   VKRef<VKColor> underlineColor;  // 0x2000
   int32_t underlineColorID = 0;
-  double underlineTint = -1;  // 0x4000
-  int32_t strikeThru = 0;  // 0x10000
-  int32_t strikeThroughType = 0;  // 0x20000
-  double strikeThroughWeight = -1;  // 0x100000
+  double underlineTint = -1;          // 0x4000
+  int32_t strikeThru = 0;             // 0x10000
+  int32_t strikeThroughType = 0;      // 0x20000
+  double strikeThroughWeight = -1;    // 0x100000
   VKRef<VKColor> strikeThroughColor;  // 0x40000
   int32_t strikeThroughColorID = 0;
   double strikeThroughTint = -1;  // 0x80000
-  int32_t position = 0;    // 0x200000
-  int32_t capitalization = 0;  // 0x400000
+  int32_t position = 0;           // 0x200000
+  int32_t capitalization = 0;     // 0x400000
   int32_t dropCapCharacters = 0;  // 0x800000
-  int32_t dropCapLines = 0;  // 0x1000000
-  int32_t startParagraph = 0;  // 0x2000000
-  std::string customGlyphName;  // 0x4000000
+  int32_t dropCapLines = 0;       // 0x1000000
+  int32_t startParagraph = 0;     // 0x2000000
+  std::string customGlyphName;    // 0x4000000
   int32_t customGlyphID = 0;
   int32_t paragraphBreakType = 0;  // 0x8000000
 };

@@ -36,7 +36,9 @@ bool drawn(const VKCellStroke &stroke) {
   return stroke.color >= 0 && stroke.type > 0 && stroke.type != kNoStrokeType;
 }
 
-double finiteOr(double value, double fallback = 0) { return std::isfinite(value) ? value : fallback; }
+double finiteOr(double value, double fallback = 0) {
+  return std::isfinite(value) ? value : fallback;
+}
 
 // One edge of a cell while it is resolved.
 struct Edge {
@@ -55,8 +57,8 @@ struct Edge {
 
 // The place of index in an alternating pattern of period first + second
 // that skips some at the start and the end; -1 outside the pattern.
-int64_t patternPlace(int64_t index, int64_t count, int32_t skipStart, int32_t skipEnd, int32_t first,
-                     int32_t second) {
+int64_t patternPlace(int64_t index, int64_t count, int32_t skipStart, int32_t skipEnd,
+                     int32_t first, int32_t second) {
   const int64_t period = static_cast<int64_t>(first) + second;
   if (period <= 0 || first < 0 || second < 0) return -1;
   if (skipStart > 0 && index < skipStart) return -1;
@@ -66,23 +68,29 @@ int64_t patternPlace(int64_t index, int64_t count, int32_t skipStart, int32_t sk
 }
 
 const VKStylesGroup *cellStyles(vkReader::VKDocument *document) {
-  return document->dataRec != nullptr ? dynamic_cast<const VKStylesGroup *>(document->dataRec->cellStyleGroup)
-                                      : nullptr;
+  return document->dataRec != nullptr
+             ? dynamic_cast<const VKStylesGroup *>(document->dataRec->cellStyleGroup)
+             : nullptr;
 }
 
 // The region style of a cell by the settings' region fields.
-int32_t regionStyle(const VKCellAttributes &settings, const VKTableRec &table, int32_t row, int32_t column) {
+int32_t regionStyle(const VKCellAttributes &settings, const VKTableRec &table, int32_t row,
+                    int32_t column) {
   if (row < table.HeaderRowCount)
-    return settings.HeaderRegionSameAsBodyRegion ? settings.BodyRegionCellStyle : settings.HeaderRegionCellStyle;
+    return settings.HeaderRegionSameAsBodyRegion ? settings.BodyRegionCellStyle
+                                                 : settings.HeaderRegionCellStyle;
   if (row >= table.rowCount - table.FooterRowCount)
-    return settings.FooterRegionSameAsBodyRegion ? settings.BodyRegionCellStyle : settings.FooterRegionCellStyle;
-  if (column == 0 && !settings.LeftColumnRegionSameAsBodyRegion) return settings.LeftColumnRegionCellStyle;
+    return settings.FooterRegionSameAsBodyRegion ? settings.BodyRegionCellStyle
+                                                 : settings.FooterRegionCellStyle;
+  if (column == 0 && !settings.LeftColumnRegionSameAsBodyRegion)
+    return settings.LeftColumnRegionCellStyle;
   if (column == table.ColumnCount - 1 && !settings.RightColumnRegionSameAsBodyRegion)
     return settings.RightColumnRegionCellStyle;
   return settings.BodyRegionCellStyle;
 }
 
-CanvasColor colorOr(vkReader::VKDocument *document, int32_t colorID, double tint, CanvasColor fallback) {
+CanvasColor colorOr(vkReader::VKDocument *document, int32_t colorID, double tint,
+                    CanvasColor fallback) {
   if (colorID < 0) return fallback;
   return DVColorForSwatch(document, colorID, tint).value_or(fallback);
 }
@@ -99,30 +107,37 @@ AttributedString cellText(const CellTexts &texts, const VKTableCellRec &cell) {
   if (texts.text && !texts.positions.empty() && cell.textLength > 0 && cell.textStart >= 0) {
     const auto last = static_cast<int64_t>(texts.positions.size()) - 1;
     const int64_t startIndex = std::min<int64_t>(cell.textStart, last);
-    const int64_t endIndex = std::min<int64_t>(static_cast<int64_t>(cell.textStart) + cell.textLength, last);
+    const int64_t endIndex =
+        std::min<int64_t>(static_cast<int64_t>(cell.textStart) + cell.textLength, last);
     const auto from = static_cast<size_t>(texts.positions[static_cast<size_t>(startIndex)]);
     const auto to = static_cast<size_t>(texts.positions[static_cast<size_t>(endIndex)]);
-    if (to > from && to <= texts.text->length()) out = texts.text->attributedSubstring({from, to - from});
+    if (to > from && to <= texts.text->length())
+      out = texts.text->attributedSubstring({from, to - from});
   }
   // The cell's last paragraph ends with the cell.
   while (out.length() > 0 && (out.string().back() == u'\r' || out.string().back() == u'\n'))
     out.deleteCharacters({out.length() - 1, 1});
   ardix::platform::TextAttributes attributes;
-  if (out.length() > 0) attributes = out.attributes(out.length() - 1);
-  else if (texts.text && texts.text->length() > 0) attributes = texts.text->attributes(0);
+  if (out.length() > 0)
+    attributes = out.attributes(out.length() - 1);
+  else if (texts.text && texts.text->length() > 0)
+    attributes = texts.text->attributes(0);
   out.append(AttributedString(u"\n", attributes));
   return out;
 }
 
-AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, const VKTable &table) {
+AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
+                             const VKTable &table) {
   const VKTableRec &record = table.record;
   AttributedString out;
   // The table's settings: its own formatting.
   const VKCellAttributes settings = record.defaults;
   auto textTable = std::make_shared<TextTable>();
   // No more columns than the table holds cells.
-  const int64_t stored = std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
-  textTable->numberOfColumns = static_cast<int32_t>(std::clamp<int64_t>(record.ColumnCount, 0, stored));
+  const int64_t stored =
+      std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  textTable->numberOfColumns =
+      static_cast<int32_t>(std::clamp<int64_t>(record.ColumnCount, 0, stored));
   DVApplyTableBorders(document, *textTable, settings);
   std::shared_ptr<const TextTable> shared = textTable;
 
@@ -130,18 +145,20 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, 
   if (record.cellStory != nullptr && record.cellStory->record.text) {
     texts.text = VKBuildStoryRunsText(document, &record.cellStory->record, &texts.positions);
     // Items anchored in cell texts: one attachment character for each marker.
-    if (texts.text) DVInsertAnchoredAttachments(document, frame, &record.cellStory->record, *texts.text);
+    if (texts.text)
+      DVInsertAnchoredAttachments(document, frame, &record.cellStory->record, *texts.text);
   }
 
   const int64_t columns = std::max(record.ColumnCount, 0);
-  const int64_t cellCount = std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  const int64_t cellCount =
+      std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
   const int64_t header = std::max(record.HeaderRowCount, 0);
   const int64_t body = std::max(record.BodyRowCount, 0);
   const int64_t footer = std::max(record.FooterRowCount, 0);
   // No more rows than the stored cells fill: the counts come from the file.
   const int64_t filledRows = columns > 0 ? (cellCount + columns - 1) / columns : 0;
-  const int64_t shownRows =
-      std::min({header + body + footer, static_cast<int64_t>(std::max(record.rowCount, 0)), filledRows});
+  const int64_t shownRows = std::min(
+      {header + body + footer, static_cast<int64_t>(std::max(record.rowCount, 0)), filledRows});
   for (int64_t row = 0; columns > 0 && row < shownRows; ++row) {
     for (int64_t column = 0; column < columns; ++column) {
       const int64_t index = row * columns + column;
@@ -151,10 +168,12 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, 
       if (cell->pageItems != nullptr && cell->pageItems->count() > 0) {
         // A graphic cell: a paragraph of each item's attachment.
         for (int64_t item = 0; item < cell->pageItems->count(); ++item) {
-          AttributedString text(u"\r\n", texts.text && texts.text->length() > 0 ? texts.text->attributes(0)
-                                                                             : ardix::platform::TextAttributes());
+          AttributedString text(u"\r\n", texts.text && texts.text->length() > 0
+                                             ? texts.text->attributes(0)
+                                             : ardix::platform::TextAttributes());
           DVInsertItemAttachment(document, frame, nullptr, text,
-                                 dynamic_cast<VKPageItem *>(cell->pageItems->objectAtIndex(item)), 0);
+                                 dynamic_cast<VKPageItem *>(cell->pageItems->objectAtIndex(item)),
+                                 0);
           DVMakeCellBlock(document, table, settings, shared, text, *cell);
           out.append(text);
         }
@@ -170,18 +189,20 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, 
 
 }  // namespace
 
-std::optional<CanvasColor> DVColorForSwatch(vkReader::VKDocument *document, int32_t colorID, double tint) {
+std::optional<CanvasColor> DVColorForSwatch(vkReader::VKDocument *document, int32_t colorID,
+                                            double tint) {
   if (document == nullptr || document->dataRec == nullptr) return std::nullopt;
   const VKColorData *swatch = VKFindColorByID(document->dataRec, colorID);
   if (swatch == nullptr) return std::nullopt;
-  VKRef<VKColor> color =
-      VKRef<VKColor>::adopt(VKMakeItemColor(document, swatch, tint == -1 || !std::isfinite(tint) ? 100 : tint, 100));
+  VKRef<VKColor> color = VKRef<VKColor>::adopt(
+      VKMakeItemColor(document, swatch, tint == -1 || !std::isfinite(tint) ? 100 : tint, 100));
   CanvasColor out;
   if (!color || !VKCanvasColorOf(color.get(), &out)) return std::nullopt;
   return out;
 }
 
-void DVApplyTableBorders(vkReader::VKDocument *document, TextTable &table, const VKCellAttributes &settings) {
+void DVApplyTableBorders(vkReader::VKDocument *document, TextTable &table,
+                         const VKCellAttributes &settings) {
   const VKCellStroke *strokes[4] = {&settings.leftBorderStroke, &settings.topBorderStroke,
                                     &settings.rightBorderStroke, &settings.bottomBorderStroke};
   for (int edge = 0; edge < 4; ++edge) {
@@ -194,7 +215,8 @@ void DVApplyTableBorders(vkReader::VKDocument *document, TextTable &table, const
   }
 }
 
-void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const VKCellAttributes &settings,
+void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
+                     const VKCellAttributes &settings,
                      const std::shared_ptr<const TextTable> &textTable, AttributedString &text,
                      const VKTableCellRec &cell) {
   if (document == nullptr || document->dataRec == nullptr) return;
@@ -214,10 +236,11 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const
   const bool byColumns = settings.ColumnFillsPriority != 0;
   const int64_t fillPlace =
       byColumns ? patternPlace(column, columns, settings.SkipFirstAlternatingFillColumns,
-                               settings.SkipLastAlternatingFillColumns, settings.StartColumnFillCount,
-                               settings.EndColumnFillCount)
-      : bodyRow ? patternPlace(row, total, settings.SkipFirstAlternatingFillRows, settings.SkipLastAlternatingFillRows,
-                               settings.StartRowFillCount, settings.EndRowFillCount)
+                               settings.SkipLastAlternatingFillColumns,
+                               settings.StartColumnFillCount, settings.EndColumnFillCount)
+      : bodyRow ? patternPlace(row, total, settings.SkipFirstAlternatingFillRows,
+                               settings.SkipLastAlternatingFillRows, settings.StartRowFillCount,
+                               settings.EndRowFillCount)
                 : -1;
   if (fillPlace >= 0) {
     const int32_t first = byColumns ? settings.StartColumnFillCount : settings.StartRowFillCount;
@@ -250,15 +273,16 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const
   }
   if (bodyRow) {
     const int32_t lastBody = total - footer - 1;
-    const int64_t rowPlace =
-        patternPlace(row, total, settings.SkipFirstAlternatingStrokeRows, settings.SkipLastAlternatingStrokeRows,
-                     settings.StartRowStrokeCount, settings.EndRowStrokeCount);
+    const int64_t rowPlace = patternPlace(row, total, settings.SkipFirstAlternatingStrokeRows,
+                                          settings.SkipLastAlternatingStrokeRows,
+                                          settings.StartRowStrokeCount, settings.EndRowStrokeCount);
     if (rowPlace >= 0 && rowPlace < settings.StartRowStrokeCount) {
       if (row < lastBody) edges[TextBlock::maxY].take(settings.startRowStroke);
       if (header + 1 < row && row <= lastBody) edges[TextBlock::minY].take(settings.endRowStroke);
     } else if (rowPlace >= 0 && settings.EndRowStrokeCount != 0) {
       if (row < lastBody) edges[TextBlock::maxY].take(settings.endRowStroke);
-      if (header + 1 <= row && row <= lastBody) edges[TextBlock::minY].take(settings.startRowStroke);
+      if (header + 1 <= row && row <= lastBody)
+        edges[TextBlock::minY].take(settings.startRowStroke);
     }
   }
 
@@ -280,8 +304,8 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const
     fillColor = resolved.fill.color;
   }
   if (resolved.fill.tint != -1 && fillColor == resolved.fill.color) fillTint = resolved.fill.tint;
-  const VKCellStroke *own[4] = {&resolved.leftEdgeStroke, &resolved.topEdgeStroke, &resolved.rightEdgeStroke,
-                                &resolved.bottomEdgeStroke};
+  const VKCellStroke *own[4] = {&resolved.leftEdgeStroke, &resolved.topEdgeStroke,
+                                &resolved.rightEdgeStroke, &resolved.bottomEdgeStroke};
   for (int edge = 0; edge < 4; ++edge) {
     if (drawn(*own[edge])) {
       edges[edge].color = own[edge]->color;
@@ -333,21 +357,27 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const
   // 12. Every paragraph of the cell holds the block.
   if (text.length() == 0) return;
   auto current = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
-  auto style = current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();
+  auto style =
+      current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();
   if (!current) style->tabStops.clear();
   style->textBlocks = {block};
-  text.addAttribute(ardix::platform::NSParagraphStyleAttributeName, std::shared_ptr<const ParagraphStyle>(style),
-                    {0, text.length()});
+  text.addAttribute(ardix::platform::NSParagraphStyleAttributeName,
+                    std::shared_ptr<const ParagraphStyle>(style), {0, text.length()});
 }
 
-int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story, AttributedString &text) {
-  if (document == nullptr || item == nullptr || story == nullptr || !story->tables || story->tables->count() == 0)
+int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
+                       AttributedString &text) {
+  if (document == nullptr || item == nullptr || story == nullptr || !story->tables ||
+      story->tables->count() == 0)
     return 0;
   DVStoryMarkers *markers = DVMarkersOf(document, story, false);
   if (markers == nullptr || markers->entries.empty()) return 0;
-  auto tableAt = [&](int64_t index) { return dynamic_cast<const VKTable *>(story->tables->objectAtIndex(index)); };
+  auto tableAt = [&](int64_t index) {
+    return dynamic_cast<const VKTable *>(story->tables->objectAtIndex(index));
+  };
   auto hasCells = [](const VKTable *table) {
-    return table != nullptr && table->record.cells && table->record.cells->count() > 0 && table->record.cellCount > 0;
+    return table != nullptr && table->record.cells && table->record.cells->count() > 0 &&
+           table->record.cellCount > 0;
   };
   if (!hasCells(tableAt(0))) return 0;
   for (size_t index = 0; index < markers->entries.size(); ++index) {
@@ -365,7 +395,8 @@ int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStory
     const VKTable *table = nullptr;
     for (int64_t t = 0; t < story->tables->count() && table == nullptr; ++t) {
       const VKTable *candidate = tableAt(t);
-      if (hasCells(candidate) && candidate->record.anchorPosition == entry.position) table = candidate;
+      if (hasCells(candidate) && candidate->record.anchorPosition == entry.position)
+        table = candidate;
     }
     if (table == nullptr || text.string()[static_cast<size_t>(at)] != kDVTableMarker) continue;
     entry.displayPosition = -1;

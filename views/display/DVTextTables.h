@@ -30,11 +30,12 @@ void DVApplyTableBorders(vkReader::VKDocument *document, ardix::platform::TextTa
                          const VKCellAttributes &settings);
 
 // The cell's block over the whole of cellText, with the resolved settings.
-void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const VKCellAttributes &settings,
+void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
+                     const VKCellAttributes &settings,
                      const std::shared_ptr<const ardix::platform::TextTable> &textTable,
                      ardix::platform::AttributedString &cellText, const VKTableCellRec &cell);
 
 // The colour of a document colour at a tint percentage (-1: the colour's
 // own); nothing for a missing colour.
-std::optional<ardix::platform::CanvasColor> DVColorForSwatch(vkReader::VKDocument *document, int32_t colorID,
-                                                             double tint);
+std::optional<ardix::platform::CanvasColor> DVColorForSwatch(vkReader::VKDocument *document,
+                                                             int32_t colorID, double tint);

@@ -28,7 +28,8 @@ class TextTables : public ::testing::Test {
 
   VKStory *addStory(const std::u16string &units, VKPageItem *frame) {
     const std::u16string text = units + u"\r";
-    return VKAddFrameStory(document_->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+    return VKAddFrameStory(document_->dataRec, frame,
+                           new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
   }
   // A table of rows x columns at the anchor whose cells hold the texts, with
   // strokes of the weight on every edge (0: none).
@@ -47,13 +48,15 @@ class TextTables : public ::testing::Test {
       cell->column = index % columns;
       cell->RowSpan = cell->ColumnSpan = 1;
       VKInitCellAttribs(document_->dataRec, &cell->attributes);
-      for (VKCellStroke *stroke : {&cell->attributes.topEdgeStroke, &cell->attributes.leftEdgeStroke,
-                                   &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke}) {
+      for (VKCellStroke *stroke :
+           {&cell->attributes.topEdgeStroke, &cell->attributes.leftEdgeStroke,
+            &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke}) {
         stroke->weight = strokeWeight;
         stroke->type = strokeWeight > 0 ? 1 : 0;
         stroke->color = Document::kBlack;
       }
-      const std::u16string text = index < static_cast<int32_t>(texts.size()) ? texts[static_cast<size_t>(index)] : u"";
+      const std::u16string text =
+          index < static_cast<int32_t>(texts.size()) ? texts[static_cast<size_t>(index)] : u"";
       cell->textStart = static_cast<int32_t>(all.size());
       cell->textLength = static_cast<int32_t>(text.size()) + 1;
       all += text + u"\r";
@@ -93,8 +96,8 @@ TEST_F(TextTables, CellsRowByRowWithHalfInnerBorders) {
     int32_t row, column;
     double left, top, right, bottom;
   };
-  for (const Case &c : {Case{1, 0, 0, 1, 1, 0.5, 0.5}, Case{3, 0, 1, 0.5, 1, 1, 0.5}, Case{5, 1, 0, 1, 0.5, 0.5, 1},
-                        Case{6, 1, 1, 0.5, 0.5, 1, 1}}) {
+  for (const Case &c : {Case{1, 0, 0, 1, 1, 0.5, 0.5}, Case{3, 0, 1, 0.5, 1, 1, 0.5},
+                        Case{5, 1, 0, 1, 0.5, 0.5, 1}, Case{6, 1, 1, 0.5, 0.5, 1, 1}}) {
     auto block = blockAt(*text, c.index);
     ASSERT_TRUE(block) << c.index;
     EXPECT_EQ(block->startingRow, c.row);

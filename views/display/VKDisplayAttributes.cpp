@@ -26,10 +26,27 @@ enum class StrokeGroup { single, dash, dot, twin };
 
 StrokeGroup groupOf(int32_t strokeType) {
   switch (strokeType) {
-    case 23082: case 23095: case 23099: case 23100: case 23101: return StrokeGroup::dash;
-    case 23096: case 23097: case 23102: case 23103: return StrokeGroup::dot;
-    case 45060: case 45061: case 45062: case 45063: case 45064: case 45065: case 45082: return StrokeGroup::twin;
-    default: return StrokeGroup::single;
+    case 23082:
+    case 23095:
+    case 23099:
+    case 23100:
+    case 23101:
+      return StrokeGroup::dash;
+    case 23096:
+    case 23097:
+    case 23102:
+    case 23103:
+      return StrokeGroup::dot;
+    case 45060:
+    case 45061:
+    case 45062:
+    case 45063:
+    case 45064:
+    case 45065:
+    case 45082:
+      return StrokeGroup::twin;
+    default:
+      return StrokeGroup::single;
   }
 }
 
@@ -44,9 +61,10 @@ std::string stringAt(const TextAttributes &run, std::string_view key) {
   return text != nullptr ? *text : std::string();
 }
 
-void setIfChanged(AttributedString &text, const TextAttributes &run, std::string_view key, int64_t value,
-                  TextRange range) {
-  if (!run.contains(key) || numberAt(run, key) != static_cast<double>(value)) text.addAttribute(key, value, range);
+void setIfChanged(AttributedString &text, const TextAttributes &run, std::string_view key,
+                  int64_t value, TextRange range) {
+  if (!run.contains(key) || numberAt(run, key) != static_cast<double>(value))
+    text.addAttribute(key, value, range);
 }
 
 bool sameFont(const std::shared_ptr<const Font> &a, const std::shared_ptr<const Font> &b) {
@@ -55,8 +73,8 @@ bool sameFont(const std::shared_ptr<const Font> &a, const std::shared_ptr<const 
   return a->isSameFace(*b) && a->pointSize() == b->pointSize();
 }
 
-void applyBullets(AttributedString &text, const DVTextAttributesRec &record, TextRange range, VKStoryRec *story,
-                  const TextAttributes &run) {
+void applyBullets(AttributedString &text, const DVTextAttributesRec &record, TextRange range,
+                  VKStoryRec *story, const TextAttributes &run) {
   const VKBulletsRecord &mine = record.bullets;
   VKBulletsRecord merged = mine;
   auto found = run.find(kDVBNStyleData);
@@ -66,11 +84,13 @@ void applyBullets(AttributedString &text, const DVTextAttributesRec &record, Tex
     merged.flags |= 1;
     const uint32_t flags = mine.flags;
     if (flags & 2) merged.listType = mine.listType;
-    if (flags & 4) merged.bulletKind = mine.bulletKind, merged.bulletCharacter = mine.bulletCharacter;
+    if (flags & 4)
+      merged.bulletKind = mine.bulletKind, merged.bulletCharacter = mine.bulletCharacter;
     if (flags & 8) merged.startAt = mine.startAt;
     if (flags & 0x10) merged.numberingFormat = mine.numberingFormat;
     if (flags & 0x20) merged.bulletsFont = mine.bulletsFont;
-    if (flags & 0x40) std::memcpy(merged.bulletsFontStyle, mine.bulletsFontStyle, sizeof merged.bulletsFontStyle);
+    if (flags & 0x40)
+      std::memcpy(merged.bulletsFontStyle, mine.bulletsFontStyle, sizeof merged.bulletsFontStyle);
     if (flags & 0x80) merged.unnamedBullets = mine.unnamedBullets;
     if (flags & 0x100) merged.numberingList = mine.numberingList;
     if (flags & 0x200) merged.numberingLevel = mine.numberingLevel;
@@ -81,8 +101,11 @@ void applyBullets(AttributedString &text, const DVTextAttributesRec &record, Tex
     if (flags & 0x4000) merged.numberingCharacterStyle = mine.numberingCharacterStyle;
     if (flags & 0x8000) merged.bulletsAlignment = mine.bulletsAlignment;
     if (flags & 0x10000) merged.numberingAlignment = mine.numberingAlignment;
-    if (flags & 0x20000) std::memcpy(merged.numberingExpression, mine.numberingExpression, sizeof merged.numberingExpression);
-    if (flags & 0x40000) std::memcpy(merged.bulletsTextAfter, mine.bulletsTextAfter, sizeof merged.bulletsTextAfter);
+    if (flags & 0x20000)
+      std::memcpy(merged.numberingExpression, mine.numberingExpression,
+                  sizeof merged.numberingExpression);
+    if (flags & 0x40000)
+      std::memcpy(merged.bulletsTextAfter, mine.bulletsTextAfter, sizeof merged.bulletsTextAfter);
   }
   if (story != nullptr && merged.listType != 0) story->storyFlags |= kDVStoryHasBullets;
   auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof merged);
@@ -92,8 +115,8 @@ void applyBullets(AttributedString &text, const DVTextAttributesRec &record, Tex
 
 }  // namespace
 
-void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRec *record, AttributedString *text,
-                              TextRange range, VKStoryRec *story) {
+void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRec *record,
+                              AttributedString *text, TextRange range, VKStoryRec *story) {
   if (document == nullptr || record == nullptr || text == nullptr || text->length() == 0) return;
   if (range.end() > text->length() || range.length == 0) return;
   VKDocumentDataRec *data = document->dataRec;
@@ -120,10 +143,13 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     if (newFont) {
       // The DV keys follow the document's font even where an installed
       // substitute draws several document fonts alike.
-      if (!sameFont(newFont, runFont)) text->addAttribute(ardix::platform::NSFontAttributeName, newFont, range);
-      if (!style.empty() && stringAt(run, kDVFontStyleKey) != style) text->addAttribute(kDVFontStyleKey, style, range);
+      if (!sameFont(newFont, runFont))
+        text->addAttribute(ardix::platform::NSFontAttributeName, newFont, range);
+      if (!style.empty() && stringAt(run, kDVFontStyleKey) != style)
+        text->addAttribute(kDVFontStyleKey, style, range);
       if (fontID != 0) setIfChanged(*text, run, kDVFontID, fontID, range);
-      if (numberAt(run, kDVFontSize) != chars.pointSize) text->addAttribute(kDVFontSize, chars.pointSize, range);
+      if (numberAt(run, kDVFontSize) != chars.pointSize)
+        text->addAttribute(kDVFontSize, chars.pointSize, range);
     }
   }
   const std::shared_ptr<const Font> font = newFont ? newFont : runFont;
@@ -142,11 +168,13 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
 
   // 4, 5. Fill and stroke colours.
   if (cf & 0xC)
-    VKApplyDisplayColor(*text, range, ardix::platform::NSForegroundColorAttributeName, chars.fillColor.get(),
-                        kDVFillColorData, kDVFillColorID, chars.fillTint, false);
+    VKApplyDisplayColor(*text, range, ardix::platform::NSForegroundColorAttributeName,
+                        chars.fillColor.get(), kDVFillColorData, kDVFillColorID, chars.fillTint,
+                        false);
   if (cf & 0x30)
-    VKApplyDisplayColor(*text, range, ardix::platform::NSStrokeColorAttributeName, chars.strokeColor.get(),
-                        kDVStrokeColorData, kDVStrokeColorID, chars.strokeTint, false);
+    VKApplyDisplayColor(*text, range, ardix::platform::NSStrokeColorAttributeName,
+                        chars.strokeColor.get(), kDVStrokeColorData, kDVStrokeColorID,
+                        chars.strokeTint, false);
 
   // 6. Stroke width.
   if (cf & 0x40) {
@@ -160,16 +188,17 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
       if (w == -1) w = 0;
       auto fill = VKDisplayColorRecordAt(*text, kDVFillColorData, range.location);
       if (fill && fill->colorID != noneID && fill->colorID != kVKClearColorID) w = -w;
-      text->addAttribute(ardix::platform::NSStrokeWidthAttributeName, static_cast<double>(static_cast<float>(w)),
-                         range);
+      text->addAttribute(ardix::platform::NSStrokeWidthAttributeName,
+                         static_cast<double>(static_cast<float>(w)), range);
     }
   }
 
   // 7. Paragraph shading.
   if (pf & 0x700000) {
     if (para.shadingOn) {
-      VKApplyDisplayColor(*text, range, ardix::platform::NSBackgroundColorAttributeName, para.shadingColor.get(),
-                          kDVParaShadingColorData, kDVParaShadingColorID, para.shadingTint, false);
+      VKApplyDisplayColor(*text, range, ardix::platform::NSBackgroundColorAttributeName,
+                          para.shadingColor.get(), kDVParaShadingColorData, kDVParaShadingColorID,
+                          para.shadingTint, false);
     } else if (run.contains(ardix::platform::NSBackgroundColorAttributeName)) {
       text->removeAttribute(ardix::platform::NSBackgroundColorAttributeName, range);
     }
@@ -179,11 +208,13 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   if (record->bullets.flags & 1) applyBullets(*text, *record, range, story, run);
 
   // 9. Baseline shift.
-  if ((cf & 0x200) && numberAt(run, ardix::platform::NSBaselineOffsetAttributeName) != chars.baselineShift)
+  if ((cf & 0x200) &&
+      numberAt(run, ardix::platform::NSBaselineOffsetAttributeName) != chars.baselineShift)
     text->addAttribute(ardix::platform::NSBaselineOffsetAttributeName, chars.baselineShift, range);
 
   // 10. Position.
-  if ((cf & 0x200000) && (!run.contains(kDVPositionMode) || numberAt(run, kDVPositionMode) != chars.position)) {
+  if ((cf & 0x200000) &&
+      (!run.contains(kDVPositionMode) || numberAt(run, kDVPositionMode) != chars.position)) {
     text->addAttribute(kDVPositionMode, static_cast<int64_t>(chars.position), range);
     if (chars.position == 1 || chars.position == 2) {
       const bool super = chars.position == 1;
@@ -195,7 +226,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
                                                : 0;
       if (sizePercent <= 0) sizePercent = 58.3;
       if (positionPercent == 0) positionPercent = super ? 33.3 : 33.3;
-      const double offset = super ? positionPercent / 100 * chars.pointSize : positionPercent / -100 * chars.pointSize;
+      const double offset = super ? positionPercent / 100 * chars.pointSize
+                                  : positionPercent / -100 * chars.pointSize;
       text->addAttribute(ardix::platform::NSBaselineOffsetAttributeName, offset, range);
       text->addAttribute(ardix::platform::NSSuperscriptAttributeName, int64_t{0}, range);
       if (font)
@@ -208,20 +240,30 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   if (cf & 0x400) {
     const double kern = chars.tracking * chars.pointSize;
     if (numberAt(run, ardix::platform::NSKernAttributeName) != kern)
-      text->addAttribute(ardix::platform::NSKernAttributeName, static_cast<double>(static_cast<float>(kern)), range);
+      text->addAttribute(ardix::platform::NSKernAttributeName,
+                         static_cast<double>(static_cast<float>(kern)), range);
   }
 
   // 12. Underline.
   if (cf & (0x800 | 0x1000 | 0x8000)) {
-    const auto u0 = static_cast<int64_t>(numberAt(run, ardix::platform::NSUnderlineStyleAttributeName));
+    const auto u0 =
+        static_cast<int64_t>(numberAt(run, ardix::platform::NSUnderlineStyleAttributeName));
     int64_t style = (cf & 0x800) ? 0 : u0;
     const bool on = (cf & 0x800) ? chars.underline != 0 : u0 != 0;
     if (on) {
       switch (groupOf(chars.underlineType)) {
-        case StrokeGroup::dash: style = 512; break;
-        case StrokeGroup::dot: style = 256; break;
-        case StrokeGroup::twin: style = 9; break;
-        default: style = 1; break;
+        case StrokeGroup::dash:
+          style = 512;
+          break;
+        case StrokeGroup::dot:
+          style = 256;
+          break;
+        case StrokeGroup::twin:
+          style = 9;
+          break;
+        default:
+          style = 1;
+          break;
       }
       if ((cf & 0x8000) && chars.underlineWeight == 0) {
         style = 0;
@@ -229,37 +271,49 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
         style += 2;
       }
     }
-    if (style != u0) text->addAttribute(ardix::platform::NSUnderlineStyleAttributeName, style, range);
+    if (style != u0)
+      text->addAttribute(ardix::platform::NSUnderlineStyleAttributeName, style, range);
   }
 
   // 13. Underline colour.
   if (cf & 0x6000)
-    VKApplyDisplayColor(*text, range, ardix::platform::NSUnderlineColorAttributeName, chars.underlineColor.get(),
-                        kDVUnderlineColorData, kDVUnderlineColorID, chars.underlineTint, false);
+    VKApplyDisplayColor(*text, range, ardix::platform::NSUnderlineColorAttributeName,
+                        chars.underlineColor.get(), kDVUnderlineColorData, kDVUnderlineColorID,
+                        chars.underlineTint, false);
 
   // 14. Strike-through.
   if (cf & (0x10000 | 0x20000 | 0x100000)) {
-    const auto s0 = static_cast<int64_t>(numberAt(run, ardix::platform::NSStrikethroughStyleAttributeName));
+    const auto s0 =
+        static_cast<int64_t>(numberAt(run, ardix::platform::NSStrikethroughStyleAttributeName));
     const int64_t base = (cf & 0x10000) ? chars.strikeThru : (s0 & 0xFF);
     int64_t style = 0;
     if (cf & 0x20000) {
       switch (groupOf(chars.strikeThroughType)) {
-        case StrokeGroup::dash: style = base + 512; break;
-        case StrokeGroup::dot: style = base + 256; break;
-        case StrokeGroup::twin: style = base + 2; break;
-        default: style = base; break;
+        case StrokeGroup::dash:
+          style = base + 512;
+          break;
+        case StrokeGroup::dot:
+          style = base + 256;
+          break;
+        case StrokeGroup::twin:
+          style = base + 2;
+          break;
+        default:
+          style = base;
+          break;
       }
     } else {
       style = (s0 & ~int64_t{0xFF}) | base;
     }
-    if (style != s0) text->addAttribute(ardix::platform::NSStrikethroughStyleAttributeName, style, range);
+    if (style != s0)
+      text->addAttribute(ardix::platform::NSStrikethroughStyleAttributeName, style, range);
   }
 
   // 15. Strike-through colour.
   if (cf & 0xC0000)
     VKApplyDisplayColor(*text, range, ardix::platform::NSStrikethroughColorAttributeName,
-                        chars.strikeThroughColor.get(), kDVStrikeThruColorData, kDVStrikeThruColorID,
-                        chars.strikeThroughTint, false);
+                        chars.strikeThroughColor.get(), kDVStrikeThruColorData,
+                        kDVStrikeThruColorID, chars.strikeThroughTint, false);
 
   // 16, 17. Drop caps.
   if (cf & 0x800000) setIfChanged(*text, run, kDVDropCapChars, chars.dropCapCharacters, range);
@@ -288,7 +342,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
           const char16_t unit = original[offset];
           if (unit >= 0xD800 && unit <= 0xDFFF) continue;
           if (!ardix::platform::IsLowerCaseLetter(unit)) continue;
-          const std::u16string upper = ardix::platform::UpperCaseKeepingLength(std::u16string(1, unit));
+          const std::u16string upper =
+              ardix::platform::UpperCaseKeepingLength(std::u16string(1, unit));
           const TextRange at{range.location + offset, 1};
           text->replaceCharacters(at, upper);
           if (small) text->addAttribute(ardix::platform::NSFontAttributeName, small, at);
@@ -300,7 +355,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
         break;
       case 3: {
         text->replaceCharacters(range, ardix::platform::UpperCaseKeepingLength(original));
-        if (auto small = smallFont()) text->addAttribute(ardix::platform::NSFontAttributeName, small, range);
+        if (auto small = smallFont())
+          text->addAttribute(ardix::platform::NSFontAttributeName, small, range);
         break;
       }
       case 4:
@@ -312,9 +368,11 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   }
 
   // 19. Paragraph break type.
-  if ((cf & 0x8000000) && (!run.contains(kDVColumnBreak) || numberAt(run, kDVColumnBreak) != chars.paragraphBreakType)) {
+  if ((cf & 0x8000000) && (!run.contains(kDVColumnBreak) ||
+                           numberAt(run, kDVColumnBreak) != chars.paragraphBreakType)) {
     text->addAttribute(kDVColumnBreak, static_cast<int64_t>(chars.paragraphBreakType), range);
-    if (chars.paragraphBreakType != 0 && text->string()[range.location] == u'\r' && story != nullptr)
+    if (chars.paragraphBreakType != 0 && text->string()[range.location] == u'\r' &&
+        story != nullptr)
       story->storyFlags |= kDVStoryHasColumnBreaks;
   }
 
@@ -336,7 +394,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   // 23. Paragraph style.
   if (pf & 1) {
     auto runStyle = ardix::platform::ParagraphStyleAttribute(run);
-    auto style = runStyle ? std::make_shared<ParagraphStyle>(*runStyle) : std::make_shared<ParagraphStyle>();
+    auto style =
+        runStyle ? std::make_shared<ParagraphStyle>(*runStyle) : std::make_shared<ParagraphStyle>();
     if (pf & 6) {
       // A leading of its own is the distance from one baseline to the next,
       // as in a layout program: the lines are that tall whatever ascent and
@@ -351,7 +410,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
       // automatic leading, a share of their point size, as in the program
       // that made the document, not the line heights of whatever fonts stand
       // in for its fonts here.
-      style->pointSizeLeading = para.leading < 0 ? (para.autoLeading > 0 ? para.autoLeading : 1.2) : 0;
+      style->pointSizeLeading =
+          para.leading < 0 ? (para.autoLeading > 0 ? para.autoLeading : 1.2) : 0;
     }
     if (pf & 0x40) style->headIndent = para.leftIndent;
     if (pf & 0x80) style->tailIndent = -para.rightIndent;
@@ -359,10 +419,18 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     if (pf & 0x40) style->firstLineHeadIndent += para.leftIndent;
     if (pf & 0x800) {
       switch (para.alignment) {
-        case 1: style->alignment = TextAlignment::right; break;
-        case 2: style->alignment = TextAlignment::center; break;
-        case 3: style->alignment = TextAlignment::justified; break;
-        default: style->alignment = TextAlignment::left; break;
+        case 1:
+          style->alignment = TextAlignment::right;
+          break;
+        case 2:
+          style->alignment = TextAlignment::center;
+          break;
+        case 3:
+          style->alignment = TextAlignment::justified;
+          break;
+        default:
+          style->alignment = TextAlignment::left;
+          break;
       }
     }
     if (pf & 0x200) style->paragraphSpacing = para.spaceAfter;
@@ -377,7 +445,7 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     style->defaultTabInterval = 36;
     style->hyphenationFactor = (pf & 0x4000) ? 1.0f : 0.0f;
     if (pf & 0x80000) setIfChanged(*text, run, kDVGridAlignmentID, para.gridAlignment, range);
-    text->addAttribute(ardix::platform::NSParagraphStyleAttributeName, std::shared_ptr<const ParagraphStyle>(style),
-                       range);
+    text->addAttribute(ardix::platform::NSParagraphStyleAttributeName,
+                       std::shared_ptr<const ParagraphStyle>(style), range);
   }
 }

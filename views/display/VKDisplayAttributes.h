@@ -14,5 +14,5 @@ struct VKStoryRec;
 // story, when given, receives the bullet, column-break, drop-cap and
 // span-column flags.
 void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRec *record,
-                              ardix::platform::AttributedString *text, ardix::platform::TextRange range,
-                              VKStoryRec *story);
+                              ardix::platform::AttributedString *text,
+                              ardix::platform::TextRange range, VKStoryRec *story);

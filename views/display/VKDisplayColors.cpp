@@ -14,12 +14,13 @@ using ardix::platform::TextAttributeValue;
 using ardix::platform::TextBlob;
 using ardix::platform::TextRange;
 
-std::optional<VKDisplayColorRecord> VKDisplayColorRecordAt(const AttributedString &text, std::string_view dataKey,
-                                                           size_t index) {
+std::optional<VKDisplayColorRecord> VKDisplayColorRecordAt(const AttributedString &text,
+                                                           std::string_view dataKey, size_t index) {
   const TextAttributeValue *value = text.attribute(dataKey, index);
   if (value == nullptr) return std::nullopt;
   const auto *blob = std::get_if<TextBlob>(value);
-  if (blob == nullptr || *blob == nullptr || (*blob)->size() != sizeof(VKDisplayColorRecord)) return std::nullopt;
+  if (blob == nullptr || *blob == nullptr || (*blob)->size() != sizeof(VKDisplayColorRecord))
+    return std::nullopt;
   VKDisplayColorRecord record;
   std::memcpy(&record, (*blob)->data(), sizeof record);
   return record;
@@ -38,12 +39,14 @@ std::optional<CanvasColor> VKNamedProcessColor(double c, double m, double y, dou
   return std::nullopt;
 }
 
-void VKApplyDisplayColor(AttributedString &text, TextRange range, std::string_view attributeName, const VKColor *color,
-                         std::string_view dataKey, std::string_view idKey, double tint, bool forceClear) {
+void VKApplyDisplayColor(AttributedString &text, TextRange range, std::string_view attributeName,
+                         const VKColor *color, std::string_view dataKey, std::string_view idKey,
+                         double tint, bool forceClear) {
   range = range.clampedTo(text.length());
   if (range.length == 0) return;
   const double applied = tint == -1 ? 1.0 : tint / 100;
-  const std::optional<VKDisplayColorRecord> current = VKDisplayColorRecordAt(text, dataKey, range.location);
+  const std::optional<VKDisplayColorRecord> current =
+      VKDisplayColorRecordAt(text, dataKey, range.location);
   if (!current && color == nullptr) return;
 
   VKDisplayColorRecord record;
@@ -54,16 +57,17 @@ void VKApplyDisplayColor(AttributedString &text, TextRange range, std::string_vi
     record.ownTint = color->colorData.tint;
     record.ownAlpha = color->colorData.alpha;
     record.appliedTint = applied;
-    VKCMYKFromNSColor(color, color->nsColor(), &record.cyan, &record.magenta, &record.yellow, &record.black,
-                      &record.alpha);
+    VKCMYKFromNSColor(color, color->nsColor(), &record.cyan, &record.magenta, &record.yellow,
+                      &record.black, &record.alpha);
   }
   if (current && (current->flags & 1)) {
     if (color == nullptr) {
       record = *current;
       record.appliedTint = applied;
     }
-    if (record.cyan == current->cyan && record.magenta == current->magenta && record.yellow == current->yellow &&
-        record.black == current->black && applied == current->appliedTint)
+    if (record.cyan == current->cyan && record.magenta == current->magenta &&
+        record.yellow == current->yellow && record.black == current->black &&
+        applied == current->appliedTint)
       return;
     if (applied != 1.0) {
       record.cyan *= applied;
@@ -88,15 +92,16 @@ void VKApplyDisplayColor(AttributedString &text, TextRange range, std::string_vi
     record.appliedTint = 1;
     record.flags = 1;
     shown = CanvasColor{0, 0, 0, 0};
-  } else if (auto named = applied == 1.0 ? VKNamedProcessColor(record.cyan, record.magenta, record.yellow,
-                                                                record.black)
+  } else if (auto named = applied == 1.0 ? VKNamedProcessColor(record.cyan, record.magenta,
+                                                               record.yellow, record.black)
                                          : std::nullopt) {
     shown = *named;
   } else if (color != nullptr && VKCanvasColorOf(color, &shown)) {
     // The colour's own display colour.
   } else {
     // Device CMYK, naively to RGB.
-    shown = CanvasColor{(1 - record.cyan) * (1 - record.black), (1 - record.magenta) * (1 - record.black),
+    shown = CanvasColor{(1 - record.cyan) * (1 - record.black),
+                        (1 - record.magenta) * (1 - record.black),
                         (1 - record.yellow) * (1 - record.black), record.alpha};
   }
 

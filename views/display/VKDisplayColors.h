@@ -32,16 +32,17 @@ static_assert(sizeof(VKDisplayColorRecord) == 80);
 constexpr int32_t kVKClearColorID = -3;
 
 // The record stored under the key at the index; nothing when none.
-std::optional<VKDisplayColorRecord> VKDisplayColorRecordAt(const ardix::platform::AttributedString &text,
-                                                           std::string_view dataKey, size_t index);
+std::optional<VKDisplayColorRecord> VKDisplayColorRecordAt(
+    const ardix::platform::AttributedString &text, std::string_view dataKey, size_t index);
 
 // Applies the colour (or, without one, the tint over the colour already
 // there) to the range under the attribute name, with its record and id.
 void VKApplyDisplayColor(ardix::platform::AttributedString &text, ardix::platform::TextRange range,
-                         std::string_view attributeName, const VKColor *color, std::string_view dataKey,
-                         std::string_view idKey, double tint, bool forceClear);
+                         std::string_view attributeName, const VKColor *color,
+                         std::string_view dataKey, std::string_view idKey, double tint,
+                         bool forceClear);
 
 // The named colour of full process values, when they are one: black, white,
 // cyan, magenta, yellow, red, green, blue.
-std::optional<ardix::platform::CanvasColor> VKNamedProcessColor(double cyan, double magenta, double yellow,
-                                                                 double black);
+std::optional<ardix::platform::CanvasColor> VKNamedProcessColor(double cyan, double magenta,
+                                                                double yellow, double black);

@@ -27,15 +27,19 @@ std::string cut(std::string text) {
   return text;
 }
 
-std::string textOf(const VKString *string) { return string != nullptr ? string->cString() : std::string(); }
+std::string textOf(const VKString *string) {
+  return string != nullptr ? string->cString() : std::string();
+}
 
 // Opened fonts by descriptor file, face and size, shared across the process.
 std::shared_ptr<const Font> cachedFont(const FontDescriptor &descriptor, double size) {
   static std::mutex lock;
-  static std::map<std::tuple<std::string, int64_t, std::string, double>, std::shared_ptr<const Font>> fonts;
+  static std::map<std::tuple<std::string, int64_t, std::string, double>,
+                  std::shared_ptr<const Font>>
+      fonts;
   std::lock_guard guard(lock);
-  auto key = std::make_tuple(descriptor.path, static_cast<int64_t>(descriptor.faceIndex), descriptor.postScriptName,
-                             size);
+  auto key = std::make_tuple(descriptor.path, static_cast<int64_t>(descriptor.faceIndex),
+                             descriptor.postScriptName, size);
   if (auto found = fonts.find(key); found != fonts.end()) return found->second;
   std::shared_ptr<const Font> font(Font::FromDescriptor(descriptor, size).release());
   if (font && fonts.size() < 4096) fonts.emplace(key, font);
@@ -52,18 +56,20 @@ std::shared_ptr<const Font> cachedEmbeddedFont(const Font &program, double size)
   std::lock_guard guard(lock);
   const auto key = std::make_pair(&program, size);
   if (auto found = fonts.find(key); found != fonts.end()) {
-    if (std::shared_ptr<const Font> font = found->second.lock(); font && font->isSameFace(program)) return font;
+    if (std::shared_ptr<const Font> font = found->second.lock(); font && font->isSameFace(program))
+      return font;
     fonts.erase(found);
   }
   std::shared_ptr<const Font> font(program.withSize(size).release());
   if (!font) return nullptr;
-  if (fonts.size() >= 4096) std::erase_if(fonts, [](const auto &entry) { return entry.second.expired(); });
+  if (fonts.size() >= 4096)
+    std::erase_if(fonts, [](const auto &entry) { return entry.second.expired(); });
   if (fonts.size() < 4096) fonts.emplace(key, font);
   return font;
 }
 
-std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID, const VKDisplayFontNameSet &names,
-                                         double size) {
+std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID,
+                                         const VKDisplayFontNameSet &names, double size) {
   if (data->documentFontFiles == nullptr) return nullptr;
   for (int64_t index = 0; index < data->documentFontFiles->count(); ++index) {
     auto *file = dynamic_cast<VKFontFile *>(data->documentFontFiles->objectAtIndex(index));
@@ -81,8 +87,10 @@ std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID
       continue;
     }
     for (const FontDescriptor &descriptor : file->descriptors) {
-      const bool byName = !descriptor.postScriptName.empty() && descriptor.postScriptName == names.name;
-      const bool byFamily = !descriptor.familyName.empty() && descriptor.familyName == names.family &&
+      const bool byName =
+          !descriptor.postScriptName.empty() && descriptor.postScriptName == names.name;
+      const bool byFamily = !descriptor.familyName.empty() &&
+                            descriptor.familyName == names.family &&
                             descriptor.styleName == names.style;
       if (!byName && !byFamily) continue;
       if (auto font = cachedFont(descriptor, size)) return font;
@@ -93,10 +101,11 @@ std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID
 
 }  // namespace
 
-VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t fontID, const char *style,
-                                        const char *fallbackName) {
+VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t fontID,
+                                        const char *style, const char *fallbackName) {
   VKDisplayFontNameSet names;
-  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr)
+  if (document == nullptr || document->dataRec == nullptr ||
+      document->dataRec->fontFamilies == nullptr)
     return names;
   names.style = cut(style != nullptr ? style : "");
   VKBinaryDict *families = document->dataRec->fontFamilies;
@@ -109,7 +118,8 @@ VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t 
         auto *font = dynamic_cast<VKFontStyle *>(fonts->objectAtIndex(index));
         if (font == nullptr || textOf(font->record.FontStyleName.get()) != names.style) continue;
         names.style = cut(textOf(font->record.FontStyleName.get()));
-        if (font->record.PostScriptName) names.name = cut(textOf(font->record.PostScriptName.get()));
+        if (font->record.PostScriptName)
+          names.name = cut(textOf(font->record.PostScriptName.get()));
         break;
       }
     }
@@ -124,10 +134,18 @@ VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t 
       names.name.resize(dash);
     }
     switch (VKFontStyleClassFromCompactName(names.style.c_str(), kVKStyleClassRegular) & 0xF) {
-      case kVKStyleClassBold: names.style = "Bold"; break;
-      case kVKStyleClassItalic: names.style = "Italic"; break;
-      case kVKStyleClassBoldItalic: names.style = "BoldItalic"; break;
-      default: names.style = suffix.empty() ? "Regular" : suffix; break;
+      case kVKStyleClassBold:
+        names.style = "Bold";
+        break;
+      case kVKStyleClassItalic:
+        names.style = "Italic";
+        break;
+      case kVKStyleClassBoldItalic:
+        names.style = "BoldItalic";
+        break;
+      default:
+        names.style = suffix.empty() ? "Regular" : suffix;
+        break;
     }
     if (!names.style.empty()) names.name = cut(names.name + "-" + names.style);
   }
@@ -135,7 +153,9 @@ VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t 
 }
 
 void VKRefineDisplayFontName(vkReader::VKDocument *document, VKDisplayFontNameSet &names) {
-  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr) return;
+  if (document == nullptr || document->dataRec == nullptr ||
+      document->dataRec->fontFamilies == nullptr)
+    return;
   VKBinaryDict *families = document->dataRec->fontFamilies;
   for (int64_t index = 0; index < families->count(); ++index) {
     auto *family = dynamic_cast<VKFontFamily *>(families->objectAtIndex(index));
@@ -171,13 +191,15 @@ void VKRefineDisplayFontName(vkReader::VKDocument *document, VKDisplayFontNameSe
   }
 }
 
-std::shared_ptr<const Font> VKDisplayFontForID(vkReader::VKDocument *document, int32_t fontID, const char *style,
-                                               double size) {
+std::shared_ptr<const Font> VKDisplayFontForID(vkReader::VKDocument *document, int32_t fontID,
+                                               const char *style, double size) {
   if (document == nullptr || document->dataRec == nullptr) return nullptr;
-  const VKDisplayFontNameSet asGiven = VKDisplayFontNames(document, fontID, style, kVKDefaultDisplayFontName);
+  const VKDisplayFontNameSet asGiven =
+      VKDisplayFontNames(document, fontID, style, kVKDefaultDisplayFontName);
   VKDisplayFontNameSet names = asGiven;
   VKRefineDisplayFontName(document, names);
-  const int styleClass = VKFontStyleClassFromCompactName(names.style.c_str(), kVKStyleClassRegular) & 0xF;
+  const int styleClass =
+      VKFontStyleClassFromCompactName(names.style.c_str(), kVKStyleClassRegular) & 0xF;
   if (size == 0 || !std::isfinite(size)) size = 12;
   if (size < 0) size = 12;
 
@@ -205,7 +227,8 @@ std::shared_ptr<const Font> VKDisplayFontForID(vkReader::VKDocument *document, i
   return std::shared_ptr<const Font>(fallback.release());
 }
 
-std::shared_ptr<const Font> VKDisplayFontWithSize(const std::shared_ptr<const Font> &font, double size) {
+std::shared_ptr<const Font> VKDisplayFontWithSize(const std::shared_ptr<const Font> &font,
+                                                  double size) {
   if (!font) return nullptr;
   if (font->pointSize() == size) return font;
   if (font->descriptor().path.empty()) return cachedEmbeddedFont(*font, size);

@@ -19,23 +19,24 @@ class VKDocument;
 inline constexpr const char *kVKDefaultDisplayFontName = "MinionPro-Regular";
 
 struct VKDisplayFontNameSet {
-  std::string name;    // full PostScript name
+  std::string name;  // full PostScript name
   std::string family;
   std::string style;
 };
 
 // The names of a font id (-1 for none) with the style; with a fallback name,
 // missing names are made from it and the style class ("MinionPro-Bold").
-VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t fontID, const char *style,
-                                        const char *fallbackName);
+VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t fontID,
+                                        const char *style, const char *fallbackName);
 // Replaces the name by the name of the document's font that has the style in
 // the family, when there is one.
 void VKRefineDisplayFontName(vkReader::VKDocument *document, VKDisplayFontNameSet &names);
 
 // The font of the id, style (null or empty: regular) and size (0 becomes
 // 12); null without document or when no font at all can be made.
-std::shared_ptr<const ardix::platform::Font> VKDisplayFontForID(vkReader::VKDocument *document, int32_t fontID,
-                                                               const char *style, double size);
+std::shared_ptr<const ardix::platform::Font> VKDisplayFontForID(vkReader::VKDocument *document,
+                                                                int32_t fontID, const char *style,
+                                                                double size);
 
 // The font at another size (shared, cached); null for a null font.
 std::shared_ptr<const ardix::platform::Font> VKDisplayFontWithSize(

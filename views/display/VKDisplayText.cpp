@@ -10,10 +10,10 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
@@ -23,18 +23,18 @@
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
 #include "views/DVTextView.h"
+#include "views/VKTextFrameColumns.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVDisplayCache.h"
 #include "views/display/DVInlineAttachments.h"
 #include "views/display/DVNestedStyles.h"
 #include "views/display/DVNumbering.h"
 #include "views/display/DVStoryMarkers.h"
-#include "views/display/DVTextTables.h"
 #include "views/display/DVTextAttributes.h"
+#include "views/display/DVTextTables.h"
 #include "views/display/VKDisplayAttributes.h"
 #include "views/display/VKDisplayFonts.h"
 #include "views/display/VKSymbolFonts.h"
-#include "views/VKTextFrameColumns.h"
 
 using ardix::platform::AttributedString;
 using ardix::platform::ParagraphStyle;
@@ -55,8 +55,16 @@ char16_t upperHalf(char16_t unit) {
 
 bool isMarker(char16_t unit) {
   switch (unit) {
-    case 3: case 4: case 5: case 7: case 61213: case 61220: case 61221: return true;
-    default: return unit >= 61201 && unit <= 61207;
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 61213:
+    case 61220:
+    case 61221:
+      return true;
+    default:
+      return unit >= 61201 && unit <= 61207;
   }
 }
 
@@ -73,12 +81,15 @@ VKStory *storyByID(vkReader::VKDocument *document, int32_t id) {
 }
 
 void runOnMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) work();
-  else ardix::platform::MainQueue::runSync(work);
+  if (ardix::platform::MainQueue::isMainThread())
+    work();
+  else
+    ardix::platform::MainQueue::runSync(work);
 }
 
 int32_t chainCount(const VKStoryRec *story) {
-  return story != nullptr && story->frameChain ? static_cast<int32_t>(story->frameChain->count()) : 0;
+  return story != nullptr && story->frameChain ? static_cast<int32_t>(story->frameChain->count())
+                                               : 0;
 }
 
 void applyStoryBits(VKStoryRec *story, uint32_t paragraphFlags) {
@@ -100,7 +111,8 @@ std::shared_ptr<AttributedString> VKStoryDisplayText(const VKStoryRec *story) {
 }
 
 std::shared_ptr<AttributedString> VKSlotDisplayText(const VKTextLinkRec *slot) {
-  auto *object = slot != nullptr ? dynamic_cast<DVDisplayTextObject *>(slot->platformText.get()) : nullptr;
+  auto *object =
+      slot != nullptr ? dynamic_cast<DVDisplayTextObject *>(slot->platformText.get()) : nullptr;
   return object != nullptr ? object->text : nullptr;
 }
 
@@ -119,8 +131,9 @@ VKSlotRange VKSlotDisplayRange(const VKTextLinkRec *slot) {
   return range;
 }
 
-std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start, int32_t end,
-                         size_t builtLength, const VKBinaryDict *runAttributes, int32_t runFlags) {
+std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start,
+                         int32_t end, size_t builtLength, const VKBinaryDict *runAttributes,
+                         int32_t runFlags) {
   std::u16string out;
   int32_t count = 0;
   const char16_t *units = storyUnits(story, &count);
@@ -139,7 +152,8 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
     } else if (unit == 12 || unit == 13) {
       out += u'\r';
     } else if (unit == kVKTextVariableMarker) {
-      if (!DVAppendPageNumberOrVariable(document, story, position, out, builtLength, runAttributes, runFlags))
+      if (!DVAppendPageNumberOrVariable(document, story, position, out, builtLength, runAttributes,
+                                        runFlags))
         out += u'\uFEFF';
     } else if (unit == 25) {
       if (!DVAppendSectionMarker(document, story, position, out, builtLength)) out += u'\uFEFF';
@@ -153,7 +167,8 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
         if (glyph != nullptr && font != nullptr && glyph->type == kVKAttributeTypeIntPair) {
           if (auto display = VKDisplayFontForID(document, static_cast<int32_t>(fontID), "", 12)) {
             const auto glyphID = static_cast<uint32_t>(glyph->value.pair[0]);
-            if (uint32_t character = VKCharacterForGlyph(*display, glyphID); character > 0 && character <= 0xFFFF)
+            if (uint32_t character = VKCharacterForGlyph(*display, glyphID);
+                character > 0 && character <= 0xFFFF)
               shown = static_cast<char16_t>(character);
           }
         }
@@ -170,7 +185,8 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
   return out;
 }
 
-std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *document, VKStoryRec *story,
+std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *document,
+                                                       VKStoryRec *story,
                                                        std::vector<int32_t> *positions) {
   if (document == nullptr || story == nullptr) return nullptr;
   int32_t count = 0;
@@ -197,7 +213,8 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
       ++runIndex;
     }
     map[static_cast<size_t>(position)] = static_cast<int32_t>(characters.size());
-    characters += VKRunText(document, story, position, position + 1, characters.size(), attributes, runFlags);
+    characters +=
+        VKRunText(document, story, position, position + 1, characters.size(), attributes, runFlags);
   }
   map[static_cast<size_t>(count)] = static_cast<int32_t>(characters.size());
   if (characters.empty()) {
@@ -228,7 +245,8 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
       const TextRange range = displayRange(run->record.start, run->record.end);
       if (range.length == 0) continue;
       DVTextAttributesRec record;
-      if (DVTextAttributes *style = VKStyleDisplayAttributes(document, run->record.appliedStyle, paragraph))
+      if (DVTextAttributes *style =
+              VKStyleDisplayAttributes(document, run->record.appliedStyle, paragraph))
         record.copyFrom(style->record);
       VKFillDisplayAttributes(document, run->record.attributes.get(), &record);
       if (paragraph) applyStoryBits(story, record.paragraph.flags);
@@ -250,7 +268,8 @@ int32_t VKBuildStoriesDisplayText(vkReader::VKDocument *document, VKBinaryDict *
   for (int64_t index = 0; index < spreads->count(); ++index) {
     if (document->isCancelled()) return -1;
     auto *spread = dynamic_cast<VKSpread *>(spreads->objectAtIndex(index));
-    if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items) continue;
+    if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items)
+      continue;
     runOnMain([&] { VKBuildSpreadDisplayText(document, spread); });
   }
   return 0;
@@ -261,7 +280,8 @@ void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread) 
   DVDisplayCache *cache = DVDisplayCacheOf(document);
   if (cache == nullptr || cache->builtSpreads.contains(spread)) return;
   if (document->isCancelled()) return;
-  const VKArray *pages = spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+  const VKArray *pages =
+      spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
   const VKArray *layers = spread->record.itemLayers.get();
   if (pages != nullptr && layers != nullptr) {
     for (int64_t p = 0; p < pages->count(); ++p) {
@@ -285,7 +305,8 @@ namespace {
 constexpr int kMaxItemDepth = 64;
 
 void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
-  if (document == nullptr || item == nullptr || item->document == nullptr || depth > kMaxItemDepth) return;
+  if (document == nullptr || item == nullptr || item->document == nullptr || depth > kMaxItemDepth)
+    return;
   if (item->record.itemKind == kVKPageItemTextFrame || item->record.textPathCount > 0) {
     // A path slot never made names no story.
     VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
@@ -293,10 +314,12 @@ void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
       if (slot == nullptr || slot->ParentStory == 0) continue;
       // A slot that holds its text already keeps it (and the markers made
       // with it): its story is not built again.
-      if (slot->story == nullptr || (VKStoryDisplayObject(slot->story) == nullptr && !VKSlotDisplayText(slot)))
+      if (slot->story == nullptr ||
+          (VKStoryDisplayObject(slot->story) == nullptr && !VKSlotDisplayText(slot)))
         VKBuildStoryDisplayText(document, item, slot);
       VKAssignFrameText(document, item, slot);
-      if (slot->story != nullptr && slot->story->inlineBoxes) VKSetAttachmentParents(document, item, slot);
+      if (slot->story != nullptr && slot->story->inlineBoxes)
+        VKSetAttachmentParents(document, item, slot);
       if (auto text = VKSlotDisplayText(slot)) {
         VKApplyGridAlignment(document, item, text.get());
         if (slot->story != nullptr) DVAppendFootnoteTexts(document, item, slot->story, *text);
@@ -313,13 +336,16 @@ void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
 
 }  // namespace
 
-void VKBuildItemDisplayText(vkReader::VKDocument *document, VKPageItem *item) { buildItem(document, item, 0); }
+void VKBuildItemDisplayText(vkReader::VKDocument *document, VKPageItem *item) {
+  buildItem(document, item, 0);
+}
 
 namespace {
 
 // Lets go of the display text of the item's stories (and its children's)
 // that no other frame shows.
-void releaseItem(vkReader::VKDocument *document, DVDisplayCache *cache, VKPageItem *item, int depth) {
+void releaseItem(vkReader::VKDocument *document, DVDisplayCache *cache, VKPageItem *item,
+                 int depth) {
   if (item == nullptr || depth > kMaxItemDepth) return;
   VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
   for (VKTextLinkRec *slot : {&item->record.storyLink, path.made() ? &path.get() : nullptr}) {
@@ -333,7 +359,8 @@ void releaseItem(vkReader::VKDocument *document, DVDisplayCache *cache, VKPageIt
   }
   for (const VKArray *children : {item->record.groupMembers.get(), item->record.childItems.get()}) {
     for (int64_t index = 0; children != nullptr && index < children->count(); ++index)
-      releaseItem(document, cache, dynamic_cast<VKPageItem *>(children->objectAtIndex(index)), depth + 1);
+      releaseItem(document, cache, dynamic_cast<VKPageItem *>(children->objectAtIndex(index)),
+                  depth + 1);
   }
 }
 
@@ -353,13 +380,17 @@ void VKReleaseSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread
   cache->builtSpreads.erase(spread);
 }
 
-void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
-  if (document == nullptr || item == nullptr || slot == nullptr || item->document == nullptr) return;
+void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item,
+                             VKTextLinkRec *slot) {
+  if (document == nullptr || item == nullptr || slot == nullptr || item->document == nullptr)
+    return;
   if (slot->textLength < 1 || slot->textStart < 0) return;
   if (slot->story == nullptr) {
     if (slot->ParentStory == 0) return;
     VKStory *story = storyByID(document, slot->ParentStory);
-    if (story == nullptr || story->record.Self == 0 || (story->record.storyFlags & kVKStoryNotWritten) != 0) return;
+    if (story == nullptr || story->record.Self == 0 ||
+        (story->record.storyFlags & kVKStoryNotWritten) != 0)
+      return;
     slot->story = &story->record;
   }
   VKStoryRec *story = slot->story;
@@ -376,8 +407,10 @@ void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, V
   if (markers != nullptr) markers->displayPositions = std::move(positions);
   DVInsertAnchoredAttachments(document, item, story, *text);
   DVInsertTables(document, item, story, *text);
-  if (story->storyFlags & kDVStoryHasBullets) DVInsertBulletsAndNumbers(document, item, story, *text);
-  if (story->storyFlags & kDVStoryHasColumnBreaks) DVConvertColumnBreak(document, item, story, *text);
+  if (story->storyFlags & kDVStoryHasBullets)
+    DVInsertBulletsAndNumbers(document, item, story, *text);
+  if (story->storyFlags & kDVStoryHasColumnBreaks)
+    DVConvertColumnBreak(document, item, story, *text);
   DVInsertFootnoteReferences(document, item, story, *text);
   DVApplyTextShadow(document, item, *text);
   if (markers != nullptr) positions = markers->displayPositions;
@@ -397,7 +430,8 @@ void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, V
 }
 
 void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
-  if (document == nullptr || item == nullptr || slot == nullptr || item->document == nullptr) return;
+  if (document == nullptr || item == nullptr || slot == nullptr || item->document == nullptr)
+    return;
   if (slot->story != nullptr && VKSlotDisplayText(slot)) return;
   DVDisplayTextObject *cache = VKStoryDisplayObject(slot->story);
   if (cache == nullptr || !cache->text) return;
@@ -406,7 +440,8 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
   const auto &map = cache->displayPositions;
   auto displayAt = [&](int64_t position) -> int32_t {
     if (map.empty()) return static_cast<int32_t>(std::clamp<int64_t>(position, 0, total));
-    return map[static_cast<size_t>(std::clamp<int64_t>(position, 0, static_cast<int64_t>(map.size()) - 1))];
+    return map[static_cast<size_t>(
+        std::clamp<int64_t>(position, 0, static_cast<int64_t>(map.size()) - 1))];
   };
   auto *object = new DVDisplayTextObject();
   if (chainCount(slot->story) > 1) {
@@ -422,8 +457,8 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
       return;
     }
     if (length != total) {
-      auto share = std::make_shared<AttributedString>(
-          cache->text->attributedSubstring({static_cast<size_t>(start), static_cast<size_t>(length)}));
+      auto share = std::make_shared<AttributedString>(cache->text->attributedSubstring(
+          {static_cast<size_t>(start), static_cast<size_t>(length)}));
       item->record.itemFlags |= kDVItemShowsPartOfStory;
       const TextRange paragraph = cache->text->paragraphRange({static_cast<size_t>(start), 0});
       if (paragraph.location < static_cast<size_t>(start)) {
@@ -454,11 +489,14 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
 
 void VKSetAttachmentParents(vkReader::VKDocument *, VKPageItem *item, VKTextLinkRec *slot) {
   // Attachments record the frame they stand in when they are drawn.
-  if (item == nullptr || slot == nullptr || slot->story == nullptr || !slot->story->inlineBoxes) return;
+  if (item == nullptr || slot == nullptr || slot->story == nullptr || !slot->story->inlineBoxes)
+    return;
 }
 
-void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, AttributedString *text) {
-  if (document == nullptr || item == nullptr || text == nullptr || !item->drawCache().boxView) return;
+void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item,
+                          AttributedString *text) {
+  if (document == nullptr || item == nullptr || text == nullptr || !item->drawCache().boxView)
+    return;
   size_t index = 0;
   while (index < text->length()) {
     TextRange range;
@@ -468,26 +506,29 @@ void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, Attr
       double increment = item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement;
       if (increment < 0 || !std::isfinite(increment)) increment = 0;
       auto current = ardix::platform::ParagraphStyleAttribute(text->attributes(range.location));
-      auto style = current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();
-      if (!(style->lineSpacing == 0 && style->minimumLineHeight == increment && style->lineHeightMultiple == 0 &&
-            style->maximumLineHeight == 0)) {
+      auto style =
+          current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();
+      if (!(style->lineSpacing == 0 && style->minimumLineHeight == increment &&
+            style->lineHeightMultiple == 0 && style->maximumLineHeight == 0)) {
         style->lineSpacing = 0;
         style->minimumLineHeight = increment;
         style->lineHeightMultiple = 0;
         style->maximumLineHeight = 0;
-        text->addAttribute(ardix::platform::NSParagraphStyleAttributeName, std::shared_ptr<const ParagraphStyle>(style),
-                           range);
+        text->addAttribute(ardix::platform::NSParagraphStyleAttributeName,
+                           std::shared_ptr<const ParagraphStyle>(style), range);
       }
     }
     index = range.length > 0 ? range.end() : index + 1;
   }
 }
 
-DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
+DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item,
+                                  VKTextLinkRec *slot) {
   if (document == nullptr || item == nullptr || slot == nullptr) return nullptr;
   auto *boxView = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
   if (boxView == nullptr) return nullptr;
-  std::shared_ptr<AttributedString> text = slot->story != nullptr ? VKSlotDisplayText(slot) : nullptr;
+  std::shared_ptr<AttributedString> text =
+      slot->story != nullptr ? VKSlotDisplayText(slot) : nullptr;
   if (!text) {
     text = std::make_shared<AttributedString>(u"\r");
     if (DVTextAttributes *defaults = VKDocumentDisplayDefaults(document))
@@ -505,9 +546,11 @@ DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *it
   DVTextView *view = VKBuildTextFrameViews(document, boxView, slot, *text);
   item->drawCache().textView = view;
   if (view != nullptr) {
-    view->setTextViewSettings(false, document->preferences != nullptr && document->preferences->allowSelecting != 0);
+    view->setTextViewSettings(
+        false, document->preferences != nullptr && document->preferences->allowSelecting != 0);
     DVView *layerView = boxView->superview();
-    if (auto *documentView = dynamic_cast<DVDocumentView *>(layerView != nullptr ? layerView->superview() : nullptr))
+    if (auto *documentView =
+            dynamic_cast<DVDocumentView *>(layerView != nullptr ? layerView->superview() : nullptr))
       documentView->setTextExclusions(boxView);
   }
   layout->textStorage().replaceCharacters({0, layout->textStorage().length()}, *text);

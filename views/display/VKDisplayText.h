@@ -49,15 +49,15 @@ VKSlotRange VKSlotDisplayRange(const VKTextLinkRec *slot);
 // an empty or reversed range. builtLength is the length of the text so far;
 // runAttributes and runFlags are the character run's attributes and last
 // value.
-std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start, int32_t end,
-                         size_t builtLength, const VKBinaryDict *runAttributes = nullptr, int32_t runFlags = 0);
+std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start,
+                         int32_t end, size_t builtLength,
+                         const VKBinaryDict *runAttributes = nullptr, int32_t runFlags = 0);
 
 // The story's attributed text with the document defaults, the paragraph
 // runs and the character runs applied; null without document. positions,
 // when given, receives the display position of each story position.
-std::shared_ptr<ardix::platform::AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *document,
-                                                                        VKStoryRec *story,
-                                                                        std::vector<int32_t> *positions = nullptr);
+std::shared_ptr<ardix::platform::AttributedString> VKBuildStoryRunsText(
+    vkReader::VKDocument *document, VKStoryRec *story, std::vector<int32_t> *positions = nullptr);
 
 // Builds the display text of every spread of the dictionary: 0 when done
 // (also for null arguments), -1 when the document reported cancellation.
@@ -71,8 +71,10 @@ void VKBuildItemDisplayText(vkReader::VKDocument *document, VKPageItem *item);
 void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
 void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
 void VKSetAttachmentParents(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
-void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, ardix::platform::AttributedString *text);
-DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
+void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item,
+                          ardix::platform::AttributedString *text);
+DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item,
+                                  VKTextLinkRec *slot);
 
 // Item flag bits the display text sets.
 constexpr uint64_t kDVItemGridAligned = 1ull << 29;

@@ -11,11 +11,11 @@
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/model/attributes/VKTabStop.h"
-#include "platform/text/InstalledFonts.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "platform/text/InstalledFonts.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVTextAttributes.h"
 #include "views/display/VKDisplayAttributes.h"
@@ -43,8 +43,12 @@ std::shared_ptr<const Font> fontAt(const AttributedString &text, size_t index) {
 
 VKBinaryDict *newDictionary() { return new VKBinaryDict(); }
 
-void setInt(VKBinaryDict *dictionary, int32_t id, int32_t value) { Document::setNumber(dictionary, id, value, false); }
-void setReal(VKBinaryDict *dictionary, int32_t id, double value) { Document::setNumber(dictionary, id, value, true); }
+void setInt(VKBinaryDict *dictionary, int32_t id, int32_t value) {
+  Document::setNumber(dictionary, id, value, false);
+}
+void setReal(VKBinaryDict *dictionary, int32_t id, double value) {
+  Document::setNumber(dictionary, id, value, true);
+}
 void setPair(VKBinaryDict *dictionary, int32_t id, int32_t first, int32_t second) {
   auto *attribute = new VKAttribute();
   attribute->attributeValue.attributeId = id;
@@ -58,7 +62,8 @@ void setTabs(VKBinaryDict *dictionary, const std::vector<VKTabStopRec> &stops) {
   auto *attribute = new VKAttribute();
   attribute->attributeValue.attributeId = kDVTabList;
   attribute->attributeValue.type = kVKAttributeTypeObject;
-  attribute->attributeValue.value.object = new VKData(stops.data(), static_cast<int64_t>(stops.size() * sizeof(VKTabStopRec)));
+  attribute->attributeValue.value.object =
+      new VKData(stops.data(), static_cast<int64_t>(stops.size() * sizeof(VKTabStopRec)));
   dictionary->setObjectForKey(attribute, kDVTabList, kVKValueTypeObject, 0);
   attribute->release();
 }
@@ -81,8 +86,8 @@ class DisplayText : public ::testing::Test {
     *story = VKAddFrameStory(document_->dataRec, frame, data);
     return frame;
   }
-  static void addRun(VKStory *story, bool paragraph, int32_t start, int32_t end, VKBinaryDict *attributes,
-                     int32_t style = 0) {
+  static void addRun(VKStory *story, bool paragraph, int32_t start, int32_t end,
+                     VKBinaryDict *attributes, int32_t style = 0) {
     VKRef<VKArray> &runs = paragraph ? story->record.paragraphRuns : story->record.characterRuns;
     if (!runs) runs = VKRef<VKArray>::adopt(new VKArray());
     auto *run = new VKAttributesRun();
@@ -94,7 +99,8 @@ class DisplayText : public ::testing::Test {
     run->release();
   }
   void addFamily(int32_t id, const char *name) {
-    if (document_->dataRec->fontFamilies == nullptr) document_->dataRec->fontFamilies = new VKBinaryDict();
+    if (document_->dataRec->fontFamilies == nullptr)
+      document_->dataRec->fontFamilies = new VKBinaryDict();
     auto *family = new VKFontFamily();
     family->record.Self = id;
     family->record.Name = VKRef<VKString>::adopt(new VKString(name));
@@ -103,10 +109,11 @@ class DisplayText : public ::testing::Test {
   }
   // The text with a record made from the dictionary applied over all of it
   // (after the document defaults).
-  AttributedString applied(const std::u16string &units, VKBinaryDict *attributes, DVTextAttributesRec *out = nullptr) {
+  AttributedString applied(const std::u16string &units, VKBinaryDict *attributes,
+                           DVTextAttributesRec *out = nullptr) {
     AttributedString text(units);
-    VKApplyDisplayAttributes(document_, &VKDocumentDisplayDefaults(document_)->record, &text, {0, text.length()},
-                             nullptr);
+    VKApplyDisplayAttributes(document_, &VKDocumentDisplayDefaults(document_)->record, &text,
+                             {0, text.length()}, nullptr);
     DVTextAttributesRec record;
     VKFillDisplayAttributes(document_, attributes, &record);
     VKApplyDisplayAttributes(document_, &record, &text, {0, text.length()}, nullptr);
@@ -195,7 +202,8 @@ TEST_F(DisplayText, NoneFillGivesTheClearColour) {
   auto record = VKDisplayColorRecordAt(text, kDVFillColorData, 0);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->colorID, kVKClearColorID);
-  auto color = ardix::platform::ColorAttribute(text.attributes(0), ardix::platform::NSForegroundColorAttributeName);
+  auto color = ardix::platform::ColorAttribute(text.attributes(0),
+                                               ardix::platform::NSForegroundColorAttributeName);
   ASSERT_TRUE(color);
   EXPECT_EQ(color->alpha, 0);
 }
@@ -216,8 +224,8 @@ TEST_F(DisplayText, SuperscriptUnderlineAndSmallCaps) {
     double weight;
     int64_t style;
   };
-  for (const Case &c : {Case{23082, 0.5, 512}, Case{23082, 0.6, 514}, Case{23082, 0, -99}, Case{45062, 0.5, 9},
-                        Case{23081, 1, 3}, Case{23097, 0.2, 256}}) {
+  for (const Case &c : {Case{23082, 0.5, 512}, Case{23082, 0.6, 514}, Case{23082, 0, -99},
+                        Case{45062, 0.5, 9}, Case{23081, 1, 3}, Case{23097, 0.2, 256}}) {
     VKBinaryDict *underline = newDictionary();
     setReal(underline, kDVPointSize, 12);
     AttributedString base = applied(u"u", underline);
@@ -252,9 +260,10 @@ TEST_F(DisplayText, ColoursNamedPrimariesAndTintsOverAColour) {
   VKRef<VKColor> magenta = VKRef<VKColor>::adopt(VKColor::createCMYK(0, 1, 0, 0, 1, 0));
   magenta->colorData.colorID = 77;
   AttributedString text(u"ab");
-  VKApplyDisplayColor(text, {0, 2}, ardix::platform::NSForegroundColorAttributeName, magenta.get(), kDVFillColorData,
-                      kDVFillColorID, 100, false);
-  auto shown = ardix::platform::ColorAttribute(text.attributes(0), ardix::platform::NSForegroundColorAttributeName);
+  VKApplyDisplayColor(text, {0, 2}, ardix::platform::NSForegroundColorAttributeName, magenta.get(),
+                      kDVFillColorData, kDVFillColorID, 100, false);
+  auto shown = ardix::platform::ColorAttribute(text.attributes(0),
+                                               ardix::platform::NSForegroundColorAttributeName);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->red, 1);
   EXPECT_EQ(shown->green, 0);
@@ -266,8 +275,8 @@ TEST_F(DisplayText, ColoursNamedPrimariesAndTintsOverAColour) {
   EXPECT_EQ(record->black, 0);
   EXPECT_EQ(numberAt(text, kDVFillColorID, 0), 77);
   const uint64_t changes = text.changeCount();
-  VKApplyDisplayColor(text, {0, 2}, ardix::platform::NSForegroundColorAttributeName, magenta.get(), kDVFillColorData,
-                      kDVFillColorID, 100, false);
+  VKApplyDisplayColor(text, {0, 2}, ardix::platform::NSForegroundColorAttributeName, magenta.get(),
+                      kDVFillColorData, kDVFillColorID, 100, false);
   EXPECT_EQ(text.changeCount(), changes) << "the same colour again changes nothing";
 
   VKRef<VKColor> mixed = VKRef<VKColor>::adopt(VKColor::createCMYK(0.2, 0.4, 0.6, 0.8, 1, 0));
@@ -287,7 +296,8 @@ TEST_F(DisplayText, RunTextMapsStoredCharacters) {
   VKStory *story = nullptr;
   const std::u16string units = {u'a', 0x0A, 0xA0, 0x80, 0x9F, 24, 8, 0, 0x2060, u'b'};
   addFrame(units, &story);
-  const std::u16string text = VKRunText(document_, &story->record, 0, static_cast<int32_t>(units.size()) + 1, 0);
+  const std::u16string text =
+      VKRunText(document_, &story->record, 0, static_cast<int32_t>(units.size()) + 1, 0);
   // The automatic page number (24) shows the frame's page.
   EXPECT_EQ(text, u"a\u2028 \u20ac\u00ff1\t\uFEFF\u200Bb\r");
   EXPECT_TRUE(VKRunText(document_, &story->record, 3, 3, 0).empty());
@@ -325,9 +335,11 @@ TEST_F(DisplayText, SymbolFontsMoveToTheirCharacters) {
 }
 
 TEST_F(DisplayText, FontNamesAndFonts) {
-  const VKDisplayFontNameSet names = VKDisplayFontNames(document_, 4242, "Bold", kVKDefaultDisplayFontName);
+  const VKDisplayFontNameSet names =
+      VKDisplayFontNames(document_, 4242, "Bold", kVKDefaultDisplayFontName);
   addFamily(1, "Other");  // a document with a font list
-  const VKDisplayFontNameSet known = VKDisplayFontNames(document_, 4242, "Bold", kVKDefaultDisplayFontName);
+  const VKDisplayFontNameSet known =
+      VKDisplayFontNames(document_, 4242, "Bold", kVKDefaultDisplayFontName);
   EXPECT_EQ(known.name, "MinionPro-Bold");
   EXPECT_EQ(known.family, "MinionPro-Regular");
   EXPECT_EQ(known.style, "Bold");
@@ -362,7 +374,8 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   // A program embedded in the document has no file to open again: the
   // text takes it from the face's font, at the sizes the runs ask for.
   std::ifstream stream(serif->path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                             std::istreambuf_iterator<char>());
   std::unique_ptr<Font> program = Font::FromData(std::move(bytes));
   ASSERT_TRUE(program);
   addFamily(4, "Not Installed Anywhere");

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKUnicodeFromGlyphName.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
-#include "engine/fonts_colours/glyphs/VKUnicodeFromGlyphName.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVTextAttributes.h"
 
@@ -22,21 +22,34 @@ using ardix::platform::TextRange;
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kSymbolFontNames = {
-    "Wingdings",     "Wingdings-Regular", "Wingdings2", "Wingdings 2", "Wingdings3", "Wingdings 3",
-    "Webdings",      "Zapf Dingbats",     "ZapfDingbats", "ZapfDingbatsITC", "Zapf Dingbats ITC by BT",
-    "Zapfino",       "Symbol",            "SymbolMT"};
+constexpr std::array<std::string_view, 14> kSymbolFontNames = {"Wingdings",
+                                                               "Wingdings-Regular",
+                                                               "Wingdings2",
+                                                               "Wingdings 2",
+                                                               "Wingdings3",
+                                                               "Wingdings 3",
+                                                               "Webdings",
+                                                               "Zapf Dingbats",
+                                                               "ZapfDingbats",
+                                                               "ZapfDingbatsITC",
+                                                               "Zapf Dingbats ITC by BT",
+                                                               "Zapfino",
+                                                               "Symbol",
+                                                               "SymbolMT"};
 
 bool isWingdings(std::string_view name) {
-  return name == "Wingdings" || name == "Wingdings-Regular" || name == "Wingdings2" || name == "Wingdings 2" ||
-         name == "Wingdings3" || name == "Wingdings 3" || name == "Webdings";
+  return name == "Wingdings" || name == "Wingdings-Regular" || name == "Wingdings2" ||
+         name == "Wingdings 2" || name == "Wingdings3" || name == "Wingdings 3" ||
+         name == "Webdings";
 }
 bool isSymbol(std::string_view name) { return name == "Symbol" || name == "SymbolMT"; }
 
 std::string familyNameOf(vkReader::VKDocument *document, int32_t fontID) {
-  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr)
+  if (document == nullptr || document->dataRec == nullptr ||
+      document->dataRec->fontFamilies == nullptr)
     return {};
-  auto *family = dynamic_cast<VKFontFamily *>(document->dataRec->fontFamilies->objectForKey(fontID));
+  auto *family =
+      dynamic_cast<VKFontFamily *>(document->dataRec->fontFamilies->objectForKey(fontID));
   if (family == nullptr || !family->record.Name) return {};
   return family->record.Name->cString();
 }
@@ -55,11 +68,13 @@ bool VKIsSymbolFontName(std::string_view familyName) {
   return false;
 }
 
-void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story, const DVCharacterBlock &block) {
-  if (document == nullptr || story == nullptr || (story->storyFlags & kDVStoryUsesSymbolFont) != 0 ||
-      block.fontID == 0)
+void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story,
+                       const DVCharacterBlock &block) {
+  if (document == nullptr || story == nullptr ||
+      (story->storyFlags & kDVStoryUsesSymbolFont) != 0 || block.fontID == 0)
     return;
-  if (VKIsSymbolFontName(familyNameOf(document, block.fontID))) story->storyFlags |= kDVStoryUsesSymbolFont;
+  if (VKIsSymbolFontName(familyNameOf(document, block.fontID)))
+    story->storyFlags |= kDVStoryUsesSymbolFont;
 }
 
 uint32_t VKCharacterForGlyph(const Font &font, uint32_t glyph) {
@@ -73,7 +88,8 @@ uint32_t VKCharacterForGlyph(const Font &font, uint32_t glyph) {
     // Ascending, so the highest character of each glyph stays.
     for (uint32_t character = 0x21; character <= 0xFFFF; ++character) {
       if (character >= 0xD800 && character <= 0xDFFF) continue;
-      if (auto mapped = font.glyphForCharacter(character); mapped && *mapped != 0) reverse[*mapped] = character;
+      if (auto mapped = font.glyphForCharacter(character); mapped && *mapped != 0)
+        reverse[*mapped] = character;
     }
     found = maps.emplace(key, std::move(reverse)).first;
   }
@@ -81,7 +97,8 @@ uint32_t VKCharacterForGlyph(const Font &font, uint32_t glyph) {
   return hit != found->second.end() ? hit->second : 0;
 }
 
-uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint16_t code, bool byFamily) {
+uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint16_t code,
+                             bool byFamily) {
   if (code < 33 || code > 255) return code;
   if (!byFamily) {
     if (font != nullptr)
@@ -89,7 +106,8 @@ uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint
   }
   if (isWingdings(familyName)) return code + 0xF000u;
   if (familyName == "Zapf Dingbats" || familyName == "ZapfDingbats") return code + 0x2700u;
-  if (familyName == "ZapfDingbatsITC" || familyName == "Zapf Dingbats ITC by BT") return code + 0xE000u;
+  if (familyName == "ZapfDingbatsITC" || familyName == "Zapf Dingbats ITC by BT")
+    return code + 0xE000u;
   const VKPDFGlyphNameRow *symbolTable = VKPDFSymbolCodeOrderTable();
   if (isSymbol(familyName) && symbolTable != nullptr && symbolTable[code].units[0] != 0)
     return symbolTable[code].units[0];
@@ -110,14 +128,17 @@ uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint
 }
 
 void VKRemapSymbolFontText(vkReader::VKDocument *document, AttributedString &text) {
-  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr) return;
+  if (document == nullptr || document->dataRec == nullptr ||
+      document->dataRec->fontFamilies == nullptr)
+    return;
   size_t index = 0;
   while (index < text.length()) {
     TextRange range;
     const ardix::platform::TextAttributeValue *id = text.attribute(kDVFontID, index, &range);
     const size_t end = std::max(range.end(), index + 1);
     if (id != nullptr) {
-      const int32_t fontID = static_cast<int32_t>(ardix::platform::TextAttributeNumber(*id).value_or(0));
+      const int32_t fontID =
+          static_cast<int32_t>(ardix::platform::TextAttributeNumber(*id).value_or(0));
       const std::string family = familyNameOf(document, fontID);
       if (VKIsSymbolFontName(family)) {
         auto font = ardix::platform::FontAttribute(text.attributes(index));
@@ -135,7 +156,8 @@ void VKRemapSymbolFontText(vkReader::VKDocument *document, AttributedString &tex
         if (changed)
           for (size_t offset = 0; offset < units.size(); ++offset)
             if (units[offset] != text.string()[range.location + offset])
-              text.replaceCharacters({range.location + offset, 1}, std::u16string_view(&units[offset], 1));
+              text.replaceCharacters({range.location + offset, 1},
+                                     std::u16string_view(&units[offset], 1));
       }
     }
     index = end;

@@ -21,7 +21,8 @@ bool VKIsSymbolFontName(std::string_view familyName);
 
 // Sets the story's symbol-font bit when the block's font id names a symbol
 // font family of the document.
-void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story, const DVCharacterBlock &block);
+void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story,
+                       const DVCharacterBlock &block);
 
 // Moves the characters 33 to 255 of runs whose "DVFontID" names a symbol
 // font family to their Unicode values.
@@ -30,8 +31,8 @@ void VKRemapSymbolFontText(vkReader::VKDocument *document, ardix::platform::Attr
 // The Unicode value of a code of the font family (byFamily true), or, with
 // byFamily false, first the character whose glyph in the font is the code;
 // codes below 33 and above 255 come back unchanged; 0 when nothing is found.
-uint32_t VKSymbolFontUnicode(const ardix::platform::Font *font, std::string_view familyName, uint16_t code,
-                             bool byFamily);
+uint32_t VKSymbolFontUnicode(const ardix::platform::Font *font, std::string_view familyName,
+                             uint16_t code, bool byFamily);
 
 // The highest character from U+FFFF down to U+0021 whose glyph in the font is
 // the glyph; 0 when none. One reverse map per font face, made on first use.

@@ -13,12 +13,12 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
-#include "engine/model/VKModelCodes.h"
 
 namespace view_test {
 
@@ -82,7 +82,8 @@ class Document : public vkReader::VKDocument {
 
   // A visible rectangle at (x, y, width, height) on the spread's first page,
   // in the first item layer, or in a list (a group's members) when given.
-  VKPageItem *addRect(VKSpread *spread, double x, double y, double width, double height, VKArray *list = nullptr) {
+  VKPageItem *addRect(VKSpread *spread, double x, double y, double width, double height,
+                      VKArray *list = nullptr) {
     const VKRect pageBox = page(spread, 0)->record.geometricBounds;
     auto *item = new VKPageItem(dataRec);
     VKPageItemRec &record = item->record;
@@ -91,7 +92,8 @@ class Document : public vkReader::VKDocument {
     record.shapeCode = kVKPageItemShapeRectangle;
     record.classCode = kVKPageItemClassFrame;
     record.itemFlags = kVKPageItemVisible;
-    record.geometricBounds = VKRect{pageBox.top + y, pageBox.left + x, pageBox.top + y + height, pageBox.left + x + width};
+    record.geometricBounds = VKRect{pageBox.top + y, pageBox.left + x, pageBox.top + y + height,
+                                    pageBox.left + x + width};
     record.parentSpread = spread;
     record.page = page(spread, 0);
     record.pageNumber = page(spread, 0)->record.pageNumber;
@@ -106,7 +108,9 @@ class Document : public vkReader::VKDocument {
     return item;
   }
 
-  static void setNumber(VKPageItem *item, int32_t id, double value) { setNumber(item->record.attributes.get(), id, value); }
+  static void setNumber(VKPageItem *item, int32_t id, double value) {
+    setNumber(item->record.attributes.get(), id, value);
+  }
   static void setNumber(VKBinaryDict *dictionary, int32_t id, double value, bool real = true) {
     auto *attribute = new VKAttribute();
     attribute->attributeValue.attributeId = id;

@@ -26,14 +26,16 @@
 namespace view_test {
 
 inline std::shared_ptr<const ardix::platform::Font> TestFont(double size) {
-  std::shared_ptr<const ardix::platform::Font> font = ardix::platform::Font::WithFamily("DejaVu Sans", false, false, size);
+  std::shared_ptr<const ardix::platform::Font> font =
+      ardix::platform::Font::WithFamily("DejaVu Sans", false, false, size);
   if (!font) font = ardix::platform::Font::FallbackFont(size);
   return font;
 }
 
 // Text in the test font with a paragraph style (tabs optional).
-inline ardix::platform::AttributedString StyledText(const std::u16string &characters, double size = 12,
-                                                    std::vector<ardix::platform::TextTab> tabs = {}) {
+inline ardix::platform::AttributedString StyledText(
+    const std::u16string &characters, double size = 12,
+    std::vector<ardix::platform::TextTab> tabs = {}) {
   ardix::platform::TextAttributes attributes;
   attributes[std::string(ardix::platform::NSFontAttributeName)] = TestFont(size);
   auto style = std::make_shared<ardix::platform::ParagraphStyle>();
@@ -135,9 +137,9 @@ struct Ink {
 // Draws into a white image of width by height points at the scale.
 template <typename Draw>
 Ink DrawInk(int32_t width, int32_t height, double scale, Draw draw) {
-  auto canvas = ardix::platform::ImageCanvas::Create(static_cast<int64_t>(width * scale),
-                                                     static_cast<int64_t>(height * scale),
-                                                     ardix::platform::CanvasColor{1, 1, 1, 1}, scale);
+  auto canvas = ardix::platform::ImageCanvas::Create(
+      static_cast<int64_t>(width * scale), static_cast<int64_t>(height * scale),
+      ardix::platform::CanvasColor{1, 1, 1, 1}, scale);
   EXPECT_NE(canvas, nullptr);
   if (!canvas) return {};
   draw(*canvas);

@@ -67,7 +67,7 @@ struct OpenInRefresh {
 
 int runHeadless(const LaunchOptions &launch) {
   auto application = Gio::Application::create(AppIdentity::applicationIdentifier(),
-                                               Gio::Application::Flags::HANDLES_COMMAND_LINE);
+                                              Gio::Application::Flags::HANDLES_COMMAND_LINE);
   AppDelegate &delegate = AppDelegate::shared();
   GLibMainLoop loop;
   application->signal_startup().connect([&] {
@@ -93,7 +93,8 @@ int runHeadless(const LaunchOptions &launch) {
           AppDelegate::printUsage(std::cout);
           return 0;
         }
-        const int64_t unfinishedBefore = ConversionViewController::unfinishedWindowConversionCount();
+        const int64_t unfinishedBefore =
+            ConversionViewController::unfinishedWindowConversionCount();
         const int failedDownloadsBefore = URLSchemeExport::failedDownloads();
         int status = delegate.handleCommandLine(options);
         // This process's own command line ends when its conversions have;
@@ -152,8 +153,7 @@ LaunchOptions optionsFromCommandLine(const Glib::RefPtr<Gio::ApplicationCommandL
   return options;
 }
 
-void addActions(const Glib::RefPtr<Gio::Application> &application,
-                const WindowHooks &hooks) {
+void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowHooks &hooks) {
   const std::function<bool(const ui::WindowId &)> isActive = hooks.isActive;
   AppDelegate &delegate = AppDelegate::shared();
   // The front document window's exports through the save chooser.
@@ -190,7 +190,8 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
     openIn.emplace_back(made, &action);
   }
   // No states (no document window): all off.
-  const auto applyOpenIn = [openIn, openInStates](const DocumentViewController::OpenInStates *states) {
+  const auto applyOpenIn = [openIn,
+                            openInStates](const DocumentViewController::OpenInStates *states) {
     for (const auto &[action, entry] : openIn) {
       bool enabled = false;
       if (states != nullptr) {
@@ -224,11 +225,11 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
   if (hooks.watchActiveWindow) {
     hooks.watchActiveWindow(updateOpenIn);
     auto *monitor = new OpenInRefresh{updateOpenIn, g_app_info_monitor_get(), 0, 0};
-    monitor->changedHandler = g_signal_connect(
-        monitor->monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor *, gpointer data) {
-          static_cast<OpenInRefresh *>(data)->refresh();
-        }),
-        monitor);
+    monitor->changedHandler = g_signal_connect(monitor->monitor, "changed",
+                                               G_CALLBACK(+[](GAppInfoMonitor *, gpointer data) {
+                                                 static_cast<OpenInRefresh *>(data)->refresh();
+                                               }),
+                                               monitor);
     monitor->settingsToken = SettingsHub::observe(
         "openInChoices", [monitor](const std::string &) { monitor->refresh(); });
     // Lives as long as the application.

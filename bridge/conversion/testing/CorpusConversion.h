@@ -30,7 +30,6 @@ constexpr double kFileLimitSeconds = 180.0;
 
 inline std::string quoted(const std::filesystem::path &path) { return "'" + path.string() + "'"; }
 
-
 // The value of an attribute in the text of an XML start tag.
 inline std::string attribute(const std::string &element, const std::string &name) {
   const std::string key = " " + name + "=\"";
@@ -39,7 +38,6 @@ inline std::string attribute(const std::string &element, const std::string &name
   const size_t start = at + key.size();
   return element.substr(start, element.find('"', start) - start);
 }
-
 
 // How one conversion in a child process ended.
 struct Outcome {
@@ -65,15 +63,16 @@ inline Outcome convertInChild(const std::filesystem::path &pdf,
   if (child == 0) {
     close(channel[0]);
     RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        pdf.string(), destination.string(), type, {}, &delegate));
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(pdf.string(), destination.string(), type, {}, &delegate));
     controller->prepareConversion();
     std::string line = "none";
     if (delegate.terminals.size() == 1) {
       const TerminalCallback &terminal = delegate.terminals[0];
-      line = terminal.kind == TerminalCallback::Finished   ? "finished"
-             : terminal.kind == TerminalCallback::Canceled ? "canceled"
-                                                           : "error" + std::to_string(terminal.status);
+      line = terminal.kind == TerminalCallback::Finished ? "finished"
+             : terminal.kind == TerminalCallback::Canceled
+                 ? "canceled"
+                 : "error" + std::to_string(terminal.status);
     } else if (delegate.terminals.size() > 1) {
       line = "several";
     }
@@ -104,7 +103,8 @@ inline Outcome convertInChild(const std::filesystem::path &pdf,
   std::string report;
   char buffer[4096];
   ssize_t count = 0;
-  while ((count = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(count));
+  while ((count = read(channel[0], buffer, sizeof buffer)) > 0)
+    report.append(buffer, static_cast<size_t>(count));
   close(channel[0]);
   if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0 || report.empty()) return outcome;
   std::istringstream fields(report);
@@ -126,14 +126,19 @@ inline std::string decodedXMLText(const std::string &text) {
     }
     const std::string name = text.substr(index + 1, end - index - 1);
     index = end;
-    if (name == "amp") decoded += '&';
-    else if (name == "lt") decoded += '<';
-    else if (name == "gt") decoded += '>';
-    else if (name == "quot") decoded += '"';
-    else if (name == "apos") decoded += '\'';
+    if (name == "amp")
+      decoded += '&';
+    else if (name == "lt")
+      decoded += '<';
+    else if (name == "gt")
+      decoded += '>';
+    else if (name == "quot")
+      decoded += '"';
+    else if (name == "apos")
+      decoded += '\'';
     else if (name.size() > 1 && name[0] == '#') {
-      const unsigned long code = name[1] == 'x' ? std::stoul(name.substr(2), nullptr, 16)
-                                                : std::stoul(name.substr(1));
+      const unsigned long code =
+          name[1] == 'x' ? std::stoul(name.substr(2), nullptr, 16) : std::stoul(name.substr(1));
       char32_t character = static_cast<char32_t>(code);
       if (character < 0x80) {
         decoded.push_back(static_cast<char>(character));

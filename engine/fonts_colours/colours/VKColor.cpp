@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "engine/model/swatches/VKColorNames.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/swatches/VKColorNames.h"
 
 namespace {
 

@@ -60,7 +60,7 @@ TEST(VKCMYKGrid, SolidInksAndTheirPairsHaveTheirPrintedColours) {
 
 TEST(VKCMYKGrid, BlackStepsRunFromPaperToSolidBlack) {
   const RGB8 steps[8] = {{255, 255, 255}, {222, 223, 225}, {191, 192, 195}, {162, 164, 167},
-                          {133, 135, 138}, {106, 107, 110}, {73, 74, 75},    {34, 30, 31}};
+                         {133, 135, 138}, {106, 107, 110}, {73, 74, 75},    {34, 30, 31}};
   for (int black = 0; black < 8; ++black) EXPECT_EQ(gridCell(0, 0, 0, black), steps[black]);
 }
 

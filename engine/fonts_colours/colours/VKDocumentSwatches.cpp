@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/model/swatches/VKColorNames.h"
 #include "engine/fonts_colours/colours/VKGradientData.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -11,6 +10,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/swatches/VKColorNames.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "engine/fonts_colours/fonts/VKFontFile.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKCString.h"
 
 namespace {
 

@@ -73,8 +73,8 @@ void ReadProfileName(const Chunk &chunk, VKImageDescription *description) {
   const void *zero = std::memchr(chunk.data, 0, static_cast<size_t>(limit));
   int64_t length = zero != nullptr ? static_cast<const uint8_t *>(zero) - chunk.data : limit;
   if (length == 0) return;
-  description->profileName = VKRef<VKString>::adopt(
-      new VKString(reinterpret_cast<const char *>(chunk.data), length));
+  description->profileName =
+      VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(chunk.data), length));
   description->flags |= kVKImageFlagProfileName;
 }
 
@@ -140,8 +140,8 @@ int VKReadPNGHeader(VKData *data, VKImageDescription *description) {
     }
   } else if (description->samplesPerPixel == 3) {
     description->bitsPerComponent = 8;
-    description->imageKind = description->colorMode == kVKImageModeIndexed ? kVKImageKindIndexed
-                                                                             : kVKImageKindRGB;
+    description->imageKind =
+        description->colorMode == kVKImageModeIndexed ? kVKImageKindIndexed : kVKImageKindRGB;
   } else {
     description->bitsPerComponent = 8;
     description->colorMode = kVKImageModeFourComponent;
@@ -153,7 +153,8 @@ int VKReadPNGHeader(VKData *data, VKImageDescription *description) {
 int VKReadPNGHeaderInfo(const VKData *data, VKImageInfo *info) {
   if (data == nullptr || info == nullptr || data->bytes() == nullptr) return kVKStatusNoImageData;
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (data->length() < 8 || std::memcmp(data->bytes(), kSignature, sizeof kSignature) != 0) return kVKStatusNotPNG;
+  if (data->length() < 8 || std::memcmp(data->bytes(), kSignature, sizeof kSignature) != 0)
+    return kVKStatusNotPNG;
   VKImageDescription description;
   const int status = VKReadPNGHeader(const_cast<VKData *>(data), &description);
   if (status != 0) return status;
@@ -166,9 +167,11 @@ int VKReadPNGHeaderInfo(const VKData *data, VKImageInfo *info) {
   info->horizontalResolution = description.xResolution;
   info->verticalResolution = description.yResolution;
   info->colorType = description.imageKind;
-  info->flags |= description.flags & (kVKImageInfoProfileDescription | kVKImageInfoContentCredentials);
+  info->flags |=
+      description.flags & (kVKImageInfoProfileDescription | kVKImageInfoContentCredentials);
   if (description.profileName) {
-    VKSetImageInfoText(info, kVKImageInfoProfileDescriptionText, description.profileName->cString());
+    VKSetImageInfoText(info, kVKImageInfoProfileDescriptionText,
+                       description.profileName->cString());
   }
   return 0;
 }

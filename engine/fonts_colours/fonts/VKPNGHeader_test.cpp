@@ -21,8 +21,8 @@ std::string Chunk(const char *type, const std::string &data) {
 }
 
 std::string Header(uint32_t width, uint32_t height, char depth, char colourType) {
-  return Chunk("IHDR", BigEndian(width) + BigEndian(height) + depth + colourType +
-                           std::string(3, '\0'));
+  return Chunk("IHDR",
+               BigEndian(width) + BigEndian(height) + depth + colourType + std::string(3, '\0'));
 }
 
 std::string Physical(uint32_t x, uint32_t y, char unit) {
@@ -55,10 +55,8 @@ TEST(VKPNGHeader, ReadsModesAndResolutions) {
       {"1-bit palette", Header(5, 4, 1, 3), 1, 1, 83, 0, 72, 72},
       {"8-bit palette", Header(5, 4, 8, 3), 8, 255, 85, 0, 72, 72},
       {"grey with alpha", Header(5, 4, 8, 4), 8, 2, 84, 1, 72, 72},
-      {"RGBA at 300 dpi", Header(5, 4, 8, 6) + Physical(11811, 11811, 1), 8, 3, 86, 1, 300,
-       300},
-      {"72 dpi snapped", Header(5, 4, 8, 2) + Physical(2835, 3780, 1), 8, 3, 86, 0, 72,
-       96},
+      {"RGBA at 300 dpi", Header(5, 4, 8, 6) + Physical(11811, 11811, 1), 8, 3, 86, 1, 300, 300},
+      {"72 dpi snapped", Header(5, 4, 8, 2) + Physical(2835, 3780, 1), 8, 3, 86, 0, 72, 96},
       {"unknown unit", Header(5, 4, 8, 2) + Physical(11811, 11811, 0), 8, 3, 86, 0, 72, 72},
       {"zero resolution", Header(5, 4, 8, 2) + Physical(0, 0, 1), 8, 3, 86, 0, 72, 72},
       {"no header", Physical(11811, 11811, 1), 8, 4, 88, 0, 300, 300},

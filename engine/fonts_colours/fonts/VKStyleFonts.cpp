@@ -1,6 +1,7 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 
 #include "engine/fonts_colours/fonts/VKFontResolution.h"
+#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
@@ -8,7 +9,6 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
-#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 
 namespace {
 
@@ -27,13 +27,14 @@ void VKResolveFontAttributes(VKDocumentDataRec *rec, VKBinaryDict *attributes) {
     double familyID = 0;
     VKAttributeValue *value = VKGetAttribute(attributes, attributeID, &familyID);
     if (value == nullptr) continue;
-    const auto *family =
-        dynamic_cast<const VKFontFamily *>(rec->fontFamilies->objectForKey(static_cast<int32_t>(familyID)));
+    const auto *family = dynamic_cast<const VKFontFamily *>(
+        rec->fontFamilies->objectForKey(static_cast<int32_t>(familyID)));
     if (family == nullptr) continue;
     const auto fontType = static_cast<int16_t>(family->record.fontType);
     value->fontType = fontType;
     double unused = 0;
-    if (VKAttributeValue *style = VKGetAttribute(attributes, kFontStyleID, &unused)) style->fontType = fontType;
+    if (VKAttributeValue *style = VKGetAttribute(attributes, kFontStyleID, &unused))
+      style->fontType = fontType;
   }
 }
 

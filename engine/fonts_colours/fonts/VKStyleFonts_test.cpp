@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/postprocess/VKPostProcess.h"
-#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(StyleFonts, FontAttributesTakeTheFontTypeOfTheirFamily) {
   VKAttribute *applied = addAttribute(&attributes, 6955, 700);
   VKAttribute *style = addAttribute(&attributes, 6914, 0);
   VKAttribute *ruby = addAttribute(&attributes, 16947, 701);  // no such family
-  VKResolveFontAttributes(&rec, &attributes);  // no families: nothing
+  VKResolveFontAttributes(&rec, &attributes);                 // no families: nothing
   EXPECT_EQ(applied->attributeValue.fontType, 0);
 
   rec.fontFamilies = new VKBinaryDict();

@@ -44,7 +44,8 @@ int hexValue(char c) {
 // the number; 0 for any other character.
 uint16_t hexNumber(std::string_view name) {
   size_t start = 1;
-  if (name.size() >= 3 && (name[1] == 'n' || name[1] == 'N') && (name[2] == 'i' || name[2] == 'I')) {
+  if (name.size() >= 3 && (name[1] == 'n' || name[1] == 'N') &&
+      (name[2] == 'i' || name[2] == 'I')) {
     start = 3;
   }
   uint16_t value = 0;
@@ -72,16 +73,21 @@ int32_t VKUnicodeFromGlyphName(const char *glyphName, uint16_t values[4]) {
   std::memset(values, 0, 4 * sizeof(uint16_t));
   if (glyphName == nullptr || glyphName[0] == '\0') return 0;
   const std::string_view name(glyphName);
-  const VKPDFGlyphNameRow *tables[] = {VKPDFGlyphListTable(),         VKPDFSymbolCodeOrderTable(),
-                                       kEmptyTable,                   kEmptyTable,
-                                       kEmptyTable,                   kEmptyTable,
-                                       VKPDFDingbatsCodeOrderTable(), VKPDFDingbatsCodeOrderTable()};
+  const VKPDFGlyphNameRow *tables[] = {VKPDFGlyphListTable(),
+                                       VKPDFSymbolCodeOrderTable(),
+                                       kEmptyTable,
+                                       kEmptyTable,
+                                       kEmptyTable,
+                                       kEmptyTable,
+                                       VKPDFDingbatsCodeOrderTable(),
+                                       VKPDFDingbatsCodeOrderTable()};
   for (const VKPDFGlyphNameRow *table : tables) {
     if (copyRow(findIn(table, name), values)) return 1;
   }
   const VKPDFGlyphNameRow *standard = VKPDFGlyphListTable();
   // Hexadecimal rule.
-  if (name[0] == 'u' || name[0] == 'U' || (name[0] == 'c' && name.size() > 1 && isHexDigit(name[1]))) {
+  if (name[0] == 'u' || name[0] == 'U' ||
+      (name[0] == 'c' && name.size() > 1 && isHexDigit(name[1]))) {
     if (const uint16_t value = hexNumber(name); value != 0) {
       values[0] = value;
       return 1;
@@ -115,7 +121,8 @@ int32_t VKUnicodeFromGlyphName(const char *glyphName, uint16_t values[4]) {
   // "MT" with decimal digits.
   if (name.size() > 2 && name[0] == 'M' && name[1] == 'T' && name[2] >= '0' && name[2] <= '9') {
     uint16_t value = 0;
-    for (size_t index = 2; index < name.size() && name[index] >= '0' && name[index] <= '9'; ++index) {
+    for (size_t index = 2; index < name.size() && name[index] >= '0' && name[index] <= '9';
+         ++index) {
       value = static_cast<uint16_t>(value * 10 + (name[index] - '0'));
     }
     values[0] = value;

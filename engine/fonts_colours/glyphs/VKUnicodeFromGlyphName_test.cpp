@@ -14,24 +14,24 @@ TEST(VKUnicodeFromGlyphName, TablesThenNamingRules) {
     std::array<uint16_t, 2> values;
   };
   const Case cases[] = {
-      {"A", 1, {0x41, 0}},           // glyph list
-      {"a1", 1, {0x2701, 0}},        // Zapf Dingbats
-      {"f_i", 1, {0xFB01, 0}},       // glyph list, before the ligature rule
-      {"uni0041", 1, {0x41, 0}},     // hexadecimal
+      {"A", 1, {0x41, 0}},        // glyph list
+      {"a1", 1, {0x2701, 0}},     // Zapf Dingbats
+      {"f_i", 1, {0xFB01, 0}},    // glyph list, before the ligature rule
+      {"uni0041", 1, {0x41, 0}},  // hexadecimal
       {"u0041", 1, {0x41, 0}},
       {"uni00410042", 1, {0x42, 0}},  // only the last four digits count
       {"uni0041.sc", 1, {0x41, 0}},   // a "." ends the number
       {"uniXYZ", 0, {0, 0}},
       {"c41", 1, {0x41, 0}},
-      {"C41", 0, {0, 0}},             // upper-case C starts no rule
-      {"a250", 1, {250, 0}},          // decimal
-      {"a250.alt", 0, {0, 0}},        // "." ends the decimal rule with 0; a250 is no glyph name
-      {"A.sc", 1, {0x41, 0}},         // suffix rule, base A
-      {"f_.alt", 1, {0x66, 0}},       // the "_" before the dot goes
-      {"x_y", 1, {0x78, 0x79}},       // ligature rule
+      {"C41", 0, {0, 0}},        // upper-case C starts no rule
+      {"a250", 1, {250, 0}},     // decimal
+      {"a250.alt", 0, {0, 0}},   // "." ends the decimal rule with 0; a250 is no glyph name
+      {"A.sc", 1, {0x41, 0}},    // suffix rule, base A
+      {"f_.alt", 1, {0x66, 0}},  // the "_" before the dot goes
+      {"x_y", 1, {0x78, 0x79}},  // ligature rule
       {"MT12", 1, {12, 0}},
       {"MTx", 0, {0, 0}},
-      {"?", 1, {0, 0}},               // Zapf Dingbats' empty codes
+      {"?", 1, {0, 0}},  // Zapf Dingbats' empty codes
       {"", 0, {0, 0}},
   };
   for (const Case &entry : cases) {

@@ -228,8 +228,8 @@ bool startsAt(const uint8_t *bytes, int64_t length, int64_t position, std::strin
 // space before and after it, so that "end" does not match inside /endash.
 bool tokenAt(const uint8_t *bytes, int64_t length, int64_t position, std::string_view word) {
   const auto delimiter = [](uint8_t byte) {
-    return byte <= ' ' || byte == '/' || byte == '[' || byte == ']' || byte == '{' ||
-           byte == '}' || byte == '(' || byte == ')' || byte == '<' || byte == '>';
+    return byte <= ' ' || byte == '/' || byte == '[' || byte == ']' || byte == '{' || byte == '}' ||
+           byte == '(' || byte == ')' || byte == '<' || byte == '>';
   };
   if (!startsAt(bytes, length, position, word)) return false;
   if (position > 0 && !delimiter(bytes[position - 1])) return false;

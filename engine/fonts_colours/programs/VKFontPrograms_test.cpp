@@ -151,7 +151,8 @@ Bytes tableOf(const Bytes &program, const char *tag) {
       return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
              static_cast<uint32_t>(at[2]) << 8 | at[3];
     };
-    return Bytes(program.begin() + read32(record + 8), program.begin() + read32(record + 8) + read32(record + 12));
+    return Bytes(program.begin() + read32(record + 8),
+                 program.begin() + read32(record + 8) + read32(record + 12));
   }
   return {};
 }
@@ -167,7 +168,8 @@ TEST(VKFontPrograms, UnicodeCharacterMapAddedToSfntPrograms) {
   VKReadSfntProgram(&examined.program);
   EXPECT_EQ(examined.kind, kVKFontKindTrueType);
   ASSERT_EQ(examined.tables.cmapSubtableCount, 2);
-  const auto *subtables = reinterpret_cast<const VKCmapSubtable *>(examined.tables.cmapSubtables->bytes());
+  const auto *subtables =
+      reinterpret_cast<const VKCmapSubtable *>(examined.tables.cmapSubtables->bytes());
   EXPECT_EQ(VKCmapGlyphForCode(&subtables[0], 'A'), 5);
   EXPECT_EQ(VKCmapGlyphForCode(&subtables[0], 'C'), 8);
   EXPECT_EQ(subtables[1].platformID, 3);
@@ -179,21 +181,27 @@ TEST(VKFontPrograms, UnicodeCharacterMapAddedToSfntPrograms) {
   ASSERT_GE(cmap.size(), subtables[1].offset + 16 + 24u);
   const Bytes groups(cmap.begin() + subtables[1].offset + 12, cmap.end());
   Bytes expected;
-  for (uint32_t value : {2u, 'a' + 0u, 'b' + 0u, 9u, 'x' + 0u, 'x' + 0u, 3u}) put32(&expected, value);
+  for (uint32_t value : {2u, 'a' + 0u, 'b' + 0u, 9u, 'x' + 0u, 'x' + 0u, 3u})
+    put32(&expected, value);
   EXPECT_EQ(groups, expected);
 
   // A program without a cmap gains one; no sfnt program, a truncated one
   // and one whose table lies outside it give nothing.
   const Bytes bare = sfnt(0x00010000, {{"post", postTable(0x00030000)}});
-  const Bytes added = VKSfntWithUnicodeCmap(bare.data(), static_cast<int64_t>(bare.size()), {{'a', 1}});
+  const Bytes added =
+      VKSfntWithUnicodeCmap(bare.data(), static_cast<int64_t>(bare.size()), {{'a', 1}});
   EXPECT_FALSE(tableOf(added, "cmap").empty());
   EXPECT_FALSE(tableOf(added, "post").empty());
   const Bytes otherKind = sfnt(0x74746366, {{"cmap", cmapTable(1)}});  // 'ttcf'
-  EXPECT_TRUE(VKSfntWithUnicodeCmap(otherKind.data(), static_cast<int64_t>(otherKind.size()), {{'a', 1}}).empty());
+  EXPECT_TRUE(
+      VKSfntWithUnicodeCmap(otherKind.data(), static_cast<int64_t>(otherKind.size()), {{'a', 1}})
+          .empty());
   EXPECT_TRUE(VKSfntWithUnicodeCmap(program.data(), 20, {{'a', 1}}).empty());
   Bytes outside = program;
   outside[12 + 8] = 0x7F;  // the first table's offset far past the end
-  EXPECT_TRUE(VKSfntWithUnicodeCmap(outside.data(), static_cast<int64_t>(outside.size()), {{'a', 1}}).empty());
+  EXPECT_TRUE(
+      VKSfntWithUnicodeCmap(outside.data(), static_cast<int64_t>(outside.size()), {{'a', 1}})
+          .empty());
 }
 
 TEST(VKFontPrograms, InstalledFontDrawsCharactersThroughTheAddedMap) {
@@ -203,9 +211,11 @@ TEST(VKFontPrograms, InstalledFontDrawsCharactersThroughTheAddedMap) {
   std::ifstream in(descriptor->path, std::ios::binary);
   const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto original = ardix::platform::Font::FromData(bytes);
-  if (!original || !original->glyphForCharacter('B')) GTEST_SKIP() << descriptor->path << " is no single font";
+  if (!original || !original->glyphForCharacter('B'))
+    GTEST_SKIP() << descriptor->path << " is no single font";
   const uint32_t glyphOfB = *original->glyphForCharacter('B');
-  const Bytes mapped = VKSfntWithUnicodeCmap(bytes.data(), static_cast<int64_t>(bytes.size()), {{'A', glyphOfB}});
+  const Bytes mapped =
+      VKSfntWithUnicodeCmap(bytes.data(), static_cast<int64_t>(bytes.size()), {{'A', glyphOfB}});
   ASSERT_FALSE(mapped.empty());
   const auto font = ardix::platform::Font::FromData(mapped);
   ASSERT_TRUE(font);
@@ -309,10 +319,11 @@ TEST(VKFontPrograms, ReadsTheClearTextEncodingOfTypeOnePrograms) {
 
   // "end" inside a glyph name does not end the array; "readonly def" does.
   Bytes dashes;
-  putText(&dashes,
-          "%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
-          "dup 123 /endash put\ndup 124 /emdash put\nreadonly def\ncurrentdict end\n"
-          "currentfile eexec\ndup 200 /junk put\n");
+  putText(
+      &dashes,
+      "%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+      "dup 123 /endash put\ndup 124 /emdash put\nreadonly def\ncurrentdict end\n"
+      "currentfile eexec\ndup 200 /junk put\n");
   Examined withDashes(dashes);
   VKReadCFFProgram(&withDashes.program);
   ASSERT_NE(withDashes.tables.type1Encoding, nullptr);

@@ -313,7 +313,8 @@ void putUInt16(std::vector<uint8_t> &out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value));
 }
 void setUInt32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
-  for (int index = 0; index < 4; ++index) out[at + index] = static_cast<uint8_t>(value >> (24 - 8 * index));
+  for (int index = 0; index < 4; ++index)
+    out[at + index] = static_cast<uint8_t>(value >> (24 - 8 * index));
 }
 
 struct TableRecord {
@@ -385,11 +386,13 @@ std::vector<uint8_t> cmapWithUnicode(const std::vector<uint8_t> &old,
 
 }  // namespace
 
-std::vector<uint8_t> VKSfntWithUnicodeCmap(const uint8_t *bytes, int64_t length,
-                                           const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs) {
+std::vector<uint8_t> VKSfntWithUnicodeCmap(
+    const uint8_t *bytes, int64_t length,
+    const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs) {
   if (bytes == nullptr || length < 12 || characterGlyphs.empty()) return {};
   const uint32_t version = readUInt32(bytes);
-  if (version != 0x00010000 && version != 0x74727565 && version != 0x4F54544F) return {};  // 1.0, 'true', 'OTTO'
+  if (version != 0x00010000 && version != 0x74727565 && version != 0x4F54544F)
+    return {};  // 1.0, 'true', 'OTTO'
   const uint16_t count = readUInt16(bytes + 4);
   if (12 + static_cast<int64_t>(count) * 16 > length) return {};
   std::vector<TableRecord> tables;
@@ -398,8 +401,10 @@ std::vector<uint8_t> VKSfntWithUnicodeCmap(const uint8_t *bytes, int64_t length,
     const uint8_t *record = bytes + 12 + index * 16;
     const uint32_t offset = readUInt32(record + 8);
     const uint32_t size = readUInt32(record + 12);
-    if (offset > static_cast<uint64_t>(length) || size > static_cast<uint64_t>(length) - offset) return {};
-    TableRecord table{readUInt32(record), std::vector<uint8_t>(bytes + offset, bytes + offset + size)};
+    if (offset > static_cast<uint64_t>(length) || size > static_cast<uint64_t>(length) - offset)
+      return {};
+    TableRecord table{readUInt32(record),
+                      std::vector<uint8_t>(bytes + offset, bytes + offset + size)};
     if (table.tag == kCmapTag) {
       hasCmap = true;
       table.data = cmapWithUnicode(table.data, characterGlyphs);
@@ -408,7 +413,8 @@ std::vector<uint8_t> VKSfntWithUnicodeCmap(const uint8_t *bytes, int64_t length,
     tables.push_back(std::move(table));
   }
   if (!hasCmap) tables.push_back({kCmapTag, cmapWithUnicode({}, characterGlyphs)});
-  std::sort(tables.begin(), tables.end(), [](const TableRecord &a, const TableRecord &b) { return a.tag < b.tag; });
+  std::sort(tables.begin(), tables.end(),
+            [](const TableRecord &a, const TableRecord &b) { return a.tag < b.tag; });
 
   const auto tableCount = static_cast<uint16_t>(tables.size());
   uint16_t power = 1;

@@ -30,5 +30,6 @@ const VKPostGlyphName *VKPostGlyphNameForGlyph(const VKFontProgramTables *tables
 // (platform 3, encoding 10, format 12) mapping each character of the sorted
 // character-to-glyph pairs, its other subtables kept; an empty vector for a
 // program that is no single sfnt font or whose tables lie outside it.
-std::vector<uint8_t> VKSfntWithUnicodeCmap(const uint8_t *bytes, int64_t length,
-                                           const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs);
+std::vector<uint8_t> VKSfntWithUnicodeCmap(
+    const uint8_t *bytes, int64_t length,
+    const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs);

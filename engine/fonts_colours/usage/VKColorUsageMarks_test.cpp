@@ -154,7 +154,7 @@ TEST_F(ColorUsageMarks, EffectColoursAndBlendModesOfAnItem) {
   VKColorData *shadow = model_.addSwatch(250, "Shadow");
   VKPageItem *item = model_.makeItem(12, 500);
   VKBinaryDict *attributes = item->record.attributes.get();
-  VKUsageTestSetNumber(attributes, 67607, 2, false);  // object blend mode
+  VKUsageTestSetNumber(attributes, 67607, 2, false);   // object blend mode
   VKUsageTestSetNumber(attributes, 67801, 20, false);  // fill blend mode
   model_.rec->pageItemTransparency.groups[kVKTransparencyStroke].dropShadow.mode = 1;
   model_.rec->pageItemTransparency.groups[kVKTransparencyStroke].dropShadow.effectColor = 250;
@@ -170,8 +170,8 @@ TEST_F(ColorUsageMarks, EffectColoursAndBlendModesOfAnItem) {
                                          kVKBlendModeUsed | (1u << 10));
   VKPageItem *text = model_.makeItem(3, 501);
   VKSetItemBlendUsageBits(&text->record, 125737, 1, 0);
-  EXPECT_EQ(text->record.blendUsage,
-            kVKItemBlendAny | kVKItemBlendContent | kVKItemBlendText | kVKBlendModeUsed | (1u << 9));
+  EXPECT_EQ(text->record.blendUsage, kVKItemBlendAny | kVKItemBlendContent | kVKItemBlendText |
+                                         kVKBlendModeUsed | (1u << 9));
 }
 
 // The scan's one step for an item's transparency marks what the three steps

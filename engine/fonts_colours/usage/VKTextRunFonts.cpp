@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
+#include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
-#include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKFontFamily.h"
@@ -46,7 +46,8 @@ VKFontFamily *familyNamed(const VKBinaryDict *families, const std::string &name)
 }
 
 // The first style of the family with the PostScript name.
-VKFontStyle *styleWithPostScriptName(const VKFontFamily *family, const std::string &postScriptName) {
+VKFontStyle *styleWithPostScriptName(const VKFontFamily *family,
+                                     const std::string &postScriptName) {
   const VKArray *fonts = family->record.fonts.get();
   if (fonts == nullptr) return nullptr;
   for (int64_t index = 0; index < fonts->count(); ++index) {
@@ -78,8 +79,9 @@ const VKString *styleNameOf(const VKFontStyle *style) {
 
 // The family of an installed face: found by its family name, else made with
 // every installed member of that family as its styles.
-void registerInstalled(VKDocumentDataRec *document, VKTextRunFontRec *font, const std::string &postScriptName,
-                       const FontDescriptor &face, double pointSize) {
+void registerInstalled(VKDocumentDataRec *document, VKTextRunFontRec *font,
+                       const std::string &postScriptName, const FontDescriptor &face,
+                       double pointSize) {
   VKBinaryDict *families = document->fontFamilies;
   if (VKFontFamily *family = familyNamed(families, face.familyName)) {
     const VKString *styleName = styleNameOf(styleWithPostScriptName(family, postScriptName));
@@ -95,7 +97,8 @@ void registerInstalled(VKDocumentDataRec *document, VKTextRunFontRec *font, cons
   record.strings[0] = stringOf(face.postScriptName);
 
   const VKString *reported = nullptr;
-  const std::vector<FontDescriptor> members = ardix::platform::InstalledFontFamilyMembers(face.familyName);
+  const std::vector<FontDescriptor> members =
+      ardix::platform::InstalledFontFamilyMembers(face.familyName);
   if (!members.empty()) record.fonts = VKRef<VKArray>::adopt(new VKArray(members.size(), 4));
   for (const FontDescriptor &member : members) {
     auto style = VKRef<VKFontStyle>::adopt(new VKFontStyle());
@@ -116,8 +119,8 @@ void registerInstalled(VKDocumentDataRec *document, VKTextRunFontRec *font, cons
 
 // The family and style of a name no installed face carries, from the words
 // the name splits into.
-void registerFromName(VKDocumentDataRec *document, VKTextRunFontRec *font, const std::string &postScriptName,
-                      double pointSize) {
+void registerFromName(VKDocumentDataRec *document, VKTextRunFontRec *font,
+                      const std::string &postScriptName, double pointSize) {
   VKBinaryDict *families = document->fontFamilies;
   auto name = stringOf(postScriptName);
   VKFontNameParts parts;
@@ -144,7 +147,8 @@ void registerFromName(VKDocumentDataRec *document, VKTextRunFontRec *font, const
     record.FullName = stringOf(fullName);
     record.FontStyleName = stringOf(parts.stylePart);
     record.FontStyleNameNative = stringOf(parts.stylePart);
-    record.values[0] = VKFontStyleClassFromFontName(postScriptName.c_str(), 0) | family->record.values[0];
+    record.values[0] =
+        VKFontStyleClassFromFontName(postScriptName.c_str(), 0) | family->record.values[0];
     VKFontFamilyAddFont(family, added.get());
     style = added.get();
   }
@@ -162,7 +166,8 @@ void VKRegisterTextRunFont(VKDocumentDataRec *document, VKTextRunFontRec *font, 
   const std::string postScriptName = text;
   if (postScriptName.empty() || postScriptName == "AdobeInvisFont") return;
   if (document->fontFamilies == nullptr) document->fontFamilies = new VKBinaryDict();
-  if (const std::optional<FontDescriptor> face = ardix::platform::InstalledFontWithPostScriptName(postScriptName)) {
+  if (const std::optional<FontDescriptor> face =
+          ardix::platform::InstalledFontWithPostScriptName(postScriptName)) {
     registerInstalled(document, font, postScriptName, *face, pointSize);
   } else {
     registerFromName(document, font, postScriptName, pointSize);

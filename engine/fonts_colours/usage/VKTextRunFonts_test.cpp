@@ -23,13 +23,16 @@ std::vector<std::string> postScriptNames(const VKFontFamily *family) {
   std::vector<std::string> names;
   const VKArray *fonts = family->record.fonts.get();
   for (int64_t index = 0; fonts != nullptr && index < fonts->count(); ++index) {
-    names.emplace_back(static_cast<VKFontStyle *>(fonts->objectAtIndex(index))->record.PostScriptName->cString());
+    names.emplace_back(
+        static_cast<VKFontStyle *>(fonts->objectAtIndex(index))->record.PostScriptName->cString());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::string text(const VKString *string) { return string != nullptr ? string->cString() : "(null)"; }
+std::string text(const VKString *string) {
+  return string != nullptr ? string->cString() : "(null)";
+}
 
 class TextRunFonts : public ::testing::Test {
  protected:
@@ -40,12 +43,16 @@ class TextRunFonts : public ::testing::Test {
     VKRegisterTextRunFont(model_.rec, &font, size);
     return font;
   }
-  int64_t familyCount() const { return model_.rec->fontFamilies ? model_.rec->fontFamilies->count() : 0; }
+  int64_t familyCount() const {
+    return model_.rec->fontFamilies ? model_.rec->fontFamilies->count() : 0;
+  }
   VKFontFamily *family(int32_t id) const {
     return static_cast<VKFontFamily *>(model_.rec->fontFamilies->objectForKey(id));
   }
   VKUsedFonts *used(int32_t id) const {
-    return model_.rec->usedFonts ? static_cast<VKUsedFonts *>(model_.rec->usedFonts->objectForKey(id)) : nullptr;
+    return model_.rec->usedFonts
+               ? static_cast<VKUsedFonts *>(model_.rec->usedFonts->objectForKey(id))
+               : nullptr;
   }
 
   VKUsageTestModel model_{kVKDocumentTypePhotoshop};
@@ -68,8 +75,8 @@ std::vector<std::string> fields(const std::string &line) {
 }
 
 bool isCheckedFamily(const std::string &family) {
-  for (const char *prefix : {"DejaVu", "Liberation", "Nimbus", "URW", "C059", "P052", "Z003", "D050000L",
-                             "Standard Symbols PS"}) {
+  for (const char *prefix : {"DejaVu", "Liberation", "Nimbus", "URW", "C059", "P052", "Z003",
+                             "D050000L", "Standard Symbols PS"}) {
     if (family.rfind(prefix, 0) == 0) return true;
   }
   return false;
@@ -79,7 +86,8 @@ bool isCheckedFamily(const std::string &family) {
 // document, gives what fc-list reports of it, and its family lists exactly
 // the faces fc-list lists for that family.
 TEST(TextRunFontsInstalled, AgreeWithFcList) {
-  const std::vector<std::string> faces = lines(toolOutput("fc-list -f '%{family[0]}|%{postscriptname}\\n'"));
+  const std::vector<std::string> faces =
+      lines(toolOutput("fc-list -f '%{family[0]}|%{postscriptname}\\n'"));
   if (faces.empty()) GTEST_SKIP() << "fc-list is not available";
   std::map<std::string, std::string> familyOfName;
   for (const std::string &face : faces) {
@@ -92,7 +100,8 @@ TEST(TextRunFontsInstalled, AgreeWithFcList) {
   for (const auto &[postScriptName, familyName] : familyOfName) {
     SCOPED_TRACE(postScriptName);
     const std::vector<std::string> listed = lines(toolOutput(
-        "fc-list -f '%{family[0]}|%{style[0]}|%{file}|%{slant}|%{weight}\\n' ':postscriptname=" + postScriptName + "'"));
+        "fc-list -f '%{family[0]}|%{style[0]}|%{file}|%{slant}|%{weight}\\n' ':postscriptname=" +
+        postScriptName + "'"));
     ASSERT_FALSE(listed.empty());
     std::vector<std::string> files;
     for (const std::string &line : listed) files.push_back(fields(line).at(2));
@@ -109,12 +118,14 @@ TEST(TextRunFontsInstalled, AgreeWithFcList) {
     VKUniStrSetCString(&font.postScriptName, postScriptName.c_str());
     VKRegisterTextRunFont(model.rec, &font, 10);
     ASSERT_NE(font.familyID, 0);
-    auto *family = static_cast<VKFontFamily *>(model.rec->fontFamilies->objectForKey(font.familyID));
+    auto *family =
+        static_cast<VKFontFamily *>(model.rec->fontFamilies->objectForKey(font.familyID));
     ASSERT_NE(family, nullptr);
     EXPECT_EQ(text(font.familyName), expected[0]);
     EXPECT_EQ(text(font.styleName), expected[1]);
-    EXPECT_NE(std::find(files.begin(), files.end(), family->record.fontInformation.systemName->cString()),
-              files.end());
+    EXPECT_NE(
+        std::find(files.begin(), files.end(), family->record.fontInformation.systemName->cString()),
+        files.end());
     EXPECT_EQ(family->record.values[0], styleClass);
     EXPECT_EQ(family->record.secondID, -1);
 
@@ -149,7 +160,8 @@ TEST_F(TextRunFonts, SameInstalledFontTwiceAddsOnlyAUse) {
 // The font set of psd-tools-type-layer.psd, none of it installed here.
 TEST_F(TextRunFonts, NamesWithoutAnInstalledFaceAreSplit) {
   for (const char *name : {"ArialMT", "MyriadPro-Regular", "KozGoPr6N-Regular"}) {
-    if (!toolOutput(std::string("fc-list -f '%{file}\\n' ':postscriptname=") + name + "'").empty()) {
+    if (!toolOutput(std::string("fc-list -f '%{file}\\n' ':postscriptname=") + name + "'")
+             .empty()) {
       GTEST_SKIP() << name << " is installed";
     }
   }
@@ -186,7 +198,8 @@ TEST_F(TextRunFonts, NamesWithoutAnInstalledFaceAreSplit) {
   EXPECT_EQ(familyCount(), 3);
   EXPECT_EQ(bold.familyID, regular.familyID);
   EXPECT_EQ(text(bold.styleName), "Bold");
-  EXPECT_EQ(postScriptNames(family(bold.familyID)), (std::vector<std::string>{"MyriadPro-Bold", "MyriadPro-Regular"}));
+  EXPECT_EQ(postScriptNames(family(bold.familyID)),
+            (std::vector<std::string>{"MyriadPro-Bold", "MyriadPro-Regular"}));
   EXPECT_EQ(used(bold.familyID)->largestSize, 30);
   EXPECT_EQ(used(bold.familyID)->styles->count(), 2);
 }

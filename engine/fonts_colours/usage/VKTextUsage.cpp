@@ -70,9 +70,12 @@ constexpr IntField kParaIntFields[] = {
 };
 
 constexpr DoubleField kParaDoubleFields[] = {
-    {6990, &VKParaAttribs::ruleAboveTint},        {7032, &VKParaAttribs::ruleAboveGapTint},
-    {6997, &VKParaAttribs::ruleBelowTint},        {7036, &VKParaAttribs::ruleBelowGapTint},
-    {7123, &VKParaAttribs::shadingTint},          {7159, &VKParaAttribs::paragraphBorderTint},
+    {6990, &VKParaAttribs::ruleAboveTint},
+    {7032, &VKParaAttribs::ruleAboveGapTint},
+    {6997, &VKParaAttribs::ruleBelowTint},
+    {7036, &VKParaAttribs::ruleBelowGapTint},
+    {7123, &VKParaAttribs::shadingTint},
+    {7159, &VKParaAttribs::paragraphBorderTint},
     {7163, &VKParaAttribs::paragraphBorderGapTint},
 };
 
@@ -95,10 +98,10 @@ constexpr CharIntField kCharIntFields[] = {
 };
 
 constexpr CharDoubleField kCharDoubleFields[] = {
-    {6915, &VKCharAttribs::pointSize},          {6978, &VKCharAttribs::fillTint},
-    {6977, &VKCharAttribs::strokeTint},         {6922, &VKCharAttribs::strokeWeight},
-    {7059, &VKCharAttribs::underlineTint},      {7056, &VKCharAttribs::underlineGapTint},
-    {7068, &VKCharAttribs::strikeThroughTint},  {7065, &VKCharAttribs::strikeThroughGapTint},
+    {6915, &VKCharAttribs::pointSize},         {6978, &VKCharAttribs::fillTint},
+    {6977, &VKCharAttribs::strokeTint},        {6922, &VKCharAttribs::strokeWeight},
+    {7059, &VKCharAttribs::underlineTint},     {7056, &VKCharAttribs::underlineGapTint},
+    {7068, &VKCharAttribs::strikeThroughTint}, {7065, &VKCharAttribs::strikeThroughGapTint},
 };
 
 constexpr int32_t kAttributeFontStyle = 6914;
@@ -370,8 +373,8 @@ void collectCellUsage(VKDocumentDataRec *document, VKPageItem *item, const VKTab
   }
   double overprintFill = 0;
   VKGetAttribute(cell.cellAttributes, kAttributeCellOverprintFill, &overprintFill);
-  VKMarkColorUsage(document, item, kVKUseCellFillColor, working.fill.color, overprintFill != 0 ? 1 : 0, 0,
-                   working.fill.tint);
+  VKMarkColorUsage(document, item, kVKUseCellFillColor, working.fill.color,
+                   overprintFill != 0 ? 1 : 0, 0, working.fill.tint);
   markCellStroke(document, item, kVKUseInnerRowStrokeColor, working.innerRowStroke);
   markCellStroke(document, item, kVKUseInnerColumnStrokeColor, working.innerColumnStroke);
   markCellStroke(document, item, kVKUseTopEdgeStrokeColor, working.topEdgeStroke);
@@ -388,7 +391,8 @@ void collectTablesUsage(VKDocumentDataRec *document, VKPageItem *item, const VKA
     if (table == nullptr || !table->record.cells) continue;
     for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
       const VKTableCellRec *cell = table->cellAt(cellIndex);
-      if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan)) collectCellUsage(document, item, table, *cell, mask);
+      if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan))
+        collectCellUsage(document, item, table, *cell, mask);
     }
   }
 }
@@ -445,6 +449,7 @@ void VKCollectTextUsage(VKDocumentDataRec *document, VKPageItem *item,
   if (story == nullptr || (!story->paragraphRuns && !story->characterRuns)) return;
 
   VKCollectRunsUsage(document, item, story, 0, std::numeric_limits<int32_t>::max(), mask);
-  VKForEachAnchoredItem(story, [&](VKPageItem *anchored) { VKCollectItemUsage(document, anchored, mask); });
+  VKForEachAnchoredItem(
+      story, [&](VKPageItem *anchored) { VKCollectItemUsage(document, anchored, mask); });
   collectTablesUsage(document, item, story->tables.get(), mask);
 }

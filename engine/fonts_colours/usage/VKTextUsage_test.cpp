@@ -143,7 +143,8 @@ TEST_F(TextUsage, RunsWithoutStyleCountForNothingAndCharacterRunsKeepEarlierAttr
   VKUsageTestSetNumber(first, kStrokeWeight, 1, true);
   model_.addRun(story_, 3, 40, 5, 10);
   // Without attributes of its own the run is filled Black; the underline stays on.
-  static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(1))->record.attributes = {};
+  static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(1))
+      ->record.attributes = {};
   VKBinaryDict *unstyled = model_.addRun(story_, 3, 0, 10, 20);
   VKUsageTestSetNumber(unstyled, kFillColor, 202, false);
   frameOf(story_, 500, 0);

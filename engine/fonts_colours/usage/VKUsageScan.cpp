@@ -84,8 +84,7 @@ struct NestingLevel {
 
 // Walks one of the item's two lists: scans every entry that is not a group
 // (which walks the entry's own lists), and walks both lists of every group.
-void collectListUsage(VKDocumentDataRec *document, VKPageItem *item, VKArray *list,
-                      uint32_t mask) {
+void collectListUsage(VKDocumentDataRec *document, VKPageItem *item, VKArray *list, uint32_t mask) {
   if (item == nullptr || list == nullptr || isImageListEntry(item)) return;
   if (nesting >= kMaximumNesting) return;
   NestingLevel level;
@@ -185,7 +184,8 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
   if (attributes == nullptr) return;
 
   if (document->layers != nullptr) {
-    if (auto *layer = dynamic_cast<VKDocLayer *>(document->layers->objectForKey(record.ItemLayer))) {
+    if (auto *layer =
+            dynamic_cast<VKDocLayer *>(document->layers->objectForKey(record.ItemLayer))) {
       const uint32_t layerFlags = layer->record.flags;
       record.itemFlags &= ~(kItemFlagOnHiddenLayer | kItemFlagOnNonprintingLayer);
       if ((layerFlags & kVKDocLayerVisible) == 0) record.itemFlags |= kItemFlagOnHiddenLayer;
@@ -204,8 +204,8 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
   const double strokeWeight = numberOr(attributes, kStrokeWeightID, 0);
   if (strokeColor > 0 && strokeWeight > 0) {
     const int32_t kind = record.itemKind;
-    item->setScannedStroke(strokeWeight,
-                           !(kind == kKindGraphicLine || kind == kKindLine || kind == kKindOpenShape));
+    item->setScannedStroke(
+        strokeWeight, !(kind == kKindGraphicLine || kind == kKindLine || kind == kKindOpenShape));
     VKMarkColorUsage(document, item, kStrokeColorID, strokeColor,
                      static_cast<int32_t>(numberOr(attributes, kOverprintStrokeID, 0)), 0,
                      numberOr(attributes, kStrokeTintID, -1));

@@ -123,7 +123,8 @@ class VKUsageTestModel {
     return item;
   }
 
-  VKFontFamily *addFamily(int32_t id, const char *name, std::initializer_list<const char *> styles) {
+  VKFontFamily *addFamily(int32_t id, const char *name,
+                          std::initializer_list<const char *> styles) {
     if (rec->fontFamilies == nullptr) rec->fontFamilies = new VKBinaryDict();
     auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
     family->record.Self = id;
@@ -174,7 +175,8 @@ class VKUsageTestModel {
     run->record.start = start;
     run->record.end = end;
     run->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-    VKArray *list = kind == 1 ? story->record.paragraphRuns.get() : story->record.characterRuns.get();
+    VKArray *list =
+        kind == 1 ? story->record.paragraphRuns.get() : story->record.characterRuns.get();
     list->addObject(run.get());
     return run->record.attributes.get();
   }

@@ -34,7 +34,8 @@ bool hasVendorSuffix(const VKString *name, int64_t *shortLength) {
 
 bool styleNameIs(const VKFontStyle *style, const char *text, int64_t length) {
   const VKString *name = style->record.FontStyleName.get();
-  return name != nullptr && name->length() == length && std::memcmp(name->cString(), text, length) == 0;
+  return name != nullptr && name->length() == length &&
+         std::memcmp(name->cString(), text, length) == 0;
 }
 
 // The first font of the family named styleName, else, for a name with a

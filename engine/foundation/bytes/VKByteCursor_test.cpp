@@ -113,8 +113,12 @@ TEST(VKByteCursor, NextReadsFillWithZerosAndNeverStall) {
 
 TEST(VKByteCursor, MoveToHoldsThePositionWithinTheBytes) {
   VKByteCursor cursor(kCursorBytes, sizeof kCursorBytes, VKByteOrder::bigEndian);
-  for (const auto &[target, expected] : {std::pair<int64_t, int64_t>{4, 4}, {11, 10},
-                                          {INT64_MAX, 10}, {-1, 0}, {INT64_MIN, 0}, {10, 10}}) {
+  for (const auto &[target, expected] : {std::pair<int64_t, int64_t>{4, 4},
+                                         {11, 10},
+                                         {INT64_MAX, 10},
+                                         {-1, 0},
+                                         {INT64_MIN, 0},
+                                         {10, 10}}) {
     cursor.moveTo(target);
     EXPECT_EQ(cursor.position(), expected) << target;
   }
@@ -122,8 +126,9 @@ TEST(VKByteCursor, MoveToHoldsThePositionWithinTheBytes) {
 }
 
 TEST(VKByteCursor, NullOrNegativeLengthIsEmpty) {
-  for (VKByteCursor cursor : {VKByteCursor(nullptr, 10, VKByteOrder::bigEndian),
-                              VKByteCursor(kCursorBytes, -4, VKByteOrder::bigEndian), VKByteCursor()}) {
+  for (VKByteCursor cursor :
+       {VKByteCursor(nullptr, 10, VKByteOrder::bigEndian),
+        VKByteCursor(kCursorBytes, -4, VKByteOrder::bigEndian), VKByteCursor()}) {
     uint8_t value = 0;
     EXPECT_EQ(cursor.length(), 0);
     EXPECT_FALSE(cursor.read8(&value));

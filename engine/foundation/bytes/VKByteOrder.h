@@ -72,7 +72,9 @@ inline void VKStoreLE32(uint8_t *p, uint32_t value) {
 }
 
 // The value with its bytes in the other order.
-constexpr uint16_t VKReverseBytes16(uint16_t value) { return static_cast<uint16_t>(value >> 8 | value << 8); }
+constexpr uint16_t VKReverseBytes16(uint16_t value) {
+  return static_cast<uint16_t>(value >> 8 | value << 8);
+}
 constexpr uint32_t VKReverseBytes32(uint32_t value) {
   return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }

@@ -93,9 +93,12 @@ void giveBackState(VKInflater::State *given) {
 // The status of whole-buffer inflation after a step that was not progress.
 VKInflateStatus statusAfter(VKInflateStep step) {
   switch (step) {
-    case VKInflateStep::ended: return VKInflateStatus::ended;
-    case VKInflateStep::damaged: return VKInflateStatus::damaged;
-    default: return VKInflateStatus::truncated;
+    case VKInflateStep::ended:
+      return VKInflateStatus::ended;
+    case VKInflateStep::damaged:
+      return VKInflateStatus::damaged;
+    default:
+      return VKInflateStatus::truncated;
   }
 }
 
@@ -145,10 +148,14 @@ VKInflateStep VKInflater::inflate(uint8_t *output, int64_t capacity, int64_t *pr
   const int code = ::inflate(&zlib, Z_SYNC_FLUSH);
   *produced = room - zlib.avail_out;
   switch (code) {
-    case Z_OK: return VKInflateStep::progress;
-    case Z_STREAM_END: return VKInflateStep::ended;
-    case Z_BUF_ERROR: return VKInflateStep::stalled;
-    default: return VKInflateStep::damaged;
+    case Z_OK:
+      return VKInflateStep::progress;
+    case Z_STREAM_END:
+      return VKInflateStep::ended;
+    case Z_BUF_ERROR:
+      return VKInflateStep::stalled;
+    default:
+      return VKInflateStep::damaged;
   }
 }
 

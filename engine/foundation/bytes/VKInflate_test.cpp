@@ -13,14 +13,16 @@ namespace {
 // Text that compresses but is not one repeated byte.
 std::string inflateSampleText(size_t length) {
   std::string text;
-  for (size_t i = 0; text.size() < length; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  for (size_t i = 0; text.size() < length; ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + "\n";
   text.resize(length);
   return text;
 }
 
 std::vector<uint8_t> deflated(const std::string &text, VKInflateFormat format) {
   z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, format == VKInflateFormat::raw ? -15 : 15, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, 6, Z_DEFLATED, format == VKInflateFormat::raw ? -15 : 15, 8,
+               Z_DEFAULT_STRATEGY);
   std::vector<uint8_t> out(deflateBound(&stream, text.size()) + 16);
   stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
@@ -42,13 +44,14 @@ TEST(VKInflate, WholeBuffersInEitherFormat) {
     const std::vector<uint8_t> packed = deflated(text, format);
     std::vector<uint8_t> out(text.size() + 10);
     int64_t produced = -1;
-    EXPECT_EQ(VKInflateToBuffer(packed.data(), static_cast<int64_t>(packed.size()), format, out.data(),
-                                static_cast<int64_t>(out.size()), &produced),
+    EXPECT_EQ(VKInflateToBuffer(packed.data(), static_cast<int64_t>(packed.size()), format,
+                                out.data(), static_cast<int64_t>(out.size()), &produced),
               VKInflateStatus::ended);
     EXPECT_EQ(asText(out.data(), produced), text);
 
     auto data = VKRef<VKData>::adopt(new VKData(1, 0, 16, 0, false));
-    EXPECT_EQ(VKInflateAppend(packed.data(), static_cast<int64_t>(packed.size()), format, 0, data.get(), &produced),
+    EXPECT_EQ(VKInflateAppend(packed.data(), static_cast<int64_t>(packed.size()), format, 0,
+                              data.get(), &produced),
               VKInflateStatus::ended);
     EXPECT_EQ(produced, static_cast<int64_t>(text.size()));
     EXPECT_EQ(asText(data->bytes(), data->length()), text);
@@ -56,8 +59,8 @@ TEST(VKInflate, WholeBuffersInEitherFormat) {
   // The wrong format is damaged data, not a crash or a success.
   const std::vector<uint8_t> raw = deflated(text, VKInflateFormat::raw);
   std::vector<uint8_t> out(text.size());
-  EXPECT_EQ(VKInflateToBuffer(raw.data(), static_cast<int64_t>(raw.size()), VKInflateFormat::zlib, out.data(),
-                              static_cast<int64_t>(out.size()), nullptr),
+  EXPECT_EQ(VKInflateToBuffer(raw.data(), static_cast<int64_t>(raw.size()), VKInflateFormat::zlib,
+                              out.data(), static_cast<int64_t>(out.size()), nullptr),
             VKInflateStatus::damaged);
 }
 
@@ -66,14 +69,15 @@ TEST(VKInflate, CapsKeepWhatFits) {
   const std::vector<uint8_t> packed = deflated(text, VKInflateFormat::zlib);
   std::vector<uint8_t> out(1000);
   int64_t produced = 0;
-  EXPECT_EQ(VKInflateToBuffer(packed.data(), static_cast<int64_t>(packed.size()), VKInflateFormat::zlib, out.data(),
-                              static_cast<int64_t>(out.size()), &produced),
-            VKInflateStatus::full);
+  EXPECT_EQ(
+      VKInflateToBuffer(packed.data(), static_cast<int64_t>(packed.size()), VKInflateFormat::zlib,
+                        out.data(), static_cast<int64_t>(out.size()), &produced),
+      VKInflateStatus::full);
   EXPECT_EQ(asText(out.data(), produced), text.substr(0, 1000));
 
   auto data = VKRef<VKData>::adopt(new VKData(1, 0, 16, 0, false));
-  EXPECT_EQ(VKInflateAppend(packed.data(), static_cast<int64_t>(packed.size()), VKInflateFormat::zlib, 20000,
-                            data.get(), &produced),
+  EXPECT_EQ(VKInflateAppend(packed.data(), static_cast<int64_t>(packed.size()),
+                            VKInflateFormat::zlib, 20000, data.get(), &produced),
             VKInflateStatus::full);
   EXPECT_EQ(asText(data->bytes(), data->length()), text.substr(0, 20000));
 }
@@ -84,8 +88,8 @@ TEST(VKInflate, TruncatedAndGarbageDataEndWithWhatCameOut) {
   std::vector<uint8_t> out(text.size());
   int64_t produced = 0;
   const int64_t half = static_cast<int64_t>(packed.size()) / 2;
-  EXPECT_EQ(VKInflateToBuffer(packed.data(), half, VKInflateFormat::raw, out.data(), static_cast<int64_t>(out.size()),
-                              &produced),
+  EXPECT_EQ(VKInflateToBuffer(packed.data(), half, VKInflateFormat::raw, out.data(),
+                              static_cast<int64_t>(out.size()), &produced),
             VKInflateStatus::truncated);
   EXPECT_GT(produced, 0);
   EXPECT_LT(produced, static_cast<int64_t>(text.size()));

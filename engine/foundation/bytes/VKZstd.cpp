@@ -32,12 +32,13 @@ int64_t VKZstdDecoder::outputChunkSize() { return static_cast<int64_t>(ZSTD_DStr
 
 VKZstdStep VKZstdDecoder::decode(const uint8_t *input, int64_t inputSize, int64_t *inputPosition,
                                  uint8_t *output, int64_t outputSize, int64_t *outputPosition) {
-  if (stream_ == nullptr || *inputPosition < 0 || *inputPosition > inputSize || *outputPosition < 0 ||
-      *outputPosition > outputSize) {
+  if (stream_ == nullptr || *inputPosition < 0 || *inputPosition > inputSize ||
+      *outputPosition < 0 || *outputPosition > outputSize) {
     return VKZstdStep::damaged;
   }
   ZSTD_inBuffer in = {input, static_cast<size_t>(inputSize), static_cast<size_t>(*inputPosition)};
-  ZSTD_outBuffer out = {output, static_cast<size_t>(outputSize), static_cast<size_t>(*outputPosition)};
+  ZSTD_outBuffer out = {output, static_cast<size_t>(outputSize),
+                        static_cast<size_t>(*outputPosition)};
   const size_t answer = ZSTD_decompressStream(streamOf(stream_), &out, &in);
   *inputPosition = static_cast<int64_t>(in.pos);
   *outputPosition = static_cast<int64_t>(out.pos);
@@ -50,7 +51,8 @@ VKData *VKZstdDecompress(const uint8_t *bytes, int64_t length, int64_t limit, bo
   if (bytes == nullptr) return nullptr;
   VKZstdDecoder decoder;
   const int64_t outputSize = VKZstdDecoder::outputChunkSize();
-  auto outputBuffer = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(outputSize)]);
+  auto outputBuffer =
+      std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(outputSize)]);
   if (!decoder.isReady() || outputBuffer == nullptr) return nullptr;
   auto *result = new VKData(1, 0, kZstdOutputCapacity, kZstdGrowStep, false);
   const int64_t inputChunk = VKZstdDecoder::inputChunkSize();

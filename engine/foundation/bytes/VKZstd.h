@@ -9,9 +9,9 @@ class VKData;
 
 // One decoding step's outcome.
 enum class VKZstdStep : uint8_t {
-  progress,     // input was taken or output given; the frame goes on
-  frameEnded,   // a frame was decoded to its end and all its output given
-  damaged,      // invalid data (or no decoder)
+  progress,    // input was taken or output given; the frame goes on
+  frameEnded,  // a frame was decoded to its end and all its output given
+  damaged,     // invalid data (or no decoder)
 };
 
 class VKZstdDecoder {
@@ -30,8 +30,8 @@ class VKZstdDecoder {
   // Decodes from input[*inputPosition, inputSize) into
   // output[*outputPosition, outputSize), moving both positions on. After a
   // frame ends, input left over starts the next frame.
-  VKZstdStep decode(const uint8_t *input, int64_t inputSize, int64_t *inputPosition, uint8_t *output,
-                    int64_t outputSize, int64_t *outputPosition);
+  VKZstdStep decode(const uint8_t *input, int64_t inputSize, int64_t *inputPosition,
+                    uint8_t *output, int64_t outputSize, int64_t *outputPosition);
 
  private:
   void *stream_ = nullptr;

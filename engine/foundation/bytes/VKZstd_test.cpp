@@ -12,7 +12,8 @@ namespace {
 
 std::string zstdSampleText(size_t length) {
   std::string text;
-  for (size_t i = 0; text.size() < length; ++i) text += "word" + std::to_string(i * 104729 % 977) + ' ';
+  for (size_t i = 0; text.size() < length; ++i)
+    text += "word" + std::to_string(i * 104729 % 977) + ' ';
   text.resize(length);
   return text;
 }
@@ -24,17 +25,20 @@ std::string zstdFrame(const std::string &text) {
 }
 
 std::string decompressed(const std::string &packed, int64_t limit, bool *limited) {
-  auto data = VKRef<VKData>::adopt(VKZstdDecompress(reinterpret_cast<const uint8_t *>(packed.data()),
-                                                   static_cast<int64_t>(packed.size()), limit, limited));
+  auto data =
+      VKRef<VKData>::adopt(VKZstdDecompress(reinterpret_cast<const uint8_t *>(packed.data()),
+                                            static_cast<int64_t>(packed.size()), limit, limited));
   if (!data) return "(null)";
-  return std::string(reinterpret_cast<const char *>(data->bytes()), static_cast<size_t>(data->length()));
+  return std::string(reinterpret_cast<const char *>(data->bytes()),
+                     static_cast<size_t>(data->length()));
 }
 
 TEST(VKZstd, FramesDecodeOneAfterTheOther) {
   const std::string first = zstdSampleText(400000);
   const std::string second = zstdSampleText(1000);
   bool limited = true;
-  EXPECT_EQ(decompressed(zstdFrame(first) + zstdFrame(second), INT64_MAX, &limited), first + second);
+  EXPECT_EQ(decompressed(zstdFrame(first) + zstdFrame(second), INT64_MAX, &limited),
+            first + second);
   EXPECT_FALSE(limited);
 }
 
@@ -67,16 +71,18 @@ TEST(VKZstdDecoder, StepsReportFrameEnds) {
   int64_t outputPosition = 0;
   VKZstdStep step = VKZstdStep::progress;
   for (int round = 0; round < 100 && step == VKZstdStep::progress; ++round) {
-    step = decoder.decode(reinterpret_cast<const uint8_t *>(packed.data()), static_cast<int64_t>(packed.size()),
-                          &inputPosition, out.data(), static_cast<int64_t>(out.size()), &outputPosition);
+    step = decoder.decode(reinterpret_cast<const uint8_t *>(packed.data()),
+                          static_cast<int64_t>(packed.size()), &inputPosition, out.data(),
+                          static_cast<int64_t>(out.size()), &outputPosition);
   }
   EXPECT_EQ(step, VKZstdStep::frameEnded);
   EXPECT_EQ(inputPosition, static_cast<int64_t>(packed.size()));
   EXPECT_EQ(std::string(out.begin(), out.end()), text);
   int64_t bad = static_cast<int64_t>(packed.size()) + 1;
-  EXPECT_EQ(decoder.decode(reinterpret_cast<const uint8_t *>(packed.data()), static_cast<int64_t>(packed.size()),
-                           &bad, out.data(), 10, &outputPosition),
-            VKZstdStep::damaged);
+  EXPECT_EQ(
+      decoder.decode(reinterpret_cast<const uint8_t *>(packed.data()),
+                     static_cast<int64_t>(packed.size()), &bad, out.data(), 10, &outputPosition),
+      VKZstdStep::damaged);
 }
 
 }  // namespace

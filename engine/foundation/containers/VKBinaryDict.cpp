@@ -40,7 +40,8 @@ bool sameValue(const VKBinaryDictEntry &first, const VKBinaryDictEntry &second) 
 VKBinaryDict::VKBinaryDict() : VKBinaryDict(kDefaultCapacity, kDefaultGrowStep) {}
 
 VKBinaryDict::VKBinaryDict(int64_t capacity, int64_t growStep)
-    : firstCapacity_(capacity > 0 ? capacity : 1), growStep_(growStep > 0 ? growStep : kDefaultGrowStep) {
+    : firstCapacity_(capacity > 0 ? capacity : 1),
+      growStep_(growStep > 0 ? growStep : kDefaultGrowStep) {
   setKind(kVKObjectKindBinaryDict);
 }
 

@@ -84,7 +84,8 @@ class VKBinaryDict : public VKObject {
   // The entries, then room for capacity_ of them, then the key index.
   VKBinaryDictEntry *entries() const { return reinterpret_cast<VKBinaryDictEntry *>(block_); }
   KeyIndexPair *pairs() const {
-    return reinterpret_cast<KeyIndexPair *>(block_ + capacity_ * static_cast<int64_t>(sizeof(VKBinaryDictEntry)));
+    return reinterpret_cast<KeyIndexPair *>(
+        block_ + capacity_ * static_cast<int64_t>(sizeof(VKBinaryDictEntry)));
   }
   // Room for one more entry and pair; false when the block cannot grow.
   bool makeRoom();

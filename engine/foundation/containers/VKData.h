@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKPoint.h"
 #include "engine/foundation/geometry/VKRect.h"
 

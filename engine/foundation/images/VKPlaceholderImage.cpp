@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKPathNames.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/ImageCodecs.h"
 
@@ -122,16 +122,17 @@ VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024
     context->copyImageRows(band.data());
     // A label that reaches a band edge inside the image (a script far taller
     // than the line) is drawn with the whole image instead.
-    const bool topClear = bandTop == height || std::memcmp(band.data(), plainRow.data(), rowBytes) == 0;
-    const bool bottomClear =
-        bandBottom == 0 ||
-        std::memcmp(band.data() + rowBytes * (bandRows - 1), plainRow.data(), rowBytes) == 0;
+    const bool topClear =
+        bandTop == height || std::memcmp(band.data(), plainRow.data(), rowBytes) == 0;
+    const bool bottomClear = bandBottom == 0 || std::memcmp(band.data() + rowBytes * (bandRows - 1),
+                                                            plainRow.data(), rowBytes) == 0;
     if (!topClear || !bottomClear) {
       auto whole = BitmapContext::Create(width, height);
       if (!whole) return nullptr;
       DrawPlaceholder(whole.get(), width, height, &placed, 0);
       std::vector<uint8_t> encoded;
-      if (!ardix::platform::EncodeTIFF(whole->image(), true, std::nullopt, &encoded)) return nullptr;
+      if (!ardix::platform::EncodeTIFF(whole->image(), true, std::nullopt, &encoded))
+        return nullptr;
       return NewData(encoded);
     }
   }

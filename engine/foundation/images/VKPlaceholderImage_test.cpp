@@ -49,11 +49,16 @@ TEST(PlaceholderImage, HasTheBytesOfThePlaceholderDrawnWhole) {
   // Small ones lie within the label's band; large ones are mostly plain
   // rows; a label wider than its image and one near the band's edges.
   const Case cases[] = {
-      {1, 1, "/Links/a.tif"},          {200, 100, "/Volumes/Work/Links/logo.eps"},
-      {37, 613, "/Links/narrow.psd"},  {1200, 901, "/Links/photo.jpg"},
-      {3786, 1024, "/Links/Ünïcødé ça.tif"}, {640, 480, nullptr},
-      {640, 480, ""},                  {90, 130, "/Links/a name far wider than the picture it names.jpg"},
-      {300, 121, "/Links/b.png"},      {300, 120, "/Links/b.png"},
+      {1, 1, "/Links/a.tif"},
+      {200, 100, "/Volumes/Work/Links/logo.eps"},
+      {37, 613, "/Links/narrow.psd"},
+      {1200, 901, "/Links/photo.jpg"},
+      {3786, 1024, "/Links/Ünïcødé ça.tif"},
+      {640, 480, nullptr},
+      {640, 480, ""},
+      {90, 130, "/Links/a name far wider than the picture it names.jpg"},
+      {300, 121, "/Links/b.png"},
+      {300, 120, "/Links/b.png"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(std::to_string(test.width) + "x" + std::to_string(test.height) + " " +

@@ -20,9 +20,12 @@ bool VKTIFFValueIsOffset(const VKTIFFEntry &entry) {
 bool VKTIFFDirectory::read(const uint8_t *bytes, int64_t length) {
   *this = VKTIFFDirectory();
   if (bytes == nullptr || length < 8) return false;
-  if (std::memcmp(bytes, "II", 2) == 0) order_ = VKByteOrder::littleEndian;
-  else if (std::memcmp(bytes, "MM", 2) == 0) order_ = VKByteOrder::bigEndian;
-  else return false;
+  if (std::memcmp(bytes, "II", 2) == 0)
+    order_ = VKByteOrder::littleEndian;
+  else if (std::memcmp(bytes, "MM", 2) == 0)
+    order_ = VKByteOrder::bigEndian;
+  else
+    return false;
   bytes_ = bytes;
   length_ = length;
   const int64_t directory = u32(bytes + 4);
@@ -48,16 +51,22 @@ bool VKTIFFDirectory::read(const uint8_t *bytes, int64_t length) {
 uint32_t VKTIFFDirectory::number(const VKTIFFEntry &entry) const {
   if (!VKTIFFValueIsOffset(entry)) {
     switch (VKTIFFTypeSize(entry.type)) {
-      case 1: return entry.value[0];
-      case 2: return u16(entry.value);
-      default: return u32(entry.value);
+      case 1:
+        return entry.value[0];
+      case 2:
+        return u16(entry.value);
+      default:
+        return u32(entry.value);
     }
   }
   const int64_t at = offset(entry);
   switch (VKTIFFTypeSize(entry.type)) {
-    case 1: return fits(at, 1) ? bytes_[at] : 0;
-    case 2: return u16At(at);
-    default: return u32At(at);
+    case 1:
+      return fits(at, 1) ? bytes_[at] : 0;
+    case 2:
+      return u16At(at);
+    default:
+      return u32At(at);
   }
 }
 

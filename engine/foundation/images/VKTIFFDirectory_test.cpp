@@ -12,8 +12,18 @@ std::vector<uint8_t> littleTIFF(uint16_t declared, uint16_t held) {
   std::vector<uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0, static_cast<uint8_t>(declared), 0};
   for (uint16_t index = 0; index < held; ++index) {
     const uint16_t tag = 256 + index;
-    const std::vector<uint8_t> entry = {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), 3, 0, 1, 0, 0, 0,
-                                        static_cast<uint8_t>(index), 0, 0, 0};
+    const std::vector<uint8_t> entry = {static_cast<uint8_t>(tag),
+                                        static_cast<uint8_t>(tag >> 8),
+                                        3,
+                                        0,
+                                        1,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<uint8_t>(index),
+                                        0,
+                                        0,
+                                        0};
     bytes.insert(bytes.end(), entry.begin(), entry.end());
   }
   return bytes;
@@ -55,7 +65,8 @@ TEST(TIFFDirectory, OtherMarksAndShortDataAreNoTIFF) {
 
 TEST(TIFFDirectory, ValuesAtAnOffsetAreReadOnlyInsideTheBytes) {
   // Big-endian, one LONG entry with two values stored at offset 26.
-  std::vector<uint8_t> bytes = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 2, 0, 4, 0, 0, 0, 2, 0, 0, 0, 26, 0, 0};
+  std::vector<uint8_t> bytes = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,  1, 2,
+                                0,   4,   0, 0,  0, 2, 0, 0, 0, 26, 0, 0};
   bytes.resize(26);
   VKTIFFDirectory tiff;
   ASSERT_TRUE(tiff.read(bytes.data(), static_cast<int64_t>(bytes.size())));

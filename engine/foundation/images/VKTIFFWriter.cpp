@@ -102,9 +102,8 @@ bool HasICCProfile(const VKTIFFWriterState &state) {
 
 bool HasPlanarConfiguration(const VKTIFFWriterState &state) {
   int32_t mode = state.colorMode;
-  return !(mode == kVKTIFFModeBitmap ||
-           ((mode == kVKTIFFModeGray || mode == kVKTIFFModeIndexed) &&
-            SamplesPerPixel(state) == 1));
+  return !(mode == kVKTIFFModeBitmap || ((mode == kVKTIFFModeGray || mode == kVKTIFFModeIndexed) &&
+                                         SamplesPerPixel(state) == 1));
 }
 
 // A SHORT, or a LONG for sizes above 65535.
@@ -125,9 +124,7 @@ double WrittenResolution(double resolution) {
   return resolution;
 }
 
-bool IsBigEndian(const VKTIFFWriterState &state) {
-  return state.byteOrder != kVKTIFFLittleEndian;
-}
+bool IsBigEndian(const VKTIFFWriterState &state) { return state.byteOrder != kVKTIFFLittleEndian; }
 
 void AppendUInt16(VKTIFFWriterState *state, uint16_t value) {
   uint8_t bytes[2];
@@ -184,12 +181,11 @@ void VKTIFFSetUpDirectory(VKTIFFWriterState *state, int labFlag) {
   if (state == nullptr) return;
   state->output = VKRef<VKData>();
   int64_t imageSize = ImageSize(*state);
-  if (state->width < 0 || state->height < 0 || state->extraSamples < 0 ||
-      state->extraSamples > 1 || imageSize > kVKTIFFMaxImageBytes) {
+  if (state->width < 0 || state->height < 0 || state->extraSamples < 0 || state->extraSamples > 1 ||
+      imageSize > kVKTIFFMaxImageBytes) {
     return;
   }
-  state->output =
-      VKRef<VKData>::adopt(new VKData(1, 0, kOutputCapacity, kOutputGrowStep, false));
+  state->output = VKRef<VKData>::adopt(new VKData(1, 0, kOutputCapacity, kOutputGrowStep, false));
   state->byteOrder = kVKTIFFBigEndian;
   state->magic = kMagic;
   state->firstDirectoryOffset = kFirstDirectoryOffset;
@@ -260,12 +256,12 @@ void VKTIFFSetUpDirectory(VKTIFFWriterState *state, int labFlag) {
     *entry++ = {kExtraSamples, kShort, 1, static_cast<uint32_t>(state->extraSamples), 0};
   }
   if (HasImageResources(*state)) {
-    *entry++ = {kPhotoshopResources, kByte,
-                static_cast<uint32_t>(state->imageResourcesLength), resourcesOffset, 0};
+    *entry++ = {kPhotoshopResources, kByte, static_cast<uint32_t>(state->imageResourcesLength),
+                resourcesOffset, 0};
   }
   if (HasICCProfile(*state)) {
-    *entry++ = {kICCProfile, kUndefined, static_cast<uint32_t>(state->iccProfileLength),
-                iccOffset, 0};
+    *entry++ = {kICCProfile, kUndefined, static_cast<uint32_t>(state->iccProfileLength), iccOffset,
+                0};
   }
 }
 
@@ -303,8 +299,8 @@ void VKTIFFWriteHeader(VKTIFFWriterState *state) {
     }
   }
   for (double resolution : {state->xResolution, state->yResolution}) {
-    AppendUInt32(state, static_cast<uint32_t>(WrittenResolution(resolution) *
-                                              kResolutionDenominator));
+    AppendUInt32(state,
+                 static_cast<uint32_t>(WrittenResolution(resolution) * kResolutionDenominator));
     AppendUInt32(state, kResolutionDenominator);
   }
   VKTIFFAppendBytes(state, kSoftware, sizeof kSoftware);

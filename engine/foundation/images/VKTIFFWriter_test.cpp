@@ -38,7 +38,7 @@ FoundEntry EntryFor(const VKData *data, uint16_t tag) {
     found.type = BigEndian(data, entry + 2, 2);
     found.count = BigEndian(data, entry + 4, 4);
     found.value = found.type == 3 && found.count == 1 ? BigEndian(data, entry + 8, 2)
-                                                       : BigEndian(data, entry + 8, 4);
+                                                      : BigEndian(data, entry + 8, 4);
     found.present = true;
   }
   return found;
@@ -168,8 +168,13 @@ TEST(VKTIFFWriter, WritesEveryModeAsItsHeaderSays) {
 
 TEST(VKTIFFWriter, RoundsResolutions) {
   const std::array<std::pair<double, uint32_t>, 7> cases = {{
-      {299.7, 3000000}, {300.5, 3000000}, {150.5, 1505000}, {0, 720000}, {72, 720000},
-      {199.2, 2000000}, {250.4, 2504000},
+      {299.7, 3000000},
+      {300.5, 3000000},
+      {150.5, 1505000},
+      {0, 720000},
+      {72, 720000},
+      {199.2, 2000000},
+      {250.4, 2504000},
   }};
   for (const auto &[resolution, numerator] : cases) {
     VKTIFFWriterState state;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFileExtension.h"
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUnicode.h"
 #include "platform/FileSystem.h"
@@ -146,8 +146,7 @@ void VKFilePath::setPathChars(const char16_t *units, int64_t count) {
 void VKFilePath::releaseStrings() { path_.reset(); }
 
 VKFilePath *VKFilePath::pathByAppendingComponent(const char *component, bool isFolder) const {
-  if (!path_ || component == nullptr || !ardix::platform::IsValidUTF8(component))
-    return nullptr;
+  if (!path_ || component == nullptr || !ardix::platform::IsValidUTF8(component)) return nullptr;
   return new VKFilePath(appendComponent(*path_, component), isFolder, false);
 }
 

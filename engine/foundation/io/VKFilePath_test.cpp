@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "platform/FileSystem.h"
 #include "testing/ScopedEnvironment.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFileExtension.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 
 bool VKUniStrFileExists(const VKUniStr1024 *path) {

@@ -20,7 +20,8 @@ std::string scratchFolder() {
 // named one removed at once. -1 when neither can be made.
 int openScratchFile(const std::string &folder) {
 #ifdef O_TMPFILE
-  const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  const int unnamed =
+      open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (unnamed >= 0) return unnamed;
 #endif
   std::string name = folder + "/ardix-spill-XXXXXX";
@@ -146,8 +147,9 @@ VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
   }
   int64_t done = 0;
   while (done < length) {
-    const ssize_t step = pread(descriptor_, data->bytes() + done, static_cast<size_t>(length - done),
-                               static_cast<off_t>(offset + done));
+    const ssize_t step =
+        pread(descriptor_, data->bytes() + done, static_cast<size_t>(length - done),
+              static_cast<off_t>(offset + done));
     if (step < 0 && errno == EINTR) continue;
     if (step <= 0) {
       data->release();

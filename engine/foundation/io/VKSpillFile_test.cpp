@@ -28,7 +28,8 @@ TEST(VKSpillFile, GivesBackEveryBlockAndLeavesNoNameBehind) {
   ardix::testing::TemporaryDirectory folder;
   ardix::testing::ScopedEnvironmentVariable tmpdir("TMPDIR", folder.path().c_str());
   std::vector<uint8_t> first(200000);
-  for (size_t index = 0; index < first.size(); ++index) first[index] = static_cast<uint8_t>(index * 7);
+  for (size_t index = 0; index < first.size(); ++index)
+    first[index] = static_cast<uint8_t>(index * 7);
   const std::vector<uint8_t> second = {1, 2, 3};
   VKRef<VKSpillFile> file;
   VKSpilledBytes one;

@@ -20,9 +20,9 @@ template <typename To, typename From>
 std::optional<To> VKNarrow(From value) {
   static_assert(std::is_integral_v<To> && !std::is_same_v<To, bool>,
                 "VKNarrow converts to integer types");
-  static_assert((std::is_integral_v<From> && !std::is_same_v<From, bool>) ||
-                    std::is_floating_point_v<From>,
-                "VKNarrow converts integers and floating-point numbers");
+  static_assert(
+      (std::is_integral_v<From> && !std::is_same_v<From, bool>) || std::is_floating_point_v<From>,
+      "VKNarrow converts integers and floating-point numbers");
   if constexpr (std::is_integral_v<From>) {
     if (!std::in_range<To>(value)) return std::nullopt;
     return static_cast<To>(value);

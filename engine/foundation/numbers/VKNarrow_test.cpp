@@ -53,8 +53,8 @@ TEST(VKNarrow, AcrossSigns) {
                                  {INT32_MAX, INT32_MAX},
                                  {uint64_t{INT32_MAX} + 1, std::nullopt},
                                  {UINT64_MAX, std::nullopt}});
-  checkTable<int64_t, uint64_t>({{uint64_t{INT64_MAX}, INT64_MAX},
-                                 {uint64_t{INT64_MAX} + 1, std::nullopt}});
+  checkTable<int64_t, uint64_t>(
+      {{uint64_t{INT64_MAX}, INT64_MAX}, {uint64_t{INT64_MAX} + 1, std::nullopt}});
   checkTable<size_t, int64_t>({{-1, std::nullopt}, {INT64_MAX, size_t{INT64_MAX}}});
   checkTable<uint8_t, int>({{255, uint8_t{255}}, {256, std::nullopt}, {-1, std::nullopt}});
 }
@@ -74,10 +74,8 @@ TEST(VKNarrow, FloatingPointSources) {
                                {kNaN, std::nullopt},
                                {kInfinity, std::nullopt},
                                {-kInfinity, std::nullopt}});
-  checkTable<uint32_t, double>({{-0.5, 0u},
-                                {-1.0, std::nullopt},
-                                {4294967295.0, UINT32_MAX},
-                                {4294967296.0, std::nullopt}});
+  checkTable<uint32_t, double>(
+      {{-0.5, 0u}, {-1.0, std::nullopt}, {4294967295.0, UINT32_MAX}, {4294967296.0, std::nullopt}});
   // 2^63 is the first double beyond int64; the one below it converts.
   checkTable<int64_t, double>({{9223372036854775808.0, std::nullopt},
                                {9223372036854774784.0, int64_t{9223372036854774784}},

@@ -1,8 +1,8 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 
+#include "engine/foundation/settings/VKPreferences.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
-#include "engine/foundation/settings/VKPreferences.h"
 
 namespace {
 

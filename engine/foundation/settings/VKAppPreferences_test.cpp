@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/foundation/settings/VKPreferences.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "platform/PreferencesStore.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -89,23 +89,23 @@ TEST_F(VKAppPreferencesTest, EmptyStoreGivesEveryDefault) {
       {"omitMetadataPacket", settings->omitMetadataPacket},
   };
   const std::pair<const char *, int32_t> expectedIntegers[] = {
-      {"previewModeActive", 1}, {"reservedFlag", 0},
-      {"allowEdit", 1},         {"allowSelecting", 1},
-      {"outFolderSel", 0},      {"replace", 1},
-      {"previews", 1},          {"linktolores", 1},
-      {"playsound", 1},         {"reveal", 0},
-      {"launchApp", 1},         {"saveDocument", 0},
-      {"ungroupItems", 0},      {"mUnits", 0},
-      {"numDecimals", 3},       {"showRulers", 1},
-      {"showAnnotTools", 0},    {"showThumbnails", 1},
-      {"useSectionFormat", 1},  {"fontSample", 1},
-      {"fontSample2", 0},       {"fillColor", 0},
-      {"strokeColor", 0},       {"previewType", 1},
-      {"exportSpreads", 0},     {"separateFiles", 0},
-      {"transBgnd", 0},         {"imageType", 1},
-      {"textType", 0},          {"stories", 0},
-      {"textSeparateFiles", 0}, {"readAIThumbnail", 0},
-      {"writeAIThumbnail", 0},  {"vectorArtEnabled", 0},
+      {"previewModeActive", 1},  {"reservedFlag", 0},
+      {"allowEdit", 1},          {"allowSelecting", 1},
+      {"outFolderSel", 0},       {"replace", 1},
+      {"previews", 1},           {"linktolores", 1},
+      {"playsound", 1},          {"reveal", 0},
+      {"launchApp", 1},          {"saveDocument", 0},
+      {"ungroupItems", 0},       {"mUnits", 0},
+      {"numDecimals", 3},        {"showRulers", 1},
+      {"showAnnotTools", 0},     {"showThumbnails", 1},
+      {"useSectionFormat", 1},   {"fontSample", 1},
+      {"fontSample2", 0},        {"fillColor", 0},
+      {"strokeColor", 0},        {"previewType", 1},
+      {"exportSpreads", 0},      {"separateFiles", 0},
+      {"transBgnd", 0},          {"imageType", 1},
+      {"textType", 0},           {"stories", 0},
+      {"textSeparateFiles", 0},  {"readAIThumbnail", 0},
+      {"writeAIThumbnail", 0},   {"vectorArtEnabled", 0},
       {"omitMetadataPacket", 0},
   };
   ASSERT_EQ(std::size(integers), std::size(expectedIntegers));

@@ -13,7 +13,8 @@ constexpr uint8_t kNotInAlphabet = 0xFF;
 constexpr std::array<uint8_t, 256> makeDecodingTable() {
   std::array<uint8_t, 256> table{};
   for (auto &entry : table) entry = kNotInAlphabet;
-  for (uint8_t value = 0; value < 64; ++value) table[static_cast<uint8_t>(kAlphabet[value])] = value;
+  for (uint8_t value = 0; value < 64; ++value)
+    table[static_cast<uint8_t>(kAlphabet[value])] = value;
   table['='] = kPadValue;
   return table;
 }

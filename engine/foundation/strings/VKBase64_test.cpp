@@ -9,7 +9,8 @@ namespace {
 // The buffer's bytes as text; the buffer is released. "<null>" for null.
 std::string takeText(VKData *data) {
   if (data == nullptr) return "<null>";
-  std::string text(reinterpret_cast<const char *>(data->bytes()), static_cast<size_t>(data->length()));
+  std::string text(reinterpret_cast<const char *>(data->bytes()),
+                   static_cast<size_t>(data->length()));
   data->release();
   return text;
 }
@@ -37,10 +38,9 @@ TEST(VKBase64, DecodesLeniently) {
     const char *text;
     const char *bytes;
   } cases[] = {
-      {"YWJj", "abc"},        {"YWI=", "ab"},        {"YQ==", "a"},
-      {"YWI", "<null>"},      {"YWJjZA", "abc"},     {"YQ==YWJj", "a"},
-      {"   \n ", "<null>"},   {"Y W\r\nJ j", "abc"}, {"Zm9vYmFy", "foobar"},
-      {"Y=", "<null>"},       {"=YWJj", "<null>"},
+      {"YWJj", "abc"},        {"YWI=", "ab"},    {"YQ==", "a"},        {"YWI", "<null>"},
+      {"YWJjZA", "abc"},      {"YQ==YWJj", "a"}, {"   \n ", "<null>"}, {"Y W\r\nJ j", "abc"},
+      {"Zm9vYmFy", "foobar"}, {"Y=", "<null>"},  {"=YWJj", "<null>"},
   };
   for (const auto &test : cases) EXPECT_EQ(decode(test.text), test.bytes) << test.text;
   EXPECT_EQ(takeText(VKBase64Decode(nullptr, 4)), "<null>");
@@ -56,7 +56,8 @@ TEST(VKBase64, RoundTripsEveryByteWithLineBreaksIgnored) {
   const std::string text = encode(bytes);
   EXPECT_EQ(text.find('\n'), std::string::npos);
   std::string wrapped;
-  for (size_t index = 0; index < text.size(); index += 76) wrapped += text.substr(index, 76) + "\r\n";
+  for (size_t index = 0; index < text.size(); index += 76)
+    wrapped += text.substr(index, 76) + "\r\n";
   EXPECT_EQ(decode(text), bytes);
   EXPECT_EQ(decode(wrapped), bytes);
 }

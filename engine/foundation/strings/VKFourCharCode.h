@@ -26,6 +26,6 @@ constexpr uint32_t VKFileTypeCode(const char (&code)[5]) { return VKFileTypeCode
 
 // The four characters of a file type code, NUL-terminated.
 constexpr std::array<char, 5> VKFileTypeCodeText(uint32_t code) {
-  return {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
-          static_cast<char>(code), '\0'};
+  return {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+          static_cast<char>(code >> 8), static_cast<char>(code), '\0'};
 }

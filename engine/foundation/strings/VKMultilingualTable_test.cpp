@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "engine/foundation/io/VKSystemEnvironment.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
-#include "engine/foundation/io/VKSystemEnvironment.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <cstdint>
 #include <vector>
-#include <cstring>
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
@@ -47,12 +47,33 @@ TEST(VKNumberParse, ParseDoubleReadsTheLongestNumericPrefix) {
 // Plain decimals are read without strtod: every text gives strtod's value,
 // bit for bit (the sign of a zero too).
 TEST(VKNumberParse, ParseDoubleAgreesWithStrtod) {
-  std::vector<std::string> texts = {
-      "0",       "-0",         "-0.0",         "0.1",          "0.3",           "-.5",
-      "5.",      "-5.",        "123456789012345", "1234567890123456", "0.000000000000001",
-      "999999999999999", "9007199254740993", "1.7976931348623157", "0.1000000000000000055511",
-      "612.000", "-0.0001",    "1.2.3",        "12-3",         ".",             "-",
-      "--1",     "0x10",       "1e5",          "inf",          "nan",           "1 2"};
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "-0.0",
+                                    "0.1",
+                                    "0.3",
+                                    "-.5",
+                                    "5.",
+                                    "-5.",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "0.000000000000001",
+                                    "999999999999999",
+                                    "9007199254740993",
+                                    "1.7976931348623157",
+                                    "0.1000000000000000055511",
+                                    "612.000",
+                                    "-0.0001",
+                                    "1.2.3",
+                                    "12-3",
+                                    ".",
+                                    "-",
+                                    "--1",
+                                    "0x10",
+                                    "1e5",
+                                    "inf",
+                                    "nan",
+                                    "1 2"};
   // Numbers as content streams write them: up to 15 digits, any point.
   uint64_t state = 0x9E3779B97F4A7C15u;
   for (int index = 0; index < 20000; ++index) {

@@ -81,8 +81,8 @@ TEST(VKString, UniStringGivesTheUnitsOfUniChars) {
   appended->appendCString("x");
   StringRef withZero = makeString("");
   withZero->appendBytes("ab\0c", 4);
-  const StringRef cases[] = {makeString("Caf\xC3\xA9 \xF0\x9F\x98\x80"), makeString(""), withLone, appended,
-                             withZero};
+  const StringRef cases[] = {makeString("Caf\xC3\xA9 \xF0\x9F\x98\x80"), makeString(""), withLone,
+                             appended, withZero};
   for (const StringRef &string : cases) {
     // Asked first, before a UTF-16 copy is held, then again after.
     const std::u16string first = string->uniString();

@@ -371,8 +371,8 @@ TEST_F(VKZipArchiveTest, FillingLentRoomKeepsTheBytes) {
 
   VKRef<VKZipArchive> kept = newArchive("kept.zip");
   kept->setCompressionThreads(4);
-  stream = VKRef<VKZipOutputStream>::adopt(
-      new VKZipOutputStream(kept.get(), "b", kVKZipMethodStored));
+  stream =
+      VKRef<VKZipOutputStream>::adopt(new VKZipOutputStream(kept.get(), "b", kVKZipMethodStored));
   uint8_t *room = stream->borrowRoom(&available);
   ASSERT_NE(room, nullptr);
   std::memcpy(room, "abc", 3);

@@ -226,7 +226,7 @@ bool VKZipEntry::KeptBytes::append(const uint8_t *bytes, size_t count) {
 }
 
 const uint8_t *VKZipEntry::KeptBytes::contiguous(size_t offset, size_t length,
-                                                  std::vector<uint8_t> *scratch) const {
+                                                 std::vector<uint8_t> *scratch) const {
   static const uint8_t kNothing = 0;
   if (length == 0) return &kNothing;
   size_t start = 0;

@@ -4,15 +4,15 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/fonts/VKCompositeFontCharacters.h"
 #include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
@@ -97,7 +97,15 @@ constexpr FixedFamily kFixedFamilies[] = {
      6},
 };
 
-enum class CharacterList { None, Kana, Punctuation, Symbols, Alphabetic, StrongLeftToRight, Numbers };
+enum class CharacterList {
+  None,
+  Kana,
+  Punctuation,
+  Symbols,
+  Alphabetic,
+  StrongLeftToRight,
+  Numbers
+};
 
 struct FixedCompositeEntry {
   int slot;  // 1-based among the six built-in slots
@@ -147,12 +155,23 @@ std::string rangesText(const VKCharacterRange *ranges, int count) {
   for (int index = 0; index < count; ++index) {
     for (uint32_t code = ranges[index].first; code <= ranges[index].last; ++code) {
       switch (code) {
-        case '"': text += "&quot;"; break;
-        case '&': text += "&amp;"; break;
-        case '\'': text += "&apos;"; break;
-        case '<': text += "&lt;"; break;
-        case '>': text += "&gt;"; break;
-        default: appendUTF8(text, code);
+        case '"':
+          text += "&quot;";
+          break;
+        case '&':
+          text += "&amp;";
+          break;
+        case '\'':
+          text += "&apos;";
+          break;
+        case '<':
+          text += "&lt;";
+          break;
+        case '>':
+          text += "&gt;";
+          break;
+        default:
+          appendUTF8(text, code);
       }
     }
   }
@@ -162,10 +181,14 @@ std::string rangesText(const VKCharacterRange *ranges, int count) {
 std::string characterListText(CharacterList list) {
   int count = 0;
   switch (list) {
-    case CharacterList::Kana: return kVKCompositeFontKana;
-    case CharacterList::Punctuation: return kVKCompositeFontPunctuation;
-    case CharacterList::Symbols: return kVKCompositeFontSymbols;
-    case CharacterList::Numbers: return "0123456789";
+    case CharacterList::Kana:
+      return kVKCompositeFontKana;
+    case CharacterList::Punctuation:
+      return kVKCompositeFontPunctuation;
+    case CharacterList::Symbols:
+      return kVKCompositeFontSymbols;
+    case CharacterList::Numbers:
+      return "0123456789";
     case CharacterList::Alphabetic: {
       const VKCharacterRange *ranges = VKCompositeFontAlphabeticRanges(&count);
       return rangesText(ranges, count);
@@ -174,7 +197,8 @@ std::string characterListText(CharacterList list) {
       const VKCharacterRange *ranges = VKCompositeFontStrongLeftToRightRanges(&count);
       return rangesText(ranges, count);
     }
-    case CharacterList::None: break;
+    case CharacterList::None:
+      break;
   }
   return {};
 }
@@ -234,8 +258,9 @@ int32_t IDMLFontWriter::writeFontFamilies() {
       const VKFontStyleRec &rec = font->record;
       const std::string style = VKEscapeIDMLString(rec.FontStyleName.get(), 1);
       const std::string baseName = style.empty() ? familyName : familyName + " " + style;
-      const int32_t fontType = rec.FontType < 0 ? kVKFontTypeUnknown
-                               : VKIDMLSchemaFontType(rec.FontType, family->record.value);
+      const int32_t fontType = rec.FontType < 0
+                                   ? kVKFontTypeUnknown
+                                   : VKIDMLSchemaFontType(rec.FontType, family->record.value);
       indent(2);
       beginElement("Font");
       writeAttribute("Self", self + "Fontn" + baseName);
@@ -253,8 +278,8 @@ int32_t IDMLFontWriter::writeFontFamilies() {
       writeAttribute("Version", VKEscapeIDMLString(rec.Version.get(), 9));
       if (targetVersion >= kTypekitVersion) {
         const VKString *typekit = rec.TypekitID.get();
-        writeAttribute("TypekitID", isEmpty(typekit) ? std::string("$ID/")
-                                                     : std::string(typekit->cString()));
+        writeAttribute("TypekitID",
+                       isEmpty(typekit) ? std::string("$ID/") : std::string(typekit->cString()));
       }
       closeTag(true);
     }
@@ -373,8 +398,9 @@ int32_t IDMLFontWriter::writeFixedCompositeFont() {
     const FixedCompositeEntry &entry = entries[index];
     indent(2);
     beginElement("CompositeFontEntry");
-    writeAttribute("Self",
-                   makeObjectRef(context.designmap->builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
+    writeAttribute(
+        "Self", makeObjectRef(
+                    context.designmap->builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
     writeAttribute("Name", entry.name);
     writeAttribute("FontStyle", entry.fontStyle);
     writeAttribute("RelativeSize", "100");

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
+#include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
@@ -37,11 +37,12 @@ TEST(FontsTest, WritesTheFixedFamiliesAndCompositeFontWithoutFonts) {
     EXPECT_EQ(countOf(part, "<Font Self=\"di3e"), 10u);
     EXPECT_EQ(countOf(part, "<Font Self=\"di95"), 20u);
     EXPECT_EQ(countOf(part, "<Font Self=\"dia2"), 6u);
-    EXPECT_NE(part.find("<Font Self=\"di3eFontnMinion Pro Regular\" FontFamily=\"Minion Pro\" "
-                        "Name=\"Minion Pro Regular\" PostScriptName=\"MinionPro-Regular\" "
-                        "Status=\"Installed\" FontStyleName=\"Regular\" FontType=\"OpenTypeCFF\" "
-                        "WritingScript=\"0\" FullName=\"Minion Pro\" FullNameNative=\"Minion Pro\""),
-              std::string::npos);
+    EXPECT_NE(
+        part.find("<Font Self=\"di3eFontnMinion Pro Regular\" FontFamily=\"Minion Pro\" "
+                  "Name=\"Minion Pro Regular\" PostScriptName=\"MinionPro-Regular\" "
+                  "Status=\"Installed\" FontStyleName=\"Regular\" FontType=\"OpenTypeCFF\" "
+                  "WritingScript=\"0\" FullName=\"Minion Pro\" FullNameNative=\"Minion Pro\""),
+        std::string::npos);
     EXPECT_NE(part.find("Name=\"$ID/[No composite font]\""), std::string::npos);
     EXPECT_EQ(countOf(part, "<CompositeFontEntry "), arabic ? 3u : 6u);
     EXPECT_NE(part.find(arabic ? "Adobe Arabic" : "$ID/Kanji"), std::string::npos);
@@ -83,8 +84,9 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
     xmlDocPtr parsed = parseXML(part);
     ASSERT_NE(parsed, nullptr);
     xmlFreeDoc(parsed);
-    EXPECT_NE(part.find("<Font Self=\"di2aFontnArial\" FontFamily=\"Arial\" Name=\"Arial Regular\""),
-              std::string::npos);
+    EXPECT_NE(
+        part.find("<Font Self=\"di2aFontnArial\" FontFamily=\"Arial\" Name=\"Arial Regular\""),
+        std::string::npos);
     EXPECT_NE(part.find("FontType=\"Unknown\""), std::string::npos);
     EXPECT_EQ(part.find("TypekitID=\"$ID/\"") != std::string::npos, target >= 2304);
     EXPECT_NE(part.find("Self=\"CompositeFont/[No composite font]\" "
@@ -105,8 +107,8 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
 // Every kind the model can hold is written as one the package schema allows;
 // a composite font takes its descendant program's kind.
 TEST(FontsTest, FontTypesStayWithinTheSchemasList) {
-  const std::string allowed[] = {"Type1", "TrueType", "CID", "ATC", "Bitmap", "OCF",
-                                 "OpenTypeCFF", "OpenTypeCID", "OpenTypeTT", "Unknown"};
+  const std::string allowed[] = {"Type1", "TrueType",    "CID",         "ATC",        "Bitmap",
+                                 "OCF",   "OpenTypeCFF", "OpenTypeCID", "OpenTypeTT", "Unknown"};
   for (int32_t kind = 0; kind <= kVKFontKindUnknown; ++kind) {
     for (int32_t program : {int32_t{kVKFontKindTrueType}, int32_t{kVKFontKindCIDType0C},
                             int32_t{kVKFontKindUnknown}}) {

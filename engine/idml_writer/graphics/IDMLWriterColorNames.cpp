@@ -1,6 +1,5 @@
 #include <unordered_set>
 
-#include "engine/model/swatches/VKColorNames.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
@@ -11,6 +10,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
+#include "engine/model/swatches/VKColorNames.h"
 
 namespace {
 

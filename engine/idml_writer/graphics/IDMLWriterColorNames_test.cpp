@@ -6,10 +6,10 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
@@ -226,15 +226,27 @@ TEST(IDMLWriterStyleNames, GroupsJoinTheirNames) {
   add(4, "Body", 3, false);
   add(5, "Plain", 1, false);
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 4, kVKEscapeSet17), "Main%3aText%3aBody");
-  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 4, 0), "Main:Text:Body");
-  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 5, kVKEscapeSet17), "Plain");
-  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 9, kVKEscapeSet17), "");
-  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(nullptr, 4, kVKEscapeSet17), "");
-  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(styles.get(), "Main:Text:Body", 0),
+  EXPECT_EQ(
+      writer.context.values->context.values->styleReferenceName(styles.get(), 4, kVKEscapeSet17),
+      "Main%3aText%3aBody");
+  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 4, 0),
+            "Main:Text:Body");
+  EXPECT_EQ(
+      writer.context.values->context.values->styleReferenceName(styles.get(), 5, kVKEscapeSet17),
+      "Plain");
+  EXPECT_EQ(
+      writer.context.values->context.values->styleReferenceName(styles.get(), 9, kVKEscapeSet17),
+      "");
+  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(nullptr, 4, kVKEscapeSet17),
+            "");
+  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(styles.get(),
+                                                                            "Main:Text:Body", 0),
             styles->objectForKey(4));
-  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(styles.get(), "Main%3aText%3aBody", 0), nullptr);
-  EXPECT_EQ(writer.context.values->context.values->styleEntryForID(styles.get(), 3), styles->objectForKey(3));
+  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(
+                styles.get(), "Main%3aText%3aBody", 0),
+            nullptr);
+  EXPECT_EQ(writer.context.values->context.values->styleEntryForID(styles.get(), 3),
+            styles->objectForKey(3));
   EXPECT_EQ(writer.context.values->context.values->styleEntryForID(nullptr, 3), nullptr);
 }
 

@@ -7,17 +7,17 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ bool startsWith(const std::string &text, const char *prefix) {
 }
 
 // The attribute only when the table names the value.
-void writeKnownEnumAttribute(IDMLSwatchWriter *writer, const char *name, int32_t table, int32_t value) {
+void writeKnownEnumAttribute(IDMLSwatchWriter *writer, const char *name, int32_t table,
+                             int32_t value) {
   const char *valueName = VKEnumValueName(table, value);
   if (valueName[0] != '\0') writer->writeAttribute(name, valueName);
 }
@@ -405,8 +406,9 @@ int32_t IDMLSwatchWriter::writePastedSmoothShade(int32_t colorID) {
   if (contents == nullptr || contents->length() == 0) {
     // A shade of the document without its contents keeps its id, so that
     // what refers to it finds it.
-    writeString("<PastedSmoothShade Self=\"PastedSmoothShade/" +
-                makeObjectRef(shade ? colorID : context.designmap->builtInObjectID(kSmoothShadeSlot), "u"));
+    writeString(
+        "<PastedSmoothShade Self=\"PastedSmoothShade/" +
+        makeObjectRef(shade ? colorID : context.designmap->builtInObjectID(kSmoothShadeSlot), "u"));
     writeString(kDefaultSmoothShadeEnd);
     return 0;
   }

@@ -6,20 +6,19 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -29,6 +28,7 @@
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
@@ -85,8 +85,10 @@ const char *linkColorName(int32_t kind, int32_t bits, int32_t components, uint32
     case 255:
       if (components == 1) return "#Links_Indexed RGB";
       return spot ? "kLinksPanelRGBWithSpot" : "#Links_RGB";
-    case 311: return spot ? "kLinksPanelLABWithSpot" : "#Links_LAB";
-    default: return spot ? "kLinksPanelCMYKWithSpot" : "#Links_CMYK";
+    case 311:
+      return spot ? "kLinksPanelLABWithSpot" : "#Links_LAB";
+    default:
+      return spot ? "kLinksPanelCMYKWithSpot" : "#Links_CMYK";
   }
 }
 
@@ -101,11 +103,16 @@ double scaleOrOne(double scale) { return scale != 0 ? std::fabs(scale) : 1.0; }
 int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   if (item == nullptr || !item->graphicContent) return 0;
   switch (kind) {
-    case kGraphicElementSound: return writeSoundAttributes(item);
-    case kGraphicElementMovie: return writeMovieAttributes(item);
-    case kGraphicElementHtmlItem: return writeHtmlItemAttributes(item);
-    case kGraphicElementImportedPage: return writeImportedPageAttributes(item);
-    default: break;
+    case kGraphicElementSound:
+      return writeSoundAttributes(item);
+    case kGraphicElementMovie:
+      return writeMovieAttributes(item);
+    case kGraphicElementHtmlItem:
+      return writeHtmlItemAttributes(item);
+    case kGraphicElementImportedPage:
+      return writeImportedPageAttributes(item);
+    default:
+      break;
   }
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kind);
   if (schema == nullptr) return 0;
@@ -130,7 +137,8 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
   const bool colourisable = (colorKind == 1 || colorKind == 2) && fillColor != -1 &&
                             static_cast<int32_t>(fillColor) != noneSwatch;
 
-  const bool gradientFill = (graphic.flags & kGraphicWithoutProfile) == 0 && !isMetafile(graphic.imageType);
+  const bool gradientFill =
+      (graphic.flags & kGraphicWithoutProfile) == 0 && !isMetafile(graphic.imageType);
   const bool gradientStroke = strokeWeight != -1;
 
   // Each name once, in the schema's order (worked out once for each
@@ -152,12 +160,15 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
     if (name == "Self") {
       writeObjectRefAttribute("Self", graphic.Self);
     } else if (name == "FillColor") {
-      if (colourisable) writeAttribute(attribute, context.swatches->colorReferenceName(static_cast<int32_t>(fillColor)));
+      if (colourisable)
+        writeAttribute(attribute,
+                       context.swatches->colorReferenceName(static_cast<int32_t>(fillColor)));
     } else if (name == "FillTint") {
       if (colourisable) writeNumberAttribute(attribute, fillTint);
     } else if (name == "OverprintFill") {
       double overprint = 0;
-      if (colourisable && valueOf(kOverprintFillID, &overprint)) writeBoolAttribute(attribute, overprint != 0);
+      if (colourisable && valueOf(kOverprintFillID, &overprint))
+        writeBoolAttribute(attribute, overprint != 0);
     } else if (name == "Nonprinting") {
       double nonprinting = 0;
       if (valueOf(kNonprintingID, &nonprinting)) writeBoolAttribute(attribute, nonprinting != 0);
@@ -174,16 +185,17 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       }
     } else if (name == "ActualPpi") {
       if (linked) {
-        writeAttribute(attribute, std::to_string(static_cast<int64_t>(info.horizontalResolution)) +
-                                      " " +
-                                      std::to_string(static_cast<int64_t>(info.verticalResolution)));
+        writeAttribute(attribute,
+                       std::to_string(static_cast<int64_t>(info.horizontalResolution)) + " " +
+                           std::to_string(static_cast<int64_t>(info.verticalResolution)));
       }
     } else if (name == "EffectivePpi") {
       if (linked) {
         VKRect bounds = graphicBounds(graphic);
         if (VKRectIsEmpty(&bounds)) bounds = VKRect{0, 0, 1, 1};
         VKTransformedRect transformed;
-        VKTransformRectCorners(&bounds, &graphic.ItemTransform, kMatrixScaleTolerance, &transformed, false);
+        VKTransformRectCorners(&bounds, &graphic.ItemTransform, kMatrixScaleTolerance, &transformed,
+                               false);
         const double x = info.horizontalResolution / scaleOrOne(transformed.scaleX) /
                          scaleOrOne(item->placement[2]);
         const double y = info.verticalResolution / scaleOrOne(transformed.scaleY) /
@@ -214,9 +226,11 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
                name == "LastUpdatedInterfaceChangeCount") {
       writeAttribute(attribute, "");
     } else if (name == "HorizontalLayoutConstraints") {
-      writeAttribute(attribute, context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+      writeAttribute(attribute,
+                     context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
     } else if (name == "VerticalLayoutConstraints") {
-      writeAttribute(attribute, context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
+      writeAttribute(attribute,
+                     context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
     } else if (const GradientAttribute *gradient = gradientAttribute(name)) {
       if (gradient->fill ? gradientFill : gradientStroke) {
         if (gradient->point) {
@@ -247,7 +261,8 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       writeAttribute(attribute, "$ID/");
     } else if (name == "UseSVGAs") {
       double use = 0;
-      if (valueOf(kUseSVGAsID, &use)) writeEnumAttribute(attribute, kSVGUseTable, static_cast<int32_t>(use));
+      if (valueOf(kUseSVGAsID, &use))
+        writeEnumAttribute(attribute, kSVGUseTable, static_cast<int32_t>(use));
     }
   }
   closeTag(false);
@@ -275,8 +290,10 @@ int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints",
+                 context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints",
+                 context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
   writeAttribute("Name", "$ID/");
   closeTag(false);
@@ -296,7 +313,8 @@ int32_t windowFractionIndex(double fraction) {
 
 // The media's name, or the graphic's file name.
 std::string mediaName(const VKMediaRec &media, const VKPicBoxRec &graphic) {
-  if (media.Name && media.Name->length() > 0) return VKEscapeIDMLString(media.Name.get(), kVKEscapeSet523);
+  if (media.Name && media.Name->length() > 0)
+    return VKEscapeIDMLString(media.Name.get(), kVKEscapeSet523);
   if (!graphic.file.location) return {};
   std::string path = graphic.file.location->cString();
   const size_t slash = path.find_last_of('/');
@@ -320,8 +338,10 @@ int32_t IDMLGraphicWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints",
+                 context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints",
+                 context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
@@ -332,7 +352,8 @@ int32_t IDMLGraphicWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
 std::string IDMLGraphicWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
   const VKBinaryDict *styles = context.spreads->objectStyleDictionary();
   if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
-  return "ObjectStyle/" + context.values->styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
+  return "ObjectStyle/" +
+         context.values->styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
 }
 
 int32_t IDMLGraphicWriter::writeMovieAttributes(VKPageItemRec *item) {
@@ -395,17 +416,23 @@ int32_t IDMLGraphicWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
   const bool hasFirst = first != nullptr && first->length() > 0;
   const bool hasSecond = second != nullptr && second->length() > 0;
   writeObjectRefAttribute("Self", graphic.Self);
-  writeAttribute("HtmlContent", VKEscapeIDMLString(hasFirst ? first : hasSecond ? second : nullptr,
+  writeAttribute("HtmlContent", VKEscapeIDMLString(hasFirst    ? first
+                                                   : hasSecond ? second
+                                                               : nullptr,
                                                    kVKEscapeSet11));
   writeAttribute("FixedDimensions", "false");
-  writeAttribute("RelativeSubPath", VKEscapeIDMLString(hasSecond ? second : hasFirst ? first : nullptr,
+  writeAttribute("RelativeSubPath", VKEscapeIDMLString(hasSecond  ? second
+                                                       : hasFirst ? first
+                                                                  : nullptr,
                                                        kVKEscapeSet11));
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("OverriddenPageItemProps", "");
-  writeAttribute("HorizontalLayoutConstraints", context.spreads->layoutConstraintsText(item->HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", context.spreads->layoutConstraintsText(item->VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints",
+                 context.spreads->layoutConstraintsText(item->HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints",
+                 context.spreads->layoutConstraintsText(item->VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", "n");
   writeBoolAttribute("Visible", (item->itemFlags & kVKPageItemVisible) != 0);

@@ -4,32 +4,32 @@
 
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/export/VKImageFileSession.h"
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKFormatNameForFileType.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKGraphicLayer.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
@@ -61,22 +61,39 @@ int32_t graphicElementKind(uint32_t type, uint32_t flags) {
     uint32_t type;
     int32_t kind;
   } kTypes[] = {
-      {VKFileTypeCode("EPS\0"), kGraphicElementEPS},  {VKFileTypeCode("EPS "), kGraphicElementEPS},
-      {VKFileTypeCode("EPSF"), kGraphicElementEPS},   {VKFileTypeCode("EPSP"), kGraphicElementEPS},
-      {VKFileTypeCode("EPSf"), kGraphicElementEPS},   {VKFileTypeCode("TEXT"), kGraphicElementEPS},
-      {VKFileTypeCode("PDF\0"), kGraphicElementPDF},  {VKFileTypeCode("PDF "), kGraphicElementPDF},
-      {VKFileTypeCode("PDFf"), kGraphicElementPDF},   {kFileTypePICT, kGraphicElementPICT},
-      {kFileTypeEMF, kGraphicElementWMF},           {kFileTypeWMF, kGraphicElementWMF},
+      {VKFileTypeCode("EPS\0"), kGraphicElementEPS},
+      {VKFileTypeCode("EPS "), kGraphicElementEPS},
+      {VKFileTypeCode("EPSF"), kGraphicElementEPS},
+      {VKFileTypeCode("EPSP"), kGraphicElementEPS},
+      {VKFileTypeCode("EPSf"), kGraphicElementEPS},
+      {VKFileTypeCode("TEXT"), kGraphicElementEPS},
+      {VKFileTypeCode("PDF\0"), kGraphicElementPDF},
+      {VKFileTypeCode("PDF "), kGraphicElementPDF},
+      {VKFileTypeCode("PDFf"), kGraphicElementPDF},
+      {kFileTypePICT, kGraphicElementPICT},
+      {kFileTypeEMF, kGraphicElementWMF},
+      {kFileTypeWMF, kGraphicElementWMF},
       {kFileTypeInDesign, kGraphicElementImportedPage},
-      {VKFileTypeCode("ATOM"), kGraphicElementMovie}, {VKFileTypeCode("AVI\0"), kGraphicElementMovie},
-      {VKFileTypeCode("F4V\0"), kGraphicElementMovie}, {VKFileTypeCode("FLV\0"), kGraphicElementMovie},
-      {VKFileTypeCode("MOV\0"), kGraphicElementMovie}, {VKFileTypeCode("MP4\0"), kGraphicElementMovie},
-      {VKFileTypeCode("MPG\0"), kGraphicElementMovie}, {VKFileTypeCode("POS\0"), kGraphicElementMovie},
-      {VKFileTypeCode("SWF\0"), kGraphicElementMovie}, {VKFileTypeCode("URL\0"), kGraphicElementMovie},
-      {VKFileTypeCode("AIFF"), kGraphicElementSound}, {VKFileTypeCode("AU\0\0"), kGraphicElementSound},
-      {VKFileTypeCode("MP3\0"), kGraphicElementSound}, {VKFileTypeCode("WAV\0"), kGraphicElementSound},
-      {VKFileTypeCode("TGA\0"), 0}, {VKFileTypeCode("TGA "), 0}, {VKFileTypeCode("TGAf"), 0},
-      {VKFileTypeCode("WMV\0"), 0}, {VKFileTypeCode("WMV "), 0}, {VKFileTypeCode("WMVf"), 0},
+      {VKFileTypeCode("ATOM"), kGraphicElementMovie},
+      {VKFileTypeCode("AVI\0"), kGraphicElementMovie},
+      {VKFileTypeCode("F4V\0"), kGraphicElementMovie},
+      {VKFileTypeCode("FLV\0"), kGraphicElementMovie},
+      {VKFileTypeCode("MOV\0"), kGraphicElementMovie},
+      {VKFileTypeCode("MP4\0"), kGraphicElementMovie},
+      {VKFileTypeCode("MPG\0"), kGraphicElementMovie},
+      {VKFileTypeCode("POS\0"), kGraphicElementMovie},
+      {VKFileTypeCode("SWF\0"), kGraphicElementMovie},
+      {VKFileTypeCode("URL\0"), kGraphicElementMovie},
+      {VKFileTypeCode("AIFF"), kGraphicElementSound},
+      {VKFileTypeCode("AU\0\0"), kGraphicElementSound},
+      {VKFileTypeCode("MP3\0"), kGraphicElementSound},
+      {VKFileTypeCode("WAV\0"), kGraphicElementSound},
+      {VKFileTypeCode("TGA\0"), 0},
+      {VKFileTypeCode("TGA "), 0},
+      {VKFileTypeCode("TGAf"), 0},
+      {VKFileTypeCode("WMV\0"), 0},
+      {VKFileTypeCode("WMV "), 0},
+      {VKFileTypeCode("WMVf"), 0},
   };
   for (const auto &entry : kTypes) {
     if (entry.type == type) return entry.kind;
@@ -176,7 +193,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   depth = level + 2;
 
   const uint32_t flags = graphic.flags;
-  const bool noProfileFlags = (flags & (kGraphicWithoutProfile | kGraphicMedia | kGraphicHtmlItem)) == 0;
+  const bool noProfileFlags =
+      (flags & (kGraphicWithoutProfile | kGraphicMedia | kGraphicHtmlItem)) == 0;
   if (noProfileFlags && !withoutProfile(graphic.imageType)) {
     indent(level + 2);
     VKString *profileName = graphic.profile.profileName.get();
@@ -204,11 +222,13 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   // Extraction of the picture into a file beside the package.
   const bool embedded = graphic.values[kPicBoxEmbeddedMarker] != 0;
   const bool generated = embedded || (flags & kGraphicGeneratedMask) != 0;
-  const int32_t extraction = pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get());
+  const int32_t extraction =
+      pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get());
   bool relinked = false;
   bool extractionFailed = false;
   VKRef<VKString> replacementPath;
-  if (extraction != kExtractNone && (item->itemFlags & kItemDoNotExtract) == 0 && context.outputFolder) {
+  if (extraction != kExtractNone && (item->itemFlags & kItemDoNotExtract) == 0 &&
+      context.outputFolder) {
     VKUniStr1024 written;
     VKUniStrClear(&written);
     const VKImageSource source = pictureSource(graphic);
@@ -259,7 +279,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     writeGraphicContents(pictureBytes(), false, (flags & kGraphicHtmlItem) != 0);
   }
   if ((flags & kGraphicHtmlItem) != 0) {
-    const VKRect box = VKRectIsEmpty(&graphic.placement.placedBounds) ? bounds : graphic.placement.placedBounds;
+    const VKRect box =
+        VKRectIsEmpty(&graphic.placement.placedBounds) ? bounds : graphic.placement.placedBounds;
     indent(level + 2);
     writeRectElement("PathBoundingBox", box);
   }
@@ -271,8 +292,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   depth = level + 1;
   VKTransparencySettings transparency;
   VKResolvePictureTransparency(documentData, &graphic, &transparency);
-  context.transparency->writeTransparencySettings(&transparency, documentData ? &documentData->defaultTransparency : nullptr,
-                            graphic.Self);
+  context.transparency->writeTransparencySettings(
+      &transparency, documentData ? &documentData->defaultTransparency : nullptr, graphic.Self);
   depth = level + 1;
   context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);
 
@@ -289,7 +310,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     indent(level + 1);
     writeClippingPathSettings(&graphic);
   }
-  const bool metafile = isOneOfTypes(graphic.imageType, {kFileTypePICT, kFileTypeWMF, kFileTypeEMF});
+  const bool metafile =
+      isOneOfTypes(graphic.imageType, {kFileTypePICT, kFileTypeWMF, kFileTypeEMF});
   if ((flags & (kGraphicWithoutProfile | kGraphicMedia | kGraphicHtmlItem)) == 0 && !metafile &&
       !graphic.qrCode) {
     if (graphic.imageType == kFileTypeInDesign) {
@@ -319,7 +341,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   return 0;
 }
 
-void IDMLGraphicWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan) {
+void IDMLGraphicWriter::planPictureImage(const VKPageItemRec *item,
+                                         std::vector<VKPlannedImage> *plan) {
   // The same conditions as writeGraphicClipAndProfile's; a picture planned
   // wrongly costs only work, never output.
   if (item == nullptr || !item->graphicContent || !context.outputFolder ||
@@ -334,7 +357,8 @@ void IDMLGraphicWriter::planPictureImage(const VKPageItemRec *item, std::vector<
   const bool pdfDocument =
       documentData != nullptr && documentData->documentType == kVKDocumentTypePDF;
   const bool linked = graphic.link && graphic.link->record.linkKind != 0;
-  if (pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get()) == kExtractNone) return;
+  if (pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get()) == kExtractNone)
+    return;
   // Extraction writes an embedded link's bytes as they are.
   uint32_t target = linked ? graphic.link->record.fileType : 0;
   if (graphic.link && graphic.link->record.StoredState == kVKStoredStateEmbedded) target = 0;
@@ -370,7 +394,8 @@ int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic)
   const int32_t clippingType = settings.values[0];
   int32_t index = settings.ids[2];
   std::string pathName;
-  const bool inDesign = documentData != nullptr && documentData->documentType == kVKDocumentTypeInDesign;
+  const bool inDesign =
+      documentData != nullptr && documentData->documentType == kVKDocumentTypeInDesign;
   if (inDesign) {
     index = clippingType == 2 ? settings.ids[1] : settings.ids[0];
     if (hasText(settings.name.get())) {
@@ -409,9 +434,10 @@ int32_t IDMLGraphicWriter::writeGraphicLayerOption(const VKPicBoxRec *graphic) {
   }
   closeTag(false);
   static const char *const kFlagNames[] = {
-      "OriginalVisibility", "CurrentVisibility", "SeparatorLayer", "AdjustmentLayer",
-      "FXLayer",            "Locked",            "HasViewState",   "ViewState",
-      "HasExportState",     "ExportState",       "HasPrintState",  "PrintState"};
+      "OriginalVisibility", "CurrentVisibility", "SeparatorLayer",
+      "AdjustmentLayer",    "FXLayer",           "Locked",
+      "HasViewState",       "ViewState",         "HasExportState",
+      "ExportState",        "HasPrintState",     "PrintState"};
   bool firstWithoutID = true;
   for (int64_t position = 0; position < layers->count(); ++position) {
     const auto *layer = dynamic_cast<const VKGraphicLayer *>(layers->objectAtIndex(position));
@@ -424,9 +450,11 @@ int32_t IDMLGraphicWriter::writeGraphicLayerOption(const VKPicBoxRec *graphic) {
     }
     indent(level + 1);
     beginElement("GraphicLayer");
-    writeAttribute("Self", makeObjectRef(graphic->Self, "u") + "GraphicLayerOption1i" + VKIDMLFormatHex(number));
+    writeAttribute("Self", makeObjectRef(graphic->Self, "u") + "GraphicLayerOption1i" +
+                               VKIDMLFormatHex(number));
     writeAttribute("Name", VKEscapeIDMLName(record.Name.get(), kVKEscapeSet11));
-    for (int bit = 0; bit < 12; ++bit) writeBoolAttribute(kFlagNames[bit], (record.flags >> bit) & 1u);
+    for (int bit = 0; bit < 12; ++bit)
+      writeBoolAttribute(kFlagNames[bit], (record.flags >> bit) & 1u);
     writeIntAttribute("Id", record.Id);
     closeTag(true);
   }

@@ -145,8 +145,10 @@ TEST(GraphicElementTest, APDFPictureIsExtractedBesideThePackageAndLinkedToThatFi
   const fs::path file = fixture.extracted("Image03-p02.tif");
   ASSERT_TRUE(fs::exists(file)) << part;
   EXPECT_EQ(attributeOf(part, "LinkResourceURI"),
-            "file:" + std::string(fixture.folder.path().string()) + "/Extracted%20Images/Image03-p02.tif");
-  EXPECT_EQ(attributeAfter(part, "<Link ", "LinkResourceFormat"), "$ID/Portable Network Graphics (PNG)");
+            "file:" + std::string(fixture.folder.path().string()) +
+                "/Extracted%20Images/Image03-p02.tif");
+  EXPECT_EQ(attributeAfter(part, "<Link ", "LinkResourceFormat"),
+            "$ID/Portable Network Graphics (PNG)");
   EXPECT_EQ(attributeAfter(part, "<Link ", "StoredState"), "Normal");
   EXPECT_EQ(part.find("<Contents>"), std::string::npos);
   EXPECT_EQ(attributeAfter(part, "<Image ", "Space"), "$ID/#Links_RGB");
@@ -177,10 +179,12 @@ TEST(GraphicElementTest, APDFPictureIsExtractedBesideThePackageAndLinkedToThatFi
 TEST(GraphicElementTest, APictureThatCannotBeExtractedIsEmbedded) {
   PictureFixture fixture;
   const std::vector<uint8_t> undecodable = {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6};
-  VKPageItem *frame = fixture.addPicture(
-      kPNG, VKRef<VKData>::adopt(new VKData(undecodable.data(), static_cast<int64_t>(undecodable.size()))));
+  VKPageItem *frame =
+      fixture.addPicture(kPNG, VKRef<VKData>::adopt(new VKData(
+                                   undecodable.data(), static_cast<int64_t>(undecodable.size()))));
   const std::string part = fixture.write(frame);
-  EXPECT_NE(part.find("<Contents><![CDATA[iVBORwECAwQFBg==]]></Contents>"), std::string::npos) << part;
+  EXPECT_NE(part.find("<Contents><![CDATA[iVBORwECAwQFBg==]]></Contents>"), std::string::npos)
+      << part;
   EXPECT_FALSE(fs::exists(fixture.extracted("Image03-p02.tif")));
   EXPECT_EQ(attributeOf(part, "LinkResourceURI"), "?");
 
@@ -214,8 +218,8 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
   fixture.addPicture(kPNG, tall);
   fixture.addPicture(kPNG, wide);
   fixture.addPicture(kPNG, VKRef<VKData>::adopt(new VKData(wide->bytes(), wide->length())));
-  fixture.addPicture(kPNG, VKRef<VKData>::adopt(new VKData(undecodable.data(),
-                                                           static_cast<int64_t>(undecodable.size()))));
+  fixture.addPicture(kPNG, VKRef<VKData>::adopt(new VKData(
+                               undecodable.data(), static_cast<int64_t>(undecodable.size()))));
   VKRef<VKSpillFile> spill;
   VKPageItem *spilled = fixture.addPicture(kPNG, tall);
   // Its bytes wait in the scratch file, as the reader leaves a large picture's.
@@ -276,10 +280,18 @@ TEST(GraphicElementTest, ChoosesTheElementByFileType) {
     uint32_t flags;
     const char *element;
   } cases[] = {
-      {"TIFF", 0, "Image"},     {"JPEG", 0, "Image"},    {"EPSF", 0, "EPS"},
-      {"PDF ", 0, "PDF"},       {"PICT", 0, "PICT"},     {"WMF\0", 0, "WMF"},
-      {"INDD", 0, "ImportedPage"}, {"MOV\0", 0, "Movie"}, {"WAV\0", 0, "Sound"},
-      {"TGA ", 0, ""},          {"WMV ", 0, ""},         {"TGA ", 1u << 18, "HtmlItem"},
+      {"TIFF", 0, "Image"},
+      {"JPEG", 0, "Image"},
+      {"EPSF", 0, "EPS"},
+      {"PDF ", 0, "PDF"},
+      {"PICT", 0, "PICT"},
+      {"WMF\0", 0, "WMF"},
+      {"INDD", 0, "ImportedPage"},
+      {"MOV\0", 0, "Movie"},
+      {"WAV\0", 0, "Sound"},
+      {"TGA ", 0, ""},
+      {"WMV ", 0, ""},
+      {"TGA ", 1u << 18, "HtmlItem"},
   };
   for (const auto &test : cases) {
     SCOPED_TRACE(test.element);
@@ -298,10 +310,12 @@ TEST(GraphicElementTest, ChoosesTheElementByFileType) {
     EXPECT_NE(part.find(std::string("\t\t</") + test.element + ">\n"), std::string::npos);
     const bool metafile = std::string(test.element) == "PICT" || std::string(test.element) == "WMF";
     const bool importedPage = std::string(test.element) == "ImportedPage";
-    EXPECT_EQ(part.find("Profile") == std::string::npos, metafile || importedPage || test.flags != 0);
+    EXPECT_EQ(part.find("Profile") == std::string::npos,
+              metafile || importedPage || test.flags != 0);
     EXPECT_EQ(part.find("<ImageIOPreference") == std::string::npos,
               metafile || importedPage || test.flags != 0);
-    const bool pdfAttribute = std::string(test.element) == "ImportedPage" || std::string(test.element) == "PDF";
+    const bool pdfAttribute =
+        std::string(test.element) == "ImportedPage" || std::string(test.element) == "PDF";
     EXPECT_EQ(part.find("<PDFAttribute PageNumber=\"1\"") != std::string::npos, pdfAttribute);
     xmlDocPtr parsed = parseXML(part);
     EXPECT_NE(parsed, nullptr) << part;
@@ -329,7 +343,8 @@ TEST(GraphicElementTest, ColourAndLinkAttributesFollowTheImage) {
   setNumber(colourGraphic.attributes, 28264, 0x99);
   colourGraphic.link = VKRef<VKLinkFileInfo>();
   const std::string colourPart = fixture.write(colour);
-  for (const char *absent : {"FillColor", "FillTint", "Space", "ActualPpi", "EffectivePpi", "ImageTypeName"}) {
+  for (const char *absent :
+       {"FillColor", "FillTint", "Space", "ActualPpi", "EffectivePpi", "ImageTypeName"}) {
     EXPECT_EQ(attributeOf(colourPart, absent), "?") << absent;
   }
   EXPECT_EQ(colourPart.find("<Link "), std::string::npos);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPicBox.h"
@@ -40,8 +40,8 @@ enum GraphicFlag : uint32_t {
   kGraphicPoster = 1u << 16,
   kGraphicNoColorSpace = 1u << 17,
   kGraphicHtmlItem = 1u << 18,
-  kGraphicGeneratedMask = (1u << 7) | (1u << 16) | (1u << 18) | (1u << 19) | (1u << 20) |
-                          (1u << 23) | (1u << 26),
+  kGraphicGeneratedMask =
+      (1u << 7) | (1u << 16) | (1u << 18) | (1u << 19) | (1u << 20) | (1u << 23) | (1u << 26),
 };
 
 // Positions in VKPicBoxRec::values.
@@ -61,5 +61,6 @@ inline bool linkPresent(const VKPicBoxRec &graphic) {
 // "$ID/" and the link's format name, or the fallback without one.
 inline std::string linkFormatName(const VKLinkFileInfo *link, const char *fallback) {
   const VKString *format = link != nullptr ? link->record.LinkResourceFormat.get() : nullptr;
-  return std::string("$ID/") + (format != nullptr && format->length() > 0 ? format->cString() : fallback);
+  return std::string("$ID/") +
+         (format != nullptr && format->length() > 0 ? format->cString() : fallback);
 }

@@ -141,7 +141,8 @@ TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {
   EXPECT_NE(writer.context.swatches->colorReferenceName(11), "Color/Spot");
   EXPECT_EQ(writer.context.swatches->colorReferenceName(0x1234), "Color/u1234");
   EXPECT_EQ(attributeAfter(part, "Self=\"Color/u1234\"", "Name"), "$ID/");
-  EXPECT_NE(writer.context.swatches->colorReferenceName(20), writer.context.swatches->colorReferenceName(21));
+  EXPECT_NE(writer.context.swatches->colorReferenceName(20),
+            writer.context.swatches->colorReferenceName(21));
   EXPECT_EQ(attributeAfter(part, "<Tint ", "BaseColor"), "Color/Orange");
   EXPECT_EQ(writer.context.swatches->colorReferenceName(26), "Gradient/u1a");
   EXPECT_EQ(attributeAfter(part, "<Gradient ", "Type"), "Radial");
@@ -151,7 +152,8 @@ TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {
   EXPECT_EQ(attributeValues(stops, "Self"),
             (std::vector<std::string>{"u1aGradientStop0", "u1aGradientStop1", "u1aGradientStop2"}));
   EXPECT_EQ(attributeValues(stops, "Midpoint"), (std::vector<std::string>{"13", "87"}));
-  EXPECT_EQ(attributeAfter(stops, "", "StopColor"), writer.context.swatches->colorReferenceName(21));
+  EXPECT_EQ(attributeAfter(stops, "", "StopColor"),
+            writer.context.swatches->colorReferenceName(21));
 
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
@@ -191,14 +193,14 @@ TEST_F(GraphicTest, PastedSmoothShadesAreNoColours) {
 // that has a name stays. Without the list every colour is written.
 TEST_F(GraphicTest, UnnamedColoursNothingUsesAreLeftOut) {
   record()->documentType = kVKDocumentTypeInDesign;
-  addColor(0x70, nullptr);  // listed as used
-  addColor(0x71, nullptr);  // unused
+  addColor(0x70, nullptr);                              // listed as used
+  addColor(0x71, nullptr);                              // unused
   addColor(0x72, nullptr)->record.SwatchCreatorID = 0;  // an unused shade
-  addColor(0x73, nullptr);  // a tint's base
-  addColor(0x74, nullptr);  // a gradient stop
-  addColor(0x75, nullptr);  // in a colour group
-  addColor(0x76, nullptr);  // a text default's fill
-  addColor(0x77, "Named");  // unused, but named
+  addColor(0x73, nullptr);                              // a tint's base
+  addColor(0x74, nullptr);                              // a gradient stop
+  addColor(0x75, nullptr);                              // in a colour group
+  addColor(0x76, nullptr);                              // a text default's fill
+  addColor(0x77, "Named");                              // unused, but named
   addColor(0x80, nullptr)->record.baseColorID = 0x73;
   VKColorData *gradient = addColor(0x81, nullptr);
   gradient->record.flags = kVKColorRecordGradient;
@@ -222,8 +224,8 @@ TEST_F(GraphicTest, UnnamedColoursNothingUsesAreLeftOut) {
 
   const std::string part = graphic();
   ASSERT_TRUE(isWellFormed(part));
-  EXPECT_EQ(unnamedColours(part), (std::vector<std::string>{"Color/u70", "Color/u73", "Color/u74", "Color/u75",
-                                               "Color/u76"}));
+  EXPECT_EQ(unnamedColours(part), (std::vector<std::string>{"Color/u70", "Color/u73", "Color/u74",
+                                                            "Color/u75", "Color/u76"}));
   EXPECT_EQ(countOf(part, "Self=\"Color/Named\""), 1u);
 }
 
@@ -243,16 +245,20 @@ TEST(UnnamedColoursTest, WithoutAUsedListEveryColourIsWritten) {
 // InDesign's export of simpleidml-article-1photo.indd (its IDML twin) keeps
 // three unnamed colours; the document holds four more that nothing uses.
 TEST(UnnamedColoursTest, AnInDesignDocumentKeepsTheUnnamedColoursOfItsTwin) {
-  const std::filesystem::path indd = ardix::testing::corpusFile("indd/simpleidml-article-1photo.indd");
-  const std::filesystem::path idml = ardix::testing::corpusFile("idml/simpleidml-article-1photo.idml");
+  const std::filesystem::path indd =
+      ardix::testing::corpusFile("indd/simpleidml-article-1photo.indd");
+  const std::filesystem::path idml =
+      ardix::testing::corpusFile("idml/simpleidml-article-1photo.idml");
   ARDIX_REQUIRE_SHARED(indd);
-  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  if (ardix::testing::toolOutput("command -v unzip").empty())
+    GTEST_SKIP() << "unzip is not installed";
   const std::string twin =
       ardix::testing::toolOutput("unzip -p '" + idml.string() + "' Resources/Graphic.xml");
   ASSERT_FALSE(unnamedColours(twin).empty());
 
   std::ifstream file(indd, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
   ardix::testing::OpenedInDesign opened = ardix::testing::openInDesign(bytes);
   ASSERT_EQ(opened->read(), 0);
   auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
@@ -280,7 +286,8 @@ TEST(ProcessSwatchesTest, AConvertedDocumentGetsThemAnInDesignOneKeepsItsColours
     const std::string part = subject.output();
     if (documentType == kVKDocumentTypePDF) {
       ASSERT_EQ(data->swatches->count(), 2);
-      EXPECT_EQ(subject.writer->context.swatches->colorReferenceName(30), "Color/C=100 M=0 Y=0 K=0");
+      EXPECT_EQ(subject.writer->context.swatches->colorReferenceName(30),
+                "Color/C=100 M=0 Y=0 K=0");
       const auto *moved = static_cast<VKColorData *>(data->swatches->objectAtIndex(1));
       EXPECT_TRUE(moved->record.Name->isEqualToCString("Cyan"));
       EXPECT_EQ(countOf(part, "Self=\"Color/Cyan\""), 1u);

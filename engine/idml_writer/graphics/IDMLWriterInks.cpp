@@ -5,14 +5,14 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
-#include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 

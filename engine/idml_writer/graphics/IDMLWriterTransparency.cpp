@@ -6,8 +6,8 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLAttributeTable.h"
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
@@ -91,7 +91,8 @@ class EffectWriter {
         flag(row.name, VKIDMLBitSet(row, kept), VKIDMLBitSet(row, defaultValue));
         break;
       case VKIDMLAttributeKind::kColor:
-        color(row.name, static_cast<int32_t>(kept), static_cast<int32_t>(defaultValue), row.variant);
+        color(row.name, static_cast<int32_t>(kept), static_cast<int32_t>(defaultValue),
+              row.variant);
         break;
       case VKIDMLAttributeKind::kPoint:
       case VKIDMLAttributeKind::kText:
@@ -148,8 +149,8 @@ class EffectWriter {
 
 // Writes one effect element of a group from its table.
 template <typename Setting>
-void writeEffect(IDMLTransparencyWriter *writer, const VKIDMLAttributeTable &table, const Setting &value,
-                 const Setting *defaults) {
+void writeEffect(IDMLTransparencyWriter *writer, const VKIDMLAttributeTable &table,
+                 const Setting &value, const Setting *defaults) {
   EffectWriter effect(writer, table.element, defaults != nullptr);
   effect.rows(table, &value, defaults);
   effect.finish();
@@ -174,8 +175,8 @@ int32_t IDMLTransparencyWriter::openPendingEffectElement(char *effectName) {
 }
 
 int32_t IDMLTransparencyWriter::writeTransparencySettings(const VKTransparencySettings *settings,
-                                              const VKTransparencySettings *defaults,
-                                              int32_t ownerID) {
+                                                          const VKTransparencySettings *defaults,
+                                                          int32_t ownerID) {
   if (settings == nullptr) return 0;
   const int32_t level = depth;
   for (int32_t kind = 0; kind < kVKTransparencyGroupCount; ++kind) {
@@ -206,62 +207,76 @@ int32_t IDMLTransparencyWriter::writeTransparencySettings(const VKTransparencySe
 }
 
 int32_t IDMLTransparencyWriter::writeBlendingSetting(const VKTransparencyGroup *group,
-                                         const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKBlendingSettingAttributes, group->blending, defaults ? &defaults->blending : nullptr);
+                                                     const VKTransparencyGroup *defaults, int32_t) {
+  writeEffect(this, kVKBlendingSettingAttributes, group->blending,
+              defaults ? &defaults->blending : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeDropShadowSetting(const VKTransparencyGroup *group,
-                                           const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKDropShadowSettingAttributes, group->dropShadow, defaults ? &defaults->dropShadow : nullptr);
+                                                       const VKTransparencyGroup *defaults,
+                                                       int32_t) {
+  writeEffect(this, kVKDropShadowSettingAttributes, group->dropShadow,
+              defaults ? &defaults->dropShadow : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeFeatherSetting(const VKTransparencyGroup *group,
-                                        const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKFeatherSettingAttributes, group->feather, defaults ? &defaults->feather : nullptr);
+                                                    const VKTransparencyGroup *defaults, int32_t) {
+  writeEffect(this, kVKFeatherSettingAttributes, group->feather,
+              defaults ? &defaults->feather : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeInnerShadowSetting(const VKTransparencyGroup *group,
-                                            const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKInnerShadowSettingAttributes, group->innerShadow, defaults ? &defaults->innerShadow : nullptr);
+                                                        const VKTransparencyGroup *defaults,
+                                                        int32_t) {
+  writeEffect(this, kVKInnerShadowSettingAttributes, group->innerShadow,
+              defaults ? &defaults->innerShadow : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeOuterGlowSetting(const VKTransparencyGroup *group,
-                                          const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKOuterGlowSettingAttributes, group->outerGlow, defaults ? &defaults->outerGlow : nullptr);
+                                                      const VKTransparencyGroup *defaults,
+                                                      int32_t) {
+  writeEffect(this, kVKOuterGlowSettingAttributes, group->outerGlow,
+              defaults ? &defaults->outerGlow : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeInnerGlowSetting(const VKTransparencyGroup *group,
-                                          const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKInnerGlowSettingAttributes, group->innerGlow, defaults ? &defaults->innerGlow : nullptr);
+                                                      const VKTransparencyGroup *defaults,
+                                                      int32_t) {
+  writeEffect(this, kVKInnerGlowSettingAttributes, group->innerGlow,
+              defaults ? &defaults->innerGlow : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
-                                               const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKBevelAndEmbossSettingAttributes, group->bevelAndEmboss, defaults ? &defaults->bevelAndEmboss : nullptr);
+                                                           const VKTransparencyGroup *defaults,
+                                                           int32_t) {
+  writeEffect(this, kVKBevelAndEmbossSettingAttributes, group->bevelAndEmboss,
+              defaults ? &defaults->bevelAndEmboss : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeSatinSetting(const VKTransparencyGroup *group,
-                                      const VKTransparencyGroup *defaults, int32_t) {
+                                                  const VKTransparencyGroup *defaults, int32_t) {
   writeEffect(this, kVKSatinSettingAttributes, group->satin, defaults ? &defaults->satin : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
-                                                   const VKTransparencyGroup *defaults, int32_t) {
-  writeEffect(this, kVKDirectionalFeatherSettingAttributes, group->directionalFeather, defaults ? &defaults->directionalFeather : nullptr);
+                                                               const VKTransparencyGroup *defaults,
+                                                               int32_t) {
+  writeEffect(this, kVKDirectionalFeatherSettingAttributes, group->directionalFeather,
+              defaults ? &defaults->directionalFeather : nullptr);
   return 0;
 }
 
 int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparencyGroup *group,
-                                                const VKTransparencyGroup *defaults, int32_t kind,
-                                                int32_t ownerID) {
+                                                            const VKTransparencyGroup *defaults,
+                                                            int32_t kind, int32_t ownerID) {
   const VKGradientFeatherSetting &value = group->gradientFeather;
   const VKIDMLAttributeTable &table = kVKGradientFeatherSettingAttributes;
   EffectWriter effect(this, table.element, defaults != nullptr);

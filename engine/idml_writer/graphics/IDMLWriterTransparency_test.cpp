@@ -77,7 +77,9 @@ TEST(TransparencyTest, WritesOpacityStopsWithBoundedMidpoints) {
     double opacity;
   };
   const Stop stops[] = {
-      {{0, 0}, 0, 0.25, 100}, {{0, 0}, 0.5, 0.75, 50}, {{0, 0}, 1, 1, 0},
+      {{0, 0}, 0, 0.25, 100},
+      {{0, 0}, 0.5, 0.75, 50},
+      {{0, 0}, 1, 1, 0},
       {{0, 0}, 1, 1, 0},  // no width: halfway
   };
   VKTransparencySettings settings;
@@ -110,7 +112,7 @@ TEST(TransparencyTest, SkipsColoursLikeTheirDefaultsOrNone) {
   record->blackSwatchID = 0x15;
   VKTransparencySettings defaults;
   VKTransparencySettings settings;
-  settings.groups[kVKTransparencyObject].dropShadow.effectColor = 0x15;  // Black against 0
+  settings.groups[kVKTransparencyObject].dropShadow.effectColor = 0x15;   // Black against 0
   settings.groups[kVKTransparencyObject].innerShadow.effectColor = 0x14;  // None
   settings.groups[kVKTransparencyObject].bevelAndEmboss.highlightColor = 0x14;
   subject.writer->context.transparency->writeTransparencySettings(&settings, &defaults, 0);

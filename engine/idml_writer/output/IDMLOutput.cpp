@@ -26,16 +26,13 @@ uint8_t cleanByte(uint8_t byte) {
 // return made a space.
 [[gnu::always_inline]] inline __m128i cleanVector(__m128i bytes) {
   // Below 32: none of the top three bits set.
-  const __m128i below32 =
-      _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xE0))),
-                     _mm_setzero_si128());
-  const __m128i kept = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  const __m128i below32 = _mm_cmpeq_epi8(
+      _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_setzero_si128());
+  const __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
   const __m128i control = _mm_andnot_si128(kept, below32);
-  return _mm_or_si128(_mm_andnot_si128(control, bytes),
-                      _mm_and_si128(control, _mm_set1_epi8(' ')));
+  return _mm_or_si128(_mm_andnot_si128(control, bytes), _mm_and_si128(control, _mm_set1_epi8(' ')));
 }
 #endif
 
@@ -55,8 +52,7 @@ uint8_t cleanByte(uint8_t byte) {
       _mm_storeu_si128(reinterpret_cast<__m128i *>(target + index), cleanVector(bytes));
     }
     if (index < count) {
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + count - 16));
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + count - 16));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(target + count - 16), cleanVector(bytes));
     }
     return;

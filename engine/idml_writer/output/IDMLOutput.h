@@ -121,7 +121,7 @@ class IDMLOutput {
   // Hands the buffer's first count bytes to the stream and lets go of it.
   int32_t handOver(int32_t count);
 
-  VKRef<VKOutputStream> entryStream;  // null between entries
+  VKRef<VKOutputStream> entryStream;       // null between entries
   std::string *recordingTarget = nullptr;  // borrowed while recording
   // Null until the first byte after open or a flush needs it.
   uint8_t *buffer = nullptr;

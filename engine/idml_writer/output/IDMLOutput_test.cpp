@@ -23,7 +23,8 @@ struct OpenOutput {
     return stream->captured;
   }
 
-  VKRef<CapturingOutputStream> held = VKRef<CapturingOutputStream>::adopt(new CapturingOutputStream());
+  VKRef<CapturingOutputStream> held =
+      VKRef<CapturingOutputStream>::adopt(new CapturingOutputStream());
   CapturingOutputStream *stream = held.get();
   IDMLOutput output;
 };
@@ -255,8 +256,9 @@ std::string writeMixture(int64_t roomSize, int *commits) {
   for (int round = 0; round < 200; ++round) {
     output.writeString("<Item Self=\"u");
     output.writeNumber(round * 1.25);
-    const std::string name = "\" Name=\"a\x01"
-                             "b\">";
+    const std::string name =
+        "\" Name=\"a\x01"
+        "b\">";
     output.writeText(name.data(), name.size());
     output.writeChar('\x02');
     if (round % 37 == 5) {

@@ -102,7 +102,7 @@ int32_t IDMLPartWriter::writeIntegerAttribute(const char *name, int32_t value) {
 }
 
 int32_t IDMLPartWriter::writeNumberListAttribute(const char *name, const double *numbers,
-                                             int32_t count) {
+                                                 int32_t count) {
   if (numbers == nullptr) return 0;
   // Points, bounds and transforms (most of a spread's bytes) are put
   // together on the stack and written in one piece.
@@ -188,21 +188,21 @@ bool numberOrFallback(const VKBinaryDict *attributes, int32_t id, int32_t fallba
 }  // namespace
 
 int32_t IDMLPartWriter::writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
-                                               int32_t id) {
+                                                   int32_t id) {
   double number = 0;
   VKGetAttribute(attributes, id, &number);
   return writeNumberAttribute(name, number);
 }
 
 int32_t IDMLPartWriter::writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
-                                              int32_t id) {
+                                                  int32_t id) {
   const VKAttributeValue *value = VKGetAttribute(attributes, id, nullptr);
   const bool point = value != nullptr && value->type == kVKAttributeTypePoint;
   return writePointAttribute(name, point ? value->value.real : 0, point ? value->second.real : 0);
 }
 
 int32_t IDMLPartWriter::writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes,
-                                               int32_t id, int32_t fallbackID) {
+                                                   int32_t id, int32_t fallbackID) {
   double number = 0;
   if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
   return writeEnumAttribute(name, kCornerOptionTable,
@@ -210,7 +210,7 @@ int32_t IDMLPartWriter::writeCornerOptionAttribute(const char *name, const VKBin
 }
 
 int32_t IDMLPartWriter::writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes,
-                                               int32_t id, int32_t fallbackID) {
+                                                   int32_t id, int32_t fallbackID) {
   double number = 0;
   if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
   return writeNumberAttribute(name, number);

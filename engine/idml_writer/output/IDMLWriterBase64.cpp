@@ -1,5 +1,5 @@
-#include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKBase64.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr int64_t kSectionLength = 0x40000;
 }  // namespace
 
 int32_t IDMLPartWriter::writeBase64Data(const char *name, const void *bytes, int64_t count,
-                                    bool asCDATA) {
+                                        bool asCDATA) {
   VKRef<VKData> text = VKRef<VKData>::adopt(VKBase64Encode(bytes, count));
   if (!text) return 0;
 

@@ -30,10 +30,10 @@ int32_t IDMLPartWriter::indent(int32_t level) {
 int32_t IDMLPartWriter::beginElement(const char *name) {
   // XML structure elements keep their Self values in a name space of their
   // own.
-  context.inXMLStructureElement = name != nullptr && (std::strcmp(name, "XMLElement") == 0 ||
-                                              std::strcmp(name, "XMLAttribute") == 0 ||
-                                              std::strcmp(name, "XMLComment") == 0 ||
-                                              std::strcmp(name, "XMLInstruction") == 0);
+  context.inXMLStructureElement =
+      name != nullptr &&
+      (std::strcmp(name, "XMLElement") == 0 || std::strcmp(name, "XMLAttribute") == 0 ||
+       std::strcmp(name, "XMLComment") == 0 || std::strcmp(name, "XMLInstruction") == 0);
   writeChar('<');
   writeString(name);
   return 0;

@@ -48,11 +48,13 @@ TEST(IDMLWriterOutput, ASelfWrittenTwiceIsCaught) {
   writer.writeAttribute("Self", "u1");
   EXPECT_EQ(writer.context.duplicateSelf, "u1");
 #ifdef NDEBUG
-  EXPECT_EQ(fixture.output(),
-            "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1_2\"");
+  EXPECT_EQ(
+      fixture.output(),
+      "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1_2\"");
 #else
-  EXPECT_EQ(fixture.output(),
-            "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1\"");
+  EXPECT_EQ(
+      fixture.output(),
+      "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1\"");
 #endif
 }
 

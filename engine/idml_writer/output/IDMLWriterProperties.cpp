@@ -2,16 +2,16 @@
 #include <cstring>
 #include <string>
 
-#include "engine/model/swatches/VKStockColor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/enumerations/VKEnumTables.h"
+#include "engine/model/swatches/VKStockColor.h"
 
 namespace {
 

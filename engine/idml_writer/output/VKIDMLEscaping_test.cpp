@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
+#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 
 namespace {

@@ -56,8 +56,9 @@ std::string VKDataSourceFilePath(const VKString *path) {
     volume = name;
   }
   const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  const bool windows = (text.size() >= 4 && isLetter(text[0]) && text[1] == ':' && text[2] == '\\') ||
-                       (text.size() >= 3 && text[0] == '\\' && text[1] == '\\');
+  const bool windows =
+      (text.size() >= 4 && isLetter(text[0]) && text[1] == ':' && text[2] == '\\') ||
+      (text.size() >= 3 && text[0] == '\\' && text[1] == '\\');
   for (char &c : text) {
     if (windows && c == '\\') {
       c = '/';
@@ -70,6 +71,7 @@ std::string VKDataSourceFilePath(const VKString *path) {
   std::string output = volume;
   if (text.empty() || text[0] != ':') output += ':';
   output += text;
-  auto string = VKRef<VKString>::adopt(new VKString(output.data(), static_cast<int64_t>(output.size())));
+  auto string =
+      VKRef<VKString>::adopt(new VKString(output.data(), static_cast<int64_t>(output.size())));
   return VKEscapeIDMLString(string.get(), kVKEscapeSet523);
 }

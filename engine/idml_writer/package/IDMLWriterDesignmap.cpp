@@ -6,13 +6,13 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
-#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
-#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
@@ -30,7 +30,8 @@ bool hasText(const VKString *text) { return text != nullptr && text->length() > 
 }  // namespace
 
 int32_t IDMLDesignmapWriter::writeDesignmap() {
-  return context.writer->writePackageEntry(nullptr, "designmap.xml", true, [this] { return writeDesignmapBody(); });
+  return context.writer->writePackageEntry(nullptr, "designmap.xml", true,
+                                           [this] { return writeDesignmapBody(); });
 }
 
 int32_t IDMLDesignmapWriter::writeDesignmapBody() {
@@ -132,8 +133,8 @@ int32_t IDMLDesignmapWriter::writeDocumentStart() {
   return 0;
 }
 
-int32_t IDMLDesignmapWriter::writeInstanceList(const VKArray *indexInstances, const VKArray *keyValues,
-                                      bool wrapped) {
+int32_t IDMLDesignmapWriter::writeInstanceList(const VKArray *indexInstances,
+                                               const VKArray *keyValues, bool wrapped) {
   if (indexInstances == nullptr && keyValues == nullptr) return 0;
   const int32_t level = depth;
   if (wrapped) {
@@ -193,9 +194,10 @@ int32_t IDMLDesignmapWriter::writeLabel(const VKArray *keyValues, bool wrapped) 
   return 0;
 }
 
-std::string IDMLDesignmapWriter::packageReference(const char *folder, const char *kind, int32_t objectID) {
-  return std::string("<idPkg:") + kind + " src=\"" + folder + "/" + context.spreads->partFileName(kind, objectID) +
-         "\" />\n";
+std::string IDMLDesignmapWriter::packageReference(const char *folder, const char *kind,
+                                                  int32_t objectID) {
+  return std::string("<idPkg:") + kind + " src=\"" + folder + "/" +
+         context.spreads->partFileName(kind, objectID) + "\" />\n";
 }
 
 namespace {

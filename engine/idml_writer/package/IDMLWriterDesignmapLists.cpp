@@ -10,11 +10,11 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLNavigationWriter.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKAssignments.h"
@@ -96,7 +96,8 @@ int32_t IDMLDesignmapWriter::writeHyphenationExceptions() {
     indent(1);
     beginElement("HyphenationException");
     writeAttribute("Self", "dHyphenationException" + hex(index));
-    writeAttribute("Name", kVKBuiltInNamePrefix + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11));
+    writeAttribute("Name",
+                   kVKBuiltInNamePrefix + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11));
     writeAttribute("RemovedExceptions", exceptionWords(record.RemovedExceptions.get()));
     writeAttribute("AddedExceptions", exceptionWords(record.AddedExceptions.get()));
     closeTag(true);
@@ -105,14 +106,15 @@ int32_t IDMLDesignmapWriter::writeHyphenationExceptions() {
 }
 
 int32_t IDMLDesignmapWriter::writeABullets() {
-  const auto *numbering = documentData ? dynamic_cast<const VKBulletsNumbering *>(documentData->bulletsNumbering)
-                                       : nullptr;
+  const auto *numbering =
+      documentData ? dynamic_cast<const VKBulletsNumbering *>(documentData->bulletsNumbering)
+                   : nullptr;
   if (numbering == nullptr) {
     for (size_t index = 0; index < std::size(kFixedBullets); ++index) {
       const FixedBullet &bullet = kFixedBullets[index];
       indent(1);
-      writeString("<ABullet Self=\"dABullet" + std::to_string(index) + "\" CharacterType=\"" + bullet.type +
-                  "\" CharacterValue=\"" + bullet.value + "\">\n");
+      writeString("<ABullet Self=\"dABullet" + std::to_string(index) + "\" CharacterType=\"" +
+                  bullet.type + "\" CharacterValue=\"" + bullet.value + "\">\n");
       indent(2);
       beginProperties();
       indent(3);
@@ -164,11 +166,13 @@ int32_t IDMLDesignmapWriter::writeAssignments() {
   if (documentData == nullptr) return 0;
   const VKBinaryDict *assignments = documentData->assignments;
   if (assignments == nullptr) {
-    if (documentData->builtInAssignmentID == 0) documentData->builtInAssignmentID = VKNextObjectID(documentData);
+    if (documentData->builtInAssignmentID == 0)
+      documentData->builtInAssignmentID = VKNextObjectID(documentData);
     indent(1);
-    writeString("<Assignment Self=\"" + makeObjectRef(documentData->builtInAssignmentID, "u") +
-                "\" Name=\"$ID/UnassignedInCopy\" UserName=\"$ID/\" ExportOptions=\"AssignedSpreads\""
-                " IncludeLinksWhenPackage=\"true\" FilePath=\"$ID/\">\n");
+    writeString(
+        "<Assignment Self=\"" + makeObjectRef(documentData->builtInAssignmentID, "u") +
+        "\" Name=\"$ID/UnassignedInCopy\" UserName=\"$ID/\" ExportOptions=\"AssignedSpreads\""
+        " IncludeLinksWhenPackage=\"true\" FilePath=\"$ID/\">\n");
     indent(2);
     beginProperties();
     writeString("\t\t\t<FrameColor type=\"enumeration\">Nothing</FrameColor>\n");
@@ -210,7 +214,8 @@ int32_t IDMLDesignmapWriter::writeAssignments() {
     indent(2);
     endProperties();
     const auto *stories = dynamic_cast<const VKBinaryDict *>(record.stories.get());
-    for (int64_t storyIndex = 0; stories != nullptr && storyIndex < stories->count(); ++storyIndex) {
+    for (int64_t storyIndex = 0; stories != nullptr && storyIndex < stories->count();
+         ++storyIndex) {
       const auto *story = entryAt<VKAssignedStory>(stories, storyIndex);
       if (story == nullptr) continue;
       indent(2);
@@ -241,7 +246,8 @@ int32_t IDMLDesignmapWriter::writeArticles() {
     writeBoolAttribute("ArticleExportStatus", record.ArticleExportStatus);
     closeTag(false);
     const auto *members = dynamic_cast<const VKData *>(record.members.get());
-    const int64_t count = members != nullptr ? members->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
+    const int64_t count =
+        members != nullptr ? members->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
     for (int64_t member = 0; member < count; ++member) {
       int32_t itemID = 0;
       std::memcpy(&itemID, members->bytes() + member * sizeof(int32_t), sizeof itemID);
@@ -265,7 +271,8 @@ int32_t IDMLDesignmapWriter::writeDataMergeImagePlaceholders() {
     const auto *source = dynamic_cast<const VKHyperlinkSource *>(sources->objectAtIndex(index));
     if (source == nullptr) continue;
     const VKHyperlinkSourceRec &record = source->record;
-    if ((record.flags & kVKHyperlinkDataMergePlaceholder) == 0 || record.placeholderPageItem == 0) continue;
+    if ((record.flags & kVKHyperlinkDataMergePlaceholder) == 0 || record.placeholderPageItem == 0)
+      continue;
     indent(1);
     beginElement("DataMergeImagePlaceholder");
     writeAttribute("Self", "dDataMergeImagePlaceholder" + hex(number++));
@@ -308,13 +315,15 @@ int32_t IDMLDesignmapWriter::writePreflightProfiles() {
       writeAttribute("Self", self);
       writeAttribute("Name", name);
       writeAttribute("Id", name);
-      writeAttribute("Description",
-                     kVKBuiltInNamePrefix + VKEscapeIDMLString(instance.Description.get(), kVKEscapeSet11));
+      writeAttribute(
+          "Description",
+          kVKBuiltInNamePrefix + VKEscapeIDMLString(instance.Description.get(), kVKEscapeSet11));
       writeAttribute("Flag", flag);
       closeTag(!hasObjects);
       if (!hasObjects) continue;
       for (int64_t objectIndex = 0; objectIndex < objects->count(); ++objectIndex) {
-        const auto *object = dynamic_cast<const VKPreflightRuleDataObject *>(objects->objectAtIndex(objectIndex));
+        const auto *object =
+            dynamic_cast<const VKPreflightRuleDataObject *>(objects->objectAtIndex(objectIndex));
         if (object == nullptr) continue;
         const VKPreflightRuleDataObjectRec &data = object->record;
         const std::string dataName = VKEscapeIDMLString(data.Name.get(), kVKEscapeSet17);

@@ -29,10 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using ardix::testing::attributeAfter;
 using ardix::testing::attributeOf;
-using ardix::testing::toolOutput;
 using ardix::testing::countOf;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
+using ardix::testing::toolOutput;
 
 std::string unzipEntry(const fs::path &package, const std::string &entry) {
   return toolOutput("unzip -p '" + package.string() + "' '" + entry + "'");

@@ -11,9 +11,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -66,8 +66,10 @@ bool hasText(const VKString *text) { return text != nullptr && text->length() > 
 
 // "Kind/" and a style name, or "Kind/" and the fallback without a name or
 // without styles of that kind.
-std::string styleReference(VKObject *group, VKString *name, const char *kind, const char *fallback) {
-  if (group != nullptr && hasText(name)) return std::string(kind) + VKEscapeIDMLName(name, kVKEscapeSet17);
+std::string styleReference(VKObject *group, VKString *name, const char *kind,
+                           const char *fallback) {
+  if (group != nullptr && hasText(name))
+    return std::string(kind) + VKEscapeIDMLName(name, kVKEscapeSet17);
   return std::string(kind) + fallback;
 }
 
@@ -77,7 +79,8 @@ int32_t IDMLDesignmapWriter::writeConditionalTextPreference() {
   if (documentData == nullptr) return 0;
   indent(1);
   beginElement("ConditionalTextPreference");
-  writeEnumAttribute("ShowConditionIndicators", kShowIndicatorsTable, documentData->ShowConditionIndicators);
+  writeEnumAttribute("ShowConditionIndicators", kShowIndicatorsTable,
+                     documentData->ShowConditionIndicators);
   writeAttribute("ActiveConditionSet", "n");
   closeTag(true);
   return 0;
@@ -167,17 +170,19 @@ int32_t IDMLDesignmapWriter::writeEndnoteOption() {
   writeAttribute("EndnoteTitle", endnote.EndnoteTitle != nullptr
                                      ? VKEscapeIDMLString(endnote.EndnoteTitle, kVKEscapeSet11)
                                      : std::string("Endnotes"));
-  writeAttribute("EndnoteTitleStyle", styleReference(paragraphs, endnote.EndnoteTitleStyle, "ParagraphStyle/",
-                                                     "$ID/NormalParagraphStyle"));
+  writeAttribute("EndnoteTitleStyle",
+                 styleReference(paragraphs, endnote.EndnoteTitleStyle, "ParagraphStyle/",
+                                "$ID/NormalParagraphStyle"));
   writeIntAttribute("StartEndnoteNumberAt", endnote.StartEndnoteNumberAt);
   writeAttribute("EndnoteMarkerStyle",
                  styleReference(documentData->characterStyleGroup, endnote.EndnoteMarkerStyle,
                                 "CharacterStyle/", "$ID/[No character style]"));
-  writeAttribute("EndnoteTextStyle", styleReference(paragraphs, endnote.EndnoteTextStyle, "ParagraphStyle/",
-                                                    "$ID/NormalParagraphStyle"));
-  writeAttribute("EndnoteSeparatorText", endnote.EndnoteSeparatorText != nullptr
-                                             ? VKEscapeIDMLString(endnote.EndnoteSeparatorText, kVKEscapeSet11)
-                                             : std::string("&#x9;"));
+  writeAttribute("EndnoteTextStyle", styleReference(paragraphs, endnote.EndnoteTextStyle,
+                                                    "ParagraphStyle/", "$ID/NormalParagraphStyle"));
+  writeAttribute("EndnoteSeparatorText",
+                 endnote.EndnoteSeparatorText != nullptr
+                     ? VKEscapeIDMLString(endnote.EndnoteSeparatorText, kVKEscapeSet11)
+                     : std::string("&#x9;"));
   writeAttribute("EndnotePrefix", VKEscapeIDMLString(endnote.EndnotePrefix, kVKEscapeSet11));
   writeAttribute("EndnoteSuffix", VKEscapeIDMLString(endnote.EndnoteSuffix, kVKEscapeSet11));
   closeTag(false);
@@ -188,7 +193,8 @@ int32_t IDMLDesignmapWriter::writeEndnoteOption() {
     int32_t table;
     int32_t value;
   } properties[] = {
-      {"EndnoteNumberingStyle", kNumberingStyleTable, VKNormalizeNumberingStyle(endnote.EndnoteNumberingStyle)},
+      {"EndnoteNumberingStyle", kNumberingStyleTable,
+       VKNormalizeNumberingStyle(endnote.EndnoteNumberingStyle)},
       {"RestartEndnoteNumbering", kRestartEndnoteTable, endnote.RestartEndnoteNumbering},
       {"EndnoteMarkerPositioning", kMarkerPositioningTable, endnote.EndnoteMarkerPositioning},
       {"ScopeValue", kScopeTable, endnote.ScopeValue},
@@ -207,12 +213,14 @@ int32_t IDMLDesignmapWriter::writeEndnoteOption() {
 }
 
 int32_t IDMLDesignmapWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
-                                               const VKTextFramePreferenceRec *base) {
+                                                        const VKTextFramePreferenceRec *base) {
   if (options == nullptr || targetVersion < kVersion12) return 0;
   const bool overrides = base == nullptr || base->EnableOverrides != options->EnableOverrides;
   const bool span = base == nullptr || base->SpanFootnotesAcross != options->SpanFootnotesAcross;
-  const bool minimum = base == nullptr || !(base->MinimumSpacingOption == options->MinimumSpacingOption);
-  const bool between = base == nullptr || !(base->SpaceBetweenFootnotes == options->SpaceBetweenFootnotes);
+  const bool minimum =
+      base == nullptr || !(base->MinimumSpacingOption == options->MinimumSpacingOption);
+  const bool between =
+      base == nullptr || !(base->SpaceBetweenFootnotes == options->SpaceBetweenFootnotes);
   if (!overrides && !span && !minimum && !between) return 0;
   indent(depth);
   beginElement("TextFrameFootnoteOptionsObject");
@@ -277,7 +285,8 @@ int32_t IDMLDesignmapWriter::writeWatermarkPreference() {
   writeEnumAttribute("WatermarkHorizontalPosition", kWatermarkHorizontalTable,
                      watermark.WatermarkHorizontalPosition);
   writeNumberAttribute("WatermarkHorizontalOffset", watermark.WatermarkHorizontalOffset);
-  writeEnumAttribute("WatermarkVerticalPosition", kWatermarkVerticalTable, watermark.WatermarkVerticalPosition);
+  writeEnumAttribute("WatermarkVerticalPosition", kWatermarkVerticalTable,
+                     watermark.WatermarkVerticalPosition);
   writeNumberAttribute("WatermarkVerticalOffset", watermark.WatermarkVerticalOffset);
   closeTag(false);
   indent(2);
@@ -300,7 +309,8 @@ int32_t IDMLDesignmapWriter::writeTaggedPDFPreference() {
   return 0;
 }
 
-int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(const VKLayoutAdjustmentPreference *options) {
+int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(
+    const VKLayoutAdjustmentPreference *options) {
   if (options == nullptr || targetVersion < kVersion14) return 0;
   indent(1);
   beginElement("AdjustLayoutPreference");
@@ -309,10 +319,10 @@ int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(const VKLayoutAdjustmen
   writeBoolAttribute("AllowFontSizeAndLeadingAdjustment", bit(options->flags, 3));
   writeBoolAttribute("ImposeFontSizeRestriction", bit(options->flags, 5));
   // Sizes a document never set take those of a new document.
-  writeNumberAttribute("MinimumFontSize",
-                       options->MinimumFontSize > 0 ? options->MinimumFontSize : kDefaultMinimumFontSize);
-  writeNumberAttribute("MaximumFontSize",
-                       options->MaximumFontSize > 0 ? options->MaximumFontSize : kDefaultMaximumFontSize);
+  writeNumberAttribute("MinimumFontSize", options->MinimumFontSize > 0 ? options->MinimumFontSize
+                                                                       : kDefaultMinimumFontSize);
+  writeNumberAttribute("MaximumFontSize", options->MaximumFontSize > 0 ? options->MaximumFontSize
+                                                                       : kDefaultMaximumFontSize);
   writeBoolAttribute("EnableAutoAdjustMargins", bit(options->flags, 4));
   closeTag(true);
   return 0;
@@ -369,20 +379,23 @@ int32_t IDMLDesignmapWriter::writePublishExportPreference() {
 int32_t IDMLDesignmapWriter::writeStyleMappings() {
   const VKArray *kinds = documentData ? documentData->styleMappings : nullptr;
   if (kinds == nullptr) return 0;
-  static const char *const kElements[] = {"ParaStyleMapping", "CharStyleMapping", "TableStyleMapping",
-                                          "CellStyleMapping", "ObjectStyleMapping"};
+  static const char *const kElements[] = {"ParaStyleMapping", "CharStyleMapping",
+                                          "TableStyleMapping", "CellStyleMapping",
+                                          "ObjectStyleMapping"};
   const int64_t kindCount = std::min<int64_t>(kinds->count(), std::size(kElements));
   for (int64_t kind = 0; kind < kindCount; ++kind) {
     const auto *mappings = dynamic_cast<const VKArray *>(kinds->objectAtIndex(kind));
     if (mappings == nullptr) continue;
     for (int64_t index = 0; index < mappings->count(); ++index) {
-      const auto *mapping = dynamic_cast<const VKStyleMappingData *>(mappings->objectAtIndex(index));
+      const auto *mapping =
+          dynamic_cast<const VKStyleMappingData *>(mappings->objectAtIndex(index));
       if (mapping == nullptr) continue;
       indent(1);
       beginElement(kElements[kind]);
       writeAttribute("Self", std::string("d") + kElements[kind] +
                                  VKIDMLFormatHex(static_cast<int32_t>(index)));
-      writeAttribute("SourceStyleName", VKEscapeIDMLString(mapping->record.sourceStyle.get(), kVKEscapeSet1));
+      writeAttribute("SourceStyleName",
+                     VKEscapeIDMLString(mapping->record.sourceStyle.get(), kVKEscapeSet1));
       writeAttribute("DestinationStyleName",
                      VKEscapeIDMLString(mapping->record.mappedStyle.get(), kVKEscapeSet1));
       writeAttribute("MappingRuleType", "StyleMappingRule");
@@ -394,7 +407,8 @@ int32_t IDMLDesignmapWriter::writeStyleMappings() {
 
 int32_t IDMLDesignmapWriter::writeIndexingSortOptions() {
   constexpr int32_t kHeaderTypeTable = 117;
-  auto option = [&](const std::string &group, bool include, int32_t priority, const char *headerType) {
+  auto option = [&](const std::string &group, bool include, int32_t priority,
+                    const char *headerType) {
     indent(1);
     beginElement("IndexingSortOption");
     writeAttribute("Self", "dIndexingSortOptionn" + group);
@@ -404,7 +418,8 @@ int32_t IDMLDesignmapWriter::writeIndexingSortOptions() {
     writeAttribute("HeaderType", headerType);
     closeTag(true);
   };
-  const auto *options = dynamic_cast<const VKArray *>(documentData ? documentData->indexingSortOptions : nullptr);
+  const auto *options =
+      dynamic_cast<const VKArray *>(documentData ? documentData->indexingSortOptions : nullptr);
   if (options == nullptr) {
     static const struct {
       const char *group;
@@ -432,8 +447,8 @@ int32_t IDMLDesignmapWriter::writeIndexingSortOptions() {
     std::string group = VKEscapeIDMLString(entry->record.Name.get(), kVKEscapeSet11);
     // Names read from packages may carry the built-in prefix already.
     if (group.rfind("$ID/", 0) == 0) group.erase(0, 4);
-    const char *headerType =
-        VKEnumValueName(kHeaderTypeTable, VKIndexGroupHeaderType(group.c_str(), entry->record.HeaderType));
+    const char *headerType = VKEnumValueName(
+        kHeaderTypeTable, VKIndexGroupHeaderType(group.c_str(), entry->record.HeaderType));
     option(group, entry->record.Include != 0, static_cast<int32_t>(index), headerType);
   }
   return 0;

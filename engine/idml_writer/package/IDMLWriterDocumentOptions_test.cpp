@@ -21,10 +21,10 @@
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/navigation/VKIndex.h"
-#include "testing/SharedFiles.h"
-#include "testing/ToolOutput.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ using ardix::testing::WriterWithStream;
 
 size_t countOf(const std::string &text, const std::string &piece) {
   size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
   return count;
 }
 
@@ -70,8 +71,10 @@ TEST(DocumentOptionsTest, VersionGates) {
     SCOPED_TRACE(test.target);
     Subject s(test.target);
     s.writer()->context.designmap->writeEndnoteOption();
-    s.writer()->context.designmap->writeFootnoteOptionsObject(&s.data()->textFramePreference, nullptr);
-    s.writer()->context.designmap->writeAdjustLayoutPreference(&s.data()->layoutAdjustmentPreference);
+    s.writer()->context.designmap->writeFootnoteOptionsObject(&s.data()->textFramePreference,
+                                                              nullptr);
+    s.writer()->context.designmap->writeAdjustLayoutPreference(
+        &s.data()->layoutAdjustmentPreference);
     s.writer()->context.designmap->writeHTMLFXLExportPreference();
     s.writer()->context.designmap->writePublishExportPreference();
     const std::string text = s.output();
@@ -107,8 +110,9 @@ TEST(DocumentOptionsTest, FootnoteOptionsAgainstABase) {
     const VKTextFramePreferenceRec *base;
     const char *expected;  // null: nothing written
   } cases[] = {
-      {nullptr, "<TextFrameFootnoteOptionsObject EnableOverrides=\"true\" SpanFootnotesAcross=\"false\" "
-                "MinimumSpacingOption=\"12\" SpaceBetweenFootnotes=\"0\" />"},
+      {nullptr,
+       "<TextFrameFootnoteOptionsObject EnableOverrides=\"true\" SpanFootnotesAcross=\"false\" "
+       "MinimumSpacingOption=\"12\" SpaceBetweenFootnotes=\"0\" />"},
       {&same, nullptr},
       {&different, "<TextFrameFootnoteOptionsObject SpaceBetweenFootnotes=\"0\" />"},
   };
@@ -132,7 +136,8 @@ TEST(DocumentOptionsTest, ConditionsKeepTheColonInTheName) {
   s.writer()->context.designmap->writeConditionalTextPreference();
   s.writer()->context.designmap->writeConditions();
   const std::string text = s.output();
-  EXPECT_TRUE(contains(text, "Self=\"Condition/Print%3a A&amp;B\" Name=\"Print: A&amp;B\"")) << text;
+  EXPECT_TRUE(contains(text, "Self=\"Condition/Print%3a A&amp;B\" Name=\"Print: A&amp;B\""))
+      << text;
   EXPECT_TRUE(contains(text, "ActiveConditionSet=\"n\""));
   EXPECT_TRUE(ardix::testing::isWellFormed("<a>" + text + "</a>")) << text;
 }
@@ -190,7 +195,8 @@ TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
     s.writer()->context.designmap->writePublishExportPreference();
     const std::string text = s.output();
     if (test.expected) {
-      EXPECT_TRUE(contains(text, std::string("ImageExportResolution=\"") + test.expected + "\"")) << text;
+      EXPECT_TRUE(contains(text, std::string("ImageExportResolution=\"") + test.expected + "\""))
+          << text;
     } else {
       EXPECT_FALSE(contains(text, "ImageExportResolution")) << text;
     }
@@ -199,7 +205,8 @@ TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
   s.writer()->context.designmap->writePublishExportPreference();
   s.writer()->context.designmap->writeWatermarkPreference();
   const std::string text = s.output();
-  EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi96\"") && contains(text, "PublishPdf=\"false\""));
+  EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi96\"") &&
+              contains(text, "PublishPdf=\"false\""));
   EXPECT_TRUE(contains(text, "WatermarkFontStyle=\"$ID/Regular\""));
   EXPECT_FALSE(contains(text, "WatermarkFontFamily=\"\"")) << text;
 }
@@ -220,8 +227,9 @@ TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
   }
   s.writer()->context.designmap->writeStyleMappings();
   const std::string text = s.output();
-  EXPECT_TRUE(contains(text, "<ParaStyleMapping Self=\"dParaStyleMapping0\" SourceStyleName=\"A&lt;B\" "
-                             "DestinationStyleName=\"C\" MappingRuleType=\"StyleMappingRule\" />"));
+  EXPECT_TRUE(contains(text,
+                       "<ParaStyleMapping Self=\"dParaStyleMapping0\" SourceStyleName=\"A&lt;B\" "
+                       "DestinationStyleName=\"C\" MappingRuleType=\"StyleMappingRule\" />"));
   EXPECT_TRUE(contains(text, "Self=\"dCharStyleMappinga\""));
   EXPECT_EQ(countOf(text, "<CharStyleMapping "), 11u);
 }
@@ -231,13 +239,17 @@ TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
   fixed.writer()->context.designmap->writeIndexingSortOptions();
   const std::string ours = fixed.output();
   EXPECT_EQ(countOf(ours, "<IndexingSortOption "), 10u);
-  EXPECT_TRUE(contains(ours, "\t<IndexingSortOption Self=\"dIndexingSortOptionnkWRIndexGroup_HebrewAlphabet\" "
-                             "Name=\"$ID/kWRIndexGroup_HebrewAlphabet\" Include=\"false\" Priority=\"9\" "
-                             "HeaderType=\"Nothing\" />\n"));
+  EXPECT_TRUE(
+      contains(ours,
+               "\t<IndexingSortOption Self=\"dIndexingSortOptionnkWRIndexGroup_HebrewAlphabet\" "
+               "Name=\"$ID/kWRIndexGroup_HebrewAlphabet\" Include=\"false\" Priority=\"9\" "
+               "HeaderType=\"Nothing\" />\n"));
   // The same lines as a package InDesign wrote.
-  const std::filesystem::path package = ardix::testing::corpusDirectory() / "idml" / "idmllib-example.idml";
+  const std::filesystem::path package =
+      ardix::testing::corpusDirectory() / "idml" / "idmllib-example.idml";
   if (std::filesystem::exists(package)) {
-    const std::string theirs = ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml");
+    const std::string theirs =
+        ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml");
     const size_t first = theirs.find("\t<IndexingSortOption ");
     ASSERT_NE(first, std::string::npos);
     const size_t last = theirs.rfind("<IndexingSortOption ");
@@ -266,13 +278,14 @@ TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
   for (const Case &test : cases) {
     EXPECT_TRUE(contains(text, std::string("HeaderType=\"") + test.headerType + "\"")) << test.name;
   }
-  EXPECT_TRUE(contains(text, "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"1\""));
+  EXPECT_TRUE(contains(
+      text, "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"1\""));
 }
 
 // A topic with its text at a level; cross-references as (id, referenced
 // topic id, type).
-VKTopic *addTopic(VKTopicIndex *index, int32_t id, const char *self, const char *name, int32_t level,
-                  const std::vector<std::array<int32_t, 3>> &references = {}) {
+VKTopic *addTopic(VKTopicIndex *index, int32_t id, const char *self, const char *name,
+                  int32_t level, const std::vector<std::array<int32_t, 3>> &references = {}) {
   auto topic = VKRef<VKTopic>::adopt(new VKTopic());
   topic->record.Self = id;
   auto text = VKRef<VKTopicStr>::adopt(new VKTopicStr());
@@ -328,13 +341,22 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
 // Names and attribute names of the depth-1 elements of a designmap that
 // this file's writers make, in order.
 std::vector<std::string> optionElements(const std::string &designmap) {
-  static const std::vector<std::string> kNames = {
-      "ConditionalTextPreference", "Condition", "MotionPreset", "EndnoteOption",
-      "TextFrameFootnoteOptionsObject", "LinkedStoryOption", "LinkedPageItemOption",
-      "WatermarkPreference", "TaggedPDFPreference", "AdjustLayoutPreference",
-      "HTMLFXLExportPreference", "PublishExportPreference", "IndexingSortOption"};
+  static const std::vector<std::string> kNames = {"ConditionalTextPreference",
+                                                  "Condition",
+                                                  "MotionPreset",
+                                                  "EndnoteOption",
+                                                  "TextFrameFootnoteOptionsObject",
+                                                  "LinkedStoryOption",
+                                                  "LinkedPageItemOption",
+                                                  "WatermarkPreference",
+                                                  "TaggedPDFPreference",
+                                                  "AdjustLayoutPreference",
+                                                  "HTMLFXLExportPreference",
+                                                  "PublishExportPreference",
+                                                  "IndexingSortOption"};
   std::vector<std::string> found;
-  for (size_t at = designmap.find("\n\t<"); at != std::string::npos; at = designmap.find("\n\t<", at + 1)) {
+  for (size_t at = designmap.find("\n\t<"); at != std::string::npos;
+       at = designmap.find("\n\t<", at + 1)) {
     const size_t start = at + 3;
     const std::string name = designmap.substr(start, designmap.find_first_of(" />", start) - start);
     if (std::find(kNames.begin(), kNames.end(), name) == kNames.end()) continue;
@@ -354,11 +376,14 @@ std::vector<std::string> optionElements(const std::string &designmap) {
 // The element names of two lists side by side from their first difference
 // (written, then InDesign's), and the attribute lists of the elements whose
 // attributes differ.
-std::string elementDifferences(const std::vector<std::string> &ours, const std::vector<std::string> &theirs) {
+std::string elementDifferences(const std::vector<std::string> &ours,
+                               const std::vector<std::string> &theirs) {
   auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find(':')); };
   std::string text;
   size_t first = 0;
-  while (first < ours.size() && first < theirs.size() && nameOf(ours[first]) == nameOf(theirs[first])) ++first;
+  while (first < ours.size() && first < theirs.size() &&
+         nameOf(ours[first]) == nameOf(theirs[first]))
+    ++first;
   if (first < ours.size() || first < theirs.size()) {
     text += "  order from element " + std::to_string(first + 1) + ":\n    written: ";
     for (size_t at = first; at < ours.size(); ++at) text += nameOf(ours[at]) + " ";
@@ -367,9 +392,11 @@ std::string elementDifferences(const std::vector<std::string> &ours, const std::
     text += "\n";
   }
   for (const std::string &mine : ours) {
-    const auto same = std::find_if(theirs.begin(), theirs.end(),
-                                   [&](const std::string &entry) { return nameOf(entry) == nameOf(mine); });
-    if (same != theirs.end() && *same != mine) text += "  attributes:\n    written: " + mine + "\n    InDesign: " + *same + "\n";
+    const auto same = std::find_if(theirs.begin(), theirs.end(), [&](const std::string &entry) {
+      return nameOf(entry) == nameOf(mine);
+    });
+    if (same != theirs.end() && *same != mine)
+      text += "  attributes:\n    written: " + mine + "\n    InDesign: " + *same + "\n";
   }
   return text;
 }
@@ -391,8 +418,8 @@ TEST(DocumentOptionsTest, ElementsMatchInDesignPackagesOfEachVersion) {
     SCOPED_TRACE(entry.package);
     const std::filesystem::path package = folder / entry.package;
     if (!std::filesystem::exists(package)) continue;
-    const std::vector<std::string> theirs =
-        optionElements(ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml"));
+    const std::vector<std::string> theirs = optionElements(
+        ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml"));
     Subject s(entry.target);
     VKCreateDefaultStylesAndSwatches(s.data(), 0);
     s.writer()->context.designmap->writeDesignmapBody();

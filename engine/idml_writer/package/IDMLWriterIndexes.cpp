@@ -7,8 +7,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKIndex.h"
@@ -121,8 +121,9 @@ int32_t IDMLDesignmapWriter::writeIndexes() {
         if (*VKEnumValueName(kCrossReferenceTypeTable, type) != 0) {
           writeEnumAttribute("CrossReferenceType", kCrossReferenceTypeTable, type);
         }
-        writeAttribute("CustomTypeString",
-                       VKEscapeIDMLString(reference->record.CustomTypeString.get(), kVKEscapeSet11));
+        writeAttribute(
+            "CustomTypeString",
+            VKEscapeIDMLString(reference->record.CustomTypeString.get(), kVKEscapeSet11));
         closeTag(true);
       }
     }

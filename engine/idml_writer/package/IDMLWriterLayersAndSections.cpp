@@ -8,17 +8,17 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/model/enumerations/VKEnumTables.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
-#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
@@ -178,7 +178,8 @@ int32_t IDMLDesignmapWriter::writeSections() {
     writeEscapedAttribute("Marker", record.Marker.get(), kVKEscapeSet11);
     writeAttribute(
         "PageStart",
-        makeObjectRef(record.PageStart != 0 ? record.PageStart : context.spreads->pageIDForNumber(1), "u"));
+        makeObjectRef(
+            record.PageStart != 0 ? record.PageStart : context.spreads->pageIDForNumber(1), "u"));
     writeAttribute("SectionPrefix", prefix);
     if (targetVersion >= kVersion13Point1) writeAlternateLayout();
     closeTag(false);

@@ -43,7 +43,6 @@ std::string storedText(const VKString *text) {
   return value;
 }
 
-
 bool nonEmpty(const VKString *text) { return text != nullptr && text->length() > 0; }
 
 }  // namespace
@@ -59,13 +58,14 @@ const std::string &IDMLGraphicWriter::linkTimeText(uint64_t fileTime) {
   return linkTime;
 }
 
-int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
-                              VKString *replacementPath) {
+int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder,
+                                     VKObject *graphic, VKString *replacementPath) {
   if (link == nullptr) return 0;
   VKLinkFileInfoRec &record = link->record;
   auto *picture = dynamic_cast<VKPicBox *>(graphic);
   auto *graphicPath = dynamic_cast<VKString *>(filePathHolder);
-  if (graphicPath == nullptr && picture != nullptr) graphicPath = picture->record.file.location.get();
+  if (graphicPath == nullptr && picture != nullptr)
+    graphicPath = picture->record.file.location.get();
   if (record.Self == 0 && documentData != nullptr) record.Self = VKNextObjectID(documentData);
 
   beginElement("Link");
@@ -78,7 +78,8 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
     writeEnumAttribute("RenditionData", kRenditionDataTable, kRenditionActual);
   }
   VKString *uri = replacementPath;
-  if (!nonEmpty(uri)) uri = nonEmpty(record.LinkResourceURI.get()) ? record.LinkResourceURI.get() : nullptr;
+  if (!nonEmpty(uri))
+    uri = nonEmpty(record.LinkResourceURI.get()) ? record.LinkResourceURI.get() : nullptr;
   if (uri == nullptr && picture != nullptr && nonEmpty(graphicPath)) uri = graphicPath;
   if (uri != nullptr) writeAttribute("LinkResourceURI", VKPercentEncodeURL(uri));
   const std::string format = storedText(record.LinkResourceFormat.get());
@@ -97,7 +98,8 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
     storedState = contained ? kStoredStateContained : kStoredStateNormal;
   }
   writeEnumAttribute("StoredState", kStoredStateTable, storedState);
-  writeIntAttribute("LinkClassID", record.LinkClassID != 0 ? record.LinkClassID : kDefaultLinkClassID);
+  writeIntAttribute("LinkClassID",
+                    record.LinkClassID != 0 ? record.LinkClassID : kDefaultLinkClassID);
   writeIntAttribute("LinkClientID",
                     record.LinkClientID != 0 ? record.LinkClientID : kDefaultLinkClientID);
   writeBoolAttribute("LinkResourceModified", (record.flags & kVKLinkResourceModified) != 0);
@@ -111,7 +113,8 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
   writeEnumAttribute("ImportPolicy", kImportPolicyTable, record.ImportPolicy);
   writeEnumAttribute("ExportPolicy", kExportPolicyTable, record.ExportPolicy);
   if (record.LinkImportStamp) {
-    writeAttribute("LinkImportStamp", VKEscapeIDMLString(record.LinkImportStamp.get(), kVKEscapeSet11));
+    writeAttribute("LinkImportStamp",
+                   VKEscapeIDMLString(record.LinkImportStamp.get(), kVKEscapeSet11));
   }
 
   std::string modification = storedText(record.LinkImportModificationTime.get());
@@ -149,12 +152,23 @@ int32_t IDMLGraphicWriter::writeQRCode(const VKPicBoxRec *graphic) {
   const VKQRCodeRec &code = graphic->qrCode->record;
   const char *element = nullptr;
   switch (code.type) {
-    case kVKQRCodeEmail: element = "EmailQRCode"; break;
-    case kVKQRCodeHyperlink: element = "HyperlinkQRCode"; break;
-    case kVKQRCodePlainText: element = "PlainTextQRCode"; break;
-    case kVKQRCodeVCard: element = "VCardQRCode"; break;
-    case kVKQRCodeTextMessage: element = "TextMessageQRCode"; break;
-    default: return 0;
+    case kVKQRCodeEmail:
+      element = "EmailQRCode";
+      break;
+    case kVKQRCodeHyperlink:
+      element = "HyperlinkQRCode";
+      break;
+    case kVKQRCodePlainText:
+      element = "PlainTextQRCode";
+      break;
+    case kVKQRCodeVCard:
+      element = "VCardQRCode";
+      break;
+    case kVKQRCodeTextMessage:
+      element = "TextMessageQRCode";
+      break;
+    default:
+      return 0;
   }
   const int32_t level = depth;
   auto text = [&](const char *name, const VKRef<VKString> &value) {

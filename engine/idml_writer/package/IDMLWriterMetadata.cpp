@@ -2,8 +2,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"

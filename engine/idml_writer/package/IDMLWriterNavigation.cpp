@@ -14,9 +14,9 @@
 #include "engine/foundation/io/VKForeignPaths.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPDFComment.h"
@@ -57,7 +57,8 @@ int32_t writtenViewSetting(const VKHyperlinkDestinationRec &record) {
 }
 
 std::string formattedDate(int64_t ticks) {
-  VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTime(static_cast<uint64_t>(ticks), nullptr));
+  VKRef<VKString> text =
+      VKRef<VKString>::adopt(VKFormatFileTime(static_cast<uint64_t>(ticks), nullptr));
   return text ? std::string(text->cString()) : std::string();
 }
 
@@ -101,7 +102,6 @@ const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record) {
   }
 }
 
-
 int32_t IDMLNavigationWriter::writeHyperlinkDestinations(int32_t urlPass) {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
   if (destinations == nullptr) return 0;
@@ -124,8 +124,9 @@ int32_t IDMLNavigationWriter::writeHyperlinkDestinations(int32_t urlPass) {
       writeAttribute("Self", self);
       writeEscapedAttribute("Name", record.Name.get(), kVKEscapeSet11);
       writeBoolAttribute("NameManually", record.NameManually == 0);
-      writeAttribute("DestinationPage", record.DestinationPage != 0 ? makeObjectRef(record.DestinationPage, "u")
-                                                                    : std::string("n"));
+      writeAttribute("DestinationPage", record.DestinationPage != 0
+                                            ? makeObjectRef(record.DestinationPage, "u")
+                                            : std::string("n"));
       writeEnumAttribute("ViewSetting", kViewSettingTable, viewSetting);
       writeNumberAttribute("ViewPercentage", 100 * record.ViewPercentage);
       writeBoolAttribute("Hidden", record.Hidden);
@@ -236,13 +237,15 @@ bool IDMLNavigationWriter::findHyperlinkByKey(int32_t key, VKHyperlinkAppearance
   return false;
 }
 
-const VKHyperlinkDestination *IDMLNavigationWriter::findDestinationByKey(int32_t key, int32_t byUniqueKey) {
+const VKHyperlinkDestination *IDMLNavigationWriter::findDestinationByKey(int32_t key,
+                                                                         int32_t byUniqueKey) {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
   if (key == 0 || destinations == nullptr) return nullptr;
   for (int64_t index = 0; index < destinations->count(); ++index) {
     const auto *destination = itemAt<VKHyperlinkDestination>(destinations, index);
     if (destination == nullptr) continue;
-    const int32_t value = byUniqueKey != 0 ? destination->record.DestinationUniqueKey : destination->record.ownID;
+    const int32_t value =
+        byUniqueKey != 0 ? destination->record.DestinationUniqueKey : destination->record.ownID;
     if (value == key) return destination;
   }
   return nullptr;
@@ -285,7 +288,8 @@ int32_t IDMLNavigationWriter::writeHyperlinks() {
   return output.status();
 }
 
-int32_t IDMLNavigationWriter::writeHyperlink(const VKHyperlinkSource *source, const VKHyperlinkAppearanceRec *look) {
+int32_t IDMLNavigationWriter::writeHyperlink(const VKHyperlinkSource *source,
+                                             const VKHyperlinkAppearanceRec *look) {
   if (source == nullptr || look == nullptr || !hasText(look->nameCopy.get())) return 0;
   const VKHyperlinkSourceRec &record = source->record;
   indent(1);
@@ -364,9 +368,11 @@ int32_t IDMLNavigationWriter::writeBookmark(const VKBookmark *bookmark) {
   std::string destinationText;
   if (const VKHyperlinkDestination *destination = findDestinationByKey(record.destinationID, 0)) {
     const VKHyperlinkDestinationRec &target = destination->record;
-    const char *kindName = target.kind > kVKDestinationExternalPage ? "HyperlinkPageDestination"
-                                                                     : VKIDMLDestinationKindName(target);
-    destinationText = std::string(kindName) + "/" + VKEscapeIDMLString(target.Name.get(), kVKEscapeSet17);
+    const char *kindName = target.kind > kVKDestinationExternalPage
+                               ? "HyperlinkPageDestination"
+                               : VKIDMLDestinationKindName(target);
+    destinationText =
+        std::string(kindName) + "/" + VKEscapeIDMLString(target.Name.get(), kVKEscapeSet17);
   }
   writeAttribute("Destination", destinationText);
   const VKData *children = record.children.get();
@@ -376,7 +382,8 @@ int32_t IDMLNavigationWriter::writeBookmark(const VKBookmark *bookmark) {
     const int64_t count = children->length() / static_cast<int64_t>(sizeof(int32_t));
     for (int64_t index = 0; index < count; ++index) {
       int32_t childID = 0;
-      std::memcpy(&childID, static_cast<const uint8_t *>(children->bytes()) + index * sizeof(int32_t),
+      std::memcpy(&childID,
+                  static_cast<const uint8_t *>(children->bytes()) + index * sizeof(int32_t),
                   sizeof childID);
       // A child list that leads back to an ancestor would never end.
       if (childID == record.Self || level >= kMaxBookmarkDepth) continue;
@@ -405,8 +412,9 @@ struct PlaceDestinationNames {
   const char *highlight;  // the highlight rectangle
 };
 
-void writePlaceDestination(IDMLNavigationWriter &writer, const PlaceDestinationNames &names, int32_t self,
-                           int32_t target, const double point[2], const double highlight[4]) {
+void writePlaceDestination(IDMLNavigationWriter &writer, const PlaceDestinationNames &names,
+                           int32_t self, int32_t target, const double point[2],
+                           const double highlight[4]) {
   writer.indent(1);
   writer.beginElement(names.element);
   writer.writeObjectRefAttribute("Self", self);
@@ -431,11 +439,12 @@ void writePlaceDestination(IDMLNavigationWriter &writer, const PlaceDestinationN
 }  // namespace
 
 int32_t IDMLNavigationWriter::writePDFCommentPageDestinations() {
-  const VKBinaryDict *destinations = documentData ? documentData->pdfCommentPageDestinations : nullptr;
+  const VKBinaryDict *destinations =
+      documentData ? documentData->pdfCommentPageDestinations : nullptr;
   if (destinations == nullptr) return 0;
-  static constexpr PlaceDestinationNames kNames{"PDFCommentPageDestination", "CommentPageDestinationPage",
-                                                "CommentPageDestinationTargetPoint",
-                                                "CommentPageDestinationHighlightRect"};
+  static constexpr PlaceDestinationNames kNames{
+      "PDFCommentPageDestination", "CommentPageDestinationPage",
+      "CommentPageDestinationTargetPoint", "CommentPageDestinationHighlightRect"};
   for (int64_t index = 0; index < destinations->count(); ++index) {
     const auto *destination = entryAt<VKPDFCommentPageDestination>(destinations, index);
     if (destination == nullptr) continue;
@@ -447,7 +456,8 @@ int32_t IDMLNavigationWriter::writePDFCommentPageDestinations() {
 }
 
 int32_t IDMLNavigationWriter::writePDFCommentPageItemDestinations() {
-  const VKBinaryDict *destinations = documentData ? documentData->pdfCommentPageItemDestinations : nullptr;
+  const VKBinaryDict *destinations =
+      documentData ? documentData->pdfCommentPageItemDestinations : nullptr;
   if (destinations == nullptr) return 0;
   static constexpr PlaceDestinationNames kNames{
       "PDFCommentPageItemDestination", "CommentPageItemDestinationPageItem",
@@ -456,14 +466,15 @@ int32_t IDMLNavigationWriter::writePDFCommentPageItemDestinations() {
     const auto *destination = entryAt<VKPDFCommentPageItemDestination>(destinations, index);
     if (destination == nullptr) continue;
     const VKPDFCommentPageItemDestinationRec &record = destination->record;
-    writePlaceDestination(*this, kNames, record.destinationID, record.pageItemID, record.targetPoint,
-                          record.highlightRect);
+    writePlaceDestination(*this, kNames, record.destinationID, record.pageItemID,
+                          record.targetPoint, record.highlightRect);
   }
   return output.status();
 }
 
 int32_t IDMLNavigationWriter::writePDFCommentTextDestinations() {
-  const VKBinaryDict *destinations = documentData ? documentData->pdfCommentTextDestinations : nullptr;
+  const VKBinaryDict *destinations =
+      documentData ? documentData->pdfCommentTextDestinations : nullptr;
   if (destinations == nullptr) return 0;
   for (int64_t index = 0; index < destinations->count(); ++index) {
     const auto *destination = entryAt<VKPDFCommentTextDestination>(destinations, index);
@@ -492,24 +503,28 @@ int32_t IDMLNavigationWriter::writePDFComments() {
     indent(1);
     beginElement("PDFComment");
     writeObjectRefAttribute("Self", record.commentID);
-    writeAttribute("CommentReviewer", hasText(record.reviewer.get())
-                                          ? VKEscapeIDMLString(record.reviewer.get(), kVKEscapeSet11)
-                                          : std::string(kVKBuiltInNamePrefix));
+    writeAttribute("CommentReviewer",
+                   hasText(record.reviewer.get())
+                       ? VKEscapeIDMLString(record.reviewer.get(), kVKEscapeSet11)
+                       : std::string(kVKBuiltInNamePrefix));
     std::string content = kVKBuiltInNamePrefix;
     if (hasText(record.content.get())) {
       const std::string escaped = VKEscapeIDMLString(record.content.get(), kVKEscapeSet11);
-      content = record.content->tag() == kVKStringTagBuiltInName ? kVKBuiltInNamePrefix + escaped : escaped;
+      content = record.content->tag() == kVKStringTagBuiltInName ? kVKBuiltInNamePrefix + escaped
+                                                                 : escaped;
     }
     writeAttribute("CommentContent", content);
     writeAttribute("CommentDate", formattedDate(record.date));
     writeEnumAttribute("CommentType", kCommentTypeTable, record.type);
-    writeAttribute("CommentFilePath",
-                   kVKBuiltInNamePrefix + VKEscapeIDMLString(record.filePath.get(), kVKEscapeSet11));
+    writeAttribute(
+        "CommentFilePath",
+        kVKBuiltInNamePrefix + VKEscapeIDMLString(record.filePath.get(), kVKEscapeSet11));
     writeEnumAttribute("CommentStatus", kCommentStatusTable, record.status);
     writeBoolAttribute("CommentIsOrphan", record.orphan);
     if (record.type >= kStrikethroughType && record.type <= kInsertType)
       writeBoolAttribute("CommentIsApplied", record.status != 0);
-    if (record.destinationID != 0) writeObjectRefAttribute("CommentDestination", record.destinationID);
+    if (record.destinationID != 0)
+      writeObjectRefAttribute("CommentDestination", record.destinationID);
     const auto *path = dynamic_cast<const VKShape *>(record.pathGeometry.get());
     const auto *replies = dynamic_cast<const VKBinaryDict *>(record.replies.get());
     if (path == nullptr && (replies == nullptr || replies->count() == 0)) {
@@ -525,7 +540,8 @@ int32_t IDMLNavigationWriter::writePDFComments() {
       indent(2);
       endProperties();
     }
-    for (int64_t replyIndex = 0; replies != nullptr && replyIndex < replies->count(); ++replyIndex) {
+    for (int64_t replyIndex = 0; replies != nullptr && replyIndex < replies->count();
+         ++replyIndex) {
       const auto *reply = entryAt<VKPDFCommentReply>(replies, replyIndex);
       if (reply == nullptr) continue;
       indent(2);

@@ -10,8 +10,8 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -55,8 +55,10 @@ T *addTo(VKBinaryDict **dictionary, int32_t key) {
   return object.get();
 }
 
-VKHyperlinkDestination *addDestination(VKDocumentDataRec *data, int32_t kind, const char *name, int32_t key) {
-  VKHyperlinkDestination *destination = appendTo<VKHyperlinkDestination>(&data->hyperlinkDestinations);
+VKHyperlinkDestination *addDestination(VKDocumentDataRec *data, int32_t kind, const char *name,
+                                       int32_t key) {
+  VKHyperlinkDestination *destination =
+      appendTo<VKHyperlinkDestination>(&data->hyperlinkDestinations);
   destination->record.kind = kind;
   destination->record.Name = text(name);
   destination->record.DestinationUniqueKey = key;
@@ -78,7 +80,8 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
   VKHyperlinkDestination *url = addDestination(data, kVKDestinationURL, "a\tb", 15);
   url->record.DestinationURL = text("http://example.com/?a=1&b=2");
   // The same URL made twice is written once.
-  addDestination(data, kVKDestinationURL, "a\tb", 16)->record.DestinationURL = text("http://example.com/?a=1&b=2");
+  addDestination(data, kVKDestinationURL, "a\tb", 16)->record.DestinationURL =
+      text("http://example.com/?a=1&b=2");
 
   subject.writer->context.navigation->writeHyperlinkDestinations(0);
   const std::string pages = subject.output();
@@ -99,7 +102,8 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
   subject.writer->context.navigation->writeHyperlinkDestinations(1);
   const std::string urls = subject.output();
   EXPECT_EQ(countOf(urls, "<HyperlinkURLDestination "), 1u);
-  EXPECT_EQ(attributeAfter(urls, "<HyperlinkURLDestination", "Self"), "HyperlinkURLDestination/a%09b");
+  EXPECT_EQ(attributeAfter(urls, "<HyperlinkURLDestination", "Self"),
+            "HyperlinkURLDestination/a%09b");
   EXPECT_EQ(attributeAfter(urls, "<HyperlinkURLDestination", "Name"), "a&#x9;b");
   EXPECT_EQ(attributeAfter(urls, "<HyperlinkURLDestination", "DestinationURL"),
             "http://example.com/?a=1&amp;b=2");
@@ -107,7 +111,8 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
   subject.stream->captured.clear();
   subject.writer->context.navigation->writeExternalPageDestinations();
   const std::string external = subject.output();
-  EXPECT_EQ(attributeAfter(external, "<HyperlinkExternalPageDestination", "DestinationPageIndex"), "1");
+  EXPECT_EQ(attributeAfter(external, "<HyperlinkExternalPageDestination", "DestinationPageIndex"),
+            "1");
   EXPECT_EQ(attributeAfter(external, "<HyperlinkExternalPageDestination", "DocumentPath"), "");
 }
 
@@ -141,15 +146,17 @@ TEST(NavigationWriterTest, HyperlinksPairSourcesWithTheirAppearance) {
   EXPECT_EQ(countOf(written, "<Hyperlink "), 2u);
   EXPECT_EQ(attributeAfter(written, "Self=\"u40\"", "Source"), "u11");
   EXPECT_EQ(attributeAfter(written, "Self=\"u40\"", "Name"), "Go &lt;there&gt;");
-  EXPECT_NE(written.find("<Destination type=\"object\">HyperlinkPageDestination/Target</Destination>"),
-            std::string::npos);
+  EXPECT_NE(
+      written.find("<Destination type=\"object\">HyperlinkPageDestination/Target</Destination>"),
+      std::string::npos);
   EXPECT_EQ(attributeAfter(written, "Self=\"u41\"", "Name"), "Hyperlink_3");
   EXPECT_EQ(attributeAfter(written, "Self=\"u41\"", "Visible"), "false");
   EXPECT_EQ(attributeAfter(written, "Self=\"u41\"", "Width"), "Thin");
   EXPECT_EQ(attributeAfter(written, "Self=\"u41\"", "Highlight"), "None");
   EXPECT_EQ(attributeAfter(written, "Self=\"u41\"", "BorderStyle"), "Solid");
   const std::string lonePart = written.substr(written.find("Self=\"u41\""));
-  EXPECT_NE(lonePart.find("<BorderColor type=\"enumeration\">LightBlue</BorderColor>"), std::string::npos);
+  EXPECT_NE(lonePart.find("<BorderColor type=\"enumeration\">LightBlue</BorderColor>"),
+            std::string::npos);
   EXPECT_NE(lonePart.find("<Destination type=\"object\">n</Destination>"), std::string::npos);
   EXPECT_EQ(countOf(written, "u42"), 0u);
 }
@@ -175,8 +182,9 @@ TEST(NavigationWriterTest, AFileDestinationListsItsNameVolumeAndFolder) {
     subject.writer->context.navigation->writeHyperlinks();
     const std::string written = subject.output();
     EXPECT_NE(written.find("<Destination type=\"list\">\n"), std::string::npos);
-    EXPECT_NE(written.find(std::string("<ListItem type=\"string\">") + test.fileName + "</ListItem>"),
-              std::string::npos);
+    EXPECT_NE(
+        written.find(std::string("<ListItem type=\"string\">") + test.fileName + "</ListItem>"),
+        std::string::npos);
     EXPECT_NE(written.find(std::string("<ListItem type=\"string\">") + test.volume + "</ListItem>"),
               std::string::npos);
     EXPECT_NE(written.find("<ListItem type=\"long\">35841</ListItem>"), std::string::npos);
@@ -230,10 +238,11 @@ TEST(NavigationWriterTest, CommentsCarryTheirDestinationsAndReplies) {
   replace->record.replies = VKRef<VKObject>::retain(replies.get());
   VKPDFComment *note = addTo<VKPDFComment>(&data->pdfComments, 0x30);
   note->record.commentID = 0x30;
-  VKPDFCommentTextDestination *textDestination = addTo<VKPDFCommentTextDestination>(
-      &data->pdfCommentTextDestinations, 0x21);
+  VKPDFCommentTextDestination *textDestination =
+      addTo<VKPDFCommentTextDestination>(&data->pdfCommentTextDestinations, 0x21);
   textDestination->record = {0x21, 0x20, 0x3001, 4, 9};
-  VKPDFCommentPageDestination *page = addTo<VKPDFCommentPageDestination>(&data->pdfCommentPageDestinations, 0x31);
+  VKPDFCommentPageDestination *page =
+      addTo<VKPDFCommentPageDestination>(&data->pdfCommentPageDestinations, 0x31);
   page->record.destinationID = 0x31;
   page->record.pageID = 0x1a;
   page->record.highlightRect[2] = 12.5;
@@ -243,10 +252,13 @@ TEST(NavigationWriterTest, CommentsCarryTheirDestinationsAndReplies) {
   subject.writer->context.navigation->writePDFComments();
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
-  EXPECT_EQ(attributeAfter(written, "<PDFCommentPageDestination", "CommentPageDestinationPage"), "u1a");
+  EXPECT_EQ(attributeAfter(written, "<PDFCommentPageDestination", "CommentPageDestinationPage"),
+            "u1a");
   EXPECT_EQ(attributeAfter(written, "<CommentPageDestinationHighlightRect", "Right"), "12.5");
-  EXPECT_EQ(attributeAfter(written, "<PDFCommentTextDestination", "CommentTextDestinationStory"), "u3001");
-  EXPECT_EQ(attributeAfter(written, "<PDFCommentTextDestination", "CommentTextDestinationEndIndex"), "9");
+  EXPECT_EQ(attributeAfter(written, "<PDFCommentTextDestination", "CommentTextDestinationStory"),
+            "u3001");
+  EXPECT_EQ(attributeAfter(written, "<PDFCommentTextDestination", "CommentTextDestinationEndIndex"),
+            "9");
   EXPECT_EQ(attributeAfter(written, "Self=\"u20\"", "CommentReviewer"), "Ann &quot;A&quot;");
   EXPECT_EQ(attributeAfter(written, "Self=\"u20\"", "CommentContent"), "$ID/Stamp.Approved");
   EXPECT_EQ(attributeAfter(written, "Self=\"u20\"", "CommentType"), "ReplaceTextType");
@@ -265,7 +277,8 @@ TEST(DesignmapListsTest, ExceptionsBulletsAssignmentsArticlesAndProfiles) {
   WriterWithStream subject;
   VKDocumentDataRec *data = subject.record();
   for (int32_t index = 0; index <= 10; ++index) {
-    VKHyphenationException *exception = addTo<VKHyphenationException>(&data->hyphenationExceptions, index);
+    VKHyphenationException *exception =
+        addTo<VKHyphenationException>(&data->hyphenationExceptions, index);
     exception->record.Name = text(index == 10 ? "German" : "English");
   }
   auto *last = static_cast<VKHyphenationException *>(data->hyphenationExceptions->objectForKey(10));
@@ -274,7 +287,8 @@ TEST(DesignmapListsTest, ExceptionsBulletsAssignmentsArticlesAndProfiles) {
     VKAssignment *assignment = addTo<VKAssignment>(&data->assignments, id);
     assignment->record.Self = id;
   }
-  static_cast<VKAssignment *>(data->assignments->objectForKey(0x62))->record.Name = text("Unassigned InCopy Content");
+  static_cast<VKAssignment *>(data->assignments->objectForKey(0x62))->record.Name =
+      text("Unassigned InCopy Content");
   VKArticle *article = addTo<VKArticle>(&data->articles, 0x70);
   article->record.Self = 0x70;
   auto members = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 4, 4, false));
@@ -314,19 +328,23 @@ TEST(DesignmapListsTest, ExceptionsBulletsAssignmentsArticlesAndProfiles) {
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
   EXPECT_EQ(attributeAfter(written, "dHyphenationExceptiona\"", "Name"), "$ID/German");
-  EXPECT_EQ(attributeAfter(written, "dHyphenationExceptiona\"", "AddedExceptions"), "$ID/Bei~spiel $ID/Wort");
+  EXPECT_EQ(attributeAfter(written, "dHyphenationExceptiona\"", "AddedExceptions"),
+            "$ID/Bei~spiel $ID/Wort");
   EXPECT_EQ(attributeAfter(written, "dHyphenationExceptiona\"", "RemovedExceptions"), "");
   EXPECT_EQ(countOf(written, "<Assignment "), 2u);
   EXPECT_EQ(attributeAfter(written, "Self=\"u60\"", "Name"), "$ID/UnassignedInCopy");
   EXPECT_EQ(countOf(written, "u61"), 0u);
   EXPECT_EQ(attributeAfter(written, "Self=\"u62\"", "Name"), "$ID/UnassignedInCopy");
-  EXPECT_NE(written.find("<FrameColor type=\"enumeration\">Nothing</FrameColor>"), std::string::npos);
+  EXPECT_NE(written.find("<FrameColor type=\"enumeration\">Nothing</FrameColor>"),
+            std::string::npos);
   for (const char *member : {"u70ArticleMember0", "u70ArticleMember1", "u70ArticleMember2"})
     EXPECT_EQ(countOf(written, member), 1u) << member;
-  EXPECT_EQ(attributeAfter(written, "<DataMergeImagePlaceholder", "Self"), "dDataMergeImagePlaceholder0");
+  EXPECT_EQ(attributeAfter(written, "<DataMergeImagePlaceholder", "Self"),
+            "dDataMergeImagePlaceholder0");
   EXPECT_EQ(attributeAfter(written, "<DataMergeImagePlaceholder", "PlaceholderPageItem"), "u90");
   EXPECT_NE(written.find("<DataValue type=\"longlong\">3</DataValue>"), std::string::npos);
-  EXPECT_EQ(attributeAfter(written, "Self=\"ua1RuleDataObjectncount\"", "DataType"), "RealDataType");
+  EXPECT_EQ(attributeAfter(written, "Self=\"ua1RuleDataObjectncount\"", "DataType"),
+            "RealDataType");
   EXPECT_EQ(attributeAfter(written, "Self=\"ua1\"", "Flag"), "ReturnAsError");
   EXPECT_NE(written.find("Flag=\"RuleIsDisabled\" />"), std::string::npos);
 }
@@ -339,7 +357,8 @@ TEST(DesignmapListsTest, DefaultsWhenTheModelHasNoBulletsOrAssignments) {
   EXPECT_EQ(countOf(written, "<ABullet "), 5u);
   EXPECT_EQ(attributeAfter(written, "dABullet4", "CharacterType"), "GlyphWithFont");
   EXPECT_EQ(attributeAfter(written, "dABullet4", "CharacterValue"), "503");
-  EXPECT_NE(written.find("<BulletsFont type=\"string\">Minion Pro</BulletsFont>"), std::string::npos);
+  EXPECT_NE(written.find("<BulletsFont type=\"string\">Minion Pro</BulletsFont>"),
+            std::string::npos);
   EXPECT_EQ(attributeAfter(written, "<Assignment", "Name"), "$ID/UnassignedInCopy");
   EXPECT_EQ(attributeAfter(written, "<Assignment", "ExportOptions"), "AssignedSpreads");
   EXPECT_NE(subject.record()->builtInAssignmentID, 0);
@@ -359,7 +378,8 @@ TEST(DesignmapListsTest, DefaultsWhenTheModelHasNoBulletsOrAssignments) {
   own.writer->context.designmap->writeABullets();
   const std::string bullets = own.output();
   EXPECT_TRUE(isWellFormed("<r>" + bullets + "</r>")) << bullets;
-  EXPECT_NE(bullets.find("<BulletsFont type=\"string\">A&amp;B &lt;Sans&gt;</BulletsFont>"), std::string::npos);
+  EXPECT_NE(bullets.find("<BulletsFont type=\"string\">A&amp;B &lt;Sans&gt;</BulletsFont>"),
+            std::string::npos);
   EXPECT_NE(bullets.find("<BulletsFont type=\"string\">$ID/</BulletsFont>"), std::string::npos);
 }
 

@@ -5,10 +5,10 @@
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
@@ -81,8 +81,8 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
   name->appendCString(".idml");
   packagePath = VKRef<VKFilePath>();
   if (context.outputFolder && name->cString() != nullptr) {
-    packagePath =
-        VKRef<VKFilePath>::adopt(context.outputFolder->pathByAppendingComponent(name->cString(), false));
+    packagePath = VKRef<VKFilePath>::adopt(
+        context.outputFolder->pathByAppendingComponent(name->cString(), false));
   }
   return 0;
 }
@@ -108,7 +108,8 @@ int32_t IDMLWriter::writePackage() {
   archive->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
   // The package's image files are made ahead while the parts before the
   // spreads are written; the session ends with the package.
-  context.imageFiles = std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
+  context.imageFiles =
+      std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
   context.spreads->planImageFiles();
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
@@ -133,8 +134,8 @@ int32_t IDMLWriter::writePackage() {
   }
 #ifndef NDEBUG
   if (status == 0 && !context.duplicateSelf.empty()) {
-    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n", context.duplicateSelf.c_str(),
-                 finalName.c_str());
+    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n",
+                 context.duplicateSelf.c_str(), finalName.c_str());
     status = kIDMLStatusDuplicateSelf;
   }
 #endif
@@ -184,7 +185,8 @@ void IDMLWriter::stampDocumentVersion(VKDocumentDataRec *record) {
 }
 
 int32_t IDMLWriter::writeCreatorStamp() {
-  return writePackageEntry(nullptr, "idmlcreator", true, [this] { return writeCreatorStampContent(); });
+  return writePackageEntry(nullptr, "idmlcreator", true,
+                           [this] { return writeCreatorStampContent(); });
 }
 
 int32_t IDMLWriter::writeCreatorStampContent() {

@@ -5,10 +5,10 @@
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/foundation/zip/VKZipOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
-#include "engine/idml_writer/fonts/IDMLFontWriter.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, 
 
   VKRef<VKFilePath> folderPath = VKRef<VKFilePath>::retain(context.outputFolder.get());
   if (folder != nullptr) {
-    folderPath = VKRef<VKFilePath>::adopt(context.outputFolder->pathByAppendingComponent(folder, true));
+    folderPath =
+        VKRef<VKFilePath>::adopt(context.outputFolder->pathByAppendingComponent(folder, true));
     if (!folderPath) return status;
     if (!archive && folderPath->createDirectory() != 0) return status;
   }

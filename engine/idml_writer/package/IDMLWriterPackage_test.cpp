@@ -19,9 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ardix::testing::toolOutput;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
+using ardix::testing::toolOutput;
 
 // A document that asks to stop at the chosen progress step (1-based; 0 for
 // never).

@@ -6,26 +6,25 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
-#include "engine/model/styles/VKStylesGroup.h"
-#include "engine/model/text/VKAttributeRuns.h"
-#include "engine/model/text/VKStory.h"
-#include "engine/model/text/VKStoryFinishing.h"
-#include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/navigation/VKAddHyperlink.h"
 #include "engine/model/navigation/VKBookmark.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
-#include "engine/model/defaults/VKNewDocumentDefaults.h"
-#include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
 
 namespace {
 
@@ -110,20 +109,24 @@ TEST(WholePackageTest, HyperlinksBookmarksAndCommentsResolveInThePackage) {
   record->stories->setObjectForKey(story.get(), story->record.Self, 0, 0);
 
   // Two hyperlinks to the same URL and one to the page, on the story's text.
-  auto addLink = [&](int32_t kind, const char *name, const char *target, int32_t start, int32_t end) {
+  auto addLink = [&](int32_t kind, const char *name, const char *target, int32_t start,
+                     int32_t end) {
     VKUniStr1024 nameText;
     VKUniStr1024 targetText;
     VKUniStrSetCString(&nameText, name);
     VKUniStrSetCString(&targetText, target);
-    VKHyperlinkSource *link = VKAddHyperlink(record, kind, 0, kind, 0, &nameText, &targetText, 0, 0);
+    VKHyperlinkSource *link =
+        VKAddHyperlink(record, kind, 0, kind, 0, &nameText, &targetText, 0, 0);
     link->record.sourceStory = story->record.Self;
     link->record.start = start;
     link->record.end = end;
     link->record.length = end - start;
     if (!story->record.hyperlinkSourceRanges)
-      story->record.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 4, 4, false));
+      story->record.hyperlinkSourceRanges =
+          VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 4, 4, false));
     const auto index = static_cast<int32_t>(record->hyperlinkSources->count() - 1);
-    std::memcpy(story->record.hyperlinkSourceRanges->appendElements(1, false), &index, sizeof index);
+    std::memcpy(story->record.hyperlinkSourceRanges->appendElements(1, false), &index,
+                sizeof index);
     return link;
   };
   addLink(kVKDestinationURL, "http://example.com", "http://example.com", 6, 17);
@@ -140,7 +143,8 @@ TEST(WholePackageTest, HyperlinksBookmarksAndCommentsResolveInThePackage) {
   for (int32_t id : {0x4001, 0x4002}) {
     auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
     bookmark->record.Self = id;
-    bookmark->record.Name = VKRef<VKString>::adopt(new VKString(id == 0x4001 ? "Start & end" : "Child"));
+    bookmark->record.Name =
+        VKRef<VKString>::adopt(new VKString(id == 0x4001 ? "Start & end" : "Child"));
     bookmark->record.topLevel = id == 0x4001 ? 1 : 0;
     bookmark->record.destinationID = id == 0x4001 ? pageDestination->record.ownID : 0;
     record->bookmarks->setObjectForKey(bookmark.get(), id, 0, 0);
@@ -158,7 +162,8 @@ TEST(WholePackageTest, HyperlinksBookmarksAndCommentsResolveInThePackage) {
     comment->record.content = VKRef<VKString>::adopt(new VKString("Look <here>"));
     record->pdfComments->setObjectForKey(comment.get(), id, 0, 0);
   }
-  auto textDestination = VKRef<VKPDFCommentTextDestination>::adopt(new VKPDFCommentTextDestination());
+  auto textDestination =
+      VKRef<VKPDFCommentTextDestination>::adopt(new VKPDFCommentTextDestination());
   textDestination->record = {0x5002, 0x5001, story->record.Self, 0, 5};
   record->pdfCommentTextDestinations->setObjectForKey(textDestination.get(), 0x5002, 0, 0);
   auto pageComment = VKRef<VKPDFCommentPageDestination>::adopt(new VKPDFCommentPageDestination());
@@ -176,12 +181,14 @@ TEST(WholePackageTest, HyperlinksBookmarksAndCommentsResolveInThePackage) {
   std::string report;
   for (const std::string &problem : problems) report += problem + "\n";
   EXPECT_TRUE(problems.empty()) << report;
-  const std::string designmap = ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml");
+  const std::string designmap =
+      ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml");
   EXPECT_EQ(ardix::testing::countOf(designmap, "<HyperlinkURLDestination "), 1u);
   EXPECT_EQ(ardix::testing::countOf(designmap, "<Hyperlink "), 3u);
   EXPECT_EQ(ardix::testing::countOf(designmap, "<Bookmark "), 2u);
   EXPECT_EQ(ardix::testing::countOf(designmap, "<PDFComment "), 2u);
-  const std::string stories = ardix::testing::toolOutput("unzip -p '" + package.string() + "' 'Stories/*'");
+  const std::string stories =
+      ardix::testing::toolOutput("unzip -p '" + package.string() + "' 'Stories/*'");
   EXPECT_EQ(ardix::testing::countOf(stories, "<HyperlinkTextSource "), 3u);
 }
 

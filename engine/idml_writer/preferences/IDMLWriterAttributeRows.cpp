@@ -5,8 +5,8 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 
@@ -101,8 +101,8 @@ void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, c
       writer->writeAttribute(row.name, row.fallback != nullptr ? row.fallback : "");
       break;
     case VKIDMLAttributeKind::kColor:
-      writer->writeAttribute(
-          row.name, writer->context.swatches->colorReferenceName(static_cast<int32_t>(row.field.get(record))));
+      writer->writeAttribute(row.name, writer->context.swatches->colorReferenceName(
+                                           static_cast<int32_t>(row.field.get(record))));
       break;
     case VKIDMLAttributeKind::kPoint: {
       const double *point = row.field.values(record);
@@ -112,7 +112,7 @@ void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, c
   }
 }
 
-void IDMLWriteAttributeRows(IDMLPartWriter *writer, const std::vector<const VKIDMLAttribute *> &rows,
-                            const void *record) {
+void IDMLWriteAttributeRows(IDMLPartWriter *writer,
+                            const std::vector<const VKIDMLAttribute *> &rows, const void *record) {
   for (const VKIDMLAttribute *row : rows) IDMLWriteAttributeRow(writer, *row, record);
 }

@@ -27,5 +27,5 @@ class IDMLWriterTableRows {
 // Writes the record's value of one row as an attribute of the open element.
 void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, const void *record);
 // Writes the rows in turn.
-void IDMLWriteAttributeRows(IDMLPartWriter *writer, const std::vector<const VKIDMLAttribute *> &rows,
-                            const void *record);
+void IDMLWriteAttributeRows(IDMLPartWriter *writer,
+                            const std::vector<const VKIDMLAttribute *> &rows, const void *record);

@@ -7,22 +7,22 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
-#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStylesGroup.h"
-#include "engine/model/VKAttributeDictionary.h"
-#include "engine/model/VKModelCodes.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 
 namespace {
 
@@ -62,11 +62,11 @@ constexpr SectionRow kArabicSections[] = {
 };
 
 constexpr SectionRow kHebrewSections[] = {
-    {"\u05D0", "HbALEF"}, {"\u05D1", "BET"},   {"\u05D2", "GIMEL"}, {"\u05D3", "DALET"},
-    {"\u05D4", "HE"},     {"\u05D5", "VAV"},   {"\u05D6", "ZAYIN"}, {"\u05D7", "HET"},
-    {"\u05D8", "TET"},    {"\u05D9", "YOD"},   {"\u05DB", "HbKAF"}, {"\u05DC", "LAMED"},
+    {"\u05D0", "HbALEF"}, {"\u05D1", "BET"},   {"\u05D2", "GIMEL"},  {"\u05D3", "DALET"},
+    {"\u05D4", "HE"},     {"\u05D5", "VAV"},   {"\u05D6", "ZAYIN"},  {"\u05D7", "HET"},
+    {"\u05D8", "TET"},    {"\u05D9", "YOD"},   {"\u05DB", "HbKAF"},  {"\u05DC", "LAMED"},
     {"\u05DE", "MEM"},    {"\u05E0", "NUN"},   {"\u05E1", "SAMEKH"}, {"\u05E2", "AYIN"},
-    {"\u05E4", "PE"},     {"\u05E6", "TSADI"}, {"\u05E7", "QOF"},   {"\u05E8", "RESH"},
+    {"\u05E4", "PE"},     {"\u05E6", "TSADI"}, {"\u05E7", "QOF"},    {"\u05E8", "RESH"},
     {"\u05E9", "SHIN"},   {"\u05EA", "TAV"},
 };
 
@@ -85,8 +85,9 @@ int32_t IDMLPreferenceWriter::writeIndexOptions() {
   };
   indent(1);
   beginElement("IndexOptions");
-  writeAttribute("Title", options.Title != nullptr ? VKEscapeIDMLString(options.Title, kVKEscapeSet1)
-                                                   : std::string("Index"));
+  writeAttribute("Title", options.Title != nullptr
+                              ? VKEscapeIDMLString(options.Title, kVKEscapeSet1)
+                              : std::string("Index"));
   writeAttribute("TitleStyle", paragraphStyle(options.TitleStyle));
   writeBoolAttribute("ReplaceExistingIndex", bit(options.flags, 0));
   writeBoolAttribute("IncludeBookDocuments", bit(options.flags, 1));
@@ -99,16 +100,18 @@ int32_t IDMLPreferenceWriter::writeIndexOptions() {
     const bool none = escaped.empty() || escaped == "[No character style]";
     return "CharacterStyle/" + (none ? std::string("$ID/[No character style]") : escaped);
   };
-  for (const auto &[name, style] : {std::pair<const char *, VKString *>{"Level1Style", options.Level1Style},
-                                    {"Level2Style", options.Level2Style},
-                                    {"Level3Style", options.Level3Style},
-                                    {"Level4Style", options.Level4Style},
-                                    {"SectionHeadingStyle", options.SectionHeadingStyle}}) {
+  for (const auto &[name, style] :
+       {std::pair<const char *, VKString *>{"Level1Style", options.Level1Style},
+        {"Level2Style", options.Level2Style},
+        {"Level3Style", options.Level3Style},
+        {"Level4Style", options.Level4Style},
+        {"SectionHeadingStyle", options.SectionHeadingStyle}}) {
     writeAttribute(name, paragraphStyle(style));
   }
-  for (const auto &[name, style] : {std::pair<const char *, VKString *>{"PageNumberStyle", options.PageNumberStyle},
-                                    {"CrossReferenceStyle", options.CrossReferenceStyle},
-                                    {"CrossReferenceTopicStyle", options.CrossReferenceTopicStyle}}) {
+  for (const auto &[name, style] :
+       {std::pair<const char *, VKString *>{"PageNumberStyle", options.PageNumberStyle},
+        {"CrossReferenceStyle", options.CrossReferenceStyle},
+        {"CrossReferenceTopicStyle", options.CrossReferenceTopicStyle}}) {
     writeAttribute(name, characterStyle(style));
   }
   const struct {
@@ -124,18 +127,19 @@ int32_t IDMLPreferenceWriter::writeIndexOptions() {
       {"EntryEndSeparator", options.EntryEndSeparator, ""},
   };
   for (const auto &separator : separators) {
-    writeAttribute(separator.name,
-                   separator.text != nullptr ? VKEncodeCaretCodes(separator.text) : std::string(separator.fallback));
+    writeAttribute(separator.name, separator.text != nullptr ? VKEncodeCaretCodes(separator.text)
+                                                             : std::string(separator.fallback));
   }
   closeTag(true);
   return 0;
 }
 
 int32_t IDMLPreferenceWriter::writeIndexHeaderSetting() {
-  const auto *setting = dynamic_cast<const VKIndexHeaderSetting *>(documentData->indexHeaderSettings);
+  const auto *setting =
+      dynamic_cast<const VKIndexHeaderSetting *>(documentData->indexHeaderSettings);
   const bool stored = setting != nullptr && setting->record.groups;
-  auto group = [&](const std::string &internalName, const std::string &uiString, const std::string &documentString,
-                   bool visible) {
+  auto group = [&](const std::string &internalName, const std::string &uiString,
+                   const std::string &documentString, bool visible) {
     indent(4);
     beginElement("IndexHeaderGroupType");
     writeAttribute("InternalName", internalName);
@@ -170,7 +174,8 @@ int32_t IDMLPreferenceWriter::writeIndexHeaderSetting() {
     const VKIndexHeaderSettingRec &record = setting->record;
     writeAttribute("HeaderSetName", builtIn(record.HeaderSetName.get()));
     const std::string language = VKEscapeIDMLString(record.HeaderSetLanguage.get(), kVKEscapeSet11);
-    writeAttribute("HeaderSetLanguage", language.empty() ? std::to_string(kHeaderLanguage) : language);
+    writeAttribute("HeaderSetLanguage",
+                   language.empty() ? std::to_string(kHeaderLanguage) : language);
     writeIntAttribute("IndexHeaderSetHandler", record.IndexHeaderSetHandler);
     writeIntAttribute("IndexHeaderSetGroupValue", record.IndexHeaderSetGroupValue);
     writeIntAttribute("IndexHeaderSetGroupOptionValue", record.IndexHeaderSetGroupOptionValue);
@@ -193,14 +198,16 @@ int32_t IDMLPreferenceWriter::writeIndexHeaderSetting() {
       if (entry == nullptr) continue;
       const VKIndexHeaderGroupRec &record = entry->record;
       group(VKEscapeIDMLName(record.InternalName.get(), kVKEscapeSet11),
-            VKEscapeIDMLName(record.UIString.get(), kVKEscapeSet11), builtIn(record.DocumentString.get()),
-            record.Visibility != 0);
+            VKEscapeIDMLName(record.UIString.get(), kVKEscapeSet11),
+            builtIn(record.DocumentString.get()), record.Visibility != 0);
       const VKArray *sections = record.SectionHeaderArray.get();
       for (int64_t at = 0; sections != nullptr && at < sections->count(); ++at) {
-        const auto *header = dynamic_cast<const VKIndexSectionHeader *>(sections->objectAtIndex(at));
+        const auto *header =
+            dynamic_cast<const VKIndexSectionHeader *>(sections->objectAtIndex(at));
         if (header == nullptr) continue;
         // A section's header type holds its language.
-        section(builtIn(header->record.SortingHeaderString.get()), builtIn(header->record.DocumentString.get()),
+        section(builtIn(header->record.SortingHeaderString.get()),
+                builtIn(header->record.DocumentString.get()),
                 builtIn(header->record.UIString.get()), header->record.SectionHeaderType);
       }
       endGroup();
@@ -230,8 +237,10 @@ int32_t IDMLPreferenceWriter::writeIndexHeaderSetting() {
       size_t count;
       int32_t language;
     } scripts[] = {
-        {arabic, "kWRIndexGroup_ArabicAlphabet", kArabicSections, std::size(kArabicSections), kArabicLanguage},
-        {hebrew, "kWRIndexGroup_HebrewAlphabet", kHebrewSections, std::size(kHebrewSections), kHebrewLanguage},
+        {arabic, "kWRIndexGroup_ArabicAlphabet", kArabicSections, std::size(kArabicSections),
+         kArabicLanguage},
+        {hebrew, "kWRIndexGroup_HebrewAlphabet", kHebrewSections, std::size(kHebrewSections),
+         kHebrewLanguage},
     };
     for (const auto &script : scripts) {
       if (!script.present) continue;
@@ -268,8 +277,8 @@ int32_t IDMLPreferenceWriter::writeTinDocumentDataObject() {
 }
 
 // The grid attributes both grid elements share, and their applied font.
-static void writeGridStart(IDMLPreferenceWriter *writer, const char *name, const VKGridDataInformationRec &grid,
-                           bool layout) {
+static void writeGridStart(IDMLPreferenceWriter *writer, const char *name,
+                           const VKGridDataInformationRec &grid, bool layout) {
   writer->indent(1);
   writer->beginElement(name);
   const std::string style = VKEscapeIDMLName(grid.FontStyle.get(), kVKEscapeSet1);
@@ -282,7 +291,8 @@ static void writeGridStart(IDMLPreferenceWriter *writer, const char *name, const
   writer->writeNumberAttribute("VerticalScale", grid.VerticalScale * 100.0);
 }
 
-static void writeGridEnd(IDMLPreferenceWriter *writer, const char *name, const VKGridDataInformationRec &grid) {
+static void writeGridEnd(IDMLPreferenceWriter *writer, const char *name,
+                         const VKGridDataInformationRec &grid) {
   writer->closeTag(false);
   writer->indent(2);
   writer->beginProperties();
@@ -392,7 +402,8 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
                        VKNormalizeCornerOption(static_cast<int32_t>(number(id, 0, fallbackID))));
   };
   auto color = [&](const char *name, int32_t id) {
-    writeAttribute(name, context.swatches->colorReferenceName(static_cast<int32_t>(number(id, -1))));
+    writeAttribute(name,
+                   context.swatches->colorReferenceName(static_cast<int32_t>(number(id, -1))));
   };
   // A colour that is set and is not the None swatch carries an overprint.
   auto paints = [&](int32_t id) {
@@ -401,8 +412,10 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   // The object styles that new frames of each kind take.
   const auto *objectStyles = dynamic_cast<const VKStylesGroup *>(documentData->objectStyleGroup);
   auto objectStyle = [&](int32_t styleID, const char *fallback) {
-    const std::string name =
-        objectStyles != nullptr ? context.values->styleReferenceName(objectStyles->record.styles.get(), styleID, kVKEscapeSet17) : "";
+    const std::string name = objectStyles != nullptr
+                                 ? context.values->styleReferenceName(
+                                       objectStyles->record.styles.get(), styleID, kVKEscapeSet17)
+                                 : "";
     return name.empty() ? std::string(fallback) : "ObjectStyle/" + name;
   };
 
@@ -412,19 +425,23 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   corner("TopRightCornerOption", kTopRightCornerOptionID, 0);
   corner("BottomLeftCornerOption", kBottomLeftCornerOptionID, 0);
   corner("BottomRightCornerOption", kBottomRightCornerOptionID, 0);
-  writeNumberAttribute("TopLeftCornerRadius", number(kCornerRadiusID, kDefaultRadius, kVKIDMLKeyCornerRadius));
+  writeNumberAttribute("TopLeftCornerRadius",
+                       number(kCornerRadiusID, kDefaultRadius, kVKIDMLKeyCornerRadius));
   writeNumberAttribute("TopRightCornerRadius", number(kTopRightCornerRadiusID, kDefaultRadius));
   writeNumberAttribute("BottomLeftCornerRadius", number(kBottomLeftCornerRadiusID, kDefaultRadius));
-  writeNumberAttribute("BottomRightCornerRadius", number(kBottomRightCornerRadiusID, kDefaultRadius));
+  writeNumberAttribute("BottomRightCornerRadius",
+                       number(kBottomRightCornerRadiusID, kDefaultRadius));
   const VKStylesGroupRec noGroup;
   const VKStylesGroupRec &group = objectStyles != nullptr ? objectStyles->record : noGroup;
   writeAttribute("AppliedGraphicObjectStyle",
                  objectStyle(group.defaultStyleID, "ObjectStyle/$ID/[Normal Graphics Frame]"));
   writeAttribute("AppliedTextObjectStyle",
                  objectStyle(group.defaultTextFrameStyleID, "ObjectStyle/$ID/[Normal Text Frame]"));
-  writeAttribute("AppliedGridObjectStyle", objectStyle(group.defaultGridStyleID, "ObjectStyle/$ID/[Normal Grid]"));
+  writeAttribute("AppliedGridObjectStyle",
+                 objectStyle(group.defaultGridStyleID, "ObjectStyle/$ID/[Normal Grid]"));
   corner("CornerOption", kCornerOptionID, kVKIDMLKeyCornerOption);
-  writeNumberAttribute("CornerRadius", number(kCornerRadiusID, kDefaultRadius, kVKIDMLKeyCornerRadius));
+  writeNumberAttribute("CornerRadius",
+                       number(kCornerRadiusID, kDefaultRadius, kVKIDMLKeyCornerRadius));
   color("FillColor", kFillColorID);
   writeNumberAttribute("FillTint", number(kFillTintID, -1));
   writeNumberAttribute("StrokeWeight", number(kStrokeWeightID, 1));
@@ -432,7 +449,8 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   writeEnumAttribute("EndCap", kEndCapTable, static_cast<int32_t>(number(kEndCapID, 0)));
   writeEnumAttribute("EndJoin", kEndJoinTable, static_cast<int32_t>(number(kEndJoinID, 0)));
   writeAttribute("StrokeType",
-                 context.values->strokeStyleName(static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
+                 context.values->strokeStyleName(
+                     static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
   writeEnumAttribute("LeftLineEnd", kArrowHeadTable,
                      VKNormalizeArrowHead(static_cast<int32_t>(number(kLeftLineEndID, 0))));
   writeEnumAttribute("RightLineEnd", kArrowHeadTable,
@@ -441,21 +459,26 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   writeNumberAttribute("StrokeTint", number(kStrokeTintID, -1));
   writeNumberAttribute("GradientFillAngle", number(kGradientFillAngleID, 0));
   writeNumberAttribute("GradientStrokeAngle", number(kGradientStrokeAngleID, 0));
-  if (paints(kStrokeColorID)) writeBoolAttribute("OverprintStroke", number(kOverprintStrokeID, 0) != 0);
+  if (paints(kStrokeColorID))
+    writeBoolAttribute("OverprintStroke", number(kOverprintStrokeID, 0) != 0);
   if (paints(kFillColorID)) writeBoolAttribute("OverprintFill", number(kOverprintFillID, 0) != 0);
   color("GapColor", kGapColorID);
   writeNumberAttribute("GapTint", number(kGapTintID, -1));
-  writeEnumAttribute("StrokeAlignment", kStrokeAlignmentTable, static_cast<int32_t>(number(kStrokeAlignmentID, 0)));
+  writeEnumAttribute("StrokeAlignment", kStrokeAlignmentTable,
+                     static_cast<int32_t>(number(kStrokeAlignmentID, 0)));
   writeBoolAttribute("Nonprinting", number(kNonprintingID, 0) != 0);
   if (targetVersion >= kVersion12) {
     writeEnumAttribute("ArrowHeadAlignment", kArrowHeadAlignmentTable,
                        static_cast<int32_t>(number(kArrowHeadAlignmentID, 0)));
-    writeNumberAttribute("LeftArrowHeadScale", number(kLeftArrowHeadScaleID, kDefaultArrowHeadScale));
-    writeNumberAttribute("RightArrowHeadScale", number(kRightArrowHeadScaleID, kDefaultArrowHeadScale));
+    writeNumberAttribute("LeftArrowHeadScale",
+                         number(kLeftArrowHeadScaleID, kDefaultArrowHeadScale));
+    writeNumberAttribute("RightArrowHeadScale",
+                         number(kRightArrowHeadScaleID, kDefaultArrowHeadScale));
   }
   closeTag(false);
   depth = 2;
-  context.transparency->writeTransparencySettings(&documentData->pageItemTransparency, &documentData->defaultTransparency, 0);
+  context.transparency->writeTransparencySettings(&documentData->pageItemTransparency,
+                                                  &documentData->defaultTransparency, 0);
   depth = 1;
   indent(1);
   endElement("PageItemDefault");

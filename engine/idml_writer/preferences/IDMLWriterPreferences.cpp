@@ -5,12 +5,12 @@
 
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
@@ -59,7 +59,8 @@ static void writeColorProperties(IDMLPreferenceWriter *writer, const char *eleme
 // The document's preferences that the shared frame settings writers take
 // from records of the model.
 static int32_t writeDocumentTextFramePreference(IDMLWriter *writer) {
-  return writer->context.spreads->writeTextFramePreference(&writer->documentData->textFramePreference, -1);
+  return writer->context.spreads->writeTextFramePreference(
+      &writer->documentData->textFramePreference, -1);
 }
 
 static int32_t writeDocumentStoryPreference(IDMLWriter *writer) {
@@ -67,7 +68,8 @@ static int32_t writeDocumentStoryPreference(IDMLWriter *writer) {
 }
 
 static int32_t writeDocumentAnchoredObjectSetting(IDMLWriter *writer) {
-  return writer->context.spreads->writeAnchoredObjectSetting(&writer->documentData->anchoredObjectSetting, nullptr);
+  return writer->context.spreads->writeAnchoredObjectSetting(
+      &writer->documentData->anchoredObjectSetting, nullptr);
 }
 
 static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
@@ -84,7 +86,7 @@ static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
 
 static int32_t writeDocumentTextWrapPreference(IDMLWriter *writer) {
   return writer->context.spreads->writeTextWrapSettings(&writer->documentData->textWrapPreference,
-                                       &writer->documentData->contourOption);
+                                                        &writer->documentData->contourOption);
 }
 
 static int32_t writeDocumentTransparencyPreference(IDMLWriter *writer) {
@@ -235,16 +237,32 @@ int32_t IDMLPreferenceWriter::writeDocumentPreference() {
   if (targetVersion < kVersion13_1) {
     IDMLWriteAttributeRows(this, rows.inTableOrder(), &preference);
   } else {
-    IDMLWriteAttributeRows(
-        this,
-        rows.inOrder({"PageHeight", "PageWidth", "PagesPerDocument", "FacingPages", "DocumentBleedTopOffset",
-                      "DocumentBleedBottomOffset", "DocumentBleedInsideOrLeftOffset",
-                      "DocumentBleedOutsideOrRightOffset", "DocumentBleedUniformSize", "SlugTopOffset",
-                      "SlugBottomOffset", "SlugInsideOrLeftOffset", "SlugRightOrOutsideOffset",
-                      "DocumentSlugUniformSize", "PreserveLayoutWhenShuffling", "AllowPageShuffle",
-                      "OverprintBlack", "PageBinding", "ColumnDirection", "Intent", "CreatePrimaryTextFrame",
-                      "ColumnGuideLocked", "MasterTextFrame", "SnippetImportUsesOriginalLocation"}),
-        &preference);
+    IDMLWriteAttributeRows(this,
+                           rows.inOrder({"PageHeight",
+                                         "PageWidth",
+                                         "PagesPerDocument",
+                                         "FacingPages",
+                                         "DocumentBleedTopOffset",
+                                         "DocumentBleedBottomOffset",
+                                         "DocumentBleedInsideOrLeftOffset",
+                                         "DocumentBleedOutsideOrRightOffset",
+                                         "DocumentBleedUniformSize",
+                                         "SlugTopOffset",
+                                         "SlugBottomOffset",
+                                         "SlugInsideOrLeftOffset",
+                                         "SlugRightOrOutsideOffset",
+                                         "DocumentSlugUniformSize",
+                                         "PreserveLayoutWhenShuffling",
+                                         "AllowPageShuffle",
+                                         "OverprintBlack",
+                                         "PageBinding",
+                                         "ColumnDirection",
+                                         "Intent",
+                                         "CreatePrimaryTextFrame",
+                                         "ColumnGuideLocked",
+                                         "MasterTextFrame",
+                                         "SnippetImportUsesOriginalLocation"}),
+                           &preference);
   }
   writeColorProperties(this, "DocumentPreference",
                        {{"ColumnGuideColor", preference.ColumnGuideColor},
@@ -268,7 +286,8 @@ int32_t IDMLPreferenceWriter::writeGuidePreference() {
   indent(1);
   beginElement("GuidePreference");
   IDMLWriteAttributeRows(
-      this, IDMLWriterTableRows(kVKGuidePreferenceAttributes, targetVersion).inTableOrder(), &guides);
+      this, IDMLWriterTableRows(kVKGuidePreferenceAttributes, targetVersion).inTableOrder(),
+      &guides);
   writeColorProperties(this, "GuidePreference", {{"RulerGuidesColor", guides.RulerGuidesColor}});
   return 0;
 }
@@ -378,7 +397,8 @@ int32_t IDMLPreferenceWriter::writeChapterNumberPreference() {
   indent(1);
   beginElement("ChapterNumberPreference");
   writeAttribute("ChapterNumber", "1");
-  writeEnumAttribute("ChapterNumberSource", kChapterNumberSourceTable, kContinueFromPreviousDocument);
+  writeEnumAttribute("ChapterNumberSource", kChapterNumberSourceTable,
+                     kContinueFromPreviousDocument);
   closeTag(false);
   indent(2);
   beginProperties();

@@ -55,30 +55,88 @@ struct PreferencesDocument {
 };
 
 TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
-  const std::vector<std::string> orderA = {
-      "XMLPreference", "XMLImportPreference", "XMLExportPreference", "ExportForWebPreference",
-      "TransparencyPreference", "TransparencyDefaultContainerObject", "TextFramePreference",
-      "TextPreference", "TextDefault", "DictionaryPreference", "StoryPreference",
-      "AnchoredObjectDefault", "AnchoredObjectSetting", "BaselineFrameGridOption", "FootnoteOption",
-      "TextWrapPreference", "DocumentPreference", "GridPreference", "GuidePreference",
-      "MarginPreference", "PasteboardPreference", "ViewPreference", "PrintPreference",
-      "PrintBookletOption", "PrintBookletPrintPreference", "IndexOptions", "IndexHeaderSetting",
-      "PageItemDefault", "FrameFittingOption", "ButtonPreference", "TinDocumentDataObject", "LayoutGridDataInformation",
-      "StoryGridDataInformation", "CjkGridPreference", "MojikumiUiPreference",
-      "ChapterNumberPreference", "DataMergeOption", "LayoutAdjustmentPreference",
-      "EPubFixedLayoutExportPreference", "EPubExportPreference", "HTMLExportPreference"};
-  const std::vector<std::string> orderB = {
-      "ButtonPreference", "PrintPreference", "PrintBookletOption", "PrintBookletPrintPreference",
-      "PageItemDefault", "FrameFittingOption", "StoryPreference", "TextFramePreference", "TextPreference",
-      "TextDefault", "DictionaryPreference", "AnchoredObjectDefault", "AnchoredObjectSetting",
-      "BaselineFrameGridOption", "FootnoteOption", "TextWrapPreference", "MojikumiUiPreference",
-      "XMLImportPreference", "XMLExportPreference", "XMLPreference", "ExportForWebPreference",
-      "IndexOptions", "IndexHeaderSetting", "TinDocumentDataObject", "ChapterNumberPreference",
-      "DocumentPreference", "GridPreference", "GuidePreference", "MarginPreference",
-      "PasteboardPreference", "ViewPreference", "TransparencyPreference",
-      "TransparencyDefaultContainerObject", "LayoutGridDataInformation", "StoryGridDataInformation",
-      "CjkGridPreference", "DataMergeOption", "LayoutAdjustmentPreference", "EPubExportPreference",
-      "HTMLExportPreference", "EPubFixedLayoutExportPreference"};
+  const std::vector<std::string> orderA = {"XMLPreference",
+                                           "XMLImportPreference",
+                                           "XMLExportPreference",
+                                           "ExportForWebPreference",
+                                           "TransparencyPreference",
+                                           "TransparencyDefaultContainerObject",
+                                           "TextFramePreference",
+                                           "TextPreference",
+                                           "TextDefault",
+                                           "DictionaryPreference",
+                                           "StoryPreference",
+                                           "AnchoredObjectDefault",
+                                           "AnchoredObjectSetting",
+                                           "BaselineFrameGridOption",
+                                           "FootnoteOption",
+                                           "TextWrapPreference",
+                                           "DocumentPreference",
+                                           "GridPreference",
+                                           "GuidePreference",
+                                           "MarginPreference",
+                                           "PasteboardPreference",
+                                           "ViewPreference",
+                                           "PrintPreference",
+                                           "PrintBookletOption",
+                                           "PrintBookletPrintPreference",
+                                           "IndexOptions",
+                                           "IndexHeaderSetting",
+                                           "PageItemDefault",
+                                           "FrameFittingOption",
+                                           "ButtonPreference",
+                                           "TinDocumentDataObject",
+                                           "LayoutGridDataInformation",
+                                           "StoryGridDataInformation",
+                                           "CjkGridPreference",
+                                           "MojikumiUiPreference",
+                                           "ChapterNumberPreference",
+                                           "DataMergeOption",
+                                           "LayoutAdjustmentPreference",
+                                           "EPubFixedLayoutExportPreference",
+                                           "EPubExportPreference",
+                                           "HTMLExportPreference"};
+  const std::vector<std::string> orderB = {"ButtonPreference",
+                                           "PrintPreference",
+                                           "PrintBookletOption",
+                                           "PrintBookletPrintPreference",
+                                           "PageItemDefault",
+                                           "FrameFittingOption",
+                                           "StoryPreference",
+                                           "TextFramePreference",
+                                           "TextPreference",
+                                           "TextDefault",
+                                           "DictionaryPreference",
+                                           "AnchoredObjectDefault",
+                                           "AnchoredObjectSetting",
+                                           "BaselineFrameGridOption",
+                                           "FootnoteOption",
+                                           "TextWrapPreference",
+                                           "MojikumiUiPreference",
+                                           "XMLImportPreference",
+                                           "XMLExportPreference",
+                                           "XMLPreference",
+                                           "ExportForWebPreference",
+                                           "IndexOptions",
+                                           "IndexHeaderSetting",
+                                           "TinDocumentDataObject",
+                                           "ChapterNumberPreference",
+                                           "DocumentPreference",
+                                           "GridPreference",
+                                           "GuidePreference",
+                                           "MarginPreference",
+                                           "PasteboardPreference",
+                                           "ViewPreference",
+                                           "TransparencyPreference",
+                                           "TransparencyDefaultContainerObject",
+                                           "LayoutGridDataInformation",
+                                           "StoryGridDataInformation",
+                                           "CjkGridPreference",
+                                           "DataMergeOption",
+                                           "LayoutAdjustmentPreference",
+                                           "EPubExportPreference",
+                                           "HTMLExportPreference",
+                                           "EPubFixedLayoutExportPreference"};
   std::vector<std::string> parts;
   for (int32_t target : {2048, 3327, 3328, 3344, 5120}) {
     SCOPED_TRACE(target);
@@ -87,14 +145,17 @@ TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
     ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
     std::vector<std::string> expected = target < 3328 ? orderA : orderB;
     if (target < 2560) {
-      expected.erase(std::find(expected.begin(), expected.end(), "EPubFixedLayoutExportPreference"));
+      expected.erase(
+          std::find(expected.begin(), expected.end(), "EPubFixedLayoutExportPreference"));
     }
     EXPECT_EQ(topElements(part), expected);
     EXPECT_TRUE(contains(part, "PasteboardMargins=\"-1 72\""));
     EXPECT_EQ(contains(part, "MatchPreviewBackgroundToThemeColor"), target >= 2304);
-    EXPECT_TRUE(contains(part, "<ChapterNumberPreference ChapterNumber=\"1\" "
-                               "ChapterNumberSource=\"ContinueFromPreviousDocument\">"));
-    EXPECT_TRUE(contains(part, "<ChapterNumberFormat type=\"string\">1, 2, 3, 4...</ChapterNumberFormat>"));
+    EXPECT_TRUE(contains(part,
+                         "<ChapterNumberPreference ChapterNumber=\"1\" "
+                         "ChapterNumberSource=\"ContinueFromPreviousDocument\">"));
+    EXPECT_TRUE(
+        contains(part, "<ChapterNumberFormat type=\"string\">1, 2, 3, 4...</ChapterNumberFormat>"));
     EXPECT_TRUE(contains(part, "<ButtonPreference Name=\"\" />"));
     // The three elements with two orders switch at 13.1.
     const size_t pageWidth = part.find(" PageWidth=\"");
@@ -147,7 +208,9 @@ TEST(PreferencesTest, DocumentValuesKeepThePartValid) {
   ASSERT_TRUE(ardix::testing::isWellFormed(part));
   EXPECT_TRUE(contains(part, "<MarkType type=\"enumeration\">JMarkWithCircle</MarkType>"));
   EXPECT_TRUE(contains(part, "<CRD type=\"enumeration\">UseDocument</CRD>"));
-  EXPECT_EQ(ardix::testing::schemaErrors(std::vector<std::string>{part}, "Resources/Preferences.rnc"), "");
+  EXPECT_EQ(
+      ardix::testing::schemaErrors(std::vector<std::string>{part}, "Resources/Preferences.rnc"),
+      "");
 }
 
 TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
@@ -187,8 +250,9 @@ TEST(PreferencesTest, ViewPreferenceUnitsFollowTheLocale) {
   if (!locales.available("en_US.UTF-8") || !locales.available("de_DE.UTF-8"))
     GTEST_SKIP() << "localedef could not make en_US and de_DE";
   const int32_t savedRegion = VKAppRegionCode();
-  for (const auto &[locale, units] : {std::pair<const char *, const char *>{"en_US.UTF-8", "Points"},
-                                      {"de_DE.UTF-8", "Millimeters"}}) {
+  for (const auto &[locale, units] :
+       {std::pair<const char *, const char *>{"en_US.UTF-8", "Points"},
+        {"de_DE.UTF-8", "Millimeters"}}) {
     SCOPED_TRACE(locale);
     ardix::testing::ScopedLocale scoped(locales, locale);
     VKSetAppRegionCode(kVKAppRegionUnset);
@@ -196,7 +260,8 @@ TEST(PreferencesTest, ViewPreferenceUnitsFollowTheLocale) {
     document.subject.record()->viewPreference.HorizontalMeasurementUnits = 99;
     document.subject.writer->depth = 1;
     document.subject.writer->context.preferences->writeViewPreference();
-    EXPECT_TRUE(contains(document.subject.output(), std::string("HorizontalMeasurementUnits=\"") + units + "\""))
+    EXPECT_TRUE(contains(document.subject.output(),
+                         std::string("HorizontalMeasurementUnits=\"") + units + "\""))
         << document.subject.output();
   }
   VKSetAppRegionCode(savedRegion);
@@ -220,13 +285,27 @@ std::vector<std::string> startTagAttributes(const std::string &part, const std::
 }
 
 // Elements whose attributes must match InDesign's for every version.
-const std::set<std::string> kCheckedAttributes = {
-    "XMLPreference", "XMLImportPreference", "XMLExportPreference", "ExportForWebPreference",
-    "DictionaryPreference", "AnchoredObjectDefault", "FootnoteOption", "TextWrapPreference",
-    "PrintBookletOption", "IndexOptions", "IndexHeaderSetting", "TinDocumentDataObject",
-    "LayoutGridDataInformation", "StoryGridDataInformation", "CjkGridPreference",
-    "MojikumiUiPreference", "DataMergeOption", "EPubFixedLayoutExportPreference",
-    "EPubExportPreference", "HTMLExportPreference", "PageItemDefault"};
+const std::set<std::string> kCheckedAttributes = {"XMLPreference",
+                                                  "XMLImportPreference",
+                                                  "XMLExportPreference",
+                                                  "ExportForWebPreference",
+                                                  "DictionaryPreference",
+                                                  "AnchoredObjectDefault",
+                                                  "FootnoteOption",
+                                                  "TextWrapPreference",
+                                                  "PrintBookletOption",
+                                                  "IndexOptions",
+                                                  "IndexHeaderSetting",
+                                                  "TinDocumentDataObject",
+                                                  "LayoutGridDataInformation",
+                                                  "StoryGridDataInformation",
+                                                  "CjkGridPreference",
+                                                  "MojikumiUiPreference",
+                                                  "DataMergeOption",
+                                                  "EPubFixedLayoutExportPreference",
+                                                  "EPubExportPreference",
+                                                  "HTMLExportPreference",
+                                                  "PageItemDefault"};
 
 // The elements written stand in the order of InDesign's own packages of
 // the same version; the elements of a package that are not written yet are
@@ -246,8 +325,8 @@ TEST(PreferencesTest, ElementOrderMatchesInDesignPackagesOfEachVersion) {
     SCOPED_TRACE(entry.package);
     const std::filesystem::path package = folder / entry.package;
     if (!std::filesystem::exists(package)) continue;
-    const std::vector<std::string> theirs = topElements(
-        ardix::testing::toolOutput("unzip -p '" + package.string() + "' Resources/Preferences.xml"));
+    const std::vector<std::string> theirs = topElements(ardix::testing::toolOutput(
+        "unzip -p '" + package.string() + "' Resources/Preferences.xml"));
     ASSERT_FALSE(theirs.empty());
     PreferencesDocument document(entry.target);
     const std::vector<std::string> ours = topElements(writePreferences(document.subject));

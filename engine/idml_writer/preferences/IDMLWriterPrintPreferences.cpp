@@ -10,8 +10,8 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPrintPreference.h"
 
@@ -116,7 +116,8 @@ bool isOneElementNamed(std::string_view text, const char *name) {
     const char c = text[at];
     if (c == '&') {
       const size_t semicolon = text.find(';', at);
-      if (semicolon == std::string_view::npos || semicolon == at + 1 || semicolon - at > 12) return false;
+      if (semicolon == std::string_view::npos || semicolon == at + 1 || semicolon - at > 12)
+        return false;
       at = semicolon + 1;
       continue;
     }
@@ -193,7 +194,8 @@ int32_t IDMLPreferenceWriter::writePrintPreference() {
 
 int32_t IDMLPreferenceWriter::writePrintBookletPrintPreference() {
   std::string_view kept;
-  if (keptText(documentData->printBookletPrintPreferenceXML, "PrintBookletPrintPreference", &kept)) {
+  if (keptText(documentData->printBookletPrintPreferenceXML, "PrintBookletPrintPreference",
+               &kept)) {
     writeBytes(kept.data(), static_cast<int64_t>(kept.size()));
     return 0;
   }
@@ -406,8 +408,9 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
       writeStringProperty("PaperSize", paper.c_str(), false);
     }
   }
-  for (const auto &[name, value] : {std::pair<const char *, double>{"PaperHeight", preset.PaperHeight},
-                                    std::pair<const char *, double>{"PaperWidth", preset.PaperWidth}}) {
+  for (const auto &[name, value] :
+       {std::pair<const char *, double>{"PaperHeight", preset.PaperHeight},
+        std::pair<const char *, double>{"PaperWidth", preset.PaperWidth}}) {
     indent(3);
     if (value <= 0) {
       writeEnumProperty(name, kPaperDimensionTable, 0);
@@ -418,7 +421,8 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   indent(3);
   writeEnumProperty("MarkType", kMarkTypeTable, preset.MarkType);
   indent(3);
-  const bool separations = preset.ColorOutput == kSeparations || preset.ColorOutput == kInRIPSeparations;
+  const bool separations =
+      preset.ColorOutput == kSeparations || preset.ColorOutput == kInRIPSeparations;
   if (separations && !separation.empty()) {
     writeStringProperty("Screening", separation.c_str(), false);
   } else {
@@ -439,7 +443,8 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
     if (!name.empty() && name != "kPrSt_DefaultName") {
       writeStringProperty("ActivePrinterPreset", name.c_str(), false);
     } else {
-      writeEnumProperty("ActivePrinterPreset", kActivePresetTable, preset.customPreset != 0 ? 1 : 0);
+      writeEnumProperty("ActivePrinterPreset", kActivePresetTable,
+                        preset.customPreset != 0 ? 1 : 0);
     }
   };
   if (booklet) {
@@ -476,9 +481,11 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
 }
 
 int32_t IDMLPreferenceWriter::writePrintBookletOption() {
-  const auto *options = dynamic_cast<const VKPrintBookletOption *>(documentData->printBookletOption);
+  const auto *options =
+      dynamic_cast<const VKPrintBookletOption *>(documentData->printBookletOption);
   VKPrintBookletOptionRec fixed;
-  fixed.TopMargin = fixed.BottomMargin = fixed.LeftMargin = fixed.RightMargin = kDefaultBookletMargin;
+  fixed.TopMargin = fixed.BottomMargin = fixed.LeftMargin = fixed.RightMargin =
+      kDefaultBookletMargin;
   fixed.flags = kVKPrintBookletAutoAdjustMargins | kVKPrintBookletPrintBlankPrinterSpreads;
   const VKPrintBookletOptionRec &booklet = options ? options->record : fixed;
   indent(1);

@@ -16,8 +16,8 @@
 
 namespace {
 
-using ardix::testing::contains;
 using ardix::testing::attributeNames;
+using ardix::testing::contains;
 using ardix::testing::WriterWithStream;
 
 size_t position(const std::vector<std::string> &names, const char *name) {
@@ -76,7 +76,8 @@ TEST(PrintPreferencesTest, BookletElementHasItsOwnAttributes) {
                              "IncludeSlugToPrint"}) {
     EXPECT_EQ(position(names, absent), names.size()) << absent;
   }
-  EXPECT_TRUE(contains(text, "PrinterList=\"\" PPDList=\"\" PaperSizeList=\"\" ScreeningList=\"\""));
+  EXPECT_TRUE(
+      contains(text, "PrinterList=\"\" PPDList=\"\" PaperSizeList=\"\" ScreeningList=\"\""));
   EXPECT_LT(text.find("<ActivePrinterPreset"), text.find("<PaperSizeRect"));
   EXPECT_FALSE(contains(text, "<PageRange"));
   const std::string normal = printElement(5120, nullptr);
@@ -101,9 +102,10 @@ TEST(PrintPreferencesTest, BookletListsOfTheDocument) {
   EXPECT_TRUE(contains(text, "PaperSizeList=\"Letter&#x9;A4\""));
   EXPECT_TRUE(contains(text, "ScreeningList=\"60 lpi / 300 dpi\""));
   // The normal print element has no lists.
-  EXPECT_FALSE(contains(printElement(5120, [](VKDocumentDataRec *, VKPrintPresetRec *p) {
-                          p->PrinterList = VKRef<VKString>::adopt(new VKString("x"));
-                        }),
+  EXPECT_FALSE(contains(printElement(5120,
+                                     [](VKDocumentDataRec *, VKPrintPresetRec *p) {
+                                       p->PrinterList = VKRef<VKString>::adopt(new VKString("x"));
+                                     }),
                         "PrinterList"));
 }
 
@@ -149,8 +151,7 @@ TEST(PrintPreferencesTest, NamesLevelsAndPaperValues) {
        "<MarkType type=\"enumeration\">JMarkWithoutCircle</MarkType>"},
       {"working CRD", [](VKDocumentDataRec *, VKPrintPresetRec *p) { p->CRD = 2; },
        "<CRD type=\"enumeration\">Working</CRD>"},
-      {"default marks and CRD", nullptr,
-       "<MarkType type=\"enumeration\">Default</MarkType>"},
+      {"default marks and CRD", nullptr, "<MarkType type=\"enumeration\">Default</MarkType>"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.what);
@@ -163,7 +164,7 @@ TEST(PrintPreferencesTest, NamesLevelsAndPaperValues) {
 TEST(PrintPreferencesTest, PrintRecordLengthDecidesAndIsClampedToTheData) {
   struct Case {
     int32_t length;
-    int64_t dataBytes;  // after the 6-byte header
+    int64_t dataBytes;     // after the 6-byte header
     const char *expected;  // null: no PrintRecord at all
   } cases[] = {
       {18, 40, nullptr},
@@ -172,11 +173,12 @@ TEST(PrintPreferencesTest, PrintRecordLengthDecidesAndIsClampedToTheData) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.length);
-    const std::string text = printElement(5120, [&](VKDocumentDataRec *record, VKPrintPresetRec *p) {
-      std::vector<uint8_t> bytes(6 + test.dataBytes, 1);
-      record->printRecord = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
-      p->platformLength = test.length;
-    });
+    const std::string text =
+        printElement(5120, [&](VKDocumentDataRec *record, VKPrintPresetRec *p) {
+          std::vector<uint8_t> bytes(6 + test.dataBytes, 1);
+          record->printRecord = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
+          p->platformLength = test.length;
+        });
     if (test.expected) {
       EXPECT_TRUE(contains(text, std::string(" ") + test.expected)) << text;
     } else {
@@ -195,9 +197,9 @@ TEST(PrintPreferencesTest, KeptTextIsWrittenBackOnlyWhenItIsOneElement) {
   } cases[] = {
       {kept, true},
       {"\t<PrintPreference Copies=\"2\"/>\n", true},
-      {"\t<PrintPreference Copies=\"3\">\n", false},                    // unclosed
-      {"\t<PrintBookletPrintPreference Copies=\"3\" />\n", false},       // another element
-      {kept + "<PrintPreference />", false},                              // two elements
+      {"\t<PrintPreference Copies=\"3\">\n", false},                // unclosed
+      {"\t<PrintBookletPrintPreference Copies=\"3\" />\n", false},  // another element
+      {kept + "<PrintPreference />", false},                        // two elements
       {"\t<PrintPreference Copies=\"3\" /><!-- -->", false},
       {"\t<PrintPreference Copies=\"3\"></Other></PrintPreference>", false},
       {"\t<PrintPreference Copies=3 />", false},
@@ -223,12 +225,13 @@ TEST(PrintPreferencesTest, BookletOptionDefaultsWithoutOptions) {
   subject.writer->depth = 1;
   subject.writer->context.preferences->writePrintBookletOption();
   const std::string text = subject.output();
-  EXPECT_TRUE(contains(text,
-                       "<PrintBookletOption BookletType=\"TwoUpSaddleStitch\" SpaceBetweenPages=\"0\" "
-                       "BleedBetweenPages=\"0\" Creep=\"0\" SignatureSize=\"SignatureSize4\" "
-                       "TopMargin=\"36\" BottomMargin=\"36\" LeftMargin=\"36\" RightMargin=\"36\" "
-                       "AutoAdjustMargins=\"true\" MarginsUniformSize=\"false\" "
-                       "PrintBlankPrinterSpreads=\"true\">"))
+  EXPECT_TRUE(
+      contains(text,
+               "<PrintBookletOption BookletType=\"TwoUpSaddleStitch\" SpaceBetweenPages=\"0\" "
+               "BleedBetweenPages=\"0\" Creep=\"0\" SignatureSize=\"SignatureSize4\" "
+               "TopMargin=\"36\" BottomMargin=\"36\" LeftMargin=\"36\" RightMargin=\"36\" "
+               "AutoAdjustMargins=\"true\" MarginsUniformSize=\"false\" "
+               "PrintBlankPrinterSpreads=\"true\">"))
       << text;
   EXPECT_TRUE(contains(text, "<PageRange type=\"enumeration\">AllPages</PageRange>"));
 }

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
-#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
@@ -173,7 +173,8 @@ int32_t IDMLPreferenceWriter::writeXMLExportPreference() {
   writeEnumAttribute("JPEGOptionsFormat", kJPEGFormatTable, xml.JPEGOptionsFormat);
   writeBoolAttribute("AllowTransform", bit(second, 2));
   writeBoolAttribute("CharacterReferences", xml.CharacterReferences != 0);
-  writeEnumAttribute("ExportUntaggedTablesFormat", kUntaggedTablesTable, xml.ExportUntaggedTablesFormat);
+  writeEnumAttribute("ExportUntaggedTablesFormat", kUntaggedTablesTable,
+                     xml.ExportUntaggedTablesFormat);
   closeTag(false);
   indent(2);
   beginProperties();
@@ -248,7 +249,8 @@ int32_t IDMLPreferenceWriter::writeTextPreference() {
     flag("SmartTextReflowSync", 23);
     const bool rightToLeft =
         (documentData->documentFlags & (kVKDocumentFlagArabic | kVKDocumentFlagHebrew)) != 0;
-    writeBoolAttribute("ShapeIndicAndLatinWithHarbuzz", (flags & kShapeWithHarfBuzz) || rightToLeft);
+    writeBoolAttribute("ShapeIndicAndLatinWithHarbuzz",
+                       (flags & kShapeWithHarfBuzz) || rightToLeft);
   }
   flag("UseNewVerticalScaling", 16);
   flag("UseCidMojikumi", 17);
@@ -291,7 +293,8 @@ int32_t IDMLPreferenceWriter::writeAnchoredObjectDefault() {
   writeAttribute("AnchoredParagraphStyle",
                  paragraph.empty() ? std::string("ParagraphStyle/$ID/[No paragraph style]")
                                    : "ParagraphStyle/" + paragraph);
-  const std::string object = reference(documentData->objectStyleGroup, anchored.AnchoredObjectStyle);
+  const std::string object =
+      reference(documentData->objectStyleGroup, anchored.AnchoredObjectStyle);
   writeAttribute("AnchoredObjectStyle",
                  object.empty() ? std::string("ObjectStyle/$ID/[None]") : "ObjectStyle/" + object);
   closeTag(true);
@@ -329,7 +332,8 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   writeNumberAttribute("Spacer", footnote.Spacer);
   writeEnumAttribute("FootnoteFirstBaselineOffset", kFootnoteBaselineOffsetTable,
                      static_cast<int32_t>(footnote.FootnoteFirstBaselineOffset));
-  writeNumberAttribute("FootnoteMinimumFirstBaselineOffset", footnote.FootnoteMinimumFirstBaselineOffset);
+  writeNumberAttribute("FootnoteMinimumFirstBaselineOffset",
+                       footnote.FootnoteMinimumFirstBaselineOffset);
   flag("EosPlacement", 0);
   flag("NoSplitting", 1);
   flag("RuleOn", 2);
@@ -374,16 +378,21 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   indent(3);
   writeObjectProperty("RuleType", context.values->strokeStyleName(footnote.RuleType, 0).c_str());
   indent(3);
-  writeObjectProperty("RuleColor", context.swatches->colorReferenceName(footnote.RuleColor).c_str());
+  writeObjectProperty("RuleColor",
+                      context.swatches->colorReferenceName(footnote.RuleColor).c_str());
   indent(3);
-  writeObjectProperty("RuleGapColor", context.swatches->colorReferenceName(footnote.RuleGapColor).c_str());
+  writeObjectProperty("RuleGapColor",
+                      context.swatches->colorReferenceName(footnote.RuleGapColor).c_str());
   indent(3);
-  writeObjectProperty("ContinuingRuleType", context.values->strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
+  writeObjectProperty("ContinuingRuleType",
+                      context.values->strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
   indent(3);
-  writeObjectProperty("ContinuingRuleColor", context.swatches->colorReferenceName(footnote.ContinuingRuleColor).c_str());
+  writeObjectProperty("ContinuingRuleColor",
+                      context.swatches->colorReferenceName(footnote.ContinuingRuleColor).c_str());
   indent(3);
-  writeObjectProperty("ContinuingRuleGapColor",
-                      context.swatches->colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
+  writeObjectProperty(
+      "ContinuingRuleGapColor",
+      context.swatches->colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
   indent(2);
   endProperties();
   indent(1);

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
-#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -23,8 +23,8 @@
 
 namespace {
 
-using ardix::testing::contains;
 using ardix::testing::attributeNames;
+using ardix::testing::contains;
 using ardix::testing::WriterWithStream;
 
 // One element written by a writer for a document at a target version.
@@ -55,13 +55,15 @@ TEST(TextPreferencesTest, XMLPreferenceTagNamesAndVersionGate) {
     const std::string text = element(
         test.target,
         [&](VKDocumentDataRec *record) {
-          if (test.storyName) record->xmlPreference.DefaultStoryTagName = new VKString(test.storyName);
+          if (test.storyName)
+            record->xmlPreference.DefaultStoryTagName = new VKString(test.storyName);
         },
         &IDMLPreferenceWriter::writeXMLPreference);
     ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
     EXPECT_TRUE(contains(text, test.expected)) << text;
-    EXPECT_TRUE(contains(text, "DefaultTableTagName=\"Table\" DefaultCellTagName=\"Cell\" "
-                               "DefaultImageTagName=\"Image\""));
+    EXPECT_TRUE(contains(text,
+                         "DefaultTableTagName=\"Table\" DefaultCellTagName=\"Cell\" "
+                         "DefaultImageTagName=\"Image\""));
     EXPECT_EQ(attributeNames(text)[0] == "DeleteElementOnContentDeletion", test.deleteAttribute);
     EXPECT_EQ(contains(text, "DeleteElementOnContentDeletion"), test.deleteAttribute);
   }
@@ -69,8 +71,10 @@ TEST(TextPreferencesTest, XMLPreferenceTagNamesAndVersionGate) {
 
 TEST(TextPreferencesTest, XMLImportTransformAndParameters) {
   std::string text = element(3327, nullptr, &IDMLPreferenceWriter::writeXMLImportPreference);
-  EXPECT_TRUE(contains(text, "<TransformFilename type=\"enumeration\">StylesheetInXML</TransformFilename>"));
-  EXPECT_TRUE(contains(text, "\t\t\t<TransformParameters>\n\t\t\t</TransformParameters>\n")) << text;
+  EXPECT_TRUE(contains(
+      text, "<TransformFilename type=\"enumeration\">StylesheetInXML</TransformFilename>"));
+  EXPECT_TRUE(contains(text, "\t\t\t<TransformParameters>\n\t\t\t</TransformParameters>\n"))
+      << text;
   EXPECT_EQ(attributeNames(text)[6], "ImportToSelected");
 
   text = element(
@@ -123,7 +127,8 @@ TEST(TextPreferencesTest, TextPreferenceGatesAndValues) {
     EXPECT_EQ(contains(text, "SmartTextReflowSync="), test.later);
     EXPECT_EQ(contains(text, "HonourTextIndentsWithTextWrap="), test.later);
     if (test.shape) {
-      EXPECT_TRUE(contains(text, std::string("ShapeIndicAndLatinWithHarbuzz=\"") + test.shape + "\""));
+      EXPECT_TRUE(
+          contains(text, std::string("ShapeIndicAndLatinWithHarbuzz=\"") + test.shape + "\""));
     } else {
       EXPECT_FALSE(contains(text, "ShapeIndicAndLatinWithHarbuzz"));
     }
@@ -181,7 +186,8 @@ namespace {
 
 size_t countOf(const std::string &text, const std::string &piece) {
   size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
   return count;
 }
 
@@ -194,11 +200,13 @@ TEST(IndexPreferencesTest, HeaderGroupsFollowTheDocumentsScripts) {
   } cases[] = {
       {0, {"kIndexGroup_Symbol", "$ID/IDX_Basic"}, nullptr, 0},
       {kVKDocumentFlagArabic,
-       {"kIndexGroup_Symbol", "kIndexGroup_Numeric", "$ID/IDX_Basic", "kWRIndexGroup_ArabicAlphabet"},
+       {"kIndexGroup_Symbol", "kIndexGroup_Numeric", "$ID/IDX_Basic",
+        "kWRIndexGroup_ArabicAlphabet"},
        "Language=\"1\"",
        28},
       {kVKDocumentFlagHebrew,
-       {"kIndexGroup_Symbol", "kIndexGroup_Numeric", "$ID/IDX_Basic", "kWRIndexGroup_HebrewAlphabet"},
+       {"kIndexGroup_Symbol", "kIndexGroup_Numeric", "$ID/IDX_Basic",
+        "kWRIndexGroup_HebrewAlphabet"},
        "Language=\"21\"",
        22},
   };
@@ -214,18 +222,22 @@ TEST(IndexPreferencesTest, HeaderGroupsFollowTheDocumentsScripts) {
       groups.push_back(text.substr(at + 14, text.find('"', at + 14) - at - 14));
     }
     EXPECT_EQ(groups, test.groups);
-    EXPECT_TRUE(contains(text, "<SectionHeaderType SortingHeaderString=\"$ID/A\" DocumentHeaderString=\"$ID/\" "
-                               "UIHeaderString=\"$ID/kIndexSection_A\" Language=\"256\" />"));
+    EXPECT_TRUE(
+        contains(text,
+                 "<SectionHeaderType SortingHeaderString=\"$ID/A\" DocumentHeaderString=\"$ID/\" "
+                 "UIHeaderString=\"$ID/kIndexSection_A\" Language=\"256\" />"));
     // The set, the symbol section, 26 letters and the numeric section.
     EXPECT_EQ(countOf(text, "Language=\"256\""), 2u + 26u + (test.language ? 1u : 0u));
     if (test.language) {
       EXPECT_EQ(countOf(text, test.language), test.scriptSections);
     }
   }
-  EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->documentFlags |= kVKDocumentFlagArabic; },
-                               &IDMLPreferenceWriter::writeIndexHeaderSetting),
-                       "SortingHeaderString=\"$ID/\xD8\xA7\" DocumentHeaderString=\"$ID/\" "
-                       "UIHeaderString=\"$ID/kWRIndexSection_ArALEF\" Language=\"1\""));
+  EXPECT_TRUE(
+      contains(element(
+                   5120, [](VKDocumentDataRec *r) { r->documentFlags |= kVKDocumentFlagArabic; },
+                   &IDMLPreferenceWriter::writeIndexHeaderSetting),
+               "SortingHeaderString=\"$ID/\xD8\xA7\" DocumentHeaderString=\"$ID/\" "
+               "UIHeaderString=\"$ID/kWRIndexSection_ArALEF\" Language=\"1\""));
 }
 
 VKString *newText(const char *text) { return new VKString(text); }
@@ -244,20 +256,23 @@ TEST(IndexPreferencesTest, StoredStylesAndSeparators) {
       },
       &IDMLPreferenceWriter::writeIndexOptions);
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
-  for (const char *piece :
-       {"Level1Style=\"ParagraphStyle/$ID/[No paragraph style]\"", "Level2Style=\"ParagraphStyle/Index 2\"",
-        "SectionHeadingStyle=\"ParagraphStyle/Heads &amp; Letters\"", "PageNumberStyle=\"CharacterStyle/Page No\"",
-        "CrossReferenceStyle=\"CharacterStyle/$ID/[No character style]\"", "FollowingTopicSeparator=\"^t\"",
-        "BetweenEntriesSeparator=\"; \"", "PageRangeSeparator=\"^_\"", "EntryEndSeparator=\".\""}) {
+  for (const char *piece : {"Level1Style=\"ParagraphStyle/$ID/[No paragraph style]\"",
+                            "Level2Style=\"ParagraphStyle/Index 2\"",
+                            "SectionHeadingStyle=\"ParagraphStyle/Heads &amp; Letters\"",
+                            "PageNumberStyle=\"CharacterStyle/Page No\"",
+                            "CrossReferenceStyle=\"CharacterStyle/$ID/[No character style]\"",
+                            "FollowingTopicSeparator=\"^t\"", "BetweenEntriesSeparator=\"; \"",
+                            "PageRangeSeparator=\"^_\"", "EntryEndSeparator=\".\""}) {
     EXPECT_TRUE(contains(text, piece)) << piece << "\n" << text;
   }
 }
 
 TEST(IndexPreferencesTest, OptionsFallBackAndFittingIsGated) {
   const std::string options = element(5120, nullptr, &IDMLPreferenceWriter::writeIndexOptions);
-  for (const char *piece : {"Title=\"Index\"", "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\"",
-                            "FollowingTopicSeparator=\"  \"", "PageRangeSeparator=\"^=\"", "EntryEndSeparator=\"\"",
-                            "CrossReferenceTopicStyle=\"CharacterStyle/$ID/[No character style]\""}) {
+  for (const char *piece :
+       {"Title=\"Index\"", "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\"",
+        "FollowingTopicSeparator=\"  \"", "PageRangeSeparator=\"^=\"", "EntryEndSeparator=\"\"",
+        "CrossReferenceTopicStyle=\"CharacterStyle/$ID/[No character style]\""}) {
     EXPECT_TRUE(contains(options, piece)) << piece;
   }
   struct Case {
@@ -270,8 +285,9 @@ TEST(IndexPreferencesTest, OptionsFallBackAndFittingIsGated) {
         &IDMLPreferenceWriter::writeDataMergeOption);
     EXPECT_TRUE(contains(text, std::string("FittingOption=\"") + test.fitting + "\"")) << text;
   }
-  const std::string grid = element(5120, nullptr, &IDMLPreferenceWriter::writeStoryGridDataInformation) +
-                           element(5120, nullptr, &IDMLPreferenceWriter::writeMojikumiUiPreference);
+  const std::string grid =
+      element(5120, nullptr, &IDMLPreferenceWriter::writeStoryGridDataInformation) +
+      element(5120, nullptr, &IDMLPreferenceWriter::writeMojikumiUiPreference);
   EXPECT_TRUE(contains(grid, "CharacterCountSize=\"9.21259842519685\""));
   EXPECT_TRUE(contains(grid, "MojikumiUiSettings=\"16383\""));
 }
@@ -289,12 +305,16 @@ TEST(ExportPreferencesTest, VersionGatesAndValueRules) {
   } cases[] = {
       {2304, &IDMLPreferenceWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", true},
       {2305, &IDMLPreferenceWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", false},
-      {2559, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference, "<EPubFixedLayoutExportPreference", false},
-      {2560, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityFeature", false},
-      {4864, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityReportLink=\"\" />", true},
-      {3328, &IDMLPreferenceWriter::writeHTMLExportPreference, "<HTMLExportPreference IncludeClassesInHTML=", true},
-      {3344, &IDMLPreferenceWriter::writeHTMLExportPreference, "GenerateCascadeStyleSheet=\"true\" IncludeClassesInHTML=",
-       true},
+      {2559, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference,
+       "<EPubFixedLayoutExportPreference", false},
+      {2560, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference,
+       "EpubAccessibilityFeature", false},
+      {4864, &IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference,
+       "EpubAccessibilityReportLink=\"\" />", true},
+      {3328, &IDMLPreferenceWriter::writeHTMLExportPreference,
+       "<HTMLExportPreference IncludeClassesInHTML=", true},
+      {3344, &IDMLPreferenceWriter::writeHTMLExportPreference,
+       "GenerateCascadeStyleSheet=\"true\" IncludeClassesInHTML=", true},
       {3839, &IDMLPreferenceWriter::writeHTMLExportPreference, "UseSVGAs", false},
       {3840, &IDMLPreferenceWriter::writeHTMLExportPreference, "UseSVGAs=\"EmbedCode\"", true},
       {5120, &IDMLPreferenceWriter::writeHTMLExportPreference, "ImageExtension=\".jpg\"", true},
@@ -329,7 +349,8 @@ TEST(ExportPreferencesTest, DocumentTextsAndLists) {
     fixed.EpubPublisher = new VKString("Press & Co");
     fixed.Id = new VKString("urn:uuid:1");
     fixed.TocStyleName = new VKString("Contents");
-    fixed.accessibility.texts[VKEpubAccessibility::kReportLink] = new VKString("https://example.org/r");
+    fixed.accessibility.texts[VKEpubAccessibility::kReportLink] =
+        new VKString("https://example.org/r");
     VKHTMLExportPreference &html = record->htmlExportPreference;
     html.ServerPath = new VKString("/srv/web site");
     html.ImageExtension = new VKString(".png");
@@ -342,21 +363,24 @@ TEST(ExportPreferencesTest, DocumentTextsAndLists) {
     std::vector<const char *> pieces;
   } cases[] = {
       {&IDMLPreferenceWriter::writeEPubExportPreference,
-       {"EpubTitle=\"Tom &amp; &quot;Jerry&quot;\"", "EpubCreator=\"A. Author\"", "EpubSubject=\"\"",
-        "FootnotePlacement=\"FootnoteInsidePopup\"", "EpubAccessibilitySummary=\"Short &lt;summary&gt;\"",
-        "EpubAccessibilityFeature=\"\"", "EpubCreatePageNavigation=\"true\""}},
+       {"EpubTitle=\"Tom &amp; &quot;Jerry&quot;\"", "EpubCreator=\"A. Author\"",
+        "EpubSubject=\"\"", "FootnotePlacement=\"FootnoteInsidePopup\"",
+        "EpubAccessibilitySummary=\"Short &lt;summary&gt;\"", "EpubAccessibilityFeature=\"\"",
+        "EpubCreatePageNavigation=\"true\""}},
       {&IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference,
        {"EpubPublisher=\"Press &amp; Co\"", "Id=\"urn:uuid:1\"", "TocStyleName=\"Contents\"",
         "CoverImageFile=\"\"", "EpubAccessibilityReportLink=\"https://example.org/r\""}},
       {&IDMLPreferenceWriter::writeHTMLExportPreference,
        {"ServerPath=\"/srv/web%20site\"", "ImageExtension=\".png\"",
-        "ExternalCSSPath=\"/css/a.css /css/b%2520c.css\"", "ExternalStyleSheets=\"/css/a.css /css/b%2520c.css\"",
+        "ExternalCSSPath=\"/css/a.css /css/b%2520c.css\"",
+        "ExternalStyleSheets=\"/css/a.css /css/b%2520c.css\"",
         "JavascriptURL=\"https://example.org/x.js\"", "Javascripts=\"/js/y.js\""}},
   };
   for (const auto &test : cases) {
     const std::string text = element(5120, setup, test.writer);
     ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
-    for (const char *piece : test.pieces) EXPECT_TRUE(contains(text, piece)) << piece << "\n" << text;
+    for (const char *piece : test.pieces)
+      EXPECT_TRUE(contains(text, piece)) << piece << "\n" << text;
   }
 }
 
@@ -378,9 +402,11 @@ TEST(ExportPreferencesTest, PathListsResolutionAndExistingImages) {
   EXPECT_TRUE(contains(text, "ExternalStyleSheets=\"/a/one.css /b/two%2520words.css\"")) << text;
   EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi150\""));
   EXPECT_TRUE(contains(text, "UseExistingImageOnExport=\"false\""));
-  EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->ePubExportPreference.ImageExportResolution = 200; },
-                               &IDMLPreferenceWriter::writeEPubExportPreference),
-                       "ImageExportResolution=\"Ppi72\""));
+  EXPECT_TRUE(contains(
+      element(
+          5120, [](VKDocumentDataRec *r) { r->ePubExportPreference.ImageExportResolution = 200; },
+          &IDMLPreferenceWriter::writeEPubExportPreference),
+      "ImageExportResolution=\"Ppi72\""));
 }
 
 }  // namespace
@@ -393,7 +419,8 @@ TEST(PageItemDefaultTest, EmptyDictionaryGivesNewDocumentValues) {
     double miterLimit;  // 0: none stored
     const char *miter;
     bool arrowHeads;
-  } cases[] = {{3071, 0, "MiterLimit=\"4\"", false}, {3072, 4.9, "MiterLimit=\"4\"", true},
+  } cases[] = {{3071, 0, "MiterLimit=\"4\"", false},
+               {3072, 4.9, "MiterLimit=\"4\"", true},
                {5120, 7.5, "MiterLimit=\"7\"", true}};
   for (const Case &test : cases) {
     SCOPED_TRACE(test.target);
@@ -413,10 +440,10 @@ TEST(PageItemDefaultTest, EmptyDictionaryGivesNewDocumentValues) {
         },
         &IDMLPreferenceWriter::writePageItemDefault);
     ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
-    for (const char *piece : {"TopLeftCornerOption=\"None\"", "TopLeftCornerRadius=\"12\"",
-                              "FillColor=\"Swatch/None\"", "FillTint=\"-1\"", "StrokeWeight=\"1\"",
-                              "StrokeType=\"StrokeStyle/$ID/Solid\"",
-                              "AppliedTextObjectStyle=\"ObjectStyle/$ID/[Normal Text Frame]\""}) {
+    for (const char *piece :
+         {"TopLeftCornerOption=\"None\"", "TopLeftCornerRadius=\"12\"", "FillColor=\"Swatch/None\"",
+          "FillTint=\"-1\"", "StrokeWeight=\"1\"", "StrokeType=\"StrokeStyle/$ID/Solid\"",
+          "AppliedTextObjectStyle=\"ObjectStyle/$ID/[Normal Text Frame]\""}) {
       EXPECT_TRUE(contains(text, piece)) << piece << "\n" << text;
     }
     EXPECT_TRUE(contains(text, test.miter)) << text;
@@ -438,7 +465,8 @@ TEST(PageItemDefaultTest, AppliedObjectStylesOfEachKind) {
         int32_t none = 0;
         for (int64_t index = 0; index < styles->count(); ++index) {
           auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
-          if (style != nullptr && style->record.Name && style->record.Name->isEqualToCString("[None]")) {
+          if (style != nullptr && style->record.Name &&
+              style->record.Name->isEqualToCString("[None]")) {
             none = style->record.Self;
           }
         }
@@ -448,7 +476,9 @@ TEST(PageItemDefaultTest, AppliedObjectStylesOfEachKind) {
       },
       &IDMLPreferenceWriter::writePageItemDefault);
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
-  EXPECT_TRUE(contains(text, "AppliedGraphicObjectStyle=\"ObjectStyle/$ID/[Normal Graphics Frame]\"")) << text;
+  EXPECT_TRUE(
+      contains(text, "AppliedGraphicObjectStyle=\"ObjectStyle/$ID/[Normal Graphics Frame]\""))
+      << text;
   EXPECT_TRUE(contains(text, "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\"")) << text;
   EXPECT_TRUE(contains(text, "AppliedGridObjectStyle=\"ObjectStyle/$ID/[Normal Grid]\"")) << text;
 }

@@ -5,13 +5,13 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
-#include "engine/idml_writer/stories/IDMLStoryWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDashes.h"
@@ -278,9 +278,10 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   enumIf("EndJoin", kGraphic.endJoin, kEndJoinTable);
   if (const VKAttributeValue *stroke = value(kGraphic.strokeType)) {
     const bool pair = stroke->type == kVKAttributeTypeIntPair;
-    writeAttribute("StrokeType", context.values->strokeStyleName(pair ? stroke->value.pair[0]
-                                                      : static_cast<int32_t>(numberOf(stroke)),
-                                                 pair ? stroke->value.pair[1] : 0));
+    writeAttribute("StrokeType",
+                   context.values->strokeStyleName(
+                       pair ? stroke->value.pair[0] : static_cast<int32_t>(numberOf(stroke)),
+                       pair ? stroke->value.pair[1] : 0));
   }
   if (const VKAttributeValue *dash = value(kField.dashes);
       dash && dash->type == kVKAttributeTypeObject) {
@@ -304,7 +305,8 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
     }
   }
   if (strokeSet) {
-    writeAttribute("StrokeColor", context.swatches->colorReferenceName(colorOf(kGraphic.strokeColor)));
+    writeAttribute("StrokeColor",
+                   context.swatches->colorReferenceName(colorOf(kGraphic.strokeColor)));
     numberIf("StrokeTint", kGraphic.strokeTint);
   }
   for (const GradientRow &row : kGradientRows) {

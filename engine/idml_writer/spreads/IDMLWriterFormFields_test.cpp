@@ -12,9 +12,9 @@
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
+#include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
-#include "engine/model/VKDashes.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -37,8 +37,12 @@ VKAttributeValue &put(VKPageItemRec &record, int32_t id, int16_t type) {
   record.attributes->setObjectForKey(attribute.get(), id, 0, 0);
   return static_cast<VKAttribute *>(record.attributes->objectForKey(id))->attributeValue;
 }
-void putBool(VKPageItemRec &r, int32_t id, bool v) { put(r, id, kVKAttributeTypeBoolean).value.byte = v; }
-void putNumber(VKPageItemRec &r, int32_t id, double v) { put(r, id, kVKAttributeTypeDouble).value.real = v; }
+void putBool(VKPageItemRec &r, int32_t id, bool v) {
+  put(r, id, kVKAttributeTypeBoolean).value.byte = v;
+}
+void putNumber(VKPageItemRec &r, int32_t id, double v) {
+  put(r, id, kVKAttributeTypeDouble).value.real = v;
+}
 void putText(VKPageItemRec &r, int32_t id, const char *text) {
   put(r, id, kVKAttributeTypeString).value.object = new VKString(text);
 }
@@ -78,8 +82,10 @@ struct FieldFixture {
     layer()->record.items->addObject(item.get());
     return item.get();
   }
-  void addState(VKPageItem *item, int32_t number, int32_t active, int32_t statetype, VKPageItem *member) {
-    if (!item->record.objectStates) item->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
+  void addState(VKPageItem *item, int32_t number, int32_t active, int32_t statetype,
+                VKPageItem *member) {
+    if (!item->record.objectStates)
+      item->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
     auto state = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
     state->record.Self = number;
     state->record.Active = active;
@@ -138,13 +144,16 @@ TEST(FormFieldsTest, WritesEachKindWithItsAttributeOrderAndStates) {
   EXPECT_EQ(buttonNames[1], "VisibilityInPdf");
   EXPECT_EQ(buttonNames[2], "PrintableInPdf");
   const std::string buttonTag = startTag(part, "u900");
-  EXPECT_NE(buttonTag.find("VisibilityInPdf=\"HiddenButPrintableInPdf\""), std::string::npos) << buttonTag;
+  EXPECT_NE(buttonTag.find("VisibilityInPdf=\"HiddenButPrintableInPdf\""), std::string::npos)
+      << buttonTag;
   EXPECT_EQ(buttonTag.find("HiddenUntilTriggered"), std::string::npos);
-  EXPECT_NE(buttonTag.find("GradientFillStart=\"0 0\" GradientFillLength=\"0\""), std::string::npos);
+  EXPECT_NE(buttonTag.find("GradientFillStart=\"0 0\" GradientFillLength=\"0\""),
+            std::string::npos);
   for (const char *stroke : {"StrokeWeight", "StrokeColor", "StrokeTint", "OverprintStroke"}) {
     EXPECT_EQ(positionOf(buttonNames, stroke), buttonNames.size()) << stroke;
   }
-  EXPECT_NE(part.find("<State Self=\"u900i0\" Active=\"true\" Enabled=\"true\">"), std::string::npos);
+  EXPECT_NE(part.find("<State Self=\"u900i0\" Active=\"true\" Enabled=\"true\">"),
+            std::string::npos);
   EXPECT_NE(part.find("<Statetype type=\"enumeration\">Down</Statetype>"), std::string::npos);
   EXPECT_NE(part.find("Self=\"u901\""), std::string::npos) << "the state's item";
 
@@ -170,7 +179,8 @@ TEST(FormFieldsTest, WritesEachKindWithItsAttributeOrderAndStates) {
 }
 
 // A behaviour of the given kind appended to the item's list for the event.
-VKBehaviorListDataRec &addBehavior(VKPageItemRec &record, int32_t event, int32_t kind, int32_t self) {
+VKBehaviorListDataRec &addBehavior(VKPageItemRec &record, int32_t event, int32_t kind,
+                                   int32_t self) {
   auto behavior = VKRef<VKBehaviorListData>::adopt(new VKBehaviorListData());
   behavior->record.behaviorKind = kind;
   behavior->record.Self = self;
@@ -184,9 +194,11 @@ std::string elementText(const std::string &part, const std::string &name, const 
   const size_t start = part.find("<" + name + " Self=\"" + self + "\"");
   if (start == std::string::npos) return "";
   const size_t close = part.find('>', start);
-  if (close != std::string::npos && part[close - 1] == '/') return part.substr(start, close + 1 - start);
+  if (close != std::string::npos && part[close - 1] == '/')
+    return part.substr(start, close + 1 - start);
   const size_t end = part.find("</" + name + ">", start);
-  return end == std::string::npos ? part.substr(start) : part.substr(start, end + name.size() + 3 - start);
+  return end == std::string::npos ? part.substr(start)
+                                  : part.substr(start, end + name.size() + 3 - start);
 }
 
 TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
@@ -212,7 +224,8 @@ TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
   VKBehaviorListDataRec &page = addBehavior(button->record, 0, 87774, 0xb00);
   page.pageNumber = 3;
   page.value = 2;
-  addBehavior(button->record, 0, 87586, 0xb01).text = VKRef<VKString>::adopt(new VKString("https://x.test/?a=1&b=2"));
+  addBehavior(button->record, 0, 87586, 0xb01).text =
+      VKRef<VKString>::adopt(new VKString("https://x.test/?a=1&b=2"));
   VKBehaviorListDataRec &show = addBehavior(button->record, 0, 87604, 0xb02);
   show.showField = 1;
   show.fieldID = 0xa10;
@@ -240,8 +253,10 @@ TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
 
   const std::string buttonText = elementText(part, "Button", "ua00");
-  EXPECT_NE(buttonText.find("<State Self=\"ua00i0\" Active=\"false\""), std::string::npos) << buttonText;
-  EXPECT_NE(buttonText.find("<State Self=\"ua00i1\" Active=\"true\""), std::string::npos) << buttonText;
+  EXPECT_NE(buttonText.find("<State Self=\"ua00i0\" Active=\"false\""), std::string::npos)
+      << buttonText;
+  EXPECT_NE(buttonText.find("<State Self=\"ua00i1\" Active=\"true\""), std::string::npos)
+      << buttonText;
   const struct {
     const char *element, *self, *text;
   } kExpected[] = {
@@ -249,13 +264,17 @@ TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
        "ZoomSetting=\"FitWindow\" PageNumber=\"3\" Name=\"Go To Page\" EnableBehavior=\"true\" "
        "BehaviorEvent=\"MouseUp\""},
       {"GotoURLBehavior", "ub01", "URL=\"https://x.test/?a=1&amp;b=2\" Name=\"Go To URL\""},
-      {"ShowHideFieldsBehavior", "ub02", "FieldsToHide=\"\" FieldsToShow=\"ua10\" Name=\"Show/Hide Fields\""},
-      {"GotoAnchorBehavior", "ub04", "AnchorName=\"$ID/\" ZoomSetting=\"InheritZoom\" FilePath=\"\""},
+      {"ShowHideFieldsBehavior", "ub02",
+       "FieldsToHide=\"\" FieldsToShow=\"ua10\" Name=\"Show/Hide Fields\""},
+      {"GotoAnchorBehavior", "ub04",
+       "AnchorName=\"$ID/\" ZoomSetting=\"InheritZoom\" FilePath=\"\""},
       {"GotoAnchorBehavior", "ub04", "<AnchorItem type=\"long\">119</AnchorItem>"},
-      {"GotoStateBehavior", "ub05", "AssociatedMultiStateObject=\"ua20\" GoBackOnRollOff=\"false\""},
+      {"GotoStateBehavior", "ub05",
+       "AssociatedMultiStateObject=\"ua20\" GoBackOnRollOff=\"false\""},
       {"GotoStateBehavior", "ub05", "BehaviorEvent=\"MouseDown\""},
       {"GotoStateBehavior", "ub05", "<Statetype type=\"long\">2</Statetype>"},
-      {"AnimationBehavior", "ub06", "AnimatedPageItem=\"n\" Operation=\"Play\" AutoReverseOnRollOff=\"false\""},
+      {"AnimationBehavior", "ub06",
+       "AnimatedPageItem=\"n\" Operation=\"Play\" AutoReverseOnRollOff=\"false\""},
       {"AnimationBehavior", "ub06", "EnableBehavior=\"false\""},
   };
   for (const auto &expected : kExpected) {
@@ -277,8 +296,10 @@ TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
       << timing;
 
   const std::string boxTag = startTag(part, "ua10");
-  EXPECT_NE(boxTag.find("AppliedFont=\"Minion &quot;Pro&quot;\" FontSize=\"9\""), std::string::npos) << boxTag;
-  EXPECT_NE(boxTag.find("StrokeCornerAdjustment=\"DashesAndGaps\" StrokeDashAndGap=\"4 2\""), std::string::npos)
+  EXPECT_NE(boxTag.find("AppliedFont=\"Minion &quot;Pro&quot;\" FontSize=\"9\""), std::string::npos)
+      << boxTag;
+  EXPECT_NE(boxTag.find("StrokeCornerAdjustment=\"DashesAndGaps\" StrokeDashAndGap=\"4 2\""),
+            std::string::npos)
       << boxTag;
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Spreads/Spread.rnc"), "");

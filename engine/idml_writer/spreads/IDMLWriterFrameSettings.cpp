@@ -5,9 +5,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
@@ -87,7 +87,7 @@ int32_t IDMLSpreadWriter::openPendingElement(char *elementName) {
 }
 
 int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
-                                             int32_t objectStyleID) {
+                                                   int32_t objectStyleID) {
   if (options == nullptr) return 0;
   const VKTextFramePreferenceRec *reference = nullptr;
   if (objectStyleID != 0) {
@@ -105,8 +105,12 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
   auto flag = [](const VKTextFramePreferenceRec *record, uint32_t bit) {
     return (record->flags & bit) != 0;
   };
-  auto flagDiffers = [&](uint32_t bit) { return R == nullptr || flag(&value, bit) != flag(R, bit); };
-  auto numberDiffers = [&](double own, double other) { return R == nullptr || differs(own, other); };
+  auto flagDiffers = [&](uint32_t bit) {
+    return R == nullptr || flag(&value, bit) != flag(R, bit);
+  };
+  auto numberDiffers = [&](double own, double other) {
+    return R == nullptr || differs(own, other);
+  };
   auto codeDiffers = [&](int32_t own, int32_t other) { return R == nullptr || own != other; };
 
   const int32_t level = depth;
@@ -157,7 +161,9 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
   // Auto-sizing values and column balance are written against a style only
   // where the source gave them and they differ from it.
   const bool autoSizingGiven = flag(&value, kVKTextFrameAutoSizingGiven);
-  auto autoFlagDiffers = [&](uint32_t bit) { return R == nullptr || (autoSizingGiven && flagDiffers(bit)); };
+  auto autoFlagDiffers = [&](uint32_t bit) {
+    return R == nullptr || (autoSizingGiven && flagDiffers(bit));
+  };
   auto autoNumberDiffers = [&](double own, double other) {
     return R == nullptr || (autoSizingGiven && numberDiffers(own, other));
   };
@@ -166,7 +172,8 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
   };
   auto writeVerticalBalance = [&] {
     if (autoFlagDiffers(kVKTextFrameVerticalBalanceColumns)) {
-      writeBoolAttribute("VerticalBalanceColumns", flag(&value, kVKTextFrameVerticalBalanceColumns));
+      writeBoolAttribute("VerticalBalanceColumns",
+                         flag(&value, kVKTextFrameVerticalBalanceColumns));
     }
   };
   if (newOrder) writeVerticalBalance();
@@ -205,14 +212,16 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
     const VKColumnRuleRec *other = R ? &R->columnRule : nullptr;
     const bool ruleGiven = other == nullptr || rule.value != 0;
     auto ruleNumber = [&](const char *name, double own, double reference) {
-      if (ruleGiven && (other == nullptr || differs(own, reference))) writeNumberAttribute(name, own);
+      if (ruleGiven && (other == nullptr || differs(own, reference)))
+        writeNumberAttribute(name, own);
     };
     auto ruleBool = [&](const char *name, int32_t own, int32_t reference) {
       if (ruleGiven && (other == nullptr || own != reference)) writeBoolAttribute(name, own);
     };
     ruleBool("ColumnRuleOverride", rule.ColumnRuleOverride, other ? other->ColumnRuleOverride : 0);
     ruleNumber("ColumnRuleOffset", rule.ColumnRuleOffset, other ? other->ColumnRuleOffset : 0);
-    ruleNumber("ColumnRuleTopInset", rule.ColumnRuleTopInset, other ? other->ColumnRuleTopInset : 0);
+    ruleNumber("ColumnRuleTopInset", rule.ColumnRuleTopInset,
+               other ? other->ColumnRuleTopInset : 0);
     ruleBool("ColumnRuleInsetChainOverride", rule.ColumnRuleInsetChainOverride,
              other ? other->ColumnRuleInsetChainOverride : 0);
     ruleNumber("ColumnRuleBottomInset", rule.ColumnRuleBottomInset,
@@ -231,7 +240,8 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
     }
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeType != other->ColumnRuleStrokeType)) {
-      writeAttribute("ColumnRuleStrokeType", context.values->strokeStyleName(rule.ColumnRuleStrokeType, 0));
+      writeAttribute("ColumnRuleStrokeType",
+                     context.values->strokeStyleName(rule.ColumnRuleStrokeType, 0));
     }
     ruleNumber("ColumnRuleStrokeTint", rule.ColumnRuleStrokeTint,
                other ? other->ColumnRuleStrokeTint : 0);
@@ -273,7 +283,7 @@ int32_t IDMLSpreadWriter::writeStoryPreference(const VKStoryPreferenceRec *prefe
 }
 
 int32_t IDMLSpreadWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
-                                               const VKAnchoredObjectSettingRec *reference) {
+                                                     const VKAnchoredObjectSettingRec *reference) {
   if (settings == nullptr) return 0;
   const VKAnchoredObjectSettingRec &value = *settings;
   const VKAnchoredObjectSettingRec *R = reference;
@@ -353,23 +363,26 @@ int32_t IDMLSpreadWriter::writeBaselineFrameGridOption(const VKBaselineFrameGrid
 }
 
 int32_t IDMLSpreadWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
-                                            const VKPageItem *item) {
+                                                  const VKPageItem *item) {
   if (item != nullptr) {
     // An item without a style of its own compares against "[None]", the
     // family's style without formatting.
-    auto *group = documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup)
-                               : nullptr;
-    const int32_t styleID =
-        item->record.AppliedObjectStyle != 0 ? item->record.AppliedObjectStyle
-                                             : (group ? group->record.noStyleID : 0);
-    auto *style = static_cast<const VKStyle *>(context.values->styleEntryForID(objectStyleDictionary(), styleID));
-    const VKBinaryDict *reference = style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
+    auto *group =
+        documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup) : nullptr;
+    const int32_t styleID = item->record.AppliedObjectStyle != 0
+                                ? item->record.AppliedObjectStyle
+                                : (group ? group->record.noStyleID : 0);
+    auto *style = static_cast<const VKStyle *>(
+        context.values->styleEntryForID(objectStyleDictionary(), styleID));
+    const VKBinaryDict *reference =
+        style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
     char pending[kIDMLElementNameSize] = "FrameFittingOption";
     for (const FittingAttribute &attribute : kFittingAttributes) {
       double own = 0;
       double other = 0;
       if (VKGetAttribute(attributes, attribute.id, &own) == nullptr) continue;
-      if (VKGetAttribute(reference, attribute.id, &other) != nullptr && !differs(own, other)) continue;
+      if (VKGetAttribute(reference, attribute.id, &other) != nullptr && !differs(own, other))
+        continue;
       openPendingElement(pending);
       writeFittingValue(this, attribute, own);
     }

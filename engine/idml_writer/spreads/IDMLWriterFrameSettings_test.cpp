@@ -88,7 +88,8 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   auto frameOptions = VKRef<VKTextFrameOptions>::adopt(new VKTextFrameOptions());
   frameOptions->record = options;
   fixture.style->record.objectStyle.textFrameOptions = VKRef<VKObject>::retain(frameOptions.get());
-  fixture.subject.writer->context.spreads->writeTextFramePreference(&options, fixture.style->record.Self);
+  fixture.subject.writer->context.spreads->writeTextFramePreference(&options,
+                                                                    fixture.style->record.Self);
   EXPECT_EQ(fixture.take(),
             "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
 
@@ -97,11 +98,13 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   VKTextFramePreferenceRec own = options;
   own.AutoSizingType = 1;
   own.flags |= kVKTextFrameVerticalBalanceColumns;
-  fixture.subject.writer->context.spreads->writeTextFramePreference(&own, fixture.style->record.Self);
+  fixture.subject.writer->context.spreads->writeTextFramePreference(&own,
+                                                                    fixture.style->record.Self);
   EXPECT_EQ(fixture.take(),
             "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
   own.flags |= kVKTextFrameAutoSizingGiven;
-  fixture.subject.writer->context.spreads->writeTextFramePreference(&own, fixture.style->record.Self);
+  fixture.subject.writer->context.spreads->writeTextFramePreference(&own,
+                                                                    fixture.style->record.Self);
   const std::string given = fixture.take();
   EXPECT_NE(given.find("AutoSizingType=\"HeightOnly\""), std::string::npos) << given;
   EXPECT_NE(given.find("VerticalBalanceColumns=\"true\""), std::string::npos) << given;
@@ -124,19 +127,22 @@ TEST(FrameSettingsTest, FrameFittingDiffersFromTheStyleOrCompletesDefaults) {
   StyleFixture fixture;
   auto item = VKRef<VKPageItem>::adopt(new VKPageItem(fixture.subject.record()));
   setValue(item->record.attributes, 28286, kVKAttributeTypeDouble, 3);
-  setValue(fixture.style->record.objectStyle.frameFittingAttributes, 28286,
-           kVKAttributeTypeDouble, 3);
+  setValue(fixture.style->record.objectStyle.frameFittingAttributes, 28286, kVKAttributeTypeDouble,
+           3);
   // Without a style of its own the item compares against "[None]".
-  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(), item.get());
+  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(),
+                                                                   item.get());
   EXPECT_EQ(fixture.take(), "");
   setValue(item->record.attributes, 28284, kVKAttributeTypeInt32, 2);
-  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(), item.get());
+  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(),
+                                                                   item.get());
   EXPECT_EQ(fixture.take(), "<FrameFittingOption FittingOnEmptyFrame=\"Proportionally\" />\n");
 
   fixture.subject.writer->context.spreads->writeFrameFittingOption(nullptr, nullptr);
-  EXPECT_EQ(fixture.take(),
-            "<FrameFittingOption AutoFit=\"false\" LeftCrop=\"0\" TopCrop=\"0\" RightCrop=\"0\" "
-            "BottomCrop=\"0\" FittingOnEmptyFrame=\"None\" FittingAlignment=\"TopLeftAnchor\" />\n");
+  EXPECT_EQ(
+      fixture.take(),
+      "<FrameFittingOption AutoFit=\"false\" LeftCrop=\"0\" TopCrop=\"0\" RightCrop=\"0\" "
+      "BottomCrop=\"0\" FittingOnEmptyFrame=\"None\" FittingAlignment=\"TopLeftAnchor\" />\n");
   VKRef<VKBinaryDict> onlyEmptyFrame;
   setValue(onlyEmptyFrame, 28284, kVKAttributeTypeInt32, 1);
   fixture.subject.writer->context.spreads->writeFrameFittingOption(onlyEmptyFrame.get(), nullptr);
@@ -159,10 +165,11 @@ TEST(FrameSettingsTest, WritesStoryPreferencesAndBaselineGrids) {
   grid.value = 1;
   grid.BaselineFrameGridIncrement = 12;
   fixture.subject.writer->context.spreads->writeBaselineFrameGridOption(&grid);
-  EXPECT_EQ(fixture.take(),
-            "<BaselineFrameGridOption UseCustomBaselineFrameGrid=\"false\" "
-            "StartingOffsetForBaselineFrameGrid=\"0\" BaselineFrameGridRelativeOption=\"TopOfPage\" "
-            "BaselineFrameGridIncrement=\"12\" />\n");
+  EXPECT_EQ(
+      fixture.take(),
+      "<BaselineFrameGridOption UseCustomBaselineFrameGrid=\"false\" "
+      "StartingOffsetForBaselineFrameGrid=\"0\" BaselineFrameGridRelativeOption=\"TopOfPage\" "
+      "BaselineFrameGridIncrement=\"12\" />\n");
 }
 
 }  // namespace

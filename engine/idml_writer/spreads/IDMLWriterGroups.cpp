@@ -4,9 +4,9 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/styles/VKStyle.h"
@@ -76,7 +76,8 @@ int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   if (moveUp) writeVisibleAndName();
   writeAttribute("HorizontalLayoutConstraints",
                  layoutConstraintsText(record.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(record.VerticalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints",
+                 layoutConstraintsText(record.VerticalLayoutConstraints));
   writePointAttribute("GradientFillStart", 0, 0);
   writeNumberAttribute("GradientFillLength", 0);
   writeNumberAttribute("GradientFillAngle", 0);

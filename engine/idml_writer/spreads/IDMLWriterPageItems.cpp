@@ -10,14 +10,14 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDashes.h"
@@ -46,11 +46,11 @@ constexpr int32_t kTablePathEffect = 259;
 constexpr int32_t kTableFlipPathEffect = 94;
 
 constexpr int32_t kContentTypeText = 2;
-constexpr int32_t kMovedAttributesVersion = 3344;      // 13.1
-constexpr int32_t kLateExportOptionsVersion = 3840;    // 15.0
-constexpr int32_t kFootnoteOptionsVersion = 3072;      // 12.0
-constexpr int32_t kExportTagMapVersion = 2304;         // 9.0
-constexpr int32_t kEndnoteFrameVersion = 13;           // of the document's version text
+constexpr int32_t kMovedAttributesVersion = 3344;    // 13.1
+constexpr int32_t kLateExportOptionsVersion = 3840;  // 15.0
+constexpr int32_t kFootnoteOptionsVersion = 3072;    // 12.0
+constexpr int32_t kExportTagMapVersion = 2304;       // 9.0
+constexpr int32_t kEndnoteFrameVersion = 13;         // of the document's version text
 constexpr int32_t kMaxPageItemNesting = 64;
 
 // Kinds of page items the dispatch tells apart.
@@ -131,9 +131,15 @@ enum ItemAttribute {
 
 // The attributes that follow AllowOverrides from target 13.1 on.
 constexpr ItemAttribute kMovedUp[] = {
-    kVisible,              kName,                   kTopLeftCornerOption,
-    kTopRightCornerOption, kBottomLeftCornerOption, kBottomRightCornerOption,
-    kTopLeftCornerRadius,  kTopRightCornerRadius,   kBottomLeftCornerRadius,
+    kVisible,
+    kName,
+    kTopLeftCornerOption,
+    kTopRightCornerOption,
+    kBottomLeftCornerOption,
+    kBottomRightCornerOption,
+    kTopLeftCornerRadius,
+    kTopRightCornerRadius,
+    kBottomLeftCornerRadius,
     kBottomRightCornerRadius,
 };
 
@@ -313,7 +319,8 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   writeItemTransparency(record, style, true);
 
   const VKTextFrameOptions *styleFrameOptions =
-      style ? static_cast<const VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get())
+      style ? static_cast<const VKTextFrameOptions *>(
+                  style->record.objectStyle.textFrameOptions.get())
             : nullptr;
   if (isTextFrame(record)) {
     depth = childLevel;
@@ -322,8 +329,9 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
-      context.designmap->writeFootnoteOptionsObject(&record.textFramePreferences.read(),
-                                 styleFrameOptions ? &styleFrameOptions->record : nullptr);
+      context.designmap->writeFootnoteOptionsObject(
+          &record.textFramePreferences.read(),
+          styleFrameOptions ? &styleFrameOptions->record : nullptr);
     }
   }
   depth = childLevel;
@@ -331,7 +339,8 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   // An item without wrap or contour of its own takes those of its object
   // style when the style sets them.
   depth = childLevel;
-  writeTextWrapPreference(&record, inheritedTextWrap(record, style), inheritedContour(record, style));
+  writeTextWrapPreference(&record, inheritedTextWrap(record, style),
+                          inheritedContour(record, style));
 
   // Graphic lines carry no InCopy export option in IDML.
   const bool takesInCopyOption = std::strcmp(elementName, "Rectangle") == 0 ||
@@ -372,7 +381,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
 }
 
 void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan,
-                                    int32_t nesting) {
+                                          int32_t nesting) {
   // The walk of writePageItem and writeGroup, without writing.
   if (item == nullptr || nesting >= kMaxPageItemNesting) return;
   const VKPageItemRec &record = item->record;
@@ -540,7 +549,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kStrokeType:
         if (const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeTypeID, nullptr)) {
-          writeAttribute("StrokeType", context.values->strokeStyleName(value->value.pair[0], value->value.pair[1]));
+          writeAttribute("StrokeType", context.values->strokeStyleName(value->value.pair[0],
+                                                                       value->value.pair[1]));
         }
         break;
       case kStrokeCornerAdjustment:
@@ -555,7 +565,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
                              dashes->record.extra);
         } else if (const VKData *lengths = dashes->record.lengths.get()) {
           int64_t count = lengths->length() / static_cast<int64_t>(sizeof(double));
-          if (dashes->record.count >= 0 && dashes->record.count < count) count = dashes->record.count;
+          if (dashes->record.count >= 0 && dashes->record.count < count)
+            count = dashes->record.count;
           writeNumberListAttribute("StrokeDashAndGap",
                                    reinterpret_cast<const double *>(lengths->bytes()),
                                    static_cast<int32_t>(count));

@@ -29,8 +29,8 @@
 
 namespace {
 
-using ardix::testing::countOf;
 using ardix::testing::attributeOf;
+using ardix::testing::countOf;
 using ardix::testing::parseXML;
 using ardix::testing::WriterWithStream;
 
@@ -260,13 +260,13 @@ TEST(PageItemsTest, RepeatedTextWrapsKeepTheirOwnValues) {
     int32_t mode;
     double top;
   };
-  const Case cases[] = {{2, 0, 0, 0},  {2, 0, 0, 0},  {3, 0, 0, 0},  {2, 1, 0, 0},
-                        {2, 2, 0, 0},  {2, 0, 12, 0}, {2, 0, 0, 6.5}, {2, 0, 0, -0.0},
-                        {3, 0, 0, 0},  {2, 0, 0, 6.5}};
+  const Case cases[] = {{2, 0, 0, 0}, {2, 0, 0, 0},  {3, 0, 0, 0},   {2, 1, 0, 0},
+                        {2, 2, 0, 0}, {2, 0, 12, 0}, {2, 0, 0, 6.5}, {2, 0, 0, -0.0},
+                        {3, 0, 0, 0}, {2, 0, 0, 6.5}};
   WriterWithStream shared;
   for (const Case &test : cases) {
-    SCOPED_TRACE(testing::Message() << test.depth << " " << test.flags << " " << test.mode << " "
-                                    << test.top);
+    SCOPED_TRACE(testing::Message()
+                 << test.depth << " " << test.flags << " " << test.mode << " " << test.top);
     VKTextWrapRec wrap;
     wrap.flags = test.flags;
     wrap.TextWrapMode = test.mode;
@@ -317,8 +317,10 @@ TEST(PageItemsTest, ItemsWithoutWrapTakeTheirObjectStylesWrapAndContour) {
       item->record.textWrap->TextWrapOffset.top = 2;
     }
     const std::string part = fixture.write(item);
-    EXPECT_NE(part.find(std::string("<TextWrapOffset Top=\"") + test.top + "\""), std::string::npos) << part;
-    EXPECT_EQ(part.find("ContourType=\"PhotoshopPath\"") != std::string::npos, test.styleContour) << part;
+    EXPECT_NE(part.find(std::string("<TextWrapOffset Top=\"") + test.top + "\""), std::string::npos)
+        << part;
+    EXPECT_EQ(part.find("ContourType=\"PhotoshopPath\"") != std::string::npos, test.styleContour)
+        << part;
   }
 }
 
@@ -332,16 +334,18 @@ TEST(PageItemsTest, LinkResourceIdsComeFromTheDocumentsList) {
       {{2, 0x50, 0x200, 0x51, 0x201, 1, 0x60, 0x202}, 0x201, 0x51},
       {{2, 0x50, 0x200, 0x51, 0x201, 1, 0x60, 0x202}, 0x202, 0x60},
       {{2, 0x50, 0x200, 0x51, 0x201}, 0x203, 0},
-      {{1, 0x50, 0}, 0, 0},                  // item 0 has no resource
-      {{5, 0x50, 0x200}, 0x200, 0},          // a count past the end
-      {{-1, 0x50, 0x200}, 0x200, 0},         // a negative count
+      {{1, 0x50, 0}, 0, 0},           // item 0 has no resource
+      {{5, 0x50, 0x200}, 0x200, 0},   // a count past the end
+      {{-1, 0x50, 0x200}, 0x200, 0},  // a negative count
       {{}, 0x200, 0},
   };
   for (const Case &test : cases) {
     ItemFixture fixture;
-    fixture.subject.record()->linkResources = VKRef<VKData>::adopt(new VKData(
-        test.list.data(), static_cast<int64_t>(test.list.size() * sizeof(int32_t))));
-    EXPECT_EQ(fixture.subject.writer->context.spreads->linkResourceIdForItem(test.item), test.resource) << test.item;
+    fixture.subject.record()->linkResources = VKRef<VKData>::adopt(
+        new VKData(test.list.data(), static_cast<int64_t>(test.list.size() * sizeof(int32_t))));
+    EXPECT_EQ(fixture.subject.writer->context.spreads->linkResourceIdForItem(test.item),
+              test.resource)
+        << test.item;
   }
 }
 
@@ -421,9 +425,9 @@ TEST(PageItemsTest, SpreadsWithEveryItemKindAreValid) {
 
   fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
-  for (const char *element : {"<Rectangle ", "<Oval ", "<Polygon ", "<GraphicLine ", "<TextFrame ",
-                              "<EPSText ", "<Group ", "<EPSTextData><![CDATA[JSFQUw==]]>",
-                              "<InCopyExportOption "}) {
+  for (const char *element :
+       {"<Rectangle ", "<Oval ", "<Polygon ", "<GraphicLine ", "<TextFrame ", "<EPSText ",
+        "<Group ", "<EPSTextData><![CDATA[JSFQUw==]]>", "<InCopyExportOption "}) {
     EXPECT_NE(part.find(element), std::string::npos) << element;
   }
   EXPECT_EQ(countOf(part, "<GeometryPathType "), 8u);

@@ -2,17 +2,16 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKPageNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
-#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLayoutSupport.h"
@@ -21,6 +20,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 
 // Page records keep their page colour index in secondID (-1, the master's
@@ -71,16 +71,38 @@ enum PageAttribute {
 };
 
 constexpr PageAttribute kNewPageOrder[] = {
-    kSelf,           kTabOrder,           kAppliedMaster,         kOverrideList,
-    kMasterPageTransform, kName,          kAppliedTrapPreset,     kGeometricBounds,
-    kItemTransform,  kAppliedAlternateLayout, kLayoutRule,        kSnapshotBlendingMode,
-    kOptionalPage,   kGridStartingPoint,  kUseMasterGrid,
+    kSelf,
+    kTabOrder,
+    kAppliedMaster,
+    kOverrideList,
+    kMasterPageTransform,
+    kName,
+    kAppliedTrapPreset,
+    kGeometricBounds,
+    kItemTransform,
+    kAppliedAlternateLayout,
+    kLayoutRule,
+    kSnapshotBlendingMode,
+    kOptionalPage,
+    kGridStartingPoint,
+    kUseMasterGrid,
 };
 constexpr PageAttribute kOldPageOrder[] = {
-    kSelf,          kAppliedAlternateLayout, kLayoutRule,       kSnapshotBlendingMode,
-    kOptionalPage,  kGeometricBounds,     kItemTransform,       kName,
-    kAppliedTrapPreset, kOverrideList,    kAppliedMaster,       kMasterPageTransform,
-    kTabOrder,      kGridStartingPoint,   kUseMasterGrid,
+    kSelf,
+    kAppliedAlternateLayout,
+    kLayoutRule,
+    kSnapshotBlendingMode,
+    kOptionalPage,
+    kGeometricBounds,
+    kItemTransform,
+    kName,
+    kAppliedTrapPreset,
+    kOverrideList,
+    kAppliedMaster,
+    kMasterPageTransform,
+    kTabOrder,
+    kGridStartingPoint,
+    kUseMasterGrid,
 };
 
 // The page number a page shows in its section: the absolute number counted
@@ -95,7 +117,8 @@ int32_t sectionPageNumber(const VKPageItemRec &page) {
 
 std::string pageNumberText(int32_t number, const VKSectionRec *section) {
   char text[kVKCStringBufferSize] = {};
-  const int32_t style = section ? VKNormalizePageNumberStyle(section->PageNumberStyle) : kArabicStyle;
+  const int32_t style =
+      section ? VKNormalizePageNumberStyle(section->PageNumberStyle) : kArabicStyle;
   switch (style) {
     case kStyleUpperRoman:
     case kStyleLowerRoman:
@@ -176,7 +199,8 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
       case kTabOrder: {
         writer->beginAttribute("TabOrder");
         const VKData *tabOrder = spread->record.TabOrder.get();
-        const int64_t ids = tabOrder ? tabOrder->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
+        const int64_t ids =
+            tabOrder ? tabOrder->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
         for (int64_t index = 0; index < ids; ++index) {
           if (index > 0) writer->writeChar(' ');
           writer->writeObjectRef(reinterpret_cast<const int32_t *>(tabOrder->bytes())[index]);
@@ -185,9 +209,9 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
         break;
       }
       case kAppliedMaster:
-        writer->writeAttribute("AppliedMaster", record.AppliedMaster > 0
-                                                    ? writer->makeObjectRef(record.AppliedMaster, "u")
-                                                    : "n");
+        writer->writeAttribute(
+            "AppliedMaster",
+            record.AppliedMaster > 0 ? writer->makeObjectRef(record.AppliedMaster, "u") : "n");
         break;
       case kOverrideList: {
         writer->beginAttribute("OverrideList");
@@ -227,8 +251,8 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
           name = VKEscapeIDMLName(record.appliedTrapPresetName.get(), kVKEscapeSet1);
         } else if (const VKBinaryDict *presets =
                        writer->documentData ? writer->documentData->trapPresets : nullptr) {
-          if (auto *preset =
-                  static_cast<const VKTrapPreset *>(presets->objectForKey(record.appliedTrapPresetID))) {
+          if (auto *preset = static_cast<const VKTrapPreset *>(
+                  presets->objectForKey(record.appliedTrapPresetID))) {
             name = VKEscapeIDMLName(preset->record.Name.get(), kVKEscapeSet11);
           }
         }
@@ -257,7 +281,8 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
                                    master ? 0 : record.SnapshotBlendingMode);
         break;
       case kOptionalPage:
-        writer->writeBoolAttribute("OptionalPage", (record.itemFlags & kVKPageItemOptionalPage) != 0);
+        writer->writeBoolAttribute("OptionalPage",
+                                   (record.itemFlags & kVKPageItemOptionalPage) != 0);
         break;
       case kGridStartingPoint:
         writer->writeEnumAttribute("GridStartingPoint", kTableGridStartingPoint,
@@ -347,8 +372,10 @@ int32_t IDMLSpreadWriter::writePageProperties(VKPageItem *page) {
   indent(5);
   writeEnumProperty("ListItem", kTablePageNumberStyle,
                     section ? VKNormalizePageNumberStyle(section->PageNumberStyle) : kArabicStyle);
-  const bool continueNumbering = section == nullptr || (section->flags & kVKSectionContinueNumbering);
-  const bool includePrefix = section != nullptr && (section->flags & kVKSectionIncludeSectionPrefix);
+  const bool continueNumbering =
+      section == nullptr || (section->flags & kVKSectionContinueNumbering);
+  const bool includePrefix =
+      section != nullptr && (section->flags & kVKSectionIncludeSectionPrefix);
   for (bool value : {continueNumbering, includePrefix}) {
     indent(5);
     beginElement("ListItem");
@@ -377,7 +404,8 @@ int32_t IDMLSpreadWriter::writePageProperties(VKPageItem *page) {
 int32_t IDMLSpreadWriter::writeMarginPreference(VKPageItem *page) {
   const VKPageItemRec &record = page->record;
   const VKColumnDataRec *columns = record.columnData ? &record.columnData->record : nullptr;
-  if (columns != nullptr && (columns->ColumnCount < 0 || !columns->ColumnsPositions)) columns = nullptr;
+  if (columns != nullptr && (columns->ColumnCount < 0 || !columns->ColumnsPositions))
+    columns = nullptr;
   int32_t count = columns ? columns->ColumnCount : 0;
   double gutter = columns ? columns->ColumnGutter : 0;
   int32_t direction = columns ? columns->ColumnDirection : 0;
@@ -432,7 +460,8 @@ int32_t IDMLSpreadWriter::writePageGridData(VKPageItem *page) {
 }
 
 int32_t IDMLSpreadWriter::writePageGuides(VKSpread *spread, int32_t ownerID) {
-  if (spread == nullptr || ownerID == 0 || IDMLSpreadWriter::spreadPages(spread) == nullptr) return 0;
+  if (spread == nullptr || ownerID == 0 || IDMLSpreadWriter::spreadPages(spread) == nullptr)
+    return 0;
   const VKArray *layers = spread->record.guideLayers.get();
   for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
     auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));

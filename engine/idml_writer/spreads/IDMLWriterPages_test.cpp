@@ -19,8 +19,8 @@
 
 namespace {
 
-using ardix::testing::countOf;
 using ardix::testing::attributeOf;
+using ardix::testing::countOf;
 using ardix::testing::parseXML;
 using ardix::testing::WriterWithStream;
 
@@ -130,8 +130,9 @@ TEST(PagesTest, NamesPageColours) {
     fixture.subject.record()->uiColorBase = 24;
     fixture.page->record.secondID = test.index;
     const std::string part = fixture.writePage();
-    EXPECT_NE(part.find(std::string("<PageColor type=\"enumeration\">") + test.name + "</PageColor>"),
-              std::string::npos);
+    EXPECT_NE(
+        part.find(std::string("<PageColor type=\"enumeration\">") + test.name + "</PageColor>"),
+        std::string::npos);
   }
 }
 

@@ -8,8 +8,8 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKWrapAndContour.h"
@@ -171,7 +171,7 @@ void writeContourOption(IDMLSpreadWriter *writer, const VKContourRec *contour) {
 }  // namespace
 
 int32_t IDMLSpreadWriter::writePathGeometry(const char *elementName, const VKShape *path,
-                                      const VKRect *rectangle) {
+                                            const VKRect *rectangle) {
   if (path == nullptr && (rectangle == nullptr || VKRectIsEmpty(rectangle))) return 0;
   const VKArray *subPaths = path ? path->record.paths.get() : nullptr;
   if (path != nullptr && subPaths == nullptr) return 0;
@@ -184,7 +184,8 @@ int32_t IDMLSpreadWriter::writePathGeometry(const char *elementName, const VKSha
     for (int64_t index = 0; index < subPaths->count(); ++index) {
       auto *subPath = static_cast<const VKPath *>(subPaths->objectAtIndex(index));
       const VKData *points = subPath ? subPath->record.points.get() : nullptr;
-      const int64_t count = points ? points->length() / static_cast<int64_t>(sizeof(VKPathPoint)) : 0;
+      const int64_t count =
+          points ? points->length() / static_cast<int64_t>(sizeof(VKPathPoint)) : 0;
       if (count < 2) continue;
       const auto *pathPoints = reinterpret_cast<const VKPathPoint *>(points->bytes());
       writeGeometryPath(this, (subPath->record.flags & kVKPathOpen) != 0, [&] {
@@ -209,8 +210,9 @@ int32_t IDMLSpreadWriter::writePathGeometry(const char *elementName, const VKSha
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
-                                            const VKContourRec *contour) {
+int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item,
+                                                  const VKTextWrapRec *wrap,
+                                                  const VKContourRec *contour) {
   if (item == nullptr || wrap == nullptr) return 0;
   const int32_t level = depth;
   writeTextWrapStart(this, wrap, true);
@@ -218,7 +220,8 @@ int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item, con
   const bool mayHaveContour =
       item->itemKind != kVKPageItemTextFrame && !isLine(item->shapeCode) &&
       item->itemKind != kVKPageItemGroup &&
-      (picture == nullptr || (picture->record.flags & (kPictureMedia | kPictureWithoutContour)) == 0);
+      (picture == nullptr ||
+       (picture->record.flags & (kPictureMedia | kPictureWithoutContour)) == 0);
   if (mayHaveContour) {
     if (contour != nullptr && contour->value != 0) {
       writeContourOption(this, contour);
@@ -233,7 +236,8 @@ int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item, con
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour) {
+int32_t IDMLSpreadWriter::writeTextWrapSettings(const VKTextWrapRec *wrap,
+                                                const VKContourRec *contour) {
   if (wrap == nullptr) return 0;
   const int32_t level = depth;
   writeTextWrapStart(this, wrap, false);

@@ -6,10 +6,10 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -29,7 +29,7 @@ constexpr int32_t kTableTriggerEvent = 71;
 // The flag of a master spread whose pages have a primary text frame.
 constexpr uint32_t kSpreadHasPrimaryTextFrame = 1u << 6;
 constexpr int32_t kLargestFlattenerOverride = 2;
-constexpr int32_t kSpreadHiddenVersion = 4864;  // 19.0
+constexpr int32_t kSpreadHiddenVersion = 4864;    // 19.0
 constexpr int32_t kNewSpreadOrderVersion = 3328;  // 13.0
 
 // The flattener values of a spread without settings of its own.
@@ -57,14 +57,29 @@ enum SpreadAttribute {
 };
 
 constexpr SpreadAttribute kNewSpreadOrder[] = {
-    kSelf,      kPageTransitionType, kPageTransitionDirection, kPageTransitionDuration,
-    kShowMasterItems, kPageCount,    kBindingLocation,         kSpreadHidden,
-    kAllowPageShuffle, kItemTransform, kFlattenerOverride,
+    kSelf,
+    kPageTransitionType,
+    kPageTransitionDirection,
+    kPageTransitionDuration,
+    kShowMasterItems,
+    kPageCount,
+    kBindingLocation,
+    kSpreadHidden,
+    kAllowPageShuffle,
+    kItemTransform,
+    kFlattenerOverride,
 };
 constexpr SpreadAttribute kOldSpreadOrder[] = {
-    kSelf,       kFlattenerOverride,  kAllowPageShuffle,        kItemTransform,
-    kShowMasterItems, kPageCount,     kBindingLocation,         kPageTransitionType,
-    kPageTransitionDirection, kPageTransitionDuration,
+    kSelf,
+    kFlattenerOverride,
+    kAllowPageShuffle,
+    kItemTransform,
+    kShowMasterItems,
+    kPageCount,
+    kBindingLocation,
+    kPageTransitionType,
+    kPageTransitionDirection,
+    kPageTransitionDuration,
 };
 
 }  // namespace
@@ -76,7 +91,8 @@ std::string IDMLSpreadWriter::partFileName(const char *name, int32_t objectID) {
 }
 
 bool IDMLSpreadWriter::spreadHasPart(const VKSpread *spread) {
-  return spread != nullptr && IDMLSpreadWriter::spreadPages(spread) != nullptr && spread->record.PageCount != 0;
+  return spread != nullptr && IDMLSpreadWriter::spreadPages(spread) != nullptr &&
+         spread->record.PageCount != 0;
 }
 
 int32_t IDMLSpreadWriter::writeMasterSpreads() {
@@ -93,7 +109,8 @@ int32_t IDMLSpreadWriter::writeSpreads() {
   return writeSpreadParts(spreads, "Spreads", false);
 }
 
-int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const char *folder, bool master) {
+int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const char *folder,
+                                           bool master) {
   int32_t status = kIDMLStatusNoOutput;
   const int64_t count = spreads->count();
   for (int64_t index = 0; index < count; ++index) {
@@ -109,8 +126,8 @@ int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const ch
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
     if (!spreadHasPart(spread)) continue;
     partSpread = spread;
-    const std::string fileName = partFileName(master ? "MasterSpread" : "Spread",
-                                              spread->record.Self);
+    const std::string fileName =
+        partFileName(master ? "MasterSpread" : "Spread", spread->record.Self);
     // A part that cannot be made fails the package: a package that lacks a
     // part its designmap names would not open.
     status = context.writer->writePackageEntry(folder, fileName.c_str(), true, [this, master] {
@@ -266,7 +283,8 @@ void IDMLSpreadWriter::planImageFiles() {
       auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
       if (!spreadHasPart(spread)) continue;
       const VKArray *layers = spread->record.itemLayers.get();
-      for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+      for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count();
+           ++layerIndex) {
         auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
         const VKArray *items = layer ? layer->record.items.get() : nullptr;
         for (int64_t item = 0; items != nullptr && item < items->count(); ++item) {
@@ -362,8 +380,10 @@ int32_t IDMLSpreadWriter::writeTimingSetting(int32_t ownerID, const VKDynamicTar
     writeAttribute("Self", groupID);
     writeIntAttribute("Plays", record.Plays);
     writeBoolAttribute("PlaysLoop", record.PlaysLoop);
-    int64_t targetCount = record.targets->length() / static_cast<int64_t>(sizeof(VKTimingTargetEntry));
-    if (record.targetCount < targetCount) targetCount = record.targetCount < 0 ? 0 : record.targetCount;
+    int64_t targetCount =
+        record.targets->length() / static_cast<int64_t>(sizeof(VKTimingTargetEntry));
+    if (record.targetCount < targetCount)
+      targetCount = record.targetCount < 0 ? 0 : record.targetCount;
     closeTag(targetCount == 0);
     if (targetCount == 0) continue;
     const auto *targets = reinterpret_cast<const VKTimingTargetEntry *>(record.targets->bytes());

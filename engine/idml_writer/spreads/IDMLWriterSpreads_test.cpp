@@ -12,8 +12,8 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -32,11 +32,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ardix::testing::countOf;
 using ardix::testing::attributeAfter;
-using ardix::testing::toolOutput;
+using ardix::testing::countOf;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
+using ardix::testing::toolOutput;
 using ardix::testing::WriterWithStream;
 
 constexpr double kPageWidth = 612;
@@ -105,8 +105,7 @@ class SpreadPackageTest : public ::testing::Test {
   }
 
   int32_t writePackage() {
-    VKRef<IDMLWriter> writer =
-        VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
+    VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
     VKRef<VKFilePath> destination =
         VKRef<VKFilePath>::adopt(new VKFilePath((folder.path() / "out").string(), true, false));
     return writer->write(source.get(), destination.get(), nullptr);
@@ -180,7 +179,8 @@ std::vector<std::string> designmapSources(const std::string &designmap, const st
 // The package entries below folder, in order.
 std::vector<std::string> entriesBelow(const std::string &listing, const std::string &folder) {
   std::vector<std::string> entries;
-  for (size_t at = listing.find(folder); at != std::string::npos; at = listing.find(folder, at + 1)) {
+  for (size_t at = listing.find(folder); at != std::string::npos;
+       at = listing.find(folder, at + 1)) {
     if (at > 0 && listing[at - 1] != '\n') continue;
     entries.push_back(listing.substr(at, listing.find('\n', at) - at));
   }
@@ -218,7 +218,8 @@ TEST(SpreadsTest, StopsWhenTheUserCancels) {
   VKAddSpread(document.get());
   TemporaryDirectory folder;
   VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
-  writer->context.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  writer->context.outputFolder =
+      VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   document->stopAtStep = 2;
   EXPECT_EQ(writer->context.spreads->writeSpreads(), kIDMLStatusCancelled);
   EXPECT_EQ(document->steps, 2);
@@ -287,10 +288,11 @@ TEST(SpreadsTest, OrdersSpreadAttributesByTargetVersion) {
     const std::string &part = subject.output();
     EXPECT_EQ(attributeNames(part, "Spread"), test.order);
     EXPECT_EQ(attributeAfter(part, "<Spread ", "FlattenerOverride"), "Custom");
-    EXPECT_NE(part.find("<FlattenerPreference LineArtAndTextResolution=\"300\" "
-                        "GradientAndMeshResolution=\"150\" ClipComplexRegions=\"false\" "
-                        "ConvertAllStrokesToOutlines=\"false\" ConvertAllTextToOutlines=\"false\">"),
-              std::string::npos);
+    EXPECT_NE(
+        part.find("<FlattenerPreference LineArtAndTextResolution=\"300\" "
+                  "GradientAndMeshResolution=\"150\" ClipComplexRegions=\"false\" "
+                  "ConvertAllStrokesToOutlines=\"false\" ConvertAllTextToOutlines=\"false\">"),
+        std::string::npos);
     EXPECT_NE(part.find("<RasterVectorBalance type=\"double\">50</RasterVectorBalance>"),
               std::string::npos);
   }
@@ -340,7 +342,8 @@ TEST(SpreadsTest, WritesTimingGroupsAndEmptyLists) {
     group->record.targetCount = static_cast<int32_t>(targets.size());
     group->record.targets = VKRef<VKData>::adopt(
         new VKData(targets.data(), static_cast<int64_t>(targets.size() * sizeof(targets[0]))));
-    timing.attributes->setObjectForKey(group, static_cast<int32_t>(timing.attributes->count()), 0, 0);
+    timing.attributes->setObjectForKey(group, static_cast<int32_t>(timing.attributes->count()), 0,
+                                       0);
     group->release();
   };
   addGroup({});

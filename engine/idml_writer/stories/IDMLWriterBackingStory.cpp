@@ -4,11 +4,11 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
-#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -32,14 +32,15 @@ enum XMLMapOption : uint8_t {
 int32_t IDMLStoryWriter::writeBackingStoryAndMapping() {
   // The first failure is the result: a Mapping.xml written well does not
   // hide a BackingStory.xml that failed.
-  int32_t status =
-      context.writer->writePackageEntry("XML", "BackingStory.xml", true, [this] { return writeBackingStory(); });
+  int32_t status = context.writer->writePackageEntry("XML", "BackingStory.xml", true,
+                                                     [this] { return writeBackingStory(); });
   if (status != 0) return status;
   if (documentData == nullptr ||
       (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
     return 0;
   }
-  return context.writer->writePackageEntry("XML", "Mapping.xml", true, [this] { return writeMapping(); });
+  return context.writer->writePackageEntry("XML", "Mapping.xml", true,
+                                           [this] { return writeMapping(); });
 }
 
 int32_t IDMLStoryWriter::writeBackingStory() {
@@ -125,7 +126,8 @@ std::string IDMLStoryWriter::mappedStyleReference(int32_t styleID) {
   for (const auto &entry : groups) {
     const auto *group = static_cast<const VKStylesGroup *>(entry.group);
     if (group == nullptr) continue;
-    std::string name = context.values->styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
+    std::string name =
+        context.values->styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
     if (!name.empty()) return entry.kind + name;
   }
   return {};

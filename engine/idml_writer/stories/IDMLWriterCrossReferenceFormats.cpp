@@ -3,13 +3,13 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
-#include "engine/idml_writer/stories/IDMLStoryWriter.h"
-#include "engine/model/enumerations/VKEnumTables.h"
-#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKCrossReference.h"
 
 namespace {

@@ -95,7 +95,19 @@ struct StrandDocument {
     strand(20, {{length, units}});
     strand(26, {{length, bytes().u32(0).u16(0).bytes()}});
     strand(28, {{length, bytes().u32(0).u16(0).bytes()}});
-    object(10, {{547, bytes().u32(0).u16(0).u32(28).u32(7).u32(26).u32(20).u32(22).u32(24).u32(0).u32(0).u32(0).u32(0)
+    object(10, {{547, bytes()
+                          .u32(0)
+                          .u16(0)
+                          .u32(28)
+                          .u32(7)
+                          .u32(26)
+                          .u32(20)
+                          .u32(22)
+                          .u32(24)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
                           .bytes()}});
   }
 };

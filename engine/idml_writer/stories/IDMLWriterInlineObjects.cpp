@@ -3,18 +3,18 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
-#include "engine/idml_writer/stories/IDMLStoryWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
-#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -160,13 +160,14 @@ int32_t IDMLStoryWriter::writeHyperlinkTextDestination(VKStory *story, int32_t p
     if (destination == nullptr) return 0;
     const VKHyperlinkDestinationRec &record = destination->record;
     const char *element = record.kind == kParagraphDestinationType ? "ParagraphDestination"
-                                                                    : "HyperlinkTextDestination";
+                                                                   : "HyperlinkTextDestination";
     indent(depth);
     beginElement(element);
-    writeAttribute("Self", std::string(element) + "/" +
-                               VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17));
-    writeEscapedAttribute("Name", record.Name.get(),
-                          record.kind == kParagraphDestinationType ? kVKEscapeSet523 : kVKEscapeSet17);
+    writeAttribute(
+        "Self", std::string(element) + "/" + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17));
+    writeEscapedAttribute(
+        "Name", record.Name.get(),
+        record.kind == kParagraphDestinationType ? kVKEscapeSet523 : kVKEscapeSet17);
     writeBoolAttribute("Hidden", record.Hidden);
     writeIntAttribute("DestinationUniqueKey", record.DestinationUniqueKey);
     closeTag(true);
@@ -201,7 +202,8 @@ int32_t IDMLStoryWriter::writeHyperlinkTextSource(const VKHyperlinkSource *sourc
   return 1;
 }
 
-int32_t IDMLStoryWriter::writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen) {
+int32_t IDMLStoryWriter::writeTextVariableInstance(VKStory *story, int32_t position,
+                                                   bool contentOpen) {
   const VKBinaryDict *variables = documentData ? documentData->textVariables : nullptr;
   const VKArray *instances = story->record.textVariableInstances.get();
   if (variables == nullptr || instances == nullptr) return 0;
@@ -239,7 +241,8 @@ std::string IDMLStoryWriter::textVariableResultText(const VKTextVariable *variab
     case kVKVariableOutputDate:
     case kVKVariableCreationDate:
     case kVKVariableModificationDate:
-      return formattedTime(0, record.formatOrContents ? record.formatOrContents->cString() : nullptr);
+      return formattedTime(0,
+                           record.formatOrContents ? record.formatOrContents->cString() : nullptr);
     case kVKVariableCustomText:
       return VKEncodeCaretCodes(record.formatOrContents.get());
     case kVKVariableFileName: {

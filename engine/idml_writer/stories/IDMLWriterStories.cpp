@@ -6,11 +6,11 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStory.h"
@@ -54,7 +54,9 @@ int32_t IDMLStoryWriter::writeStories() {
   // sharing attributes or a style share their written bytes.
   struct KeptRangeBytes {
     IDMLStoryWriter *writer;
-    explicit KeptRangeBytes(IDMLStoryWriter *writer) : writer(writer) { writer->keepRangeBytes(true); }
+    explicit KeptRangeBytes(IDMLStoryWriter *writer) : writer(writer) {
+      writer->keepRangeBytes(true);
+    }
     ~KeptRangeBytes() { writer->keepRangeBytes(false); }
   } keptRangeBytes(this);
   int32_t status = 0;
@@ -69,8 +71,9 @@ int32_t IDMLStoryWriter::writeStories() {
     storyInWriting = story;
     // A part that cannot be made fails the package: its story would be
     // missing while the designmap lists it.
-    status = context.writer->writePackageEntry("Stories", context.spreads->partFileName("Story", story->record.Self).c_str(), true,
-                               [this] { return writeStoryInWriting(); });
+    status = context.writer->writePackageEntry(
+        "Stories", context.spreads->partFileName("Story", story->record.Self).c_str(), true,
+        [this] { return writeStoryInWriting(); });
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
     VKReleaseOnDemandSegments(story);
@@ -135,7 +138,8 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
     context.writer->writeMetadataPacketPreference(record.metadata.get());
   }
   indent(2);
-  writeString("<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n");
+  writeString(
+      "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n");
   depth = 2;
   writeStoryContents(story, VKStorySegments(documentData, story));
   indent(1);

@@ -47,7 +47,8 @@ using ardix::testing::WriterWithStream;
 
 size_t countOf(const std::string &text, const std::string &piece) {
   size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
   return count;
 }
 
@@ -91,7 +92,8 @@ struct StoryFixture {
     return part;
   }
   int32_t normalParagraphStyle() {
-    return static_cast<VKStylesGroup *>(subject.record()->paragraphStyleGroup)->record.normalStyleID;
+    return static_cast<VKStylesGroup *>(subject.record()->paragraphStyleGroup)
+        ->record.normalStyleID;
   }
   WriterWithStream subject;
 };
@@ -104,16 +106,22 @@ TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
   VKStory *story = fixture.add(makeStory(0x1a2, text, fixture.normalParagraphStyle()));
   const std::string part = fixture.write(story);
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
-  EXPECT_TRUE(contains(part, "<Story Self=\"u1a2\" AppliedTOCStyle=\"n\" UserText=\"true\" "
-                             "IsEndnoteStory=\"false\" TrackChanges=\"false\" StoryTitle=\"$ID/\" "
-                             "AppliedNamedGrid=\"n\">"));
+  EXPECT_TRUE(contains(part,
+                       "<Story Self=\"u1a2\" AppliedTOCStyle=\"n\" UserText=\"true\" "
+                       "IsEndnoteStory=\"false\" TrackChanges=\"false\" StoryTitle=\"$ID/\" "
+                       "AppliedNamedGrid=\"n\">"));
   EXPECT_TRUE(contains(part, "AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
-  EXPECT_TRUE(contains(part, "<Content>A&lt;B &amp; &quot;C&quot;</Content>\n\t\t\t\t<Br />\n"
-                             "\t\t\t\t<Content>D</Content>\n"));
-  EXPECT_TRUE(contains(part, "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/"
-                             "[No character style]\" ParagraphBreakType=\"NextColumn\">\r"));
-  EXPECT_TRUE(contains(part, "E&#x1f600;\xE2\x80\x8B" "F<?ACE 7?>\xEF\xBF\xBD<?ACE 18?>&apos;&gt;"));
-  EXPECT_TRUE(contains(part, "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />"));
+  EXPECT_TRUE(contains(part,
+                       "<Content>A&lt;B &amp; &quot;C&quot;</Content>\n\t\t\t\t<Br />\n"
+                       "\t\t\t\t<Content>D</Content>\n"));
+  EXPECT_TRUE(contains(part,
+                       "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/"
+                       "[No character style]\" ParagraphBreakType=\"NextColumn\">\r"));
+  EXPECT_TRUE(contains(part,
+                       "E&#x1f600;\xE2\x80\x8B"
+                       "F<?ACE 7?>\xEF\xBF\xBD<?ACE 18?>&apos;&gt;"));
+  EXPECT_TRUE(contains(
+      part, "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />"));
   EXPECT_EQ(part.back(), '\n');
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
@@ -173,11 +181,15 @@ TEST(StoriesTest, AStoryWithoutSegmentsWritesTheDefaultRanges) {
     story->record.StoryTitle = VKRef<VKString>::adopt(new VKString("Title <1>"));
     fixture.subject.writer->context.stories->writeStory(story.get());
     const std::string part = fixture.subject.output();
-    EXPECT_TRUE(contains(part, "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n"
-                               "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\">\r"
-                               "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\">\r"
-                               "\t\t\t\t<Content></Content>\r\t\t\t</CharacterStyleRange>\r\t\t</ParagraphStyleRange>\r"
-                               "\t</Story>"));
+    EXPECT_TRUE(contains(
+        part,
+        "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n"
+        "\t\t<ParagraphStyleRange "
+        "AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\">\r"
+        "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character "
+        "style]\">\r"
+        "\t\t\t\t<Content></Content>\r\t\t\t</CharacterStyleRange>\r\t\t</ParagraphStyleRange>\r"
+        "\t</Story>"));
     EXPECT_TRUE(contains(part, "StoryTitle=\"Title &lt;1&gt;\""));
     EXPECT_EQ(contains(part, "UserText="), target >= 2816);
     EXPECT_EQ(contains(part, "IsEndnoteStory="), target >= 3328);
@@ -225,12 +237,15 @@ TEST(StoriesTest, WritesFootnotesNotesAndTextVariables) {
   EXPECT_TRUE(contains(part, "<Content>Main</Content>\n\t\t\t\t<Footnote>\n"));
   EXPECT_TRUE(contains(part, "<Content><?ACE 4?> Note text</Content>"));
   EXPECT_TRUE(contains(part, "</Footnote>\n\t\t\t\t<Content>more</Content>\n"));
-  EXPECT_EQ(reinterpret_cast<const char16_t *>(footnote->record.story->record.text->bytes())[0], 0xEF13);
+  EXPECT_EQ(reinterpret_cast<const char16_t *>(footnote->record.story->record.text->bytes())[0],
+            0xEF13);
   EXPECT_TRUE(contains(part, "<Note Collapsed=\"true\" CreationDate=\"20"));
-  EXPECT_TRUE(contains(part, "UserName=\"Unknown User Name\" AppliedDocumentUser=\"dDocumentUser0\">"));
+  EXPECT_TRUE(
+      contains(part, "UserName=\"Unknown User Name\" AppliedDocumentUser=\"dDocumentUser0\">"));
   EXPECT_TRUE(contains(part, "<Content>Remark</Content>"));
-  EXPECT_TRUE(contains(part, "<TextVariableInstance Self=\"u40\" Name=\"Run: A\" ResultText=\"x^ty\" "
-                             "AssociatedTextVariable=\"dTextVariablenRun- A\" />"));
+  EXPECT_TRUE(contains(part,
+                       "<TextVariableInstance Self=\"u40\" Name=\"Run: A\" ResultText=\"x^ty\" "
+                       "AssociatedTextVariable=\"dTextVariablenRun- A\" />"));
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
   }
@@ -270,15 +285,18 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
 
     const std::string part = fixture.write(story);
     ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
-    EXPECT_TRUE(contains(part, "<Content>Before</Content>\n\t\t\t\t<Table Self=\"u50i60\" HeaderRowCount=\"0\""));
+    EXPECT_TRUE(contains(
+        part, "<Content>Before</Content>\n\t\t\t\t<Table Self=\"u50i60\" HeaderRowCount=\"0\""));
     EXPECT_TRUE(contains(part, "AppliedTableStyle=\"TableStyle/$ID/[No table style]\""));
     EXPECT_EQ(countOf(part, "<Row "), 10u);
     EXPECT_TRUE(contains(part, "<Row Self=\"u50i60Row9\" Name=\"9\""));
     EXPECT_EQ(countOf(part, "<Column "), 2u);
     EXPECT_EQ(countOf(part, "<Cell "), 21u);
-    EXPECT_TRUE(contains(part, "<Cell Self=\"u50i60i0\" Name=\"0:0\" RowSpan=\"1\" ColumnSpan=\"2\""));
+    EXPECT_TRUE(
+        contains(part, "<Cell Self=\"u50i60i0\" Name=\"0:0\" RowSpan=\"1\" ColumnSpan=\"2\""));
     EXPECT_FALSE(contains(part, "u50i60i1\""));
-    EXPECT_TRUE(contains(part, "AppliedCellStyle=\"CellStyle/$ID/[None]\" AppliedCellStylePriority=\"0\""));
+    EXPECT_TRUE(
+        contains(part, "AppliedCellStyle=\"CellStyle/$ID/[None]\" AppliedCellStylePriority=\"0\""));
     EXPECT_EQ(contains(part, "CellType=\"TextTypeCell\""), target >= 2816);
     EXPECT_TRUE(contains(part, "<Content>ab</Content>"));
     EXPECT_TRUE(contains(part, "<Content>c</Content>"));
@@ -320,37 +338,55 @@ TEST(StoriesTest, WritesTheImportOptionsOfLinkedStories) {
   std::string expected =
       "AppliedNamedGrid=\"n\">\n\t\t<Properties>\n\t\t\t<ExcelImportPreferences type=\"list\">\n";
   const std::vector<std::pair<const char *, const char *>> excelItems = {
-      {"enumeration", "RightAlign"}, {"long", "7"}, {"boolean", "false"},
-      {"enumeration", "ExcelFormatOnlyOnce"}, {"boolean", "true"}, {"boolean", "true"},
-      {"string", "$ID/Book"}, {"string", "$ID/Sheet&lt;1&gt;"}, {"string", "A1:B2"}, {"long", "0"}};
+      {"enumeration", "RightAlign"}, {"long", "7"},
+      {"boolean", "false"},          {"enumeration", "ExcelFormatOnlyOnce"},
+      {"boolean", "true"},           {"boolean", "true"},
+      {"string", "$ID/Book"},        {"string", "$ID/Sheet&lt;1&gt;"},
+      {"string", "A1:B2"},           {"long", "0"}};
   for (const auto &[type, value] : excelItems) {
     expected += std::string("\t\t\t\t<ListItem type=\"") + type + "\">" + value + "</ListItem>\n";
   }
   expected += "\t\t\t</ExcelImportPreferences>\n\t\t\t<WordRTFImportPreferences type=\"list\">\n";
   const std::vector<std::pair<const char *, const char *>> wordItems = {
-      {"boolean", "true"}, {"boolean", "false"}, {"enumeration", "ColumnBreak"},
-      {"boolean", "true"}, {"enumeration", "UnformattedTabbedText"}, {"boolean", "false"},
-      {"boolean", "false"}, {"boolean", "true"}, {"enumeration", "ResolveClashAutoRename"},
-      {"enumeration", "ResolveClashUseExisting"}, {"boolean", "true"}, {"boolean", "false"},
-      {"boolean", "true"}, {"boolean", "false"}, {"boolean", "true"}, {"boolean", "true"},
-      {"long", "12"}, {"boolean", "false"}, {"boolean", "true"}};
+      {"boolean", "true"},
+      {"boolean", "false"},
+      {"enumeration", "ColumnBreak"},
+      {"boolean", "true"},
+      {"enumeration", "UnformattedTabbedText"},
+      {"boolean", "false"},
+      {"boolean", "false"},
+      {"boolean", "true"},
+      {"enumeration", "ResolveClashAutoRename"},
+      {"enumeration", "ResolveClashUseExisting"},
+      {"boolean", "true"},
+      {"boolean", "false"},
+      {"boolean", "true"},
+      {"boolean", "false"},
+      {"boolean", "true"},
+      {"boolean", "true"},
+      {"long", "12"},
+      {"boolean", "false"},
+      {"boolean", "true"}};
   for (const auto &[type, value] : wordItems) {
     expected += std::string("\t\t\t\t<ListItem type=\"") + type + "\">" + value + "</ListItem>\n";
   }
-  expected += "\t\t\t</WordRTFImportPreferences>\n\t\t\t<StyleMappingPreferences type=\"list\">\n"
-              "\t\t\t\t<ListItem type=\"list\">\n"
-              "\t\t\t\t\t<ListItem type=\"string\">Heading 1</ListItem>\n"
-              "\t\t\t\t\t<ListItem type=\"string\">Title &amp; Co</ListItem>\n"
-              "\t\t\t\t</ListItem>\n\t\t\t\t<ListItem type=\"list\">\n\t\t\t\t</ListItem>\n"
-              "\t\t\t</StyleMappingPreferences>\n\t\t</Properties>\n\t\t<StoryPreference ";
+  expected +=
+      "\t\t\t</WordRTFImportPreferences>\n\t\t\t<StyleMappingPreferences type=\"list\">\n"
+      "\t\t\t\t<ListItem type=\"list\">\n"
+      "\t\t\t\t\t<ListItem type=\"string\">Heading 1</ListItem>\n"
+      "\t\t\t\t\t<ListItem type=\"string\">Title &amp; Co</ListItem>\n"
+      "\t\t\t\t</ListItem>\n\t\t\t\t<ListItem type=\"list\">\n\t\t\t\t</ListItem>\n"
+      "\t\t\t</StyleMappingPreferences>\n\t\t</Properties>\n\t\t<StoryPreference ";
   EXPECT_TRUE(contains(part, expected)) << part;
   // Without a link the options are not written; with one they follow the
   // story preference.
   EXPECT_FALSE(contains(part, "<LinkedStoryOption")) << part;
   story->record.link = VKRef<VKObject>::adopt(new VKLinkFileInfo());
   part = fixture.write(story);
-  EXPECT_TRUE(contains(part, "\t\t<LinkedStoryOption UpdateWhileSaving=\"true\" WarnOnUpdateOfEditedStory=\"false\" "
-                             "RemoveForcedLineBreaks=\"false\" ApplyStyleMappings=\"true\" />\n"))
+  EXPECT_TRUE(contains(
+      part,
+      "\t\t<LinkedStoryOption UpdateWhileSaving=\"true\" WarnOnUpdateOfEditedStory=\"false\" "
+      "RemoveForcedLineBreaks=\"false\" ApplyStyleMappings=\"true\" />\n"))
       << part;
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "") << part;
@@ -366,7 +402,8 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   VKStory *excluded = fixture.add(makeStory(0x1a3, u"Two"));
   excluded->record.storyFlags |= kVKStoryNotWritten;
   EXPECT_EQ(writer.context.stories->context.stories->writeStories(), kIDMLStatusNoOutput);
-  writer.context.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  writer.context.outputFolder =
+      VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   writer.output.release();
   EXPECT_EQ(writer.context.stories->context.stories->writeStories(), 0);
   const auto stories = folder.path() / "Stories";
@@ -432,11 +469,8 @@ TEST(StoriesTest, PageNumberMarkersShowTheirOwnPage) {
     const char *shown;
   };
   const Case cases[] = {
-      {1, 0, 5, "1"},
-      {3, 0, 5, "3"},
-      {3, kVKPageNumberLowerRoman, 5, "iii"},
-      {0, 0, 5, "5"},
-      {0, 0, 0, "&lt;?&gt;"},
+      {1, 0, 5, "1"}, {3, 0, 5, "3"},         {3, kVKPageNumberLowerRoman, 5, "iii"},
+      {0, 0, 5, "5"}, {0, 0, 0, "&lt;?&gt;"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.shown);

@@ -8,11 +8,11 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/stories/IDMLStoryWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/labels/VKPageLabels.h"
@@ -28,7 +28,8 @@ constexpr int32_t kLiteralPageNumbers = 0x10;
 
 constexpr const char *kDefaultStoryLines =
     "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\">\r"
-    "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\">\r"
+    "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character "
+    "style]\">\r"
     "\t\t\t\t<Content></Content>\r"
     "\t\t\t</CharacterStyleRange>\r"
     "\t\t</ParagraphStyleRange>\r";
@@ -63,8 +64,15 @@ enum StoryCode : char16_t {
 
 bool isSpecialCharacter(char16_t unit) {
   switch (unit) {
-    case 3: case 4: case 5: case 7: case 8: case 25: case 26:
-    case kEndnoteRangeStart: case kReplacement:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 25:
+    case 26:
+    case kEndnoteRangeStart:
+    case kReplacement:
       return true;
     default:
       return false;
@@ -73,8 +81,14 @@ bool isSpecialCharacter(char16_t unit) {
 
 bool isInlineObjectCode(char16_t unit) {
   switch (unit) {
-    case kZeroWidthMarker: case kAnchoredItems: case kFootnoteAnchor: case kNoteAnchor:
-    case kTableStart: case kTableEnd: case kObjectAnchor: case kEndnoteRangeEnd:
+    case kZeroWidthMarker:
+    case kAnchoredItems:
+    case kFootnoteAnchor:
+    case kNoteAnchor:
+    case kTableStart:
+    case kTableEnd:
+    case kObjectAnchor:
+    case kEndnoteRangeEnd:
       return true;
     default:
       return false;
@@ -83,12 +97,18 @@ bool isInlineObjectCode(char16_t unit) {
 
 const char *entityFor(char16_t unit) {
   switch (unit) {
-    case kQuote: return "&quot;";
-    case kAmpersand: return "&amp;";
-    case kApostrophe: return "&apos;";
-    case kLessThan: return "&lt;";
-    case kGreaterThan: return "&gt;";
-    default: return nullptr;
+    case kQuote:
+      return "&quot;";
+    case kAmpersand:
+      return "&amp;";
+    case kApostrophe:
+      return "&apos;";
+    case kLessThan:
+      return "&lt;";
+    case kGreaterThan:
+      return "&gt;";
+    default:
+      return nullptr;
   }
 }
 
@@ -256,9 +276,9 @@ int32_t IDMLStoryWriter::writeCharacterStyleRange(VKStorySegment *segment) {
 }
 
 template <typename Key, typename Hash, typename Write>
-int32_t IDMLStoryWriter::writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
-                                        const Key &key, const VKBinaryDict *attributes,
-                                        Write write) {
+int32_t IDMLStoryWriter::writeKeptRangeBytes(
+    std::unordered_map<Key, RangeAttributesBytes, Hash> &kept, const Key &key,
+    const VKBinaryDict *attributes, Write write) {
   if (auto found = kept.find(key); found != kept.end()) {
     depth = found->second.depthAfter;
     return output.writeRecorded(found->second.bytes);
@@ -350,17 +370,18 @@ void IDMLStoryWriter::keepRangeBytes(bool keep) {
 }
 
 int32_t IDMLStoryWriter::writeRangeAttributes(const VKBinaryDict *attributes,
-                                         const VKIDMLSchemaEntry *schema, bool properties) {
+                                              const VKIDMLSchemaEntry *schema, bool properties) {
   if (!rangeBytesKept || attributes == nullptr || !output.isOpen()) {
     return context.values->writeSchemaAttributes(attributes, schema, properties);
   }
   const RangeAttributesKey key{attributes, schema, depth, properties};
-  return writeKeptRangeBytes(rangeAttributeBytes, key, attributes,
-                             [&] { return context.values->writeSchemaAttributes(attributes, schema, properties); });
+  return writeKeptRangeBytes(rangeAttributeBytes, key, attributes, [&] {
+    return context.values->writeSchemaAttributes(attributes, schema, properties);
+  });
 }
 
 const std::string &IDMLStoryWriter::appliedRangeStyle(const VKBinaryDict *styles, int32_t styleID,
-                                                 const char *prefix, const char *noStyle) {
+                                                      const char *prefix, const char *noStyle) {
   auto make = [&](std::string *value) {
     std::string name;
     if (styleID != 0) name = context.values->styleReferenceName(styles, styleID, kVKEscapeSet17);

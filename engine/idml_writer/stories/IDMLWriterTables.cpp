@@ -7,11 +7,11 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/stories/IDMLStoryWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/tables/VKTable.h"
@@ -97,9 +97,10 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
         VKFamilyStyles(documentData ? documentData->tableStyleGroup : nullptr);
     std::string name = record.AppliedTableStyle->cString();
     if (name.compare(0, 11, "TableStyle/") == 0) name.erase(0, 11);
-    const VKStyle *found =
-        dynamic_cast<const VKStyle *>(context.values->findStyleByReferenceName(tableStyles, name.c_str(), 0));
-    if (found) style = context.values->styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
+    const VKStyle *found = dynamic_cast<const VKStyle *>(
+        context.values->findStyleByReferenceName(tableStyles, name.c_str(), 0));
+    if (found)
+      style = context.values->styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
   }
   if (style.empty()) style = "$ID/[No table style]";
   writeAttribute("AppliedTableStyle", "TableStyle/" + style);
@@ -111,12 +112,15 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   if (resolved.SkipFirstHeader != 0) writeBoolAttribute("SkipFirstHeader", 1);
   if (resolved.SkipLastFooter != 0) writeBoolAttribute("SkipLastFooter", 1);
   if (resolved.StrokeOrder != 0) writeAttribute("StrokeOrder", "ColumnOnTop");
-  context.values->writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(kTableKind), false);
+  context.values->writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(kTableKind),
+                                        false);
   closeTag(false);
 
   // Rows and columns as many as both the counts and the arrays hold.
-  const auto *rows = reinterpret_cast<const VKTableRowRec *>(record.rows ? record.rows->bytes() : nullptr);
-  const int64_t rowCount = std::min<int64_t>(record.rowCount, recordCount<VKTableRowRec>(record.rows.get()));
+  const auto *rows =
+      reinterpret_cast<const VKTableRowRec *>(record.rows ? record.rows->bytes() : nullptr);
+  const int64_t rowCount =
+      std::min<int64_t>(record.rowCount, recordCount<VKTableRowRec>(record.rows.get()));
   for (int64_t index = 0; index < rowCount; ++index) {
     const VKTableRowRec &row = rows[index];
     indent(level + 1);
@@ -128,11 +132,12 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     if (row.MinimumHeight != 0) writeNumberAttribute("MinimumHeight", row.MinimumHeight);
     if (row.AutoGrow != -1) writeBoolAttribute("AutoGrow", row.AutoGrow);
     if (row.KeepWithNextRow != -1) writeBoolAttribute("KeepWithNextRow", row.KeepWithNextRow);
-    if (row.StartRow != -1) writeEnumAttribute("StartRow", kStartRowTable, row.StartRow > 0 ? row.StartRow - 1 : 0);
+    if (row.StartRow != -1)
+      writeEnumAttribute("StartRow", kStartRowTable, row.StartRow > 0 ? row.StartRow - 1 : 0);
     closeTag(true);
   }
-  const auto *columns =
-      reinterpret_cast<const VKTableColumnRec *>(record.columns ? record.columns->bytes() : nullptr);
+  const auto *columns = reinterpret_cast<const VKTableColumnRec *>(
+      record.columns ? record.columns->bytes() : nullptr);
   const int64_t columnCount =
       std::min<int64_t>(record.ColumnCount, recordCount<VKTableColumnRec>(record.columns.get()));
   for (int64_t index = 0; index < columnCount; ++index) {
@@ -145,7 +150,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     closeTag(true);
   }
 
-  const int64_t cellCount = std::min<int64_t>(record.cellCount, recordCount<VKTableCellRec>(record.cells.get()));
+  const int64_t cellCount =
+      std::min<int64_t>(record.cellCount, recordCount<VKTableCellRec>(record.cells.get()));
   // Grid places that a merged cell written before covers.
   const int64_t gridColumns = std::max<int64_t>(record.ColumnCount, 0);
   std::vector<bool> covered(static_cast<size_t>(cellCount), false);
@@ -153,13 +159,14 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     VKTableCellRec *cell = table->cellAt(static_cast<int32_t>(index));
     if (cell == nullptr) continue;
     const int64_t place = static_cast<int64_t>(cell->row) * gridColumns + cell->column;
-    const bool onGrid = cell->row >= 0 && cell->column >= 0 && cell->column < gridColumns &&
-                        place < cellCount;
+    const bool onGrid =
+        cell->row >= 0 && cell->column >= 0 && cell->column < gridColumns && place < cellCount;
     if (onGrid && covered[static_cast<size_t>(place)]) continue;
     const int32_t rowSpan = std::max(cell->RowSpan, 1);
     const int32_t columnSpan = std::max(cell->ColumnSpan, 1);
     for (int64_t row = 0; onGrid && row < rowSpan && place + row * gridColumns < cellCount; ++row) {
-      for (int64_t column = 0; column < columnSpan && cell->column + column < gridColumns; ++column) {
+      for (int64_t column = 0; column < columnSpan && cell->column + column < gridColumns;
+           ++column) {
         const int64_t spanned = place + row * gridColumns + column;
         if (spanned < cellCount) covered[static_cast<size_t>(spanned)] = true;
       }
@@ -177,8 +184,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     }
     int32_t cellStyle = 0;
     if (region > 0) VKApplyCellStyle(cellStyles, region, &resolvedCell.attributes);
-    if (cell->AppliedCellStyle > 0 && VKApplyCellStyle(cellStyles, cell->AppliedCellStyle,
-                                                       &resolvedCell.attributes)) {
+    if (cell->AppliedCellStyle > 0 &&
+        VKApplyCellStyle(cellStyles, cell->AppliedCellStyle, &resolvedCell.attributes)) {
       cellStyle = cell->AppliedCellStyle;
     }
     VKReadCellAttributes(cell->cellAttributes, &resolvedCell.attributes);
@@ -197,11 +204,13 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     }
     std::string styleName;
     if (cellStyle > 0)
-      styleName = context.values->styleReferenceName(cellStyles->record.styles.get(), cellStyle, kVKEscapeSet17);
+      styleName = context.values->styleReferenceName(cellStyles->record.styles.get(), cellStyle,
+                                                     kVKEscapeSet17);
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
     writeIntAttribute("AppliedCellStylePriority", 0);
-    context.values->writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(kCellKind), false);
+    context.values->writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(kCellKind),
+                                          false);
     closeTag(false);
     depth = level + 2;
     VKStory *cellStory = record.cellStory;

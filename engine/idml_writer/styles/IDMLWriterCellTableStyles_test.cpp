@@ -24,22 +24,27 @@
 
 namespace {
 
+using ardix::testing::addStyle;
 using ardix::testing::attributeNames;
 using ardix::testing::startTag;
-using ardix::testing::addStyle;
 using ardix::testing::WriterWithStream;
 
 // Stores one value of the given storage type under the id.
 VKAttributeValue &put(VKStyle *style, int32_t id, int16_t type) {
-  if (!style->record.attributes) style->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  if (!style->record.attributes)
+    style->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
   attribute->attributeValue.attributeId = id;
   attribute->attributeValue.type = type;
   style->record.attributes->setObjectForKey(attribute.get(), id, 0, 0);
   return static_cast<VKAttribute *>(style->record.attributes->objectForKey(id))->attributeValue;
 }
-void putNumber(VKStyle *s, int32_t id, double v) { put(s, id, kVKAttributeTypeDouble).value.real = v; }
-void putInt(VKStyle *s, int32_t id, int32_t v) { put(s, id, kVKAttributeTypeInt32).value.int32 = v; }
+void putNumber(VKStyle *s, int32_t id, double v) {
+  put(s, id, kVKAttributeTypeDouble).value.real = v;
+}
+void putInt(VKStyle *s, int32_t id, int32_t v) {
+  put(s, id, kVKAttributeTypeInt32).value.int32 = v;
+}
 void putBool(VKStyle *s, int32_t id, bool v) { put(s, id, kVKAttributeTypeBoolean).value.byte = v; }
 void putPair(VKStyle *s, int32_t id, int32_t a, int32_t b) {
   VKAttributeValue &value = put(s, id, kVKAttributeTypeIntPair);
@@ -68,9 +73,16 @@ TEST(CellTableStylesTest, CellStyleWritesItsAttributesInSchemaOrderByVersion) {
     int32_t target;
     Names names;
   };
-  const Names common = {"AppliedParagraphStyle", "TopInset", "FillColor", "ClipContentToCell",
-                        "VerticalJustification", "LeftEdgeStrokeWeight", "LeftEdgeStrokeType",
-                        "BottomEdgeStrokeTint", "KeyboardShortcut", "Name"};
+  const Names common = {"AppliedParagraphStyle",
+                        "TopInset",
+                        "FillColor",
+                        "ClipContentToCell",
+                        "VerticalJustification",
+                        "LeftEdgeStrokeWeight",
+                        "LeftEdgeStrokeType",
+                        "BottomEdgeStrokeTint",
+                        "KeyboardShortcut",
+                        "Name"};
   Names late = {"Self", "GraphicLeftInset", "TextTopInset", "ClipContentToTextCell"};
   late.insert(late.end(), common.begin(), common.end());
   Names early = {"Self"};
@@ -83,20 +95,21 @@ TEST(CellTableStylesTest, CellStyleWritesItsAttributesInSchemaOrderByVersion) {
     style->record.KeyboardShortcut[0] = 7;
     style->record.KeyboardShortcut[1] = 2;
     // Added out of order: the writer orders them.
-    putNumber(style, 46763, 50);                              // BottomEdgeStrokeTint
-    putPair(style, 46669, kVKSolidStrokeType, 0);             // LeftEdgeStrokeType
-    putNumber(style, 46661, 0.5);                             // LeftEdgeStrokeWeight
-    putInt(style, 46711, 1);                                  // VerticalJustification
-    putBool(style, 46814, true);                              // ClipContentToCell
-    putInt(style, 46653, fixture.record()->noneSwatchID);     // FillColor
-    putNumber(style, 46636, 4.5);                             // TopInset
-    putNumber(style, 66672, 1);                               // GraphicLeftInset
+    putNumber(style, 46763, 50);                           // BottomEdgeStrokeTint
+    putPair(style, 46669, kVKSolidStrokeType, 0);          // LeftEdgeStrokeType
+    putNumber(style, 46661, 0.5);                          // LeftEdgeStrokeWeight
+    putInt(style, 46711, 1);                               // VerticalJustification
+    putBool(style, 46814, true);                           // ClipContentToCell
+    putInt(style, 46653, fixture.record()->noneSwatchID);  // FillColor
+    putNumber(style, 46636, 4.5);                          // TopInset
+    putNumber(style, 66672, 1);                            // GraphicLeftInset
 
     const std::string part = fixture.write();
     ASSERT_TRUE(ardix::testing::isWellFormed(part));
     const std::string tag = startTag(part, "Self=\"CellStyle/Head cell\"");
     EXPECT_EQ(attributeNames(tag), test.names) << tag;
-    EXPECT_NE(tag.find("AppliedParagraphStyle=\"ParagraphStyle/$ID/[No paragraph style]\""), std::string::npos);
+    EXPECT_NE(tag.find("AppliedParagraphStyle=\"ParagraphStyle/$ID/[No paragraph style]\""),
+              std::string::npos);
     EXPECT_NE(tag.find("TopInset=\"4.5\""), std::string::npos);
     EXPECT_EQ(tag.find("TextTopInset=\"4.5\"") != std::string::npos, test.target >= 2816);
     EXPECT_NE(tag.find("FillColor=\"Swatch/None\""), std::string::npos);
@@ -104,9 +117,10 @@ TEST(CellTableStylesTest, CellStyleWritesItsAttributesInSchemaOrderByVersion) {
     EXPECT_NE(tag.find("ClipContentToCell=\"true\""), std::string::npos);
     EXPECT_NE(tag.find("LeftEdgeStrokeType=\"StrokeStyle/$ID/Solid\""), std::string::npos);
     EXPECT_NE(tag.find("KeyboardShortcut=\"2 7\""), std::string::npos);
-    EXPECT_NE(part.find("<CellStyle Self=\"CellStyle/$ID/[None]\" AppliedParagraphStyle=\"ParagraphStyle/"
-                        "$ID/[No paragraph style]\" Name=\"$ID/[None]\" />"),
-              std::string::npos);
+    EXPECT_NE(
+        part.find("<CellStyle Self=\"CellStyle/$ID/[None]\" AppliedParagraphStyle=\"ParagraphStyle/"
+                  "$ID/[No paragraph style]\" Name=\"$ID/[None]\" />"),
+        std::string::npos);
     if (test.target == 3840 && ardix::testing::canValidateSchemas()) {
       EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
     }
@@ -122,13 +136,13 @@ TEST(CellTableStylesTest, TableStyleWritesNamesStrokesAndRegionCellStyles) {
   VKObject *tables = record->tableStyleGroup;
   addStyle(tables, 0x620, "Grids", fixture.rootOf(tables), true);
   VKStyle *style = addStyle(tables, 0x621, "Grid:Main", 0x620);
-  putInt(style, 66644, 0);                      // RightColumnRegionCellStyle
-  putInt(style, 66642, 0);                      // BodyRegionCellStyle
-  putInt(style, 66640, 0x610);                  // HeaderRegionCellStyle
-  putInt(style, 46717, 2);                      // StartRowFillCount
-  putNumber(style, 46681, 1.5);                 // TopBorderStrokeWeight
-  putInt(style, 66574, 2);                      // StrokeOrder
-  putNumber(style, 46636, 3);                   // TopInset (text cell)
+  putInt(style, 66644, 0);       // RightColumnRegionCellStyle
+  putInt(style, 66642, 0);       // BodyRegionCellStyle
+  putInt(style, 66640, 0x610);   // HeaderRegionCellStyle
+  putInt(style, 46717, 2);       // StartRowFillCount
+  putNumber(style, 46681, 1.5);  // TopBorderStrokeWeight
+  putInt(style, 66574, 2);       // StrokeOrder
+  putNumber(style, 46636, 3);    // TopInset (text cell)
   // Two styles without a dictionary keep their own names.
   addStyle(tables, 0x630, "Plain A", fixture.rootOf(tables));
   addStyle(tables, 0x631, "Plain B", fixture.rootOf(tables));
@@ -147,12 +161,15 @@ TEST(CellTableStylesTest, TableStyleWritesNamesStrokesAndRegionCellStyles) {
   EXPECT_NE(tag.find("HeaderRegionCellStyle=\"CellStyle/Header\""), std::string::npos);
   EXPECT_NE(tag.find("RightColumnRegionCellStyle=\"n\""), std::string::npos);
   EXPECT_NE(tag.find("BodyRegionCellStyle=\"CellStyle/$ID/[None]\""), std::string::npos);
-  EXPECT_NE(part.find("<TableStyle Self=\"TableStyle/$ID/[Basic Table]\" ExtendedKeyboardShortcut=\"0 0 0\" "
-                      "Name=\"$ID/[Basic Table]\""),
-            std::string::npos);
-  EXPECT_NE(part.find("Self=\"TableStyle/Plain A\" ExtendedKeyboardShortcut=\"0 0 0\" Name=\"Plain A\" "
-                      "KeyboardShortcut=\"0 0\">"),
-            std::string::npos);
+  EXPECT_NE(
+      part.find(
+          "<TableStyle Self=\"TableStyle/$ID/[Basic Table]\" ExtendedKeyboardShortcut=\"0 0 0\" "
+          "Name=\"$ID/[Basic Table]\""),
+      std::string::npos);
+  EXPECT_NE(
+      part.find("Self=\"TableStyle/Plain A\" ExtendedKeyboardShortcut=\"0 0 0\" Name=\"Plain A\" "
+                "KeyboardShortcut=\"0 0\">"),
+      std::string::npos);
   EXPECT_NE(part.find("Self=\"TableStyle/Plain B\""), std::string::npos);
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
@@ -169,8 +186,9 @@ TEST(CellTableStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
     SCOPED_TRACE(package.name);
     Fixture fixture(package.target);
     const std::string part = fixture.write();
-    for (const char *marker : {"Self=\"CellStyle/$ID/[None]\"", "Self=\"TableStyle/$ID/[No table style]\"",
-                               "Self=\"TableStyle/$ID/[Basic Table]\""}) {
+    for (const char *marker :
+         {"Self=\"CellStyle/$ID/[None]\"", "Self=\"TableStyle/$ID/[No table style]\"",
+          "Self=\"TableStyle/$ID/[Basic Table]\""}) {
       SCOPED_TRACE(marker);
       const std::string expected = startTag(package.styles, marker);
       ASSERT_FALSE(expected.empty());
@@ -181,7 +199,8 @@ TEST(CellTableStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
                                                     attributeNames(expected), &missing),
                 "")
           << "out of order or not in the package";
-      if (!missing.empty()) std::cout << package.name << " " << marker << " lacks:" << missing << "\n";
+      if (!missing.empty())
+        std::cout << package.name << " " << marker << " lacks:" << missing << "\n";
     }
   }
 }
@@ -198,8 +217,8 @@ TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
     bool nineOnly;
     bool epub;
   };
-  for (const Case &test : {Case{2048, false, false}, Case{2304, true, false}, Case{2560, false, true},
-                           Case{3840, false, true}}) {
+  for (const Case &test : {Case{2048, false, false}, Case{2304, true, false},
+                           Case{2560, false, true}, Case{3840, false, true}}) {
     SCOPED_TRACE(test.target);
     WriterWithStream subject(test.target);
     auto unset = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
@@ -213,7 +232,8 @@ TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
     EXPECT_NE(tag.find("ImageExportResolution=\"Ppi300\""), std::string::npos) << tag;
     EXPECT_NE(tag.find("JPEGOptionsQuality=\"High\""), std::string::npos);
     EXPECT_NE(tag.find("AltTextSourceType=\"SourceXMLStructure\""), std::string::npos);
-    EXPECT_EQ(tag.find("CustomImageConversion=\"false\"") != std::string::npos, test.target <= 2304);
+    EXPECT_EQ(tag.find("CustomImageConversion=\"false\"") != std::string::npos,
+              test.target <= 2304);
     EXPECT_EQ(tag.find("CustomImageSizeOption") != std::string::npos, test.target <= 2304);
     // A value the schemas know (they have no "SizeRelativeToPageWidth").
     if (test.target <= 2304) {

@@ -3,9 +3,9 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
@@ -40,11 +40,12 @@ const VKBinaryDict *IDMLSpreadWriter::objectStyleDictionary() {
 
 VKStyle *IDMLSpreadWriter::appliedObjectStyle(const VKPageItemRec &item) {
   if (item.AppliedObjectStyle == 0) return nullptr;
-  return static_cast<VKStyle *>(context.values->styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
+  return static_cast<VKStyle *>(
+      context.values->styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
 }
 
 int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const VKStyle *style,
-                                          bool anyStyle) {
+                                                bool anyStyle) {
   const bool styleSettings =
       style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasTransparency);
   // Frames start from any style's settings, groups only from a style that
@@ -56,16 +57,18 @@ int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const
     effective = documentData->defaultTransparency;
   }
   VKReadTransparencyAttributes(item.attributes.get(), &effective, 0);
-  const VKTransparencySettings *base = styleSettings ? &style->record.objectStyle.transparency
+  const VKTransparencySettings *base = styleSettings  ? &style->record.objectStyle.transparency
                                        : documentData ? &documentData->pageItemTransparency
                                                       : nullptr;
   return context.transparency->writeTransparencySettings(&effective, base, item.Self);
 }
 
-int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style) {
+int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item,
+                                                   const VKStyle *style) {
   if (!item.anchoredObjectSetting) return 0;
   const VKAnchoredObjectSetting *styleSetting = nullptr;
-  if (style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasAnchoredObjectSetting)) {
+  if (style != nullptr &&
+      style->record.objectStyle.enableFlags.test(kStyleHasAnchoredObjectSetting)) {
     styleSetting = static_cast<const VKAnchoredObjectSetting *>(
         style->record.objectStyle.anchoredObjectSetting.get());
   }
@@ -73,7 +76,8 @@ int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item, co
                                     styleSetting ? &styleSetting->record : nullptr);
 }
 
-const VKTextWrapRec *IDMLSpreadWriter::inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style) {
+const VKTextWrapRec *IDMLSpreadWriter::inheritedTextWrap(const VKPageItemRec &item,
+                                                         const VKStyle *style) {
   if (item.textWrap.read().value == 0 && style != nullptr &&
       style->record.objectStyle.enableFlags.test(kStyleHasTextWrap) &&
       style->record.objectStyle.textWrap.value != 0) {
@@ -82,7 +86,8 @@ const VKTextWrapRec *IDMLSpreadWriter::inheritedTextWrap(const VKPageItemRec &it
   return &item.textWrap.read();
 }
 
-const VKContourRec *IDMLSpreadWriter::inheritedContour(const VKPageItemRec &item, const VKStyle *style) {
+const VKContourRec *IDMLSpreadWriter::inheritedContour(const VKPageItemRec &item,
+                                                       const VKStyle *style) {
   if (item.contour.read().value == 0 && style != nullptr &&
       style->record.objectStyle.enableFlags.test(kStyleHasContour) &&
       style->record.objectStyle.contour.value != 0) {
@@ -94,7 +99,8 @@ const VKContourRec *IDMLSpreadWriter::inheritedContour(const VKPageItemRec &item
 std::string IDMLSpreadWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
   const VKBinaryDict *styles = objectStyleDictionary();
   if (item.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
-  return "ObjectStyle/" + context.values->styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
+  return "ObjectStyle/" +
+         context.values->styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
 }
 
 std::string IDMLSpreadWriter::overriddenPropsText(const VKPageItemRec &item) {

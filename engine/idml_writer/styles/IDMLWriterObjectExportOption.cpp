@@ -2,8 +2,8 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 
@@ -81,8 +81,9 @@ int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOpti
     writeAttribute("EpubType", "$ID/");
     writeEnumAttribute("SizeType", kSizeTypeTable, kDefaultSizeType);
     writeAttribute("CustomSize", "$ID/");
-    writeEnumAttribute("PreserveAppearanceFromLayout", kPreserveTable,
-                       record.preserveAppearance != 0 ? kPreserveRasterizeContainer : kPreserveDefault);
+    writeEnumAttribute(
+        "PreserveAppearanceFromLayout", kPreserveTable,
+        record.preserveAppearance != 0 ? kPreserveRasterizeContainer : kPreserveDefault);
   };
 
   indent(level);
@@ -96,14 +97,16 @@ int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOpti
   if (target <= kVersion9) writeAttribute("CustomImageConversion", "false");
   // An object's export takes GIF, JPEG or PNG only; "Automatic" (0), which
   // records read without this setting hold, becomes the JPEG default.
-  const int32_t conversion = record.ImageConversionType >= kConversionJPEG && record.ImageConversionType <= 3
-                                 ? record.ImageConversionType
-                                 : kConversionJPEG;
+  const int32_t conversion =
+      record.ImageConversionType >= kConversionJPEG && record.ImageConversionType <= 3
+          ? record.ImageConversionType
+          : kConversionJPEG;
   writeEnumAttribute("ImageConversionType", kConversionTable, conversion);
   // Sized relative to the page width, which the schemas name by the text
   // flow ("SizeRelativeToPageWidth" is no value of theirs).
   if (target <= kVersion9) writeAttribute("CustomImageSizeOption", "SizeRelativeToTextFlow");
-  writeEnumAttribute("ImageExportResolution", kResolutionTable, VKImageResolutionIndex(record.resolution));
+  writeEnumAttribute("ImageExportResolution", kResolutionTable,
+                     VKImageResolutionIndex(record.resolution));
   writeEnumAttribute("GIFOptionsPalette", kPaletteTable, record.GIFOptionsPalette);
   writeBoolAttribute("GIFOptionsInterlaced", record.GIFOptionsInterlaced != 0);
   writeEnumAttribute("JPEGOptionsQuality", kQualityTable, record.JPEGOptionsQuality);

@@ -2,15 +2,15 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
-#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
@@ -143,9 +143,9 @@ struct EffectSwitch {
   int objectBit;
 };
 constexpr EffectSwitch kEffectSwitches[] = {
-    {"EnableTransparency", 2},       {"EnableDropShadow", 10},  {"EnableFeather", 6},
-    {"EnableInnerShadow", 14},       {"EnableOuterGlow", 22},   {"EnableInnerGlow", 18},
-    {"EnableBevelEmboss", 26},       {"EnableSatin", 30},       {"EnableDirectionalFeather", 34},
+    {"EnableTransparency", 2},     {"EnableDropShadow", 10}, {"EnableFeather", 6},
+    {"EnableInnerShadow", 14},     {"EnableOuterGlow", 22},  {"EnableInnerGlow", 18},
+    {"EnableBevelEmboss", 26},     {"EnableSatin", 30},      {"EnableDirectionalFeather", 34},
     {"EnableGradientFeather", 38},
 };
 struct EffectCategory {
@@ -182,11 +182,15 @@ class ObjectStyleAttributes {
   }
 
  private:
-  bool on(int bit) const { return style_->record.objectStyle.enableFlags.test(static_cast<size_t>(bit)); }
+  bool on(int bit) const {
+    return style_->record.objectStyle.enableFlags.test(static_cast<size_t>(bit));
+  }
   void enable(const char *name, int bit, int32_t fromVersion = 0) {
     if (!noStyle_ && target_ >= fromVersion) w_->writeBoolAttribute(name, on(bit));
   }
-  const VKAttributeValue *value(int32_t id) const { return w_->context.values->attributeForID(attributes_, id); }
+  const VKAttributeValue *value(int32_t id) const {
+    return w_->context.values->attributeForID(attributes_, id);
+  }
   const VKAttributeValue *value(int32_t id, int32_t fallbackID) const {
     const VKAttributeValue *found = value(id);
     return found ? found : value(fallbackID);
@@ -206,7 +210,8 @@ class ObjectStyleAttributes {
       // The graphic part writes a Color element only for a swatch kept
       // under its own id that is not the None colour.
       const VKColorData *color = w_->context.swatches->findColor(colorID);
-      if (color == nullptr || color->record.colorID != colorID || (color->record.flags & kVKColorRecordNoColor) != 0) {
+      if (color == nullptr || color->record.colorID != colorID ||
+          (color->record.flags & kVKColorRecordNoColor) != 0) {
         return;
       }
     }
@@ -224,11 +229,13 @@ class ObjectStyleAttributes {
     w_->writeBoolAttribute(name, numericValue(found) != 0);
   }
   void enumeration(const char *name, int32_t table, int32_t id) {
-    if (const VKAttributeValue *found = value(id)) w_->writeEnumAttribute(name, table, integerValue(found));
+    if (const VKAttributeValue *found = value(id))
+      w_->writeEnumAttribute(name, table, integerValue(found));
   }
   void corner(const char *name, const VKAttributeValue *found) {
     if (found) {
-      w_->writeEnumAttribute(name, kCornerOptionTable, VKNormalizeCornerOption(integerValue(found)));
+      w_->writeEnumAttribute(name, kCornerOptionTable,
+                             VKNormalizeCornerOption(integerValue(found)));
     }
   }
   void arrowHead(const char *name, int32_t id) {
@@ -254,7 +261,8 @@ class ObjectStyleAttributes {
     // The id is looked up first: a name kept as read is still in its
     // escaped form, and escaping it again would change it.
     if (paragraphID != 0 && paragraphs != nullptr) {
-      std::string name = w_->context.values->styleReferenceName(VKFamilyStyles(paragraphs), paragraphID, kVKEscapeSet17);
+      std::string name = w_->context.values->styleReferenceName(VKFamilyStyles(paragraphs),
+                                                                paragraphID, kVKEscapeSet17);
       if (!name.empty()) return "ParagraphStyle/" + name;
     }
     if (record.thirdName && record.thirdName->length() > 0) {
@@ -266,8 +274,9 @@ class ObjectStyleAttributes {
 
   std::string appliedNamedGrid() const {
     const VKAttributeValue *found = value(kNamedGridID);
-    auto *name = found && found->type == kVKAttributeTypeString ? static_cast<VKString *>(found->value.object)
-                                                               : nullptr;
+    auto *name = found && found->type == kVKAttributeTypeString
+                     ? static_cast<VKString *>(found->value.object)
+                     : nullptr;
     if (name == nullptr || name->length() == 0 || std::string(name->cString()) == "n") return "n";
     return "NamedGrid/" + VKEscapeIDMLName(name, kVKEscapeSet11);
   }
@@ -318,7 +327,9 @@ class ObjectStyleAttributes {
     const VKAttributeValue *cornerOption = value(kCornerOptionID, kVKIDMLKeyCornerOption);
     w_->writeEnumAttribute("CornerOption", kCornerOptionTable,
                            VKNormalizeCornerOption(cornerOption ? integerValue(cornerOption) : 0));
-    if (!noStyle_) w_->writeBoolAttribute("EnableStrokeAndCornerOptions", on(kStrokeEffects) || on(kStrokeAndCorner));
+    if (!noStyle_)
+      w_->writeBoolAttribute("EnableStrokeAndCornerOptions",
+                             on(kStrokeEffects) || on(kStrokeAndCorner));
     if (target_ >= kVersion12) {
       enumeration("ArrowHeadAlignment", kArrowHeadAlignmentTable, kArrowHeadAlignmentID);
       number("LeftArrowHeadScale", value(kLeftArrowHeadScaleID));
@@ -332,7 +343,8 @@ class ObjectStyleAttributes {
     switch (field) {
       case Field::Self: {
         std::string self = w_->context.values->styleReferenceName(styles_, id, kVKEscapeSet17);
-        w_->writeAttribute("Self", "ObjectStyle/" + (id == 0 || self.empty() ? std::string("$ID/[None]") : self));
+        w_->writeAttribute(
+            "Self", "ObjectStyle/" + (id == 0 || self.empty() ? std::string("$ID/[None]") : self));
         break;
       }
       case Field::Name: {
@@ -341,11 +353,13 @@ class ObjectStyleAttributes {
         break;
       }
       case Field::EmitCss:
-        if (target_ >= kVersion10) w_->writeBoolAttribute("EmitCss", (style_->record.exportFlags & kVKStyleEmitCss) != 0);
+        if (target_ >= kVersion10)
+          w_->writeBoolAttribute("EmitCss", (style_->record.exportFlags & kVKStyleEmitCss) != 0);
         break;
       case Field::IncludeClass:
         if (target_ >= kVersion10) {
-          w_->writeBoolAttribute("IncludeClass", (style_->record.exportFlags & kVKStyleIncludeClass) != 0);
+          w_->writeBoolAttribute("IncludeClass",
+                                 (style_->record.exportFlags & kVKStyleIncludeClass) != 0);
         }
         break;
       case Field::EnableTransformAttributes:
@@ -367,7 +381,8 @@ class ObjectStyleAttributes {
         enable("EnableObjectExportEpubOptions", kEpub, kVersion9);
         break;
       case Field::ExtendedKeyboardShortcut:
-        if (!noStyle_ && target_ >= kVersion15) w_->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
+        if (!noStyle_ && target_ >= kVersion15)
+          w_->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
         break;
       case Field::EnableTextFrameColumnRuleOptions:
         enable("EnableTextFrameColumnRuleOptions", kColumnRules, kVersion15);
@@ -463,9 +478,11 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
     depth = childLevel;
     if (target >= kVersion13) writeTransformAttributeOption(style);
     depth = childLevel;
-    writeObjectExportOption(static_cast<const VKObjectExportOptions *>(settings.exportOptions.get()));
+    writeObjectExportOption(
+        static_cast<const VKObjectExportOptions *>(settings.exportOptions.get()));
   }
-  const auto *frameOptions = static_cast<const VKTextFrameOptions *>(settings.textFrameOptions.get());
+  const auto *frameOptions =
+      static_cast<const VKTextFrameOptions *>(settings.textFrameOptions.get());
   if (frameOptions != nullptr) {
     depth = childLevel;
     context.spreads->writeTextFramePreference(&frameOptions->record, -1);
@@ -474,12 +491,15 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
     context.spreads->writeBaselineFrameGridOption(&grid);
   }
   depth = childLevel;
-  const auto *anchoring = static_cast<const VKAnchoredObjectSetting *>(settings.anchoredObjectSetting.get());
+  const auto *anchoring =
+      static_cast<const VKAnchoredObjectSetting *>(settings.anchoredObjectSetting.get());
   const VKAnchoredObjectSettingRec fallbackAnchoring = defaultStyleAnchoring();
-  context.spreads->writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring, nullptr);
+  context.spreads->writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring,
+                                              nullptr);
   depth = childLevel;
-  context.spreads->writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0 ? &settings.contour
-                                                                        : &documentData->contourOption);
+  context.spreads->writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0
+                                                                 ? &settings.contour
+                                                                 : &documentData->contourOption);
   depth = childLevel;
   const auto *story = static_cast<const VKStoryPreference *>(settings.storyPreference.get());
   context.spreads->writeStoryPreference(story ? &story->record : nullptr);
@@ -487,12 +507,15 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   context.spreads->writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
   if (!noStyle) {
     depth = childLevel;
-    context.transparency->writeTransparencySettings(&settings.transparency, &documentData->defaultTransparency, record.Self);
+    context.transparency->writeTransparencySettings(
+        &settings.transparency, &documentData->defaultTransparency, record.Self);
     for (const EffectCategory &category : kEffectCategories) {
       indent(childLevel);
       beginElement(category.element);
       for (const EffectSwitch &effect : kEffectSwitches) {
-        writeBoolAttribute(effect.name, settings.enableFlags.test(static_cast<size_t>(effect.objectBit + category.offset)));
+        writeBoolAttribute(
+            effect.name,
+            settings.enableFlags.test(static_cast<size_t>(effect.objectBit + category.offset)));
       }
       closeTag(true);
     }

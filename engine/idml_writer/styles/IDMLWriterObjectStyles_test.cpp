@@ -41,7 +41,8 @@ struct Fixture {
     const VKBinaryDict *styles = VKFamilyStyles(record()->objectStyleGroup);
     for (int64_t index = 0; styles && index < styles->count(); ++index) {
       auto *style = static_cast<VKStyle *>(styles->objectAtIndex(index));
-      if (style && style->record.Name && std::string(style->record.Name->cString()) == name) return style;
+      if (style && style->record.Name && std::string(style->record.Name->cString()) == name)
+        return style;
     }
     return nullptr;
   }
@@ -88,7 +89,9 @@ TEST(ObjectStylesTest, AttributeOrderFollowsTheTargetVersion) {
   const Case cases[] = {
       {2048, {"Self", "EnableTextFrameAutoSizingOptions", "Name", "AppliedParagraphStyle"}},
       {2560, {"Self", "EmitCss", "EnableTextFrameAutoSizingOptions", "EnableExportTagging"}},
-      {3328, {"Self", "EmitCss", "EnableTransformAttributes", "IncludeClass", "EnableTextFrameAutoSizingOptions"}},
+      {3328,
+       {"Self", "EmitCss", "EnableTransformAttributes", "IncludeClass",
+        "EnableTextFrameAutoSizingOptions"}},
       {3344, {"Self", "EnableTransformAttributes", "TopLeftCornerOption", "TopRightCornerOption"}},
   };
   for (const Case &c : cases) {
@@ -98,7 +101,8 @@ TEST(ObjectStylesTest, AttributeOrderFollowsTheTargetVersion) {
     ASSERT_GE(names.size(), c.head.size());
     EXPECT_EQ(Names(names.begin(), names.begin() + static_cast<long>(c.head.size())), c.head);
     // Below 9.0 the export switches are not written at all.
-    const bool exportSwitches = std::find(names.begin(), names.end(), "EnableExportTagging") != names.end();
+    const bool exportSwitches =
+        std::find(names.begin(), names.end(), "EnableExportTagging") != names.end();
     EXPECT_EQ(exportSwitches, c.target >= 2304);
   }
 }
@@ -113,8 +117,9 @@ TEST(ObjectStylesTest, NoStyleKeepsItsChildrenButNoSwitchesOrEffects) {
   EXPECT_FALSE(contains(start, "KeyboardShortcut"));
   EXPECT_FALSE(contains(none, "<Properties>\n\t\t\t\t<BasedOn"));
   EXPECT_FALSE(contains(none, "EffectsCategorySettings"));
-  for (const char *child : {"<TransformAttributeOption", "<ObjectExportOption", "<AnchoredObjectSetting",
-                            "<TextWrapPreference", "<StoryPreference", "<FrameFittingOption"}) {
+  for (const char *child :
+       {"<TransformAttributeOption", "<ObjectExportOption", "<AnchoredObjectSetting",
+        "<TextWrapPreference", "<StoryPreference", "<FrameFittingOption"}) {
     EXPECT_TRUE(contains(none, child)) << child;
   }
   // CornerOption stands even where no corner attribute is set.
@@ -142,8 +147,9 @@ TEST(ObjectStylesTest, ValuesAndDefaultsOfTheSettings) {
   EXPECT_TRUE(contains(anchoring, "PinPosition=\"true\""));
   // The effect switches: four elements of ten switches each.
   const std::string block = element(part, kTextFrame);
-  for (const char *category : {"ObjectStyleObjectEffectsCategorySettings", "ObjectStyleStrokeEffectsCategorySettings",
-                               "ObjectStyleFillEffectsCategorySettings", "ObjectStyleContentEffectsCategorySettings"}) {
+  for (const char *category :
+       {"ObjectStyleObjectEffectsCategorySettings", "ObjectStyleStrokeEffectsCategorySettings",
+        "ObjectStyleFillEffectsCategorySettings", "ObjectStyleContentEffectsCategorySettings"}) {
     EXPECT_EQ(attributeNames(startTag(block, std::string("<") + category)).size(), 10u) << category;
   }
 }
@@ -158,7 +164,8 @@ TEST(ObjectStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
     SCOPED_TRACE(package.name);
     Fixture fixture(package.target);
     const std::string part = fixture.write();
-    for (const char *name : {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
+    for (const char *name :
+         {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
       const std::string marker = std::string("Self=\"ObjectStyle/$ID/") + name + "\"";
       SCOPED_TRACE(marker);
       const std::string expected = element(package.styles, marker);
@@ -180,12 +187,18 @@ TEST(ObjectStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
       std::string missing;
       EXPECT_EQ(ardix::testing::firstNameOutOfOrder(written, wanted, &missing), "")
           << "out of order or not in the package";
-      if (!missing.empty()) std::cout << package.name << " " << name << " lacks:" << missing << "\n";
+      if (!missing.empty())
+        std::cout << package.name << " " << name << " lacks:" << missing << "\n";
       // Every element the package has at the style's own level is written,
       // in the package's order.
-      const std::set<std::string> nested = {"Properties",           "BasedOn",         "InsetSpacing",
-                                            "ListItem",             "BaselineFrameGridColor", "TextWrapOffset",
-                                            "AltMetadataProperty", "ActualMetadataProperty"};
+      const std::set<std::string> nested = {"Properties",
+                                            "BasedOn",
+                                            "InsetSpacing",
+                                            "ListItem",
+                                            "BaselineFrameGridColor",
+                                            "TextWrapOffset",
+                                            "AltMetadataProperty",
+                                            "ActualMetadataProperty"};
       Names wantedTop;
       for (const std::string &child : childNames(expected)) {
         if (nested.count(child) == 0) wantedTop.push_back(child);

@@ -1,10 +1,10 @@
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 
 namespace idmlStyleRows {
 
@@ -46,13 +46,14 @@ void writeRow(IDMLPartWriter *writer, const VKBinaryDict *attributes, const Attr
       writer->writeIntAttribute(row.name, integerValue(value));
       break;
     case Kind::color:
-      writer->writeAttribute(row.name, writer->context.swatches->colorReferenceName(integerValue(value)));
+      writer->writeAttribute(row.name,
+                             writer->context.swatches->colorReferenceName(integerValue(value)));
       break;
     case Kind::stroke: {
       const bool pair = value->type == kVKAttributeTypeIntPair;
-      writer->writeAttribute(row.name,
-                             writer->context.values->strokeStyleName(pair ? value->value.pair[0] : integerValue(value),
-                                                     pair ? value->value.pair[1] : 0));
+      writer->writeAttribute(row.name, writer->context.values->strokeStyleName(
+                                           pair ? value->value.pair[0] : integerValue(value),
+                                           pair ? value->value.pair[1] : 0));
       break;
     }
     case Kind::enumeration:
@@ -77,11 +78,11 @@ void writeBasedOnProperties(IDMLPartWriter *writer, const VKObject *group, const
   writer->beginProperties();
   writer->indent(level + 2);
   if (VKResolvedStyle(group, style->record.BasedOn)) {
-    writer->writeObjectProperty(
-        "BasedOn", (std::string(family) + "/" +
-                    writer->context.values->styleReferenceName(VKFamilyStyles(group), style->record.BasedOn,
-                                               kVKEscapeSet17))
-                       .c_str());
+    writer->writeObjectProperty("BasedOn",
+                                (std::string(family) + "/" +
+                                 writer->context.values->styleReferenceName(
+                                     VKFamilyStyles(group), style->record.BasedOn, kVKEscapeSet17))
+                                    .c_str());
   } else {
     writer->writeStringProperty("BasedOn", fallback, true);
   }

@@ -34,7 +34,8 @@ int32_t integerValue(const VKAttributeValue *value);
 void writeRow(IDMLPartWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row);
 
 template <size_t N>
-void writeRows(IDMLPartWriter *writer, const VKBinaryDict *attributes, const AttributeRow (&rows)[N]) {
+void writeRows(IDMLPartWriter *writer, const VKBinaryDict *attributes,
+               const AttributeRow (&rows)[N]) {
   for (const AttributeRow &row : rows) writeRow(writer, attributes, row);
 }
 

@@ -4,10 +4,10 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/styles/VKStyleMapping.h"
 
 namespace {
@@ -46,8 +46,7 @@ int32_t IDMLStyleWriter::writeStylesXML() {
                       "RootParagraphStyleGroup");
   writeTOCStyles();
   writeRootStyleGroup(data ? VKStyleFamily(data->cellStyleGroup) : nullptr, "RootCellStyleGroup");
-  writeRootStyleGroup(data ? VKStyleFamily(data->tableStyleGroup) : nullptr,
-                      "RootTableStyleGroup");
+  writeRootStyleGroup(data ? VKStyleFamily(data->tableStyleGroup) : nullptr, "RootTableStyleGroup");
   writeRootStyleGroup(data ? VKStyleFamily(data->objectStyleGroup) : nullptr,
                       "RootObjectStyleGroup");
   writeTrapPresets();
@@ -85,12 +84,23 @@ int32_t IDMLStyleWriter::writeRootStyleGroupMembers(const VKStylesGroup *group, 
     if (container != 0 && container != rootID) continue;
     depth = level;
     switch (group->record.kind) {
-      case kVKStyleCharacter: writeCharacterStyle(style); break;
-      case kVKStyleParagraph: writeParagraphStyle(style); break;
-      case kVKStyleTable: writeTableStyle(style); break;
-      case kVKStyleCell: writeCellStyle(style); break;
-      case kVKStyleObject: writeObjectStyle(style); break;
-      default: break;
+      case kVKStyleCharacter:
+        writeCharacterStyle(style);
+        break;
+      case kVKStyleParagraph:
+        writeParagraphStyle(style);
+        break;
+      case kVKStyleTable:
+        writeTableStyle(style);
+        break;
+      case kVKStyleCell:
+        writeCellStyle(style);
+        break;
+      case kVKStyleObject:
+        writeObjectStyle(style);
+        break;
+      default:
+        break;
     }
   }
   for (int64_t index = 0; index < styles->count(); ++index) {
@@ -105,7 +115,7 @@ int32_t IDMLStyleWriter::writeRootStyleGroupMembers(const VKStylesGroup *group, 
 }
 
 int32_t IDMLStyleWriter::writeStyleGroup(const VKStylesGroup *group, const VKStyle *groupRecord,
-                                    const char *elementName) {
+                                         const char *elementName) {
   const VKBinaryDict *styles = group->record.styles.get();
   if (styles == nullptr || groupRecord == nullptr) return 0;
   // Groups nest no deeper than the dictionary has entries: a cycle in the
@@ -137,12 +147,23 @@ int32_t IDMLStyleWriter::writeStyleGroup(const VKStylesGroup *group, const VKSty
         writeStyleGroup(group, member, elementName);
       } else if (!groups && isStyle) {
         switch (group->record.kind) {
-          case kVKStyleCharacter: writeCharacterStyle(member); break;
-          case kVKStyleParagraph: writeParagraphStyle(member); break;
-          case kVKStyleTable: writeTableStyle(member); break;
-          case kVKStyleCell: writeCellStyle(member); break;
-          case kVKStyleObject: writeObjectStyle(member); break;
-          default: break;
+          case kVKStyleCharacter:
+            writeCharacterStyle(member);
+            break;
+          case kVKStyleParagraph:
+            writeParagraphStyle(member);
+            break;
+          case kVKStyleTable:
+            writeTableStyle(member);
+            break;
+          case kVKStyleCell:
+            writeCellStyle(member);
+            break;
+          case kVKStyleObject:
+            writeObjectStyle(member);
+            break;
+          default:
+            break;
         }
       }
     }

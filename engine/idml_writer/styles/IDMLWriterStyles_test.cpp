@@ -21,9 +21,9 @@
 
 namespace {
 
+using ardix::testing::addStyle;
 using ardix::testing::contains;
 using ardix::testing::startTag;
-using ardix::testing::addStyle;
 using ardix::testing::WriterWithStream;
 
 VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
@@ -47,21 +47,31 @@ TEST(StylesTest, WritesTheDefaultStylesTOCStyleAndTrapPresets) {
   const std::string part = fixture.write();
   ASSERT_TRUE(ardix::testing::isWellFormed(part));
   EXPECT_TRUE(contains(part, "<CharacterStyle Self=\"CharacterStyle/$ID/[No character style]\""));
-  EXPECT_TRUE(contains(part, "<ParagraphStyle Self=\"ParagraphStyle/$ID/NormalParagraphStyle\" "
-                             "Name=\"$ID/NormalParagraphStyle\" Imported=\"false\" "
-                             "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
+  EXPECT_TRUE(contains(part,
+                       "<ParagraphStyle Self=\"ParagraphStyle/$ID/NormalParagraphStyle\" "
+                       "Name=\"$ID/NormalParagraphStyle\" Imported=\"false\" "
+                       "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
   EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[Basic Table]\""));
   EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[No table style]\" "));
-  EXPECT_TRUE(contains(part, "<CellStyle Self=\"CellStyle/$ID/[None]\" AppliedParagraphStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Name=\"$ID/[None]\" />"));
-  for (const char *name : {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
-    const std::string start = startTag(part, std::string("<ObjectStyle Self=\"ObjectStyle/$ID/") + name + "\"");
+  EXPECT_TRUE(contains(
+      part,
+      "<CellStyle Self=\"CellStyle/$ID/[None]\" AppliedParagraphStyle=\"ParagraphStyle/$ID/[No "
+      "paragraph style]\" Name=\"$ID/[None]\" />"));
+  for (const char *name :
+       {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
+    const std::string start =
+        startTag(part, std::string("<ObjectStyle Self=\"ObjectStyle/$ID/") + name + "\"");
     EXPECT_TRUE(contains(start, std::string(" Name=\"$ID/") + name + "\"")) << name;
   }
-  EXPECT_TRUE(contains(part, "\t<TOCStyle Self=\"TOCStyle/$ID/DefaultTOCStyleName\" "
-                             "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Title=\"Contents\""));
+  EXPECT_TRUE(
+      contains(part,
+               "\t<TOCStyle Self=\"TOCStyle/$ID/DefaultTOCStyleName\" "
+               "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Title=\"Contents\""));
   EXPECT_TRUE(contains(part, "NumberedParagraphs=\"IncludeFullParagraph\" />\n"));
-  EXPECT_TRUE(contains(part, "<TrapPreset Self=\"TrapPreset/$ID/k[No Trap Preset]\" "
-                             "Name=\"$ID/k[No Trap Preset]\" DefaultTrapWidth=\"0.25\" BlackWidth=\"0.5\""));
+  EXPECT_TRUE(
+      contains(part,
+               "<TrapPreset Self=\"TrapPreset/$ID/k[No Trap Preset]\" "
+               "Name=\"$ID/k[No Trap Preset]\" DefaultTrapWidth=\"0.25\" BlackWidth=\"0.5\""));
   EXPECT_TRUE(contains(part, "TrapPreset/$ID/kDefaultTrapStyleName"));
   EXPECT_TRUE(contains(part, "BlackDensity=\"1.6\""));
   if (ardix::testing::canValidateSchemas()) {
@@ -89,22 +99,29 @@ TEST(StylesTest, WritesGroupsNamesAndVersionGatedAttributes) {
     tag->record.members[1] = text("em");
     emphasis->record.list->addObject(tag.get());
     emphasis->record.listValue = 0x51a;
-    VKStyle *frame = addStyle(record->objectStyleGroup, 0x520, "Frame:Plain", fixture.rootOf(record->objectStyleGroup));
+    VKStyle *frame = addStyle(record->objectStyleGroup, 0x520, "Frame:Plain",
+                              fixture.rootOf(record->objectStyleGroup));
     frame->record.list = emphasis->record.list;
 
     const std::string part = fixture.write();
     ASSERT_TRUE(ardix::testing::isWellFormed(part));
-    EXPECT_TRUE(contains(part, "<ParagraphStyleGroup Self=\"ParagraphStyleGroup/$ID/Heads\" Name=\"$ID/Heads\">"));
-    EXPECT_TRUE(contains(part, "Self=\"ParagraphStyle/Heads%3aHead%3a 1\" Name=\"Heads:Head\\: 1\""));
+    EXPECT_TRUE(contains(
+        part, "<ParagraphStyleGroup Self=\"ParagraphStyleGroup/$ID/Heads\" Name=\"$ID/Heads\">"));
+    EXPECT_TRUE(
+        contains(part, "Self=\"ParagraphStyle/Heads%3aHead%3a 1\" Name=\"Heads:Head\\: 1\""));
     EXPECT_TRUE(contains(part, "NextStyle=\"ParagraphStyle/Body\""));
-    EXPECT_TRUE(contains(part, "Self=\"ParagraphStyle/Body\" Name=\"Body\" Imported=\"false\" "
-                               "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
-    EXPECT_TRUE(contains(part, "<BasedOn type=\"object\">ParagraphStyle/$ID/NormalParagraphStyle</BasedOn>"));
-    EXPECT_TRUE(contains(part, "<ParagraphStyleGroup Self=\"ParagraphStyleGroup/$ID/Empty\" Name=\"$ID/Empty\" />"));
+    EXPECT_TRUE(contains(part,
+                         "Self=\"ParagraphStyle/Body\" Name=\"Body\" Imported=\"false\" "
+                         "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
+    EXPECT_TRUE(contains(
+        part, "<BasedOn type=\"object\">ParagraphStyle/$ID/NormalParagraphStyle</BasedOn>"));
+    EXPECT_TRUE(contains(
+        part, "<ParagraphStyleGroup Self=\"ParagraphStyleGroup/$ID/Empty\" Name=\"$ID/Empty\" />"));
     // All styles of a level come before its groups.
     EXPECT_LT(part.find("ParagraphStyle/Body\""), part.find("<ParagraphStyleGroup"));
-    EXPECT_TRUE(contains(part, "<StyleExportTagMap Self=\"u51aStyleExportTagMapnEPUB\" "
-                               "SplitDocument=\"false\" ExportType=\"\" ExportTag=\"em\""));
+    EXPECT_TRUE(contains(part,
+                         "<StyleExportTagMap Self=\"u51aStyleExportTagMapnEPUB\" "
+                         "SplitDocument=\"false\" ExportType=\"\" ExportTag=\"em\""));
     EXPECT_EQ(contains(part, "<ObjectStyleExportTagMap Self=\"u520ObjectStyleExportTagMapnEPUB\""),
               target >= 2304);
     EXPECT_TRUE(contains(part, "Self=\"ObjectStyle/Frame%3aPlain\" Name=\"Frame\\:Plain\""));
@@ -132,7 +149,8 @@ TEST(StylesTest, RootGroupsWithoutRootIdsAreNumberedFromTwo) {
   const std::string part = subject.output();
   record->characterStyleGroup = nullptr;
   record->cellStyleGroup = nullptr;
-  EXPECT_TRUE(contains(part, "<RootCharacterStyleGroup Self=\"kRootStyleGroup_2\">\n\t</RootCharacterStyleGroup>"));
+  EXPECT_TRUE(contains(
+      part, "<RootCharacterStyleGroup Self=\"kRootStyleGroup_2\">\n\t</RootCharacterStyleGroup>"));
   EXPECT_TRUE(contains(part, "<RootCellStyleGroup Self=\"kRootStyleGroup_3\">"));
   EXPECT_FALSE(contains(part, "RootParagraphStyleGroup"));
 }
@@ -174,28 +192,37 @@ TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
 
     const std::string part = fixture.write();
     ASSERT_TRUE(ardix::testing::isWellFormed(part));
-    EXPECT_TRUE(contains(part, "<TOCStyle Self=\"TOCStyle/$ID/DefaultTOCStyleName\" "
-                               "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Title=\"\" "
-                               "Name=\"$ID/DefaultTOCStyleName\""));
+    EXPECT_TRUE(contains(part,
+                         "<TOCStyle Self=\"TOCStyle/$ID/DefaultTOCStyleName\" "
+                         "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Title=\"\" "
+                         "Name=\"$ID/DefaultTOCStyleName\""));
     EXPECT_TRUE(contains(part, "<TOCStyle Self=\"TOCStyle/Second%3a A&amp;B\""));
     EXPECT_TRUE(contains(part, "Name=\"Second: A&amp;B\""));
-    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1e), "TOCStyle/$ID/DefaultTOCStyleName");
-    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1f), "TOCStyle/Second%3a A&amp;B");
+    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1e),
+              "TOCStyle/$ID/DefaultTOCStyleName");
+    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1f),
+              "TOCStyle/Second%3a A&amp;B");
     EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x77), "n");
     EXPECT_TRUE(contains(part, "<TOCStyleEntry Self=\"u1fTOCStyleEntry0\" Name=\"$ID/TOC title\""));
     EXPECT_TRUE(contains(part, "Self=\"u1fTOCStyleEntry1\" Name=\"$ID/NormalParagraphStyle\""));
-    EXPECT_TRUE(contains(part, "Self=\"u1fTOCStyleEntry2\" Name=\"Other\" Level=\"0\" "
-                               "PageNumberPosition=\"AfterEntry\" Separator=\"$ID/^t\""));
-    EXPECT_TRUE(contains(part, "<FormatStyle type=\"object\">ParagraphStyle/$ID/NormalParagraphStyle</FormatStyle>"));
-    EXPECT_TRUE(contains(part, "<PageNumberStyle type=\"string\">$ID/[Same Style]</PageNumberStyle>"));
+    EXPECT_TRUE(contains(part,
+                         "Self=\"u1fTOCStyleEntry2\" Name=\"Other\" Level=\"0\" "
+                         "PageNumberPosition=\"AfterEntry\" Separator=\"$ID/^t\""));
+    EXPECT_TRUE(contains(
+        part,
+        "<FormatStyle type=\"object\">ParagraphStyle/$ID/NormalParagraphStyle</FormatStyle>"));
+    EXPECT_TRUE(
+        contains(part, "<PageNumberStyle type=\"string\">$ID/[Same Style]</PageNumberStyle>"));
     EXPECT_EQ(contains(part, "RemoveForcedLineBreak=\"true\""), target >= 3328);
     EXPECT_EQ(contains(part, "MakeAnchor"), target >= 2304);
     if (target == 3344) {
       EXPECT_LT(part.find("MakeAnchor"), part.find("RemoveForcedLineBreak"));
     }
-    EXPECT_TRUE(contains(part, "<TrapPreset Self=\"TrapPreset/Fine\" Name=\"Fine\" DefaultTrapWidth=\"0.125\""));
-    EXPECT_TRUE(contains(part, "ObjectsToImages=\"false\" ImagesToImages=\"false\" "
-                               "InternalImages=\"false\" OneBitImages=\"true\""));
+    EXPECT_TRUE(contains(
+        part, "<TrapPreset Self=\"TrapPreset/Fine\" Name=\"Fine\" DefaultTrapWidth=\"0.125\""));
+    EXPECT_TRUE(contains(part,
+                         "ObjectsToImages=\"false\" ImagesToImages=\"false\" "
+                         "InternalImages=\"false\" OneBitImages=\"true\""));
     EXPECT_FALSE(contains(part, "kDefaultTrapStyleName"));
     if (target == 3344 && ardix::testing::canValidateSchemas()) {
       EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");

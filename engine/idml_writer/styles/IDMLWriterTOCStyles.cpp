@@ -3,12 +3,12 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
-#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/styles/VKTOCStyle.h"
 
@@ -54,10 +54,11 @@ struct TrapPresetValues {
   double colorReduction;
 };
 
-constexpr TrapPresetValues kDefaultTrapValues = {0.25, 0.5, 0, 0, true, true, false, true,
-                                                 0,    10,  100, 1.6, 70, 100};
+constexpr TrapPresetValues kDefaultTrapValues = {0.25, 0.5, 0,  0,   true, true, false,
+                                                 true, 0,   10, 100, 1.6,  70,   100};
 
-void writeTrapPreset(IDMLStyleWriter *writer, const std::string &name, const TrapPresetValues &values) {
+void writeTrapPreset(IDMLStyleWriter *writer, const std::string &name,
+                     const TrapPresetValues &values) {
   writer->indent(1);
   writer->beginElement("TrapPreset");
   writer->writeAttribute("Self", "TrapPreset/" + name);
@@ -92,7 +93,8 @@ static const VKStyle *styleForReference(IDMLStyleWriter *writer, VKString *refer
   VKObject *found = writer->context.values->findStyleByReferenceName(styles, name.c_str(), 0);
   if (found == nullptr) {
     VKRef<VKString> bare = VKRef<VKString>::adopt(new VKString(name.c_str()));
-    found = writer->context.values->findStyleByReferenceName(styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
+    found = writer->context.values->findStyleByReferenceName(
+        styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
   }
   return dynamic_cast<const VKStyle *>(found);
 }
@@ -101,8 +103,7 @@ static const VKStyle *styleForReference(IDMLStyleWriter *writer, VKString *refer
 // family, the family's style without formatting as a string, else the
 // fallback for an absent reference.
 static void writeTOCEntryStyle(IDMLStyleWriter *writer, const char *property, VKString *reference,
-                               const VKObject *group, const char *family,
-                               const char *absentText) {
+                               const VKObject *group, const char *family, const char *absentText) {
   writer->indent(4);
   const std::string prefix = std::string(family) + "/";
   const VKStyle *style = styleForReference(writer, reference, group, prefix);
@@ -111,7 +112,8 @@ static void writeTOCEntryStyle(IDMLStyleWriter *writer, const char *property, VK
     writer->writeStringProperty(property, absentText, true);
     return;
   }
-  std::string name = writer->context.values->styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
+  std::string name =
+      writer->context.values->styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
   if (style->record.isRoot == 0) {
     writer->writeObjectProperty(property, (prefix + name).c_str());
   } else {
@@ -158,8 +160,8 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
         styleForReference(this, record.TitleStyle.get(), paragraphs, "ParagraphStyle/");
     std::string titleName;
     if (titleStyle != nullptr) {
-      titleName = context.values->styleReferenceName(VKFamilyStyles(paragraphs), titleStyle->record.Self,
-                                     kVKEscapeSet17);
+      titleName = context.values->styleReferenceName(VKFamilyStyles(paragraphs),
+                                                     titleStyle->record.Self, kVKEscapeSet17);
     }
     if (titleName.empty()) titleName = "$ID/[No paragraph style]";
     writeAttribute("TitleStyle", "ParagraphStyle/" + titleName);
@@ -173,8 +175,9 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
     writeBoolAttribute("IncludeHidden", record.switches & kVKTOCIncludeHidden);
     writeBoolAttribute("IncludeBookDocuments", record.switches & kVKTOCIncludeBookDocuments);
     writeBoolAttribute("CreateBookmarks", record.switches & kVKTOCCreateBookmarks);
-    writeEnumAttribute("SetStoryDirection", kStoryDirectionTable,
-                       record.StoryDirection != 0 ? record.StoryDirection : kHorizontalStoryDirection);
+    writeEnumAttribute(
+        "SetStoryDirection", kStoryDirectionTable,
+        record.StoryDirection != 0 ? record.StoryDirection : kHorizontalStoryDirection);
     writeEnumAttribute("NumberedParagraphs", kNumberedParagraphsTable,
                        (record.switches & kVKTOCNumberedParagraphs) ? 1 : 0);
     const bool removeBreaks = targetVersion >= kVersion13;
@@ -212,8 +215,8 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
       const VKObject *found =
           context.values->findStyleByReferenceName(paragraphStyles, name.c_str(), kVKEscapeSet67);
       if (found == nullptr) {
-        found = context.values->findStyleByReferenceName(paragraphStyles, (kVKBuiltInNamePrefix + name).c_str(),
-                                         kVKEscapeSet67);
+        found = context.values->findStyleByReferenceName(
+            paragraphStyles, (kVKBuiltInNamePrefix + name).c_str(), kVKEscapeSet67);
       }
       const VKStyle *named = dynamic_cast<const VKStyle *>(found);
       bool builtIn = name == "TOC title" || name == "[No paragraph style]" ||
@@ -249,7 +252,8 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
 int32_t IDMLStyleWriter::writeTrapPresets() {
   const VKBinaryDict *presets = documentData ? documentData->trapPresets : nullptr;
   if (presets == nullptr || presets->count() == 0) {
-    for (const char *name : kDefaultTrapPresetNames) writeTrapPreset(this, name, kDefaultTrapValues);
+    for (const char *name : kDefaultTrapPresetNames)
+      writeTrapPreset(this, name, kDefaultTrapValues);
     return 0;
   }
   for (int64_t index = 0; index < presets->count(); ++index) {

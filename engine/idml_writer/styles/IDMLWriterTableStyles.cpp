@@ -2,11 +2,11 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 
@@ -212,9 +212,8 @@ constexpr AttributeRow kRegionRows[] = {
     {"BodyRegionCellStyle", 66642, Kind::integer, 0},
 };
 
-constexpr AttributeRow kAppliedParagraphStyleRow = {"AppliedParagraphStyle", 66659,
-                                                     Kind::integer, 0};
-
+constexpr AttributeRow kAppliedParagraphStyleRow = {"AppliedParagraphStyle", 66659, Kind::integer,
+                                                    0};
 
 // A region cell style: a stored name, else the cell style of the id, else
 // "[None]" for the body region and the null reference for the others.
@@ -231,7 +230,8 @@ void writeRegionCellStyle(IDMLStyleWriter *writer, const VKBinaryDict *attribute
   const VKObject *cells = writer->documentData ? writer->documentData->cellStyleGroup : nullptr;
   const int32_t id = value->type == kVKAttributeTypeString ? 0 : integerValue(value);
   std::string name;
-  if (id != 0 && cells != nullptr) name = writer->context.values->styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
+  if (id != 0 && cells != nullptr)
+    name = writer->context.values->styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
   if (!name.empty()) {
     writer->writeAttribute(row.name, "CellStyle/" + name);
   } else if (body) {
@@ -266,11 +266,12 @@ int32_t IDMLStyleWriter::writeCellStyle(const VKStyle *style) {
   writeCellInsets(this, attributes);
 
   std::string paragraph;
-  if (const VKAttributeValue *value = context.values->attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
+  if (const VKAttributeValue *value =
+          context.values->attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
     const int32_t paragraphID = integerValue(value);
     if (paragraphID != 0 && documentData->paragraphStyleGroup != nullptr) {
-      paragraph = context.values->styleReferenceName(VKFamilyStyles(documentData->paragraphStyleGroup), paragraphID,
-                                     kVKEscapeSet17);
+      paragraph = context.values->styleReferenceName(
+          VKFamilyStyles(documentData->paragraphStyleGroup), paragraphID, kVKEscapeSet17);
     }
   }
   if (paragraph.empty()) paragraph = "$ID/[No paragraph style]";
@@ -302,8 +303,10 @@ int32_t IDMLStyleWriter::writeTableStyle(const VKStyle *style) {
   // style is named by its own reference name, also without a dictionary,
   // so that several such styles keep apart.
   const bool basicTable = !noStyle && id == VKStyleFamily(group)->record.normalStyleID;
-  std::string self = basicTable ? "$ID/[Basic Table]" : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
-  std::string name = basicTable ? "$ID/[Basic Table]" : context.values->styleReferenceName(styles, id, kVKEscapeSet67);
+  std::string self = basicTable ? "$ID/[Basic Table]"
+                                : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
+  std::string name = basicTable ? "$ID/[Basic Table]"
+                                : context.values->styleReferenceName(styles, id, kVKEscapeSet67);
   if (noStyle || self.empty()) self = name = "$ID/[No table style]";
   indent(level);
   beginElement("TableStyle");

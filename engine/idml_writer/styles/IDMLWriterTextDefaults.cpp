@@ -2,9 +2,9 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -346,7 +346,8 @@ int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
       if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
       if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
       if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
-      if (const VKAttributeValue *value = context.values->attributeForID(textDefaults, entry->key)) {
+      if (const VKAttributeValue *value =
+              context.values->attributeForID(textDefaults, entry->key)) {
         context.values->writeAttributeValue(value, entry, entry->valueType);
       } else if (!properties) {
         writeMissingTextDefault(entry->key, entry->name);
@@ -367,8 +368,8 @@ void IDMLStyleWriter::writeMissingTextDefault(int32_t key, const char *name) {
       character ? documentData->characterStyleGroup : documentData->paragraphStyleGroup);
   std::string reference;
   if (group)
-    reference = context.values->styleReferenceName(group->record.styles.get(), group->record.defaultStyleID,
-                                   kVKEscapeSet17);
+    reference = context.values->styleReferenceName(group->record.styles.get(),
+                                                   group->record.defaultStyleID, kVKEscapeSet17);
   if (reference.empty()) {
     reference = character ? "$ID/[No character style]" : "$ID/[No paragraph style]";
   }

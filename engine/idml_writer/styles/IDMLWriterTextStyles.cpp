@@ -2,10 +2,10 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -56,7 +56,8 @@ static void writeTextStyleFlags(IDMLStyleWriter *writer, const VKStyle *style, b
       writer->writeAttribute("StyleUniqueId", kVKBuiltInNamePrefix);
     }
   }
-  if (target >= kVersion13) writer->writeBoolAttribute("IncludeClass", flags & kVKStyleIncludeClass);
+  if (target >= kVersion13)
+    writer->writeBoolAttribute("IncludeClass", flags & kVKStyleIncludeClass);
   if (target >= kVersion15) writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
 }
 
@@ -70,7 +71,8 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   indent(level);
   beginElement("CharacterStyle");
   writeAttribute("Self", id == 0 ? std::string("CharacterStyle/$ID/[No character style]")
-                                 : "CharacterStyle/" + context.values->styleReferenceName(styles, id, kVKEscapeSet17));
+                                 : "CharacterStyle/" + context.values->styleReferenceName(
+                                                           styles, id, kVKEscapeSet17));
   writeBoolAttribute("Imported", style->record.Imported);
   writeTextStyleFlags(this, style, noStyle);
   if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
@@ -87,9 +89,10 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   beginProperties();
   indent(level + 2);
   if (VKResolvedStyle(group, style->record.BasedOn)) {
-    writeObjectProperty("BasedOn", ("CharacterStyle/" + context.values->styleReferenceName(styles, style->record.BasedOn,
-                                                                          kVKEscapeSet17))
-                                       .c_str());
+    writeObjectProperty("BasedOn",
+                        ("CharacterStyle/" + context.values->styleReferenceName(
+                                                 styles, style->record.BasedOn, kVKEscapeSet17))
+                            .c_str());
   } else {
     writeStringProperty("BasedOn", "[No character style]", true);
   }
@@ -112,8 +115,8 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
   const int32_t id = style->record.Self;
   const bool noStyle = style->record.isRoot != 0;
   const int32_t level = depth;
-  const std::string self =
-      id == 0 ? std::string("$ID/[No paragraph style]") : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
+  const std::string self = id == 0 ? std::string("$ID/[No paragraph style]")
+                                   : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
   indent(level);
   beginElement("ParagraphStyle");
   writeAttribute("Self", "ParagraphStyle/" + self);
@@ -129,7 +132,8 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
     } else if (next && next->record.Self != 0 && !next->record.isRoot && !next->record.isNormal) {
       nextName = context.values->styleReferenceName(styles, nextID, kVKEscapeSet17);
     } else {
-      nextName = next && next->record.isNormal ? "$ID/NormalParagraphStyle" : "$ID/[No paragraph style]";
+      nextName =
+          next && next->record.isNormal ? "$ID/NormalParagraphStyle" : "$ID/[No paragraph style]";
     }
     writeAttribute("NextStyle", "ParagraphStyle/" + nextName);
   }
@@ -151,9 +155,10 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
   if (!noStyle) {
     indent(level + 2);
     if (basedOn) {
-      writeObjectProperty("BasedOn", ("ParagraphStyle/" + context.values->styleReferenceName(styles, style->record.BasedOn,
-                                                                            kVKEscapeSet17))
-                                         .c_str());
+      writeObjectProperty("BasedOn",
+                          ("ParagraphStyle/" + context.values->styleReferenceName(
+                                                   styles, style->record.BasedOn, kVKEscapeSet17))
+                              .c_str());
     } else {
       writeStringProperty("BasedOn", "[No paragraph style]", true);
     }

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +46,9 @@ inline std::string schemaForEntry(const std::string &entry) {
 
 // True when libxml2 parses the text as well-formed XML.
 inline bool isWellFormed(const std::string &text) {
-  xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "part.xml",
-                                     nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                  XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+  xmlDocPtr document =
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), "part.xml", nullptr,
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
   if (document == nullptr) return false;
   xmlFreeDoc(document);
   return true;
@@ -69,7 +69,8 @@ inline bool isCheckedReference(const std::string &attribute, const std::string &
   if (value.empty() || value == "n") return false;
   if (attribute == "ItemLayer" || attribute == "ParentStory") return true;
   // Hyperlinks, bookmarks and comments (a preference's Source is a word).
-  if (attribute == "CommentDestination" || attribute == "SourcePageItem" || attribute == "Destination")
+  if (attribute == "CommentDestination" || attribute == "SourcePageItem" ||
+      attribute == "Destination")
     return true;
   if (attribute == "Source" && value.size() > 1 && value[0] == 'u' &&
       value.find_first_not_of("0123456789abcdef", 1) == std::string::npos) {
@@ -167,9 +168,9 @@ inline std::vector<std::string> packageProblems(const std::filesystem::path &pac
     if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".xml") != 0) continue;
     std::ifstream file(folder.path() / entry, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), {});
-    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), entry.c_str(),
-                                       nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                    XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    xmlDocPtr document =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), entry.c_str(), nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     if (document == nullptr) {
       problems.push_back(entry + " is not well-formed");
       continue;
@@ -230,7 +231,8 @@ inline std::vector<std::string> packageProblems(const std::filesystem::path &pac
       problems.push_back("jing did not run");
     } else {
       for (size_t index = 0; index < groups.size(); ++index) {
-        if (!(*messages)[index].empty()) problems.push_back(groups[index].schema + ": " + (*messages)[index]);
+        if (!(*messages)[index].empty())
+          problems.push_back(groups[index].schema + ": " + (*messages)[index]);
       }
     }
   }

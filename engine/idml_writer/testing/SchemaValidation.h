@@ -41,15 +41,16 @@ inline std::string jingCommand() {
 }
 
 struct SchemaGroup {
-  std::string schema;               // below schemas/package, such as "XML/Tags.rnc"
-  std::vector<std::string> parts;   // the parts' texts
+  std::string schema;              // below schemas/package, such as "XML/Tags.rnc"
+  std::vector<std::string> parts;  // the parts' texts
 };
 
 // jing's messages on each group's parts against the group's schema, all in
 // one run: one text per group, empty when its parts are valid; nothing when
 // the validator did not run. The schemas fix DOMVersion, so each part is
 // checked with that value.
-inline std::optional<std::vector<std::string>> schemaMessages(const std::vector<SchemaGroup> &groups) {
+inline std::optional<std::vector<std::string>> schemaMessages(
+    const std::vector<SchemaGroup> &groups) {
   TemporaryDirectory folder;
   const std::filesystem::path schemas = idmlReferenceDirectory() / "schemas" / "package";
   std::string command = jingCommand();
@@ -57,7 +58,8 @@ inline std::optional<std::vector<std::string>> schemaMessages(const std::vector<
   for (size_t group = 0; group < groups.size(); ++group) {
     command += " -c '" + (schemas / groups[group].schema).string() + "'";
     for (const std::string &part : groups[group].parts) {
-      files.emplace_back((folder.path() / ("part" + std::to_string(files.size()) + ".xml")).string(), group);
+      files.emplace_back(
+          (folder.path() / ("part" + std::to_string(files.size()) + ".xml")).string(), group);
       std::ofstream(files.back().first) << withSchemaDOMVersion(part);
       command += " '" + files.back().first + "'";
     }

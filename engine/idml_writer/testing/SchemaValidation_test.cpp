@@ -29,9 +29,10 @@ TEST(SchemaValidation, EachFaultIsReportedUnderItsOwnPart) {
   EXPECT_NE(ardix::testing::schemaErrors({kSoundStory, faulty}, "Stories/Story.rnc").find("Bogus"),
             std::string::npos);
 
-  const auto messages = ardix::testing::schemaMessages(
-      {{"Stories/Story.rnc", {kSoundStory}}, {"Stories/Story.rnc", {faulty, kSoundStory}},
-       {"Stories/Story.rnc", {kSoundStory}}});
+  const auto messages =
+      ardix::testing::schemaMessages({{"Stories/Story.rnc", {kSoundStory}},
+                                      {"Stories/Story.rnc", {faulty, kSoundStory}},
+                                      {"Stories/Story.rnc", {kSoundStory}}});
   ASSERT_TRUE(messages.has_value());
   ASSERT_EQ(messages->size(), 3u);
   EXPECT_EQ((*messages)[0], "");

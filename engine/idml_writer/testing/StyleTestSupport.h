@@ -53,14 +53,16 @@ struct InDesignStylesPackage {
 inline std::vector<InDesignStylesPackage> inDesignStylesPackages() {
   std::vector<InDesignStylesPackage> packages;
   if (!std::filesystem::exists(corpusFile("idml"))) return packages;
-  for (const char *name : {"jorisros-IDMLlib-example", "simpleidml-2articles-1photo", "simpleidml-interview",
-                           "idml-to-pdf-4pages", "idmllib-example"}) {
-    const std::string quoted = "'" + corpusFile(std::string("idml/") + name + ".idml").string() + "'";
+  for (const char *name : {"jorisros-IDMLlib-example", "simpleidml-2articles-1photo",
+                           "simpleidml-interview", "idml-to-pdf-4pages", "idmllib-example"}) {
+    const std::string quoted =
+        "'" + corpusFile(std::string("idml/") + name + ".idml").string() + "'";
     const std::string designmap = toolOutput("unzip -p " + quoted + " designmap.xml");
     const size_t at = designmap.find("DOMVersion=\"");
     if (at == std::string::npos) continue;
     const std::string version = designmap.substr(at + 12, designmap.find('"', at + 12) - at - 12);
-    const int32_t target = std::stoi(version) * 256 + std::stoi(version.substr(version.find('.') + 1)) * 16;
+    const int32_t target =
+        std::stoi(version) * 256 + std::stoi(version.substr(version.find('.') + 1)) * 16;
     packages.push_back({name, target, toolOutput("unzip -p " + quoted + " Resources/Styles.xml")});
   }
   return packages;
@@ -70,7 +72,8 @@ inline std::vector<InDesignStylesPackage> inDesignStylesPackages() {
 // first written name out of order or not wanted ("" when there is none);
 // the names left out go to *missing, each after a blank.
 inline std::string firstNameOutOfOrder(const std::vector<std::string> &written,
-                                       const std::vector<std::string> &wanted, std::string *missing) {
+                                       const std::vector<std::string> &wanted,
+                                       std::string *missing) {
   size_t next = 0;
   for (const std::string &name : wanted) {
     if (next < written.size() && written[next] == name) {

@@ -5,13 +5,13 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
-#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
+#include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
@@ -140,7 +140,7 @@ struct ValueText {
 }  // namespace
 
 const VKAttributeValue *IDMLValueWriter::attributeForID(const VKBinaryDict *attributes,
-                                                   int32_t attributeID) {
+                                                        int32_t attributeID) {
   if (attributes == nullptr) return nullptr;
   const VKAttribute *attribute =
       static_cast<const VKAttribute *>(attributes->objectForKey(attributeID));
@@ -148,7 +148,7 @@ const VKAttributeValue *IDMLValueWriter::attributeForID(const VKBinaryDict *attr
 }
 
 int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
-                                          const VKIDMLSchemaEntry *schema, bool properties) {
+                                               const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
   for (int64_t index = 0; index < attributes->count(); ++index) {
     const VKAttribute *attribute =
@@ -165,7 +165,7 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
 }
 
 int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
-                                        const VKIDMLSchemaEntry *entry, int32_t valueType) {
+                                             const VKIDMLSchemaEntry *entry, int32_t valueType) {
   const int32_t id = value->attributeId;
   const int32_t table = entry->enumerationTable;
   const double number = idmlStyleRows::numericValue(value);
@@ -185,7 +185,9 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
 
     case kVKIDMLValueShortInteger:
       if (table == 0) {
-        if (id == kRubyFlag && code == 0 && context.preferences->applicationRegionCode() != kJapanRegionCode) return 0;
+        if (id == kRubyFlag && code == 0 &&
+            context.preferences->applicationRegionCode() != kJapanRegionCode)
+          return 0;
         text.value = std::to_string(code);
       } else if (id == kRubyOverprintFill || id == kRubyOverprintStroke ||
                  id == kKentenOverprintFill || id == kKentenOverprintStroke) {

@@ -8,8 +8,8 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKTabStop.h"
@@ -37,7 +37,8 @@ struct SchemaCase {
 std::string written(WriterWithStream &fixture, const VKBinaryDict *attributes, bool properties) {
   fixture.writer->flush();
   fixture.stream->captured.clear();
-  fixture.writer->context.values->writeSchemaAttributes(attributes, textDefaultSchema(), properties);
+  fixture.writer->context.values->writeSchemaAttributes(attributes, textDefaultSchema(),
+                                                        properties);
   return fixture.output();
 }
 
@@ -269,7 +270,8 @@ TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
     for (int32_t depth : {3, 5, 3, 5}) {
       for (bool properties : {false, true}) {
         fixture.writer->depth = depth;
-        fixture.writer->context.stories->writeRangeAttributes(attributes.get(), textDefaultSchema(), properties);
+        fixture.writer->context.stories->writeRangeAttributes(attributes.get(), textDefaultSchema(),
+                                                              properties);
         fixture.writer->writeString("|" + std::to_string(fixture.writer->depth) + "|");
       }
     }

@@ -1,10 +1,10 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKStyle.h"
 
@@ -64,7 +64,7 @@ std::string IDMLValueWriter::strokeStyleName(int32_t strokeTypeID, int32_t) {
 }
 
 std::string IDMLValueWriter::styleReferenceName(const VKBinaryDict *styles, int32_t styleID,
-                                           uint32_t flags) {
+                                                uint32_t flags) {
   if (styles == nullptr || styleID <= 0) return {};
   const VKStyle *entry = VKStyleByID(styles, styleID);
   if (entry == nullptr) return {};
@@ -92,7 +92,7 @@ VKObject *IDMLValueWriter::styleEntryForID(const VKBinaryDict *styles, int32_t s
 }
 
 VKObject *IDMLValueWriter::findStyleByReferenceName(const VKBinaryDict *styles, const char *name,
-                                               uint32_t flags) {
+                                                    uint32_t flags) {
   if (styles == nullptr || name == nullptr) return nullptr;
   for (int64_t index = 0; index < styles->count(); ++index) {
     if (styleReferenceName(styles, styles->keyAtIndex(index), flags) == name)

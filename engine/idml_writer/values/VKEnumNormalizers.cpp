@@ -230,10 +230,14 @@ uint32_t VKColorPolicyCode(int32_t code) {
 
 uint32_t VKColorPolicyCodeFromIndex(int32_t index) {
   switch (index) {
-    case 0: return fourCharCode("off ");
-    case 2: return fourCharCode("conv");
-    case 3: return fourCharCode("pdil");
-    default: return fourCharCode("pres");
+    case 0:
+      return fourCharCode("off ");
+    case 2:
+      return fourCharCode("conv");
+    case 3:
+      return fourCharCode("pdil");
+    default:
+      return fourCharCode("pres");
   }
 }
 

@@ -54,7 +54,8 @@ inline std::vector<uint8_t> fileBytes(const std::filesystem::path &path) {
 
 inline void writeFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 inline VKRef<VKInputStream> memoryStream(const std::vector<uint8_t> &bytes) {
@@ -69,7 +70,8 @@ inline VKRef<VKInputStream> fileStream(const std::filesystem::path &path) {
 
 // An 8-bit grey TIFF of width x height pixels at the resolution (0: none
 // recorded, which readers take for 72), every pixel value.
-inline std::vector<uint8_t> grayTIFF(int32_t width, int32_t height, double resolution, uint8_t value = 0x80) {
+inline std::vector<uint8_t> grayTIFF(int32_t width, int32_t height, double resolution,
+                                     uint8_t value = 0x80) {
   VKTIFFWriterState state;
   state.width = width;
   state.height = height;

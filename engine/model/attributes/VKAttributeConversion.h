@@ -30,7 +30,8 @@ inline void VKSetFlagBit(uint8_t *flags, uint8_t bit, bool on) {
 // of a schema list for every run and item, so a walk of the table per entry
 // cost more than the writing itself.
 template <typename Conversion, size_t Count>
-std::array<std::vector<const Conversion *>, 2> VKIndexConversions(const Conversion (&conversions)[Count]) {
+std::array<std::vector<const Conversion *>, 2> VKIndexConversions(
+    const Conversion (&conversions)[Count]) {
   std::array<std::vector<const Conversion *>, 2> byIndex;
   for (const Conversion &conversion : conversions) {
     const int32_t indices[2] = {conversion.styleIndex, conversion.rangeIndex};
@@ -48,5 +49,6 @@ std::array<std::vector<const Conversion *>, 2> VKIndexConversions(const Conversi
 // The slot of index in one list of VKIndexConversions; null outside it.
 template <typename Conversion>
 const Conversion *VKConversionAt(const std::vector<const Conversion *> &table, int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)]
+                                                                 : nullptr;
 }

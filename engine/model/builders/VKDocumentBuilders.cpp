@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "engine/model/swatches/VKStockColor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -17,6 +16,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/swatches/VKStockColor.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ void addLayersToNewSpread(vkReader::VKDocument *reader, VKSpread *spread) {
 }
 
 void setUpPageLayer(VKDocumentDataRec *rec, VKSpread *spread, int32_t layerID) {
-  if (!spread->record.pageLayer) spread->record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+  if (!spread->record.pageLayer)
+    spread->record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
   VKSpreadLayerRec &layer = spread->record.pageLayer->record;
   VKInitSpreadLayerRecord(rec, &layer);
   layer.spreadID = spread->record.Self;
@@ -112,8 +113,8 @@ VKRef<VKColumnData> defaultColumns(double width) {
 }
 
 // Appends a page of the document's size to the spread's page layer.
-VKPageItem *newPage(VKDocumentDataRec *rec, VKSpread *spread, double tx, int32_t index, int32_t number,
-                    int32_t initialPage) {
+VKPageItem *newPage(VKDocumentDataRec *rec, VKSpread *spread, double tx, int32_t index,
+                    int32_t number, int32_t initialPage) {
   const double width = pageWidth(rec);
   const double height = pageHeight(rec);
   VKSpreadLayer *pageLayer = spread->record.pageLayer.get();
@@ -143,8 +144,8 @@ VKPageItem *newPage(VKDocumentDataRec *rec, VKSpread *spread, double tx, int32_t
   return page;
 }
 
-VKSpreadLayer *appendSpreadLayer(VKDocumentDataRec *rec, VKArray *list, const VKSpread *spread, int32_t layerID,
-                                 int32_t kind) {
+VKSpreadLayer *appendSpreadLayer(VKDocumentDataRec *rec, VKArray *list, const VKSpread *spread,
+                                 int32_t layerID, int32_t kind) {
   auto *layer = new VKSpreadLayer();
   VKInitSpreadLayerRecord(rec, &layer->record);
   layer->record.spreadID = spread->record.Self;
@@ -168,8 +169,8 @@ VKDocLayer *VKAddDefaultLayer(vkReader::VKDocument *reader) {
   VKDocLayerRec &record = layer->record;
   record.Self = VKNextObjectID(rec);
   record.secondID = record.Self;
-  record.flags = kVKDocLayerVisible | kVKDocLayerShowGuides | kVKDocLayerUI | kVKDocLayerExpendable |
-                 kVKDocLayerPrintable;
+  record.flags = kVKDocLayerVisible | kVKDocLayerShowGuides | kVKDocLayerUI |
+                 kVKDocLayerExpendable | kVKDocLayerPrintable;
   record.nativeValues[1] = kDocumentLayerValue;
   record.LayerColor = count + kFirstStockColorID;
   VKGetStockColorRGB(rec, record.LayerColor, record.layerColor);
@@ -214,7 +215,8 @@ VKSpread *VKAddSpread(vkReader::VKDocument *reader) {
   record.values[2] = VKNextObjectID(rec);
   VKMatrixNormalize(&record.ItemTransform);
   const double verticalMargin = rec->pasteboardPreference.PasteboardMargins[1];
-  record.ItemTransform.ty = (pageHeight(rec) + kPasteboardGapFactor * verticalMargin) * record.index;
+  record.ItemTransform.ty =
+      (pageHeight(rec) + kPasteboardGapFactor * verticalMargin) * record.index;
   addLayersToNewSpread(reader, spread);
   return spread;
 }
@@ -228,7 +230,8 @@ VKDocLayer *VKAddLayerToAllSpreads(vkReader::VKDocument *reader) {
   const int32_t layerID = layer->record.Self;
   if (isEmpty(rec->masterSpreads)) VKAddMasterSpread(reader, facingPages(rec));
   for (int64_t index = 0; index < rec->masterSpreads->count(); ++index) {
-    VKAddSpreadLayer(reader, static_cast<VKSpread *>(rec->masterSpreads->objectAtIndex(index)), layerID);
+    VKAddSpreadLayer(reader, static_cast<VKSpread *>(rec->masterSpreads->objectAtIndex(index)),
+                     layerID);
   }
   if (isEmpty(rec->spreads)) VKAddSpread(reader);
   for (int64_t index = 0; index < rec->spreads->count(); ++index) {

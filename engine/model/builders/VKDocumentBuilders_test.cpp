@@ -22,7 +22,9 @@ class EmptyReader : public vkReader::VKDocument {
   }
 };
 
-VKSpread *spreadAt(VKBinaryDict *dict, int64_t index) { return static_cast<VKSpread *>(dict->objectAtIndex(index)); }
+VKSpread *spreadAt(VKBinaryDict *dict, int64_t index) {
+  return static_cast<VKSpread *>(dict->objectAtIndex(index));
+}
 
 TEST(DocumentBuilders, ASpreadOnAnEmptyDocumentBringsLayerAndMaster) {
   VKSetLanguageType(kVKLanguageEnglish);

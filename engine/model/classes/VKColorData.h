@@ -20,9 +20,9 @@ enum VKColorRecordFlags : uint32_t {
   kVKColorRecordPaper = 1u << 2,
   kVKColorRecordBlack = 1u << 6,
   kVKColorRecordRegistration = 1u << 7,
-  kVKColorRecordBuiltInLibrary = 1u << 11,  // creator id of a spot-colour library
+  kVKColorRecordBuiltInLibrary = 1u << 11,     // creator id of a spot-colour library
   kVKColorRecordBuiltInLibraryAlt = 1u << 12,  // creator id of the second library set
-  kVKColorRecordSpotInkAlias = 1u << 13,  // set for a model code 0
+  kVKColorRecordSpotInkAlias = 1u << 13,       // set for a model code 0
   kVKColorRecordGradient = 1u << 14,
   kVKColorRecordMixedInkResolved = 1u << 16,
   kVKColorRecordColorEditable = 1u << 18,
@@ -58,7 +58,7 @@ struct VKColorDataRec {
   double ColorValue[4] = {};
   int32_t ColorOverride = 0;
   double angle = 45.0;
-  VKRef<VKString> tintName;  // the display name of a tint
+  VKRef<VKString> tintName;    // the display name of a tint
   int32_t AlternateSpace = 0;  // 4: no alternate colour
   int32_t alternateColorValueCount = 0;
   double AlternateColorValue[4] = {};
@@ -68,24 +68,24 @@ struct VKColorDataRec {
   VKRef<VKArray> inkList;  // the ink list of a mixed ink
   VKRef<VKData> nativeData;
   VKRef<VKArray> gradientStops;  // VKGradientStops
-  int32_t colorID = 0;  // the swatch id: the key it is stored under
+  int32_t colorID = 0;           // the swatch id: the key it is stored under
   int32_t auxID = -1;
-  int32_t baseColorID = 0;     // base colour of a tint, 0 for none
-  VKRef<VKString> BaseColor;   // the base swatch as read
-  double tint = 100.0;         // IDML TintValue, percent; below 0 unset
-  double alpha = 100.0;        // percent
+  int32_t baseColorID = 0;    // base colour of a tint, 0 for none
+  VKRef<VKString> BaseColor;  // the base swatch as read
+  double tint = 100.0;        // IDML TintValue, percent; below 0 unset
+  double alpha = 100.0;       // percent
   double extraValue = 0;
   int32_t auxID2 = 0;
   int32_t auxValues[2] = {};
   int32_t SwatchColorGroupReference = 0;
-  uint32_t flags = 0;  // VKColorRecordFlags (22 used)
+  uint32_t flags = 0;      // VKColorRecordFlags (22 used)
   int32_t swatchKind = 0;  // 5 gradient, 10 black and registration, 14 paper, 15 other special
   int32_t swatchSubKind = 0;
   VKRef<VKString> spotColorKey;  // "NAM=" and the colour's key in its library
   int32_t spotLibraryKind = 0;
   int32_t spotLibraryCode = 0;  // four-character library code
   int32_t spotValues[2] = {};
-  uint32_t modeBits = 0;  // two bits
+  uint32_t modeBits = 0;       // two bits
   uint32_t flagBlock[4] = {};  // 83 flags, then 24 flags
   VKColorUsage usage;
   // The swatch's total ink as the colour facade computed it; 0 until then,

@@ -9,8 +9,8 @@
 #include "engine/model/classes/VKModelObject.h"
 
 struct VKFileRec {
-  void *source = nullptr;       // borrowed
-  VKRef<VKString> location;     // the link's resolved location
+  void *source = nullptr;    // borrowed
+  VKRef<VKString> location;  // the link's resolved location
   VKRef<VKString> names[5];
   int32_t value = 0;
   VKRef<VKString> seventhName;

@@ -27,7 +27,7 @@ struct VKFontInformation {
   uint64_t value = 0;
   int32_t fontType = kVKFontTypeUnknown;
   int32_t fontSource = 0;
-  uint32_t flags = 0;  // nine flags
+  uint32_t flags = 0;            // nine flags
   VKRef<VKString> overridePath;  // the font file the user chose; null when none
 };
 
@@ -54,7 +54,7 @@ struct VKFontFamilyRec {
   VKRef<VKString> Name;
   VKRef<VKString> strings[3];
   int16_t shortValues[4] = {};
-  VKRef<VKArray> fonts;  // VKFontStyles; made with the first font
+  VKRef<VKArray> fonts;       // VKFontStyles; made with the first font
   int32_t writingScript = 0;  // the first non-zero WritingScript of its fonts
   VKRef<VKArray> list;
   int32_t listValue = 0;

@@ -14,8 +14,8 @@ enum VKGuideOrientation : int32_t {
 
 struct VKGuideRec {
   double Location = 0;
-  int32_t ownerID = 0;  // the page or spread the guide belongs to
-  int32_t Orientation = 0;  // a VKGuideOrientation
+  int32_t ownerID = 0;       // the page or spread the guide belongs to
+  int32_t Orientation = 0;   // a VKGuideOrientation
   double ViewThreshold = 0;  // a fraction: 1 is 100 %
   int32_t FitToPage = 0;
   int32_t GuideColor = 0;  // user-interface colour id

@@ -28,16 +28,16 @@ enum VKImageInfoFlag : uint32_t {
 
 // The object members of an image description, by position in members.
 enum VKImageInfoMember : int {
-  kVKImageInfoCredentialsPath,   // VKString: the ".c2paws" file beside the image
-  kVKImageInfoWriterName,        // VKString
-  kVKImageInfoDateTime,          // VKString
-  kVKImageInfoClippingPathName,  // VKString
-  kVKImageInfoText125,           // VKString
-  kVKImageInfoData135,           // VKData
-  kVKImageInfoAlphaNames,        // VKArray of VKString
-  kVKImageInfoAlphaIdentifiers,  // VKData
-  kVKImageInfoAlternateSpotColours,  // VKData
-  kVKImageInfoDisplayInfo,       // VKData of 14-byte records
+  kVKImageInfoCredentialsPath,         // VKString: the ".c2paws" file beside the image
+  kVKImageInfoWriterName,              // VKString
+  kVKImageInfoDateTime,                // VKString
+  kVKImageInfoClippingPathName,        // VKString
+  kVKImageInfoText125,                 // VKString
+  kVKImageInfoData135,                 // VKData
+  kVKImageInfoAlphaNames,              // VKArray of VKString
+  kVKImageInfoAlphaIdentifiers,        // VKData
+  kVKImageInfoAlternateSpotColours,    // VKData
+  kVKImageInfoDisplayInfo,             // VKData of 14-byte records
   kVKImageInfoProfileDescriptionText,  // VKString
   kVKImageInfoMemberCount,
 };
@@ -55,7 +55,7 @@ struct VKImageInfo {
   int32_t resolutionUnit = 0;
   double horizontalResolution = 0;  // pixels per inch
   double verticalResolution = 0;
-  int32_t colorType = 0;  // 83 bitmap, 84 grey, 85 indexed, 86 RGB, 87 Lab, 88 CMYK
+  int32_t colorType = 0;      // 83 bitmap, 84 grey, 85 indexed, 86 RGB, 87 Lab, 88 CMYK
   uint64_t creationTime = 0;  // 100-ns ticks since 1601; 0 for none
   uint64_t modificationTime = 0;
   int32_t formatVersion = 0;

@@ -143,27 +143,31 @@ TEST(VKModelClasses, LayoutClassesStartZeroAndReleaseEachMember) {
   expectZeroRecord<VKGridDataInformation>("VKGridDataInformation");
   expectZeroRecord<VKControlledPageItem>("VKControlledPageItem");
 
-  expectOwnsEachOnce<VKFile>("VKFile", 7, [](VKFileRec &r, MemberFiller &f) { f(r.location, r.names, r.seventhName); });
-  expectOwnsEachOnce<VKDocLayout>("VKDocLayout", 1, [](VKDocLayoutRec &r, MemberFiller &f) { f(r.items); });
-  expectOwnsEachOnce<VKDocLayer>("VKDocLayer", 2, [](VKDocLayerRec &r, MemberFiller &f) { f(r.Name, r.attachment); });
-  expectOwnsEachOnce<VKSpreadLayer>("VKSpreadLayer", 1, [](VKSpreadLayerRec &r, MemberFiller &f) { f(r.items); });
+  expectOwnsEachOnce<VKFile>(
+      "VKFile", 7, [](VKFileRec &r, MemberFiller &f) { f(r.location, r.names, r.seventhName); });
+  expectOwnsEachOnce<VKDocLayout>("VKDocLayout", 1,
+                                  [](VKDocLayoutRec &r, MemberFiller &f) { f(r.items); });
+  expectOwnsEachOnce<VKDocLayer>(
+      "VKDocLayer", 2, [](VKDocLayerRec &r, MemberFiller &f) { f(r.Name, r.attachment); });
+  expectOwnsEachOnce<VKSpreadLayer>("VKSpreadLayer", 1,
+                                    [](VKSpreadLayerRec &r, MemberFiller &f) { f(r.items); });
   expectOwnsEachOnce<VKSpread>("VKSpread", 19, [](VKSpreadRec &r, MemberFiller &f) {
     f(r.Name, r.pageLayer, r.itemLayers, r.guideLayers, r.NamePrefix, r.BaseName, r.TabOrder);
-    f(r.layoutGridDataInformation.FontStyle, r.layoutGridDataInformation.AppliedFont, r.dynamicTarget.attributes);
+    f(r.layoutGridDataInformation.FontStyle, r.layoutGridDataInformation.AppliedFont,
+      r.dynamicTarget.attributes);
     f(r.firstBuffer, r.secondBuffer, r.members, r.list);
   });
-  expectOwnsEachOnce<VKColumnData>("VKColumnData", 1,
-                                   [](VKColumnDataRec &r, MemberFiller &f) { f(r.ColumnsPositions); });
+  expectOwnsEachOnce<VKColumnData>(
+      "VKColumnData", 1, [](VKColumnDataRec &r, MemberFiller &f) { f(r.ColumnsPositions); });
   expectOwnsEachOnce<VKSection>("VKSection", 4, [](VKSectionRec &r, MemberFiller &f) {
     f(r.AlternateLayout, r.Name, r.Marker, r.SectionPrefix);
   });
   expectOwnsEachOnce<VKNamedGrid>("VKNamedGrid", 3, [](VKNamedGridRec &r, MemberFiller &f) {
     f(r.Name, r.attachment, r.gridDataInformation);
   });
-  expectOwnsEachOnce<VKGridDataInformation>("VKGridDataInformation", 2, [](VKGridDataInformationRec &r,
-                                                                           MemberFiller &f) {
-    f(r.FontStyle, r.AppliedFont);
-  });
+  expectOwnsEachOnce<VKGridDataInformation>(
+      "VKGridDataInformation", 2,
+      [](VKGridDataInformationRec &r, MemberFiller &f) { f(r.FontStyle, r.AppliedFont); });
 }
 
 TEST(VKModelClasses, SpreadTrailingMembersHaveTheirDefaults) {
@@ -193,42 +197,55 @@ TEST(VKModelClasses, PageItemClassesStartZeroAndReleaseEachMember) {
 
   // 31 members, the file record (7), the image description (11) and the
   // location of the second file record.
-  expectOwnsEachOnce<VKPicBox>("VKPicBox", 31 + 7 + kVKImageInfoMemberCount + 1, [](VKPicBoxRec &r, MemberFiller &f) {
-    f(r.Name, r.file.location, r.file.names, r.file.seventhName, r.link, r.imageData, r.imageInfo.members);
-    f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes, r.native.attributes, r.fitting.name);
-    f(r.fitting.member, r.textWrap.wrapPath, r.contour.ContourPathName, r.profile.profileName,
-      r.profile.profileData);
-    f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName, r.secondBuffer, r.graphicLayerOption, r.media);
-    f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings, r.lastString, r.secondFile.location);
-    f(r.lastList);
-  });
+  expectOwnsEachOnce<VKPicBox>("VKPicBox", 31 + 7 + kVKImageInfoMemberCount + 1,
+                               [](VKPicBoxRec &r, MemberFiller &f) {
+                                 f(r.Name, r.file.location, r.file.names, r.file.seventhName,
+                                   r.link, r.imageData, r.imageInfo.members);
+                                 f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes,
+                                   r.native.attributes, r.fitting.name);
+                                 f(r.fitting.member, r.textWrap.wrapPath, r.contour.ContourPathName,
+                                   r.profile.profileName, r.profile.profileData);
+                                 f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName,
+                                   r.secondBuffer, r.graphicLayerOption, r.media);
+                                 f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings,
+                                   r.lastString, r.secondFile.location);
+                                 f(r.lastList);
+                               });
   expectOwnsEachOnce<VKPath>("VKPath", 1, [](VKPathRec &r, MemberFiller &f) { f(r.points); });
   expectOwnsEachOnce<VKShape>("VKShape", 1, [](VKShapeRec &r, MemberFiller &f) { f(r.paths); });
-  expectOwnsEachOnce<VKAnchorBox>("VKAnchorBox", 1, [](VKAnchorBoxRec &r, MemberFiller &f) { f(r.item); });
-  expectOwnsEachOnce<VKEPSText>("VKEPSText", 3, [](VKEPSTextRec &r, MemberFiller &f) { f(r.data, r.texts); });
-  expectOwnsEachOnce<VKLinkFileInfo>("VKLinkFileInfo", 11, [](VKLinkFileInfoRec &r, MemberFiller &f) {
-    f(r.members, r.moreMembers, r.LinkResourceURI, r.LinkResourceFormat, r.LinkImportStamp);
-    f(r.LinkImportModificationTime, r.LinkImportTime, r.LinkExportTime, r.LinkResourceSize);
-  });
+  expectOwnsEachOnce<VKAnchorBox>("VKAnchorBox", 1,
+                                  [](VKAnchorBoxRec &r, MemberFiller &f) { f(r.item); });
+  expectOwnsEachOnce<VKEPSText>("VKEPSText", 3,
+                                [](VKEPSTextRec &r, MemberFiller &f) { f(r.data, r.texts); });
+  expectOwnsEachOnce<VKLinkFileInfo>(
+      "VKLinkFileInfo", 11, [](VKLinkFileInfoRec &r, MemberFiller &f) {
+        f(r.members, r.moreMembers, r.LinkResourceURI, r.LinkResourceFormat, r.LinkImportStamp);
+        f(r.LinkImportModificationTime, r.LinkImportTime, r.LinkExportTime, r.LinkResourceSize);
+      });
   expectOwnsEachOnce<VKMedia>("VKMedia", 5, [](VKMediaRec &r, MemberFiller &f) {
     f(r.poster, r.Name, r.Description, r.ControllerSkin, r.attachment);
   });
   expectOwnsEachOnce<VKMediaContent>("VKMediaContent", 2,
                                      [](VKMediaContentRec &r, MemberFiller &f) { f(r.members); });
-  expectOwnsEachOnce<VKGraphicLayer>("VKGraphicLayer", 1, [](VKGraphicLayerRec &r, MemberFiller &f) { f(r.Name); });
-  expectOwnsEachOnce<VKGraphicLayerOption>("VKGraphicLayerOption", 1,
-                                           [](VKGraphicLayerOptionRec &r, MemberFiller &f) { f(r.graphicLayers); });
+  expectOwnsEachOnce<VKGraphicLayer>("VKGraphicLayer", 1,
+                                     [](VKGraphicLayerRec &r, MemberFiller &f) { f(r.Name); });
+  expectOwnsEachOnce<VKGraphicLayerOption>(
+      "VKGraphicLayerOption", 1,
+      [](VKGraphicLayerOptionRec &r, MemberFiller &f) { f(r.graphicLayers); });
   expectOwnsEachOnce<VKQRCode>("VKQRCode", 21, [](VKQRCodeRec &r, MemberFiller &f) {
-    f(r.CellNumber, r.TextMessage, r.EmailAddress, r.Subject, r.Body, r.PlainText, r.UrlLink, r.FirstName);
-    f(r.LastName, r.JobTitle, r.Phone, r.CellPhone, r.Email, r.Website, r.Organisation, r.StreetAddress);
+    f(r.CellNumber, r.TextMessage, r.EmailAddress, r.Subject, r.Body, r.PlainText, r.UrlLink,
+      r.FirstName);
+    f(r.LastName, r.JobTitle, r.Phone, r.CellPhone, r.Email, r.Website, r.Organisation,
+      r.StreetAddress);
     f(r.City, r.PostalCode, r.Country, r.extraText, r.AdrState);
   });
-  expectOwnsEachOnce<VKObjectExportOptions>("VKObjectExportOptions", 7,
-                                            [](VKObjectExportOptionsRec &r, MemberFiller &f) {
-                                              f(r.CustomAltText, r.altTexts, r.CustomActualText, r.actualTexts);
-                                              f(r.settings);
-                                            });
-  expectOwnsEachOnce<VKCustomStroke>("VKCustomStroke", 2, [](VKCustomStrokeRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKObjectExportOptions>(
+      "VKObjectExportOptions", 7, [](VKObjectExportOptionsRec &r, MemberFiller &f) {
+        f(r.CustomAltText, r.altTexts, r.CustomActualText, r.actualTexts);
+        f(r.settings);
+      });
+  expectOwnsEachOnce<VKCustomStroke>("VKCustomStroke", 2,
+                                     [](VKCustomStrokeRec &r, MemberFiller &f) { f(r.members); });
 }
 
 TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
@@ -261,7 +278,8 @@ TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
   EXPECT_EQ(appearance.stroke.flatness, 0.6);
   EXPECT_EQ(appearance.stroke.flags, 0u);
   EXPECT_FALSE(item->drawCache().appearanceResolved);
-  for (const VKMatrix *matrix : {&appearance.rotationMatrix, &appearance.itemMatrix, &appearance.framePathMatrix}) {
+  for (const VKMatrix *matrix :
+       {&appearance.rotationMatrix, &appearance.itemMatrix, &appearance.framePathMatrix}) {
     EXPECT_TRUE(VKMatrixIsIdentity(matrix));
   }
   EXPECT_FALSE(appearance.framePath);
@@ -354,7 +372,8 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   VKPageItemRec &r = item->record;
   f(r.pathShape, r.member, r.columnData, r.anchoredObjectSetting, r.textWrap->wrapPath,
     r.contour->ContourPathName);
-  f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText, r.storyLink.data);
+  f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText,
+    r.storyLink.data);
   f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link, r.epsText,
     r.contentList);
   f(r.native->secondList, r.buffer, r.appliedObjectStyleName, r.attributes, r.dashes,
@@ -396,7 +415,8 @@ TEST(VKModelClasses, ColourClassesHaveTheirDefaultsAndReleaseEachMember) {
   expectZeroRecord<VKTableGradient>("VKTableGradient");
 
   expectOwnsEachOnce<VKColorData>("VKColorData", 9, [](VKColorDataRec &r, MemberFiller &f) {
-    f(r.Self, r.Name, r.tintName, r.mixedInks, r.inkList, r.nativeData, r.gradientStops, r.BaseColor);
+    f(r.Self, r.Name, r.tintName, r.mixedInks, r.inkList, r.nativeData, r.gradientStops,
+      r.BaseColor);
     f(r.spotColorKey);
   });
   expectOwnsEachOnce<VKInk>("VKInk", 4, [](VKInkRec &r, MemberFiller &f) {
@@ -405,8 +425,10 @@ TEST(VKModelClasses, ColourClassesHaveTheirDefaultsAndReleaseEachMember) {
   expectOwnsEachOnce<VKColorGroup>("VKColorGroup", 3, [](VKColorGroupRec &r, MemberFiller &f) {
     f(r.Name, r.swatchReferences, r.swatchItems);
   });
-  expectOwnsEachOnce<VKGradientStop>("VKGradientStop", 1, [](VKGradientStopRec &r, MemberFiller &f) { f(r.StopColor); });
-  expectOwnsEachOnce<VKTrapPreset>("VKTrapPreset", 1, [](VKTrapPresetRec &r, MemberFiller &f) { f(r.Name); });
+  expectOwnsEachOnce<VKGradientStop>("VKGradientStop", 1,
+                                     [](VKGradientStopRec &r, MemberFiller &f) { f(r.StopColor); });
+  expectOwnsEachOnce<VKTrapPreset>("VKTrapPreset", 1,
+                                   [](VKTrapPresetRec &r, MemberFiller &f) { f(r.Name); });
 }
 
 TEST(VKModelClasses, FontClassesHaveTheirTypeCodesAndReleaseEachMember) {
@@ -430,7 +452,8 @@ TEST(VKModelClasses, FontClassesHaveTheirTypeCodesAndReleaseEachMember) {
   expectZeroRecord<VKGlyph>("VKGlyph");
 
   expectOwnsEachOnce<VKFontFamily>("VKFontFamily", 19, [](VKFontFamilyRec &r, MemberFiller &f) {
-    f(r.Name, r.strings, r.fonts, r.list, r.fontInformation.systemName, r.fontInformation.names, r.buffer);
+    f(r.Name, r.strings, r.fonts, r.list, r.fontInformation.systemName, r.fontInformation.names,
+      r.buffer);
     f(r.lastString);
   });
   expectOwnsEachOnce<VKFontStyle>("VKFontStyle", 22, [](VKFontStyleRec &r, MemberFiller &f) {
@@ -438,16 +461,16 @@ TEST(VKModelClasses, FontClassesHaveTheirTypeCodesAndReleaseEachMember) {
     f(r.FontStyleNameNative, r.PlatformName, r.Version, r.TypekitID, r.fontInformation.systemName);
     f(r.fontInformation.names, r.lastString);
   });
-  expectOwnsEachOnce<VKFontStyleName>("VKFontStyleName", 2, [](VKFontStyleNameRec &r, MemberFiller &f) {
-    f(r.familyName, r.styleName);
-  });
-  expectOwnsEachOnce<VKCompositeFont>("VKCompositeFont", 6, [](VKCompositeFontRec &r, MemberFiller &f) {
-    f(r.Name, r.entries, r.members);
-  });
-  expectOwnsEachOnce<VKCompositeFontEntry>("VKCompositeFontEntry", 5, [](VKCompositeFontEntryRec &r,
-                                                                         MemberFiller &f) {
-    f(r.Name, r.AppliedFont, r.FontStyle, r.CustomCharacters, r.attachment);
-  });
+  expectOwnsEachOnce<VKFontStyleName>(
+      "VKFontStyleName", 2,
+      [](VKFontStyleNameRec &r, MemberFiller &f) { f(r.familyName, r.styleName); });
+  expectOwnsEachOnce<VKCompositeFont>(
+      "VKCompositeFont", 6,
+      [](VKCompositeFontRec &r, MemberFiller &f) { f(r.Name, r.entries, r.members); });
+  expectOwnsEachOnce<VKCompositeFontEntry>(
+      "VKCompositeFontEntry", 5, [](VKCompositeFontEntryRec &r, MemberFiller &f) {
+        f(r.Name, r.AppliedFont, r.FontStyle, r.CustomCharacters, r.attachment);
+      });
   expectOwnsEachOnce<VKGlyph>("VKGlyph", 1, [](VKGlyphRec &r, MemberFiller &f) { f(r.content); });
 }
 
@@ -523,60 +546,70 @@ TEST(VKModelClasses, RemainingClassesStartZeroAndReleaseEachMember) {
   expectZeroRecord<VKText2Image>("VKText2Image");
   expectZeroRecord<VKText2ImageMarker>("VKText2ImageMarker");
 
-  expectOwnsEachOnce<VKBehaviorList>("VKBehaviorList", 1, [](VKBehaviorListRec &r, MemberFiller &f) { f(r.behaviors); });
-  expectOwnsEachOnce<VKBehaviorListData>("VKBehaviorListData", 2,
-                                         [](VKBehaviorListDataRec &r, MemberFiller &f) { f(r.members); });
-  expectOwnsEachOnce<VKAnimationSetting>("VKAnimationSetting", 4,
-                                         [](VKAnimationSettingRec &r, MemberFiller &f) { f(r.members); });
-  expectOwnsEachOnce<VKAnimationType>("VKAnimationType", 3, [](VKAnimationTypeRec &r, MemberFiller &f) { f(r.members); });
-  expectOwnsEachOnce<VKTimingTarget>("VKTimingTarget", 1, [](VKTimingTargetRec &r, MemberFiller &f) { f(r.member); });
-  expectOwnsEachOnce<VKMotionPreset>("VKMotionPreset", 3, [](VKMotionPresetRec &r, MemberFiller &f) {
-    f(r.Name, r.Contents, r.member);
-  });
-  expectOwnsEachOnce<VKAppearanceHierarchyNodeData>("VKAppearanceHierarchyNodeData", 1,
-                                                    [](VKAppearanceHierarchyNodeDataRec &r, MemberFiller &f) {
-                                                      f(r.member);
-                                                    });
-  expectOwnsEachOnce<VKNavigationPoint>("VKNavigationPoint", 1,
-                                        [](VKNavigationPointRec &r, MemberFiller &f) { f(r.Name); });
-  expectOwnsEachOnce<VKPreflightProfile>("VKPreflightProfile", 3, [](VKPreflightProfileRec &r, MemberFiller &f) {
-    f(r.Name, r.Description, r.rules);
-  });
+  expectOwnsEachOnce<VKBehaviorList>("VKBehaviorList", 1,
+                                     [](VKBehaviorListRec &r, MemberFiller &f) { f(r.behaviors); });
+  expectOwnsEachOnce<VKBehaviorListData>(
+      "VKBehaviorListData", 2, [](VKBehaviorListDataRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKAnimationSetting>(
+      "VKAnimationSetting", 4, [](VKAnimationSettingRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKAnimationType>("VKAnimationType", 3,
+                                      [](VKAnimationTypeRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKTimingTarget>("VKTimingTarget", 1,
+                                     [](VKTimingTargetRec &r, MemberFiller &f) { f(r.member); });
+  expectOwnsEachOnce<VKMotionPreset>(
+      "VKMotionPreset", 3,
+      [](VKMotionPresetRec &r, MemberFiller &f) { f(r.Name, r.Contents, r.member); });
+  expectOwnsEachOnce<VKAppearanceHierarchyNodeData>(
+      "VKAppearanceHierarchyNodeData", 1,
+      [](VKAppearanceHierarchyNodeDataRec &r, MemberFiller &f) { f(r.member); });
+  expectOwnsEachOnce<VKNavigationPoint>(
+      "VKNavigationPoint", 1, [](VKNavigationPointRec &r, MemberFiller &f) { f(r.Name); });
+  expectOwnsEachOnce<VKPreflightProfile>(
+      "VKPreflightProfile", 3,
+      [](VKPreflightProfileRec &r, MemberFiller &f) { f(r.Name, r.Description, r.rules); });
   expectOwnsEachOnce<VKPreflightRuleInstance>("VKPreflightRuleInstance", 5,
                                               [](VKPreflightRuleInstanceRec &r, MemberFiller &f) {
                                                 f(r.Name, r.Id, r.Description, r.members);
                                               });
-  expectOwnsEachOnce<VKPreflightRuleDataObject>("VKPreflightRuleDataObject", 2,
-                                                [](VKPreflightRuleDataObjectRec &r, MemberFiller &f) {
-                                                  f(r.Name, r.DataValue);
-                                                });
-  expectOwnsEachOnce<VKAssignedStory>("VKAssignedStory", 2,
-                                      [](VKAssignedStoryRec &r, MemberFiller &f) { f(r.FilePath, r.Name); });
+  expectOwnsEachOnce<VKPreflightRuleDataObject>(
+      "VKPreflightRuleDataObject", 2,
+      [](VKPreflightRuleDataObjectRec &r, MemberFiller &f) { f(r.Name, r.DataValue); });
+  expectOwnsEachOnce<VKAssignedStory>(
+      "VKAssignedStory", 2, [](VKAssignedStoryRec &r, MemberFiller &f) { f(r.FilePath, r.Name); });
   expectOwnsEachOnce<VKAssignment>("VKAssignment", 4, [](VKAssignmentRec &r, MemberFiller &f) {
     f(r.Name, r.UserName, r.FilePath, r.stories);
   });
-  expectOwnsEachOnce<VKArticle>("VKArticle", 2, [](VKArticleRec &r, MemberFiller &f) { f(r.Name, r.members); });
-  expectOwnsEachOnce<VKDocUser>("VKDocUser", 1, [](VKDocUserRec &r, MemberFiller &f) { f(r.UserName); });
-  expectOwnsEachOnce<VKMetadata>("VKMetadata", 2, [](VKMetadataRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKArticle>("VKArticle", 2,
+                                [](VKArticleRec &r, MemberFiller &f) { f(r.Name, r.members); });
+  expectOwnsEachOnce<VKDocUser>("VKDocUser", 1,
+                                [](VKDocUserRec &r, MemberFiller &f) { f(r.UserName); });
+  expectOwnsEachOnce<VKMetadata>("VKMetadata", 2,
+                                 [](VKMetadataRec &r, MemberFiller &f) { f(r.members); });
   expectOwnsEachOnce<VKXMLTag>("VKXMLTag", 1, [](VKXMLTagRec &r, MemberFiller &f) { f(r.Name); });
   expectOwnsEachOnce<VKProperty>("VKProperty", 4, [](VKPropertyRec &r, MemberFiller &f) {
     f(r.Name, r.value, r.attributes, r.children);
   });
-  expectOwnsEachOnce<VKPropertyAttribute>("VKPropertyAttribute", 2,
-                                          [](VKPropertyAttributeRec &r, MemberFiller &f) { f(r.name, r.value); });
-  expectOwnsEachOnce<VKProfile>("VKProfile", 2, [](VKProfileRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKPropertyAttribute>(
+      "VKPropertyAttribute", 2,
+      [](VKPropertyAttributeRec &r, MemberFiller &f) { f(r.name, r.value); });
+  expectOwnsEachOnce<VKProfile>("VKProfile", 2,
+                                [](VKProfileRec &r, MemberFiller &f) { f(r.members); });
   expectOwnsEachOnce<VKPDFComment>("VKPDFComment", 5, [](VKPDFCommentRec &r, MemberFiller &f) {
     f(r.reviewer, r.filePath, r.content, r.pathGeometry, r.replies);
   });
-  expectOwnsEachOnce<VKPDFCommentReply>("VKPDFCommentReply", 2,
-                                        [](VKPDFCommentReplyRec &r, MemberFiller &f) { f(r.reviewer, r.content); });
-  expectOwnsEachOnce<VKPrintPreference>("VKPrintPreference", 22,
-                                        [](VKPrintPreferenceRec &r, MemberFiller &f) { f(r.PrintFile, r.strings); });
-  expectOwnsEachOnce<VKPrintBookletOption>("VKPrintBookletOption", 1,
-                                           [](VKPrintBookletOptionRec &r, MemberFiller &f) { f(r.PageRange); });
-  expectOwnsEachOnce<VKText2Image>("VKText2Image", 1, [](VKText2ImageRec &r, MemberFiller &f) { f(r.settings); });
-  expectOwnsEachOnce<VKText2ImageMarker>("VKText2ImageMarker", 1,
-                                         [](VKText2ImageMarkerRec &r, MemberFiller &f) { f(r.marker); });
+  expectOwnsEachOnce<VKPDFCommentReply>(
+      "VKPDFCommentReply", 2,
+      [](VKPDFCommentReplyRec &r, MemberFiller &f) { f(r.reviewer, r.content); });
+  expectOwnsEachOnce<VKPrintPreference>(
+      "VKPrintPreference", 22,
+      [](VKPrintPreferenceRec &r, MemberFiller &f) { f(r.PrintFile, r.strings); });
+  expectOwnsEachOnce<VKPrintBookletOption>(
+      "VKPrintBookletOption", 1,
+      [](VKPrintBookletOptionRec &r, MemberFiller &f) { f(r.PageRange); });
+  expectOwnsEachOnce<VKText2Image>("VKText2Image", 1,
+                                   [](VKText2ImageRec &r, MemberFiller &f) { f(r.settings); });
+  expectOwnsEachOnce<VKText2ImageMarker>(
+      "VKText2ImageMarker", 1, [](VKText2ImageMarkerRec &r, MemberFiller &f) { f(r.marker); });
 }
 
 TEST(VKModelClasses, EqualityIsIdentity) {
@@ -594,10 +627,11 @@ TEST(VKModelClasses, CommentTypeFollowsTheAnnotationIntent) {
     const char *intent;
     int32_t expected;
   };
-  for (const Case &c : {Case{8, "Callout", 15}, Case{8, "Typewritten Text", 7}, Case{8, "Text Box", 8},
-                        Case{8, nullptr, 8}, Case{10, "LineArrow", 14}, Case{10, "LineDimension", 10},
-                        Case{13, "PolygonCloud", 18}, Case{13, nullptr, 13}, Case{6, "Replace", 5},
-                        Case{6, nullptr, 6}, Case{5, nullptr, 6}, Case{19, "Callout", 19}}) {
+  for (const Case &c :
+       {Case{8, "Callout", 15}, Case{8, "Typewritten Text", 7}, Case{8, "Text Box", 8},
+        Case{8, nullptr, 8}, Case{10, "LineArrow", 14}, Case{10, "LineDimension", 10},
+        Case{13, "PolygonCloud", 18}, Case{13, nullptr, 13}, Case{6, "Replace", 5},
+        Case{6, nullptr, 6}, Case{5, nullptr, 6}, Case{19, "Callout", 19}}) {
     EXPECT_EQ(VKPDFCommentTypeForIntent(c.baseType, c.intent), c.expected)
         << c.baseType << " " << (c.intent ? c.intent : "(none)");
   }

@@ -11,8 +11,8 @@
 // not owned. Model objects are made with new, handed over by reference count
 // and destroyed through release(); equality is identity.
 
-#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 
 // A matrix of six zeros: the value of a record's transforms before an
 // initialiser sets them (VKMatrixNormalize turns it into the identity).

@@ -50,9 +50,11 @@ class DocumentFill : public ::testing::Test {
 
   // A rectangular path of four corner points.
   VKShape *makeRectangleShape(const VKRect &bounds) {
-    auto *points = make<VKData>(static_cast<int64_t>(sizeof(VKPathPoint)), 0, 4, kVKPathPointGrowStep, true);
-    for (VKPoint corner : {VKPoint{bounds.left, bounds.top}, VKPoint{bounds.right, bounds.top},
-                           VKPoint{bounds.right, bounds.bottom}, VKPoint{bounds.left, bounds.bottom}}) {
+    auto *points =
+        make<VKData>(static_cast<int64_t>(sizeof(VKPathPoint)), 0, 4, kVKPathPointGrowStep, true);
+    for (VKPoint corner :
+         {VKPoint{bounds.left, bounds.top}, VKPoint{bounds.right, bounds.top},
+          VKPoint{bounds.right, bounds.bottom}, VKPoint{bounds.left, bounds.bottom}}) {
       auto *point = static_cast<VKPathPoint *>(points->appendElements(1, true));
       point->kind = 2;
       point->anchor = point->leftDirection = point->rightDirection = corner;
@@ -92,7 +94,8 @@ class DocumentFill : public ::testing::Test {
     spread->record.PageCount = 1;
     spread->record.pageLayer = VKRef<VKSpreadLayer>::adopt(make<VKSpreadLayer>());
     spread->record.pageLayer->record.items = VKRef<VKArray>::adopt(make<VKArray>());
-    VKPageItem *page = makeItem(4098, kVKPageItemFrame, kVKPageItemShapeRectangle, kVKPageItemClassPage);
+    VKPageItem *page =
+        makeItem(4098, kVKPageItemFrame, kVKPageItemShapeRectangle, kVKPageItemClassPage);
     append(spread->record.pageLayer->record.items.get(), page);
 
     spread->record.itemLayers = VKRef<VKArray>::adopt(make<VKArray>());
@@ -100,11 +103,13 @@ class DocumentFill : public ::testing::Test {
     itemLayer->record.spreadID = spread->record.Self;
     itemLayer->record.layerID = 4096;
     itemLayer->record.items = VKRef<VKArray>::adopt(make<VKArray>());
-    VKPageItem *frame = makeItem(4100, kVKPageItemFrame, kVKPageItemShapeRectangle, kVKPageItemClassFrame);
+    VKPageItem *frame =
+        makeItem(4100, kVKPageItemFrame, kVKPageItemShapeRectangle, kVKPageItemClassFrame);
     frame->record.pathShape = VKRef<VKShape>::adopt(makeRectangleShape(VKRect{0, 0, 100, 200}));
     frame->record.itemFlags |= kVKPageItemPictureContainer;
     frame->record.graphicContent = VKRef<VKPicBox>::adopt(make<VKPicBox>());
-    VKPageItem *text = makeItem(4101, kVKPageItemTextFrame, kVKPageItemShapeRectangle, kVKPageItemClassFrame);
+    VKPageItem *text =
+        makeItem(4101, kVKPageItemTextFrame, kVKPageItemShapeRectangle, kVKPageItemClassFrame);
     text->record.ContentType = 2;
     VKPageItem *oval = makeItem(4102, kVKPageItemOval, kVKPageItemShapeOval, kVKPageItemClassFrame);
     for (VKPageItem *item : {frame, text, oval}) {

@@ -33,14 +33,14 @@ int32_t VKPDFCommentTypeForIntent(int32_t baseType, const char *intent);
 // escapes them.
 struct VKPDFCommentRec {
   int32_t commentID = 0;
-  int32_t type = 0;  // 0 ... 19
+  int32_t type = 0;           // 0 ... 19
   int32_t destinationID = 0;  // 0 for none
   int16_t orphan = 0;
   int16_t status = 0;  // 0 open, 1 resolved
   VKRef<VKString> reviewer;
-  VKRef<VKString> filePath;  // the PDF file the comment was read from
-  VKRef<VKString> content;   // tagged kVKStringTagBuiltInName for a host string key
-  int64_t date = 0;          // 100-ns ticks since 1601; 0 for now
+  VKRef<VKString> filePath;      // the PDF file the comment was read from
+  VKRef<VKString> content;       // tagged kVKStringTagBuiltInName for a host string key
+  int64_t date = 0;              // 100-ns ticks since 1601; 0 for now
   VKRef<VKObject> pathGeometry;  // VKShape, or null
   VKRef<VKObject> replies;       // VKBinaryDict of VKPDFCommentReplies by id
   int32_t annotationNumber = 0;  // object number of the annotation it came from

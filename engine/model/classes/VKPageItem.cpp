@@ -4,9 +4,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 
-VKPageItem::VKPageItem(VKDocumentDataRec *document) : document(document) {
-  record.self = &record;
-}
+VKPageItem::VKPageItem(VKDocumentDataRec *document) : document(document) { record.self = &record; }
 
 VKPageItem::~VKPageItem() = default;
 
@@ -25,7 +23,9 @@ void applyScannedStroke(VKStrokeState &stroke, double weight, bool closedKind) {
 
 }  // namespace
 
-int64_t VKPageItem::drawingStatesMade() { return drawingStatesMadeCount.load(std::memory_order_relaxed); }
+int64_t VKPageItem::drawingStatesMade() {
+  return drawingStatesMadeCount.load(std::memory_order_relaxed);
+}
 
 void VKPageItem::makeDrawingState() const {
   drawing_ = std::make_unique<VKItemDrawingState>();

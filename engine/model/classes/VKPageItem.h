@@ -223,11 +223,11 @@ struct VKPageItemRec {
   int32_t value = 0;
   int32_t indexInSpread = 0;  // pages: position in the spread; others: their page's
   int32_t pageNumber = 0;
-  int32_t ownerID = 0;   // -1 (none) after initialisation
-  int32_t itemKind = 0;  // a VKPageItemKind
+  int32_t ownerID = 0;    // -1 (none) after initialisation
+  int32_t itemKind = 0;   // a VKPageItemKind
   int32_t shapeCode = 0;  // a VKPageItemShape
   int32_t ContentType = 0;
-  int32_t secondID = 0;  // -1 after initialisation
+  int32_t secondID = 0;   // -1 after initialisation
   int32_t classCode = 0;  // a VKPageItemClass
   VKRect geometricBounds;
   double placement[4] = {};  // the last two are the horizontal and vertical scale
@@ -296,7 +296,7 @@ struct VKPageItemRec {
   int32_t strokeStyleID = 0;
   int32_t StrokeAlignment = 0;
   int32_t StrokeCornerAdjustment = 0;
-  double CornerRadius = 0;  // all four corners
+  double CornerRadius = 0;   // all four corners
   int32_t CornerOption = 0;  // all four corners
   int32_t EndCap = 0;
   int32_t EndJoin = 0;
@@ -342,8 +342,8 @@ struct VKPageItemRec {
   // Set by post-processing.
   VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item
   VKLazyPart<VKGroupTransformRec> groupTransform;  // children of groups only
-  int32_t groupDepth = 0;      // group nesting level
-  int32_t anchoringDepth = 0;  // 0 unless anchored in text
+  int32_t groupDepth = 0;                          // group nesting level
+  int32_t anchoringDepth = 0;                      // 0 unless anchored in text
   // The first item of a state of a multi-state object or container: the
   // holder's class code and the id of the state it belongs to.
   int32_t containerClass = 0;
@@ -398,8 +398,12 @@ class VKPageItem : public VKObject {
   bool hasDrawingState() const { return drawing_ != nullptr; }
   // The drawing state when made, else null: for readers to whom a state not
   // yet made is the cleared one.
-  const VKItemDrawCache *drawCacheIfMade() const { return drawing_ ? &drawing_->drawCache : nullptr; }
-  const VKItemAppearance *appearanceIfMade() const { return drawing_ ? &drawing_->appearance : nullptr; }
+  const VKItemDrawCache *drawCacheIfMade() const {
+    return drawing_ ? &drawing_->drawCache : nullptr;
+  }
+  const VKItemAppearance *appearanceIfMade() const {
+    return drawing_ ? &drawing_->appearance : nullptr;
+  }
 
   // How many items have made their drawing state in this process.
   static int64_t drawingStatesMade();

@@ -8,8 +8,8 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDashes.h"
-#include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/attributes/VKAttributeConversion.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ class AttributeWriter {
   const VKIDMLSchemaEntry *list_;
 };
 
-void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry, const VKPageItemRec &item) {
+void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry,
+                const VKPageItemRec &item) {
   const char *name = entry.name;
   switch (entry.index) {
     case kFillColor:
@@ -159,8 +160,8 @@ void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry, c
     case kTopLeftCornerOption:
       // The per-corner options only where the corners are shaped at all.
       if (item.CornerOption != 0 || item.CornerRadius != 0) {
-        for (const char *corner : {"TopLeftCornerOption", "TopRightCornerOption", "BottomLeftCornerOption",
-                                   "BottomRightCornerOption"}) {
+        for (const char *corner : {"TopLeftCornerOption", "TopRightCornerOption",
+                                   "BottomLeftCornerOption", "BottomRightCornerOption"}) {
           writer.setInteger(corner, item.CornerOption);
         }
       }
@@ -179,7 +180,8 @@ VKBinaryDict *VKWritePageItemAttributes(const VKPageItemRec *item) {
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kVKPageItemAttributeKind);
   if (list == nullptr) return dictionary;
   const AttributeWriter writer(dictionary, list);
-  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) writeEntry(writer, *entry, *item);
+  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry)
+    writeEntry(writer, *entry, *item);
   return dictionary;
 }
 
@@ -197,7 +199,8 @@ bool sameBytes(const VKData *first, const VKData *second) {
     return false;
   }
   const int64_t length = first->length();
-  return length == 0 || std::memcmp(first->bytes(), second->bytes(), static_cast<size_t>(length)) == 0;
+  return length == 0 ||
+         std::memcmp(first->bytes(), second->bytes(), static_cast<size_t>(length)) == 0;
 }
 
 uint64_t hashBytes(uint64_t key, const VKData *data) {
@@ -221,7 +224,8 @@ bool sameObject(const VKObject *first, const VKObject *second) {
   if (first == nullptr || second == nullptr) return false;
   if (const auto *text = dynamic_cast<const VKString *>(first)) {
     const auto *other = dynamic_cast<const VKString *>(second);
-    return other != nullptr && text->tag() == other->tag() && std::strcmp(text->cString(), other->cString()) == 0;
+    return other != nullptr && text->tag() == other->tag() &&
+           std::strcmp(text->cString(), other->cString()) == 0;
   }
   if (const auto *dashes = dynamic_cast<const VKDashes *>(first)) {
     const auto *other = dynamic_cast<const VKDashes *>(second);
@@ -239,7 +243,8 @@ uint64_t hashObject(uint64_t key, const VKObject *object) {
   if (object == nullptr) return VKHashMix(key, 0);
   if (const auto *text = dynamic_cast<const VKString *>(object)) {
     key = VKHashMix(key, static_cast<uint16_t>(text->tag()));
-    for (const char *c = text->cString(); *c != 0; ++c) key = VKHashMix(key, static_cast<uint8_t>(*c));
+    for (const char *c = text->cString(); *c != 0; ++c)
+      key = VKHashMix(key, static_cast<uint8_t>(*c));
     return key;
   }
   if (const auto *dashes = dynamic_cast<const VKDashes *>(object)) {
@@ -269,7 +274,8 @@ bool hashDictionary(const VKBinaryDict &dictionary, uint64_t *hash) {
     key = VKHashMix(key, (static_cast<uint64_t>(static_cast<uint32_t>(value.attributeId)) << 32) |
                              (static_cast<uint64_t>(static_cast<uint16_t>(value.type)) << 16) |
                              static_cast<uint16_t>(value.fontType));
-    key = holdsObject(value) ? hashObject(key, value.value.object) : VKHashMix(key, value.value.bits);
+    key =
+        holdsObject(value) ? hashObject(key, value.value.object) : VKHashMix(key, value.value.bits);
     key = VKHashMix(key, value.second.bits);
   }
   *hash = key;
@@ -281,7 +287,8 @@ bool sameDictionary(const VKBinaryDict &first, const VKBinaryDict &second) {
   for (int64_t index = 0; index < first.count(); ++index) {
     const VKBinaryDictEntry &one = *first.entryAtIndex(index);
     const VKBinaryDictEntry &other = *second.entryAtIndex(index);
-    if (one.key != other.key || one.typeCode != other.typeCode || one.extra != other.extra) return false;
+    if (one.key != other.key || one.typeCode != other.typeCode || one.extra != other.extra)
+      return false;
     const VKAttribute *a = attributeOf(one);
     const VKAttribute *b = attributeOf(other);
     if (a == nullptr || b == nullptr) return false;
@@ -291,7 +298,8 @@ bool sameDictionary(const VKBinaryDict &first, const VKBinaryDict &second) {
         x.second.bits != y.second.bits) {
       return false;
     }
-    if (holdsObject(x) ? !sameObject(x.value.object, y.value.object) : x.value.bits != y.value.bits) return false;
+    if (holdsObject(x) ? !sameObject(x.value.object, y.value.object) : x.value.bits != y.value.bits)
+      return false;
   }
   return true;
 }

@@ -106,7 +106,8 @@ TEST_F(PageItemAttributesTest, PerCornerOptionsOnlyForShapedCorners) {
                        kBottomRightCornerRadiusID}) {
       EXPECT_EQ(number(written, id), c.radius) << id;
     }
-    for (int32_t id : {kTopRightCornerOptionID, kBottomLeftCornerOptionID, kBottomRightCornerOptionID}) {
+    for (int32_t id :
+         {kTopRightCornerOptionID, kBottomLeftCornerOptionID, kBottomRightCornerOptionID}) {
       const VKAttributeValue *corner = VKGetAttribute(written, id, nullptr);
       EXPECT_EQ(corner != nullptr, c.perCorner) << c.option << " " << c.radius << " " << id;
       if (corner != nullptr) {
@@ -233,7 +234,8 @@ TEST(PageItemAttributeTable, DifferentDictionariesAreNotShared) {
   const auto none = [](VKPageItemRec &) {};
   const Case cases[] = {
       {"fill colour", [](VKPageItemRec &r) { r.FillColor = 15; }, "Rule", 0},
-      {"dash lengths", [](VKPageItemRec &r) { r.dashes = VKRef<VKDashes>::adopt(dashesOf(4, 3)); }, "Rule", 0},
+      {"dash lengths", [](VKPageItemRec &r) { r.dashes = VKRef<VKDashes>::adopt(dashesOf(4, 3)); },
+       "Rule", 0},
       {"stroke style", [](VKPageItemRec &r) { r.strokeStyleID = 9; }, "Rule", 0},
       {"string text", none, "Rules", 0},
       {"string tag", none, "Rule", kVKStringTagBuiltInName},

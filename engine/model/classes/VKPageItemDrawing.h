@@ -91,11 +91,11 @@ struct VKFillState {
 
 // flags bits of VKStrokeState.
 enum VKStrokeFlag : uint32_t {
-  kVKStrokeClosedKind = 1u << 0,  // every item kind but 0, 1 and 17
-  kVKStrokeEndCapShift = 1,       // two bits
-  kVKStrokeEndJoinShift = 3,      // two bits
-  kVKStrokeCornerShift = 5,       // four corners of three bits from here
-  kVKStrokeLeftLineEndShift = 19, // eight bits
+  kVKStrokeClosedKind = 1u << 0,   // every item kind but 0, 1 and 17
+  kVKStrokeEndCapShift = 1,        // two bits
+  kVKStrokeEndJoinShift = 3,       // two bits
+  kVKStrokeCornerShift = 5,        // four corners of three bits from here
+  kVKStrokeLeftLineEndShift = 19,  // eight bits
 };
 // flags2 bits of VKStrokeState.
 enum VKStrokeFlag2 : uint32_t {
@@ -109,8 +109,8 @@ constexpr double kVKStrokeDefaultMiterLimit = 4.0;
 struct VKStrokeState {
   const VKObject *color = nullptr;  // borrowed from the draw cache
   double weight = 0;
-  int32_t alignment = 0;  // 0 centre, 1 inside, 2 outside
-  int32_t strokeType = 0;  // VKStrokeTypeIndex
+  int32_t alignment = 0;             // 0 centre, 1 inside, 2 outside
+  int32_t strokeType = 0;            // VKStrokeTypeIndex
   const VKDashes *dashes = nullptr;  // borrowed from the attribute
   double miterLimit = kVKStrokeDefaultMiterLimit;
   int32_t flatnessCode = 0;
@@ -136,7 +136,9 @@ struct VKStrokeState {
   int32_t cornerOption(int corner) const {
     return static_cast<int32_t>((flags >> (kVKStrokeCornerShift + 3 * corner)) & 7);
   }
-  int32_t leftLineEnd() const { return static_cast<int32_t>((flags >> kVKStrokeLeftLineEndShift) & 0xFF); }
+  int32_t leftLineEnd() const {
+    return static_cast<int32_t>((flags >> kVKStrokeLeftLineEndShift) & 0xFF);
+  }
   int32_t rightLineEnd() const { return static_cast<int32_t>(flags2 & kVKStrokeRightLineEndMask); }
 };
 
@@ -159,9 +161,19 @@ struct VKItemBlending {
 };
 
 // Transparency groups in the order the blending and shadows are kept.
-enum VKBlendingGroup { kVKBlendObject = 0, kVKBlendFill = 1, kVKBlendStroke = 2, kVKBlendContent = 3 };
+enum VKBlendingGroup {
+  kVKBlendObject = 0,
+  kVKBlendFill = 1,
+  kVKBlendStroke = 2,
+  kVKBlendContent = 3
+};
 // Shadow states are kept object, stroke, fill, content.
-enum VKShadowSlot { kVKShadowObject = 0, kVKShadowStroke = 1, kVKShadowFill = 2, kVKShadowContent = 3 };
+enum VKShadowSlot {
+  kVKShadowObject = 0,
+  kVKShadowStroke = 1,
+  kVKShadowFill = 2,
+  kVKShadowContent = 3
+};
 
 struct VKItemAppearance {
   VKCanvasPath framePath;
@@ -177,7 +189,7 @@ struct VKItemAppearance {
   VKCanvasPath imageClipPath;
   VKFillState fill;
   VKStrokeState stroke;
-  double strokeWidth = 0;  // the width the stroke is drawn with
+  double strokeWidth = 0;      // the width the stroke is drawn with
   VKItemBlending blending[4];  // VKBlendingGroup order
   VKShadowState shadows[4];    // VKShadowSlot order
 };

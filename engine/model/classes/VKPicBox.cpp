@@ -6,5 +6,6 @@ VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture) {
 }
 
 bool VKPictureHasImageData(const VKPicBoxRec &picture) {
-  return (picture.imageData && picture.imageData->length() > 0) || !picture.spilledImageData.empty();
+  return (picture.imageData && picture.imageData->length() > 0) ||
+         !picture.spilledImageData.empty();
 }

@@ -54,8 +54,8 @@ struct VKPicBoxClipRecord {
 
 struct VKPicBoxFittingRecord {
   int32_t values[2] = {};
-  uint32_t flags = 0;  // five flags; bit 3 set after initialisation
-  int32_t code = 0;    // 25 after initialisation
+  uint32_t flags = 0;      // five flags; bit 3 set after initialisation
+  int32_t code = 0;        // 25 after initialisation
   double factors[2] = {};  // the first 2.0 after initialisation
   VKRef<VKString> name;
   int32_t ids[3] = {};  // -1 after initialisation
@@ -104,7 +104,7 @@ struct VKPicBoxRec {
   // while the document is still read; empty when none was started.
   std::shared_ptr<VKImageFileAhead> imageFileAhead;
   VKImageInfo imageInfo;
-  VKRef<VKString> Space;  // colour space name
+  VKRef<VKString> Space;   // colour space name
   int32_t values[5] = {};  // the fifth is not 0 for embedded content
   VKRef<VKObject> member;
   VKRef<VKData> embeddedData;
@@ -131,7 +131,7 @@ struct VKPicBoxRec {
   double horizontalOffset = 0;
   double verticalOffset = 0;
   uint32_t flipBits = 0;
-  double opacity = 0;  // percent
+  double opacity = 0;     // percent
   int32_t blendMode = 0;  // the resolved object blend mode, kept by the usage scan
   int32_t moreValues[4] = {};
   uint32_t flags = 0;  // VKPicBoxFlag bits (28 used)

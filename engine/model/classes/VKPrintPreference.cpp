@@ -13,9 +13,10 @@ void VKInitPrintPreferenceDefaults(VKDocumentDataRec *data, VKPrintPreference *p
   record.ScaleHeight = 100;
   record.TilingOverlap = 108;
   VKPrintPresetRec &preset = record.preset;
-  preset.flags = kVKPresetScaleProportional | kVKPresetUseDocumentBleedToPrint | kVKPresetPrintCyan |
-                 kVKPresetPrintMagenta | kVKPresetPrintYellow | kVKPresetPrintBlack |
-                 kVKPresetDownloadPPDFonts | kVKPresetPreserveColorNumbers | kVKPresetBit37;
+  preset.flags = kVKPresetScaleProportional | kVKPresetUseDocumentBleedToPrint |
+                 kVKPresetPrintCyan | kVKPresetPrintMagenta | kVKPresetPrintYellow |
+                 kVKPresetPrintBlack | kVKPresetDownloadPPDFonts | kVKPresetPreserveColorNumbers |
+                 kVKPresetBit37;
   preset.customPreset = 1;
   preset.PostScriptLevel = 3;
   preset.paperSizeKind = -2;

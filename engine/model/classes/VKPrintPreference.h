@@ -72,10 +72,10 @@ enum VKPrintPresetFlag : uint64_t {
 // The settings of a native print preset, named after the PrintPreference
 // attributes they become.
 struct VKPrintPresetRec {
-  int32_t presetOffset = 0;  // where the preset starts in its packet; 0 right after the header
+  int32_t presetOffset = 0;    // where the preset starts in its packet; 0 right after the header
   int32_t platformLength = 0;  // length of the platform print record; 0 for none
-  uint64_t flags = 0;  // VKPrintPresetFlag bits
-  int32_t customPreset = 0;  // 1 unless the preset is "kPrSt_DefaultName"
+  uint64_t flags = 0;          // VKPrintPresetFlag bits
+  int32_t customPreset = 0;    // 1 unless the preset is "kPrSt_DefaultName"
   int32_t separations = 0;
   int32_t flattenerLevel = 0;  // 0 low, 1 medium, 2 high resolution
   int32_t paperSizeKind = 0;   // -1 custom paper, -2 paper of the driver
@@ -123,7 +123,7 @@ struct VKPrintPresetRec {
   double inkScreens[5][2] = {};  // frequency and angle of cyan, magenta, yellow, black and spot
   VKRef<VKString> FlattenerPresetName;
   VKRef<VKObject> PaperSizeSelector;  // VKData
-  int32_t presetValue = 0;  // a 16-bit value kept with the preference
+  int32_t presetValue = 0;            // a 16-bit value kept with the preference
   int32_t storedCount = 0;
   double stored[40] = {};  // values read and not interpreted, in file order
   int32_t MarkType = 0;    // 0 default, 1 J mark with circle, 2 J mark without circle

@@ -20,7 +20,7 @@ enum VKPathFlag : uint16_t {
 
 struct VKPathRec {
   int32_t value = 0;
-  VKRect bounds;  // the smallest and largest anchor y and x
+  VKRect bounds;         // the smallest and largest anchor y and x
   VKRef<VKData> points;  // VKPathPoint entries
   int32_t secondValue = 0;
   uint16_t flags = 0;  // VKPathFlag bits

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKRect.h"
 
 enum VKTextWrapFlag : uint32_t {
   kVKTextWrapInverse = 1u << 0,

@@ -255,7 +255,8 @@ VKRef<VKDashes> defaultDashes() {
 }  // namespace
 
 void VKInitDefaultGraphicAttribs(VKDocumentDataRec *rec) {
-  if (rec == nullptr || (rec->documentFlags & kVKDocumentFlagDefaultGraphicAttributesSet) != 0) return;
+  if (rec == nullptr || (rec->documentFlags & kVKDocumentFlagDefaultGraphicAttributesSet) != 0)
+    return;
   rec->documentFlags |= kVKDocumentFlagDefaultGraphicAttributesSet;
   VKDefaultGraphicAttribs &graphic = rec->defaultGraphicAttribs;
   graphic.TopLeftCornerOption = 0;
@@ -307,8 +308,8 @@ VKBinaryDict *VKCreateDefaultGraphicAttributes(VKDocumentDataRec *rec) {
   const VKRef<VKDashes> dashes = defaultDashes();
   const VKDashes *pattern = dashes.get();
   if (pattern == nullptr ||
-      VKSetAttributeByName(dictionary.get(), VKIDMLSchemaElement(kVKGraphicKind), "StrokeDashAndGap",
-                           &pattern) == nullptr) {
+      VKSetAttributeByName(dictionary.get(), VKIDMLSchemaElement(kVKGraphicKind),
+                           "StrokeDashAndGap", &pattern) == nullptr) {
     writer.fail();
   }
   writer.set(kVKGraphicKind, "StrokeColor", graphic.StrokeColor);
@@ -379,8 +380,8 @@ VKBinaryDict *VKCreateDefaultTableStyleAttributes(VKDocumentDataRec *rec) {
       case Source::text: {
         const auto name = VKRef<VKString>::adopt(new (std::nothrow) VKString(row.text));
         const VKString *text = name.get();
-        if (text == nullptr ||
-            VKSetAttributeByName(dictionary.get(), VKIDMLSchemaElement(row.kind), row.name, &text) == nullptr) {
+        if (text == nullptr || VKSetAttributeByName(dictionary.get(), VKIDMLSchemaElement(row.kind),
+                                                    row.name, &text) == nullptr) {
           writer.fail();
         }
         break;

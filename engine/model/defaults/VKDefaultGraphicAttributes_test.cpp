@@ -34,8 +34,8 @@ TEST(VKCreateDefaultGraphicAttributes, HasTheCornerRadiiAndTheDefaultStroke) {
   auto graphic = VKRef<VKBinaryDict>::adopt(VKCreateDefaultGraphicAttributes(document.rec));
   ASSERT_TRUE(graphic);
   EXPECT_EQ(graphic->count(), 34);
-  for (const char *name :
-       {"CornerRadius", "TopRightCornerRadius", "BottomLeftCornerRadius", "BottomRightCornerRadius"}) {
+  for (const char *name : {"CornerRadius", "TopRightCornerRadius", "BottomLeftCornerRadius",
+                           "BottomRightCornerRadius"}) {
     EXPECT_EQ(numberOf(graphic.get(), kVKGraphicKind, name), 12) << name;
   }
   // The top-left corner is carried as CornerRadius: no attribute of its own.
@@ -48,7 +48,8 @@ TEST(VKCreateDefaultGraphicAttributes, HasTheCornerRadiiAndTheDefaultStroke) {
   EXPECT_EQ(numberOf(graphic.get(), kVKGraphicKind, "StrokeType"), 23081);
   EXPECT_EQ(numberOf(graphic.get(), kVKFrameFittingOptionKind, "FittingOnEmptyFrame"), 0);
 
-  const VKAttributeValue *dash = VKGetAttribute(graphic.get(), keyOf(kVKGraphicKind, "StrokeDashAndGap"), nullptr);
+  const VKAttributeValue *dash =
+      VKGetAttribute(graphic.get(), keyOf(kVKGraphicKind, "StrokeDashAndGap"), nullptr);
   ASSERT_NE(dash, nullptr);
   const auto *dashes = dynamic_cast<const VKDashes *>(dash->value.object);
   ASSERT_NE(dashes, nullptr);
@@ -92,12 +93,13 @@ TEST(VKCreateDefaultTableStyleAttributes, DescribesNoTableStyle) {
   EXPECT_EQ(numberOf(table.get(), kVKCellKind, "InnerRowStrokeGapColor"), 14);
   EXPECT_EQ(numberOf(table.get(), kVKTableKind, "DefaultRowStrokeColor"), 11);
   EXPECT_EQ(numberOf(table.get(), kVKCellKind, "LeftEdgeStrokeType"), 23081);
-  for (const char *region : {"HeaderRegionCellStyle", "FooterRegionCellStyle", "LeftColumnRegionCellStyle",
-                             "RightColumnRegionCellStyle"}) {
+  for (const char *region : {"HeaderRegionCellStyle", "FooterRegionCellStyle",
+                             "LeftColumnRegionCellStyle", "RightColumnRegionCellStyle"}) {
     EXPECT_EQ(numberOf(table.get(), kVKTableStyleKind, region), 0) << region;
   }
-  for (const char *same : {"HeaderRegionSameAsBodyRegion", "FooterRegionSameAsBodyRegion",
-                           "LeftColumnRegionSameAsBodyRegion", "RightColumnRegionSameAsBodyRegion"}) {
+  for (const char *same :
+       {"HeaderRegionSameAsBodyRegion", "FooterRegionSameAsBodyRegion",
+        "LeftColumnRegionSameAsBodyRegion", "RightColumnRegionSameAsBodyRegion"}) {
     EXPECT_EQ(numberOf(table.get(), kVKTableStyleKind, same), 1) << same;
   }
   const VKString *body = textOf(table.get(), kVKTableStyleKind, "BodyRegionCellStyle");

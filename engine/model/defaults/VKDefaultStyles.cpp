@@ -42,8 +42,10 @@ int32_t builtInID(VKDocumentDataRec *rec, VKBuiltInSlot slot) {
 class GroupBuilder {
  public:
   GroupBuilder(VKDocumentDataRec *rec, int32_t kind)
-      : rec_(rec), kind_(kind),
-        styles_(VKRef<VKBinaryDict>::adopt(new (std::nothrow) VKBinaryDict(kStylesCapacity, kStylesGrowStep))) {
+      : rec_(rec),
+        kind_(kind),
+        styles_(VKRef<VKBinaryDict>::adopt(new (std::nothrow)
+                                               VKBinaryDict(kStylesCapacity, kStylesGrowStep))) {
     if (!styles_) failed_ = true;
   }
 
@@ -60,8 +62,10 @@ class GroupBuilder {
     record.Self = builtInID(rec_, slot);
     if (name != nullptr) {
       record.Name = VKRef<VKString>::adopt(new (std::nothrow) VKString(name));
-      if (!record.Name) failed_ = true;
-      else record.Name->setTag(kVKStringTagBuiltInName);
+      if (!record.Name)
+        failed_ = true;
+      else
+        record.Name->setTag(kVKStringTagBuiltInName);
     }
     return style;
   }
@@ -83,7 +87,8 @@ class GroupBuilder {
     list.ownerID = group->record.Self;
     list.value = 0;
     list.count = 0;
-    list.ids = VKRef<VKData>::adopt(new (std::nothrow) VKData(sizeof(int32_t), 0, 0, kStylesGrowStep, true));
+    list.ids = VKRef<VKData>::adopt(new (std::nothrow)
+                                        VKData(sizeof(int32_t), 0, 0, kStylesGrowStep, true));
     if (!list.ids) failed_ = true;
   }
 
@@ -157,11 +162,12 @@ bool beginCreator(VKDocumentDataRec *rec, int32_t skipNativeSources, uint32_t on
 }
 
 // The members every built-in object style carries.
-bool setObjectStyleMembers(VKDocumentDataRec *rec, VKStyleRec *style, int32_t frameType, int32_t orientation,
-                           int32_t direction) {
+bool setObjectStyleMembers(VKDocumentDataRec *rec, VKStyleRec *style, int32_t frameType,
+                           int32_t orientation, int32_t direction) {
   VKObjectStyleSettings &settings = style->objectStyle;
   auto frame = VKRef<VKTextFrameOptions>::adopt(new (std::nothrow) VKTextFrameOptions());
-  auto anchored = VKRef<VKAnchoredObjectSetting>::adopt(new (std::nothrow) VKAnchoredObjectSetting());
+  auto anchored =
+      VKRef<VKAnchoredObjectSetting>::adopt(new (std::nothrow) VKAnchoredObjectSetting());
   auto story = VKRef<VKStoryPreference>::adopt(new (std::nothrow) VKStoryPreference());
   if (!frame || !anchored || !story) return false;
   frame->record = rec->textFramePreference;
@@ -176,14 +182,16 @@ bool setObjectStyleMembers(VKDocumentDataRec *rec, VKStyleRec *style, int32_t fr
   settings.textFrameOptions = VKRef<VKObject>::retain(frame.get());
   settings.anchoredObjectSetting = VKRef<VKObject>::retain(anchored.get());
   settings.storyPreference = VKRef<VKObject>::retain(story.get());
-  settings.frameFittingAttributes = VKRef<VKBinaryDict>::adopt(VKCreateDefaultFrameFittingAttributes(rec));
+  settings.frameFittingAttributes =
+      VKRef<VKBinaryDict>::adopt(VKCreateDefaultFrameFittingAttributes(rec));
   return static_cast<bool>(settings.frameFittingAttributes);
 }
 
 // A default Graphic dictionary with one number changed.
 VKRef<VKBinaryDict> graphicAttributes(VKDocumentDataRec *rec, const char *name, double value) {
   auto dictionary = VKRef<VKBinaryDict>::adopt(VKCreateDefaultGraphicAttributes(rec));
-  if (dictionary && VKSetNumberByName(dictionary.get(), kVKGraphicKind, name, value) == nullptr) return {};
+  if (dictionary && VKSetNumberByName(dictionary.get(), kVKGraphicKind, name, value) == nullptr)
+    return {};
   return dictionary;
 }
 
@@ -199,8 +207,8 @@ void VKInitStyleRecord(VKDocumentDataRec *rec, VKStyleRec *style) {
   if (rec == nullptr || style == nullptr) return;
   style->objectStyle.transparency = rec->defaultTransparency;
   if (rec->inDesignVersion >= kEmitCssVersion) style->exportFlags |= kVKStyleEmitCss;
-  style->exportFlags |= kVKStyleEmptyNestedStyles | kVKStyleEmptyLineStyles | kVKStyleEmptyGrepStyles |
-                        kVKStyleIncludeClass;
+  style->exportFlags |= kVKStyleEmptyNestedStyles | kVKStyleEmptyLineStyles |
+                        kVKStyleEmptyGrepStyles | kVKStyleIncludeClass;
 }
 
 void VKSetObjectStyleEnableFlags(VKDocumentDataRec *rec, VKStyleRec *style) {
@@ -227,7 +235,8 @@ void VKCreateDefaultCharacterStyles(VKDocumentDataRec *rec, int32_t skipNativeSo
   VKRef<VKStyle> root = builder.makeRootGroup(kVKSlotCharacterRootGroup, kCharacterGroupClass);
   builder.store(root);
   if (!none || !root) return;
-  if (builder.commit(&rec->characterStyleGroup, root->record.Self, none->record.Self, 0, none->record.Self)) {
+  if (builder.commit(&rec->characterStyleGroup, root->record.Self, none->record.Self, 0,
+                     none->record.Self)) {
     rec->documentFlags |= kVKDocumentFlagCharacterStylesMade;
   }
 }
@@ -257,7 +266,8 @@ void VKCreateDefaultParagraphStyles(VKDocumentDataRec *rec, int32_t skipNativeSo
     normalID = normal->record.Self;
   }
   builder.store(root);
-  if (builder.commit(&rec->paragraphStyleGroup, root->record.Self, none->record.Self, normalID, normalID)) {
+  if (builder.commit(&rec->paragraphStyleGroup, root->record.Self, none->record.Self, normalID,
+                     normalID)) {
     rec->documentFlags |= kVKDocumentFlagParagraphStylesMade;
   }
 }
@@ -281,8 +291,8 @@ void VKCreateDefaultTableStyles(VKDocumentDataRec *rec, int32_t skipNativeSource
   GroupBuilder::linkToGroup(basic.get(), root.get());
   builder.store(basic);
   builder.store(root);
-  if (builder.commit(&rec->tableStyleGroup, root->record.Self, none->record.Self, basic->record.Self,
-                     basic->record.Self)) {
+  if (builder.commit(&rec->tableStyleGroup, root->record.Self, none->record.Self,
+                     basic->record.Self, basic->record.Self)) {
     rec->documentFlags |= kVKDocumentFlagTableStylesMade;
   }
 }
@@ -296,7 +306,8 @@ void VKCreateDefaultCellStyles(VKDocumentDataRec *rec, int32_t skipNativeSources
   VKRef<VKStyle> root = builder.makeRootGroup(kVKSlotCellRootGroup, kCellGroupClass);
   builder.store(root);
   if (!none || !root) return;
-  if (builder.commit(&rec->cellStyleGroup, root->record.Self, none->record.Self, 0, none->record.Self)) {
+  if (builder.commit(&rec->cellStyleGroup, root->record.Self, none->record.Self, 0,
+                     none->record.Self)) {
     rec->documentFlags |= kVKDocumentFlagCellStylesMade;
   }
 }
@@ -313,7 +324,8 @@ void VKCreateDefaultObjectStyles(VKDocumentDataRec *rec, int32_t skipNativeSourc
   VKSetObjectStyleEnableFlags(rec, &none->record);
   none->record.objectStyle.appliedParagraphStyle = noParagraphStyle;
   none->record.objectStyle.graphicAttributes = graphicAttributes(rec, "StrokeWeight", 0);
-  if (!none->record.objectStyle.graphicAttributes || !setObjectStyleMembers(rec, &none->record, 1, 1, 1)) {
+  if (!none->record.objectStyle.graphicAttributes ||
+      !setObjectStyleMembers(rec, &none->record, 1, 1, 1)) {
     builder.fail();
   }
   builder.store(none);
@@ -334,7 +346,8 @@ void VKCreateDefaultObjectStyles(VKDocumentDataRec *rec, int32_t skipNativeSourc
   const NormalObjectStyle normalStyles[] = {
       {kVKSlotNormalGraphicsFrame, "[Normal Graphics Frame]", noParagraphStyle, "StrokeColor",
        static_cast<double>(rec->blackSwatchID), 0, 0},
-      {kVKSlotNormalTextFrame, "[Normal Text Frame]", normalParagraphStyle, "StrokeWeight", 0, 1, 1},
+      {kVKSlotNormalTextFrame, "[Normal Text Frame]", normalParagraphStyle, "StrokeWeight", 0, 1,
+       1},
       {kVKSlotNormalGrid, "[Normal Grid]", normalParagraphStyle, "StrokeWeight", 0, 2, 1},
   };
   int32_t graphicsFrameID = 0;
@@ -348,7 +361,8 @@ void VKCreateDefaultObjectStyles(VKDocumentDataRec *rec, int32_t skipNativeSourc
     record.BasedOn = none->record.Self;
     record.isNormal = 1;
     record.objectStyle.appliedParagraphStyle = normal.paragraphStyle;
-    record.objectStyle.graphicAttributes = graphicAttributes(rec, normal.changedAttribute, normal.changedValue);
+    record.objectStyle.graphicAttributes =
+        graphicAttributes(rec, normal.changedAttribute, normal.changedValue);
     if (!record.objectStyle.graphicAttributes ||
         !setObjectStyleMembers(rec, &record, normal.frameType, 0, normal.direction)) {
       builder.fail();

@@ -1,6 +1,5 @@
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 
-#include "engine/model/swatches/VKStockColor.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
@@ -10,9 +9,11 @@
 #include "engine/model/defaults/VKDocumentLanguages.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/defaults/VKStandardSwatches.h"
+#include "engine/model/swatches/VKStockColor.h"
 
 void VKCreateDefaultStylesAndSwatches(VKDocumentDataRec *rec, int32_t skipNativeSources) {
-  if (rec == nullptr || (rec->documentFlags & kVKDocumentFlagDefaultStylesAndSwatchesMade) != 0) return;
+  if (rec == nullptr || (rec->documentFlags & kVKDocumentFlagDefaultStylesAndSwatchesMade) != 0)
+    return;
   rec->documentFlags |= kVKDocumentFlagDefaultStylesAndSwatchesMade;
   if (VKSkipsNativeSource(rec, skipNativeSources)) return;
 

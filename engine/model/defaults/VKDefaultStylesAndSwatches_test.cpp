@@ -98,7 +98,8 @@ TEST_F(NewDocument, GetsTheStandardSwatchesNoInksAndFiveStyleGroups) {
   EXPECT_EQ(root->childList.count, 1);
   EXPECT_EQ(*reinterpret_cast<const int32_t *>(root->childList.ids->bytes()), normal->Self);
 
-  const VKStyleRec *noTableStyle = styleOf(rec()->tableStyleGroup, groupOf(rec()->tableStyleGroup)->noStyleID);
+  const VKStyleRec *noTableStyle =
+      styleOf(rec()->tableStyleGroup, groupOf(rec()->tableStyleGroup)->noStyleID);
   ASSERT_NE(noTableStyle, nullptr);
   EXPECT_TRUE(noTableStyle->Name->isEqualToCString("[No table style]"));
   EXPECT_NE(noTableStyle->attributes.get(), nullptr);
@@ -138,12 +139,14 @@ TEST_F(NewDocument, GivesTheObjectStylesTheirSwitchesAndStoryOptions) {
     EXPECT_EQ(story->record.StoryDirection, expected.direction);
     EXPECT_EQ(story->record.flags & 0x3, 0x3u);
     double weight = -1;
-    VKGetAttribute(style->objectStyle.graphicAttributes.get(),
-                   VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kVKGraphicKind), "StrokeWeight")->key, &weight);
+    VKGetAttribute(
+        style->objectStyle.graphicAttributes.get(),
+        VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kVKGraphicKind), "StrokeWeight")->key, &weight);
     EXPECT_EQ(weight, expected.strokeWeight);
     EXPECT_EQ(style->objectStyle.frameFittingAttributes->count(), 7);
   }
-  const VKStyleRec *root = styleOf(rec()->objectStyleGroup, rec()->builtInIDs[kVKSlotObjectRootGroup]);
+  const VKStyleRec *root =
+      styleOf(rec()->objectStyleGroup, rec()->builtInIDs[kVKSlotObjectRootGroup]);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->childList.count, 3);
   const int32_t *members = reinterpret_cast<const int32_t *>(root->childList.ids->bytes());

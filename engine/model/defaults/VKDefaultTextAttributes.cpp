@@ -97,9 +97,11 @@ double fieldValue(const VKDocumentDataRec *rec, const VKTextDefaultRow &row) {
 }
 
 void setField(VKDocumentDataRec *rec, const VKTextDefaultRow &row, double value) {
-  if (row.characterInteger) rec->defaultCharAttribs.*row.characterInteger = static_cast<int32_t>(value);
+  if (row.characterInteger)
+    rec->defaultCharAttribs.*row.characterInteger = static_cast<int32_t>(value);
   if (row.characterReal) rec->defaultCharAttribs.*row.characterReal = value;
-  if (row.paragraphInteger) rec->defaultParaAttribs.*row.paragraphInteger = static_cast<int32_t>(value);
+  if (row.paragraphInteger)
+    rec->defaultParaAttribs.*row.paragraphInteger = static_cast<int32_t>(value);
   if (row.paragraphReal) rec->defaultParaAttribs.*row.paragraphReal = value;
 }
 
@@ -173,8 +175,8 @@ void VKDefaultFontFamilyName(const VKDocumentDataRec *rec, char *out) {
   double font = 0;
   if (VKGetAttribute(rec->textDefaults, kAppliedFontID, &font) != nullptr && font != 0 &&
       rec->fontFamilies != nullptr) {
-    const auto *family =
-        dynamic_cast<const VKFontFamily *>(rec->fontFamilies->objectForKey(static_cast<int32_t>(font)));
+    const auto *family = dynamic_cast<const VKFontFamily *>(
+        rec->fontFamilies->objectForKey(static_cast<int32_t>(font)));
     if (family != nullptr && family->record.Name) {
       VKStrCopyMax(out, family->record.Name->cString());
       return;
@@ -200,20 +202,24 @@ void VKResetCharAttribs(VKDocumentDataRec *rec, VKCharAttribs *record) {
   VKCharAttribs kept;
   kept.fontStyleName = std::move(record->fontStyleName);
   kept.fontName = std::move(record->fontName);
-  for (int index = 0; index < 3; ++index) kept.readerTexts[index] = std::move(record->readerTexts[index]);
+  for (int index = 0; index < 3; ++index)
+    kept.readerTexts[index] = std::move(record->readerTexts[index]);
   *record = rec->defaultCharAttribs;
   record->fontStyleName = std::move(kept.fontStyleName);
   record->fontName = std::move(kept.fontName);
-  for (int index = 0; index < 3; ++index) record->readerTexts[index] = std::move(kept.readerTexts[index]);
+  for (int index = 0; index < 3; ++index)
+    record->readerTexts[index] = std::move(kept.readerTexts[index]);
 }
 
 void VKResetParaAttribs(VKDocumentDataRec *rec, VKParaAttribs *record) {
   if (rec == nullptr || record == nullptr || record == &rec->defaultParaAttribs) return;
   VKParaAttribs kept;
-  for (int index = 0; index < 3; ++index) kept.readerObjects[index] = std::move(record->readerObjects[index]);
+  for (int index = 0; index < 3; ++index)
+    kept.readerObjects[index] = std::move(record->readerObjects[index]);
   kept.tabList = std::move(record->tabList);
   *record = rec->defaultParaAttribs;
-  for (int index = 0; index < 3; ++index) record->readerObjects[index] = std::move(kept.readerObjects[index]);
+  for (int index = 0; index < 3; ++index)
+    record->readerObjects[index] = std::move(kept.readerObjects[index]);
   record->tabList = std::move(kept.tabList);
 }
 

@@ -121,8 +121,10 @@ TEST(VKInitDefaultTextAttribs, TakesTheLanguageFromTheLanguageType) {
   for (const auto &testCase : cases) {
     DefaultsTestDocument document(testCase.languageType);
     VKInitDefaultTextAttribs(document.rec);
-    EXPECT_EQ(document.rec->defaultParaAttribs.appliedLanguage, testCase.language) << testCase.languageType;
-    EXPECT_EQ(document.rec->defaultCharAttribs.appliedLanguage, testCase.language) << testCase.languageType;
+    EXPECT_EQ(document.rec->defaultParaAttribs.appliedLanguage, testCase.language)
+        << testCase.languageType;
+    EXPECT_EQ(document.rec->defaultCharAttribs.appliedLanguage, testCase.language)
+        << testCase.languageType;
   }
 }
 

@@ -33,7 +33,8 @@ TEST(VKAddDocumentLanguage, NamesTheNoLanguageRowNeutralAndAddsOnce) {
   ASSERT_EQ(document.rec->languages->count(), 1);
   ASSERT_EQ(document.rec->linguistics->count(), 1);
   const auto *language = dynamic_cast<VKLanguage *>(document.rec->languages->objectForKey(63));
-  const auto *linguistic = dynamic_cast<VKLinguistic *>(document.rec->linguistics->objectForKey(63));
+  const auto *linguistic =
+      dynamic_cast<VKLinguistic *>(document.rec->linguistics->objectForKey(63));
   ASSERT_TRUE(language != nullptr && linguistic != nullptr);
   EXPECT_TRUE(language->record.Name->isEqualToCString("Neutral"));
   EXPECT_TRUE(linguistic->record.Name->isEqualToCString("Neutral"));

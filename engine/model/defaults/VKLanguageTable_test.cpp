@@ -38,13 +38,14 @@ TEST(VKRegionCodeForLocaleTag, TestsThePrefixesInOrder) {
     const char *tag;
     int32_t region;
   } cases[] = {
-      {"EN-gb", 2},  {"en-NZ", 0},  {"en-AU", 15}, {"de-LI", 3},    {"de-at", 92}, {"nl-BE", 26},
-      {"nl-NL", 5},  {"pt-PT", 10}, {"pt-BR", 71}, {"nb-NO", 12},   {"no", 12},    {"nn-NO", 101},
-      {"zh_TW", 53}, {"ZH-cht", 53}, {"zh-CN", 52}, {"ta-IN", 33},  {"x-none", 44}, {"qq", 3},
-      {"e", 3},      {"", 3},
+      {"EN-gb", 2},  {"en-NZ", 0},   {"en-AU", 15}, {"de-LI", 3},   {"de-at", 92},
+      {"nl-BE", 26}, {"nl-NL", 5},   {"pt-PT", 10}, {"pt-BR", 71},  {"nb-NO", 12},
+      {"no", 12},    {"nn-NO", 101}, {"zh_TW", 53}, {"ZH-cht", 53}, {"zh-CN", 52},
+      {"ta-IN", 33}, {"x-none", 44}, {"qq", 3},     {"e", 3},       {"", 3},
   };
   for (const auto &testCase : cases) {
-    EXPECT_EQ(VKRegionCodeForLocaleTag(document.rec, testCase.tag), testCase.region) << testCase.tag;
+    EXPECT_EQ(VKRegionCodeForLocaleTag(document.rec, testCase.tag), testCase.region)
+        << testCase.tag;
   }
   EXPECT_EQ(VKRegionCodeForLocaleTag(document.rec, nullptr), 3);
 }

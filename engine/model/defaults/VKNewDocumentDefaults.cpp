@@ -5,14 +5,14 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/strings/VKLanguageType.h"
-#include "engine/model/defaults/VKAppRegion.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/io/VKSystemEnvironment.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKInDesignVersion.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/defaults/VKAppRegion.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 
 namespace {
@@ -129,8 +129,10 @@ void setExportPreferences(VKDocumentDataRec *rec) {
                 VKEPubExportPreference::kIncludeDocumentMetadata |
                 VKEPubExportPreference::kPreserveLayoutAppearence |
                 VKEPubExportPreference::kApplyImageAlignmentToAnchoredObjectSettings |
-                VKEPubExportPreference::kIncludeCSSDefinition | VKEPubExportPreference::kPreserveLocalOverride |
-                VKEPubExportPreference::kEmbedFont | VKEPubExportPreference::kFormat | (1u << 16) | (1u << 18);
+                VKEPubExportPreference::kIncludeCSSDefinition |
+                VKEPubExportPreference::kPreserveLocalOverride |
+                VKEPubExportPreference::kEmbedFont | VKEPubExportPreference::kFormat | (1u << 16) |
+                (1u << 18);
 
   VKEPubFixedLayoutExportPreference &fixedLayout = rec->ePubFixedLayoutExportPreference;
   fixedLayout.EpubCover = 1;
@@ -155,8 +157,10 @@ void setExportPreferences(VKDocumentDataRec *rec) {
   html.UseSVGAs = 0;
   html.flags |= VKHTMLExportPreference::kViewDocumentAfterExport |
                 VKHTMLExportPreference::kApplyImageAlignmentToAnchoredObjectSettings |
-                VKHTMLExportPreference::kIncludeCSSDefinition | VKHTMLExportPreference::kPreserveLocalOverride |
-                VKHTMLExportPreference::kLinkToJavascript | VKHTMLExportPreference::kGenerateCascadeStyleSheet |
+                VKHTMLExportPreference::kIncludeCSSDefinition |
+                VKHTMLExportPreference::kPreserveLocalOverride |
+                VKHTMLExportPreference::kLinkToJavascript |
+                VKHTMLExportPreference::kGenerateCascadeStyleSheet |
                 VKHTMLExportPreference::kIncludeClassesInHTML;
 }
 
@@ -201,12 +205,13 @@ void setTextFramePreference(VKDocumentDataRec *rec) {
 
 void setTextPreferences(VKDocumentDataRec *rec) {
   VKTextPreference &text = rec->textPreference;
-  text.flags |= VKTextPreference::kTypographersQuotes | VKTextPreference::kHighlightSubstitutedFonts |
-                VKTextPreference::kUseOpticalSize | VKTextPreference::kHonourTextIndentsWithTextWrap |
+  text.flags |= VKTextPreference::kTypographersQuotes |
+                VKTextPreference::kHighlightSubstitutedFonts | VKTextPreference::kUseOpticalSize |
+                VKTextPreference::kHonourTextIndentsWithTextWrap |
                 VKTextPreference::kAbutTextToTextWrap | VKTextPreference::kZOrderTextWrap |
                 VKTextPreference::kLinkTextFilesWhenImporting |
-                VKTextPreference::kQuoteCharactersRotatedInVertical | VKTextPreference::kSmartTextReflow |
-                VKTextPreference::kLimitToMasterTextFrames;
+                VKTextPreference::kQuoteCharactersRotatedInVertical |
+                VKTextPreference::kSmartTextReflow | VKTextPreference::kLimitToMasterTextFrames;
   text.flags &= ~VKTextPreference::kUseParagraphLeading;
   text.SuperscriptSize = 58.3;
   text.SuperscriptPosition = 33.3;
@@ -277,9 +282,10 @@ void setPageAndLayout(VKDocumentDataRec *rec, int32_t languageType, int32_t u) {
     document.PageHeight = letter ? kLetterHeight : kA4Height;
   }
   document.standardPageSize = VKMatchStandardPageSize(&document.PageWidth, &document.PageHeight);
-  document.flags |= VKDocumentPreference::kFacingPages | VKDocumentPreference::kPreserveLayoutWhenShuffling |
-                    VKDocumentPreference::kAllowPageShuffle | VKDocumentPreference::kOverprintBlack |
-                    VKDocumentPreference::kColumnGuideLocked | VKDocumentPreference::kDocumentBleedUniformSize;
+  document.flags |=
+      VKDocumentPreference::kFacingPages | VKDocumentPreference::kPreserveLayoutWhenShuffling |
+      VKDocumentPreference::kAllowPageShuffle | VKDocumentPreference::kOverprintBlack |
+      VKDocumentPreference::kColumnGuideLocked | VKDocumentPreference::kDocumentBleedUniformSize;
   document.flags &= ~(VKDocumentPreference::kCreatePrimaryTextFrame |
                       VKDocumentPreference::kSnippetImportUsesOriginalLocation);
   document.Intent = 0;
@@ -327,8 +333,8 @@ void setPageAndLayout(VKDocumentDataRec *rec, int32_t languageType, int32_t u) {
   view.HorizontalMeasurementUnits = units;
   view.VerticalMeasurementUnits = units;
   view.PrintDialogMeasurementUnits = units;
-  view.flags |= VKViewPreference::kShowRulers | VKViewPreference::kShowFrameEdges | VKViewPreference::kShowNotes |
-                (1u << 4) | (1u << 5);
+  view.flags |= VKViewPreference::kShowRulers | VKViewPreference::kShowFrameEdges |
+                VKViewPreference::kShowNotes | (1u << 4) | (1u << 5);
   view.flags &= static_cast<uint8_t>(~(1u << 3));
 
   rec->indexOptions.flags |= (1u << 0) | (1u << 3);
@@ -431,7 +437,8 @@ int32_t VKMatchStandardPageSize(double *width, double *height) {
   const double cutWidth = cutToThousandths(*width);
   const double cutHeight = cutToThousandths(*height);
   for (const StandardPageSize &size : kStandardPageSizes) {
-    if (std::fabs(cutWidth - size.width) <= size.tolerance && std::fabs(cutHeight - size.height) <= size.tolerance) {
+    if (std::fabs(cutWidth - size.width) <= size.tolerance &&
+        std::fabs(cutHeight - size.height) <= size.tolerance) {
       *width = size.width;
       *height = size.height;
       return size.index;

@@ -129,12 +129,14 @@ TEST(VKPageIDForNumber, CountsThePagesOfAllSpreadsInOrder) {
 TEST(VKCopyDefaultTransparencySettings, EveryHolderReleasesItsOwnStopReference) {
   DefaultsTestDocument document;
   auto stops = VKRef<VKData>::adopt(new VKData(sizeof(double), 4, 0, 4, true));
-  document.rec->defaultTransparency.groups[kVKTransparencyFill].gradientFeather.gradientStops = stops;
+  document.rec->defaultTransparency.groups[kVKTransparencyFill].gradientFeather.gradientStops =
+      stops;
   VKCopyDefaultTransparencySettings(document.rec);
   EXPECT_EQ(stops->retainCount(), 3);  // ours, the default, the page-item copy
   document.rec->defaultTransparency = VKTransparencySettings();
   EXPECT_EQ(stops->retainCount(), 2);
-  EXPECT_EQ(document.rec->pageItemTransparency.groups[kVKTransparencyFill].gradientFeather.gradientStops.get(),
+  EXPECT_EQ(document.rec->pageItemTransparency.groups[kVKTransparencyFill]
+                .gradientFeather.gradientStops.get(),
             stops.get());
 }
 

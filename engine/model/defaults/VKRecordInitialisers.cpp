@@ -3,9 +3,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -96,7 +96,8 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
   item->ownerID = -1;
   item->secondID = -1;
   item->itemFlags |= kVKPageItemVisible;
-  item->PathBoundingBox = VKRect{0, 0, rec->documentPreference.PageHeight, rec->documentPreference.PageWidth};
+  item->PathBoundingBox =
+      VKRect{0, 0, rec->documentPreference.PageHeight, rec->documentPreference.PageWidth};
   VKMatrixSetIdentity(&item->ItemTransform);
   item->placement[2] = 1.0;
   item->placement[3] = 1.0;

@@ -24,7 +24,8 @@ TEST(VKInitSpreadRecord, SizesThePasteboardFromThePage) {
     DefaultsTestDocument document;
     document.rec->documentPreference.PageWidth = 612;
     document.rec->documentPreference.PageHeight = 792;
-    if (testCase.facingPages) document.rec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
+    if (testCase.facingPages)
+      document.rec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
     document.rec->pasteboardPreference.MinimumSpaceAboveAndBelow = -1;
     auto spread = VKRef<VKSpread>::adopt(new VKSpread());
     VKInitSpreadRecord(document.rec, &spread->record);
@@ -175,7 +176,8 @@ TEST(VKInitLinkFileInfoRecord, MakesANormalPackageableLink) {
   auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   link->record.flags = kVKLinkObjectModified;
   VKInitLinkFileInfoRecord(nullptr, &link->record);
-  EXPECT_EQ(link->record.flags, kVKLinkShowInUI | kVKLinkCanEmbed | kVKLinkCanUnembed | kVKLinkCanPackage);
+  EXPECT_EQ(link->record.flags,
+            kVKLinkShowInUI | kVKLinkCanEmbed | kVKLinkCanUnembed | kVKLinkCanPackage);
   EXPECT_EQ(link->record.StoredState, 4);
 }
 

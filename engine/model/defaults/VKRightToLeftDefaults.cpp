@@ -37,8 +37,12 @@ constexpr int32_t kArabicScript = 4;
 constexpr int32_t kHebrewScript = 5;
 constexpr const char *kStyleNames[] = {"Regular", "Bold", "Italic", "Bold Italic"};
 
-bool isArabic(const VKDocumentDataRec *rec) { return (rec->documentFlags & kVKDocumentFlagArabic) != 0; }
-bool isHebrew(const VKDocumentDataRec *rec) { return (rec->documentFlags & kVKDocumentFlagHebrew) != 0; }
+bool isArabic(const VKDocumentDataRec *rec) {
+  return (rec->documentFlags & kVKDocumentFlagArabic) != 0;
+}
+bool isHebrew(const VKDocumentDataRec *rec) {
+  return (rec->documentFlags & kVKDocumentFlagHebrew) != 0;
+}
 
 // Stores the right-to-left values of the default records into dictionary.
 void storeRightToLeftSet(const VKDocumentDataRec *rec, VKBinaryDict *dictionary) {
@@ -50,13 +54,18 @@ void storeRightToLeftSet(const VKDocumentDataRec *rec, VKBinaryDict *dictionary)
     VKSetNumberByName(dictionary, kVKTextDefaultKind, "AppliedFont", character.appliedFont);
   }
   VKSetNumberByName(dictionary, kVKTextDefaultKind, "Composer", paragraph.composer);
-  VKSetNumberByName(dictionary, kVKTextDefaultKind, "ParagraphDirection", paragraph.paragraphDirection);
-  VKSetNumberByName(dictionary, kVKTextDefaultKind, "ParagraphJustification", paragraph.paragraphJustification);
+  VKSetNumberByName(dictionary, kVKTextDefaultKind, "ParagraphDirection",
+                    paragraph.paragraphDirection);
+  VKSetNumberByName(dictionary, kVKTextDefaultKind, "ParagraphJustification",
+                    paragraph.paragraphJustification);
   VKSetNumberByName(dictionary, kVKTextDefaultKind, "Justification", paragraph.justification);
-  VKSetNumberByName(dictionary, kVKTextDefaultKind, "CharacterDirection", paragraph.characterDirection);
-  VKSetNumberByName(dictionary, kVKTextDefaultKind, "SingleWordJustification", paragraph.singleWordJustification);
+  VKSetNumberByName(dictionary, kVKTextDefaultKind, "CharacterDirection",
+                    paragraph.characterDirection);
+  VKSetNumberByName(dictionary, kVKTextDefaultKind, "SingleWordJustification",
+                    paragraph.singleWordJustification);
   VKSetNumberByName(dictionary, kVKTextDefaultKind, "BulletsAlignment", paragraph.bulletsAlignment);
-  VKSetNumberByName(dictionary, kVKTextDefaultKind, "NumberingAlignment", paragraph.numberingAlignment);
+  VKSetNumberByName(dictionary, kVKTextDefaultKind, "NumberingAlignment",
+                    paragraph.numberingAlignment);
   VKSetNumberByName(dictionary, kVKTextDefaultKind, "Ligatures", character.ligatures);
 }
 
@@ -72,7 +81,8 @@ VKRef<VKString> newString(const std::string &text) {
 bool hasFamilyNamed(const VKBinaryDict *families, const char *name) {
   for (int64_t index = 0; index < families->count(); ++index) {
     const auto *family = dynamic_cast<const VKFontFamily *>(families->objectAtIndex(index));
-    if (family != nullptr && family->record.Name && family->record.Name->isEqualToCString(name)) return true;
+    if (family != nullptr && family->record.Name && family->record.Name->isEqualToCString(name))
+      return true;
   }
   return false;
 }
@@ -121,7 +131,8 @@ int32_t VKCreateRightToLeftFontFamily(VKDocumentDataRec *rec) {
   record.writingScript = script;
   if (!record.Name || !record.strings[0]) return 0;
   for (int index = 0; index < 4; ++index) {
-    VKRef<VKFontStyle> font = makeFontStyle(name, postScriptFamily, kStyleNames[index], script, index);
+    VKRef<VKFontStyle> font =
+        makeFontStyle(name, postScriptFamily, kStyleNames[index], script, index);
     if (!font) return 0;
     VKFontFamilyAddFont(family.get(), font.get());
   }
@@ -157,7 +168,8 @@ void VKApplyRightToLeftDefaults(VKDocumentDataRec *rec) {
 
   rec->documentPreference.PageBinding = kRightToLeftBinding;
   paragraph.composer = kWorldReadyComposer;
-  paragraph.paragraphJustification = arabic ? kNaskhKashidaJustificationFrac : kDefaultJustification;
+  paragraph.paragraphJustification =
+      arabic ? kNaskhKashidaJustificationFrac : kDefaultJustification;
   paragraph.paragraphDirection = kRightToLeftDirection;
   paragraph.justification = kRightAlign;
   paragraph.singleWordJustification = kRightAlign;
@@ -177,7 +189,8 @@ void VKApplyRightToLeftDefaults(VKDocumentDataRec *rec) {
 
   auto *noParagraphStyle = dynamic_cast<VKStyle *>(
       VKLookupByID(stylesOf(rec->paragraphStyleGroup), rec->builtInIDs[kVKSlotNoParagraphStyle]));
-  if (noParagraphStyle != nullptr) storeRightToLeftSet(rec, noParagraphStyle->record.attributes.get());
+  if (noParagraphStyle != nullptr)
+    storeRightToLeftSet(rec, noParagraphStyle->record.attributes.get());
 
   if (rec->objectStyleGroup == nullptr) {
     VKCreateDefaultObjectStyles(rec, static_cast<int32_t>(rec->documentType));
@@ -187,9 +200,11 @@ void VKApplyRightToLeftDefaults(VKDocumentDataRec *rec) {
   for (int64_t index = 0; index < objectStyles->count(); ++index) {
     auto *style = dynamic_cast<VKStyle *>(objectStyles->objectAtIndex(index));
     if (style == nullptr) continue;
-    auto *story = dynamic_cast<VKStoryPreference *>(style->record.objectStyle.storyPreference.get());
+    auto *story =
+        dynamic_cast<VKStoryPreference *>(style->record.objectStyle.storyPreference.get());
     if (story == nullptr) continue;
-    if (style->record.Self != rec->builtInIDs[kVKSlotNormalGraphicsFrame]) story->record.StoryDirection = kDirectionCode;
+    if (style->record.Self != rec->builtInIDs[kVKSlotNormalGraphicsFrame])
+      story->record.StoryDirection = kDirectionCode;
     storeRightToLeftSet(rec, style->record.attributes.get());
   }
 }

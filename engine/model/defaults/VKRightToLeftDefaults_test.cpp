@@ -22,7 +22,8 @@ namespace {
 constexpr uint32_t kPDFDocument = 1;
 
 double textDefault(const VKBinaryDict *dictionary, const char *name) {
-  const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kVKTextDefaultKind), name);
+  const VKIDMLSchemaEntry *entry =
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kVKTextDefaultKind), name);
   double number = -12345;
   VKGetAttribute(dictionary, entry->key, &number);
   return number;
@@ -31,7 +32,8 @@ double textDefault(const VKBinaryDict *dictionary, const char *name) {
 int32_t storyDirection(const VKDocumentDataRec *rec, VKBuiltInSlot slot) {
   auto *group = dynamic_cast<VKStylesGroup *>(rec->objectStyleGroup);
   VKStyle *style = VKStyleByID(group->record.styles.get(), rec->builtInIDs[slot]);
-  return dynamic_cast<VKStoryPreference *>(style->record.objectStyle.storyPreference.get())->record.StoryDirection;
+  return dynamic_cast<VKStoryPreference *>(style->record.objectStyle.storyPreference.get())
+      ->record.StoryDirection;
 }
 
 void prepare(VKDocumentDataRec *rec, uint32_t scriptFlag) {
@@ -73,7 +75,8 @@ TEST(VKApplyRightToLeftDefaults, GivesAnArabicDocumentItsDefaultsOnce) {
   EXPECT_STREQ(name, "Adobe Arabic");
 
   auto *paragraphs = dynamic_cast<VKStylesGroup *>(rec->paragraphStyleGroup);
-  VKStyle *noParagraphStyle = VKStyleByID(paragraphs->record.styles.get(), paragraphs->record.noStyleID);
+  VKStyle *noParagraphStyle =
+      VKStyleByID(paragraphs->record.styles.get(), paragraphs->record.noStyleID);
   EXPECT_EQ(textDefault(noParagraphStyle->record.attributes.get(), "ParagraphDirection"), 1);
 
   EXPECT_EQ(storyDirection(rec, kVKSlotNormalGraphicsFrame), 0);

@@ -29,9 +29,23 @@ struct StandardSwatch {
 
 const StandardSwatch kStandardSwatches[] = {
     {&VKDocumentDataRec::noneSwatchID, &kVKLocalizedNone, kVKColorSpaceRGB, {0, 0, 0, 0}, 0.0, 0x8},
-    {&VKDocumentDataRec::paperSwatchID, &kVKLocalizedPaper, kVKColorSpaceCMYK, {0, 0, 0, 0}, 1.0, 0x10},
-    {&VKDocumentDataRec::blackSwatchID, &kVKLocalizedBlack, kVKColorSpaceCMYK, {0, 0, 0, 1}, 1.0, 0x100},
-    {&VKDocumentDataRec::registrationSwatchID, &kVKLocalizedRegistration, kVKColorSpaceCMYK, {1, 1, 1, 1}, 1.0,
+    {&VKDocumentDataRec::paperSwatchID,
+     &kVKLocalizedPaper,
+     kVKColorSpaceCMYK,
+     {0, 0, 0, 0},
+     1.0,
+     0x10},
+    {&VKDocumentDataRec::blackSwatchID,
+     &kVKLocalizedBlack,
+     kVKColorSpaceCMYK,
+     {0, 0, 0, 1},
+     1.0,
+     0x100},
+    {&VKDocumentDataRec::registrationSwatchID,
+     &kVKLocalizedRegistration,
+     kVKColorSpaceCMYK,
+     {1, 1, 1, 1},
+     1.0,
      0x200},
 };
 
@@ -116,7 +130,8 @@ void VKCreateStandardSwatches(VKDocumentDataRec *rec) {
 
 void VKCreateProcessInks(VKDocumentDataRec *rec) {
   if (rec == nullptr || rec->inks != nullptr) return;
-  auto inks = VKRef<VKBinaryDict>::adopt(new (std::nothrow) VKBinaryDict(kInkCapacity, kInkGrowStep));
+  auto inks =
+      VKRef<VKBinaryDict>::adopt(new (std::nothrow) VKBinaryDict(kInkCapacity, kInkGrowStep));
   if (!inks) return;
   for (int index = 0; index < 4; ++index) {
     const int32_t id = rec->processInkIDs[index];

@@ -50,7 +50,8 @@ const VKSectionRec *sectionOf(const VKPageItem *page) {
 }
 
 void copyMarker(const VKSectionRec *section, char *out) {
-  if (section->Marker && section->Marker->length() > 0) VKStrCopyMax(out, section->Marker->cString());
+  if (section->Marker && section->Marker->length() > 0)
+    VKStrCopyMax(out, section->Marker->cString());
 }
 
 }  // namespace
@@ -84,11 +85,12 @@ void VKFormatPageNumber(int32_t n, const VKPageItem *page, char *out, int32_t fo
     appendDecimal(n, out);
     return;
   }
-  if (((section->flags & kVKSectionIncludeSectionPrefix) || forcePrefix != 0) && section->SectionPrefix) {
+  if (((section->flags & kVKSectionIncludeSectionPrefix) || forcePrefix != 0) &&
+      section->SectionPrefix) {
     VKStrCat(out, section->SectionPrefix->cString());
   }
-  const int64_t displayed =
-      static_cast<int64_t>(n) + section->firstDisplayedNumber - static_cast<int64_t>(section->firstPageNumber);
+  const int64_t displayed = static_cast<int64_t>(n) + section->firstDisplayedNumber -
+                            static_cast<int64_t>(section->firstPageNumber);
   VKAppendStyledNumber(static_cast<int32_t>(displayed), section->PageNumberStyle, out);
 }
 
@@ -104,7 +106,8 @@ void VKAppendSpreadLabel(int32_t spreadIndex, int32_t isMaster, char *text) {
   appendDecimal(static_cast<int64_t>(spreadIndex) + 1, text);
 }
 
-void VKSectionPageLabel(const VKDocumentDataRec *rec, int32_t n, const VKPageItem *page, char *out) {
+void VKSectionPageLabel(const VKDocumentDataRec *rec, int32_t n, const VKPageItem *page,
+                        char *out) {
   if (n <= 0) n = 1;
   VKStrCopy(out, " ");
   if (page == nullptr) return;
@@ -133,7 +136,8 @@ VKPageItem *VKStoryFrameForPosition(const VKStory *story, int32_t position) {
     VKPageItem *frame = entry.pageItem.get();
     if (frame == nullptr) return false;
     const VKTextLinkRec &link = linkForStory(frame, story);
-    if (link.textStart <= position && position < static_cast<int64_t>(link.textStart) + link.textLength) {
+    if (link.textStart <= position &&
+        position < static_cast<int64_t>(link.textStart) + link.textLength) {
       found = frame;
       return true;
     }
@@ -142,28 +146,38 @@ VKPageItem *VKStoryFrameForPosition(const VKStory *story, int32_t position) {
   return found != nullptr ? found : first;
 }
 
-int32_t VKPageNumberForTextAnchor(const VKDocumentDataRec *rec, const VKStory *story, const VKHyperlinkSource *source) {
-  if (rec == nullptr || story == nullptr || source == nullptr || source->record.sourceStory == 0) return 0;
-  auto *target = rec->stories != nullptr ? static_cast<const VKStory *>(rec->stories->objectForKey(source->record.sourceStory))
-                                         : nullptr;
+int32_t VKPageNumberForTextAnchor(const VKDocumentDataRec *rec, const VKStory *story,
+                                  const VKHyperlinkSource *source) {
+  if (rec == nullptr || story == nullptr || source == nullptr || source->record.sourceStory == 0)
+    return 0;
+  auto *target =
+      rec->stories != nullptr
+          ? static_cast<const VKStory *>(rec->stories->objectForKey(source->record.sourceStory))
+          : nullptr;
   if (target == nullptr || target->record.firstFrame == nullptr) return 0;
-  int32_t pageNumber = static_cast<const VKPageItem *>(target->record.firstFrame)->record.pageNumber;
+  int32_t pageNumber =
+      static_cast<const VKPageItem *>(target->record.firstFrame)->record.pageNumber;
   const VKArray *anchors = target->record.hyperlinkTextAnchors.get();
-  if (anchors == nullptr || rec->hyperlinks == nullptr || rec->hyperlinkDestinations == nullptr) return pageNumber;
+  if (anchors == nullptr || rec->hyperlinks == nullptr || rec->hyperlinkDestinations == nullptr)
+    return pageNumber;
 
   const VKHyperlinkAppearance *appearance = nullptr;
   for (int64_t index = 0; index < rec->hyperlinks->count() && appearance == nullptr; ++index) {
-    auto *candidate = static_cast<const VKHyperlinkAppearance *>(rec->hyperlinks->objectAtIndex(index));
-    if (candidate != nullptr &&
-        (candidate->record.Self == source->record.Self || candidate->record.Source == source->record.Source)) {
+    auto *candidate =
+        static_cast<const VKHyperlinkAppearance *>(rec->hyperlinks->objectAtIndex(index));
+    if (candidate != nullptr && (candidate->record.Self == source->record.Self ||
+                                 candidate->record.Source == source->record.Source)) {
       appearance = candidate;
     }
   }
   if (appearance == nullptr) return pageNumber;
   const VKHyperlinkDestination *destination = nullptr;
-  for (int64_t index = 0; index < rec->hyperlinkDestinations->count() && destination == nullptr; ++index) {
-    auto *candidate = static_cast<const VKHyperlinkDestination *>(rec->hyperlinkDestinations->objectAtIndex(index));
-    if (candidate != nullptr && candidate->record.DestinationUniqueKey == appearance->record.DestinationUniqueKey) {
+  for (int64_t index = 0; index < rec->hyperlinkDestinations->count() && destination == nullptr;
+       ++index) {
+    auto *candidate = static_cast<const VKHyperlinkDestination *>(
+        rec->hyperlinkDestinations->objectAtIndex(index));
+    if (candidate != nullptr &&
+        candidate->record.DestinationUniqueKey == appearance->record.DestinationUniqueKey) {
       destination = candidate;
     }
   }
@@ -171,12 +185,14 @@ int32_t VKPageNumberForTextAnchor(const VKDocumentDataRec *rec, const VKStory *s
   const VKHyperlinkAnchor *anchor = nullptr;
   for (int64_t index = 0; index < anchors->count() && anchor == nullptr; ++index) {
     auto *candidate = static_cast<const VKHyperlinkAnchor *>(anchors->objectAtIndex(index));
-    if (candidate != nullptr && candidate->record.key == destination->record.values[1]) anchor = candidate;
+    if (candidate != nullptr && candidate->record.key == destination->record.values[1])
+      anchor = candidate;
   }
   if (anchor == nullptr) return pageNumber;
   const int32_t position = anchor->record.anchorPosition;
   walkFrameChain(target, [&](const VKTextChainRec &entry) {
-    if (entry.textStart <= position && position < static_cast<int64_t>(entry.textStart) + entry.textLength) {
+    if (entry.textStart <= position &&
+        position < static_cast<int64_t>(entry.textStart) + entry.textLength) {
       if (entry.pageItem) pageNumber = entry.pageItem->record.pageNumber;
       return true;
     }

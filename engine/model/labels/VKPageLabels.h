@@ -35,4 +35,5 @@ VKPageItem *VKStoryFrameForPosition(const VKStory *story, int32_t position);
 
 // The page number of the frame that holds the destination anchor of a
 // cross-reference source; 0 when it cannot be found.
-int32_t VKPageNumberForTextAnchor(const VKDocumentDataRec *rec, const VKStory *story, const VKHyperlinkSource *source);
+int32_t VKPageNumberForTextAnchor(const VKDocumentDataRec *rec, const VKStory *story,
+                                  const VKHyperlinkSource *source);

@@ -42,10 +42,14 @@ TEST(PageLabels, FormatsPageNumbersBySection) {
   struct Case {
     int32_t style;
     const char *text;
-  } cases[] = {{kVKPageNumberDoubleLeadingZeros, "007"}, {kVKPageNumberSingleLeadingZeros, "07"},
-               {kVKPageNumberTripleLeadingZeros, "0007"}, {kVKPageNumberUpperRoman, "VII"},
-               {kVKPageNumberUpperLetters, "G"},          {kVKPageNumberLowerLetters, "g"},
-               {kVKPageNumberArabic, "7"},                {12345, "7"}};
+  } cases[] = {{kVKPageNumberDoubleLeadingZeros, "007"},
+               {kVKPageNumberSingleLeadingZeros, "07"},
+               {kVKPageNumberTripleLeadingZeros, "0007"},
+               {kVKPageNumberUpperRoman, "VII"},
+               {kVKPageNumberUpperLetters, "G"},
+               {kVKPageNumberLowerLetters, "g"},
+               {kVKPageNumberArabic, "7"},
+               {12345, "7"}};
   for (const Case &c : cases) {
     SectionedPage page("", c.style, 7, 1);
     EXPECT_EQ(formatted(1, page.page.get(), 1), c.text) << c.style;

@@ -25,9 +25,11 @@ std::string numberSuffix(int64_t value) { return " #" + std::to_string(value); }
 
 }  // namespace
 
-VKHyperlinkSource *VKAddHyperlink(VKDocumentDataRec *rec, int32_t kind, int32_t targetNumber, int32_t destinationKind,
-                                  int32_t number, const VKUniStr1024 *sourceName, const VKUniStr1024 *destinationText,
-                                  int32_t textSourceID, int32_t index) {
+VKHyperlinkSource *VKAddHyperlink(VKDocumentDataRec *rec, int32_t kind, int32_t targetNumber,
+                                  int32_t destinationKind, int32_t number,
+                                  const VKUniStr1024 *sourceName,
+                                  const VKUniStr1024 *destinationText, int32_t textSourceID,
+                                  int32_t index) {
   if (rec == nullptr) return nullptr;
   auto *source = appendNew<VKHyperlinkSource>(&rec->hyperlinkSources);
   const auto count = static_cast<int32_t>(rec->hyperlinkSources->count());
@@ -44,7 +46,8 @@ VKHyperlinkSource *VKAddHyperlink(VKDocumentDataRec *rec, int32_t kind, int32_t 
   link.destinationKind = destinationKind;
   link.destinationKey = separateText ? VKNextObjectID(rec) : number;
   if (sourceName != nullptr) VKUniStrCopy(&link.sourceName, sourceName);
-  if (separateText) VKUniStrAppendCString(&link.sourceName, numberSuffix(static_cast<int64_t>(index) + 1).c_str());
+  if (separateText)
+    VKUniStrAppendCString(&link.sourceName, numberSuffix(static_cast<int64_t>(index) + 1).c_str());
   if (destinationText != nullptr) VKUniStrCopy(&link.destinationText, destinationText);
   link.Name = VKRef<VKString>::adopt(new VKString(("Hyperlink" + numberSuffix(count)).c_str()));
 
@@ -83,9 +86,11 @@ VKHyperlinkSource *VKAddHyperlink(VKDocumentDataRec *rec, int32_t kind, int32_t 
   return source;
 }
 
-VKHyperlinkSource *VKAddHyperlinkFromRecord(VKDocumentDataRec *rec, const VKHyperlinkSource *templateSource) {
+VKHyperlinkSource *VKAddHyperlinkFromRecord(VKDocumentDataRec *rec,
+                                            const VKHyperlinkSource *templateSource) {
   if (templateSource == nullptr) return nullptr;
   const VKHyperlinkSourceRec &link = templateSource->record;
-  return VKAddHyperlink(rec, link.kindValue, link.targetNumber, link.destinationKind, link.value, &link.sourceName,
-                        &link.destinationText, link.textSourceValue, link.indexValue);
+  return VKAddHyperlink(rec, link.kindValue, link.targetNumber, link.destinationKind, link.value,
+                        &link.sourceName, &link.destinationText, link.textSourceValue,
+                        link.indexValue);
 }

@@ -16,10 +16,13 @@ class VKHyperlinkSource;
 // number below 1 becomes the new count of sources; textSourceID 0 means a
 // hyperlink without a separate text source. The source's value field
 // receives number.
-VKHyperlinkSource *VKAddHyperlink(VKDocumentDataRec *rec, int32_t kind, int32_t targetNumber, int32_t destinationKind,
-                                  int32_t number, const VKUniStr1024 *sourceName, const VKUniStr1024 *destinationText,
-                                  int32_t textSourceID, int32_t index);
+VKHyperlinkSource *VKAddHyperlink(VKDocumentDataRec *rec, int32_t kind, int32_t targetNumber,
+                                  int32_t destinationKind, int32_t number,
+                                  const VKUniStr1024 *sourceName,
+                                  const VKUniStr1024 *destinationText, int32_t textSourceID,
+                                  int32_t index);
 
 // A new hyperlink made with the values of a template source; null for a
 // null template.
-VKHyperlinkSource *VKAddHyperlinkFromRecord(VKDocumentDataRec *rec, const VKHyperlinkSource *templateSource);
+VKHyperlinkSource *VKAddHyperlinkFromRecord(VKDocumentDataRec *rec,
+                                            const VKHyperlinkSource *templateSource);

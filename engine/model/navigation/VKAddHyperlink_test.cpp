@@ -35,7 +35,8 @@ TEST(AddHyperlink, FirstPageHyperlinkNumbersItselfOne) {
   Document document;
   const VKUniStr1024 name = uniText("Contents");
   const VKUniStr1024 url = uniText("Page 3");
-  VKHyperlinkSource *source = VKAddHyperlink(&document.rec, kVKDestinationPage, 0, 0, 0, &name, &url, 0, 0);
+  VKHyperlinkSource *source =
+      VKAddHyperlink(&document.rec, kVKDestinationPage, 0, 0, 0, &name, &url, 0, 0);
   ASSERT_NE(source, nullptr);
   EXPECT_STREQ(source->record.Name->cString(), "Hyperlink #1");
   EXPECT_EQ(source->record.targetNumber, 1);
@@ -56,7 +57,8 @@ TEST(AddHyperlink, TextSourceNamesCountFromOneAndZero) {
   Document document;
   const VKUniStr1024 name = uniText("Link");
   const VKUniStr1024 url = uniText("https://example.org");
-  VKHyperlinkSource *source = VKAddHyperlink(&document.rec, kVKDestinationURL, 0, 2, 0, &name, &url, 5, 2);
+  VKHyperlinkSource *source =
+      VKAddHyperlink(&document.rec, kVKDestinationURL, 0, 2, 0, &name, &url, 5, 2);
   char text[kVKCStringBufferSize];
   VKUniStrToUTF8(&source->record.sourceName, text);
   EXPECT_STREQ(text, "Link #3");
@@ -70,7 +72,8 @@ TEST(AddHyperlink, TextSourceNamesCountFromOneAndZero) {
   VKHyperlinkSource *copy = VKAddHyperlinkFromRecord(&document.rec, source);
   ASSERT_NE(copy, nullptr);
   EXPECT_STREQ(copy->record.Name->cString(), "Hyperlink #2");
-  for (VKArray *list : {document.rec.hyperlinkSources, document.rec.hyperlinks, document.rec.hyperlinkDestinations}) {
+  for (VKArray *list : {document.rec.hyperlinkSources, document.rec.hyperlinks,
+                        document.rec.hyperlinkDestinations}) {
     EXPECT_EQ(list->count(), 2);
   }
   EXPECT_EQ(VKAddHyperlinkFromRecord(&document.rec, nullptr), nullptr);

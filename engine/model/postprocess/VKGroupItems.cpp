@@ -11,11 +11,12 @@ namespace {
 // Class codes of the items that hold other items: groups, the multi-state
 // objects and buttons, and the other containers.
 bool isContainerClass(int32_t classCode) {
-  return classCode == kVKPageItemClassGroup || (classCode >= 83209 && classCode <= 83218) || classCode == 83416 ||
-         classCode == 83969 || classCode == 85761;
+  return classCode == kVKPageItemClassGroup || (classCode >= 83209 && classCode <= 83218) ||
+         classCode == 83416 || classCode == 83969 || classCode == 85761;
 }
 
-void setGroupDepth(const VKArray *items, int32_t depth, std::unordered_set<const VKPageItem *> *visited) {
+void setGroupDepth(const VKArray *items, int32_t depth,
+                   std::unordered_set<const VKPageItem *> *visited) {
   if (items == nullptr || depth > kVKMaxItemNesting) return;
   for (int64_t index = 0; index < items->count(); ++index) {
     auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
@@ -50,25 +51,32 @@ void takeContentBounds(VKPageItemRec *container, const VKPageItem *child) {
 void takeStateBounds(VKPageItemRec *container) {
   const VKArray *states = container->objectStates.get();
   for (int64_t index = 0; states != nullptr && index < states->count(); ++index) {
-    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
-    const auto *items = state != nullptr ? dynamic_cast<const VKArray *>(state->record.member.get()) : nullptr;
-    auto *first = items != nullptr && items->count() > 0 ? static_cast<VKPageItem *>(items->objectAtIndex(0)) : nullptr;
+    const auto *state =
+        dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    const auto *items =
+        state != nullptr ? dynamic_cast<const VKArray *>(state->record.member.get()) : nullptr;
+    auto *first = items != nullptr && items->count() > 0
+                      ? static_cast<VKPageItem *>(items->objectAtIndex(0))
+                      : nullptr;
     if (first == nullptr || first->record.itemKind != kVKPageItemGroup) continue;
     const VKArray *children = VKGroupChildren(first);
     if (children == nullptr || children->count() == 0) continue;
-    if (VKRectIsEmpty(&container->visibleBounds)) container->visibleBounds = first->record.rectangle;
+    if (VKRectIsEmpty(&container->visibleBounds))
+      container->visibleBounds = first->record.rectangle;
     first->record.containerClass = container->classCode;
     first->record.stateID = state->record.Self;
   }
 }
 
-void setNestingDepth(const VKArray *items, int32_t depth, std::unordered_set<const VKPageItem *> *visited) {
+void setNestingDepth(const VKArray *items, int32_t depth,
+                     std::unordered_set<const VKPageItem *> *visited) {
   if (items == nullptr || depth > kVKMaxItemNesting) return;
   for (int64_t index = 0; index < items->count(); ++index) {
     auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
     if (item == nullptr || !visited->insert(item).second) continue;
     item->record.groupDepth = depth;
-    if (item->record.itemKind == kVKPageItemGroup) setNestingDepth(VKGroupChildren(item), depth + 1, visited);
+    if (item->record.itemKind == kVKPageItemGroup)
+      setNestingDepth(VKGroupChildren(item), depth + 1, visited);
   }
 }
 

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKImageName.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGuide.h"
@@ -25,14 +25,15 @@ using VisitedItems = std::unordered_set<const VKPageItem *>;
 
 bool isTransform(const VKMatrix &matrix) {
   const VKMatrix zero = kVKZeroMatrix;
-  const bool allZero = matrix.a == zero.a && matrix.b == zero.b && matrix.c == zero.c && matrix.d == zero.d &&
-                       matrix.tx == zero.tx && matrix.ty == zero.ty;
+  const bool allZero = matrix.a == zero.a && matrix.b == zero.b && matrix.c == zero.c &&
+                       matrix.d == zero.d && matrix.tx == zero.tx && matrix.ty == zero.ty;
   return !allZero && !VKMatrixIsIdentity(&matrix);
 }
 
 VKRect itemBounds(const VKPageItemRec &record, const VKMatrix *parentTransform) {
   VKRect bounds = record.pathShape ? record.PathBoundingBox
-                                   : (VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle);
+                                   : (VKRectIsEmpty(&record.rectangle) ? record.geometricBounds
+                                                                       : record.rectangle);
   VKMatrix transform = record.ItemTransform;
   VKMatrixNormalize(&transform);
   VKMatrixApplyToRect(&transform, &bounds, true);
@@ -71,14 +72,14 @@ VKMatrix groupTransformOf(const VKPageItemRec &group, const VKMatrix *parentTran
   return result;
 }
 
-void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item, const VKMatrix *parentTransform,
-               VisitedItems *visited, int depth);
+void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item,
+               const VKMatrix *parentTransform, VisitedItems *visited, int depth);
 
 // Children take the holder's spread, list, layer and master flag, and the
 // holder as their parent item.
-void placeChildren(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *holder, const VKArray *children,
-                   const VKMatrix *parentTransform, const VKMatrix *groupTransform, VisitedItems *visited,
-                   int depth) {
+void placeChildren(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *holder,
+                   const VKArray *children, const VKMatrix *parentTransform,
+                   const VKMatrix *groupTransform, VisitedItems *visited, int depth) {
   const VKPageItemRec &from = holder->record;
   for (int64_t index = 0; children != nullptr && index < children->count(); ++index) {
     auto *child = static_cast<VKPageItem *>(children->objectAtIndex(index));
@@ -87,18 +88,21 @@ void placeChildren(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *hol
     record.parentSpread = from.parentSpread;
     record.parentList = from.parentList;
     record.ItemLayer = from.ItemLayer;
-    record.itemFlags = (record.itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
+    record.itemFlags =
+        (record.itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
     record.parentItem = holder;
     if (groupTransform != nullptr && record.itemKind != kVKPageItemGroup)
       record.groupTransform->matrix = *groupTransform;
-    placeItem(rec, pages, child, groupTransform != nullptr ? groupTransform : parentTransform, visited, depth + 1);
+    placeItem(rec, pages, child, groupTransform != nullptr ? groupTransform : parentTransform,
+              visited, depth + 1);
   }
 }
 
 // The placed graphic of an item that holds one (item flag bit 4 set, bit 5
 // clear), or null.
 VKPicBox *placedGraphic(const VKPageItemRec &record) {
-  if (!(record.itemFlags & kVKPageItemPictureContainer) || (record.itemFlags & kVKPageItemPictureUnplaced)) {
+  if (!(record.itemFlags & kVKPageItemPictureContainer) ||
+      (record.itemFlags & kVKPageItemPictureUnplaced)) {
     return nullptr;
   }
   return record.graphicContent.get();
@@ -106,7 +110,8 @@ VKPicBox *placedGraphic(const VKPageItemRec &record) {
 
 // The graphic's content bounds in spread coordinates: through its own
 // transform, the item's and the enclosing groups'.
-VKRect graphicBounds(const VKPicBoxRec &graphic, const VKPageItemRec &item, const VKMatrix *parentTransform) {
+VKRect graphicBounds(const VKPicBoxRec &graphic, const VKPageItemRec &item,
+                     const VKMatrix *parentTransform) {
   VKRect bounds = graphic.contentBounds;
   VKMatrix transform = graphic.ItemTransform;
   VKMatrixNormalize(&transform);
@@ -122,8 +127,8 @@ VKRect graphicBounds(const VKPicBoxRec &graphic, const VKPageItemRec &item, cons
 
 // Gives the graphic the page number of the page it starts on, and its
 // generated name when it is to have one.
-void placeGraphic(VKDocumentDataRec *rec, const VKArray *pages, VKPicBox *graphic, const VKPageItemRec &item,
-                  const VKMatrix *parentTransform) {
+void placeGraphic(VKDocumentDataRec *rec, const VKArray *pages, VKPicBox *graphic,
+                  const VKPageItemRec &item, const VKMatrix *parentTransform) {
   VKPicBoxRec &record = graphic->record;
   record.spreadBounds = graphicBounds(record, item, parentTransform);
   const VKPageItem *page = pageForLeftEdge(pages, record.spreadBounds.left);
@@ -141,14 +146,15 @@ template <typename Visit>
 void forEachStateList(const VKPageItemRec &record, Visit visit) {
   const VKArray *states = record.objectStates.get();
   for (int64_t index = 0; states != nullptr && index < states->count(); ++index) {
-    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    const auto *state =
+        dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
     if (state == nullptr) continue;
     if (const auto *items = dynamic_cast<const VKArray *>(state->record.member.get())) visit(items);
   }
 }
 
-void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item, const VKMatrix *parentTransform,
-               VisitedItems *visited, int depth) {
+void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item,
+               const VKMatrix *parentTransform, VisitedItems *visited, int depth) {
   if (depth > kVKMaxItemNesting || !visited->insert(item).second) return;
   VKPageItemRec &record = item->record;
   const VKRect bounds = itemBounds(record, parentTransform);
@@ -157,19 +163,23 @@ void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item, c
     record.indexInSpread = page->record.indexInSpread;
     record.pageNumber = page->record.pageNumber;
   }
-  if (VKPicBox *graphic = placedGraphic(record)) placeGraphic(rec, pages, graphic, record, parentTransform);
-  placeChildren(rec, pages, item, record.childItems.get(), parentTransform, nullptr, visited, depth);
+  if (VKPicBox *graphic = placedGraphic(record))
+    placeGraphic(rec, pages, graphic, record, parentTransform);
+  placeChildren(rec, pages, item, record.childItems.get(), parentTransform, nullptr, visited,
+                depth);
   forEachStateList(record, [&](const VKArray *items) {
     placeChildren(rec, pages, item, items, parentTransform, nullptr, visited, depth);
   });
   if (record.groupMembers) {
     const VKMatrix groupTransform = groupTransformOf(record, parentTransform);
-    placeChildren(rec, pages, item, record.groupMembers.get(), parentTransform, &groupTransform, visited, depth);
+    placeChildren(rec, pages, item, record.groupMembers.get(), parentTransform, &groupTransform,
+                  visited, depth);
   }
   const VKArray *anchored = record.anchoredItems.get();
   for (int64_t index = 0; anchored != nullptr && index < anchored->count(); ++index) {
     auto *anchoredItem = static_cast<VKPageItem *>(anchored->objectAtIndex(index));
-    if (anchoredItem != nullptr) placeItem(rec, pages, anchoredItem, parentTransform, visited, depth + 1);
+    if (anchoredItem != nullptr)
+      placeItem(rec, pages, anchoredItem, parentTransform, visited, depth + 1);
   }
 }
 
@@ -188,8 +198,8 @@ namespace {
 constexpr uint64_t kPageGuideFlag = 1ull << 19;
 
 // Ties an item to its spread, its spread layer and its document layer.
-void attachToSpread(VKPageItemRec *record, VKSpread *spread, VKSpreadLayer *spreadLayer, int32_t layerID,
-                    bool isMaster) {
+void attachToSpread(VKPageItemRec *record, VKSpread *spread, VKSpreadLayer *spreadLayer,
+                    int32_t layerID, bool isMaster) {
   record->parentSpread = spread;
   record->parentList = spreadLayer;
   record->ItemLayer = layerID;
@@ -202,8 +212,8 @@ void attachToSpread(VKPageItemRec *record, VKSpread *spread, VKSpreadLayer *spre
 
 VKGuideRec *guideData(VKPageItem *item) {
   VKData *buffer = item->record.buffer.get();
-  if (item->record.classCode != kVKPageItemClassGuide || buffer == nullptr || buffer->bytes() == nullptr ||
-      buffer->length() < static_cast<int64_t>(sizeof(VKGuideRec))) {
+  if (item->record.classCode != kVKPageItemClassGuide || buffer == nullptr ||
+      buffer->bytes() == nullptr || buffer->length() < static_cast<int64_t>(sizeof(VKGuideRec))) {
     return nullptr;
   }
   return reinterpret_cast<VKGuideRec *>(buffer->bytes());
@@ -214,7 +224,8 @@ VKGuideRec *guideData(VKPageItem *item) {
 VKPageItem *guidePage(const VKArray *pages, const VKSpread *spread, int32_t ownerID) {
   for (int64_t index = 0; index < pages->count(); ++index) {
     VKPageItem *page = VKPageAt(pages, index);
-    if (page != nullptr && (page->record.Self == ownerID || ownerID == spread->record.Self)) return page;
+    if (page != nullptr && (page->record.Self == ownerID || ownerID == spread->record.Self))
+      return page;
   }
   return nullptr;
 }
@@ -222,11 +233,12 @@ VKPageItem *guidePage(const VKArray *pages, const VKSpread *spread, int32_t owne
 // Makes a guide's position relative to the first page of its spread, gives a
 // guide that fits its page the page's index (counted from the spine on
 // spreads) and gives a vertical guide that lies over a later page that page.
-void placeGuide(const VKDocumentDataRec *rec, const VKArray *pages, const VKSpread *spread, bool isMaster,
-                VKPageItem *item, VKGuideRec *guide) {
+void placeGuide(const VKDocumentDataRec *rec, const VKArray *pages, const VKSpread *spread,
+                bool isMaster, VKPageItem *item, VKGuideRec *guide) {
   VKPageItem *page = guidePage(pages, spread, guide->ownerID);
   if (page == nullptr) return;
-  item->record.itemFlags = (item->record.itemFlags & ~kPageGuideFlag) | (page->record.itemFlags & kPageGuideFlag);
+  item->record.itemFlags =
+      (item->record.itemFlags & ~kPageGuideFlag) | (page->record.itemFlags & kPageGuideFlag);
   if (const VKPageItem *first = VKPageAt(pages, 0)) {
     const VKMatrix &origin = first->record.setup.read().pageTransform;
     guide->Location -= guide->Orientation == kVKGuideVertical ? origin.tx : origin.ty;
@@ -245,7 +257,8 @@ void placeGuide(const VKDocumentDataRec *rec, const VKArray *pages, const VKSpre
   if (guide->Orientation != kVKGuideVertical || !(pageWidth > 0)) return;
   const double pageIndex = std::floor(guide->Location / pageWidth);
   if (pageIndex >= 1 && pageIndex <= static_cast<double>(pages->count() - 1)) {
-    if (const VKPageItem *over = VKPageAt(pages, static_cast<int64_t>(pageIndex))) guide->ownerID = over->record.Self;
+    if (const VKPageItem *over = VKPageAt(pages, static_cast<int64_t>(pageIndex)))
+      guide->ownerID = over->record.Self;
   }
 }
 
@@ -258,7 +271,8 @@ void VKAssignSpreadItems(VKDocumentDataRec *rec, VKSpread *spread, bool isMaster
     return;
   }
   for (const bool guides : {false, true}) {
-    VKArray *spreadLayers = guides ? spread->record.guideLayers.get() : spread->record.itemLayers.get();
+    VKArray *spreadLayers =
+        guides ? spread->record.guideLayers.get() : spread->record.itemLayers.get();
     if (spreadLayers == nullptr) continue;
     const int64_t layerCount = std::min<int64_t>(rec->layers->count(), spreadLayers->count());
     for (int64_t layerIndex = 0; layerIndex < layerCount; ++layerIndex) {
@@ -266,7 +280,8 @@ void VKAssignSpreadItems(VKDocumentDataRec *rec, VKSpread *spread, bool isMaster
       auto *layer = static_cast<const VKDocLayer *>(rec->layers->objectAtIndex(layerIndex));
       if (spreadLayer == nullptr) continue;
       const int32_t layerID = layer != nullptr ? layer->record.Self : 0;
-      if (!guides && !spreadLayer->record.items) spreadLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
+      if (!guides && !spreadLayer->record.items)
+        spreadLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
       const VKArray *items = spreadLayer->record.items.get();
       for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));

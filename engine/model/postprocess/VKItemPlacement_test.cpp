@@ -6,9 +6,9 @@
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/model/text/VKStory.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/model/postprocess/VKPostProcessTestDocument.h"
+#include "engine/model/text/VKStory.h"
 
 using postprocess_test::Document;
 
@@ -187,7 +187,8 @@ TEST(ItemPlacement, StateMembersAndAnchoredItemsArePlaced) {
     group->record.itemKind = kVKPageItemGroup;
     group->record.rectangle = VKRect{0, 700, 50, 750};
     group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
-    group->record.groupMembers->addObject(VKRef<VKPageItem>::adopt(new VKPageItem(document.rec())).get());
+    group->record.groupMembers->addObject(
+        VKRef<VKPageItem>::adopt(new VKPageItem(document.rec())).get());
     items->addObject(group.get());
     state->record.member = VKRef<VKObject>::retain(items.get());
     object->record.objectStates->addObject(state.get());
@@ -230,7 +231,8 @@ VKGuideRec *addGuide(VKDocumentDataRec *rec, VKSpread *spread, int32_t ownerID, 
   data->ownerID = ownerID;
   data->Orientation = orientation;
   data->Location = location;
-  static_cast<VKSpreadLayer *>(spread->record.guideLayers->objectAtIndex(0))->record.items->addObject(guide.get());
+  static_cast<VKSpreadLayer *>(spread->record.guideLayers->objectAtIndex(0))
+      ->record.items->addObject(guide.get());
   return data;
 }
 
@@ -243,10 +245,12 @@ TEST(ItemPlacement, GuidesTakeTheirLayerAndPageAndPositionsFromTheFirstPage) {
   Document::firstItemLayer(spread);
   const int32_t secondPage = Document::page(spread, 1)->record.Self;
   Document::page(spread, 1)->record.itemFlags |= 1ull << 19;
-  VKGuideRec *overSecond = addGuide(document.rec(), spread, spread->record.Self, kVKGuideVertical, 100);
+  VKGuideRec *overSecond =
+      addGuide(document.rec(), spread, spread->record.Self, kVKGuideVertical, 100);
   VKGuideRec *fitting = addGuide(document.rec(), spread, secondPage, kVKGuideVertical, 50);
   fitting->FitToPage = 1;
-  VKGuideRec *horizontal = addGuide(document.rec(), spread, spread->record.Self, kVKGuideHorizontal, 0);
+  VKGuideRec *horizontal =
+      addGuide(document.rec(), spread, spread->record.Self, kVKGuideHorizontal, 0);
   VKGuideRec *elsewhere = addGuide(document.rec(), spread, 12345, kVKGuideVertical, 100);
   VKPostProcessDocument(document.rec());
 
@@ -256,9 +260,11 @@ TEST(ItemPlacement, GuidesTakeTheirLayerAndPageAndPositionsFromTheFirstPage) {
   EXPECT_EQ(fitting->PageIndex, 1);  // the first page right of the spine
   EXPECT_EQ(horizontal->Location, 396);
   EXPECT_EQ(elsewhere->Location, 100);  // no page of the spread: left as read
-  auto *guides = static_cast<VKSpreadLayer *>(spread->record.guideLayers->objectAtIndex(0))->record.items.get();
+  auto *guides = static_cast<VKSpreadLayer *>(spread->record.guideLayers->objectAtIndex(0))
+                     ->record.items.get();
   EXPECT_TRUE(static_cast<VKPageItem *>(guides->objectAtIndex(1))->record.itemFlags & (1ull << 19));
-  EXPECT_FALSE(static_cast<VKPageItem *>(guides->objectAtIndex(0))->record.itemFlags & (1ull << 19));
+  EXPECT_FALSE(static_cast<VKPageItem *>(guides->objectAtIndex(0))->record.itemFlags &
+               (1ull << 19));
   EXPECT_EQ(static_cast<VKPageItem *>(guides->objectAtIndex(0))->record.parentSpread, spread);
 }
 

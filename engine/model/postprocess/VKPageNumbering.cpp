@@ -18,7 +18,8 @@ constexpr int32_t kFitScaleToPage = 3;
 
 bool hasOwnColumns(const VKPageItem *page) {
   const VKColumnData *columns = page->record.columnData.get();
-  return columns != nullptr && columns->record.ColumnsPositions && columns->record.ColumnsPositions->count() > 0;
+  return columns != nullptr && columns->record.ColumnsPositions &&
+         columns->record.ColumnsPositions->count() > 0;
 }
 
 VKRef<VKColumnData> copyColumns(const VKColumnData *source) {
@@ -28,7 +29,8 @@ VKRef<VKColumnData> copyColumns(const VKColumnData *source) {
   auto *pairs = new VKData(2 * sizeof(double), 0, 64, 64, false);
   if (positions->count() > 0 && positions->bytes() != nullptr) {
     void *target = pairs->appendElements(positions->count(), false);
-    if (target != nullptr) std::copy_n(positions->bytes(), positions->length(), static_cast<uint8_t *>(target));
+    if (target != nullptr)
+      std::copy_n(positions->bytes(), positions->length(), static_cast<uint8_t *>(target));
   }
   copy->record.ColumnsPositions = VKRef<VKData>::adopt(pairs);
   copy->record.ColumnGutter = source->record.ColumnGutter;
@@ -90,10 +92,12 @@ void VKNumberSpreadPages(VKDocumentDataRec *rec, VKBinaryDict *dict, VKSpread *s
     VKMatrixNormalize(&transform);
     VKMatrixApplyToRect(&transform, &item.geometricBounds, true);
     if (item.AppliedMaster != 0 && rec->masterSpreads != nullptr) {
-      if (VKSpread *master = VKFindMasterSpread(rec, item.AppliedMaster)) master->record.flags |= kVKSpreadMasterApplied;
+      if (VKSpread *master = VKFindMasterSpread(rec, item.AppliedMaster))
+        master->record.flags |= kVKSpreadMasterApplied;
     }
   }
-  if (rec->documentPreference.PageBinding == kRightToLeftBinding && dict == rec->spreads && facing) {
+  if (rec->documentPreference.PageBinding == kRightToLeftBinding && dict == rec->spreads &&
+      facing) {
     record.BindingLocation = record.PageCount - record.BindingLocation;
   }
   for (int64_t index = 0; index < pages->count(); ++index) {
@@ -109,8 +113,8 @@ void VKFitMasterToPage(VKDocumentDataRec *rec, VKPageItem *page, int32_t binding
   if (rec == nullptr || page == nullptr) return;
   const int32_t mode = page->record.masterFittingMode;
   if (mode < 1 || mode > 4) return;
-  const VKPageItem *master =
-      VKMasterPageForPage(rec, page->record.AppliedMaster, page->record.indexInSpread, bindingLocation);
+  const VKPageItem *master = VKMasterPageForPage(rec, page->record.AppliedMaster,
+                                                 page->record.indexInSpread, bindingLocation);
   if (master == nullptr) return;
   const VKRect &pageBox = page->record.PathBoundingBox;
   const VKRect &masterBox = master->record.PathBoundingBox;
@@ -129,18 +133,19 @@ void VKFitMasterToPage(VKDocumentDataRec *rec, VKPageItem *page, int32_t binding
 }
 
 void VKInheritMasterColumns(VKDocumentDataRec *rec, VKPageItem *page, int32_t bindingLocation) {
-  if (rec == nullptr || page == nullptr || page->record.AppliedMaster <= 0 || hasOwnColumns(page)) return;
-  VKPageItem *master =
-      VKMasterPageForPage(rec, page->record.AppliedMaster, page->record.indexInSpread, bindingLocation);
+  if (rec == nullptr || page == nullptr || page->record.AppliedMaster <= 0 || hasOwnColumns(page))
+    return;
+  VKPageItem *master = VKMasterPageForPage(rec, page->record.AppliedMaster,
+                                           page->record.indexInSpread, bindingLocation);
   std::unordered_set<const VKPageItem *> visited{page};
   while (master != nullptr && !hasOwnColumns(master) && master->record.AppliedMaster != 0 &&
          visited.insert(master).second) {
     const VKSpread *masterSpread = VKFindMasterSpread(rec, master->record.AppliedMaster);
     const int32_t binding = masterSpread != nullptr ? masterSpread->record.BindingLocation : 0;
-    master = VKMasterPageForPage(rec, master->record.AppliedMaster, master->record.indexInSpread, binding);
+    master = VKMasterPageForPage(rec, master->record.AppliedMaster, master->record.indexInSpread,
+                                 binding);
   }
   if (master == nullptr || master == page || !hasOwnColumns(master)) return;
   page->record.columnData = copyColumns(master->record.columnData.get());
   page->record.setup->margins = master->record.setup.read().margins;
 }
-

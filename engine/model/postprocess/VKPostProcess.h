@@ -55,8 +55,8 @@ int32_t VKPrepareContainerItem(VKDocumentDataRec *rec, VKPageItem *item);
 // The master spread whose Self is masterID; null for 0 or without masters.
 VKSpread *VKFindMasterSpread(const VKDocumentDataRec *rec, int32_t masterID);
 // The master page that a document page at indexInSpread uses, or null.
-VKPageItem *VKMasterPageForPage(const VKDocumentDataRec *rec, int32_t masterID, int32_t indexInSpread,
-                                int32_t bindingLocation);
+VKPageItem *VKMasterPageForPage(const VKDocumentDataRec *rec, int32_t masterID,
+                                int32_t indexInSpread, int32_t bindingLocation);
 // ActiveLayer when set, else the first layer's id; 0 without layers.
 int32_t VKActiveLayerID(const VKDocumentDataRec *rec);
 // The record of the story stored under id; null for 0 or without stories.

@@ -15,14 +15,15 @@ VKSpread *VKFindMasterSpread(const VKDocumentDataRec *rec, int32_t masterID) {
   return nullptr;
 }
 
-VKPageItem *VKMasterPageForPage(const VKDocumentDataRec *rec, int32_t masterID, int32_t indexInSpread,
-                                int32_t bindingLocation) {
+VKPageItem *VKMasterPageForPage(const VKDocumentDataRec *rec, int32_t masterID,
+                                int32_t indexInSpread, int32_t bindingLocation) {
   const VKArray *pages = VKSpreadPages(VKFindMasterSpread(rec, masterID));
   if (pages == nullptr) return nullptr;
   const int64_t count = pages->count() > 0 ? pages->count() : 1;
   if (count == 1) return VKPageAt(pages, 0);
   if (count == 2) {
-    const bool second = VKFacingPages(rec) ? indexInSpread >= bindingLocation : (indexInSpread % 2) != 0;
+    const bool second =
+        VKFacingPages(rec) ? indexInSpread >= bindingLocation : (indexInSpread % 2) != 0;
     return VKPageAt(pages, second ? 1 : 0);
   }
   const int64_t index = ((indexInSpread % count) + count) % count;
@@ -42,4 +43,3 @@ VKStoryRec *VKStoryRecordForID(const VKDocumentDataRec *rec, int32_t storyID) {
   auto *story = static_cast<VKStory *>(rec->stories->objectForKey(storyID));
   return story != nullptr ? &story->record : nullptr;
 }
-

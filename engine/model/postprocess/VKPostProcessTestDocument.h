@@ -38,7 +38,8 @@ class Document {
   VKDocumentDataRec *rec() { return &rec_; }
 
   // A spread of pages with the given left edges, each width x height.
-  VKSpread *addSpread(bool master, const std::vector<double> &lefts, double width = 612, double height = 792) {
+  VKSpread *addSpread(bool master, const std::vector<double> &lefts, double width = 612,
+                      double height = 792) {
     VKBinaryDict *dict = master ? rec_.masterSpreads : rec_.spreads;
     auto *spread = new VKSpread();
     spread->record.Self = nextID_++;
@@ -63,12 +64,14 @@ class Document {
   }
   // A new item (kind and frame rectangle given) in the spread's first item
   // layer, or in the group when one is given.
-  VKPageItem *addItem(VKSpread *spread, int32_t kind, VKRect rectangle, VKPageItem *group = nullptr) {
+  VKPageItem *addItem(VKSpread *spread, int32_t kind, VKRect rectangle,
+                      VKPageItem *group = nullptr) {
     auto *item = new VKPageItem(&rec_);
     item->record.Self = nextID_++;
     item->record.itemKind = kind;
     item->record.rectangle = rectangle;
-    VKArray *list = group != nullptr ? group->record.groupMembers.get() : firstItemLayer(spread)->record.items.get();
+    VKArray *list = group != nullptr ? group->record.groupMembers.get()
+                                     : firstItemLayer(spread)->record.items.get();
     list->addObject(item);
     item->release();
     if (kind == kVKPageItemGroup) item->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());

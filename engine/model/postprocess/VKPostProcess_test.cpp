@@ -60,9 +60,12 @@ TEST(PostProcess, MasterPagesForDocumentPages) {
   document.rec()->documentPreference.flags |= VKDocumentPreference::kFacingPages;
   VKSpread *facing = document.addSpread(true, {-612, 0});
   VKSpread *triple = document.addSpread(true, {-918, -306, 306});
-  EXPECT_EQ(VKMasterPageForPage(document.rec(), facing->record.Self, 0, 1), Document::page(facing, 0));
-  EXPECT_EQ(VKMasterPageForPage(document.rec(), facing->record.Self, 1, 1), Document::page(facing, 1));
-  EXPECT_EQ(VKMasterPageForPage(document.rec(), triple->record.Self, 4, 0), Document::page(triple, 1));
+  EXPECT_EQ(VKMasterPageForPage(document.rec(), facing->record.Self, 0, 1),
+            Document::page(facing, 0));
+  EXPECT_EQ(VKMasterPageForPage(document.rec(), facing->record.Self, 1, 1),
+            Document::page(facing, 1));
+  EXPECT_EQ(VKMasterPageForPage(document.rec(), triple->record.Self, 4, 0),
+            Document::page(triple, 1));
   EXPECT_EQ(VKMasterPageForPage(document.rec(), 0, 0, 0), nullptr);
   EXPECT_EQ(VKFindMasterSpread(document.rec(), 0), nullptr);
 }

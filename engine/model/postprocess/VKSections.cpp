@@ -8,12 +8,14 @@ void VKApplySections(VKDocumentDataRec *rec) {
   if (rec == nullptr || rec->sections == nullptr || rec->sections->count() == 0) return;
   VKBinaryDict *sections = rec->sections;
   auto sectionAt = [sections](int64_t index) {
-    return index < sections->count() ? static_cast<VKSection *>(sections->objectAtIndex(index)) : nullptr;
+    return index < sections->count() ? static_cast<VKSection *>(sections->objectAtIndex(index))
+                                     : nullptr;
   };
   VKSection *first = sectionAt(0);
   if (first == nullptr) return;
   first->record.firstPageNumber = 1;
-  first->record.firstDisplayedNumber = first->record.PageNumberStart != 0 ? first->record.PageNumberStart : 1;
+  first->record.firstDisplayedNumber =
+      first->record.PageNumberStart != 0 ? first->record.PageNumberStart : 1;
   for (int64_t index = 0; index < sections->count(); ++index) {
     if (VKSection *section = sectionAt(index)) section->record.Length = 0;
   }
@@ -24,7 +26,8 @@ void VKApplySections(VKDocumentDataRec *rec) {
   bool firstPage = true;
   const int64_t spreadCount = rec->spreads != nullptr ? rec->spreads->count() : 0;
   for (int64_t spreadIndex = 0; spreadIndex < spreadCount; ++spreadIndex) {
-    const VKArray *pages = VKSpreadPages(static_cast<VKSpread *>(rec->spreads->objectAtIndex(spreadIndex)));
+    const VKArray *pages =
+        VKSpreadPages(static_cast<VKSpread *>(rec->spreads->objectAtIndex(spreadIndex)));
     const int64_t pageCount = pages != nullptr ? pages->count() : 0;
     for (int64_t pageIndex = 0; pageIndex < pageCount; ++pageIndex) {
       VKPageItem *page = VKPageAt(pages, pageIndex);
@@ -38,7 +41,8 @@ void VKApplySections(VKDocumentDataRec *rec) {
         if (current->record.AlternateLayout) alternateLayout = current->record.Self;
         current->record.firstPageIndex = page->record.indexInSpread;
         current->record.firstPageNumber = page->record.pageNumber;
-        if (!(current->record.flags & kVKSectionContinueNumbering)) displayed = current->record.PageNumberStart;
+        if (!(current->record.flags & kVKSectionContinueNumbering))
+          displayed = current->record.PageNumberStart;
         current->record.firstDisplayedNumber = displayed;
       }
       ++current->record.Length;
@@ -58,4 +62,3 @@ void VKApplySections(VKDocumentDataRec *rec) {
     }
   }
 }
-

@@ -16,8 +16,8 @@ void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, VisitedItems *vis
 // Ties the frame's story to it: threads the story's segments, hands the
 // frame's depths to the story and links the items anchored in its text one
 // anchoring level deeper.
-void linkStory(VKDocumentDataRec *rec, const VKPageItemRec &frame, VKStoryRec *story, VisitedItems *visited,
-               int depth) {
+void linkStory(VKDocumentDataRec *rec, const VKPageItemRec &frame, VKStoryRec *story,
+               VisitedItems *visited, int depth) {
   VKThreadStorySegments(story);
   story->anchoringDepth = frame.anchoringDepth;
   story->groupDepth = frame.groupDepth;
@@ -33,7 +33,8 @@ void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, VisitedItems *vis
   if (item == nullptr || depth > kVKMaxItemNesting || !visited->insert(item).second) return;
   VKPageItemRec &record = item->record;
   const bool group = record.itemKind == kVKPageItemGroup;
-  if (record.itemKind == kVKPageItemTextFrame || (!group && (record.itemFlags & kVKPageItemTextOnPath))) {
+  if (record.itemKind == kVKPageItemTextFrame ||
+      (!group && (record.itemFlags & kVKPageItemTextOnPath))) {
     // A path link never made names no story.
     VKTextLinkRec *pathLink = record.secondTextLink.made() ? &record.secondTextLink.get() : nullptr;
     for (VKTextLinkRec *link : {&record.storyLink, pathLink}) {
@@ -86,4 +87,3 @@ int32_t VKFinishSpreads(VKDocumentDataRec *rec) {
   }
   return handled;
 }
-

@@ -53,7 +53,8 @@ TEST(StoryThreading, SegmentsJoinTheFrameBeforeThemAndFramesAreChained) {
   VKPageItem *first = document.addItem(spread, kVKPageItemTextFrame, kSquare);
   VKPageItem *second = document.addItem(spread, kVKPageItemTextFrame, kSquare);
   Thread thread(&document);
-  for (VKPageItem *frame : {first, second}) frame->record.storyLink.ParentStory = thread.story().Self;
+  for (VKPageItem *frame : {first, second})
+    frame->record.storyLink.ParentStory = thread.story().Self;
   first->record.storyLink.textLength = 5;
   VKTextChainRec &opening = thread.addSegment(1, first, 5);
   opening.frameValues[0] = 7;
@@ -143,7 +144,8 @@ TEST(StoryThreading, StoriesTakeTheirFramesDepthsAndAnchoredItemsGoOneLevelDeepe
   auto anchored = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec()));
   anchored->record.itemKind = kVKPageItemTextFrame;
   anchored->record.storyLink.ParentStory = inner.story().Self;
-  for (auto [story, item] : {std::pair{&outer.story(), anchored.get()}, std::pair{&inner.story(), frame}}) {
+  for (auto [story, item] :
+       {std::pair{&outer.story(), anchored.get()}, std::pair{&inner.story(), frame}}) {
     story->inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
     auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
     auto items = VKRef<VKArray>::adopt(new VKArray());

@@ -1,5 +1,6 @@
 
 
+#include <cstring>
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
@@ -8,7 +9,6 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/model/swatches/VKSwatchRecords.h"
-#include <cstring>
 
 namespace {
 

@@ -22,7 +22,8 @@ VKColorData *addSwatch(VKBinaryDict *swatches, int32_t colorID) {
 }
 
 void addStop(VKColorData *gradient, int32_t colorID) {
-  if (!gradient->record.gradientStops) gradient->record.gradientStops = VKRef<VKArray>::adopt(new VKArray());
+  if (!gradient->record.gradientStops)
+    gradient->record.gradientStops = VKRef<VKArray>::adopt(new VKArray());
   auto *stop = new VKGradientStop();
   stop->record.colorID = colorID;
   gradient->record.gradientStops->addObject(stop);

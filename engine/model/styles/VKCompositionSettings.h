@@ -23,7 +23,7 @@ class VKHandJ : public VKModelObject<VKHandJRec> {
 };
 
 struct VKMojikumiRec {
-  int32_t id = 0;  // 1000 and up, in reading order
+  int32_t id = 0;          // 1000 and up, in reading order
   int32_t builtInSet = 0;  // n of a Self "kMojikumiDefaultName" n
   int32_t basedOnSet = 0;  // index in the mojikumi set names
   VKRef<VKString> Self;

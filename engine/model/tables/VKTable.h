@@ -42,8 +42,8 @@ struct VKTableCellRec {
   VKBinaryDict *cellAttributes;  // the cell's own attributes as read
   VKString *Name;
   VKString *appliedCellStyleName;  // the cell style reference as read
-  VKArray *pageItems;  // the VKPageItems of a graphic cell; null for a text cell
-  uint8_t state;       // VKTableCellState bits
+  VKArray *pageItems;              // the VKPageItems of a graphic cell; null for a text cell
+  uint8_t state;                   // VKTableCellState bits
   VKCellAttributes attributes;
   VKData *segments;  // the cell text's segment list, built by story finishing
 };

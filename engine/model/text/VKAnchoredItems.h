@@ -29,7 +29,8 @@ class VKAnchorBoxIndex {
   const VKAnchorBox *at(int32_t position) const;
 
  private:
-  static const VKAnchorBox *find(const std::unordered_map<int32_t, const VKAnchorBox *> &map, int32_t key);
+  static const VKAnchorBox *find(const std::unordered_map<int32_t, const VKAnchorBox *> &map,
+                                 int32_t key);
 
   // The first box giving each position, the first box with each id, and
   // the box the first anchored-items marker at each position names.

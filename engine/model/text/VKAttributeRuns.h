@@ -18,8 +18,8 @@ struct VKAttributesRunRec {
   int32_t start = 0;         // the story's text length when the range began
   int32_t end = 0;           // and when it ended
   int32_t values[2] = {};
-  double leading = 0;    // the paragraph's leading as a native reader keeps it
-  double pointSize = 0;  // the run's point size as a native reader keeps it
+  double leading = 0;              // the paragraph's leading as a native reader keeps it
+  double pointSize = 0;            // the run's point size as a native reader keeps it
   VKRef<VKBinaryDict> attributes;  // every attribute of the range by id
   int32_t lastValue = 0;           // low bits: VKLeadingFlag bits
 };

@@ -31,11 +31,15 @@ class EndnoteRanges {
       auto *marker = dynamic_cast<Item *>(markers_->objectAtIndex(index));
       if (marker == nullptr) continue;
       const VKTextMarkerRec &candidate = marker->record;
-      const bool rangeMarker = candidate.kind == kVKTextMarkerEndnoteRange &&
-                               (candidate.code == kVKTextMarkerRangeStart || candidate.code == kVKTextMarkerRangeEnd);
-      if (!rangeMarker || candidate.rangeStart >= candidate.rangeEnd || candidate.rangeStart < position) continue;
+      const bool rangeMarker =
+          candidate.kind == kVKTextMarkerEndnoteRange &&
+          (candidate.code == kVKTextMarkerRangeStart || candidate.code == kVKTextMarkerRangeEnd);
+      if (!rangeMarker || candidate.rangeStart >= candidate.rangeEnd ||
+          candidate.rangeStart < position)
+        continue;
       if (candidate.position == position) return marker;
-      if (candidate.position > position && (best == nullptr || candidate.rangeStart < best->record.rangeStart)) {
+      if (candidate.position > position &&
+          (best == nullptr || candidate.rangeStart < best->record.rangeStart)) {
         best = marker;
       }
     }
@@ -48,8 +52,10 @@ class EndnoteRanges {
 
 }  // namespace
 
-void VKInsertEndnoteSegments(std::vector<VKStorySegment> *segments, VKStory *story, int32_t start, int32_t end) {
-  if (segments == nullptr || story == nullptr || segments->empty() || !story->record.textMarkers) return;
+void VKInsertEndnoteSegments(std::vector<VKStorySegment> *segments, VKStory *story, int32_t start,
+                             int32_t end) {
+  if (segments == nullptr || story == nullptr || segments->empty() || !story->record.textMarkers)
+    return;
   const EndnoteRanges ranges(story->record.textMarkers.get());
   VKSegmentRangeWalk<EndnoteRanges> walk(ranges, segments, end);
   walk.run(start);

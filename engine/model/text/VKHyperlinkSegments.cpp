@@ -18,14 +18,16 @@ class HyperlinkRanges {
   static constexpr uint16_t kCrossing = kVKSegmentHyperlinkCrossing;
   static constexpr uint16_t kSecond = kVKSegmentHyperlinkSecond;
 
-  HyperlinkRanges(const VKDocumentDataRec *rec, const VKStoryRec &story) : rec_(rec), story_(story) {}
+  HyperlinkRanges(const VKDocumentDataRec *rec, const VKStoryRec &story)
+      : rec_(rec), story_(story) {}
 
   static int32_t start(const Item *source) { return source->record.start; }
   static int32_t end(const Item *source) { return source->record.end; }
   static void attach(VKStorySegment *segment, Item *source) { segment->hyperlinkSource = source; }
 
   Item *next(int32_t position) const {
-    if (rec_ == nullptr || rec_->hyperlinkSources == nullptr || !story_.hyperlinkSourceRanges) return nullptr;
+    if (rec_ == nullptr || rec_->hyperlinkSources == nullptr || !story_.hyperlinkSourceRanges)
+      return nullptr;
     const VKData *ranges = story_.hyperlinkSourceRanges.get();
     if (ranges->bytes() == nullptr) return nullptr;
     const auto *indices = reinterpret_cast<const int32_t *>(ranges->bytes());
@@ -37,7 +39,8 @@ class HyperlinkRanges {
       const VKHyperlinkSourceRec &candidate = source->record;
       if (candidate.sourceStory != story_.Self || candidate.start >= candidate.end) continue;
       if (candidate.start == position) return source;
-      if (candidate.start > position && (best == nullptr || candidate.start < best->record.start)) best = source;
+      if (candidate.start > position && (best == nullptr || candidate.start < best->record.start))
+        best = source;
     }
     return best;
   }
@@ -49,8 +52,8 @@ class HyperlinkRanges {
 
 }  // namespace
 
-void VKInsertHyperlinkSegments(VKDocumentDataRec *rec, std::vector<VKStorySegment> *segments, VKStory *story,
-                               int32_t start, int32_t end) {
+void VKInsertHyperlinkSegments(VKDocumentDataRec *rec, std::vector<VKStorySegment> *segments,
+                               VKStory *story, int32_t start, int32_t end) {
   if (segments == nullptr || story == nullptr || segments->empty()) return;
   const HyperlinkRanges ranges(rec, story->record);
   VKSegmentRangeWalk<HyperlinkRanges> walk(ranges, segments, end);

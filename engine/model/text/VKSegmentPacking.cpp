@@ -151,7 +151,8 @@ VKData *VKPackSegmentList(const VKData *list) {
 }
 
 VKData *VKUnpackSegmentList(const VKData *packed, int64_t elementSize, int64_t growStep) {
-  if (packed == nullptr || packed->bytes() == nullptr || elementSize <= 0 || elementSize > kMaxRecordSize) {
+  if (packed == nullptr || packed->bytes() == nullptr || elementSize <= 0 ||
+      elementSize > kMaxRecordSize) {
     return nullptr;
   }
   const uint8_t *bytes = packed->bytes();
@@ -180,7 +181,8 @@ VKData *VKUnpackSegmentList(const VKData *packed, int64_t elementSize, int64_t g
       complete = false;
       break;
     }
-    if (distance > 0) memcpy(record, record - distance * elementSize, static_cast<size_t>(elementSize));
+    if (distance > 0)
+      memcpy(record, record - distance * elementSize, static_cast<size_t>(elementSize));
     const uint8_t *groupMask = bytes + position;
     position += groupMaskSize;
     for (int64_t group = 0; group < groups && complete; ++group) {

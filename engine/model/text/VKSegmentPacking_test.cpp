@@ -17,9 +17,11 @@ struct Record {
 };
 
 VKRef<VKData> listOf(const std::vector<Record> &records) {
-  auto list = VKRef<VKData>::adopt(new VKData(sizeof(Record), 0, static_cast<int64_t>(records.size()), 8, false));
-  if (!records.empty()) memcpy(list->appendElements(static_cast<int64_t>(records.size()), false), records.data(),
-                               records.size() * sizeof(Record));
+  auto list = VKRef<VKData>::adopt(
+      new VKData(sizeof(Record), 0, static_cast<int64_t>(records.size()), 8, false));
+  if (!records.empty())
+    memcpy(list->appendElements(static_cast<int64_t>(records.size()), false), records.data(),
+           records.size() * sizeof(Record));
   return list;
 }
 
@@ -34,7 +36,8 @@ std::vector<Record> storyLikeRecords(int count) {
     record.start = index / 5 * 7;
     record.end = record.start + 7;
     record.flags = static_cast<uint8_t>(index % 3 == 0 ? 4 : 0);
-    record.padding[1] = static_cast<uint8_t>(index * 37);  // bytes that belong to no field come back too
+    record.padding[1] =
+        static_cast<uint8_t>(index * 37);  // bytes that belong to no field come back too
     record.pointer = index % 2 == 0 ? &anchor : nullptr;
     records.push_back(record);
   }
@@ -56,7 +59,8 @@ TEST(SegmentPacking, UnpackingGivesBackEveryByte) {
     EXPECT_EQ(unpacked->count(), count);
     EXPECT_EQ(unpacked->capacity(), count);
     EXPECT_EQ(unpacked->elementSize(), static_cast<int64_t>(sizeof(Record)));
-    EXPECT_EQ(memcmp(unpacked->bytes(), list->bytes(), static_cast<size_t>(list->length())), 0) << count;
+    EXPECT_EQ(memcmp(unpacked->bytes(), list->bytes(), static_cast<size_t>(list->length())), 0)
+        << count;
   }
 }
 
@@ -120,7 +124,8 @@ TEST(SegmentPacking, DamagedPackedBytesGiveNoList) {
   std::vector<uint8_t> baseBeforeStart = good;
   baseBeforeStart[1] = 1;  // the first record cannot take a base
   const std::vector<uint8_t> endlessCount(12, 0xff);
-  for (const std::vector<uint8_t> &bytes : {truncated, longer, tooMany, baseBeforeStart, endlessCount}) {
+  for (const std::vector<uint8_t> &bytes :
+       {truncated, longer, tooMany, baseBeforeStart, endlessCount}) {
     VKRef<VKData> damaged = bytesOf(bytes);
     EXPECT_EQ(VKUnpackSegmentList(damaged.get(), sizeof(Record), 64), nullptr);
   }

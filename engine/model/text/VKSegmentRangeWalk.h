@@ -41,7 +41,8 @@ class VKSegmentRangeWalk {
   bool paragraphCrossed() const {
     return paragraph_ >= 0 && (list_[paragraph_].flags & Ranges::kCrossing);
   }
-  VKStorySegment record(const VKStorySegment &from, int32_t type, int32_t start, int32_t end) const {
+  VKStorySegment record(const VKStorySegment &from, int32_t type, int32_t start,
+                        int32_t end) const {
     VKStorySegment segment = from;
     segment.type = type;
     segment.run.start = start;
@@ -101,7 +102,8 @@ size_t VKSegmentRangeWalk<Ranges>::wrapInside(size_t index) {
       rangeRecord(Ranges::kClose, kBoth, end, end),
       record(text, kVKSegmentText, end, text.run.end),
   };
-  list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::begin(inserted), std::end(inserted));
+  list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::begin(inserted),
+               std::end(inserted));
   advance();
   return index + 4;
 }
@@ -114,19 +116,22 @@ size_t VKSegmentRangeWalk<Ranges>::openAcross(size_t index) {
   const bool crossed = paragraphCrossed();
   std::vector<VKStorySegment> inserted;
   inserted.push_back(record(text, kVKSegmentCharacterClose, text.run.start, start));
-  if (crossed) inserted.push_back(record(list_[paragraph_], kVKSegmentParagraphClose, list_[paragraph_].run.start,
-                                         list_[paragraph_].run.end));
+  if (crossed)
+    inserted.push_back(record(list_[paragraph_], kVKSegmentParagraphClose,
+                              list_[paragraph_].run.start, list_[paragraph_].run.end));
   inserted.push_back(rangeRecord(Ranges::kOpen, Ranges::kCrossing, start, rangeEnd()));
-  if (crossed) inserted.push_back(record(list_[paragraph_], kVKSegmentParagraphOpen, list_[paragraph_].run.start,
-                                         list_[paragraph_].run.end));
+  if (crossed)
+    inserted.push_back(record(list_[paragraph_], kVKSegmentParagraphOpen,
+                              list_[paragraph_].run.start, list_[paragraph_].run.end));
   inserted.push_back(record(text, kVKSegmentCharacterOpen, start, text.run.end));
   inserted.push_back(record(text, kVKSegmentText, start, text.run.end));
   inserted.back().flags &= ~kVKSegmentEmpty;
-  if (crossed && text.run.start == start && index > 0 && list_[index - 1].type == kVKSegmentCharacterOpen &&
-      list_[index - 1].run.start == start) {
+  if (crossed && text.run.start == start && index > 0 &&
+      list_[index - 1].type == kVKSegmentCharacterOpen && list_[index - 1].run.start == start) {
     list_[index - 1].flags |= kVKSegmentEmpty;
   }
-  list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index) + 1, inserted.begin(), inserted.end());
+  list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index) + 1, inserted.begin(),
+               inserted.end());
   opened_ = true;
   return index + 1 + inserted.size();
 }
@@ -141,11 +146,12 @@ size_t VKSegmentRangeWalk<Ranges>::closeAcross(size_t index) {
   const VKStorySegment characterClose = record(text, kVKSegmentCharacterClose, text.run.start, end);
   const VKStorySegment paragraphClose =
       record(paragraph, kVKSegmentParagraphClose, paragraph.run.start, paragraph.run.end);
-  const VKStorySegment rangeClose =
-      rangeRecord(Ranges::kClose, Ranges::kSecond, end, end);
-  const VKStorySegment paragraphOpen = record(paragraph, kVKSegmentParagraphOpen, paragraph.run.start,
-                                              paragraph.run.end);
-  const auto at = [this](size_t position) { return list_.begin() + static_cast<std::ptrdiff_t>(position); };
+  const VKStorySegment rangeClose = rangeRecord(Ranges::kClose, Ranges::kSecond, end, end);
+  const VKStorySegment paragraphOpen =
+      record(paragraph, kVKSegmentParagraphOpen, paragraph.run.start, paragraph.run.end);
+  const auto at = [this](size_t position) {
+    return list_.begin() + static_cast<std::ptrdiff_t>(position);
+  };
 
   const bool endsWithText = crossed && end == text.run.end && index > 0 &&
                             list_[index - 1].type == kVKSegmentCharacterOpen;
@@ -164,7 +170,8 @@ size_t VKSegmentRangeWalk<Ranges>::closeAcross(size_t index) {
   // The range ends with the text piece: nothing follows the range's close
   // inside the old character range.
   if (list_[index - 1].run.end != end) list_[index - 1].flags |= kVKSegmentEmpty;
-  const bool followedByClose = index + 1 < list_.size() && list_[index + 1].type == kVKSegmentCharacterClose;
+  const bool followedByClose =
+      index + 1 < list_.size() && list_[index + 1].type == kVKSegmentCharacterClose;
   size_t resume;
   if (end != listEnd_ || !followedByClose) {
     const VKStorySegment inserted[] = {characterClose, paragraphClose, rangeClose};
@@ -180,7 +187,8 @@ size_t VKSegmentRangeWalk<Ranges>::closeAcross(size_t index) {
   } else {
     list_.insert(at(index + 1), characterClose);
     list_[index + 2] = paragraphClose;
-    const bool paragraphCloseFollows = index + 3 < list_.size() && list_[index + 3].type == kVKSegmentParagraphClose;
+    const bool paragraphCloseFollows =
+        index + 3 < list_.size() && list_[index + 3].type == kVKSegmentParagraphClose;
     if (paragraphCloseFollows) {
       list_[index + 3] = rangeClose;
     } else {

@@ -113,8 +113,8 @@ struct VKStoryRec {
   int32_t footnoteValue = 0;
   VKRef<VKArray> endnotes;  // VKEndnotes
   int32_t endnoteValue = 0;
-  VKRef<VKArray> notes;  // VKNotes
-  VKRef<VKArray> textMarkers;  // VKTextMarkers
+  VKRef<VKArray> notes;             // VKNotes
+  VKRef<VKArray> textMarkers;       // VKTextMarkers
   VKRef<VKData> pageNumberMarkers;  // VKPageNumberMarker entries; null without any
   VKRef<VKData> buffer4;
   // The key of the story's element in the document's XML elements and a

@@ -24,15 +24,23 @@ bool holdsPropertiesAttribute(const VKBinaryDict *attributes) {
   if (types == nullptr) return false;
   const int64_t count = attributes->count();
   for (int64_t index = 0; index < count; ++index) {
-    auto *row = static_cast<const VKAttributeListItem *>(types->objectForKey(attributes->keyAtIndex(index)));
+    auto *row = static_cast<const VKAttributeListItem *>(
+        types->objectForKey(attributes->keyAtIndex(index)));
     if (row != nullptr && row->flag == 1) return true;
   }
   return false;
 }
 
 VKStorySegmentRun runFields(const VKAttributesRunRec &run) {
-  return VKStorySegmentRun{run.value,   run.appliedStyle,    run.start, run.end, {run.values[0], run.values[1]},
-                           run.leading, run.pointSize, run.attributes.get(), run.lastValue};
+  return VKStorySegmentRun{run.value,
+                           run.appliedStyle,
+                           run.start,
+                           run.end,
+                           {run.values[0], run.values[1]},
+                           run.leading,
+                           run.pointSize,
+                           run.attributes.get(),
+                           run.lastValue};
 }
 
 class SegmentListBuilder {
@@ -46,7 +54,8 @@ class SegmentListBuilder {
  private:
   enum class RunSearch { Found, Gap, Exhausted };
 
-  RunSearch findRun(const VKArray *runs, int64_t *searchIndex, int32_t position, VKStorySegment *segment);
+  RunSearch findRun(const VKArray *runs, int64_t *searchIndex, int32_t position,
+                    VKStorySegment *segment);
   bool hasRunOfFinalParagraph(const VKArray *runs, int32_t end) const;
   bool isEmptyRange(int32_t start, int32_t end) const;
   // holdsPropertiesAttribute, asked once per dictionary: runs share theirs.
@@ -75,7 +84,8 @@ bool SegmentListBuilder::holdsProperties(const VKBinaryDict *attributes) {
 }
 
 SegmentListBuilder::RunSearch SegmentListBuilder::findRun(const VKArray *runs, int64_t *searchIndex,
-                                                          int32_t position, VKStorySegment *segment) {
+                                                          int32_t position,
+                                                          VKStorySegment *segment) {
   const int64_t count = runs != nullptr ? runs->count() : 0;
   for (int64_t index = *searchIndex; index < count; ++index) {
     auto *run = static_cast<VKAttributesRun *>(runs->objectAtIndex(index));
@@ -124,11 +134,14 @@ void SegmentListBuilder::build(int32_t start, int32_t end) {
       }
       if (finalParagraph) paragraph.flags |= kVKSegmentFinalParagraph;
       if (finalCharacters) character_.flags |= kVKSegmentFinalCharacterRange;
-      if (character_.flags & kVKSegmentFinalCharacterRange) paragraph.flags |= kVKSegmentFinalCharacterRange;
+      if (character_.flags & kVKSegmentFinalCharacterRange)
+        paragraph.flags |= kVKSegmentFinalCharacterRange;
       if (paragraph.flags & kVKSegmentFinalParagraph) character_.flags |= kVKSegmentFinalParagraph;
     }
     const int32_t position = paragraph.run.start;
-    if (findRun(story_.paragraphRuns.get(), &paragraphSearch_, position, &paragraph) == RunSearch::Gap) return;
+    if (findRun(story_.paragraphRuns.get(), &paragraphSearch_, position, &paragraph) ==
+        RunSearch::Gap)
+      return;
     paragraph.flags = holdsProperties(paragraph.run.attributes)
                           ? (paragraph.flags | kVKSegmentHasProperties)
                           : (paragraph.flags & ~kVKSegmentHasProperties);
@@ -166,7 +179,8 @@ void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t
   character_.run.start = paragraph->run.start;
   for (;;) {
     const int32_t position = character_.run.start;
-    const RunSearch search = findRun(story_.characterRuns.get(), &characterSearch_, position, &character_);
+    const RunSearch search =
+        findRun(story_.characterRuns.get(), &characterSearch_, position, &character_);
     if (search == RunSearch::Gap) return;
     if (search == RunSearch::Exhausted) character_.run.end = paragraph->run.end;
     character_.flags = holdsProperties(character_.run.attributes)
@@ -186,7 +200,9 @@ void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t
     append(character_, kVKSegmentCharacterClose);
     if (story_.textLengthWithEnd <= 1) return;
     const int32_t characterEnd = character_.run.end;
-    if (!(character_.run.start < characterEnd && characterEnd < paragraph->run.end && characterEnd < end)) return;
+    if (!(character_.run.start < characterEnd && characterEnd < paragraph->run.end &&
+          characterEnd < end))
+      return;
     character_.run.start = characterEnd;
   }
 }
@@ -217,8 +233,10 @@ void forEachListedCell(VKStory *story, Visit visit) {
     if (table == nullptr) continue;
     for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
       VKTableCellRec *cell = table->cellAt(cellIndex);
-      const bool graphicCell = cell != nullptr && cell->pageItems != nullptr && cell->pageItems->count() > 0;
-      if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan) && !graphicCell) visit(table, cell);
+      const bool graphicCell =
+          cell != nullptr && cell->pageItems != nullptr && cell->pageItems->count() > 0;
+      if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan) && !graphicCell)
+        visit(table, cell);
     }
   }
 }
@@ -239,10 +257,11 @@ void VKClampTextRange(int32_t *start, int32_t *end, int32_t limit) {
 }
 
 VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start, int32_t end) {
-  if (story == nullptr || !story->record.text || story->record.text->bytes() == nullptr) return nullptr;
+  if (story == nullptr || !story->record.text || story->record.text->bytes() == nullptr)
+    return nullptr;
   const VKData *text = story->record.text.get();
-  const auto textCount =
-      static_cast<int32_t>(std::min<int64_t>(std::max(story->record.textLengthWithEnd, 0), text->count()));
+  const auto textCount = static_cast<int32_t>(
+      std::min<int64_t>(std::max(story->record.textLengthWithEnd, 0), text->count()));
   SegmentListBuilder builder(story, reinterpret_cast<const char16_t *>(text->bytes()), textCount);
   {
     // Room for the usual list: an open and a close per paragraph run, an
@@ -277,7 +296,8 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
   if (record.storyFlags & kVKStoryFinished) return;
   record.storyFlags |= kVKStoryFinished;
   if (!record.segments && !record.packedSegments) {
-    record.segments = VKRef<VKData>::adopt(VKBuildSegmentList(rec, story, record.textStart, record.textLength));
+    record.segments =
+        VKRef<VKData>::adopt(VKBuildSegmentList(rec, story, record.textStart, record.textLength));
     if (rec != nullptr && rec->storySegmentsOnDemand && record.segments) {
       const int64_t length = record.segments->length();
       if (length <= rec->wholeStorySegmentBytes) {
@@ -294,8 +314,8 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
     record.storyFlags |= kVKStoryTableCellsFinished;
     forEachListedCell(story, [rec](VKTable *table, VKTableCellRec *cell) {
       if (cell->segments != nullptr || table->record.cellStory == nullptr) return;
-      cell->segments =
-          VKBuildSegmentList(rec, table->record.cellStory, cell->textStart, cell->textStart + cell->textLength);
+      cell->segments = VKBuildSegmentList(rec, table->record.cellStory, cell->textStart,
+                                          cell->textStart + cell->textLength);
     });
   }
   // Footnotes and notes keep their text in stories of their own.
@@ -303,14 +323,16 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
     record.storyFlags |= kVKStoryFootnotesFinished;
     forEachNoteStory(record.footnotes.get(), [rec, story](VKObject *object) {
       auto *footnote = static_cast<VKFootnote *>(object);
-      if (footnote != nullptr && footnote->record.story.get() != story) VKFinishStory(rec, footnote->record.story.get());
+      if (footnote != nullptr && footnote->record.story.get() != story)
+        VKFinishStory(rec, footnote->record.story.get());
     });
   }
   if (!(record.storyFlags & kVKStoryNotesFinished)) {
     record.storyFlags |= kVKStoryNotesFinished;
     forEachNoteStory(record.notes.get(), [rec, story](VKObject *object) {
       auto *note = static_cast<VKNote *>(object);
-      if (note != nullptr && note->record.story.get() != story) VKFinishStory(rec, note->record.story.get());
+      if (note != nullptr && note->record.story.get() != story)
+        VKFinishStory(rec, note->record.story.get());
     });
   }
 }
@@ -319,16 +341,16 @@ VKData *VKStorySegments(VKDocumentDataRec *, VKStory *story) {
   if (story == nullptr) return nullptr;
   VKStoryRec &record = story->record;
   if (!record.segments && record.packedSegments) {
-    record.segments = VKRef<VKData>::adopt(
-        VKUnpackSegmentList(record.packedSegments.get(), sizeof(VKStorySegment), kSegmentListGrowStep));
+    record.segments = VKRef<VKData>::adopt(VKUnpackSegmentList(
+        record.packedSegments.get(), sizeof(VKStorySegment), kSegmentListGrowStep));
   }
   return record.segments.get();
 }
 
 VKRef<VKData> VKReadStorySegments(const VKStoryRec &record) {
   if (record.segments || !record.packedSegments) return record.segments;
-  return VKRef<VKData>::adopt(
-      VKUnpackSegmentList(record.packedSegments.get(), sizeof(VKStorySegment), kSegmentListGrowStep));
+  return VKRef<VKData>::adopt(VKUnpackSegmentList(record.packedSegments.get(),
+                                                  sizeof(VKStorySegment), kSegmentListGrowStep));
 }
 
 void VKReleaseOnDemandSegments(VKStory *story) {
@@ -346,7 +368,8 @@ void VKDiscardStorySegments(VKDocumentDataRec *rec, VKStory *story) {
                          kVKStoryNotesFinished);
   record.segments = VKRef<VKData>();
   record.packedSegments = VKRef<VKData>();
-  forEachListedCell(story, [](VKTable *, VKTableCellRec *cell) { VKReleaseAndNull(&cell->segments); });
+  forEachListedCell(story,
+                    [](VKTable *, VKTableCellRec *cell) { VKReleaseAndNull(&cell->segments); });
   forEachNoteStory(record.footnotes.get(), [rec, story](VKObject *object) {
     auto *footnote = static_cast<VKFootnote *>(object);
     if (footnote != nullptr && footnote->record.story.get() != story)
@@ -354,7 +377,8 @@ void VKDiscardStorySegments(VKDocumentDataRec *rec, VKStory *story) {
   });
   forEachNoteStory(record.notes.get(), [rec, story](VKObject *object) {
     auto *note = static_cast<VKNote *>(object);
-    if (note != nullptr && note->record.story.get() != story) VKDiscardStorySegments(rec, note->record.story.get());
+    if (note != nullptr && note->record.story.get() != story)
+      VKDiscardStorySegments(rec, note->record.story.get());
   });
 }
 
@@ -365,7 +389,8 @@ void VKPropagateSegmentGroups(VKData *segments) {
   VKStorySegment *paragraph = nullptr;
   int64_t first = -1;
   int64_t last = -1;
-  constexpr int32_t kCopiedLeadingFlags = kVKLeadingAddedToPointSize | kVKLeadingProportional | kVKLeadingCarried;
+  constexpr int32_t kCopiedLeadingFlags =
+      kVKLeadingAddedToPointSize | kVKLeadingProportional | kVKLeadingCarried;
   for (int64_t index = 0; index < count; ++index) {
     VKStorySegment &segment = records[index];
     switch (segment.type) {
@@ -390,9 +415,11 @@ void VKPropagateSegmentGroups(VKData *segments) {
             VKStorySegmentRun &run = records[back].run;
             if (records[back].type != kVKSegmentCharacterOpen) continue;
             run.leading = paragraph->run.leading;
-            run.lastValue = (run.lastValue & ~kCopiedLeadingFlags) | (paragraph->run.lastValue & kCopiedLeadingFlags);
+            run.lastValue = (run.lastValue & ~kCopiedLeadingFlags) |
+                            (paragraph->run.lastValue & kCopiedLeadingFlags);
             run.pointSize = paragraph->run.pointSize;
-            if (run.leading > 0 || (run.lastValue & (kVKLeadingAddedToPointSize | kVKLeadingProportional))) {
+            if (run.leading > 0 ||
+                (run.lastValue & (kVKLeadingAddedToPointSize | kVKLeadingProportional))) {
               run.lastValue |= kVKLeadingSet;
               records[back].flags |= kVKSegmentHasProperties;
             }

@@ -47,7 +47,8 @@ void VKClampTextRange(int32_t *start, int32_t *end, int32_t limit);
 
 // Cuts the story's endnote ranges (its text markers) into the list built
 // over [start, end), keeping the nesting well formed.
-void VKInsertEndnoteSegments(std::vector<VKStorySegment> *segments, VKStory *story, int32_t start, int32_t end);
+void VKInsertEndnoteSegments(std::vector<VKStorySegment> *segments, VKStory *story, int32_t start,
+                             int32_t end);
 
 // Cuts the document's hyperlink sources of the story into the list built
 // over [start, end), keeping the nesting well formed.

@@ -40,7 +40,8 @@ VKRef<VKStory> makeStory(const std::vector<std::u16string> &paragraphs) {
     std::u16string text = paragraphs[index];
     if (index + 1 < paragraphs.size()) text += u'\r';
     VKAppendStoryText(story.get(), text.data(), static_cast<int32_t>(text.size()));
-    const int32_t end = position + static_cast<int32_t>(text.size()) + (index + 1 == paragraphs.size() ? 1 : 0);
+    const int32_t end =
+        position + static_cast<int32_t>(text.size()) + (index + 1 == paragraphs.size() ? 1 : 0);
     addRun(story.get(), &story->record.paragraphRuns, position, end);
     addRun(story.get(), &story->record.characterRuns, position, end);
     position = end;
@@ -62,17 +63,21 @@ struct Document {
     rec.hyperlinkSources->addObject(source);
     source->release();
     if (!story->record.hyperlinkSourceRanges) {
-      story->record.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 8, 8, false));
+      story->record.hyperlinkSourceRanges =
+          VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 8, 8, false));
     }
     *static_cast<int32_t *>(story->record.hyperlinkSourceRanges->appendElements(1, false)) = index;
   }
 };
 
-const VKStorySegment *segmentsOf(const VKData *list) { return reinterpret_cast<const VKStorySegment *>(list->bytes()); }
+const VKStorySegment *segmentsOf(const VKData *list) {
+  return reinterpret_cast<const VKStorySegment *>(list->bytes());
+}
 
 std::vector<int32_t> typesOf(const VKData *list) {
   std::vector<int32_t> types;
-  for (int64_t index = 0; index < list->count(); ++index) types.push_back(segmentsOf(list)[index].type);
+  for (int64_t index = 0; index < list->count(); ++index)
+    types.push_back(segmentsOf(list)[index].type);
   return types;
 }
 
@@ -104,7 +109,8 @@ TEST(StoryFinishing, PlainStoryLeavesTheClosingReturnOut) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 4, 2}));
   for (int64_t index = 0; index < list->count(); ++index) {
-    EXPECT_EQ(Range(segmentsOf(list)[index].run.start, segmentsOf(list)[index].run.end), Range(0, 5));
+    EXPECT_EQ(Range(segmentsOf(list)[index].run.start, segmentsOf(list)[index].run.end),
+              Range(0, 5));
   }
 }
 
@@ -136,7 +142,8 @@ TEST(StoryFinishing, HyperlinkAcrossAParagraphBoundaryReopensTheRanges) {
 void addEndnoteRange(VKStory *story, int32_t start, int32_t end) {
   story->record.storyFlags |= kVKStoryIsEndnoteStory;
   if (!story->record.textMarkers) story->record.textMarkers = VKRef<VKArray>::adopt(new VKArray());
-  for (auto [code, position] : {std::pair{kVKTextMarkerRangeStart, start}, std::pair{kVKTextMarkerRangeEnd, end}}) {
+  for (auto [code, position] :
+       {std::pair{kVKTextMarkerRangeStart, start}, std::pair{kVKTextMarkerRangeEnd, end}}) {
     auto marker = VKRef<VKTextMarker>::adopt(new VKTextMarker());
     marker->record.kind = kVKTextMarkerEndnoteRange;
     marker->record.code = code;
@@ -192,7 +199,8 @@ TEST(StoryFinishing, OnlyTextCellsGetSegmentLists) {
   }
   table->cellAt(1)->state |= kVKCellCoveredBySpan;
   table->cellAt(2)->pageItems = new VKArray();
-  table->cellAt(2)->pageItems->addObject(VKRef<VKPageItem>::adopt(new VKPageItem(&document.rec)).get());
+  table->cellAt(2)->pageItems->addObject(
+      VKRef<VKPageItem>::adopt(new VKPageItem(&document.rec)).get());
   story->record.tables = VKRef<VKArray>::adopt(new VKArray());
   story->record.tables->addObject(table.get());
   VKFinishStory(&document.rec, story.get());
@@ -285,7 +293,8 @@ void expectSameSegments(const VKData *got, const VKData *want) {
 }
 
 TEST(StoryFinishing, ListKeptPackedUntilReadGivesTheRecordsFinishingMade) {
-  const std::vector<std::u16string> paragraphs = {u"One", u"Two", u"Three", u"Four", u"Five", u"Six", u"Seven"};
+  const std::vector<std::u16string> paragraphs = {u"One",  u"Two", u"Three", u"Four",
+                                                  u"Five", u"Six", u"Seven"};
   Document document;
   VKRef<VKStory> eagerStory = makeStory(paragraphs);
   document.addSource(eagerStory.get(), 2, 12);

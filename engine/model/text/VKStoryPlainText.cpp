@@ -49,13 +49,14 @@ bool appendIfNotEmpty(VKString *output, const VKString *text) {
 }
 
 const VKTextVariable *variableAtIndex(const VKDocumentDataRec *rec, int32_t index) {
-  if (rec->textVariables == nullptr || index < 0 || index >= rec->textVariables->count()) return nullptr;
+  if (rec->textVariables == nullptr || index < 0 || index >= rec->textVariables->count())
+    return nullptr;
   return static_cast<const VKTextVariable *>(rec->textVariables->objectAtIndex(index));
 }
 
 // The variable instance at position whose variable the document holds.
-bool appendVariableInstance(VKDocumentDataRec *rec, VKStory *story, int32_t position, VKString *output,
-                            const VKStorySegment *segment) {
+bool appendVariableInstance(VKDocumentDataRec *rec, VKStory *story, int32_t position,
+                            VKString *output, const VKStorySegment *segment) {
   const VKArray *instances = story->record.textVariableInstances.get();
   if (instances == nullptr || rec->textVariables == nullptr) return false;
   for (int64_t index = 0; index < instances->count(); ++index) {
@@ -65,8 +66,8 @@ bool appendVariableInstance(VKDocumentDataRec *rec, VKStory *story, int32_t posi
     if (variable == nullptr) continue;
     appendIfNotEmpty(output, variable->record.TextBefore.get());
     if (!appendIfNotEmpty(output, instance->record.ResultText.get())) {
-      VKString *value = VKTextVariableValue(rec, story, variable, position,
-                                            segment != nullptr ? segment->hyperlinkSource : nullptr);
+      VKString *value = VKTextVariableValue(
+          rec, story, variable, position, segment != nullptr ? segment->hyperlinkSource : nullptr);
       if (value != nullptr) {
         output->appendString(value);
         value->release();
@@ -81,14 +82,18 @@ bool appendVariableInstance(VKDocumentDataRec *rec, VKStory *story, int32_t posi
 }  // namespace
 
 VKString *VKStoryPlainText(vkReader::VKDocument *reader, int32_t storyID) {
-  if (reader == nullptr || reader->dataRec == nullptr || reader->dataRec->stories == nullptr) return nullptr;
+  if (reader == nullptr || reader->dataRec == nullptr || reader->dataRec->stories == nullptr)
+    return nullptr;
   VKDocumentDataRec *rec = reader->dataRec;
   auto *story = static_cast<VKStory *>(rec->stories->objectForKey(storyID));
-  if (story == nullptr || story->record.Self == 0 || (story->record.storyFlags & kVKStoryNotWritten)) return nullptr;
+  if (story == nullptr || story->record.Self == 0 ||
+      (story->record.storyFlags & kVKStoryNotWritten))
+    return nullptr;
   const VKData *text = story->record.text.get();
   const VKRef<VKData> list = VKReadStorySegments(story->record);
   const VKData *segments = list.get();
-  if (text == nullptr || text->bytes() == nullptr || segments == nullptr || segments->bytes() == nullptr) {
+  if (text == nullptr || text->bytes() == nullptr || segments == nullptr ||
+      segments->bytes() == nullptr) {
     return nullptr;
   }
   const auto *units = reinterpret_cast<const char16_t *>(text->bytes());
@@ -98,8 +103,8 @@ VKString *VKStoryPlainText(vkReader::VKDocument *reader, int32_t storyID) {
   for (int64_t index = 0; index < segments->count(); ++index) {
     const VKStorySegment &segment = records[index];
     if (segment.type != kVKSegmentText) continue;
-    for (int64_t position = std::max(segment.run.start, 0); position < segment.run.end && position < unitCount;
-         ++position) {
+    for (int64_t position = std::max(segment.run.start, 0);
+         position < segment.run.end && position < unitCount; ++position) {
       const char16_t unit = units[position];
       if (unit == 8) {
         output->appendUniChar(9);
@@ -115,8 +120,8 @@ VKString *VKStoryPlainText(vkReader::VKDocument *reader, int32_t storyID) {
   return output;
 }
 
-bool VKAppendVariableText(VKDocumentDataRec *rec, VKStory *story, int32_t position, VKString *output,
-                          const VKStorySegment *segment) {
+bool VKAppendVariableText(VKDocumentDataRec *rec, VKStory *story, int32_t position,
+                          VKString *output, const VKStorySegment *segment) {
   if (rec == nullptr || story == nullptr || output == nullptr) return false;
   if (appendVariableInstance(rec, story, position, output, segment)) return true;
 
@@ -129,7 +134,8 @@ bool VKAppendVariableText(VKDocumentDataRec *rec, VKStory *story, int32_t positi
   if (VKGetAttribute(attributes, kPageNumberTypeAttribute, &pageNumberType) != nullptr) {
     // An explicit AutoPageNumber shows the frame's own page.
     if (static_cast<int32_t>(pageNumberType) == kPreviousPageNumber && number != 1) number -= 1;
-    if (static_cast<int32_t>(pageNumberType) == kNextPageNumber && number < rec->pageCount) number += 1;
+    if (static_cast<int32_t>(pageNumberType) == kNextPageNumber && number < rec->pageCount)
+      number += 1;
   } else if (segment != nullptr && (segment->run.lastValue & kRunShowsPageCount)) {
     number = rec->pageCount;
   }

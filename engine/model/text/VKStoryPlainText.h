@@ -25,16 +25,18 @@ VKString *VKStoryPlainText(vkReader::VKDocument *reader, int32_t storyID);
 
 // Appends the value of the variable or page number marked at position to
 // output; true when something was appended.
-bool VKAppendVariableText(VKDocumentDataRec *rec, VKStory *story, int32_t position, VKString *output,
-                          const VKStorySegment *segment);
+bool VKAppendVariableText(VKDocumentDataRec *rec, VKStory *story, int32_t position,
+                          VKString *output, const VKStorySegment *segment);
 
 // A new string with the variable's value, or null for a null story or
 // variable and for a live caption without a value.
-VKString *VKTextVariableValue(VKDocumentDataRec *rec, VKStory *story, const VKTextVariable *variable,
-                              int32_t position, const VKHyperlinkSource *source);
+VKString *VKTextVariableValue(VKDocumentDataRec *rec, VKStory *story,
+                              const VKTextVariable *variable, int32_t position,
+                              const VKHyperlinkSource *source);
 
 // The caption of the placed file that the frame at position overlaps.
-VKString *VKLiveCaptionValue(VKDocumentDataRec *rec, VKStory *story, int32_t position, int32_t provider);
+VKString *VKLiveCaptionValue(VKDocumentDataRec *rec, VKStory *story, int32_t position,
+                             int32_t provider);
 
 // The text frame whose part of the thread holds the position, or null.
 VKPageItem *VKStoryFrameAtPosition(VKDocumentDataRec *rec, VKStory *story, int32_t position);

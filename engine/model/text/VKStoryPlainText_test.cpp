@@ -88,10 +88,14 @@ TEST(StoryPlainText, VariableValues) {
     int32_t type, format;
     const char *text;
   } cases[] = {
-      {kVKVariableLastPageNumber, 19478, "XIV"}, {kVKVariableLastPageNumber, 19475, "014"},
-      {kVKVariableLastPageNumber, 19483, "14"},  {kVKVariableChapterNumber, 19477, "<?>"},
-      {kVKVariableXrefPageNumber, 19477, "<?>"}, {kVKVariableMatchParagraphStyle, 0, ""},
-      {12345, 0, ""},                            {kVKVariableCustomText, 0, ""},
+      {kVKVariableLastPageNumber, 19478, "XIV"},
+      {kVKVariableLastPageNumber, 19475, "014"},
+      {kVKVariableLastPageNumber, 19483, "14"},
+      {kVKVariableChapterNumber, 19477, "<?>"},
+      {kVKVariableXrefPageNumber, 19477, "<?>"},
+      {kVKVariableMatchParagraphStyle, 0, ""},
+      {12345, 0, ""},
+      {kVKVariableCustomText, 0, ""},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(document.value(document.addVariable(c.type, c.format)), c.text) << c.type;
@@ -104,7 +108,8 @@ TEST(StoryPlainText, VariableValues) {
 
 TEST(StoryPlainText, FileNameVariable) {
   StoryDocument document(u"x");
-  auto path = VKRef<VKFilePath>::adopt(new VKFilePath("/home/reader/files/Report.qxp", false, false));
+  auto path =
+      VKRef<VKFilePath>::adopt(new VKFilePath("/home/reader/files/Report.qxp", false, false));
   document.rec()->sourcePath = path.get();
   VKTextVariable *variable = document.addVariable(kVKVariableFileName, 0);
   EXPECT_EQ(document.value(variable), "Report");
@@ -136,13 +141,15 @@ TEST(StoryPlainText, PageNumberMarkers) {
     int32_t pageNumber;
     int32_t pageNumberType;  // -1: no attribute
     const char *text;
-  } cases[] = {{5, -1, "5"}, {5, 0, "5"}, {5, 1, "4"}, {1, 1, "1"}, {7, 2, "7"}, {3, 2, "4"}, {0, -1, "<?>"}};
+  } cases[] = {{5, -1, "5"}, {5, 0, "5"}, {5, 1, "4"},   {1, 1, "1"},
+               {7, 2, "7"},  {3, 2, "4"}, {0, -1, "<?>"}};
   for (const Case &c : cases) {
     StoryDocument document(u"\x18");
     document.rec()->pageCount = 7;
     document.frame->record.pageNumber = c.pageNumber;
     if (c.pageNumberType >= 0) {
-      auto *run = static_cast<VKAttributesRun *>(document.story->record.characterRuns->objectAtIndex(0));
+      auto *run =
+          static_cast<VKAttributesRun *>(document.story->record.characterRuns->objectAtIndex(0));
       run->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
       auto *attribute = new VKAttribute();
       attribute->attributeValue.attributeId = 6921;

@@ -25,12 +25,12 @@ enum VKStorySegmentType : int32_t {
 };
 
 enum VKStorySegmentFlag : uint16_t {
-  kVKSegmentHasProperties = 1u << 0,         // an attribute written as a child element
-  kVKSegmentFinalParagraph = 1u << 1,        // paragraph side of the final empty paragraph
-  kVKSegmentFinalCharacterRange = 1u << 2,   // its character side
-  kVKSegmentWrittenEmpty = 1u << 3,          // set by the writer
-  kVKSegmentEmpty = 1u << 4,                 // empty range or only U+EF18
-  kVKSegmentHyperlinkCrossing = 1u << 5,     // see the hyperlink insertion
+  kVKSegmentHasProperties = 1u << 0,        // an attribute written as a child element
+  kVKSegmentFinalParagraph = 1u << 1,       // paragraph side of the final empty paragraph
+  kVKSegmentFinalCharacterRange = 1u << 2,  // its character side
+  kVKSegmentWrittenEmpty = 1u << 3,         // set by the writer
+  kVKSegmentEmpty = 1u << 4,                // empty range or only U+EF18
+  kVKSegmentHyperlinkCrossing = 1u << 5,    // see the hyperlink insertion
   kVKSegmentHyperlinkSecond = 1u << 6,
   kVKSegmentEndnoteCrossing = 1u << 7,
   kVKSegmentEndnoteSecond = 1u << 8,

@@ -14,11 +14,11 @@
 // One frame of a text thread, built after reading a text frame.
 struct VKTextChainRec {
   int32_t ParentStory = 0;
-  int32_t Self = 0;              // the frame's id
+  int32_t Self = 0;  // the frame's id
   // The frame; null until tied to one. Held, not borrowed: a reader may drop
   // a frame it read (one it could not place) before the thread is built.
   VKRef<VKPageItem> pageItem;
-  int32_t frameValues[2] = {};   // taken over with the frame
+  int32_t frameValues[2] = {};  // taken over with the frame
   int32_t PreviousTextFrame = 0;
   int32_t NextTextFrame = 0;
   VKRef<VKObject> readerObject;

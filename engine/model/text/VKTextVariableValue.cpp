@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "engine/foundation/geometry/VKCGRect.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -20,7 +20,8 @@ constexpr int64_t kExtensionReach = 9;
 
 VKString *formattedTime(uint64_t fileTime, const VKTextVariable *variable) {
   const VKString *format = variable->record.formatOrContents.get();
-  return VKFormatFileTime(fileTime, format != nullptr && format->length() > 0 ? format->cString() : nullptr);
+  return VKFormatFileTime(fileTime,
+                          format != nullptr && format->length() > 0 ? format->cString() : nullptr);
 }
 
 VKString *fileNameValue(const VKDocumentDataRec *rec, const VKTextVariable *variable) {
@@ -31,7 +32,8 @@ VKString *fileNameValue(const VKDocumentDataRec *rec, const VKTextVariable *vari
   if (variable->record.flags & kVKTextVariableIncludePath) {
     const int64_t length = static_cast<int64_t>(std::strlen(text));
     const char *dot = std::strrchr(text, '.');
-    const int64_t kept = dot != nullptr && length - (dot - text) <= kExtensionReach ? dot - text : length;
+    const int64_t kept =
+        dot != nullptr && length - (dot - text) <= kExtensionReach ? dot - text : length;
     value->appendBytes(text, kept);
   } else {
     path->appendFileNameTo(value, true);
@@ -56,8 +58,9 @@ VKRect pictureRect(const VKPageItem *item) {
 
 }  // namespace
 
-VKString *VKTextVariableValue(VKDocumentDataRec *rec, VKStory *story, const VKTextVariable *variable,
-                              int32_t position, const VKHyperlinkSource *source) {
+VKString *VKTextVariableValue(VKDocumentDataRec *rec, VKStory *story,
+                              const VKTextVariable *variable, int32_t position,
+                              const VKHyperlinkSource *source) {
   if (rec == nullptr || story == nullptr || variable == nullptr) return nullptr;
   const VKTextVariableRec &record = variable->record;
   const bool hasSource = rec->sourcePath != nullptr;
@@ -69,14 +72,16 @@ VKString *VKTextVariableValue(VKDocumentDataRec *rec, VKStory *story, const VKTe
     case kVKVariableCreationDate:
       return formattedTime(hasSource ? rec->fileCreationTime : 0, variable);
     case kVKVariableCustomText:
-      return record.formatOrContents ? new VKString(record.formatOrContents.get()) : new VKString("");
+      return record.formatOrContents ? new VKString(record.formatOrContents.get())
+                                     : new VKString("");
     case kVKVariableFileName:
       return fileNameValue(rec, variable);
     case kVKVariableLastPageNumber:
       return pageNumberValue(rec->pageCount, record.formatOrProvider);
     case kVKVariableXrefPageNumber:
     case kVKVariableXrefChapterNumber:
-      return pageNumberValue(VKPageNumberForTextAnchor(rec, story, source), record.formatOrProvider);
+      return pageNumberValue(VKPageNumberForTextAnchor(rec, story, source),
+                             record.formatOrProvider);
     case kVKVariableChapterNumber:
       return pageNumberValue(0, record.formatOrProvider);
     case kVKVariableLiveCaption:
@@ -86,7 +91,8 @@ VKString *VKTextVariableValue(VKDocumentDataRec *rec, VKStory *story, const VKTe
   }
 }
 
-VKString *VKLiveCaptionValue(VKDocumentDataRec *rec, VKStory *story, int32_t position, int32_t provider) {
+VKString *VKLiveCaptionValue(VKDocumentDataRec *rec, VKStory *story, int32_t position,
+                             int32_t provider) {
   const VKPageItem *frame = VKStoryFrameAtPosition(rec, story, position);
   if (frame == nullptr) return nullptr;
   const VKSpread *spread = frame->record.parentSpread;
@@ -99,7 +105,9 @@ VKString *VKLiveCaptionValue(VKDocumentDataRec *rec, VKStory *story, int32_t pos
     const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
     for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
       auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(index));
-      if (item == nullptr || item == frame || !(item->record.itemFlags & kVKPageItemPictureContainer)) continue;
+      if (item == nullptr || item == frame ||
+          !(item->record.itemFlags & kVKPageItemPictureContainer))
+        continue;
       const VKPicBox *picture = item->record.graphicContent.get();
       const VKString *location = picture != nullptr ? picture->record.file.location.get() : nullptr;
       if (location == nullptr || location->length() == 0) continue;

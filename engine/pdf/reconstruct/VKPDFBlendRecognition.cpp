@@ -7,13 +7,13 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ VKPath *onlyPath(const VKPDFPageObject *object) {
   return nullptr;
 }
 
-int64_t pointCount(const VKPath *path) { return path != nullptr ? path->record.points->count() : 0; }
+int64_t pointCount(const VKPath *path) {
+  return path != nullptr ? path->record.points->count() : 0;
+}
 
 const VKPathPoint *pointsOf(const VKPath *path) {
   return reinterpret_cast<const VKPathPoint *>(path->record.points->bytes());
@@ -255,17 +257,17 @@ int32_t recognizeNestedShapes(VKPDFContext *context, VKPDFPageObject *object, bo
   if (series.members < kMinimumNestedMembers) return 0;
   const VKPDFPageObject *last = series.lastMember;
   if (series.members < kShortNestedSeries) {
-    for (double inset : {last->bounds.left - series.firstBounds.left,
-                         last->bounds.top - series.firstBounds.top}) {
+    for (double inset :
+         {last->bounds.left - series.firstBounds.left, last->bounds.top - series.firstBounds.top}) {
       if (inset < kInsetDistance && !VKDifferenceWithin(inset, 0, kFitTolerance)) return 0;
     }
   }
   if (!rewrite) return series.records;
-  const bool angled = rebased || endedInRectangle ||
-                      (points == 4 && series.kind != kRectangleEndKind);
-  series.angle = angled ? VKPDFDirectionAngle(pointsOf(firstPath)[0].anchor,
-                                              pointsOf(firstPath)[1].anchor)
-                        : 0;
+  const bool angled =
+      rebased || endedInRectangle || (points == 4 && series.kind != kRectangleEndKind);
+  series.angle =
+      angled ? VKPDFDirectionAngle(pointsOf(firstPath)[0].anchor, pointsOf(firstPath)[1].anchor)
+             : 0;
   series.end = fillOf(endSource);
   if (!rewriteSeries(context, object, series, unionBounds(series.firstBounds, last->bounds)))
     return 0;
@@ -284,9 +286,9 @@ int32_t recognizeStackedRectangles(VKPDFContext *context, VKPDFPageObject *objec
     VKArray *nextPaths = next->paths;
     object->clipPaths->retain();
     next->paths = object->clipPaths;
-    next->paint.blendKind =
-        VKRectNearlyEqual(&object->bounds, &next->bounds, kFitTolerance) ? kRectangleEndKind
-                                                                         : kOutsideKind;
+    next->paint.blendKind = VKRectNearlyEqual(&object->bounds, &next->bounds, kFitTolerance)
+                                ? kRectangleEndKind
+                                : kOutsideKind;
     const int32_t inner = recognizeNestedShapes(context, next, rewrite);
     // A conversion gave the stand-in list to the frame's shape already.
     VKReleaseAndNull(&next->paths);

@@ -25,11 +25,8 @@ void addNestedShapes(ObjectList &list, int count, double step, double size = 400
     const double left = 50 + inset, top = 50 + inset;
     const double right = 50 + size - inset, bottom = 50 + size - inset;
     VKPDFPageObject &shape = list.add(kVKPDFObjectPath, VKRect{top, left, bottom, right});
-    shape.paths = polygonPaths({{left, top},
-                                {right, top},
-                                {right, bottom},
-                                {(left + right) / 2, bottom},
-                                {left, bottom}});
+    shape.paths = polygonPaths(
+        {{left, top}, {right, top}, {right, bottom}, {(left + right) / 2, bottom}, {left, bottom}});
     shape.paint.flags |= kVKPDFPaintFill;
     shape.paint.fillTint = fade(index, count);
   }

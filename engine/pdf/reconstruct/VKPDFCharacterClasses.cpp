@@ -111,8 +111,7 @@ bool VKIsListLabelTerminator(char16_t code) {
 }
 
 bool VKIsHyphenChar(char16_t code) {
-  return code == 0x002D || (code >= 0x2010 && code <= 0x2015) || code == 0x2027 ||
-         code == 0x2053;
+  return code == 0x002D || (code >= 0x2010 && code <= 0x2015) || code == 0x2027 || code == 0x2053;
 }
 
 bool VKIsUnicodeSpace(char16_t code) { return inRanges(kSpaces, code); }
@@ -123,8 +122,7 @@ bool VKIsTerminalPunctuation(char16_t code) { return inRanges(kTerminalPunctuati
 
 bool VKIsBreakChar(char16_t code) {
   return VKIsUnicodeSpace(code) || VKIsTerminalPunctuation(code) || VKIsHyphenChar(code) ||
-         (code >= 9 && code <= 13) || code == 0x2028 || code == 0x2029 ||
-         code == kVKPDFTabMarker;
+         (code >= 9 && code <= 13) || code == 0x2028 || code == 0x2029 || code == kVKPDFTabMarker;
 }
 
 double VKSpaceCharWidth(char16_t code, double size) {

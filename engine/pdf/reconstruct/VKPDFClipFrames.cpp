@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"

@@ -9,8 +9,8 @@
 #include "engine/pdf/content/interpreter/VKPDFPaint.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/VKPDFSwatches.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/VKPDFSwatches.h"
 
 namespace {
 

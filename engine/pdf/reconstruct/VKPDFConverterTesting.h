@@ -14,9 +14,9 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace ardix::testing {
@@ -90,7 +90,8 @@ inline VKArray *rectanglePaths(VKRect rect) {
 }
 
 // A filled rectangle record with its rectangle path.
-inline VKPDFPageObject &addFilledRect(ObjectList &list, VKRect rect, int32_t kind = kVKPDFObjectRectangle) {
+inline VKPDFPageObject &addFilledRect(ObjectList &list, VKRect rect,
+                                      int32_t kind = kVKPDFObjectRectangle) {
   VKPDFPageObject &object = list.add(kind, rect);
   object.paths = rectanglePaths(rect);
   object.objectFlags |= kVKPDFObjectFlagRectangle;

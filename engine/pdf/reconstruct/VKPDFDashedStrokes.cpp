@@ -7,9 +7,9 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 
 namespace {
@@ -143,7 +143,8 @@ bool isDot(const VKPDFPageObject *object, const VKPDFPageObject *other) {
 
 // Lines drawn with a dot pattern and a dot object for each dash.
 void joinDotsAndLines(VKPDFContext *context, VKPDFPageObject *object) {
-  const int32_t lines = runLength(object, [&](const VKPDFPageObject *r) { return alike(object, r); });
+  const int32_t lines =
+      runLength(object, [&](const VKPDFPageObject *r) { return alike(object, r); });
   VKPDFPageObject *firstDot = VKPDFFollowingObject(object, lines);
   int32_t dots = runLength(firstDot, [&](const VKPDFPageObject *r) { return isDot(object, r); });
   if (dots < lines) return;
@@ -169,7 +170,8 @@ void joinDotsAndLines(VKPDFContext *context, VKPDFPageObject *object) {
 
 // Dotted lines followed by the solid stroke that joins them.
 void joinDotsAndSolid(VKPDFContext *context, VKPDFPageObject *object) {
-  const int32_t lines = runLength(object, [&](const VKPDFPageObject *r) { return alike(object, r); });
+  const int32_t lines =
+      runLength(object, [&](const VKPDFPageObject *r) { return alike(object, r); });
   VKPDFPageObject *solid = VKPDFFollowingObject(object, lines);
   object->kind = kVKPDFObjectPath;
   object->lineStyle = kVKPDFLineDotted;
@@ -204,8 +206,8 @@ int32_t dashKindOf(const VKPDFDashPattern *dash, int32_t count) {
   const double *length = dash->lengths;
   if (count < 3) {
     const double ratio = length[0] / length[1];
-    const bool even = std::fabs(ratio - 1.5) <= kRatioTolerance ||
-                      std::fabs(ratio - 1.0) <= kRatioTolerance;
+    const bool even =
+        std::fabs(ratio - 1.5) <= kRatioTolerance || std::fabs(ratio - 1.0) <= kRatioTolerance;
     return even ? kVKPDFLineDashed : kVKPDFLineLongDashed;
   }
   const bool irregular = length[1] != length[0] || length[3] != length[2];
@@ -217,11 +219,11 @@ void joinDashedPieces(VKPDFContext *context, VKPDFPageObject *object, double rat
   VKPDFPageObject *previous = object;
   const int32_t dashed = runLength(object, [&](VKPDFPageObject *r) {
     const VKPDFDashPattern *dash = dashOf(r);
-    const bool fits = r == object ||
-                      (alike(object, r) && dash->lengths[0] > 0 && dash->lengths[1] > 0 &&
-                       std::fabs(dash->lengths[0] / dash->lengths[1] - ratio) <= kRatioTolerance &&
-                       (overlapsOrTouches(r->bounds, previous->bounds) ||
-                        overlapsOrTouches(r->bounds, object->bounds)));
+    const bool fits =
+        r == object || (alike(object, r) && dash->lengths[0] > 0 && dash->lengths[1] > 0 &&
+                        std::fabs(dash->lengths[0] / dash->lengths[1] - ratio) <= kRatioTolerance &&
+                        (overlapsOrTouches(r->bounds, previous->bounds) ||
+                         overlapsOrTouches(r->bounds, object->bounds)));
     if (fits) previous = r;
     return fits;
   });

@@ -32,8 +32,8 @@ TEST(VKPDFDashedStrokes, DashKindsOfPatterns) {
     std::vector<double> pattern;
     int32_t kind;
   };
-  const Case cases[] = {{{3, 2}, 1},       {{4, 2}, 2},       {{3, 2, 1, 2}, 3},
-                        {{2, 2, 2, 2}, 1}, {{0, 3}, 4},       {{0.001, 3}, 4}};
+  const Case cases[] = {{{3, 2}, 1},       {{4, 2}, 2}, {{3, 2, 1, 2}, 3},
+                        {{2, 2, 2, 2}, 1}, {{0, 3}, 4}, {{0.001, 3}, 4}};
   for (const Case &c : cases) {
     ConverterDocument fixture;
     ObjectList list;

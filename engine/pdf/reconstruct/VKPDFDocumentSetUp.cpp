@@ -5,11 +5,11 @@
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
-#include "engine/pdf/content/colour/VKPDFColorList.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/reconstruct/annotations/VKPDFNavigation.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/annotations/VKPDFNavigation.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 

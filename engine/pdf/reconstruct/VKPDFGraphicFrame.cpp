@@ -7,16 +7,16 @@
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKValueType.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
-#include "engine/foundation/geometry/VKTransform.h"
-#include "engine/foundation/containers/VKValueType.h"
-#include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
@@ -25,11 +25,11 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
-#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace vkReader {
 
@@ -86,9 +86,8 @@ void setStrokeStyle(VKPageItemRec &item, int32_t style) {
   auto dashes = [&](std::initializer_list<double> factors) {
     auto *pattern = new VKDashes();
     pattern->record.count = static_cast<int32_t>(factors.size());
-    pattern->record.lengths =
-        VKRef<VKData>::adopt(new VKData(sizeof(double), 0, static_cast<int64_t>(factors.size()),
-                                        64, true));
+    pattern->record.lengths = VKRef<VKData>::adopt(
+        new VKData(sizeof(double), 0, static_cast<int64_t>(factors.size()), 64, true));
     for (double factor : factors) {
       auto *length = static_cast<double *>(pattern->record.lengths->appendElements(1, true));
       if (length != nullptr) *length = factor * weight;

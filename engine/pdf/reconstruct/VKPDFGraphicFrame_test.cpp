@@ -135,7 +135,8 @@ TEST(VKPDFGraphicFrame, EqualGradientsShareOneSwatch) {
   ObjectList list;
   VKPDFPageObject *objects[3];
   for (VKPDFPageObject *&object : objects) object = &paintedRect(list, kRed, kRed, 1);
-  for (VKPDFPageObject *object : objects) object->paint.flags &= static_cast<uint16_t>(~kVKPDFPaintStroke);
+  for (VKPDFPageObject *object : objects)
+    object->paint.flags &= static_cast<uint16_t>(~kVKPDFPaintStroke);
   addGradient(*objects[0], 10000, 1);
   addGradient(*objects[1], 10000, 1);
   addGradient(*objects[2], 27675, 1);

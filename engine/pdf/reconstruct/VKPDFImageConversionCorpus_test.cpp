@@ -72,9 +72,9 @@ struct ListedImage {
 // pictures: tiny images (under 3 x 3 samples, not a one-sample strip) are
 // drawn as paths.
 std::vector<ListedImage> listedImages(const std::filesystem::path &pdf, int32_t page) {
-  const std::string output = ardix::testing::toolOutput(
-      "pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-      pdf.string() + "'");
+  const std::string output =
+      ardix::testing::toolOutput("pdfimages -list -f " + std::to_string(page) + " -l " +
+                                 std::to_string(page) + " '" + pdf.string() + "'");
   std::vector<ListedImage> images;
   std::istringstream lines(output);
   std::string line;
@@ -107,7 +107,8 @@ std::vector<const VKPicBoxRec *> spreadPictures(const VKSpread *spread) {
     const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
     for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
       auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
-      if ((item->record.itemFlags & kVKPageItemPictureContainer) != 0 && item->record.graphicContent)
+      if ((item->record.itemFlags & kVKPageItemPictureContainer) != 0 &&
+          item->record.graphicContent)
         pictures.push_back(&item->record.graphicContent->record);
     }
   }
@@ -144,7 +145,8 @@ TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
         const ListedImage &image = expected[picture];
         const double xPpi =
             effectivePpi(record.imageInfo.horizontalResolution, record.ItemTransform.a);
-        const double yPpi = effectivePpi(record.imageInfo.verticalResolution, record.ItemTransform.d);
+        const double yPpi =
+            effectivePpi(record.imageInfo.verticalResolution, record.ItemTransform.d);
         std::printf("%s page %d picture %zu: %.1f x %.1f ppi, pdfimages %.0f x %.0f\n", name, page,
                     picture + 1, xPpi, yPpi, image.xPpi, image.yPpi);
         if (record.imageData) {
@@ -154,10 +156,12 @@ TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
         // A one-sample strip is scaled across the strip to the frame and
         // along it by its resolution; only its cross direction is compared.
         if (image.height != 1) {
-          EXPECT_NEAR(xPpi, image.xPpi, 1) << name << " page " << page << " picture " << picture + 1;
+          EXPECT_NEAR(xPpi, image.xPpi, 1)
+              << name << " page " << page << " picture " << picture + 1;
         }
         if (image.width != 1) {
-          EXPECT_NEAR(yPpi, image.yPpi, 1) << name << " page " << page << " picture " << picture + 1;
+          EXPECT_NEAR(yPpi, image.yPpi, 1)
+              << name << " page " << page << " picture " << picture + 1;
         }
         ++comparedFrames;
       }

@@ -9,11 +9,11 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/objects/VKPDFImageLookup.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
     return;
   }
   if (VKPDFFindCachedImageFile(context, image.header.objectRef.number, &output.file,
-                                 output.xResolution, output.yResolution) == 1)
+                               output.xResolution, output.yResolution) == 1)
     return;
   const int32_t status = VKPDFExtractImage(context, object, deferredRows);
   if (status != 0 && status != kVKPDFStatusCancelled) VKPDFMakeImagePlaceholder(context, object);

@@ -28,10 +28,10 @@ constexpr double kUnionRounding = 0.5;
 constexpr int32_t kLargestDropSamples = 2;
 constexpr double kMergedResolution = 72;
 // Object flags a merged image gives up, and paint flags.
-constexpr uint32_t kMergedClearedFlags = (1u << 14) | (1u << 15) | (1u << 16) | (1u << 17) |
-                                         (1u << 20) | (1u << 21) | (1u << 22);
-constexpr uint16_t kMergedClearedPaint = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) |
-                                         (1u << 7) | (1u << 9) | (1u << 10);
+constexpr uint32_t kMergedClearedFlags =
+    (1u << 14) | (1u << 15) | (1u << 16) | (1u << 17) | (1u << 20) | (1u << 21) | (1u << 22);
+constexpr uint16_t kMergedClearedPaint =
+    (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) | (1u << 7) | (1u << 9) | (1u << 10);
 constexpr double kMergedMiterLimit = 4;
 
 VKRect boundsOf(const VKPDFPageObject &object) {

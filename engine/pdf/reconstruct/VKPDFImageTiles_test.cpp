@@ -189,7 +189,8 @@ TEST(VKPDFCombineImageTiles, DifferentImagesSideBySideMakeOneImage) {
   VKPDFPageObject &red = addImage(list, VKRect{100, 100, 150, 200}, 100, 50, 11);
   VKPDFPageObject &blue = addImage(list, VKRect{100, 200, 150, 280}, 80, 50, 12);
   list.end();
-  for (VKPDFPageObject *tile : {&red, &blue}) VKPDFXObjectSetFlag(tile->image, kVKPDFXObjectImageStrip, true);
+  for (VKPDFPageObject *tile : {&red, &blue})
+    VKPDFXObjectSetFlag(tile->image, kVKPDFXObjectImageStrip, true);
   red.image->output.data = solidTIFF(4, 2, 255, 0, 0);
   blue.image->output.data = solidTIFF(4, 2, 0, 0, 255);
   VKPDFImageOutput extraction = {};
@@ -227,8 +228,9 @@ TEST(VKPDFCombineImageTiles, OneImageDrawnTwiceFillsWithTheFirstAndOneTileIsNoth
 
   VKPDFXObjectSetFlag(again.image, kVKPDFXObjectImageStrip, true);
   EXPECT_EQ(VKPDFCombineImageTiles(&fixture.context(), &first, &extraction), 2);
-  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
-      static_cast<const uint8_t *>(extraction.data->bytes()), static_cast<size_t>(extraction.data->count()));
+  std::optional<ardix::platform::BitmapImage> image =
+      ardix::platform::DecodeImage(static_cast<const uint8_t *>(extraction.data->bytes()),
+                                   static_cast<size_t>(extraction.data->count()));
   ASSERT_TRUE(image);
   EXPECT_EQ(pixelAt(*image, 150, 50)[1], 255);
   EXPECT_EQ(pixelAt(*image, 150, 50)[0], 0);
@@ -346,10 +348,14 @@ TEST(VKPDFCombineImageTiles, ExtractedTileFilesReadStraightAsLibtiffReadsThem) {
     int32_t bits;
     bool plain;
   } cases[] = {
-      {"grey", kVKTIFFModeGray, 0, 8, true},          {"RGB", kVKTIFFModeRGB, 0, 8, true},
-      {"RGB with alpha", kVKTIFFModeRGB, 1, 8, true}, {"CMYK", kVKTIFFModeCMYK, 0, 8, true},
-      {"palette", kVKTIFFModeIndexed, 0, 8, true},    {"bitmap", kVKTIFFModeBitmap, 0, 1, true},
-      {"grey with alpha", kVKTIFFModeGray, 1, 8, true}, {"16-bit grey", kVKTIFFModeGray, 0, 16, false},
+      {"grey", kVKTIFFModeGray, 0, 8, true},
+      {"RGB", kVKTIFFModeRGB, 0, 8, true},
+      {"RGB with alpha", kVKTIFFModeRGB, 1, 8, true},
+      {"CMYK", kVKTIFFModeCMYK, 0, 8, true},
+      {"palette", kVKTIFFModeIndexed, 0, 8, true},
+      {"bitmap", kVKTIFFModeBitmap, 0, 1, true},
+      {"grey with alpha", kVKTIFFModeGray, 1, 8, true},
+      {"16-bit grey", kVKTIFFModeGray, 0, 16, false},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.what);

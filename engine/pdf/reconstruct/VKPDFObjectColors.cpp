@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/VKPDFPaint.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 void VKPDFResolveObjectColors(VKPDFContext *context, VKPDFPaint *paint) {
   if (context == nullptr || paint == nullptr) return;

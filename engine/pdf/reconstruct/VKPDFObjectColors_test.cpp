@@ -18,11 +18,11 @@ TEST(VKPDFObjectColors, DirectionAngles) {
     double angle;
   };
   const Case cases[] = {
-      {{0, 0}, {100, 0}, 90},     // left to right
-      {{0, 0}, {0, 100}, 0},      // straight down
-      {{0, 0}, {0, -100}, 180},   // straight up
-      {{0, 0}, {-50, -50}, 225},  // up and to the left
-      {{0, 0}, {-100, 0.5}, 270}, // right to left, nearly level
+      {{0, 0}, {100, 0}, 90},      // left to right
+      {{0, 0}, {0, 100}, 0},       // straight down
+      {{0, 0}, {0, -100}, 180},    // straight up
+      {{0, 0}, {-50, -50}, 225},   // up and to the left
+      {{0, 0}, {-100, 0.5}, 270},  // right to left, nearly level
       {{0, 0}, {50, 50}, 45},
   };
   for (const Case &c : cases) {

@@ -18,13 +18,13 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 

@@ -11,18 +11,18 @@
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFDashedStrokes.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/reconstruct/VKPDFPointLists.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace vkReader {
 
@@ -359,8 +359,8 @@ bool VKPDFDocument::passesCommonTests(VKPDFPageObject *object, int32_t *result) 
     object->clipPaths = paths;
     VKPDFPathListBoundsUnion(object->paths, &object->bounds);
   }
-  object->paint.flags &= static_cast<uint16_t>(~(kVKPDFPaintFill | kVKPDFPaintStroke |
-                                                 kVKPDFPaintShading));
+  object->paint.flags &=
+      static_cast<uint16_t>(~(kVKPDFPaintFill | kVKPDFPaintStroke | kVKPDFPaintShading));
   *result = convertImageObject(object);
   return false;
 }
@@ -397,7 +397,8 @@ VKShape *VKPDFDocument::buildShapeFromPaths(VKArray *pathList, int32_t index, in
     const double centerY = (bounds.top + bounds.bottom) / 2;
     for (int64_t pointIndex = 0; pointIndex < count; ++pointIndex) {
       VKPathPoint &point = points[pointIndex];
-      if ((pathRecord.flags & kVKPDFPathCurveAdded) == 0) std::swap(point.anchor, point.rightDirection);
+      if ((pathRecord.flags & kVKPDFPathCurveAdded) == 0)
+        std::swap(point.anchor, point.rightDirection);
       for (VKPoint *position : {&point.anchor, &point.leftDirection, &point.rightDirection}) {
         position->x += dx;
         position->y += dy;

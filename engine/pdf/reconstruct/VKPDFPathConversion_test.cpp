@@ -8,10 +8,10 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKSpreadLayer.h"
-#include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
-#include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
+#include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 
 namespace {
 
@@ -160,8 +160,7 @@ TEST(VKPDFPathConversion, ShapeOfOnePathHoldsTheWholeList) {
   ConverterDocument fixture;
   VKArray *list = nullptr;
   for (int index = 0; index < 5; ++index) {
-    VKArray *one = ardix::testing::rectanglePaths(
-        VKRect{10.0 * index, 0, 10.0 * index + 5, 5});
+    VKArray *one = ardix::testing::rectanglePaths(VKRect{10.0 * index, 0, 10.0 * index + 5, 5});
     if (list == nullptr) {
       list = one;
     } else {
@@ -239,20 +238,20 @@ const VKPathPoint *firstPathPoints(const VKPageItem *item, int64_t *count) {
 // Filled or closed outlines stay shapes (rectangle, oval, polygon, one item
 // for a compound path); only open unfilled paths become lines.
 TEST(VKPDFPathConversion, OutlinesBecomeShapesAndOpenStrokesLines) {
-  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF({{
-      "[0 0 612 792]", "",
-      // a filled triangle
-      "1 0 0 rg 100 100 m 200 100 l 150 200 l h f\n"
-      // a clipped ellipse around (350, 150) with half axes 50 and 30, not closed by h
-      "q 50 50 500 500 re W n 0 1 0 rg 400 150 m 400 166.569 377.614 180 350 180 c "
-      "322.386 180 300 166.569 300 150 c 300 133.431 322.386 120 350 120 c "
-      "377.614 120 400 133.431 400 150 c f Q\n"
-      // an open stroked polyline
-      "0 0 1 RG 2 w 100 400 m 200 450 l 300 400 l S\n"
-      // a compound path of two filled triangles
-      "0 g 100 600 m 150 650 l 100 650 l h 300 600 m 350 650 l 300 650 l h f\n"
-      // a closed stroked pentagon
-      "1 0 0 RG 400 600 m 450 640 l 430 700 l 370 700 l 350 640 l h S\n"}}));
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+      {{"[0 0 612 792]", "",
+        // a filled triangle
+        "1 0 0 rg 100 100 m 200 100 l 150 200 l h f\n"
+        // a clipped ellipse around (350, 150) with half axes 50 and 30, not closed by h
+        "q 50 50 500 500 re W n 0 1 0 rg 400 150 m 400 166.569 377.614 180 350 180 c "
+        "322.386 180 300 166.569 300 150 c 300 133.431 322.386 120 350 120 c "
+        "377.614 120 400 133.431 400 150 c f Q\n"
+        // an open stroked polyline
+        "0 0 1 RG 2 w 100 400 m 200 450 l 300 400 l S\n"
+        // a compound path of two filled triangles
+        "0 g 100 600 m 150 650 l 100 650 l h 300 600 m 350 650 l 300 650 l h f\n"
+        // a closed stroked pentagon
+        "1 0 0 RG 400 600 m 450 640 l 430 700 l 370 700 l 350 640 l h S\n"}}));
   opened.document->prepareToRead();
   ASSERT_EQ(opened.document->read(), 0);
   std::map<std::string, int> kinds;
@@ -313,13 +312,15 @@ TEST(VKPDFPathConversion, PagesDrawingTheSameOutlinesShareTheirPoints) {
   for (size_t spread = 0; spread < 2; ++spread) {
     const VKArray *layers = spreads[spread]->record.itemLayers.get();
     for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
-      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex))->record.items.get();
+      const VKArray *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex))->record.items.get();
       for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
         const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(index));
         if (!item->record.pathShape) continue;
         const VKArray *paths = item->record.pathShape->record.paths.get();
         for (int64_t path = 0; path < paths->count(); ++path)
-          lists[spread].push_back(static_cast<VKPath *>(paths->objectAtIndex(path))->record.points.get());
+          lists[spread].push_back(
+              static_cast<VKPath *>(paths->objectAtIndex(path))->record.points.get());
       }
     }
   }

@@ -72,7 +72,8 @@ const VKAIPlacedRec *matchingEntry(const VKData *list, int32_t pageNumber, int32
   const VKAIPlacedRec *remembered = nullptr;
   for (int64_t index = 0; index < list->count(); ++index) {
     const VKAIPlacedRec &entry = entries[index];
-    if (entry.serial <= 0 || (entry.positionIndex != pageNumber && entry.serial != imageNumber)) continue;
+    if (entry.serial <= 0 || (entry.positionIndex != pageNumber && entry.serial != imageNumber))
+      continue;
     if (entry.positionIndex == pageNumber && entry.serial == imageNumber) return &entry;
     if (remembered == nullptr && nearlyAt(entry.itemRect, object)) remembered = &entry;
   }
@@ -84,11 +85,13 @@ const VKAIPlacedRec *matchingEntry(const VKData *list, int32_t pageNumber, int32
 void placePicture(const VKPDFContext *context, VKPicBoxRec &picture, const VKPageItemRec &frame,
                   const VKPDFImagePlacement &placement) {
   VKNormalizeImageScale(&picture);
-  VKMakeTransform(&frame.PathBoundingBox, &picture.ItemTransform, picture.rotation - placement.rotation,
-                  picture.skew - placement.skew, picture.horizontalScale, picture.verticalScale,
-                  (picture.flipBits & kFlipHorizontal) != 0, (picture.flipBits & kFlipVertical) != 0);
-  VKPoint origin = {frame.PathBoundingBox.left + picture.horizontalOffset + VKPDFPageLeftEdge(context, frame),
-                    frame.PathBoundingBox.top + picture.verticalOffset};
+  VKMakeTransform(
+      &frame.PathBoundingBox, &picture.ItemTransform, picture.rotation - placement.rotation,
+      picture.skew - placement.skew, picture.horizontalScale, picture.verticalScale,
+      (picture.flipBits & kFlipHorizontal) != 0, (picture.flipBits & kFlipVertical) != 0);
+  VKPoint origin = {
+      frame.PathBoundingBox.left + picture.horizontalOffset + VKPDFPageLeftEdge(context, frame),
+      frame.PathBoundingBox.top + picture.verticalOffset};
   VKMatrixApplyInverseToPoint(&frame.ItemTransform, &origin);
   picture.ItemTransform.tx = origin.x;
   picture.ItemTransform.ty = origin.y;
@@ -98,7 +101,8 @@ void placePicture(const VKPDFContext *context, VKPicBoxRec &picture, const VKPag
 
 VKPageItem *VKPDFPlaceImageFrame(vkReader::VKPDFDocument *document, VKPDFArtSource *source,
                                  VKPDFArtRecord *art, const VKAIPlacedRec *placed) {
-  if (document == nullptr || source == nullptr || art == nullptr || document->dataRec == nullptr) return nullptr;
+  if (document == nullptr || source == nullptr || art == nullptr || document->dataRec == nullptr)
+    return nullptr;
   VKDocumentDataRec *rec = document->dataRec;
   VKPDFContext *context = document->context();
   if ((context->readingOptions & kVKPDFReadingPDFCompatible) != 0) return nullptr;
@@ -116,7 +120,8 @@ VKPageItem *VKPDFPlaceImageFrame(vkReader::VKPDFDocument *document, VKPDFArtSour
   VKPageItemRec &item = frame->record;
   VKInitPageItemRecord(rec, &item);
   item.self = &item;
-  if ((art->paintFlags & kVKArtMarked) != 0) item.itemFlags &= ~static_cast<uint64_t>(kVKPageItemVisible);
+  if ((art->paintFlags & kVKArtMarked) != 0)
+    item.itemFlags &= ~static_cast<uint64_t>(kVKPageItemVisible);
   item.Self = VKNextObjectID(rec);
   item.parentSpread = spread;
   item.parentList = layer;
@@ -153,7 +158,8 @@ VKPageItem *VKPDFPlaceImageFrame(vkReader::VKPDFDocument *document, VKPDFArtSour
       item.geometricBounds = shape->record.bounds;
       item.PathBoundingBox = shape->record.bounds;
       item.visibleBounds = shape->record.bounds;
-      if ((shape->record.flags & kVKShapeHasDirectionHandles) != 0) item.itemFlags |= kVKPageItemPolygonOrOval;
+      if ((shape->record.flags & kVKShapeHasDirectionHandles) != 0)
+        item.itemFlags |= kVKPageItemPolygonOrOval;
     } else {
       VKReleaseAndNull(&art->paths);
     }
@@ -200,7 +206,9 @@ int32_t VKPDFMatchPieceInfoImage(VKPDFContext *context, VKPDFPageObject *object)
   if (context == nullptr || object == nullptr) return 0;
   if (context->producerCode != kVKPDFApplicationIllustrator) return 0;
   const VKData *list = context->pieceInformation.placedList.get();
-  if (list == nullptr || list->count() == 0 || object->image == nullptr || object->modelObject == nullptr) return 0;
+  if (list == nullptr || list->count() == 0 || object->image == nullptr ||
+      object->modelObject == nullptr)
+    return 0;
   auto *frame = static_cast<VKPageItem *>(object->modelObject);
   VKPageItemRec &item = frame->record;
   if (!item.graphicContent || (item.itemFlags & kVKPageItemVisible) == 0) return 0;

@@ -29,7 +29,7 @@ class VKPDFDocument;
 // Bits of VKAIPlacedRec::placeFlags.
 constexpr uint8_t kVKAIPlacedDocumentFile = 1u << 0;  // one of the header's document files
 constexpr uint8_t kVKAIPlacedIncluded = 1u << 1;      // "%%IncludeFile:" follows the entry
-constexpr uint8_t kVKAIPlacedNoSource = 1u << 2;      // placed: not included; raster: no source name
+constexpr uint8_t kVKAIPlacedNoSource = 1u << 2;  // placed: not included; raster: no source name
 
 // One placed file or raster of the Illustrator art.
 struct VKAIPlacedRec {

@@ -20,7 +20,8 @@ uint64_t bitsOf(double value) {
 // The fields of a point, padding left out, as 64-bit words.
 template <typename Visit>
 void visitPoint(const VKPathPoint &point, Visit visit) {
-  visit((static_cast<uint64_t>(static_cast<uint16_t>(point.kind)) << 16) | static_cast<uint16_t>(point.flag));
+  visit((static_cast<uint64_t>(static_cast<uint16_t>(point.kind)) << 16) |
+        static_cast<uint16_t>(point.flag));
   for (const VKPoint *position : {&point.anchor, &point.leftDirection, &point.rightDirection}) {
     visit(bitsOf(position->x));
     visit(bitsOf(position->y));
@@ -32,7 +33,9 @@ bool holdsPoints(const VKData *list) {
          list->elementSize() == static_cast<int64_t>(sizeof(VKPathPoint)) && list->count() > 0;
 }
 
-const VKPathPoint *pointsOf(const VKData *list) { return reinterpret_cast<const VKPathPoint *>(list->bytes()); }
+const VKPathPoint *pointsOf(const VKData *list) {
+  return reinterpret_cast<const VKPathPoint *>(list->bytes());
+}
 
 uint64_t hashOf(const VKData *list) {
   uint64_t hash = static_cast<uint64_t>(list->count());
@@ -130,11 +133,14 @@ void VKPDFPointListTable::clear() {
 }
 
 bool VKPDFOwnPathPoints(VKPath *path) {
-  if (path == nullptr || !path->record.points || path->record.points->retainCount() <= 1) return true;
+  if (path == nullptr || !path->record.points || path->record.points->retainCount() <= 1)
+    return true;
   const VKData *shared = path->record.points.get();
-  auto own = VKRef<VKData>::adopt(new VKData(shared->elementSize(), shared->count(), 0, kOwnedGrowStep, false));
+  auto own = VKRef<VKData>::adopt(
+      new VKData(shared->elementSize(), shared->count(), 0, kOwnedGrowStep, false));
   if (own->bytes() == nullptr) return false;
-  if (shared->length() > 0) std::memcpy(own->bytes(), shared->bytes(), static_cast<size_t>(shared->length()));
+  if (shared->length() > 0)
+    std::memcpy(own->bytes(), shared->bytes(), static_cast<size_t>(shared->length()));
   path->record.points = own;
   return true;
 }

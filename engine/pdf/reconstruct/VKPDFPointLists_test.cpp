@@ -39,12 +39,12 @@ TEST(VKPDFPointListTable, EqualListsAreKeptOnce) {
   handle.rightDirection.x = 11;
   const std::vector<VKRef<VKPath>> paths = {
       pathOf({corner(0, 0, 2), corner(10, 20)}),
-      pathOf({corner(0, 0, 2), corner(10, 20)}),   // equal to the first
+      pathOf({corner(0, 0, 2), corner(10, 20)}),     // equal to the first
       pathOf({corner(0, 0, 2), corner(10, 20, 1)}),  // another kind
       pathOf({corner(0, -0.0, 2), corner(10, 20)}),  // -0 is not 0
       pathOf({corner(0, 0, 2), handle}),             // another handle
       pathOf({corner(0, 0, 2)}),                     // fewer points
-      pathOf({corner(0, 0, 2), corner(10, 20)}),   // equal to the first
+      pathOf({corner(0, 0, 2), corner(10, 20)}),     // equal to the first
   };
   for (const VKRef<VKPath> &path : paths) table.share(path.get());
   EXPECT_EQ(paths[1]->record.points.get(), paths[0]->record.points.get());

@@ -10,8 +10,8 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 
@@ -122,6 +122,7 @@ void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type,
 
 double VKPDFPageLeftEdge(const VKPDFContext *context, const VKPageItemRec &item) {
   if (item.page != nullptr) return item.page->record.setup.read().pageTransform.tx;
-  if (context == nullptr || (context->reconstruction->facingFlags & kVKPDFFacingPages) != 0) return 0;
+  if (context == nullptr || (context->reconstruction->facingFlags & kVKPDFFacingPages) != 0)
+    return 0;
   return -(context->pageWidth / 2);
 }

@@ -12,11 +12,11 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 
 namespace {
 

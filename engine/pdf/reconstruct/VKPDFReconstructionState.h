@@ -98,7 +98,7 @@ struct VKPDFReconstructionState {
   int32_t bulletStyleCount = 0;
   int32_t numberingStyleCount = 0;
   int32_t paraStyleCount = 0;
-  VKArray *bulletStyles = nullptr;     // owned: bullet styles made from list labels
+  VKArray *bulletStyles = nullptr;      // owned: bullet styles made from list labels
   VKData *spaceMetricsCache = nullptr;  // owned
   VKData *glyphWidthCache = nullptr;    // owned
   int32_t unmappedCharacters = 0;

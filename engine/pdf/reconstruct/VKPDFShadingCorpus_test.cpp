@@ -76,8 +76,8 @@ struct TracedShade {
 
 std::vector<TracedShade> tracedShades(const std::filesystem::path &pdf, int32_t page) {
   std::vector<TracedShade> shades;
-  std::istringstream lines(ardix::testing::toolOutput("mutool trace '" + pdf.string() + "' " +
-                                                      std::to_string(page)));
+  std::istringstream lines(
+      ardix::testing::toolOutput("mutool trace '" + pdf.string() + "' " + std::to_string(page)));
   std::string line;
   // The clips in force, true for an image mask: a shading painted through
   // an image mask is a picture, not a gradient frame.
@@ -119,15 +119,17 @@ void collectGradientFrames(const VKDocumentDataRec *data, const VKArray *items,
     if (item == nullptr) continue;
     const VKColorData *fill = VKFindColorByID(data, item->record.FillColor);
     const VKColorData *stroke = VKFindColorByID(data, item->record.StrokeColor);
-    const bool gradient = (fill != nullptr && (fill->record.flags & kVKColorRecordGradient) != 0) ||
-                          (stroke != nullptr && (stroke->record.flags & kVKColorRecordGradient) != 0);
+    const bool gradient =
+        (fill != nullptr && (fill->record.flags & kVKColorRecordGradient) != 0) ||
+        (stroke != nullptr && (stroke->record.flags & kVKColorRecordGradient) != 0);
     if (gradient) frames->push_back(&item->record);
     collectGradientFrames(data, item->record.childItems.get(), frames);
     collectGradientFrames(data, item->record.groupMembers.get(), frames);
   }
 }
 
-std::vector<const VKPageItemRec *> gradientFrames(const VKDocumentDataRec *data, const VKSpread *spread) {
+std::vector<const VKPageItemRec *> gradientFrames(const VKDocumentDataRec *data,
+                                                  const VKSpread *spread) {
   std::vector<const VKPageItemRec *> frames;
   const VKArray *layers = spread->record.itemLayers.get();
   for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
@@ -228,7 +230,8 @@ bool endColours(const QpdfObjects &objects, const json &reference, std::vector<d
 
 // The stops the gradient of an RGB axial shading should have, for the
 // function forms the samples use.
-bool expectedStops(const QpdfObjects &objects, const json &shading, std::vector<ExpectedStop> *stops) {
+bool expectedStops(const QpdfObjects &objects, const json &shading,
+                   std::vector<ExpectedStop> *stops) {
   const json function = objects.resolve(shading["/Function"]);
   if (!function.is_object()) return false;
   std::vector<double> c0, c1;
@@ -254,7 +257,8 @@ bool expectedStops(const QpdfObjects &objects, const json &shading, std::vector<
       }
       for (size_t index = 0; index + 1 < stops->size(); ++index) {
         ExpectedStop &stop = (*stops)[index];
-        stop.midpoint = stop.location + stop.midpoint * ((*stops)[index + 1].location - stop.location);
+        stop.midpoint =
+            stop.location + stop.midpoint * ((*stops)[index + 1].location - stop.location);
       }
       return true;
     }
@@ -287,7 +291,8 @@ TEST(VKPDFShadingCorpus, GradientFramesMatchMutoolTraceAndQpdf) {
     ASSERT_EQ(reader->read(), 0) << where;
     const std::vector<VKSpread *> spreads = ardix::testing::documentSpreads(reader->dataRec);
     ASSERT_FALSE(spreads.empty()) << where;
-    const std::vector<const VKPageItemRec *> frames = gradientFrames(reader->dataRec, spreads.back());
+    const std::vector<const VKPageItemRec *> frames =
+        gradientFrames(reader->dataRec, spreads.back());
     EXPECT_EQ(frames.size(), traced.size()) << where;
     for (size_t index = 0; index < frames.size() && index < traced.size(); ++index) {
       if (!traced[index].linear) continue;
@@ -301,12 +306,14 @@ TEST(VKPDFShadingCorpus, GradientFramesMatchMutoolTraceAndQpdf) {
     // cached shading pattern.
     const QpdfObjects objects(pdf);
     std::vector<std::pair<int32_t, const VKPDFShading *>> shadings;
-    for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceShading); ++index) {
+    for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceShading);
+         ++index) {
       const auto *shading = static_cast<const VKPDFShading *>(
           VKPDFCachedResourceAt(context, kVKPDFResourceShading, index));
       shadings.emplace_back(shading->header.objectRef.number, shading);
     }
-    for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourcePattern); ++index) {
+    for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourcePattern);
+         ++index) {
       const auto *pattern = static_cast<const VKPDFPattern *>(
           VKPDFCachedResourceAt(context, kVKPDFResourcePattern, index));
       if (VKPDFPatternType(pattern) == 2)
@@ -320,11 +327,14 @@ TEST(VKPDFShadingCorpus, GradientFramesMatchMutoolTraceAndQpdf) {
         continue;
       const std::string which = where + " shading " + std::to_string(number);
       int64_t count = 0;
-      const VKPDFGradientStop *stops = VKPDFGradientStops(VKPDFGradientOf(shading->gradient), &count);
+      const VKPDFGradientStop *stops =
+          VKPDFGradientStops(VKPDFGradientOf(shading->gradient), &count);
       ASSERT_EQ(count, static_cast<int64_t>(expected.size())) << which;
       for (int64_t stop = 0; stop < count; ++stop) {
-        EXPECT_NEAR(stops[stop].location, expected[stop].location, 1e-6) << which << " stop " << stop;
-        EXPECT_NEAR(stops[stop].midpoint, expected[stop].midpoint, 1e-4) << which << " stop " << stop;
+        EXPECT_NEAR(stops[stop].location, expected[stop].location, 1e-6)
+            << which << " stop " << stop;
+        EXPECT_NEAR(stops[stop].midpoint, expected[stop].midpoint, 1e-4)
+            << which << " stop " << stop;
         const VKPDFColorEntry *entry = VKPDFColorListEntry(context, stops[stop].colorIndex);
         ASSERT_NE(entry, nullptr) << which;
         ASSERT_EQ(expected[stop].rgb.size(), 3u) << which;

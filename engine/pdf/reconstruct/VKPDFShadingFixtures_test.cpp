@@ -10,12 +10,12 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
@@ -50,9 +50,9 @@ cairo_pattern_t *linear(double x, double y, bool threeStops, cairo_extend_t exte
 }
 
 cairo_pattern_t *radial(double x, double y, bool shrinking) {
-  cairo_pattern_t *pattern = shrinking
-                                 ? cairo_pattern_create_radial(x + 50, y + 30, 40, x + 50, y + 30, 0)
-                                 : cairo_pattern_create_radial(x + 50, y + 30, 0, x + 50, y + 30, 40);
+  cairo_pattern_t *pattern =
+      shrinking ? cairo_pattern_create_radial(x + 50, y + 30, 40, x + 50, y + 30, 0)
+                : cairo_pattern_create_radial(x + 50, y + 30, 0, x + 50, y + 30, 40);
   cairo_pattern_add_color_stop_rgb(pattern, 0, 1, 1, 0);
   cairo_pattern_add_color_stop_rgb(pattern, 1, 0, 0, 1);
   return pattern;
@@ -174,7 +174,8 @@ TEST(VKPDFShadingFixtures, CairoGradientsBecomeSharedGradientSwatches) {
     // from 0 to 1.
     double previous = -1;
     for (int64_t stop = 0; stop < gradient.gradientStops->count(); ++stop) {
-      const auto *entry = static_cast<const VKGradientStop *>(gradient.gradientStops->objectAtIndex(stop));
+      const auto *entry =
+          static_cast<const VKGradientStop *>(gradient.gradientStops->objectAtIndex(stop));
       ASSERT_NE(entry, nullptr);
       EXPECT_NE(VKFindColorByID(data, entry->record.colorID), nullptr) << "frame " << index;
       EXPECT_GT(entry->record.Location, previous) << "frame " << index;
@@ -183,7 +184,8 @@ TEST(VKPDFShadingFixtures, CairoGradientsBecomeSharedGradientSwatches) {
     EXPECT_EQ(previous, 1.0) << "frame " << index;
   }
   // The three-stop gradient's middle stop lies where it was drawn.
-  const auto *middle = static_cast<const VKGradientStop *>(frames[2].gradient->gradientStops->objectAtIndex(1));
+  const auto *middle =
+      static_cast<const VKGradientStop *>(frames[2].gradient->gradientStops->objectAtIndex(1));
   EXPECT_NEAR(middle->record.Location, 0.4, 1e-6);
   // The linear gradients run left to right.
   EXPECT_NEAR(frames[0].item->gradientAngle, 0, 1e-6);

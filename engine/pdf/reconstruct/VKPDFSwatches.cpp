@@ -7,10 +7,10 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
-#include "engine/pdf/content/colour/VKPDFColorList.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/reconstruct/VKPDFDocumentSetUp.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/VKPDFSwatches.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 

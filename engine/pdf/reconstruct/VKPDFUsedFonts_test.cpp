@@ -6,19 +6,19 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 
+#include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/ToolOutput.h"
@@ -71,8 +71,8 @@ FontNames pdffontsNames(const std::string &path) {
   while (std::getline(lines, line)) {
     std::string name = line.substr(0, line.find(' '));
     if (const size_t plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
-    const std::string installed = ardix::testing::toolOutput(
-        "fc-list ':postscriptname=" + name + "' family style | head -n 1");
+    const std::string installed = ardix::testing::toolOutput("fc-list ':postscriptname=" + name +
+                                                             "' family style | head -n 1");
     const size_t colon = installed.find(':');
     if (colon == std::string::npos) continue;
     std::string family = installed.substr(0, colon);
@@ -120,7 +120,8 @@ TEST(VKPDFUsedFonts, UsedFontsAreThoseThatPdffontsLists) {
   opened.document->prepareToRead();
   ASSERT_EQ(opened.document->read(), 0);
   const FontNames found = usedNames(opened.document->dataRec);
-  for (const auto &[family, style] : found) std::printf("used: %s / %s\n", family.c_str(), style.c_str());
+  for (const auto &[family, style] : found)
+    std::printf("used: %s / %s\n", family.c_str(), style.c_str());
   EXPECT_EQ(found, expected);
 }
 

@@ -9,12 +9,12 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/images/VKImageHeaderInfo.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
-#include "engine/images/VKImageHeaderInfo.h"
 
 int32_t VKAffinityVersionForFormat(int32_t format) {
   switch (format) {
@@ -139,7 +139,8 @@ const uint8_t *AFPReader::payload(const Entry &entry) const {
   return data_->bytes() + entry.start + 4;
 }
 
-void AFPReader::copyPayload(const Entry &entry, int64_t offset, void *destination, int64_t count) const {
+void AFPReader::copyPayload(const Entry &entry, int64_t offset, void *destination,
+                            int64_t count) const {
   std::memset(destination, 0, static_cast<size_t>(count));
   const uint8_t *bytes = payload(entry);
   if (bytes == nullptr || offset < 0 || offset >= entry.size) return;
@@ -190,8 +191,9 @@ int32_t AFPReader::buildEntryList() {
   const int64_t end = data_->length();
   while (data_->position() < end) {
     if (static_cast<int64_t>(entries_.size()) >= kMaxEntries) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 0,
-                         "The document holds more values than the reader takes; the rest is not read.");
+      VKAddDocumentError(
+          this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 0,
+          "The document holds more values than the reader takes; the rest is not read.");
       break;
     }
     uint32_t word = 0;
@@ -298,20 +300,23 @@ int32_t AFPReader::buildSections() {
         sections_[static_cast<size_t>(open)].marker[2] = tailByte(entry, 1);
         break;
       case VKAFPTag("MpCh"):
-        if (open >= 0 && sections_[static_cast<size_t>(open)].first == sections_[static_cast<size_t>(open)].last)
+        if (open >= 0 &&
+            sections_[static_cast<size_t>(open)].first == sections_[static_cast<size_t>(open)].last)
           sections_[static_cast<size_t>(open)].last = index - 1;
         startSection(index);
         sections_.back().marker[2] = kDocumentSectionMarker;
         break;
       case VKAFPTag("XMPD"):
-        if (open >= 0 && sections_[static_cast<size_t>(open)].first == sections_[static_cast<size_t>(open)].last)
+        if (open >= 0 &&
+            sections_[static_cast<size_t>(open)].first == sections_[static_cast<size_t>(open)].last)
           sections_[static_cast<size_t>(open)].last = index - 1;
         break;
       default:
         break;
     }
   }
-  if (open >= 0 && sections_[static_cast<size_t>(open)].first == sections_[static_cast<size_t>(open)].last)
+  if (open >= 0 &&
+      sections_[static_cast<size_t>(open)].first == sections_[static_cast<size_t>(open)].last)
     sections_[static_cast<size_t>(open)].last = count - 1;
   sections_.push_back(Section{});
   sections_.push_back(Section{});
@@ -389,7 +394,8 @@ int32_t AFPReader::readFileInfo() {
 int32_t AFPReader::read() {
   prepareFonts();
   uint32_t mark = 0;
-  if (data_ == nullptr || !VKAFPWordAt(data_, 0, &mark) || mark != kVKAFPDataMark) return kStatusNotThisFormat;
+  if (data_ == nullptr || !VKAFPWordAt(data_, 0, &mark) || mark != kVKAFPDataMark)
+    return kStatusNotThisFormat;
   int32_t status = buildEntryList();
   if (status == 0) status = buildSections();
   if (status != 0) return status;
@@ -431,7 +437,8 @@ int32_t AFPReader::read() {
   } else {
     dataRec->documentPreference.flags &= ~VKDocumentPreference::kFacingPages;
   }
-  spreadCount_ = documentRecord_.children.empty() ? 0 : static_cast<int32_t>(documentRecord_.children.front());
+  spreadCount_ =
+      documentRecord_.children.empty() ? 0 : static_cast<int32_t>(documentRecord_.children.front());
   if (spreadCount_ == 0) spreadCount_ = 1;
   dataRec->spreadCount = spreadCount_;
   dataRec->masterSpreadCount = masterCount_;
@@ -442,10 +449,13 @@ int32_t AFPReader::read() {
   status = readSpreadSections();
   if (status == 0) status = buildSpreads();
 
-  if (dataRec->masterSpreads == nullptr || dataRec->masterSpreads->count() == 0) addSpread(nullptr, true);
+  if (dataRec->masterSpreads == nullptr || dataRec->masterSpreads->count() == 0)
+    addSpread(nullptr, true);
   if (dataRec->spreads == nullptr || dataRec->spreads->count() == 0) addSpread(nullptr, false);
-  dataRec->masterSpreadCount = dataRec->masterSpreads != nullptr ? static_cast<int32_t>(dataRec->masterSpreads->count()) : 0;
-  dataRec->spreadCount = dataRec->spreads != nullptr ? static_cast<int32_t>(dataRec->spreads->count()) : 0;
+  dataRec->masterSpreadCount =
+      dataRec->masterSpreads != nullptr ? static_cast<int32_t>(dataRec->masterSpreads->count()) : 0;
+  dataRec->spreadCount =
+      dataRec->spreads != nullptr ? static_cast<int32_t>(dataRec->spreads->count()) : 0;
 
   if (status == 0) {
     if (dataRec->CMYKProfile == nullptr || dataRec->CMYKProfile->length() == 0)
@@ -482,7 +492,9 @@ int32_t AFPReader::readClipFile() {
     if (entry.tag == VKAFPTag("fmt ") && payloadInt32(entry, 0) == 0) unitsKind_ = 0;
   }
   if (nodes >= 0) {
-    for (int64_t passed = 0; passed < nodes && current() != nullptr && current()->tag != 0; ++passed) ++currentEntry_;
+    for (int64_t passed = 0; passed < nodes && current() != nullptr && current()->tag != 0;
+         ++passed)
+      ++currentEntry_;
     setMeasurementUnits(unitsKind_);
   }
   return 0;

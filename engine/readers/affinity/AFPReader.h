@@ -243,7 +243,7 @@ class AFPReader : public VKDocument {
   uint8_t settingsDDRF_ = 4;
   std::vector<AFPSpreadRecord> masterList_;
   std::vector<AFPSpreadRecord> spreadList_;
-  VKFilePath *sourcePath_ = nullptr;  // not retained
+  VKFilePath *sourcePath_ = nullptr;   // not retained
   AFPFileMgr *fileManager_ = nullptr;  // owned
   VKInputStream *openedStream_ = nullptr;
   VKData *data_ = nullptr;  // borrowed from the file manager

@@ -149,7 +149,8 @@ int32_t AFPReader::addSpread(const AFPSpreadRecord *, bool master) {
     // the spread spacing.
     if (const VKSpread *previous = lastSpreadOf(dataRec->spreads, nullptr)) {
       const VKRect &board = record.pasteboardBounds;
-      record.ItemTransform.ty = previous->record.ItemTransform.ty + (board.bottom - board.top) + kSpreadSpacing / 2;
+      record.ItemTransform.ty =
+          previous->record.ItemTransform.ty + (board.bottom - board.top) + kSpreadSpacing / 2;
     }
     dataRec->spreads->setObjectForKey(made, id, 0, 0);
     made->release();
@@ -206,10 +207,12 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
 
   double scale = pointScale_;
   VKMatrix itemMatrix;
-  const bool transformed = (item->flags & AFPItemRecord::kTransform) != 0 && matrixFromFile(item->transform, &itemMatrix);
+  const bool transformed = (item->flags & AFPItemRecord::kTransform) != 0 &&
+                           matrixFromFile(item->transform, &itemMatrix);
   if (transformed) VKMatrixApplyToRect(&itemMatrix, &bounds, true);
   VKMatrix frameMatrix;
-  if (item->tag == VKAFPTag("TxtF") && (record->flags & AFPSpreadRecord::kTextFrameTransform) != 0 &&
+  if (item->tag == VKAFPTag("TxtF") &&
+      (record->flags & AFPSpreadRecord::kTextFrameTransform) != 0 &&
       matrixFromFile(record->textFrameTransform, &frameMatrix)) {
     const double horizontal = std::hypot(frameMatrix.a, frameMatrix.b);
     if (horizontal != 0 && std::isfinite(horizontal)) scale = horizontal;
@@ -225,7 +228,8 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   // document layer, the first page.
   auto *itemLayer = firstObject<VKSpreadLayer>(spread->record.itemLayers.get());
   VKSpreadLayer *pageLayer = spread->record.pageLayer.get();
-  auto *page = pageLayer != nullptr ? firstObject<VKPageItem>(pageLayer->record.items.get()) : nullptr;
+  auto *page =
+      pageLayer != nullptr ? firstObject<VKPageItem>(pageLayer->record.items.get()) : nullptr;
   auto *layer = dataRec->layers != nullptr && dataRec->layers->count() > 0
                     ? dynamic_cast<VKDocLayer *>(dataRec->layers->objectAtIndex(0))
                     : nullptr;
@@ -250,10 +254,12 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
     rec.ContentType = 2;
   } else {
     rec.itemKind = kVKPageItemFrame;
-    rec.shapeCode = (item->flags & AFPItemRecord::kEllipse) != 0 ? kVKPageItemShapeOval : kVKPageItemShapeRectangle;
+    rec.shapeCode = (item->flags & AFPItemRecord::kEllipse) != 0 ? kVKPageItemShapeOval
+                                                                 : kVKPageItemShapeRectangle;
     // The model writes an ellipse as an oval only with this flag.
     if (rec.shapeCode == kVKPageItemShapeOval) rec.itemFlags |= kVKPageItemPolygonOrOval;
-    rec.ContentType = item->tag == VKAFPTag("ImgN") || (item->flags & AFPItemRecord::kIsVF) != 0 ? 1 : 0;
+    rec.ContentType =
+        item->tag == VKAFPTag("ImgN") || (item->flags & AFPItemRecord::kIsVF) != 0 ? 1 : 0;
   }
 
   rec.parentSpread = spread;
@@ -330,7 +336,8 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   }
 
   VKWritePageItemAttributes(&rec);
-  VKSetAttributeByName(rec.attributes.get(), VKIDMLSchemaElement(kVKPageItemAttributeKind), "MiterLimit", &miter);
+  VKSetAttributeByName(rec.attributes.get(), VKIDMLSchemaElement(kVKPageItemAttributeKind),
+                       "MiterLimit", &miter);
 
   if (textFrame) {
     buildTextFrame(pageItem, item);
@@ -377,7 +384,8 @@ int32_t AFPReader::readCurveData(AFPItemRecord *item) {
 
     auto path = VKRef<VKPath>::adopt(new VKPath());
     VKPathRec &pathRec = path->record;
-    pathRec.points = VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 0, 4, kVKPathPointGrowStep, true));
+    pathRec.points =
+        VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 0, 4, kVKPathPointGrowStep, true));
     pathRec.flags |= kVKPathOpen;
     shapeRec.paths->addObject(path.get());
     ++shapeRec.pathCount;
@@ -433,7 +441,9 @@ int32_t AFPReader::readCurveData(AFPItemRecord *item) {
       point.leftDirection = b;
       point.rightDirection = a;
       if (last) {
-        if (c.x == firstAnchor.x && c.y == firstAnchor.y && b.x == firstAnchor.x && b.y == firstAnchor.y) break;
+        if (c.x == firstAnchor.x && c.y == firstAnchor.y && b.x == firstAnchor.x &&
+            b.y == firstAnchor.y)
+          break;
         pathRec.flags &= ~kVKPathOpen;
         shapeRec.flags &= ~kVKShapeHasOpenPath;
       }

@@ -38,8 +38,9 @@ std::vector<VKPageItem *> itemsOf(VKSpread *spread) {
 }
 
 VKSpread *spreadAt(VKBinaryDict *dictionary, int64_t index) {
-  return dictionary != nullptr && index < dictionary->count() ? dynamic_cast<VKSpread *>(dictionary->objectAtIndex(index))
-                                                              : nullptr;
+  return dictionary != nullptr && index < dictionary->count()
+             ? dynamic_cast<VKSpread *>(dictionary->objectAtIndex(index))
+             : nullptr;
 }
 
 VKPageItem *firstPage(VKSpread *spread) {
@@ -189,7 +190,8 @@ TEST(AffinityBuild, CurveData) {
     int32_t count;
     int points;  // -1: no shape
     bool open;
-  } cases[] = {{4, 2, false}, {1, 1, true}, {0, 1, true}, {-5, -1, true}, {3 * 0x30000 + 1, -1, true}};
+  } cases[] = {
+      {4, 2, false}, {1, 1, true}, {0, 1, true}, {-5, -1, true}, {3 * 0x30000 + 1, -1, true}};
   for (const Case &c : cases) {
     Built built = build([&](AFPData &d) {
       d.empty("PCrv").reals("CvsB", {0, 0, 100, 100});
@@ -239,7 +241,14 @@ TEST(AffinityBuild, PathPointsMatchTheItemBounds) {
 
 TEST(AffinityColours, ModelsNamesCacheAndTints) {
   Built built = build([](AFPData &d) {
-    auto rect = [&](uint32_t key) { d.empty("ShpN").reals("ShpB", {0, 0, 10, 10}).empty("BFCr").tag("BFFl").i32(0).i32(static_cast<int32_t>(key)); };
+    auto rect = [&](uint32_t key) {
+      d.empty("ShpN")
+          .reals("ShpB", {0, 0, 10, 10})
+          .empty("BFCr")
+          .tag("BFFl")
+          .i32(0)
+          .i32(static_cast<int32_t>(key));
+    };
     rect(0x100);
     d.empty("GRAY").colour({0.25f});
     rect(0x200);
@@ -263,7 +272,9 @@ TEST(AffinityColours, ModelsNamesCacheAndTints) {
   const vkReader::AFPReader &reader = *built.opened.reader;
   EXPECT_EQ(swatchName(reader, built.items[0]->record.FillColor), "R=64 G=64 B=64");
   EXPECT_EQ(swatchName(reader, built.items[1]->record.FillColor), "R=255 G=0 B=0");
-  EXPECT_NE(swatchOf(reader, built.items[1]->record.FillColor)->record.flags & kVKColorRecordConvertToHsb, 0u);
+  EXPECT_NE(
+      swatchOf(reader, built.items[1]->record.FillColor)->record.flags & kVKColorRecordConvertToHsb,
+      0u);
   EXPECT_EQ(swatchName(reader, built.items[2]->record.FillColor), "L=100 a=0 b=0");
   EXPECT_EQ(swatchName(reader, built.items[3]->record.FillColor), "C=0 M=100 Y=0 K=0");
   EXPECT_EQ(built.items[4]->record.FillColor, built.items[3]->record.FillColor);
@@ -303,16 +314,31 @@ TEST(AffinityText, StoryRunsColumnsAndAttributes) {
     double points;
   } columns[] = {{0, 0, 1, 12}, {55, 0, 40, 0}, {3, 0, 3, 0}, {2, 50000, 2, 8640}, {2, 50, 2, 12}};
   for (const Columns &c : columns) {
-    Built built = build([&](AFPData &d) { AFPTextFrame(d, {0, 0, 100, 100}, "x", c.count, c.gutter); });
+    Built built = build([&](AFPData &d) {
+      AFPTextFrame(d, {0, 0, 100, 100}, "x", c.count, c.gutter);
+    });
     ASSERT_EQ(built.items.size(), 1u);
-    EXPECT_EQ(built.items[0]->record.textFramePreferences.read().TextColumnCount, c.columns) << c.count;
-    EXPECT_DOUBLE_EQ(built.items[0]->record.textFramePreferences.read().TextColumnGutter, c.points) << c.gutter;
+    EXPECT_EQ(built.items[0]->record.textFramePreferences.read().TextColumnCount, c.columns)
+        << c.count;
+    EXPECT_DOUBLE_EQ(built.items[0]->record.textFramePreferences.read().TextColumnGutter, c.points)
+        << c.gutter;
   }
 
   Built styled = build([](AFPData &d) {
-    d.empty("TxtF").reals("FrmB", {0, 0, 100, 100}).int32("Blok", 1).text("Utf8", "Hello\u2029World");
+    d.empty("TxtF")
+        .reals("FrmB", {0, 0, 100, 100})
+        .int32("Blok", 1)
+        .text("Utf8", "Hello\u2029World");
     d.int32("PAtt", 0).int32("Indx", 6).int32("PAtt", 0).int32("Indx", 2);
-    d.int8("GAtt", 0).int32("Indx", 99).tag("Doub").i32(0).f64(50).raw(Bytes(24, 0)).f64(0).tag("CAP\x01").byte(7);
+    d.int8("GAtt", 0)
+        .int32("Indx", 99)
+        .tag("Doub")
+        .i32(0)
+        .f64(50)
+        .raw(Bytes(24, 0))
+        .f64(0)
+        .tag("CAP\x01")
+        .byte(7);
     AFPNoFill(d);
   });
   ASSERT_EQ(styled.items.size(), 1u);

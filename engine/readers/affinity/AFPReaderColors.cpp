@@ -51,7 +51,8 @@ VKColorSpec colorOfRecord(const AFPColorRecord &color) {
     case VKAFPTag("CMYK"):
       spec.space = kVKColorSpaceCMYK;
       spec.componentCount = 4;
-      for (int i = 0; i < 4; ++i) spec.components[i] = std::clamp<double>(floatAt(values, 4 * i), 0, 1);
+      for (int i = 0; i < 4; ++i)
+        spec.components[i] = std::clamp<double>(floatAt(values, 4 * i), 0, 1);
       break;
     case VKAFPTag("GRAY"): {
       // A lightness (1 is white), made as the RGB grey its name says.
@@ -71,7 +72,8 @@ VKColorSpec colorOfRecord(const AFPColorRecord &color) {
       if (saturation == 0) {
         spec.components[0] = spec.components[1] = spec.components[2] = lightness;
       } else {
-        const double q = lightness < 0.5 ? lightness * (1 + saturation) : lightness + saturation - lightness * saturation;
+        const double q = lightness < 0.5 ? lightness * (1 + saturation)
+                                         : lightness + saturation - lightness * saturation;
         const double p = 2 * lightness - q;
         spec.components[0] = hueToChannel(p, q, hue + 1.0 / 3);
         spec.components[1] = hueToChannel(p, q, hue);
@@ -89,7 +91,8 @@ VKColorSpec colorOfRecord(const AFPColorRecord &color) {
     default:  // RGBA, Pant and none
       spec.space = kVKColorSpaceRGB;
       spec.componentCount = 3;
-      for (int i = 0; i < 3; ++i) spec.components[i] = std::clamp<double>(floatAt(values, 4 * i), 0, 1);
+      for (int i = 0; i < 3; ++i)
+        spec.components[i] = std::clamp<double>(floatAt(values, 4 * i), 0, 1);
       break;
   }
   return spec;
@@ -109,7 +112,9 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
     if (cached != colorCache_.end()) return cached->second;
   }
   std::string name;
-  if (color.name) name.assign(color.name->cString(), static_cast<size_t>(std::min<int64_t>(color.name->length(), kLongestName)));
+  if (color.name)
+    name.assign(color.name->cString(),
+                static_cast<size_t>(std::min<int64_t>(color.name->length(), kLongestName)));
   name = name.c_str();  // up to an embedded zero
 
   VKColorSpec spec = colorOfRecord(color);
@@ -118,14 +123,16 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
     VKColorRecordStandardName(standard, spec.space, spec.components);
     name = standard;
   }
-  const bool tinted = (color.flags & AFPColorRecord::kTintGiven) != 0 && color.tint != 1 && std::isfinite(color.tint);
+  const bool tinted = (color.flags & AFPColorRecord::kTintGiven) != 0 && color.tint != 1 &&
+                      std::isfinite(color.tint);
 
   int32_t result = 0;
   VKColorData *found = colorNamed(name);
   if (found == nullptr) {
     const int32_t id = VKNextObjectID(dataRec);
     spec.colorID = id;
-    spec.model = (color.flags & AFPColorRecord::kSpot) != 0 ? kVKColorModelSpot : kVKColorModelProcess;
+    spec.model =
+        (color.flags & AFPColorRecord::kSpot) != 0 ? kVKColorModelSpot : kVKColorModelProcess;
     if ((color.flags & AFPColorRecord::kSpot) != 0) spec.flags |= kSpotColorFlag;
     spec.name = VKRef<VKString>::adopt(new VKString(name.c_str()));
     auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
@@ -173,7 +180,8 @@ VKColorData *AFPReader::colorNamed(const std::string &name) {
   if (name.empty()) return nullptr;
   if (!colorNamesMade_) {
     colorNamesMade_ = true;
-    for (int64_t index = 0; dataRec->swatches != nullptr && index < dataRec->swatches->count(); ++index) {
+    for (int64_t index = 0; dataRec->swatches != nullptr && index < dataRec->swatches->count();
+         ++index) {
       auto *swatch = dynamic_cast<VKColorData *>(dataRec->swatches->objectAtIndex(index));
       if (swatch != nullptr && swatch->record.Name && swatch->record.Name->length() > 0)
         colorNames_.try_emplace(swatch->record.Name->cString(), swatch->record.colorID);
@@ -181,8 +189,9 @@ VKColorData *AFPReader::colorNamed(const std::string &name) {
   }
   const auto found = colorNames_.find(name);
   if (found == colorNames_.end()) return nullptr;
-  return dataRec->swatches != nullptr ? dynamic_cast<VKColorData *>(dataRec->swatches->objectForKey(found->second))
-                                      : nullptr;
+  return dataRec->swatches != nullptr
+             ? dynamic_cast<VKColorData *>(dataRec->swatches->objectForKey(found->second))
+             : nullptr;
 }
 
 void AFPReader::rememberColorName(const std::string &name, int32_t id) {

@@ -33,12 +33,14 @@ constexpr int32_t kAllCaps = 2;
 int32_t defaultStyleOf(const VKObject *group) {
   const auto *styles = dynamic_cast<const VKStylesGroup *>(group);
   if (styles == nullptr) return 0;
-  return styles->record.defaultStyleID != 0 ? styles->record.defaultStyleID : styles->record.noStyleID;
+  return styles->record.defaultStyleID != 0 ? styles->record.defaultStyleID
+                                            : styles->record.noStyleID;
 }
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
-void convertParagraph(const AFPParagraphAttributes &source, double pointScale, VKParaAttribs *target) {
+void convertParagraph(const AFPParagraphAttributes &source, double pointScale,
+                      VKParaAttribs *target) {
   const double *d = source.doubles;
   const int32_t *i = source.ints;
   const double scale = d[7] > 0 && std::isfinite(d[7]) ? 72 / (2 * d[7]) : 1;
@@ -80,7 +82,8 @@ int32_t runEnd(int32_t end, int32_t start, int32_t length) {
   return std::max(end, start);
 }
 
-VKAttributesRun *appendRun(VKArray *runs, int32_t index, int32_t style, int32_t start, int32_t end) {
+VKAttributesRun *appendRun(VKArray *runs, int32_t index, int32_t style, int32_t start,
+                           int32_t end) {
   auto *run = new VKAttributesRun();
   run->record.value = index;
   run->record.appliedStyle = style;
@@ -117,7 +120,8 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
   const char16_t *chars = text->uniChars();
   auto *buffer = new VKData(2, 0, 2 * units + 1, 32, true);
   if (units > 0 && chars != nullptr) {
-    if (void *slot = buffer->appendElements(units, false)) std::copy(chars, chars + units, static_cast<char16_t *>(slot));
+    if (void *slot = buffer->appendElements(units, false))
+      std::copy(chars, chars + units, static_cast<char16_t *>(slot));
   }
   if (auto *end = static_cast<char16_t *>(buffer->appendElements(1, false))) *end = kCarriageReturn;
   VKStory *story = VKAddFrameStory(dataRec, item, buffer);
@@ -152,8 +156,10 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
         stored[end - 1] = kLineFeed;
       }
     }
-    VKAttributesRun *run = appendRun(storyRec.paragraphRuns.get(), static_cast<int32_t>(i), paragraphStyle, start, end);
-    run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary != nullptr ? dictionary : new VKBinaryDict());
+    VKAttributesRun *run = appendRun(storyRec.paragraphRuns.get(), static_cast<int32_t>(i),
+                                     paragraphStyle, start, end);
+    run->record.attributes =
+        VKRef<VKBinaryDict>::adopt(dictionary != nullptr ? dictionary : new VKBinaryDict());
     start = end;
   }
   VKReleaseParaAttribs(&defaults);
@@ -169,16 +175,19 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
       const AFPCharacterAttributes &attributes = source.characterAttributes[j];
       VKCharAttribs character;
       VKResetCharAttribs(dataRec, &character);
-      if (attributes.size > 0 && std::isfinite(attributes.size)) character.pointSize = attributes.size * pointScale_;
+      if (attributes.size > 0 && std::isfinite(attributes.size))
+        character.pointSize = attributes.size * pointScale_;
       character.capitalization = attributes.capitalization == kAllCapsCode ? kAllCaps : 0;
       pointSize = character.pointSize;
       VKWriteCharacterRangeAttributes(nullptr, &character, &dictionary);
       VKReleaseCharAttribs(&character);
       end = runEnd(attributes.end, start, length);
     }
-    VKAttributesRun *run = appendRun(storyRec.characterRuns.get(), static_cast<int32_t>(j), characterStyle, start, end);
+    VKAttributesRun *run = appendRun(storyRec.characterRuns.get(), static_cast<int32_t>(j),
+                                     characterStyle, start, end);
     run->record.pointSize = pointSize;
-    run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary != nullptr ? dictionary : new VKBinaryDict());
+    run->record.attributes =
+        VKRef<VKBinaryDict>::adopt(dictionary != nullptr ? dictionary : new VKBinaryDict());
     start = end;
   }
 

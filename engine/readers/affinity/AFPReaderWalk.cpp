@@ -39,11 +39,13 @@ void AFPReader::releaseItemRecord(AFPItemRecord *item) {
   if (item != nullptr) *item = AFPItemRecord{};
 }
 
-void AFPReader::addCharacterAttributes(AFPTextRecord *text, const AFPCharacterAttributes &attributes) {
+void AFPReader::addCharacterAttributes(AFPTextRecord *text,
+                                       const AFPCharacterAttributes &attributes) {
   if (text != nullptr) text->characterAttributes.push_back(attributes);
 }
 
-void AFPReader::addParagraphAttributes(AFPTextRecord *text, const AFPParagraphAttributes &attributes) {
+void AFPReader::addParagraphAttributes(AFPTextRecord *text,
+                                       const AFPParagraphAttributes &attributes) {
   if (text != nullptr) text->paragraphAttributes.push_back(attributes);
 }
 
@@ -115,12 +117,14 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
 
   // Walks that go on into later sections may walk entries again: all walks
   // of a read together visit at most this many entries.
-  const int64_t walkLimit = int64_t{16} * static_cast<int64_t>(entries_.size()) + (int64_t{1} << 20);
+  const int64_t walkLimit =
+      int64_t{16} * static_cast<int64_t>(entries_.size()) + (int64_t{1} << 20);
   while (true) {
     if (++walkedEntries_ > walkLimit && endOfData_ == 0) {
       endOfData_ = 1;
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 0,
-                         "The document's sections repeat each other too often; the rest is not read.");
+      VKAddDocumentError(
+          this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 0,
+          "The document's sections repeat each other too often; the rest is not read.");
     }
     if (sectionEnded()) {
       if ((record->flags & AFPSpreadRecord::kDocument) != 0) break;
@@ -214,31 +218,37 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
         item.flags |= AFPItemRecord::kEllipse;
         break;
       case VKAFPTag("IsVF"):
-        item.flags = static_cast<uint8_t>((item.flags & ~AFPItemRecord::kIsVF) |
-                                          ((payloadByte(entry, 0) & 1) != 0 ? AFPItemRecord::kIsVF : 0));
+        item.flags =
+            static_cast<uint8_t>((item.flags & ~AFPItemRecord::kIsVF) |
+                                 ((payloadByte(entry, 0) & 1) != 0 ? AFPItemRecord::kIsVF : 0));
         break;
       case VKAFPTag("IPlc"):
-        item.flags = static_cast<uint8_t>((item.flags & ~AFPItemRecord::kPlaceholderImage) |
-                                          (payloadByte(entry, 0) != 0 ? AFPItemRecord::kPlaceholderImage : 0));
+        item.flags = static_cast<uint8_t>(
+            (item.flags & ~AFPItemRecord::kPlaceholderImage) |
+            (payloadByte(entry, 0) != 0 ? AFPItemRecord::kPlaceholderImage : 0));
         break;
       case VKAFPTag("RPth"):
-        item.flags = static_cast<uint8_t>((item.flags & ~AFPItemRecord::kRelativePath) |
-                                          (payloadByte(entry, 0) != 0 ? AFPItemRecord::kRelativePath : 0));
+        item.flags =
+            static_cast<uint8_t>((item.flags & ~AFPItemRecord::kRelativePath) |
+                                 (payloadByte(entry, 0) != 0 ? AFPItemRecord::kRelativePath : 0));
         break;
       case VKAFPTag("Filn"): {
         const int32_t count = payloadInt32(entry, 0);
         if (entry.size == 1 || count < 4) break;
-        const int64_t kept = std::min<int64_t>({count, kLongestFilePath, std::max<int64_t>(entry.size - 4, 0)});
-        item.filePath = VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(payload(entry) + 4), kept));
+        const int64_t kept =
+            std::min<int64_t>({count, kLongestFilePath, std::max<int64_t>(entry.size - 4, 0)});
+        item.filePath = VKRef<VKString>::adopt(
+            new VKString(reinterpret_cast<const char *>(payload(entry) + 4), kept));
         break;
       }
       case VKAFPTag("Path"): {
         const int32_t count = payloadInt32(entry, 0);
-        if (item.open == 0 || (item.flags & AFPItemRecord::kRelativePath) != 0 || entry.size == 1 || count <= 3 ||
-            count >= kLongestFilePath + 1)
+        if (item.open == 0 || (item.flags & AFPItemRecord::kRelativePath) != 0 || entry.size == 1 ||
+            count <= 3 || count >= kLongestFilePath + 1)
           break;
         const int64_t kept = std::min<int64_t>(count, std::max<int64_t>(entry.size - 4, 0));
-        item.filePath = VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(payload(entry) + 4), kept));
+        item.filePath = VKRef<VKString>::adopt(
+            new VKString(reinterpret_cast<const char *>(payload(entry) + 4), kept));
         break;
       }
       case VKAFPTag("FTyN"): {
@@ -284,8 +294,9 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
         }
         break;
       case VKAFPTag("ispt"):
-        target->flags = static_cast<uint8_t>((target->flags & ~AFPColorRecord::kSpot) |
-                                             ((payloadByte(entry, 0) & 1) != 0 ? AFPColorRecord::kSpot : 0));
+        target->flags =
+            static_cast<uint8_t>((target->flags & ~AFPColorRecord::kSpot) |
+                                 ((payloadByte(entry, 0) & 1) != 0 ? AFPColorRecord::kSpot : 0));
         break;
       case VKAFPTag("Colr"):
         target->flags |= AFPColorRecord::kRegistered;
@@ -294,12 +305,14 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
         target->name = VKRef<VKString>::adopt(stringFromPayload(entry));
         break;
       case VKAFPTag("FilN"):
-        if ((target->flags & AFPColorRecord::kValuesRead) == 0) target->flags |= AFPColorRecord::kNone;
+        if ((target->flags & AFPColorRecord::kValuesRead) == 0)
+          target->flags |= AFPColorRecord::kNone;
         break;
 
       // Line style.
       case VKAFPTag("LILn"):
-        if (item.lineStyle.key == 0) item.lineStyle.key = static_cast<uint32_t>(payloadInt32(entry, 5));
+        if (item.lineStyle.key == 0)
+          item.lineStyle.key = static_cast<uint32_t>(payloadInt32(entry, 5));
         break;
       case VKAFPTag("Wght"):
         if (item.lineStyle.weight == 0) item.lineStyle.weight = payloadDouble(entry, 0);
@@ -394,7 +407,8 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
       case VKAFPTag("Doub"):
         if (characterOpen) {
           characterBuffer.size = payloadDouble(entry, 4);
-          if (payloadDouble(entry, 36) != 0 && pointScale_ != 0) characterBuffer.size /= pointScale_;
+          if (payloadDouble(entry, 36) != 0 && pointScale_ != 0)
+            characterBuffer.size /= pointScale_;
         } else if (paragraphOpen) {
           readDoubles(entry, 4, paragraphBuffer.doubles, 21);
         }
@@ -415,7 +429,8 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
   if (paragraphOpen) addParagraphAttributes(&text, paragraphBuffer);
   if (item.open != 0) {
     const Entry *stop = current();
-    if (itemComplete(item, stop != nullptr ? stop->tag : 0)) record->items.push_back(std::move(item));
+    if (itemComplete(item, stop != nullptr ? stop->tag : 0))
+      record->items.push_back(std::move(item));
   }
   return 0;
 }

@@ -28,7 +28,8 @@ Walked walk(const std::function<void(AFPData &)> &fill, int spreads = 1, bool bi
   Walked walked;
   walked.opened = AFPOpenBytes(AFPContainer(data.bytes()));
   EXPECT_EQ(walked.opened.status, 0);
-  if (!walked.opened.reader->spreadList().empty()) walked.spread = &walked.opened.reader->spreadList()[0];
+  if (!walked.opened.reader->spreadList().empty())
+    walked.spread = &walked.opened.reader->spreadList()[0];
   return walked;
 }
 
@@ -85,7 +86,11 @@ TEST(AffinityWalk, TextBlocksAndPlaceholders) {
   EXPECT_FALSE(story.spread->items[0].text.text);
 
   Walked placeholder = walk([](AFPData &d) {
-    d.empty("TxtF").reals("FrmB", {0, 0, 10, 10}).int32("ScBg", 0).int32("Blok", 1).text("Utf8", "ignored");
+    d.empty("TxtF")
+        .reals("FrmB", {0, 0, 10, 10})
+        .int32("ScBg", 0)
+        .int32("Blok", 1)
+        .text("Utf8", "ignored");
     AFPNoFill(d);
   });
   EXPECT_STREQ(placeholder.spread->items[0].text.text->cString(), "Fill with Placeholder Text ");
@@ -160,7 +165,12 @@ TEST(AffinityWalk, WithoutBitmapsTheWalkGoesOnIntoTheNextSection) {
 TEST(AffinityWalk, FilePaths) {
   const std::string longPath(2000, 'p');
   Walked walked = walk([&](AFPData &d) {
-    d.empty("ImgN").reals("ShpB", {0, 0, 10, 10}).text("Filn", longPath).tag("FTyN").i32(0).raw({'P', 'N', 'G', ' '});
+    d.empty("ImgN")
+        .reals("ShpB", {0, 0, 10, 10})
+        .text("Filn", longPath)
+        .tag("FTyN")
+        .i32(0)
+        .raw({'P', 'N', 'G', ' '});
     AFPFill(d, 0x100, 0, 0, 0);
     d.empty("ImgN").reals("ShpB", {0, 0, 10, 10}).text("Path", longPath);
     AFPFill(d, 0x200, 0, 0, 0);

@@ -38,7 +38,8 @@ TEST(AffinityReader, ReadsIdentityEntriesAndSections) {
   ASSERT_EQ(reader.sections().size(), 6u);
   EXPECT_EQ(reader.sections()[0].marker[2], 177);
   const auto &entries = reader.entries();
-  for (size_t i = 0; i + 2 < entries.size(); ++i) EXPECT_EQ(entries[i].start + 4 + entries[i].size, entries[i + 1].start);
+  for (size_t i = 0; i + 2 < entries.size(); ++i)
+    EXPECT_EQ(entries[i].start + 4 + entries[i].size, entries[i + 1].start);
   EXPECT_EQ(entries.back().tag, 0u);
   EXPECT_EQ(reader.masterList().size(), 1u);
   EXPECT_EQ(reader.spreadList().size(), 2u);

@@ -38,11 +38,13 @@ uint32_t readWord(VKInputStream *stream) {
 
 // The most a block of the given stored size may decode to.
 int64_t decodedLimit(int64_t storedBytes) {
-  const int64_t byRatio = storedBytes > INT64_MAX / kVKAFPMaxExpansion ? INT64_MAX : storedBytes * kVKAFPMaxExpansion;
+  const int64_t byRatio =
+      storedBytes > INT64_MAX / kVKAFPMaxExpansion ? INT64_MAX : storedBytes * kVKAFPMaxExpansion;
   return std::min(gAffinityMaxDataBytes, std::max(byRatio, kExpansionFloor));
 }
 
-VKData *decodeZstd(VKInputStream *stream, int64_t sizeHint, bool firstPartOnly, int64_t limit, bool *cutShort) {
+VKData *decodeZstd(VKInputStream *stream, int64_t sizeHint, bool firstPartOnly, int64_t limit,
+                   bool *cutShort) {
   VKZstdDecoder decoder;
   if (!decoder.isReady()) return nullptr;
   const int64_t inSize = VKZstdDecoder::inputChunkSize();
@@ -98,8 +100,8 @@ VKData *decodeZstd(VKInputStream *stream, int64_t sizeHint, bool firstPartOnly, 
 
 }  // namespace
 
-VKData *VKAFPReadFilBlock(VKInputStream *stream, int64_t position, int64_t sizeHint, bool firstPartOnly,
-                          bool *cutShort) {
+VKData *VKAFPReadFilBlock(VKInputStream *stream, int64_t position, int64_t sizeHint,
+                          bool firstPartOnly, bool *cutShort) {
   if (stream == nullptr || position < 0) return nullptr;
   const int64_t length = stream->length();
   if (stream->seek(position) != 0 || position > length - 8) {
@@ -175,7 +177,8 @@ AFPFileMgr::AFPFileMgr(VKDocument *owner, VKInputStream *stream)
     }
   } else {
     bool cut = false;
-    data_ = VKRef<VKData>::adopt(VKAFPReadFilBlock(stream_.get(), filPosition_, table - 76, false, &cut));
+    data_ = VKRef<VKData>::adopt(
+        VKAFPReadFilBlock(stream_.get(), filPosition_, table - 76, false, &cut));
     cutShort_ = cut;
     if (cut && owner_ != nullptr) {
       VKAddDocumentError(owner_, kVKDocumentErrorRead, kVKDocumentErrorWarn, 0,
@@ -206,7 +209,8 @@ int32_t VKAFPReadFileTable(AFPFileMgr *manager) {
   auto &entries = manager->entries_;
   entries.clear();
   auto read32 = [stream]() { return readWord(stream); };
-  while (static_cast<int64_t>(entries.size()) < count && stream->position() < end && !stream->atEnd()) {
+  while (static_cast<int64_t>(entries.size()) < count && stream->position() < end &&
+         !stream->atEnd()) {
     VKAFPFileTableEntry entry;
     for (uint32_t &value : entry.values) value = read32();
     entry.byteValue = stream->readByte();

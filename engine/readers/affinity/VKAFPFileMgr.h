@@ -95,5 +95,5 @@ int32_t VKAFPReadFileTable(AFPFileMgr *manager);
 // else. With firstPartOnly only the first decoded part is kept. Decoding
 // stops at the size limits (cutShort set); a Zstandard error keeps what was
 // decoded so far. The stream is at 0 afterwards.
-VKData *VKAFPReadFilBlock(VKInputStream *stream, int64_t position, int64_t sizeHint, bool firstPartOnly,
-                          bool *cutShort = nullptr);
+VKData *VKAFPReadFilBlock(VKInputStream *stream, int64_t position, int64_t sizeHint,
+                          bool firstPartOnly, bool *cutShort = nullptr);

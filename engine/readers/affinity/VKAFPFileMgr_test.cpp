@@ -15,12 +15,14 @@ using vkReader::AFPFileMgr;
 namespace {
 
 VKRef<AFPFileMgr> managerOf(const Bytes &file, vkReader::VKDocument *owner = nullptr) {
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(file.data(), static_cast<int64_t>(file.size()), 0x4949));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(file.data(), static_cast<int64_t>(file.size()), 0x4949));
   return VKRef<AFPFileMgr>::adopt(AFPFileMgr::create(owner, stream.get()));
 }
 
 int32_t recognise(const Bytes &file) {
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(file.data(), static_cast<int64_t>(file.size()), 0x4949));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(file.data(), static_cast<int64_t>(file.size()), 0x4949));
   const int32_t code = VKRecognizeAffinityPublisher(stream.get(), 0);
   EXPECT_EQ(stream->position(), 0);
   return code;
@@ -53,12 +55,12 @@ TEST(AffinityTagTable, Lookups) {
     uint32_t word;
     bool known;
   } cases[] = {
-      {word("Name"), true},          {word("name"), true},   {word("Utf8"), true},
-      {word("_col"), true},          {word("00DS"), true},   {kVKAFPDataMark, true},
-      {word("#Fil"), false},         {word("1abc"), false},  {0x01414243u, false},
-      {word("Nama"), false},         {word("zzzz"), false},  {word("XYZ "), true},
+      {word("Name"), true}, {word("name"), true},   {word("Utf8"), true},  {word("_col"), true},
+      {word("00DS"), true}, {kVKAFPDataMark, true}, {word("#Fil"), false}, {word("1abc"), false},
+      {0x01414243u, false}, {word("Nama"), false},  {word("zzzz"), false}, {word("XYZ "), true},
   };
-  for (const Case &c : cases) EXPECT_EQ(VKAFPFindTag(c.word) != nullptr, c.known) << std::hex << c.word;
+  for (const Case &c : cases)
+    EXPECT_EQ(VKAFPFindTag(c.word) != nullptr, c.known) << std::hex << c.word;
   EXPECT_TRUE(VKAFPIsLengthPrefixedTag(word("Utf8")));
   EXPECT_TRUE(VKAFPIsLengthPrefixedTag(word("name")));
   EXPECT_FALSE(VKAFPIsLengthPrefixedTag(word("ShpB")));
@@ -74,7 +76,8 @@ TEST(AffinityTagTable, CountsOfAThousandBytesAndMoreAreSkippedOnlyForUtf8) {
     data.tag(tag).i32(5000);
     Bytes inside(5000, 0x20);
     const uint32_t known = word("Wght");
-    for (int i = 0; i < 4; ++i) inside[100 + static_cast<size_t>(i)] = static_cast<uint8_t>(known >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      inside[100 + static_cast<size_t>(i)] = static_cast<uint8_t>(known >> (8 * i));
     data.raw(inside).empty("Hist");
     const Bytes &bytes = data.unchecked();
     auto block = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
@@ -99,7 +102,8 @@ TEST(AffinityContainer, CompressedAndPlainBodiesGiveTheSameData) {
     options.compressed = compressed;
     auto manager = managerOf(AFPContainer(bytes, options));
     ASSERT_NE(manager->documentData(), nullptr) << compressed;
-    EXPECT_EQ(Bytes(manager->documentData()->bytes(), manager->documentData()->bytes() + manager->documentData()->length()),
+    EXPECT_EQ(Bytes(manager->documentData()->bytes(),
+                    manager->documentData()->bytes() + manager->documentData()->length()),
               bytes);
     EXPECT_EQ(manager->kind(), word("Prsn"));
     EXPECT_EQ(std::memcmp(manager->header() + 72, "#Fil", 4), 0);
@@ -141,7 +145,8 @@ TEST(AffinityContainer, FileTableRedirectAndLongNames) {
   EXPECT_STREQ(manager->fileTable()[1].name, "second");
 
   // A table header whose redirect points at a second header.
-  const uint32_t table = static_cast<uint32_t>(file[16] | file[17] << 8 | file[18] << 16 | file[19] << 24);
+  const uint32_t table =
+      static_cast<uint32_t>(file[16] | file[17] << 8 | file[18] << 16 | file[19] << 24);
   Bytes redirected = file;
   const auto second = static_cast<uint32_t>(redirected.size());
   redirected.insert(redirected.end(), file.begin() + table, file.end());
@@ -160,7 +165,8 @@ TEST(AffinityContainer, TruncatedAndHostileContainersGiveAStatus) {
     options.compressed = compressed;
     const Bytes file = AFPContainer(data.bytes(), options);
     for (size_t length = 0; length < file.size(); length += 7) {
-      const AFPOpened opened = AFPOpenBytes(Bytes(file.begin(), file.begin() + static_cast<long>(length)));
+      const AFPOpened opened =
+          AFPOpenBytes(Bytes(file.begin(), file.begin() + static_cast<long>(length)));
       EXPECT_TRUE(opened.open == 1 || opened.status <= 0) << length;
     }
   }
@@ -187,7 +193,12 @@ TEST(AffinityContainer, ChangedBytesGiveAStatus) {
   AFPSection(data);
   AFPRectangle(data, {0, 0, 1000, 500});
   AFPTextFrame(data, {0, 0, 500, 500}, "Hello", 2, 50);
-  data.empty("PCrv").reals("CvsB", {0, 0, 100, 100}).empty("PCvD").tag("Data").raw({1, 1, 1, 1, 1, 1, 1, 2, 2, 1}).i32(4);
+  data.empty("PCrv")
+      .reals("CvsB", {0, 0, 100, 100})
+      .empty("PCvD")
+      .tag("Data")
+      .raw({1, 1, 1, 1, 1, 1, 1, 2, 2, 1})
+      .i32(4);
   for (int i = 0; i < 4; ++i) data.raw({4, 4}).f64(10 * i + 1).f64(20 * i + 1);
   AFPFill(data, 0x100, 0, 0, 1);
   AFPSection(data);

@@ -4,6 +4,9 @@
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
+#include "engine/images/VKLinkedImageInfo.h"
+#include "engine/images/VKPlaceImageFromStream.h"
+#include "engine/images/VKPlacedPictures.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKNormalizeImageScale.h"
@@ -11,9 +14,6 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/images/VKLinkedImageInfo.h"
-#include "engine/images/VKPlaceImageFromStream.h"
-#include "engine/images/VKPlacedPictures.h"
 
 namespace {
 
@@ -97,9 +97,9 @@ int32_t VKAFPPlaceImageNode(vkReader::VKDocument *reader, VKPageItem *item, cons
   }
   VKReadLinkedImageInfo(rec, &picture, true);
   if (!picture.imageData) {
-    picture.imageData = VKRef<VKData>::adopt(VKMakePlaceholderImage(
-        VKPlaceholderSide(picture.imageInfo.pixelWidth), VKPlaceholderSide(picture.imageInfo.pixelHeight),
-        &name));
+    picture.imageData = VKRef<VKData>::adopt(
+        VKMakePlaceholderImage(VKPlaceholderSide(picture.imageInfo.pixelWidth),
+                               VKPlaceholderSide(picture.imageInfo.pixelHeight), &name));
   }
   return status;
 }

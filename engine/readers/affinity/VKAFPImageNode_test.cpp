@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/export/VKImageHeaderInfo.h"
-#include "engine/model/classes/VKPageItem.h"
-#include "engine/model/classes/VKPicBox.h"
 #include "engine/images/VKTIFFRendition.h"
 #include "engine/images/testing/ImageTestSupport.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 
 namespace fs = std::filesystem;
 using ardix::testing::ImageTestDocument;
@@ -19,7 +19,8 @@ namespace {
 class AffinityImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    source_ = VKRef<VKFilePath>::adopt(new VKFilePath((folder_.path() / "Book.afpub").string(), false, false));
+    source_ = VKRef<VKFilePath>::adopt(
+        new VKFilePath((folder_.path() / "Book.afpub").string(), false, false));
     document_ = VKRef<ImageTestDocument>::adopt(
         new ImageTestDocument(source_.get(), kVKDocumentTypeAffinityPublisher));
     item_ = VKRef<VKPageItem>::adopt(new VKPageItem(document_->dataRec));
@@ -81,7 +82,8 @@ TEST_F(AffinityImageTest, ImageMovedIntoASubFolderIsFoundPlacedAndScaledToTheIte
   for (size_t index = 3; index < image.pixels.size(); index += 4) image.pixels[index] = 255;
   auto tiff = VKRef<VKData>::adopt(VKMakeTIFFRendition(image, false));
   const fs::path moved = folder_.path() / "Resources" / "photo.tif";
-  ardix::testing::writeFile(moved, std::vector<uint8_t>(tiff->bytes(), tiff->bytes() + tiff->length()));
+  ardix::testing::writeFile(moved,
+                            std::vector<uint8_t>(tiff->bytes(), tiff->bytes() + tiff->length()));
 
   const VKAFPNode node = imageNode("/Volumes/Old/photo.tif");
   EXPECT_EQ(VKAFPPlaceImageNode(document_.get(), item_.get(), &node), 0);

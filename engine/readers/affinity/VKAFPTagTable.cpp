@@ -34,7 +34,8 @@ bool VKAFPIsLengthPrefixedTag(uint32_t tag) {
 }
 
 bool VKAFPWordAt(const VKData *data, int64_t position, uint32_t *word) {
-  if (data == nullptr || data->bytes() == nullptr || position < 0 || position > data->length() - 4) return false;
+  if (data == nullptr || data->bytes() == nullptr || position < 0 || position > data->length() - 4)
+    return false;
   const uint8_t *p = data->bytes() + position;
   *word = VKLoadLE32(p);
   return true;

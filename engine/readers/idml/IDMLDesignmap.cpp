@@ -75,14 +75,14 @@ constexpr int32_t kVersionCompanion = 100;
 // The rendering intent of an index in ("UseColorSettings", "Perceptual",
 // "Saturation", "RelativeColorimetric", "AbsoluteColorimetric").
 int32_t renderingIntent(std::string_view text) {
-  const int32_t index = designmap::indexIn(
-      text, {"UseColorSettings", "Perceptual", "Saturation", "RelativeColorimetric", "AbsoluteColorimetric"});
+  const int32_t index = designmap::indexIn(text, {"UseColorSettings", "Perceptual", "Saturation",
+                                                  "RelativeColorimetric", "AbsoluteColorimetric"});
   return index >= 1 ? index - 1 : -1;
 }
 
 uint32_t colorPolicy(std::string_view text) {
-  switch (designmap::indexIn(text, {"ColorPolicyOff", "PreserveEmbeddedProfiles", "ConvertToWorkingSpace",
-                                    "CombinationOfPreserveAndSafeCmyk"})) {
+  switch (designmap::indexIn(text, {"ColorPolicyOff", "PreserveEmbeddedProfiles",
+                                    "ConvertToWorkingSpace", "CombinationOfPreserveAndSafeCmyk"})) {
     case 0:
       return VKFileTypeCode("off ");
     case 2:
@@ -196,7 +196,8 @@ int32_t IDMLReader::readDocumentAttributes() {
       dataRec->versionNumber = version;
       // The whole part only, within what a version code holds.
       const double whole = std::trunc(version);
-      dataRec->inDesignVersion = whole > 0 && whole < 65536 ? static_cast<double>(static_cast<int32_t>(whole) << 8) : 0;
+      dataRec->inDesignVersion =
+          whole > 0 && whole < 65536 ? static_cast<double>(static_cast<int32_t>(whole) << 8) : 0;
       const std::string_view text = withoutIDPrefix(token_);
       if (startsWithIgnoringCase(text, "8.1") || startsWithIgnoringCase(text, "8.2")) {
         dataRec->inDesignVersionMinor = kVersionLevelOf81;
@@ -380,7 +381,8 @@ int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler 
         continue;
       }
       const int32_t result = handler(name, false);
-      if (result != 0 && result != kItemNotHandled) status = result == kItemEndsElement ? 0 : result;
+      if (result != 0 && result != kItemNotHandled)
+        status = result == kItemEndsElement ? 0 : result;
       if (result == kItemEndsElement) break;
       continue;
     }
@@ -398,7 +400,8 @@ int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler 
   return failure_ != 0 ? failure_ : status;
 }
 
-int32_t IDMLReader::readPropertiesBlock(const char *elementName, const std::function<void(VKBinaryDict *)> &use) {
+int32_t IDMLReader::readPropertiesBlock(const char *elementName,
+                                        const std::function<void(VKBinaryDict *)> &use) {
   if (token_ != "Properties") return kItemNotHandled;
   VKBinaryDict *block = nullptr;
   const int32_t result = readProperties(elementName, &block);

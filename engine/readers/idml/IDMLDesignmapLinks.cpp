@@ -63,9 +63,12 @@ int32_t IDMLReader::readHyperlink() {
         if (VKString *destination = designmap::propertyValue(block, "Destination")) {
           std::string_view text = designmap::withoutIDPrefix(destination->cString());
           static constexpr std::string_view kURLPrefix = "HyperlinkURLDestination/";
-          if (text.substr(0, kURLPrefix.size()) == kURLPrefix) text.remove_prefix(kURLPrefix.size());
-          look.destinationText = VKRef<VKString>::adopt(new VKString(text.data(), static_cast<int64_t>(text.size())));
-          look.destinationTextCopy = VKRef<VKString>::adopt(new VKString(look.destinationText.get()));
+          if (text.substr(0, kURLPrefix.size()) == kURLPrefix)
+            text.remove_prefix(kURLPrefix.size());
+          look.destinationText =
+              VKRef<VKString>::adopt(new VKString(text.data(), static_cast<int64_t>(text.size())));
+          look.destinationTextCopy =
+              VKRef<VKString>::adopt(new VKString(look.destinationText.get()));
           destination->release();
         }
       });
@@ -88,8 +91,9 @@ int32_t IDMLReader::readHyperlink() {
     } else if (name == "BorderStyle") {
       look.BorderStyle = indexIn(token_, {"Solid", "Dashed"});
     } else if (name == "Hidden") {
-      source->record.flags = tokenIsTrue() ? source->record.flags | kVKHyperlinkHidden
-                                           : source->record.flags & ~static_cast<uint32_t>(kVKHyperlinkHidden);
+      source->record.flags =
+          tokenIsTrue() ? source->record.flags | kVKHyperlinkHidden
+                        : source->record.flags & ~static_cast<uint32_t>(kVKHyperlinkHidden);
     } else if (name == "DestinationUniqueKey") {
       look.DestinationUniqueKey = tokenAsInt();
     }
@@ -115,8 +119,8 @@ int32_t IDMLReader::readHyperlinkPageDestination() {
     } else if (name == "DestinationUniqueKey") {
       fields.DestinationUniqueKey = tokenAsInt();
     } else if (name == "ViewSetting") {
-      fields.ViewSetting =
-          indexIn(token_, {"Fixed", "FitWindow", "FitWidth", "FitHeight", "FitView", "InheritZoom", "FitVisible"});
+      fields.ViewSetting = indexIn(token_, {"Fixed", "FitWindow", "FitWidth", "FitHeight",
+                                            "FitView", "InheritZoom", "FitVisible"});
     } else if (name == "ViewPercentage") {
       // Whole percentages: "66.7" is 66 %.
       fields.ViewPercentage = tokenAsInt() / 100.0;
@@ -149,9 +153,10 @@ int32_t IDMLReader::readHyperlinkExternalPageDestination() {
   auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
   destination->record.kind = kVKDestinationExternalPage;
   madeArray(&dataRec->hyperlinkDestinations)->addObject(destination.get());
-  return readElementItems("HyperlinkExternalPageDestination", [&](const std::string &, bool isChild) {
-    return isChild ? readPropertiesBlock("HyperlinkExternalPageDestination", nullptr) : 0;
-  });
+  return readElementItems(
+      "HyperlinkExternalPageDestination", [&](const std::string &, bool isChild) {
+        return isChild ? readPropertiesBlock("HyperlinkExternalPageDestination", nullptr) : 0;
+      });
 }
 
 int32_t IDMLReader::readHyperlinkPageItemSource() {
@@ -182,12 +187,15 @@ int32_t IDMLReader::readCrossReferenceFormat() {
     return readElementItems("BuildingBlock", [&](const std::string &name, bool isChild) {
       if (isChild) return kItemNotHandled;
       if (name == "BlockType") {
-        blockFields.BlockType = indexIn(
-            token_, {"CustomStringBuildingBlock", "FileNameBuildingBlock", "ChapterNumberBuildingBlock",
-                     "PageNumberBuildingBlock", "FullParagraphBuildingBlock", "ParagraphNumberBuildingBlock",
-                     "ParagraphTextBuildingBlock", "BookmarkNameBuildingBlock"});
+        blockFields.BlockType =
+            indexIn(token_, {"CustomStringBuildingBlock", "FileNameBuildingBlock",
+                             "ChapterNumberBuildingBlock", "PageNumberBuildingBlock",
+                             "FullParagraphBuildingBlock", "ParagraphNumberBuildingBlock",
+                             "ParagraphTextBuildingBlock", "BookmarkNameBuildingBlock"});
       } else if (name == "AppliedCharacterStyle") {
-        if (token_ != "n") blockFields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+        if (token_ != "n")
+          blockFields.AppliedCharacterStyle =
+              VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
       } else if (name == "CustomText") {
         blockFields.CustomText = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "IncludeDelimiter") {
@@ -198,17 +206,20 @@ int32_t IDMLReader::readCrossReferenceFormat() {
       return 0;
     });
   };
-  const int32_t status = readElementItems("CrossReferenceFormat", [&](const std::string &name, bool isChild) {
-    if (isChild) return elementNameOf(name) == "BuildingBlock" ? readBlock(name) : kItemNotHandled;
-    if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
-    } else if (name == "AppliedCharacterStyle") {
-      if (token_ != "n") fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("CrossReferenceFormat", [&](const std::string &name, bool isChild) {
+        if (isChild)
+          return elementNameOf(name) == "BuildingBlock" ? readBlock(name) : kItemNotHandled;
+        if (name == "Self") {
+          fields.Self = tokenAsObjectID(nullptr);
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+        } else if (name == "AppliedCharacterStyle") {
+          if (token_ != "n")
+            fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+        }
+        return 0;
+      });
   madeArray(&dataRec->crossReferenceFormats)->addObject(format.get());
   return status;
 }
@@ -239,7 +250,8 @@ int32_t IDMLReader::readIndex() {
       const VKArray *texts = topic != nullptr ? topic->record.texts.get() : nullptr;
       if (texts == nullptr || texts->count() == 0) continue;
       const auto *text = dynamic_cast<const VKTopicStr *>(texts->objectAtIndex(0));
-      if (text != nullptr && text->record.Self) keys.emplace(text->record.Self->cString(), topic->record.Self);
+      if (text != nullptr && text->record.Self)
+        keys.emplace(text->record.Self->cString(), topic->record.Self);
     }
   }
   std::erase_if(unresolvedTopicReferences_, [&](const auto &pending) {
@@ -303,8 +315,9 @@ int32_t IDMLReader::readCrossReference(VKTopicStr *topic) {
       VKReleaseAndNull(&target);
     } else if (name == "CrossReferenceType") {
       fields.CrossReferenceType =
-          indexIn(token_, {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein", "SeeAlsoHerein", "CustomCrossReference",
-                           "CustomCrossReferenceBefore", "CustomCrossReferenceAfter"});
+          indexIn(token_, {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein", "SeeAlsoHerein",
+                           "CustomCrossReference", "CustomCrossReferenceBefore",
+                           "CustomCrossReferenceAfter"});
     } else if (name == "CustomTypeString") {
       fields.CustomTypeString = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
     }
@@ -327,24 +340,26 @@ int32_t IDMLReader::readIndexingSortOption() {
   auto option = VKRef<VKIndexSortOption>::adopt(new VKIndexSortOption());
   VKIndexSortOptionRec &fields = option->record;
   int32_t headerType = 0;
-  const int32_t status = readElementItems("IndexingSortOption", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Self") {
-      fields.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Include") {
-      fields.Include = tokenIsTrue() ? 1 : 0;
-    } else if (name == "Priority") {
-      fields.Priority = tokenAsInt();
-    } else if (name == "HeaderType") {
-      headerType = tokenAsEnum(kHeaderTypeTable);
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("IndexingSortOption", [&](const std::string &name, bool isChild) {
+        if (isChild) return kItemNotHandled;
+        if (name == "Self") {
+          fields.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "Include") {
+          fields.Include = tokenIsTrue() ? 1 : 0;
+        } else if (name == "Priority") {
+          fields.Priority = tokenAsInt();
+        } else if (name == "HeaderType") {
+          headerType = tokenAsEnum(kHeaderTypeTable);
+        }
+        return 0;
+      });
   if (!fields.Name) return status;
   for (const auto &row : kFirstHeaderTypes) {
-    if (fields.Name->isEqualToCString(row.group)) fields.HeaderType = std::max(headerType - row.firstHeaderType, 0);
+    if (fields.Name->isEqualToCString(row.group))
+      fields.HeaderType = std::max(headerType - row.firstHeaderType, 0);
   }
   auto *options = dynamic_cast<VKArray *>(dataRec->indexingSortOptions);
   if (options == nullptr) {
@@ -360,7 +375,8 @@ int32_t IDMLReader::readABullet() {
   if (dataRec->bulletsNumbering == nullptr) dataRec->bulletsNumbering = new VKBulletsNumbering();
   auto *numbering = static_cast<VKBulletsNumbering *>(dataRec->bulletsNumbering);
   numbering->record.present = 1;
-  if (!numbering->record.bullets) numbering->record.bullets = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  if (!numbering->record.bullets)
+    numbering->record.bullets = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   auto bullet = VKRef<VKABullet>::adopt(new VKABullet());
   VKABulletRec &fields = bullet->record;
   const int32_t status = readElementItems("ABullet", [&](const std::string &name, bool isChild) {
@@ -401,7 +417,8 @@ int32_t IDMLReader::readAssignment() {
         if (VKString *color = designmap::propertyValue(block, "FrameColor")) {
           const std::string colorName(designmap::withoutIDPrefix(color->cString()));
           color->release();
-          fields.FrameColor = colorName == "Nothing" ? 0 : VKStockColorIDForEnumName(dataRec, colorName.c_str());
+          fields.FrameColor =
+              colorName == "Nothing" ? 0 : VKStockColorIDForEnumName(dataRec, colorName.c_str());
         }
       });
     }
@@ -433,21 +450,22 @@ int32_t IDMLReader::readAssignedStory(VKAssignment *assignment) {
   VKAssignedStoryRec &fields = story->record;
   fields.Self = static_cast<int32_t>(stories->count()) + 1;
   fields.assignmentID = owner.Self;
-  const int32_t status = readElementItems("AssignedStory", [&](const std::string &name, bool isChild) {
-    if (isChild) return readPropertiesBlock("AssignedStory", nullptr);
-    if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "StoryReference") {
-      fields.StoryReference = tokenAsObjectID(nullptr);
-    } else if (name == "FilePath") {
-      fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "ExportOptions") {
-      fields.ExportOptions = exportOptions(token_);
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("AssignedStory", [&](const std::string &name, bool isChild) {
+        if (isChild) return readPropertiesBlock("AssignedStory", nullptr);
+        if (name == "Self") {
+          fields.Self = tokenAsObjectID(nullptr);
+        } else if (name == "StoryReference") {
+          fields.StoryReference = tokenAsObjectID(nullptr);
+        } else if (name == "FilePath") {
+          fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "ExportOptions") {
+          fields.ExportOptions = exportOptions(token_);
+        }
+        return 0;
+      });
   stories->setObjectForKey(story.get(), fields.Self, 0, 0);
   return status;
 }
@@ -463,14 +481,15 @@ int32_t IDMLReader::readArticle() {
       if (!fields.members) fields.members = VKRef<VKObject>::adopt(new VKData(4, 0, 0, 16, false));
       if (name.back() == '/') emptyElement_ = true;
       auto *members = static_cast<VKData *>(fields.members.get());
-      return readElementItems("ArticleMember", [&](const std::string &memberName, bool memberChild) {
-        if (memberChild) return kItemNotHandled;
-        if (memberName == "ItemRef") {
-          auto *slot = static_cast<int32_t *>(members->appendElements(1, false));
-          if (slot != nullptr) *slot = tokenAsObjectID(nullptr);
-        }
-        return 0;
-      });
+      return readElementItems(
+          "ArticleMember", [&](const std::string &memberName, bool memberChild) {
+            if (memberChild) return kItemNotHandled;
+            if (memberName == "ItemRef") {
+              auto *slot = static_cast<int32_t *>(members->appendElements(1, false));
+              if (slot != nullptr) *slot = tokenAsObjectID(nullptr);
+            }
+            return 0;
+          });
     }
     if (name == "Self") {
       fields.Self = tokenAsObjectID(nullptr);
@@ -505,16 +524,26 @@ int32_t IDMLReader::readPreflightProfile() {
           setToken(value->cString());
           value->release();
           switch (dataFields.DataType) {
-            case 1: dataFields.integerValue = tokenIsTrue() ? 1 : 0; break;
-            case 3: dataFields.integerValue = static_cast<int16_t>(tokenAsInt()); break;
-            case 4: dataFields.integerValue = tokenAsInt(); break;
+            case 1:
+              dataFields.integerValue = tokenIsTrue() ? 1 : 0;
+              break;
+            case 3:
+              dataFields.integerValue = static_cast<int16_t>(tokenAsInt());
+              break;
+            case 4:
+              dataFields.integerValue = tokenAsInt();
+              break;
             case 5: {
               const double number = std::trunc(tokenAsDouble());
-              dataFields.integerValue = number > -9.2e18 && number < 9.2e18 ? static_cast<int64_t>(number) : 0;
+              dataFields.integerValue =
+                  number > -9.2e18 && number < 9.2e18 ? static_cast<int64_t>(number) : 0;
               break;
             }
-            case 6: dataFields.realValue = tokenAsDouble(); break;
-            default: break;
+            case 6:
+              dataFields.realValue = tokenAsDouble();
+              break;
+            default:
+              break;
           }
         });
       }
@@ -523,9 +552,10 @@ int32_t IDMLReader::readPreflightProfile() {
       } else if (name == "Id") {
         dataFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "DataType") {
-        dataFields.DataType = indexIn(token_, {"EmptyDataType", "BooleanDataType", "StringDataType",
-                                               "ShortIntegerDataType", "IntegerDataType", "LongLongDataType",
-                                               "RealDataType", "ObjectDataType", "ListDataType"});
+        dataFields.DataType =
+            indexIn(token_, {"EmptyDataType", "BooleanDataType", "StringDataType",
+                             "ShortIntegerDataType", "IntegerDataType", "LongLongDataType",
+                             "RealDataType", "ObjectDataType", "ListDataType"});
       }
       return 0;
     });
@@ -538,39 +568,43 @@ int32_t IDMLReader::readPreflightProfile() {
     VKPreflightRuleInstanceRec &ruleFields = rule->record;
     ruleFields.Self = static_cast<int32_t>(rules->count()) + 1;
     if (childName.back() == '/') emptyElement_ = true;
-    const int32_t status = readElementItems("PreflightRuleInstance", [&](const std::string &name, bool isChild) {
-      if (isChild) {
-        return elementNameOf(name) == "RuleDataObject" ? readDataObject(rule.get(), name) : kItemNotHandled;
-      }
-      if (name == "Self") {
-        ruleFields.Self = tokenAsObjectID(nullptr);
-      } else if (name == "Name") {
-        ruleFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "Id") {
-        ruleFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "Description") {
-        ruleFields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "Flag") {
-        ruleFields.Flag =
-            indexIn(token_, {"RuleIsDisabled", "ReturnAsWarning", "ReturnAsInformational", "ReturnAsError"});
-      }
-      return 0;
-    });
+    const int32_t status =
+        readElementItems("PreflightRuleInstance", [&](const std::string &name, bool isChild) {
+          if (isChild) {
+            return elementNameOf(name) == "RuleDataObject" ? readDataObject(rule.get(), name)
+                                                           : kItemNotHandled;
+          }
+          if (name == "Self") {
+            ruleFields.Self = tokenAsObjectID(nullptr);
+          } else if (name == "Name") {
+            ruleFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (name == "Id") {
+            ruleFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (name == "Description") {
+            ruleFields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (name == "Flag") {
+            ruleFields.Flag = indexIn(token_, {"RuleIsDisabled", "ReturnAsWarning",
+                                               "ReturnAsInformational", "ReturnAsError"});
+          }
+          return 0;
+        });
     rules->setObjectForKey(rule.get(), ruleFields.Self, 0, 0);
     return status;
   };
 
-  const int32_t status = readElementItems("PreflightProfile", [&](const std::string &name, bool isChild) {
-    if (isChild) return elementNameOf(name) == "PreflightRuleInstance" ? readRule(name) : kItemNotHandled;
-    if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Description") {
-      fields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("PreflightProfile", [&](const std::string &name, bool isChild) {
+        if (isChild)
+          return elementNameOf(name) == "PreflightRuleInstance" ? readRule(name) : kItemNotHandled;
+        if (name == "Self") {
+          fields.Self = tokenAsObjectID(nullptr);
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "Description") {
+          fields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        }
+        return 0;
+      });
   profiles->setObjectForKey(profile.get(), fields.Self, 0, 0);
   return status;
 }

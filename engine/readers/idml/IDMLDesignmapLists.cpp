@@ -36,7 +36,8 @@ constexpr int32_t kTextDecoding = 11;
 // when none.
 int32_t languageNumberNamed(const char *text) {
   if (text == nullptr) return 0;
-  for (const VKLanguageRow *row = VKLanguageTable; row->selfName != nullptr && *row->selfName != 0; ++row) {
+  for (const VKLanguageRow *row = VKLanguageTable; row->selfName != nullptr && *row->selfName != 0;
+       ++row) {
     if (row->name != nullptr && std::strcmp(row->name, text) == 0) return row->number;
   }
   return 0;
@@ -44,7 +45,8 @@ int32_t languageNumberNamed(const char *text) {
 
 int32_t highestLanguageNumber() {
   int32_t highest = 0;
-  for (const VKLanguageRow *row = VKLanguageTable; row->selfName != nullptr && *row->selfName != 0; ++row) {
+  for (const VKLanguageRow *row = VKLanguageTable; row->selfName != nullptr && *row->selfName != 0;
+       ++row) {
     highest = std::max(highest, row->number);
   }
   return highest;
@@ -61,15 +63,18 @@ void setBit(uint32_t *flags, uint32_t bit, bool on) {
 // The model's type id of a VariableType name.
 int32_t textVariableType(std::string_view text) {
   static constexpr int32_t kTypes[] = {
-      kVKVariableCustomText,          kVKVariableFileName,           kVKVariableLastPageNumber,
-      kVKVariableChapterNumber,       kVKVariableOutputDate,         kVKVariableCreationDate,
-      kVKVariableModificationDate,    kVKVariableMatchCharacterStyle, kVKVariableMatchParagraphStyle,
-      kVKVariableXrefPageNumber,      kVKVariableXrefChapterNumber,  kVKVariableLiveCaption,
+      kVKVariableCustomText,          kVKVariableFileName,
+      kVKVariableLastPageNumber,      kVKVariableChapterNumber,
+      kVKVariableOutputDate,          kVKVariableCreationDate,
+      kVKVariableModificationDate,    kVKVariableMatchCharacterStyle,
+      kVKVariableMatchParagraphStyle, kVKVariableXrefPageNumber,
+      kVKVariableXrefChapterNumber,   kVKVariableLiveCaption,
   };
-  return kTypes[indexIn(text, {"CustomTextType", "FileNameType", "LastPageNumberType", "ChapterNumberType",
-                               "OutputDateType", "CreationDateType", "ModificationDateType",
-                               "MatchCharacterStyleType", "MatchParagraphStyleType", "XrefPageNumberType",
-                               "XrefChapterNumberType", "LiveCaptionType"})];
+  return kTypes[indexIn(
+      text, {"CustomTextType", "FileNameType", "LastPageNumberType", "ChapterNumberType",
+             "OutputDateType", "CreationDateType", "ModificationDateType",
+             "MatchCharacterStyleType", "MatchParagraphStyleType", "XrefPageNumberType",
+             "XrefChapterNumberType", "LiveCaptionType"})];
 }
 
 struct PageNumberStyleRow {
@@ -79,11 +84,21 @@ struct PageNumberStyleRow {
 
 // Page number styles by name, with the model's ids.
 constexpr PageNumberStyleRow kPageNumberStyles[] = {
-    {"UpperRoman", 19478},         {"LowerRoman", 19479},       {"UpperLetters", 19480},
-    {"LowerLetters", 19481},       {"Arabic", 19477},           {"Kanji", 19474},
-    {"DoubleLeadingZeros", 19475}, {"TripleLeadingZeros", 19476}, {"ArabicAlifBaTah", 331601},
-    {"ArabicAbjad", 331602},       {"HebrewBiblical", 331603},  {"HebrewNonStandard", 331604},
-    {"SingleLeadingZeros", 19482}, {"FullWidthArabic", 19483},  {"Hindi", 19484},
+    {"UpperRoman", 19478},
+    {"LowerRoman", 19479},
+    {"UpperLetters", 19480},
+    {"LowerLetters", 19481},
+    {"Arabic", 19477},
+    {"Kanji", 19474},
+    {"DoubleLeadingZeros", 19475},
+    {"TripleLeadingZeros", 19476},
+    {"ArabicAlifBaTah", 331601},
+    {"ArabicAbjad", 331602},
+    {"HebrewBiblical", 331603},
+    {"HebrewNonStandard", 331604},
+    {"SingleLeadingZeros", 19482},
+    {"FullWidthArabic", 19483},
+    {"Hindi", 19484},
     {"Farsi", 19485},
 };
 
@@ -95,9 +110,10 @@ int32_t pageNumberStyle(std::string_view text) {
   return kVKPageNumberUpperRoman;
 }
 
-const char *const kNumberFormats[] = {"Current", "Arabic", "UpperRoman", "LowerRoman", "UpperLetters",
-                                      "LowerLetters", "Kanji", "FullWidthArabic", "SingleLeadingZeros",
-                                      "DoubleLeadingZeros", "TripleLeadingZeros"};
+const char *const kNumberFormats[] = {
+    "Current",           "Arabic", "UpperRoman",      "LowerRoman",         "UpperLetters",
+    "LowerLetters",      "Kanji",  "FullWidthArabic", "SingleLeadingZeros", "DoubleLeadingZeros",
+    "TripleLeadingZeros"};
 
 int32_t numberFormat(std::string_view text) {
   text = designmap::withoutIDPrefix(text);
@@ -112,10 +128,12 @@ int32_t numberFormat(std::string_view text) {
 }  // namespace vkReader
 
 const char *VKTextVariableTypeName(int32_t typeID) {
-  static const char *const kNames[] = {"CustomTextType", "FileNameType", "LastPageNumberType", "ChapterNumberType",
-                                       "OutputDateType", "CreationDateType", "ModificationDateType",
-                                       "MatchCharacterStyleType", "MatchParagraphStyleType", "XrefPageNumberType",
-                                       "XrefChapterNumberType", "LiveCaptionType"};
+  static const char *const kNames[] = {"CustomTextType",          "FileNameType",
+                                       "LastPageNumberType",      "ChapterNumberType",
+                                       "OutputDateType",          "CreationDateType",
+                                       "ModificationDateType",    "MatchCharacterStyleType",
+                                       "MatchParagraphStyleType", "XrefPageNumberType",
+                                       "XrefChapterNumberType",   "LiveCaptionType"};
   for (const char *name : kNames) {
     if (vkReader::textVariableType(name) == typeID) return name;
   }
@@ -160,7 +178,8 @@ int32_t IDMLReader::readLanguage() {
     // A language the table does not know keeps a number of its own, so that
     // languages of this kind do not replace one another.
     number = highestLanguageNumber() + 1 + unmatchedLanguages_++;
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorUnknownLanguage, displayName);
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+                       kVKIDMLErrorUnknownLanguage, displayName);
   }
   linguistic->record.number = number;
   language->record.number = number;
@@ -175,25 +194,27 @@ int32_t IDMLReader::readKinsokuTable() {
   auto table = VKRef<VKKinsoku>::adopt(new VKKinsoku());
   VKKinsokuRec &fields = table->record;
   fields.id = static_cast<int32_t>(tables->count()) + 1;
-  const int32_t status = readElementItems("KinsokuTable", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Self") {
-      fields.Self = VKRef<VKString>::adopt(tokenAsString("KinsokuTable"));
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      fields.kind = indexIn(token_, {"", "kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
-                                     "kSimpChineseKinsokuName", "kTradChineseKinsokuName"});
-    } else if (name == "CantBeginLineChars") {
-      fields.CantBeginLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "CantEndLineChars") {
-      fields.CantEndLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "HangingPunctuationChars") {
-      fields.HangingPunctuationChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "CantBeSeparatedChars") {
-      fields.CantBeSeparatedChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("KinsokuTable", [&](const std::string &name, bool isChild) {
+        if (isChild) return kItemNotHandled;
+        if (name == "Self") {
+          fields.Self = VKRef<VKString>::adopt(tokenAsString("KinsokuTable"));
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.kind =
+              indexIn(token_, {"", "kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
+                               "kSimpChineseKinsokuName", "kTradChineseKinsokuName"});
+        } else if (name == "CantBeginLineChars") {
+          fields.CantBeginLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "CantEndLineChars") {
+          fields.CantEndLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "HangingPunctuationChars") {
+          fields.HangingPunctuationChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "CantBeSeparatedChars") {
+          fields.CantBeSeparatedChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        }
+        return 0;
+      });
   tables->setObjectForKey(table.get(), fields.id, 0, 0);
   return status;
 }
@@ -203,34 +224,36 @@ int32_t IDMLReader::readMojikumiTable() {
   auto table = VKRef<VKMojikumi>::adopt(new VKMojikumi());
   VKMojikumiRec &fields = table->record;
   fields.id = static_cast<int32_t>(tables->count()) + kFirstMojikumiID;
-  const int32_t status = readElementItems("MojikumiTable", [&](const std::string &name, bool isChild) {
-    if (isChild) return readPropertiesBlock("MojikumiTable", nullptr);
-    if (name == "Self") {
-      fields.Self = VKRef<VKString>::adopt(tokenAsString("MojikumiTable"));
-      static constexpr char kDefaultName[] = "kmojikumidefaultname";
-      const char *text = fields.Self->cString();
-      const size_t length = std::strlen(kDefaultName);
-      bool builtIn = std::strlen(text) >= length;
-      for (size_t index = 0; builtIn && index < length; ++index) {
-        char c = text[index];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        builtIn = c == kDefaultName[index];
-      }
-      if (builtIn) {
-        int32_t number = 0;
-        for (const char *digit = text + length; *digit >= '0' && *digit <= '9' && number < 100000; ++digit) {
-          number = number * 10 + (*digit - '0');
+  const int32_t status =
+      readElementItems("MojikumiTable", [&](const std::string &name, bool isChild) {
+        if (isChild) return readPropertiesBlock("MojikumiTable", nullptr);
+        if (name == "Self") {
+          fields.Self = VKRef<VKString>::adopt(tokenAsString("MojikumiTable"));
+          static constexpr char kDefaultName[] = "kmojikumidefaultname";
+          const char *text = fields.Self->cString();
+          const size_t length = std::strlen(kDefaultName);
+          bool builtIn = std::strlen(text) >= length;
+          for (size_t index = 0; builtIn && index < length; ++index) {
+            char c = text[index];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            builtIn = c == kDefaultName[index];
+          }
+          if (builtIn) {
+            int32_t number = 0;
+            for (const char *digit = text + length;
+                 *digit >= '0' && *digit <= '9' && number < 100000; ++digit) {
+              number = number * 10 + (*digit - '0');
+            }
+            fields.builtInSet = number;
+          }
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "BasedOnMojikumiSet") {
+          fields.basedOnSet = tokenAsEnum(designmap::kMojikumiSetTable);
+          fields.BasedOnMojikumiSet = VKRef<VKString>::adopt(tokenAsString(nullptr));
         }
-        fields.builtInSet = number;
-      }
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "BasedOnMojikumiSet") {
-      fields.basedOnSet = tokenAsEnum(designmap::kMojikumiSetTable);
-      fields.BasedOnMojikumiSet = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    }
-    return 0;
-  });
+        return 0;
+      });
   tables->setObjectForKey(table.get(), fields.id, 0, 0);
   return status;
 }
@@ -240,17 +263,18 @@ int32_t IDMLReader::readNumberingList() {
   auto list = VKRef<VKNumberingList>::adopt(new VKNumberingList());
   VKNumberingListRec &fields = list->record;
   fields.Self = static_cast<int32_t>(lists->count()) + 1;
-  const int32_t status = readElementItems("NumberingList", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "ContinueNumbersAcrossStories") {
-      fields.ContinueNumbersAcrossStories = tokenIsTrue() ? 1 : 0;
-    } else if (name == "ContinueNumbersAcrossDocuments") {
-      fields.ContinueNumbersAcrossDocuments = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("NumberingList", [&](const std::string &name, bool isChild) {
+        if (isChild) return kItemNotHandled;
+        if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "ContinueNumbersAcrossStories") {
+          fields.ContinueNumbersAcrossStories = tokenIsTrue() ? 1 : 0;
+        } else if (name == "ContinueNumbersAcrossDocuments") {
+          fields.ContinueNumbersAcrossDocuments = tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
+      });
   lists->setObjectForKey(list.get(), fields.Self, 0, 0);
   return status;
 }
@@ -326,7 +350,8 @@ int32_t IDMLReader::readTextVariable() {
 
   // The one preference child that says how the variable's text is formed.
   auto readPreference = [&](const std::string &childName) -> int32_t {
-    const std::string elementName = childName.back() == '/' ? childName.substr(0, childName.size() - 1) : childName;
+    const std::string elementName =
+        childName.back() == '/' ? childName.substr(0, childName.size() - 1) : childName;
     if (childName.back() == '/') emptyElement_ = true;
     return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) {
       if (isChild) {
@@ -358,13 +383,16 @@ int32_t IDMLReader::readTextVariable() {
       } else if (name == "Scope") {
         fields.Scope = indexIn(token_, {"DocumentScope", "SectionScope"});
       } else if (name == "AppliedCharacterStyle") {
-        if (token_ != "n") fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+        if (token_ != "n")
+          fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
       } else if (name == "AppliedParagraphStyle") {
-        if (token_ != "n") fields.AppliedParagraphStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
+        if (token_ != "n")
+          fields.AppliedParagraphStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
       } else if (name == "SearchStrategy") {
         fields.SearchStrategy = indexIn(token_, {"FirstOnPage", "LastOnPage"});
       } else if (name == "ChangeCase") {
-        fields.ChangeCase = indexIn(token_, {"None", "Uppercase", "Lowercase", "Titlecase", "Sentencecase"});
+        fields.ChangeCase =
+            indexIn(token_, {"None", "Uppercase", "Lowercase", "Titlecase", "Sentencecase"});
       } else if (name == "DeleteEndPunctuation") {
         setBit(&fields.flags, kVKTextVariableDeleteEndPunctuation, tokenIsTrue());
       }
@@ -372,19 +400,20 @@ int32_t IDMLReader::readTextVariable() {
     });
   };
 
-  const int32_t status = readElementItems("TextVariable", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      // A failed value inside the preference does not stop the read.
-      const int32_t result = readPreference(name);
-      return result == -3 && failure_ == 0 ? 0 : result;
-    }
-    if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
-    } else if (name == "VariableType") {
-      fields.VariableType = textVariableType(token_);
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("TextVariable", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          // A failed value inside the preference does not stop the read.
+          const int32_t result = readPreference(name);
+          return result == -3 && failure_ == 0 ? 0 : result;
+        }
+        if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+        } else if (name == "VariableType") {
+          fields.VariableType = textVariableType(token_);
+        }
+        return 0;
+      });
   variables->setObjectForKey(variable.get(), fields.number, 0, 0);
   return status;
 }
@@ -407,8 +436,8 @@ int32_t IDMLReader::readLayer() {
         VKGetStockColorRGB(dataRec, fields.LayerColor, fields.layerColor);
       });
     }
-    static const char *const kFlagNames[] = {"Visible", "Locked", "IgnoreWrap", "ShowGuides",
-                                             "LockGuides", "UI", "Expendable", "Printable"};
+    static const char *const kFlagNames[] = {"Visible",    "Locked", "IgnoreWrap", "ShowGuides",
+                                             "LockGuides", "UI",     "Expendable", "Printable"};
     if (name == "Self") {
       fields.Self = tokenAsObjectID(nullptr);
     } else if (name == "Name") {

@@ -58,7 +58,8 @@ int32_t IDMLReader::readEndnoteOption() {
     if (isChild) {
       return readPropertiesBlock("EndnoteOption", [&](VKBinaryDict *block) {
         // Each value goes through the token buffer, so that "$ID/" is dropped.
-        auto enumOf = [&](const char *property, std::initializer_list<const char *> names, auto store) {
+        auto enumOf = [&](const char *property, std::initializer_list<const char *> names,
+                          auto store) {
           VKString *value = designmap::propertyValue(block, property);
           if (value == nullptr) return;
           setToken(value->cString());
@@ -68,19 +69,22 @@ int32_t IDMLReader::readEndnoteOption() {
         if (VKString *style = designmap::propertyValue(block, "EndnoteNumberingStyle")) {
           setToken(style->cString());
           style->release();
-          options.EndnoteNumberingStyle = numberingStyleID(tokenAsEnum(designmap::kNumberingStyleTable));
+          options.EndnoteNumberingStyle =
+              numberingStyleID(tokenAsEnum(designmap::kNumberingStyleTable));
         }
         enumOf("RestartEndnoteNumbering", {"Continuous", "StoryRestart"},
                [&](int32_t v) { options.RestartEndnoteNumbering = static_cast<int16_t>(v); });
-        enumOf("EndnoteMarkerPositioning", {"NormalMarker", "SuperscriptMarker", "SubscriptMarker", "RubyMarker"},
+        enumOf("EndnoteMarkerPositioning",
+               {"NormalMarker", "SuperscriptMarker", "SubscriptMarker", "RubyMarker"},
                [&](int32_t v) { options.EndnoteMarkerPositioning = static_cast<int16_t>(v); });
         enumOf("ScopeValue", {"StoryScope", "EndnoteDocumentScope"},
                [&](int32_t v) { options.ScopeValue = static_cast<uint16_t>(v); });
         enumOf("FrameCreateOption", {"LoadEndnotePlaceGun", "NewPage"},
                [&](int32_t v) { options.FrameCreateOption = static_cast<uint16_t>(v); });
-        enumOf("ShowEndnotePrefixSuffix",
-               {"NoPrefixSuffix", "PrefixSuffixReference", "PrefixSuffixMarker", "PrefixSuffixBoth"},
-               [&](int32_t v) { options.ShowEndnotePrefixSuffix = static_cast<uint16_t>(v); });
+        enumOf(
+            "ShowEndnotePrefixSuffix",
+            {"NoPrefixSuffix", "PrefixSuffixReference", "PrefixSuffixMarker", "PrefixSuffixBoth"},
+            [&](int32_t v) { options.ShowEndnotePrefixSuffix = static_cast<uint16_t>(v); });
       });
     }
     if (name == "TitleCheck") {
@@ -103,19 +107,20 @@ int32_t IDMLReader::readEndnoteOption() {
 }
 
 int32_t IDMLReader::readTextFrameFootnoteOptions(VKTextFramePreferenceRec *options) {
-  return readElementItems("TextFrameFootnoteOptionsObject", [&](const std::string &name, bool isChild) {
-    if (isChild || options == nullptr) return kItemNotHandled;
-    if (name == "EnableOverrides") {
-      options->EnableOverrides = tokenIsTrue() ? 1 : 0;
-    } else if (name == "SpanFootnotesAcross") {
-      options->SpanFootnotesAcross = tokenIsTrue() ? 1 : 0;
-    } else if (name == "MinimumSpacingOption") {
-      options->MinimumSpacingOption = tokenAsDouble();
-    } else if (name == "SpaceBetweenFootnotes") {
-      options->SpaceBetweenFootnotes = tokenAsDouble();
-    }
-    return 0;
-  });
+  return readElementItems("TextFrameFootnoteOptionsObject",
+                          [&](const std::string &name, bool isChild) {
+                            if (isChild || options == nullptr) return kItemNotHandled;
+                            if (name == "EnableOverrides") {
+                              options->EnableOverrides = tokenIsTrue() ? 1 : 0;
+                            } else if (name == "SpanFootnotesAcross") {
+                              options->SpanFootnotesAcross = tokenIsTrue() ? 1 : 0;
+                            } else if (name == "MinimumSpacingOption") {
+                              options->MinimumSpacingOption = tokenAsDouble();
+                            } else if (name == "SpaceBetweenFootnotes") {
+                              options->SpaceBetweenFootnotes = tokenAsDouble();
+                            }
+                            return 0;
+                          });
 }
 
 int32_t IDMLReader::readLinkedStoryOption() {
@@ -123,8 +128,8 @@ int32_t IDMLReader::readLinkedStoryOption() {
   bits |= 1;
   return readElementItems("LinkedStoryOption", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
-    const int32_t bit = indexIn(name, {"", "UpdateWhileSaving", "WarnOnUpdateOfEditedStory", "RemoveForcedLineBreaks",
-                                       "ApplyStyleMappings"});
+    const int32_t bit = indexIn(name, {"", "UpdateWhileSaving", "WarnOnUpdateOfEditedStory",
+                                       "RemoveForcedLineBreaks", "ApplyStyleMappings"});
     if (bit > 0) setBit(&bits, static_cast<unsigned>(bit), tokenIsTrue());
     return 0;
   });
@@ -154,7 +159,8 @@ int32_t IDMLReader::readParaStyleMapping() {
 int32_t IDMLReader::readTaggedPDFPreference() {
   return readElementItems("TaggedPDFPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
-    if (name == "StructureOrder") dataRec->StructureOrder = indexIn(token_, {"UseArticles", "UseXMLStructure"});
+    if (name == "StructureOrder")
+      dataRec->StructureOrder = indexIn(token_, {"UseArticles", "UseXMLStructure"});
     return 0;
   });
 }
@@ -190,9 +196,11 @@ int32_t IDMLReader::readWatermarkPreference() {
     } else if (name == "WatermarkRotation") {
       watermark.WatermarkRotation = tokenAsInt();
     } else if (name == "WatermarkHorizontalPosition") {
-      watermark.WatermarkHorizontalPosition = indexIn(token_, {"WatermarkHLeft", "WatermarkHCenter", "WatermarkHRight"});
+      watermark.WatermarkHorizontalPosition =
+          indexIn(token_, {"WatermarkHLeft", "WatermarkHCenter", "WatermarkHRight"});
     } else if (name == "WatermarkVerticalPosition") {
-      watermark.WatermarkVerticalPosition = indexIn(token_, {"WatermarkVTop", "WatermarkVCenter", "WatermarkVBottom"});
+      watermark.WatermarkVerticalPosition =
+          indexIn(token_, {"WatermarkVTop", "WatermarkVCenter", "WatermarkVBottom"});
     } else if (name == "WatermarkHorizontalOffset") {
       watermark.WatermarkHorizontalOffset = tokenAsDouble();
     } else if (name == "WatermarkVerticalOffset") {
@@ -219,8 +227,8 @@ int32_t IDMLReader::readAdjustLayoutPreference(VKLayoutAdjustmentPreference *opt
   return readElementItems("AdjustLayoutPreference", [&](const std::string &name, bool isChild) {
     if (isChild || options == nullptr) return kItemNotHandled;
     const int32_t bit = indexIn(name, {"", "EnableAdjustLayout", "AllowLockedObjectsToAdjust",
-                                       "AllowFontSizeAndLeadingAdjustment", "EnableAutoAdjustMargins",
-                                       "ImposeFontSizeRestriction"});
+                                       "AllowFontSizeAndLeadingAdjustment",
+                                       "EnableAutoAdjustMargins", "ImposeFontSizeRestriction"});
     if (bit > 0) {
       setBit(&options->flags, static_cast<unsigned>(bit), tokenIsTrue());
     } else if (name == "MinimumFontSize") {
@@ -252,17 +260,19 @@ int32_t IDMLReader::readDocumentLabels() {
   }
   VKBinaryDict *block = nullptr;
   readProperties("Label", &block);
-  const char *applicationName = dataRec->applicationName != nullptr ? dataRec->applicationName->cString() : nullptr;
+  const char *applicationName =
+      dataRec->applicationName != nullptr ? dataRec->applicationName->cString() : nullptr;
   for (int64_t index = 0; block != nullptr && index < block->count(); ++index) {
     auto *label = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-    if (label == nullptr || !label->record.Name || std::strcmp(label->record.Name->cString(), "Label") != 0 ||
-        !label->record.children) {
+    if (label == nullptr || !label->record.Name ||
+        std::strcmp(label->record.Name->cString(), "Label") != 0 || !label->record.children) {
       continue;
     }
     VKBinaryDict *pairs = label->record.children.get();
     for (int64_t pairIndex = 0; pairIndex < pairs->count(); ++pairIndex) {
       auto *pair = dynamic_cast<VKProperty *>(pairs->objectAtIndex(pairIndex));
-      if (pair == nullptr || !pair->record.Name || std::strcmp(pair->record.Name->cString(), "KeyValuePair") != 0 ||
+      if (pair == nullptr || !pair->record.Name ||
+          std::strcmp(pair->record.Name->cString(), "KeyValuePair") != 0 ||
           !pair->record.attributes) {
         continue;
       }
@@ -276,7 +286,8 @@ int32_t IDMLReader::readDocumentLabels() {
         if (std::strcmp(name, "Key") == 0) {
           const char *key = value->cString();
           if ((applicationName != nullptr && std::strcmp(key, applicationName) == 0) ||
-              std::strcmp(key, "OEBExportOptions") == 0 || std::strcmp(key, "XHTMLExportOptions") == 0) {
+              std::strcmp(key, "OEBExportOptions") == 0 ||
+              std::strcmp(key, "XHTMLExportOptions") == 0) {
             entry->record.Key = VKRef<VKString>();
             break;
           }
@@ -286,7 +297,8 @@ int32_t IDMLReader::readDocumentLabels() {
           entry->record.Value = VKRef<VKString>::retain(value);
         }
       }
-      if (entry->record.Key && entry->record.Value) designmap::madeArray(&dataRec->keyValues)->addObject(entry.get());
+      if (entry->record.Key && entry->record.Value)
+        designmap::madeArray(&dataRec->keyValues)->addObject(entry.get());
     }
   }
   VKReleaseAndNull(&block);

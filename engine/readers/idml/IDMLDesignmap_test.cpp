@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,13 +60,14 @@ class Designmap {
   VKDocumentDataRec *data() const { return reader_->dataRec; }
   // Reads children inside a Document element (with the attributes given).
   int32_t read(const std::string &children, const std::string &attributes = "") {
-    text_ = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Document" + attributes + ">\n" +
-            children + "\n</Document>\n";
+    text_ = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Document" +
+            attributes + ">\n" + children + "\n</Document>\n";
     return readWhole(text_);
   }
   int32_t readWhole(const std::string &text) {
     text_ = text;
-    return reader_->readPartFromBytes("designmap.xml", reinterpret_cast<const uint8_t *>(text_.data()), text_.size());
+    return reader_->readPartFromBytes(
+        "designmap.xml", reinterpret_cast<const uint8_t *>(text_.data()), text_.size());
   }
 
  private:
@@ -74,7 +75,9 @@ class Designmap {
   std::string text_;
 };
 
-std::string text(const VKString *string) { return string != nullptr ? string->cString() : "<null>"; }
+std::string text(const VKString *string) {
+  return string != nullptr ? string->cString() : "<null>";
+}
 template <typename T>
 std::string text(const VKRef<T> &string) {
   return text(string.get());
@@ -87,13 +90,16 @@ T *at(const Container *container, int64_t index) {
 }
 
 int64_t countOf(const VKArray *array) { return array != nullptr ? array->count() : 0; }
-int64_t countOf(const VKBinaryDict *dictionary) { return dictionary != nullptr ? dictionary->count() : 0; }
+int64_t countOf(const VKBinaryDict *dictionary) {
+  return dictionary != nullptr ? dictionary->count() : 0;
+}
 
 int64_t errorCount(IDMLReader *reader, int32_t errorID) {
   VKArray *errors = reader->dataRec->errors;
   int64_t count = 0;
   for (int64_t index = 0; errors != nullptr && index < errors->count(); ++index) {
-    if (static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index))->errorID == errorID) ++count;
+    if (static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index))->errorID == errorID)
+      ++count;
   }
   return count;
 }
@@ -107,13 +113,16 @@ int32_t stockID(const char *name) {
 
 TEST(IDMLDesignmap, DocumentAttributesAndVersions) {
   Designmap first;
-  ASSERT_EQ(first.readWhole("<?xml version=\"1.0\"?>\n<?aid style=\"50\" type=\"document\" readerVersion=\"6.0\" "
-                            "featureSet=\"257\" product=\"8.0(370)\" ?>\n<Document DOMVersion=\"8.2\" Self=\"d\" "
-                            "StoryList=\"ud6 u82\" ZeroPoint=\"12 -3.5\" ActiveLayer=\"ua3\" "
-                            "SolidColorIntent=\"Perceptual\" AfterBlendingIntent=\"UseColorSettings\" "
-                            "RGBPolicy=\"ColorPolicyOff\" CMYKPolicy=\"CombinationOfPreserveAndSafeCmyk\" "
-                            "AccurateLABSpots=\"false\" AppliedMathMLRgbColor=\"1 0.5 0\" Unknown=\"x\">\n</Document>"),
-            0);
+  ASSERT_EQ(
+      first.readWhole(
+          "<?xml version=\"1.0\"?>\n<?aid style=\"50\" type=\"document\" readerVersion=\"6.0\" "
+          "featureSet=\"257\" product=\"8.0(370)\" ?>\n<Document DOMVersion=\"8.2\" Self=\"d\" "
+          "StoryList=\"ud6 u82\" ZeroPoint=\"12 -3.5\" ActiveLayer=\"ua3\" "
+          "SolidColorIntent=\"Perceptual\" AfterBlendingIntent=\"UseColorSettings\" "
+          "RGBPolicy=\"ColorPolicyOff\" CMYKPolicy=\"CombinationOfPreserveAndSafeCmyk\" "
+          "AccurateLABSpots=\"false\" AppliedMathMLRgbColor=\"1 0.5 0\" "
+          "Unknown=\"x\">\n</Document>"),
+      0);
   VKDocumentDataRec *data = first.data();
   EXPECT_DOUBLE_EQ(data->versionNumber, 8.2);
   EXPECT_EQ(data->inDesignVersion, 2048);
@@ -130,7 +139,7 @@ TEST(IDMLDesignmap, DocumentAttributesAndVersions) {
   EXPECT_EQ(data->ActiveLayer, 0xa3);
   EXPECT_EQ(data->SolidColorIntent, 0);
   EXPECT_EQ(data->AfterBlendingIntent, -1);
-  EXPECT_EQ(data->RGBPolicy, 0x6f666620u);  // 'off '
+  EXPECT_EQ(data->RGBPolicy, 0x6f666620u);   // 'off '
   EXPECT_EQ(data->CMYKPolicy, 0x7064696cu);  // 'pdil'
   EXPECT_EQ(data->AccurateLABSpots, 1);
   EXPECT_DOUBLE_EQ(data->AppliedMathMLRgbColor[1], 0.5);
@@ -161,19 +170,24 @@ TEST(IDMLDesignmap, PartListsInDocumentOrder) {
                            "<idPkg:Spread src=\"Spreads/Spread_u3.xml\" />\n"
                            "<idPkg:Story src=\"$ID/Stories/Story_u5.xml\"></idPkg:Story>\n"),
             0);
-  EXPECT_EQ(designmap->storyParts(), (std::vector<std::string>{"Stories/Story_u9.xml", "Stories/Story_u5.xml"}));
+  EXPECT_EQ(designmap->storyParts(),
+            (std::vector<std::string>{"Stories/Story_u9.xml", "Stories/Story_u5.xml"}));
   EXPECT_EQ(designmap->masterSpreadParts(),
-            (std::vector<std::string>{"MasterSpreads/MasterSpread_u2.xml", "MasterSpreads/MasterSpread_u1.xml"}));
-  EXPECT_EQ(designmap->spreadParts(), (std::vector<std::string>{"Spreads/Spread_u4.xml", "Spreads/Spread_u3.xml"}));
+            (std::vector<std::string>{"MasterSpreads/MasterSpread_u2.xml",
+                                      "MasterSpreads/MasterSpread_u1.xml"}));
+  EXPECT_EQ(designmap->spreadParts(),
+            (std::vector<std::string>{"Spreads/Spread_u4.xml", "Spreads/Spread_u3.xml"}));
 }
 
 TEST(IDMLDesignmap, SkippedElementsLeaveTheRestReadable) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read("<HyphenationException Self=\"h\" Name=\"x\"/>\n<Condition Self=\"c\"/>\n<Unknown>\n"
-                           "<Layer Self=\"u9\" Name=\"inside unknown\"/>\n</Unknown>\n<Topic Self=\"t\"/>\n"
-                           "<CrossReference Self=\"x\"/>\n<ColorGroup Self=\"g\"><ColorGroupSwatch/></ColorGroup>\n"
-                           "<Layer Self=\"u1\" Name=\"after\"/>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<HyphenationException Self=\"h\" Name=\"x\"/>\n<Condition Self=\"c\"/>\n<Unknown>\n"
+          "<Layer Self=\"u9\" Name=\"inside unknown\"/>\n</Unknown>\n<Topic Self=\"t\"/>\n"
+          "<CrossReference Self=\"x\"/>\n<ColorGroup Self=\"g\"><ColorGroupSwatch/></ColorGroup>\n"
+          "<Layer Self=\"u1\" Name=\"after\"/>"),
+      0);
   ASSERT_NE(designmap.data()->layers, nullptr);
   ASSERT_EQ(designmap.data()->layers->count(), 1);
   EXPECT_EQ(text(at<VKDocLayer>(designmap.data()->layers, 0)->record.Name), "after");
@@ -182,13 +196,16 @@ TEST(IDMLDesignmap, SkippedElementsLeaveTheRestReadable) {
 TEST(IDMLDesignmap, Languages) {
   Designmap designmap;
   VKInitDocumentLanguages(designmap.data(), 0);
-  ASSERT_EQ(designmap.read("<Language Self=\"Language/$ID/English%3a USA\" Name=\"$ID/English: USA\" Id=\"269\" "
-                           "SingleQuotes=\"&#x2018;&#x2019;\" PrimaryLanguageName=\"$ID/English\"/>\n"
-                           "<Language Self=\"Language/$ID/Klingon\" Name=\"$ID/Klingon\"/>\n"
-                           "<Language Self=\"Language/$ID/Elvish\" Name=\"$ID/Elvish\"/>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<Language Self=\"Language/$ID/English%3a USA\" Name=\"$ID/English: USA\" Id=\"269\" "
+          "SingleQuotes=\"&#x2018;&#x2019;\" PrimaryLanguageName=\"$ID/English\"/>\n"
+          "<Language Self=\"Language/$ID/Klingon\" Name=\"$ID/Klingon\"/>\n"
+          "<Language Self=\"Language/$ID/Elvish\" Name=\"$ID/Elvish\"/>"),
+      0);
   VKDocumentDataRec *data = designmap.data();
-  auto *english = dynamic_cast<VKLinguistic *>(data->linguistics->objectForKey(kVKLanguageNumberEnglishUSA));
+  auto *english =
+      dynamic_cast<VKLinguistic *>(data->linguistics->objectForKey(kVKLanguageNumberEnglishUSA));
   ASSERT_NE(english, nullptr);
   EXPECT_EQ(text(english->record.Self), "English%3a USA");
   EXPECT_EQ(english->record.Id, 269);
@@ -207,34 +224,42 @@ TEST(IDMLDesignmap, Languages) {
   }
   EXPECT_EQ(unknown.size(), 2u);
   EXPECT_EQ(errorCount(designmap.operator->(), kVKIDMLErrorUnknownLanguage), 2);
-  EXPECT_EQ(designmap->designmapLanguages(), (std::vector<std::string>{"English: USA", "Klingon", "Elvish"}));
+  EXPECT_EQ(designmap->designmapLanguages(),
+            (std::vector<std::string>{"English: USA", "Klingon", "Elvish"}));
 }
 
 TEST(IDMLDesignmap, CompositionTablesListsAndGrids) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read(
-                "<KinsokuTable Self=\"KinsokuTable/$ID/kSoftKinsokuName\" Name=\"$ID/kSoftKinsokuName\" "
-                "CantBeginLineChars=\"abc\"/>\n<KinsokuTable Self=\"KinsokuTable/mine\" Name=\"mine\"/>\n"
-                "<KinsokuTable Name=\"$ID/kTradChineseKinsokuName\"/>\n"
-                "<MojikumiTable Self=\"MojikumiTable/$ID/kMojikumiDefaultName3\" Name=\"x\" "
-                "BasedOnMojikumiSet=\"LineEndAllOneHalfEmEnum\"><Properties><OverrideMojikumiAkiList type=\"list\">"
-                "</OverrideMojikumiAkiList></Properties></MojikumiTable>\n"
-                "<MojikumiTable Self=\"MojikumiTable/custom\" Name=\"custom\"/>\n"
-                "<NumberingList Self=\"NumberingList/a\" Name=\"a\" ContinueNumbersAcrossStories=\"true\"/>\n"
-                "<NamedGrid Self=\"NamedGrid/g\" Name=\"$ID/[Page Grid]\"><GridDataInformation FontStyle=\"Regular\" "
-                "PointSize=\"12\" HorizontalScale=\"150\" VerticalScale=\"80\" GridView=\"ZnViewEnum\">"
-                "<Properties><AppliedFont type=\"string\">Kozuka Mincho Pr6N</AppliedFont></Properties>"
-                "</GridDataInformation></NamedGrid>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<KinsokuTable Self=\"KinsokuTable/$ID/kSoftKinsokuName\" Name=\"$ID/kSoftKinsokuName\" "
+          "CantBeginLineChars=\"abc\"/>\n<KinsokuTable Self=\"KinsokuTable/mine\" Name=\"mine\"/>\n"
+          "<KinsokuTable Name=\"$ID/kTradChineseKinsokuName\"/>\n"
+          "<MojikumiTable Self=\"MojikumiTable/$ID/kMojikumiDefaultName3\" Name=\"x\" "
+          "BasedOnMojikumiSet=\"LineEndAllOneHalfEmEnum\"><Properties><OverrideMojikumiAkiList "
+          "type=\"list\">"
+          "</OverrideMojikumiAkiList></Properties></MojikumiTable>\n"
+          "<MojikumiTable Self=\"MojikumiTable/custom\" Name=\"custom\"/>\n"
+          "<NumberingList Self=\"NumberingList/a\" Name=\"a\" "
+          "ContinueNumbersAcrossStories=\"true\"/>\n"
+          "<NamedGrid Self=\"NamedGrid/g\" Name=\"$ID/[Page Grid]\"><GridDataInformation "
+          "FontStyle=\"Regular\" "
+          "PointSize=\"12\" HorizontalScale=\"150\" VerticalScale=\"80\" GridView=\"ZnViewEnum\">"
+          "<Properties><AppliedFont type=\"string\">Kozuka Mincho Pr6N</AppliedFont></Properties>"
+          "</GridDataInformation></NamedGrid>"),
+      0);
   VKDocumentDataRec *data = designmap.data();
   ASSERT_EQ(data->kinsokuTables->count(), 3);
   const int32_t kinds[] = {2, 0, 5};
   for (int64_t index = 0; index < 3; ++index) {
-    auto *table = dynamic_cast<VKKinsoku *>(data->kinsokuTables->objectForKey(static_cast<int32_t>(index + 1)));
+    auto *table = dynamic_cast<VKKinsoku *>(
+        data->kinsokuTables->objectForKey(static_cast<int32_t>(index + 1)));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->record.kind, kinds[index]) << index;
   }
-  EXPECT_EQ(text(dynamic_cast<VKKinsoku *>(data->kinsokuTables->objectForKey(1))->record.CantBeginLineChars), "abc");
+  EXPECT_EQ(text(dynamic_cast<VKKinsoku *>(data->kinsokuTables->objectForKey(1))
+                     ->record.CantBeginLineChars),
+            "abc");
   auto *builtIn = dynamic_cast<VKMojikumi *>(data->mojikumiTables->objectForKey(1000));
   auto *custom = dynamic_cast<VKMojikumi *>(data->mojikumiTables->objectForKey(1001));
   ASSERT_NE(builtIn, nullptr);
@@ -264,21 +289,26 @@ TEST(IDMLDesignmap, DocumentOptions) {
   data->linkedStoryOptions = 0;
   data->linkedPageItemOption.flags = 0;
   data->ActiveConditionSet = 7;
-  ASSERT_EQ(designmap.read("<AdjustLayoutPreference EnableAdjustLayout=\"true\" MinimumFontSize=\"6\"/>\n"
-                           "<LinkedStoryOption UpdateWhileSaving=\"false\" ApplyStyleMappings=\"true\"/>\n"
-                           "<LinkedPageItemOption PreserveSizeAndShape=\"true\" PreserveOthers=\"true\"/>\n"
-                           "<TaggedPDFPreference StructureOrder=\"UseXMLStructure\"/>\n"
-                           "<WatermarkPreference WatermarkVisibility=\"true\" WatermarkDrawInBack=\"true\" "
-                           "WatermarkText=\"Draft\" WatermarkOpacity=\"50\" WatermarkHorizontalPosition=\"WatermarkHRight\">"
-                           "<Properties><WatermarkFontColor type=\"enumeration\">LightBlue</WatermarkFontColor>"
-                           "</Properties></WatermarkPreference>\n"
-                           "<ConditionalTextPreference ShowConditionIndicators=\"HideIndicators\" ActiveConditionSet=\"n\"/>\n"
-                           "<TextFrameFootnoteOptionsObject EnableOverrides=\"true\" SpaceBetweenFootnotes=\"4.5\"/>\n"
-                           "<EndnoteOption EndnoteTitle=\"Notes\" StartEndnoteNumberAt=\"3\" "
-                           "EndnoteNumberingStyle=\"UpperRoman\"><Properties><ScopeValue type=\"enumeration\">"
-                           "EndnoteDocumentScope</ScopeValue></Properties></EndnoteOption>\n"
-                           "<ParaStyleMapping Self=\"p\" SourceStyle=\"x\"/>\n<PublishExportPreference A=\"b\"/>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<AdjustLayoutPreference EnableAdjustLayout=\"true\" MinimumFontSize=\"6\"/>\n"
+          "<LinkedStoryOption UpdateWhileSaving=\"false\" ApplyStyleMappings=\"true\"/>\n"
+          "<LinkedPageItemOption PreserveSizeAndShape=\"true\" PreserveOthers=\"true\"/>\n"
+          "<TaggedPDFPreference StructureOrder=\"UseXMLStructure\"/>\n"
+          "<WatermarkPreference WatermarkVisibility=\"true\" WatermarkDrawInBack=\"true\" "
+          "WatermarkText=\"Draft\" WatermarkOpacity=\"50\" "
+          "WatermarkHorizontalPosition=\"WatermarkHRight\">"
+          "<Properties><WatermarkFontColor type=\"enumeration\">LightBlue</WatermarkFontColor>"
+          "</Properties></WatermarkPreference>\n"
+          "<ConditionalTextPreference ShowConditionIndicators=\"HideIndicators\" "
+          "ActiveConditionSet=\"n\"/>\n"
+          "<TextFrameFootnoteOptionsObject EnableOverrides=\"true\" "
+          "SpaceBetweenFootnotes=\"4.5\"/>\n"
+          "<EndnoteOption EndnoteTitle=\"Notes\" StartEndnoteNumberAt=\"3\" "
+          "EndnoteNumberingStyle=\"UpperRoman\"><Properties><ScopeValue type=\"enumeration\">"
+          "EndnoteDocumentScope</ScopeValue></Properties></EndnoteOption>\n"
+          "<ParaStyleMapping Self=\"p\" SourceStyle=\"x\"/>\n<PublishExportPreference A=\"b\"/>"),
+      0);
   EXPECT_EQ(data->layoutAdjustmentPreference.flags, 2u);
   EXPECT_DOUBLE_EQ(data->layoutAdjustmentPreference.MinimumFontSize, 6);
   EXPECT_EQ(data->linkedStoryOptions, 0x11);
@@ -302,10 +332,12 @@ TEST(IDMLDesignmap, DocumentOptions) {
 
   Designmap other;
   other.data()->ActiveConditionSet = 7;
-  ASSERT_EQ(other.read("<ConditionalTextPreference ActiveConditionSet=\"u12\"/>\n<WatermarkPreference>"
-                       "<Properties><WatermarkFontColor type=\"enumeration\">Chartreuse</WatermarkFontColor>"
-                       "</Properties></WatermarkPreference>"),
-            0);
+  ASSERT_EQ(
+      other.read(
+          "<ConditionalTextPreference ActiveConditionSet=\"u12\"/>\n<WatermarkPreference>"
+          "<Properties><WatermarkFontColor type=\"enumeration\">Chartreuse</WatermarkFontColor>"
+          "</Properties></WatermarkPreference>"),
+      0);
   EXPECT_EQ(other.data()->ActiveConditionSet, 7);
   EXPECT_EQ(other.data()->watermarkPreference.WatermarkFontColor, 0);
 }
@@ -317,11 +349,17 @@ TEST(IDMLDesignmap, DocumentLabels) {
   const std::string value256(256, 'v');
   const std::string value257(257, 'w');
   ASSERT_EQ(designmap.read("<Properties><Label><KeyValuePair Key=\"first\" Value=\"1\"/>"
-                           "<KeyValuePair Key=\"long\" Value=\"" + value256 + "\"/>"
-                           "<KeyValuePair Key=\"too long\" Value=\"" + value257 + "\"/>"
+                           "<KeyValuePair Key=\"long\" Value=\"" +
+                           value256 +
+                           "\"/>"
+                           "<KeyValuePair Key=\"too long\" Value=\"" +
+                           value257 +
+                           "\"/>"
                            "<KeyValuePair Key=\"XHTMLExportOptions\" Value=\"x\"/>"
                            "<KeyValuePair Key=\"OEBExportOptions\" Value=\"x\"/>"
-                           "<KeyValuePair Key=\"" + application + "\" Value=\"x\"/>"
+                           "<KeyValuePair Key=\"" +
+                           application +
+                           "\" Value=\"x\"/>"
                            "<KeyValuePair Key=\"last\" Value=\"\"/>"
                            "</Label></Properties>\n<Layer Self=\"u2\"/>"),
             0);
@@ -336,41 +374,55 @@ TEST(IDMLDesignmap, DocumentLabels) {
 
 TEST(IDMLDesignmap, TextVariables) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read(
-                "<TextVariable Self=\"dTextVariable9\" Name=\"File\" VariableType=\"FileNameType\">\n"
-                "<FileNameVariablePreference TextBefore=\"[\" IncludePath=\"true\" IncludeExtension=\"false\"/>\n"
-                "</TextVariable>\n"
-                "<TextVariable Self=\"dTextVariable3\" Name=\"Head\" VariableType=\"MatchParagraphStyleType\">\n"
-                "<MatchParagraphStylePreference AppliedParagraphStyle=\"ParagraphStyle/Heading 1\" "
-                "SearchStrategy=\"LastOnPage\" ChangeCase=\"Uppercase\" DeleteEndPunctuation=\"true\"/>\n</TextVariable>\n"
-                "<TextVariable Self=\"x\" Name=\"None\" VariableType=\"MatchParagraphStyleType\">\n"
-                "<MatchParagraphStylePreference AppliedParagraphStyle=\"n\"/>\n</TextVariable>\n"
-                "<TextVariable Self=\"y\" Name=\"Custom\" VariableType=\"CustomTextType\">\n"
-                "<CustomTextVariablePreference><Properties><Contents type=\"string\">Hello there</Contents>"
-                "</Properties></CustomTextVariablePreference>\n</TextVariable>\n"
-                "<TextVariable Self=\"z\" Name=\"$ID/&lt;?AID 001b?&gt;TV Last\" VariableType=\"LastPageNumberType\"/>\n"
-                "<TextVariable Self=\"w\" Name=\"Page\" VariableType=\"LastPageNumberType\">"
-                "<PageNumberVariablePreference Format=\"UpperRoman\" Scope=\"SectionScope\"/></TextVariable>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<TextVariable Self=\"dTextVariable9\" Name=\"File\" VariableType=\"FileNameType\">\n"
+          "<FileNameVariablePreference TextBefore=\"[\" IncludePath=\"true\" "
+          "IncludeExtension=\"false\"/>\n"
+          "</TextVariable>\n"
+          "<TextVariable Self=\"dTextVariable3\" Name=\"Head\" "
+          "VariableType=\"MatchParagraphStyleType\">\n"
+          "<MatchParagraphStylePreference AppliedParagraphStyle=\"ParagraphStyle/Heading 1\" "
+          "SearchStrategy=\"LastOnPage\" ChangeCase=\"Uppercase\" "
+          "DeleteEndPunctuation=\"true\"/>\n</TextVariable>\n"
+          "<TextVariable Self=\"x\" Name=\"None\" VariableType=\"MatchParagraphStyleType\">\n"
+          "<MatchParagraphStylePreference AppliedParagraphStyle=\"n\"/>\n</TextVariable>\n"
+          "<TextVariable Self=\"y\" Name=\"Custom\" VariableType=\"CustomTextType\">\n"
+          "<CustomTextVariablePreference><Properties><Contents type=\"string\">Hello "
+          "there</Contents>"
+          "</Properties></CustomTextVariablePreference>\n</TextVariable>\n"
+          "<TextVariable Self=\"z\" Name=\"$ID/&lt;?AID 001b?&gt;TV Last\" "
+          "VariableType=\"LastPageNumberType\"/>\n"
+          "<TextVariable Self=\"w\" Name=\"Page\" VariableType=\"LastPageNumberType\">"
+          "<PageNumberVariablePreference Format=\"UpperRoman\" "
+          "Scope=\"SectionScope\"/></TextVariable>"),
+      0);
   VKBinaryDict *variables = designmap.data()->textVariables;
   ASSERT_NE(variables, nullptr);
   ASSERT_EQ(variables->count(), 6);
   for (int32_t id = 1; id <= 6; ++id) EXPECT_NE(variables->objectForKey(id), nullptr) << id;
-  const VKTextVariableRec &file = dynamic_cast<VKTextVariable *>(variables->objectForKey(1))->record;
+  const VKTextVariableRec &file =
+      dynamic_cast<VKTextVariable *>(variables->objectForKey(1))->record;
   EXPECT_EQ(file.VariableType, kVKVariableFileName);
   EXPECT_EQ(file.flags, static_cast<uint32_t>(kVKTextVariableIncludePath));
   EXPECT_EQ(text(file.TextBefore), "[");
-  const VKTextVariableRec &head = dynamic_cast<VKTextVariable *>(variables->objectForKey(2))->record;
+  const VKTextVariableRec &head =
+      dynamic_cast<VKTextVariable *>(variables->objectForKey(2))->record;
   EXPECT_EQ(text(head.AppliedParagraphStyle), "Heading 1");
   EXPECT_EQ(head.SearchStrategy, 1);
   EXPECT_EQ(head.ChangeCase, 1);
   EXPECT_EQ(head.flags, static_cast<uint32_t>(kVKTextVariableDeleteEndPunctuation));
-  EXPECT_FALSE(dynamic_cast<VKTextVariable *>(variables->objectForKey(3))->record.AppliedParagraphStyle);
-  EXPECT_EQ(text(dynamic_cast<VKTextVariable *>(variables->objectForKey(4))->record.formatOrContents), "Hello there");
-  const VKTextVariableRec &last = dynamic_cast<VKTextVariable *>(variables->objectForKey(5))->record;
+  EXPECT_FALSE(
+      dynamic_cast<VKTextVariable *>(variables->objectForKey(3))->record.AppliedParagraphStyle);
+  EXPECT_EQ(
+      text(dynamic_cast<VKTextVariable *>(variables->objectForKey(4))->record.formatOrContents),
+      "Hello there");
+  const VKTextVariableRec &last =
+      dynamic_cast<VKTextVariable *>(variables->objectForKey(5))->record;
   EXPECT_EQ(text(last.Name), "\x1bTV Last");
   EXPECT_EQ(last.VariableType, kVKVariableLastPageNumber);
-  const VKTextVariableRec &page = dynamic_cast<VKTextVariable *>(variables->objectForKey(6))->record;
+  const VKTextVariableRec &page =
+      dynamic_cast<VKTextVariable *>(variables->objectForKey(6))->record;
   EXPECT_EQ(page.formatOrProvider, 2);
   EXPECT_EQ(page.Scope, 1);
   EXPECT_STREQ(VKTextVariableTypeName(page.VariableType), "LastPageNumberType");
@@ -379,13 +431,18 @@ TEST(IDMLDesignmap, TextVariables) {
 TEST(IDMLDesignmap, LayersSectionsAndUsers) {
   Designmap designmap;
   ASSERT_EQ(designmap.read(
-                "<Layer Self=\"ua3\" Name=\"Layer 1\" Visible=\"true\" Printable=\"false\" Locked=\"true\">"
-                "<Properties><LayerColor type=\"enumeration\">GridBlue</LayerColor></Properties></Layer>\n"
-                "<Layer Name=\"no self\"><Properties><LayerColor type=\"list\"><ListItem type=\"double\">1</ListItem>"
+                "<Layer Self=\"ua3\" Name=\"Layer 1\" Visible=\"true\" Printable=\"false\" "
+                "Locked=\"true\">"
+                "<Properties><LayerColor "
+                "type=\"enumeration\">GridBlue</LayerColor></Properties></Layer>\n"
+                "<Layer Name=\"no self\"><Properties><LayerColor type=\"list\"><ListItem "
+                "type=\"double\">1</ListItem>"
                 "</LayerColor></Properties></Layer>\n"
-                "<Section Self=\"uc9\" Length=\"4\" Name=\"\" PageNumberStart=\"5\" PageStart=\"ud8\" Marker=\"Intro\" "
+                "<Section Self=\"uc9\" Length=\"4\" Name=\"\" PageNumberStart=\"5\" "
+                "PageStart=\"ud8\" Marker=\"Intro\" "
                 "ContinueNumbering=\"false\" IncludeSectionPrefix=\"true\"><Properties>"
-                "<PageNumberStyle type=\"enumeration\">LowerRoman</PageNumberStyle></Properties></Section>\n"
+                "<PageNumberStyle "
+                "type=\"enumeration\">LowerRoman</PageNumberStyle></Properties></Section>\n"
                 "<DocumentUser Self=\"du1\" UserName=\"$ID/Unknown User Name\"><Properties>"
                 "<UserColor type=\"enumeration\">Lemon</UserColor></Properties></DocumentUser>\n"
                 "<DocumentUser Self=\"du2\" UserName=\"second\"/>"),
@@ -419,31 +476,45 @@ TEST(IDMLDesignmap, LayersSectionsAndUsers) {
 
 TEST(IDMLDesignmap, HyperlinksDestinationsBookmarksAndFormats) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read(
-                "<Hyperlink></Hyperlink>\n"
-                "<Hyperlink Self=\"ufb\" Name=\"site\" Source=\"uf8\" Visible=\"true\" Width=\"Thick\" Hidden=\"true\" "
-                "DestinationUniqueKey=\"7\"><Properties><BorderColor type=\"enumeration\">Red</BorderColor>"
-                "<Destination type=\"object\">HyperlinkURLDestination/http%3a//example.com</Destination></Properties>"
-                "</Hyperlink>\n"
-                "<Hyperlink Self=\"u1\"><Properties><Destination type=\"object\">HyperlinkPageDestination/p</Destination>"
-                "</Properties></Hyperlink>\n"
-                "<HyperlinkPageDestination Self=\"HyperlinkPageDestination/a\" Name=\"HyperlinkPageDestination/a\" "
-                "NameManually=\"true\" ViewPercentage=\"150\" ViewSetting=\"FitWidth\" DestinationPage=\"ud1\"/>\n"
-                "<HyperlinkPageDestination Name=\"b\" NameManually=\"false\" ViewPercentage=\"66.7\"/>\n"
-                "<HyperlinkPageDestination Name=\"c\"><Properties><ViewBounds type=\"list\"/></Properties>"
-                "</HyperlinkPageDestination>\n"
-                "<HyperlinkURLDestination Self=\"HyperlinkURLDestination/x\" DestinationUniqueKey=\"1\" Name=\"x\" "
-                "DestinationURL=\"http%3a//www.adobe.com\"/>\n"
-                "<HyperlinkExternalPageDestination Self=\"e\" DocumentPath=\"/a.indd\"/>\n"
-                "<HyperlinkPageItemSource Self=\"s\" SourcePageItem=\"u3\"/>\n"
-                "<Bookmark Self=\"b1\" Name=\"one\"><Bookmark Self=\"b2\" Name=\"two\"><Bookmark Self=\"b3\" "
-                "Name=\"three\"/></Bookmark></Bookmark>\n"
-                "<CrossReferenceFormat Self=\"u8b\" Name=\"Page &amp; Number\" AppliedCharacterStyle=\"n\">"
-                "<BuildingBlock BlockType=\"CustomStringBuildingBlock\" CustomText=\"see \" AppliedDelimiter=\"x\"/>"
-                "<BuildingBlock BlockType=\"PageNumberBuildingBlock\" AppliedCharacterStyle=\"CharacterStyle/Bold\"/>"
-                "<BuildingBlock BlockType=\"ParagraphNumberBuildingBlock\" IncludeDelimiter=\"true\"></BuildingBlock>"
-                "</CrossReferenceFormat>\n<Layer Self=\"u4\"/>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<Hyperlink></Hyperlink>\n"
+          "<Hyperlink Self=\"ufb\" Name=\"site\" Source=\"uf8\" Visible=\"true\" Width=\"Thick\" "
+          "Hidden=\"true\" "
+          "DestinationUniqueKey=\"7\"><Properties><BorderColor "
+          "type=\"enumeration\">Red</BorderColor>"
+          "<Destination "
+          "type=\"object\">HyperlinkURLDestination/http%3a//example.com</Destination></Properties>"
+          "</Hyperlink>\n"
+          "<Hyperlink Self=\"u1\"><Properties><Destination "
+          "type=\"object\">HyperlinkPageDestination/p</Destination>"
+          "</Properties></Hyperlink>\n"
+          "<HyperlinkPageDestination Self=\"HyperlinkPageDestination/a\" "
+          "Name=\"HyperlinkPageDestination/a\" "
+          "NameManually=\"true\" ViewPercentage=\"150\" ViewSetting=\"FitWidth\" "
+          "DestinationPage=\"ud1\"/>\n"
+          "<HyperlinkPageDestination Name=\"b\" NameManually=\"false\" ViewPercentage=\"66.7\"/>\n"
+          "<HyperlinkPageDestination Name=\"c\"><Properties><ViewBounds "
+          "type=\"list\"/></Properties>"
+          "</HyperlinkPageDestination>\n"
+          "<HyperlinkURLDestination Self=\"HyperlinkURLDestination/x\" DestinationUniqueKey=\"1\" "
+          "Name=\"x\" "
+          "DestinationURL=\"http%3a//www.adobe.com\"/>\n"
+          "<HyperlinkExternalPageDestination Self=\"e\" DocumentPath=\"/a.indd\"/>\n"
+          "<HyperlinkPageItemSource Self=\"s\" SourcePageItem=\"u3\"/>\n"
+          "<Bookmark Self=\"b1\" Name=\"one\"><Bookmark Self=\"b2\" Name=\"two\"><Bookmark "
+          "Self=\"b3\" "
+          "Name=\"three\"/></Bookmark></Bookmark>\n"
+          "<CrossReferenceFormat Self=\"u8b\" Name=\"Page &amp; Number\" "
+          "AppliedCharacterStyle=\"n\">"
+          "<BuildingBlock BlockType=\"CustomStringBuildingBlock\" CustomText=\"see \" "
+          "AppliedDelimiter=\"x\"/>"
+          "<BuildingBlock BlockType=\"PageNumberBuildingBlock\" "
+          "AppliedCharacterStyle=\"CharacterStyle/Bold\"/>"
+          "<BuildingBlock BlockType=\"ParagraphNumberBuildingBlock\" "
+          "IncludeDelimiter=\"true\"></BuildingBlock>"
+          "</CrossReferenceFormat>\n<Layer Self=\"u4\"/>"),
+      0);
   VKDocumentDataRec *data = designmap.data();
   ASSERT_EQ(data->hyperlinkSources->count(), 3);
   ASSERT_EQ(data->hyperlinks->count(), 3);
@@ -462,24 +533,29 @@ TEST(IDMLDesignmap, HyperlinksDestinationsBookmarksAndFormats) {
   EXPECT_EQ(look.BorderColor, stockID("Red"));
   EXPECT_EQ(text(look.destinationText), "http%3a//example.com");
   EXPECT_EQ(text(look.destinationTextCopy), "http%3a//example.com");
-  EXPECT_EQ(text(at<VKHyperlinkAppearance>(data->hyperlinks, 2)->record.destinationText), "HyperlinkPageDestination/p");
+  EXPECT_EQ(text(at<VKHyperlinkAppearance>(data->hyperlinks, 2)->record.destinationText),
+            "HyperlinkPageDestination/p");
 
   ASSERT_EQ(data->hyperlinkDestinations->count(), 5);
-  const VKHyperlinkDestinationRec &page = at<VKHyperlinkDestination>(data->hyperlinkDestinations, 0)->record;
+  const VKHyperlinkDestinationRec &page =
+      at<VKHyperlinkDestination>(data->hyperlinkDestinations, 0)->record;
   EXPECT_EQ(page.kind, kVKDestinationPage);
   EXPECT_EQ(text(page.Name), "a");
   EXPECT_EQ(page.NameManually, 0);
   EXPECT_DOUBLE_EQ(page.ViewPercentage, 1.5);
   EXPECT_EQ(page.ViewSetting, 2);
   EXPECT_EQ(page.DestinationPage, 0xd1);
-  const VKHyperlinkDestinationRec &cut = at<VKHyperlinkDestination>(data->hyperlinkDestinations, 1)->record;
+  const VKHyperlinkDestinationRec &cut =
+      at<VKHyperlinkDestination>(data->hyperlinkDestinations, 1)->record;
   EXPECT_EQ(cut.NameManually, 1);
   EXPECT_DOUBLE_EQ(cut.ViewPercentage, 0.66);
   EXPECT_EQ(at<VKHyperlinkDestination>(data->hyperlinkDestinations, 2)->record.NameManually, 0);
-  const VKHyperlinkDestinationRec &url = at<VKHyperlinkDestination>(data->hyperlinkDestinations, 3)->record;
+  const VKHyperlinkDestinationRec &url =
+      at<VKHyperlinkDestination>(data->hyperlinkDestinations, 3)->record;
   EXPECT_EQ(url.kind, kVKDestinationURL);
   EXPECT_EQ(text(url.DestinationURL), "http%3a//www.adobe.com");
-  EXPECT_EQ(at<VKHyperlinkDestination>(data->hyperlinkDestinations, 4)->record.kind, kVKDestinationExternalPage);
+  EXPECT_EQ(at<VKHyperlinkDestination>(data->hyperlinkDestinations, 4)->record.kind,
+            kVKDestinationExternalPage);
 
   ASSERT_EQ(data->crossReferenceFormats->count(), 1);
   const VKCrossReferenceRec &format = at<VKCrossReference>(data->crossReferenceFormats, 0)->record;
@@ -491,7 +567,8 @@ TEST(IDMLDesignmap, HyperlinksDestinationsBookmarksAndFormats) {
   EXPECT_EQ(custom.BlockType, 0);
   EXPECT_EQ(text(custom.CustomText), "see ");
   EXPECT_EQ(custom.AppliedDelimiter, 0);
-  EXPECT_EQ(text(at<VKBuildingBlock>(format.buildingBlocks.get(), 1)->record.AppliedCharacterStyle), "Bold");
+  EXPECT_EQ(text(at<VKBuildingBlock>(format.buildingBlocks.get(), 1)->record.AppliedCharacterStyle),
+            "Bold");
   EXPECT_EQ(at<VKBuildingBlock>(format.buildingBlocks.get(), 2)->record.IncludeDelimiter, 1);
   // The bookmarks were read through: the layer after them is read.
   EXPECT_NE(data->layers->objectForKey(4), nullptr);
@@ -499,12 +576,15 @@ TEST(IDMLDesignmap, HyperlinksDestinationsBookmarksAndFormats) {
 
 TEST(IDMLDesignmap, IndexTopicsAndTheDepthLimit) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read("<Index Self=\"u1f\"><Topic Self=\"ui/Topicfirst\" Name=\"first\" SortOrder=\"a\">"
-                           "<Topic Self=\"ui/Topicfirst/Topicsub\" Name=\"sub\"/>"
-                           "<CrossReference Self=\"x\" ReferencedTopic=\"y\" CrossReferenceType=\"See\"/></Topic>"
-                           "<Topic Self=\"ui/Topicsecond\" Name=\"second\"></Topic><Topic/></Index>\n"
-                           "<IndexingSortOption Self=\"s\" Name=\"$ID/Symbol\" Include=\"true\"/>\n<Index Self=\"uj\"/>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<Index Self=\"u1f\"><Topic Self=\"ui/Topicfirst\" Name=\"first\" SortOrder=\"a\">"
+          "<Topic Self=\"ui/Topicfirst/Topicsub\" Name=\"sub\"/>"
+          "<CrossReference Self=\"x\" ReferencedTopic=\"y\" CrossReferenceType=\"See\"/></Topic>"
+          "<Topic Self=\"ui/Topicsecond\" Name=\"second\"></Topic><Topic/></Index>\n"
+          "<IndexingSortOption Self=\"s\" Name=\"$ID/Symbol\" Include=\"true\"/>\n<Index "
+          "Self=\"uj\"/>"),
+      0);
   VKBinaryDict *indexes = designmap.data()->indexTopics;
   ASSERT_NE(indexes, nullptr);
   ASSERT_EQ(indexes->count(), 2);
@@ -537,7 +617,8 @@ TEST(IDMLDesignmap, IndexTopicsAndTheDepthLimit) {
   for (const char *element : {"Topic", "Bookmark"}) {
     Designmap deep;
     std::string nested = std::string(element) == "Topic" ? "<Index Self=\"ux\">" : "";
-    for (int level = 0; level < 2000; ++level) nested += std::string("<") + element + " Name=\"n\">";
+    for (int level = 0; level < 2000; ++level)
+      nested += std::string("<") + element + " Name=\"n\">";
     EXPECT_EQ(deep.read(nested), -3) << element;
     EXPECT_EQ(errorCount(deep.operator->(), kVKIDMLErrorDamagedPart), 1) << element;
   }
@@ -547,17 +628,20 @@ TEST(IDMLDesignmap, IndexTopicsAndTheDepthLimit) {
 // model names them by key. An unknown topic leaves no key.
 TEST(IDMLDesignmap, IndexCrossReferencesFindTheirTopics) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read("<Index Self=\"u20\"><Topic Self=\"u20TopicnA\" Name=\"A\">"
-                           "<CrossReference Self=\"u41\" ReferencedTopic=\"u20TopicnC\" "
-                           "CrossReferenceType=\"CustomCrossReferenceBefore\" CustomTypeString=\"see &amp; go\"/>"
-                           "<CrossReference Self=\"u42\" ReferencedTopic=\"u20Topicnowhere\"/></Topic>"
-                           "<Topic Self=\"u20TopicnC\" Name=\"C\"/></Index>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<Index Self=\"u20\"><Topic Self=\"u20TopicnA\" Name=\"A\">"
+          "<CrossReference Self=\"u41\" ReferencedTopic=\"u20TopicnC\" "
+          "CrossReferenceType=\"CustomCrossReferenceBefore\" CustomTypeString=\"see &amp; go\"/>"
+          "<CrossReference Self=\"u42\" ReferencedTopic=\"u20Topicnowhere\"/></Topic>"
+          "<Topic Self=\"u20TopicnC\" Name=\"C\"/></Index>"),
+      0);
   auto *index = dynamic_cast<VKTopicIndex *>(designmap.data()->indexTopics->objectAtIndex(0));
   ASSERT_EQ(countOf(index->record.topics.get()), 2);
   auto *first = at<VKTopic>(index->record.topics.get(), 0);
   auto *target = at<VKTopic>(index->record.topics.get(), 1);
-  auto *references = dynamic_cast<VKArray *>(at<VKTopicStr>(first->record.texts.get(), 0)->record.readerObjects[1].get());
+  auto *references = dynamic_cast<VKArray *>(
+      at<VKTopicStr>(first->record.texts.get(), 0)->record.readerObjects[1].get());
   ASSERT_EQ(countOf(references), 2);
   auto *see = at<VKIndexXRef>(references, 0);
   EXPECT_EQ(see->record.Self, 0x41);
@@ -573,12 +657,14 @@ TEST(IDMLDesignmap, IndexCrossReferencesFindTheirTopics) {
 // the offset from the group's first header type.
 TEST(IDMLDesignmap, IndexingSortOptionsAreKept) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read("<IndexingSortOption Self=\"dIndexingSortOptionnkIndexGroup_Alphabet\" "
-                           "Name=\"$ID/kIndexGroup_Alphabet\" Include=\"true\" Priority=\"0\" HeaderType=\"BasicLatin\"/>\n"
-                           "<IndexingSortOption Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" "
-                           "Priority=\"1\" HeaderType=\"Ukrainian\"/>\n"
-                           "<IndexingSortOption Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" "
-                           "HeaderType=\"Nothing\"/>\n<IndexingSortOption Include=\"true\"/>"),
+  ASSERT_EQ(designmap.read(
+                "<IndexingSortOption Self=\"dIndexingSortOptionnkIndexGroup_Alphabet\" "
+                "Name=\"$ID/kIndexGroup_Alphabet\" Include=\"true\" Priority=\"0\" "
+                "HeaderType=\"BasicLatin\"/>\n"
+                "<IndexingSortOption Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" "
+                "Priority=\"1\" HeaderType=\"Ukrainian\"/>\n"
+                "<IndexingSortOption Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" "
+                "HeaderType=\"Nothing\"/>\n<IndexingSortOption Include=\"true\"/>"),
             0);
   auto *options = dynamic_cast<VKArray *>(designmap.data()->indexingSortOptions);
   ASSERT_EQ(countOf(options), 3);  // the one without a group is dropped
@@ -586,7 +672,8 @@ TEST(IDMLDesignmap, IndexingSortOptionsAreKept) {
     const char *name;
     int32_t include;
     int32_t headerType;
-  } expected[] = {{"kIndexGroup_Alphabet", 1, 0}, {"kWRIndexGroup_CyrillicAlphabet", 0, 3},
+  } expected[] = {{"kIndexGroup_Alphabet", 1, 0},
+                  {"kWRIndexGroup_CyrillicAlphabet", 0, 3},
                   {"kWRIndexGroup_GreekAlphabet", 1, 0}};
   for (int64_t position = 0; position < 3; ++position) {
     const VKIndexSortOptionRec &option = at<VKIndexSortOption>(options, position)->record;
@@ -598,23 +685,27 @@ TEST(IDMLDesignmap, IndexingSortOptionsAreKept) {
 
 TEST(IDMLDesignmap, BulletsAssignmentsAndArticles) {
   Designmap designmap;
-  ASSERT_EQ(designmap.read(
-                "<ABullet Self=\"dABullet0\" CharacterType=\"UnicodeOnly\" CharacterValue=\"8226\"/>\n"
-                "<ABullet CharacterType=\"GlyphWithFont\" CharacterValue=\"42\"><Properties>"
-                "<BulletsFont type=\"string\">Wingdings</BulletsFont>"
-                "<BulletsFontStyle type=\"string\">Regular</BulletsFontStyle></Properties></ABullet>\n"
-                "<ABullet CharacterType=\"UnicodeWithFont\" CharacterValue=\"9632\"/>\n"
-                "<Assignment Self=\"u10\" Name=\"$ID/UnassignedInCopy\" UserName=\"$ID/\" FilePath=\"$ID/\" "
-                "ExportOptions=\"Everything\" IncludeLinksWhenPackage=\"true\"><Properties>"
-                "<FrameColor type=\"enumeration\">Nothing</FrameColor></Properties>"
-                "<AssignedStory Self=\"u11\" Name=\"story\" StoryReference=\"ue1\" FilePath=\"/x.icml\"/></Assignment>\n"
-                "<Assignment Self=\"u20\" Name=\"mine\" UserName=\"Ann\"><Properties><FrameColor type=\"enumeration\">"
-                "Gold</FrameColor></Properties></Assignment>\n"
-                "<Article Self=\"ue1\" Name=\"my article1\" ArticleExportStatus=\"true\">"
-                "<ArticleMember Self=\"ue1ArticleMember0\" ItemRef=\"ue0\"/>"
-                "<ArticleMember Self=\"ue1ArticleMember1\" ItemRef=\"udc\"/>"
-                "<ArticleMember Self=\"ue1ArticleMember2\" ItemRef=\"u5\"></ArticleMember></Article>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<ABullet Self=\"dABullet0\" CharacterType=\"UnicodeOnly\" CharacterValue=\"8226\"/>\n"
+          "<ABullet CharacterType=\"GlyphWithFont\" CharacterValue=\"42\"><Properties>"
+          "<BulletsFont type=\"string\">Wingdings</BulletsFont>"
+          "<BulletsFontStyle type=\"string\">Regular</BulletsFontStyle></Properties></ABullet>\n"
+          "<ABullet CharacterType=\"UnicodeWithFont\" CharacterValue=\"9632\"/>\n"
+          "<Assignment Self=\"u10\" Name=\"$ID/UnassignedInCopy\" UserName=\"$ID/\" "
+          "FilePath=\"$ID/\" "
+          "ExportOptions=\"Everything\" IncludeLinksWhenPackage=\"true\"><Properties>"
+          "<FrameColor type=\"enumeration\">Nothing</FrameColor></Properties>"
+          "<AssignedStory Self=\"u11\" Name=\"story\" StoryReference=\"ue1\" "
+          "FilePath=\"/x.icml\"/></Assignment>\n"
+          "<Assignment Self=\"u20\" Name=\"mine\" UserName=\"Ann\"><Properties><FrameColor "
+          "type=\"enumeration\">"
+          "Gold</FrameColor></Properties></Assignment>\n"
+          "<Article Self=\"ue1\" Name=\"my article1\" ArticleExportStatus=\"true\">"
+          "<ArticleMember Self=\"ue1ArticleMember0\" ItemRef=\"ue0\"/>"
+          "<ArticleMember Self=\"ue1ArticleMember1\" ItemRef=\"udc\"/>"
+          "<ArticleMember Self=\"ue1ArticleMember2\" ItemRef=\"u5\"></ArticleMember></Article>"),
+      0);
   VKDocumentDataRec *data = designmap.data();
   auto *numbering = dynamic_cast<VKBulletsNumbering *>(data->bulletsNumbering);
   ASSERT_NE(numbering, nullptr);
@@ -661,17 +752,20 @@ TEST(IDMLDesignmap, BulletsAssignmentsAndArticles) {
 TEST(IDMLDesignmap, PreflightProfiles) {
   Designmap designmap;
   const auto dataObject = [](const char *type, const char *value) {
-    return std::string("<RuleDataObject Name=\"n\" DataType=\"") + type + "\" Id=\"i\"><Properties><DataValue type=\"" +
-           "string\">" + value + "</DataValue></Properties></RuleDataObject>";
+    return std::string("<RuleDataObject Name=\"n\" DataType=\"") + type +
+           "\" Id=\"i\"><Properties><DataValue type=\"" + "string\">" + value +
+           "</DataValue></Properties></RuleDataObject>";
   };
-  ASSERT_EQ(designmap.read("<PreflightProfile Self=\"u50\" Name=\"Basic\" Description=\"d\">"
-                           "<PreflightRuleInstance Id=\"ADBE_BlankPages\" Name=\"Blank\" Flag=\"ReturnAsError\">" +
-                           dataObject("BooleanDataType", "true") + dataObject("BooleanDataType", "True") +
-                           dataObject("LongLongDataType", "12.9") + dataObject("StringDataType", "text") +
-                           dataObject("ShortIntegerDataType", "-7") + dataObject("RealDataType", "2.25") +
-                           "</PreflightRuleInstance><PreflightRuleInstance Name=\"second\"/></PreflightProfile>\n"
-                           "<PreflightProfile Name=\"empty\"/>"),
-            0);
+  ASSERT_EQ(
+      designmap.read(
+          "<PreflightProfile Self=\"u50\" Name=\"Basic\" Description=\"d\">"
+          "<PreflightRuleInstance Id=\"ADBE_BlankPages\" Name=\"Blank\" Flag=\"ReturnAsError\">" +
+          dataObject("BooleanDataType", "true") + dataObject("BooleanDataType", "True") +
+          dataObject("LongLongDataType", "12.9") + dataObject("StringDataType", "text") +
+          dataObject("ShortIntegerDataType", "-7") + dataObject("RealDataType", "2.25") +
+          "</PreflightRuleInstance><PreflightRuleInstance Name=\"second\"/></PreflightProfile>\n"
+          "<PreflightProfile Name=\"empty\"/>"),
+      0);
   VKBinaryDict *profiles = designmap.data()->preflightProfiles;
   ASSERT_NE(profiles, nullptr);
   auto *profile = dynamic_cast<VKPreflightProfile *>(profiles->objectForKey(0x50));
@@ -712,7 +806,8 @@ std::vector<ardix::testing::ZipTestEntry> packageEntries(const std::string &pack
   std::string name;
   while (std::getline(names, name)) {
     if (name.empty() || name.back() == '/') continue;
-    entries.emplace_back(name, ardix::testing::toolOutput("unzip -p '" + package + "' '" + name + "'"),
+    entries.emplace_back(name,
+                         ardix::testing::toolOutput("unzip -p '" + package + "' '" + name + "'"),
                          name != "mimetype");
   }
   return entries;
@@ -723,40 +818,53 @@ TEST(IDMLDesignmapCorpus, ElementsAddedToASamplePackage) {
   ARDIX_REQUIRE_SHARED(std::filesystem::path(package));
   if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
   std::vector<ardix::testing::ZipTestEntry> entries = packageEntries(package);
-  auto designmap = std::find_if(entries.begin(), entries.end(),
-                                [](const ardix::testing::ZipTestEntry &entry) { return entry.name == "designmap.xml"; });
+  auto designmap = std::find_if(
+      entries.begin(), entries.end(),
+      [](const ardix::testing::ZipTestEntry &entry) { return entry.name == "designmap.xml"; });
   ASSERT_NE(designmap, entries.end());
   const size_t layer = designmap->data.find("<Layer ");
   ASSERT_NE(layer, std::string::npos);
   const std::string added =
-      "<HyphenationException Self=\"HyphenationException/$ID/English: USA\" Name=\"$ID/English: USA\" "
+      "<HyphenationException Self=\"HyphenationException/$ID/English: USA\" Name=\"$ID/English: "
+      "USA\" "
       "AddedExceptions=\"\" RemovedExceptions=\"\"/>\n"
       "<Condition Self=\"Conditionn1\" Name=\"c\" IndicatorMethod=\"UseHighlight\"/>\n"
-      "<Layer Self=\"ub5\" Name=\"Added\" Visible=\"true\" Locked=\"false\" IgnoreWrap=\"false\" ShowGuides=\"true\" "
+      "<Layer Self=\"ub5\" Name=\"Added\" Visible=\"true\" Locked=\"false\" IgnoreWrap=\"false\" "
+      "ShowGuides=\"true\" "
       "LockGuides=\"false\" UI=\"true\" Expendable=\"true\" Printable=\"true\">\n<Properties>\n"
       "<LayerColor type=\"enumeration\">Light Blue</LayerColor>\n</Properties>\n</Layer>\n"
-      "<TextVariable Self=\"dTextVariableAdded\" Name=\"Added Page Number\" VariableType=\"LastPageNumberType\">\n"
+      "<TextVariable Self=\"dTextVariableAdded\" Name=\"Added Page Number\" "
+      "VariableType=\"LastPageNumberType\">\n"
       "<PageNumberVariablePreference Self=\"p1\" TextBefore=\"\" Format=\"Current\" TextAfter=\"\" "
       "Scope=\"SectionScope\"/>\n</TextVariable>\n"
       "<CrossReferenceFormat Self=\"u8b\" Name=\"Added\" AppliedCharacterStyle=\"n\">\n"
-      "<BuildingBlock Self=\"u8bBuildingBlock1\" BlockType=\"ParagraphNumberBuildingBlock\" AppliedCharacterStyle=\"n\" "
-      "CustomText=\"$ID/\" AppliedDelimiter=\"$ID/\" IncludeDelimiter=\"false\"/>\n</CrossReferenceFormat>\n"
-      "<HyperlinkURLDestination Self=\"HyperlinkURLDestination/adobe.com\" DestinationUniqueKey=\"1\" "
+      "<BuildingBlock Self=\"u8bBuildingBlock1\" BlockType=\"ParagraphNumberBuildingBlock\" "
+      "AppliedCharacterStyle=\"n\" "
+      "CustomText=\"$ID/\" AppliedDelimiter=\"$ID/\" "
+      "IncludeDelimiter=\"false\"/>\n</CrossReferenceFormat>\n"
+      "<HyperlinkURLDestination Self=\"HyperlinkURLDestination/adobe.com\" "
+      "DestinationUniqueKey=\"1\" "
       "Name=\"adobe.com\" DestinationURL=\"http://www.adobe.com\" Hidden=\"false\"/>\n"
-      "<Hyperlink Self=\"ufb\" Name=\"website\" Source=\"uf8\" Visible=\"false\" Highlight=\"None\" Width=\"Thin\" "
+      "<Hyperlink Self=\"ufb\" Name=\"website\" Source=\"uf8\" Visible=\"false\" "
+      "Highlight=\"None\" Width=\"Thin\" "
       "BorderStyle=\"Solid\" Hidden=\"false\" DestinationUniqueKey=\"1\">\n<Properties>\n"
       "<BorderColor type=\"enumeration\">Black</BorderColor>\n"
-      "<Destination type=\"object\">HyperlinkURLDestination/adobe.com</Destination>\n</Properties>\n</Hyperlink>\n"
+      "<Destination "
+      "type=\"object\">HyperlinkURLDestination/adobe.com</Destination>\n</Properties>\n</"
+      "Hyperlink>\n"
       "<Article Self=\"ue1\" Name=\"my article1\" ArticleExportStatus=\"true\">\n"
       "<ArticleMember Self=\"ue1ArticleMember0\" ItemRef=\"ue0\"/>\n"
       "<ArticleMember Self=\"ue1ArticleMember1\" ItemRef=\"udc\"/>\n</Article>\n"
-      "<Index Self=\"uf0\">\n<Topic Self=\"uf0Topicone\" Name=\"one\">\n<Topic Self=\"uf0TopiconeTopictwo\" "
+      "<Index Self=\"uf0\">\n<Topic Self=\"uf0Topicone\" Name=\"one\">\n<Topic "
+      "Self=\"uf0TopiconeTopictwo\" "
       "Name=\"two\"/>\n</Topic>\n</Index>\n"
       "<Bookmark Self=\"b1\" Name=\"a\" Destination=\"d\">\n<Bookmark Self=\"b2\" Name=\"b\">\n"
       "<Bookmark Self=\"b3\" Name=\"c\"/>\n</Bookmark>\n</Bookmark>\n"
       "<PreflightProfile Self=\"u99\" Name=\"Added\" Description=\"\">\n"
-      "<PreflightRuleInstance Self=\"u61\" Id=\"ADBE_Colorspace\" Name=\"a\" Flag=\"ReturnAsError\"/>\n"
-      "<PreflightRuleInstance Self=\"u62\" Id=\"ADBE_BlankPages\" Name=\"b\" Flag=\"ReturnAsWarning\">\n"
+      "<PreflightRuleInstance Self=\"u61\" Id=\"ADBE_Colorspace\" Name=\"a\" "
+      "Flag=\"ReturnAsError\"/>\n"
+      "<PreflightRuleInstance Self=\"u62\" Id=\"ADBE_BlankPages\" Name=\"b\" "
+      "Flag=\"ReturnAsWarning\">\n"
       "<RuleDataObject Name=\"pages\" DataType=\"BooleanDataType\"><Properties>"
       "<DataValue type=\"boolean\">true</DataValue></Properties></RuleDataObject>\n"
       "</PreflightRuleInstance>\n</PreflightProfile>\n";
@@ -781,17 +889,20 @@ TEST(IDMLDesignmapCorpus, ElementsAddedToASamplePackage) {
   ASSERT_NE(data->textVariables, nullptr);
   EXPECT_EQ(data->textVariables->count(), 1);
   ASSERT_EQ(countOf(data->crossReferenceFormats), 1);
-  EXPECT_EQ(at<VKCrossReference>(data->crossReferenceFormats, 0)->record.buildingBlocks->count(), 1);
+  EXPECT_EQ(at<VKCrossReference>(data->crossReferenceFormats, 0)->record.buildingBlocks->count(),
+            1);
   ASSERT_EQ(countOf(data->hyperlinkSources), 1);
   EXPECT_EQ(text(at<VKHyperlinkSource>(data->hyperlinkSources, 0)->record.Name), "website");
   EXPECT_EQ(text(at<VKHyperlinkAppearance>(data->hyperlinks, 0)->record.nameCopy), "website");
-  EXPECT_EQ(text(at<VKHyperlinkAppearance>(data->hyperlinks, 0)->record.destinationText), "adobe.com");
+  EXPECT_EQ(text(at<VKHyperlinkAppearance>(data->hyperlinks, 0)->record.destinationText),
+            "adobe.com");
   ASSERT_EQ(countOf(data->hyperlinkDestinations), 1);
   EXPECT_EQ(text(at<VKHyperlinkDestination>(data->hyperlinkDestinations, 0)->record.DestinationURL),
             "http://www.adobe.com");
   ASSERT_EQ(countOf(data->articles), 1);
   ASSERT_EQ(countOf(data->indexTopics), 1);
-  EXPECT_EQ(dynamic_cast<VKTopicIndex *>(data->indexTopics->objectAtIndex(0))->record.topics->count(), 2);
+  EXPECT_EQ(
+      dynamic_cast<VKTopicIndex *>(data->indexTopics->objectAtIndex(0))->record.topics->count(), 2);
   ASSERT_EQ(countOf(data->preflightProfiles), 1);
   auto *profile = dynamic_cast<VKPreflightProfile *>(data->preflightProfiles->objectAtIndex(0));
   EXPECT_EQ(dynamic_cast<VKBinaryDict *>(profile->record.rules.get())->count(), 2);
@@ -802,7 +913,8 @@ TEST(IDMLDesignmapCorpus, ElementsAddedToASamplePackage) {
 }
 
 TEST(IDMLDesignmapCorpus, CutDesignmapsReadToAStatus) {
-  const std::string package = ardix::testing::corpusFile("idml/jorisros-IDMLlib-example.idml").string();
+  const std::string package =
+      ardix::testing::corpusFile("idml/jorisros-IDMLlib-example.idml").string();
   ARDIX_REQUIRE_SHARED(std::filesystem::path(package));
   if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
   const std::string whole = ardix::testing::toolOutput("unzip -p '" + package + "' designmap.xml");
@@ -811,8 +923,8 @@ TEST(IDMLDesignmapCorpus, CutDesignmapsReadToAStatus) {
     auto reader = VKRef<IDMLReader>::adopt(IDMLReader::create(nullptr, nullptr));
     VKInitDocumentDefaults(reader->dataRec);
     const std::string cut = whole.substr(0, length);
-    const int32_t status =
-        reader->readPartFromBytes("designmap.xml", reinterpret_cast<const uint8_t *>(cut.data()), cut.size());
+    const int32_t status = reader->readPartFromBytes(
+        "designmap.xml", reinterpret_cast<const uint8_t *>(cut.data()), cut.size());
     EXPECT_TRUE(status == 0 || status == -3) << length << ": " << status;
   }
 }

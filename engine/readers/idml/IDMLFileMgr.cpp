@@ -48,7 +48,8 @@ int32_t IDMLFileMgr::openPackage(const char *utf8Path) {
   unzFile file = unzOpen64(utf8Path);
   if (file == nullptr) return -3;
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(file, &global) == UNZ_OK) entryCount = static_cast<int64_t>(global.number_entry);
+  if (unzGetGlobalInfo64(file, &global) == UNZ_OK)
+    entryCount = static_cast<int64_t>(global.number_entry);
 
   // The directory is indexed once: each entry's whole name and its place.
   int status = unzGoToFirstFile(file);
@@ -66,8 +67,8 @@ int32_t IDMLFileMgr::openPackage(const char *utf8Path) {
       entry.nameTooLong = true;
     } else {
       std::string name(info.size_filename, '\0');
-      if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size() + 1), nullptr,
-                                  0, nullptr, 0) != UNZ_OK) {
+      if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size() + 1),
+                                  nullptr, 0, nullptr, 0) != UNZ_OK) {
         break;
       }
       entry.name = std::move(name);
@@ -97,8 +98,9 @@ void IDMLFileMgr::closePackage() {
 
 bool IDMLFileMgr::hasEntry(const char *name) const {
   if (name == nullptr) return false;
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [name](const Entry &entry) { return !entry.nameTooLong && entry.name == name; });
+  return std::any_of(entries_.begin(), entries_.end(), [name](const Entry &entry) {
+    return !entry.nameTooLong && entry.name == name;
+  });
 }
 
 int32_t IDMLFileMgr::openPart(const char *name) {

@@ -20,8 +20,8 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "engine/readers/idml/VKRecognizeIDML.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -76,7 +76,8 @@ int64_t errorCount(IDMLReader *reader, int32_t errorID) {
   VKArray *errors = reader->dataRec->errors;
   int64_t count = 0;
   for (int64_t index = 0; errors != nullptr && index < errors->count(); ++index) {
-    if (static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index))->errorID == errorID) ++count;
+    if (static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index))->errorID == errorID)
+      ++count;
   }
   return count;
 }
@@ -88,7 +89,8 @@ std::vector<ZipTestEntry> without(std::vector<ZipTestEntry> entries, const std::
 
 class IDMLPackage : public ::testing::Test {
  protected:
-  std::string write(const std::vector<ZipTestEntry> &entries, const std::string &name = "package.idml") {
+  std::string write(const std::vector<ZipTestEntry> &entries,
+                    const std::string &name = "package.idml") {
     const std::string path = (folder.path() / name).string();
     WriteZip(path, entries);
     return path;
@@ -142,8 +144,10 @@ TEST_F(IDMLPackage, WindowOfTheFileManager) {
 
 TEST_F(IDMLPackage, MinimalPackageReadsAndCountsProgress) {
   std::vector<ZipTestEntry> entries = MinimalPackage();
-  for (int index = 0; index < 2; ++index) entries.push_back({"Spreads/Extra_" + std::to_string(index) + ".xml", "x"});
-  for (int index = 0; index < 9; ++index) entries.push_back({"Stories/Extra_" + std::to_string(index) + ".xml", "x"});
+  for (int index = 0; index < 2; ++index)
+    entries.push_back({"Spreads/Extra_" + std::to_string(index) + ".xml", "x"});
+  for (int index = 0; index < 9; ++index)
+    entries.push_back({"Stories/Extra_" + std::to_string(index) + ".xml", "x"});
   ReadResult result = readPackage(write(entries));
   ASSERT_EQ(result.open, 0);
   EXPECT_EQ(result.status, 0);
@@ -152,8 +156,10 @@ TEST_F(IDMLPackage, MinimalPackageReadsAndCountsProgress) {
   EXPECT_EQ(result.reader->storyParts(), std::vector<std::string>{"Stories/Story_uc.xml"});
   ASSERT_NE(result.reader->dataRec->xmpMetadata, nullptr);
   const VKData *xmp = result.reader->dataRec->xmpMetadata;
-  const std::string expected = MinimalPackage()[8].data.substr(MinimalPackage()[8].data.find("<?xpacket"));
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(xmp->bytes()), xmp->length()), expected + '\0');
+  const std::string expected =
+      MinimalPackage()[8].data.substr(MinimalPackage()[8].data.find("<?xpacket"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(xmp->bytes()), xmp->length()),
+            expected + '\0');
 
   auto unopened = VKRef<IDMLReader>::adopt(IDMLReader::create(nullptr, nullptr));
   EXPECT_EQ(unopened->prepareToRead(), 20);
@@ -196,7 +202,8 @@ TEST_F(IDMLPackage, MissingAndDamagedPartsEndTheRead) {
   entries[3].data = std::string(3000, ' ') + entries[3].data;
   const std::string path = write(entries);
   std::string bytes = fileBytes(path);
-  const size_t body = bytes.find("Resources/Graphic.xml") + std::string("Resources/Graphic.xml").size();
+  const size_t body =
+      bytes.find("Resources/Graphic.xml") + std::string("Resources/Graphic.xml").size();
   bytes[body + 5] = static_cast<char>(bytes[body + 5] ^ 0x55);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   ReadResult damaged = readPackage(path);
@@ -233,7 +240,8 @@ TEST_F(IDMLPackage, HostilePackagesEndAtTheLimits) {
   EXPECT_EQ(errorCount(designmap.reader.get(), kVKIDMLErrorDamagedPart), 1);
 
   entries = without(MinimalPackage(), "META-INF/metadata.xml");
-  entries.push_back(ardix::testing::RepeatedEntry("META-INF/metadata.xml", std::string(1 << 20, 'x'), kGiB));
+  entries.push_back(
+      ardix::testing::RepeatedEntry("META-INF/metadata.xml", std::string(1 << 20, 'x'), kGiB));
   ReadResult metadata = readPackage(write(entries, "metadata.idml"));
   EXPECT_EQ(metadata.status, -3);
   EXPECT_EQ(errorCount(metadata.reader.get(), kVKIDMLErrorDamagedPart), 1);
@@ -316,9 +324,11 @@ TEST(IDMLCorpus, RecognitionCodes) {
       {"idmllib-plain.idml", 5120},
   };
   for (const auto &[name, code] : expected) {
-    EXPECT_EQ(recognize(ardix::testing::corpusFile(std::string("idml/") + name).string()), code) << name;
+    EXPECT_EQ(recognize(ardix::testing::corpusFile(std::string("idml/") + name).string()), code)
+        << name;
   }
-  for (const char *other : {"pdf/idml-to-pdf-shapes-expected.pdf", "indd/simpleidml-4-pages.indd"}) {
+  for (const char *other :
+       {"pdf/idml-to-pdf-shapes-expected.pdf", "indd/simpleidml-4-pages.indd"}) {
     const fs::path path = ardix::testing::corpusFile(other);
     if (fs::exists(path)) {
       EXPECT_EQ(recognize(path.string()), -1) << other;
@@ -327,8 +337,8 @@ TEST(IDMLCorpus, RecognitionCodes) {
 }
 
 int countEntries(const fs::path &package, const char *prefix) {
-  const std::string output =
-      ardix::testing::toolOutput("unzip -Z1 '" + package.string() + "' | grep -ic '^" + prefix + "'");
+  const std::string output = ardix::testing::toolOutput("unzip -Z1 '" + package.string() +
+                                                        "' | grep -ic '^" + prefix + "'");
   return std::atoi(output.c_str());
 }
 
@@ -348,11 +358,13 @@ TEST(IDMLCorpus, EverySamplePackageReads) {
       EXPECT_EQ(result.reader->dataRec->masterSpreadCount, countEntries(package, "masterspreads"));
       EXPECT_EQ(result.reader->dataRec->progressCounts[0], countEntries(package, "stories"));
       // The XMP buffer: metadata.xml after its declaration line, and a zero.
-      const std::string metadata = ardix::testing::toolOutput("unzip -p '" + package.string() + "' META-INF/metadata.xml");
+      const std::string metadata =
+          ardix::testing::toolOutput("unzip -p '" + package.string() + "' META-INF/metadata.xml");
       const size_t declarationEnd = metadata.find("?>");
       ASSERT_NE(declarationEnd, std::string::npos);
       size_t start = declarationEnd + 2;
-      while (start < metadata.size() && (metadata[start] == '\r' || metadata[start] == '\n')) ++start;
+      while (start < metadata.size() && (metadata[start] == '\r' || metadata[start] == '\n'))
+        ++start;
       const VKData *xmp = result.reader->dataRec->xmpMetadata;
       ASSERT_NE(xmp, nullptr);
       EXPECT_EQ(std::string(reinterpret_cast<const char *>(xmp->bytes()), xmp->length()),

@@ -14,10 +14,10 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKFontFamily.h"
@@ -27,8 +27,8 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKTimingGroup.h"
-#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -72,8 +72,10 @@ struct FormKind {
 };
 
 constexpr FormKind kFormKinds[] = {
-    {"FormField", 83210}, {"Button", kVKPageItemClassFormField}, {"CheckBox", 83213}, {"RadioButton", 83214},
-    {"TextBox", 83215},   {"ListBox", 83216},  {"ComboBox", 83217},      {"SignatureField", 83218},
+    {"FormField", 83210},        {"Button", kVKPageItemClassFormField},
+    {"CheckBox", 83213},         {"RadioButton", 83214},
+    {"TextBox", 83215},          {"ListBox", 83216},
+    {"ComboBox", 83217},         {"SignatureField", 83218},
     {"MultiStateObject", 83416},
 };
 
@@ -144,7 +146,8 @@ const VKFontFamily *familyNamed(const VKDocumentDataRec *rec, const std::string 
   const VKBinaryDict *families = rec != nullptr ? rec->fontFamilies : nullptr;
   for (int64_t index = 0; families != nullptr && index < families->count(); ++index) {
     const auto *family = dynamic_cast<const VKFontFamily *>(families->objectAtIndex(index));
-    if (family != nullptr && family->record.Name && name == family->record.Name->cString()) return family;
+    if (family != nullptr && family->record.Name && name == family->record.Name->cString())
+      return family;
   }
   return nullptr;
 }
@@ -154,8 +157,10 @@ const VKFontFamily *familyNamed(const VKDocumentDataRec *rec, const std::string 
 int32_t destinationNamed(const VKDocumentDataRec *rec, const std::string &name) {
   const VKArray *destinations = rec != nullptr ? rec->hyperlinkDestinations : nullptr;
   for (int64_t index = 0; destinations != nullptr && index < destinations->count(); ++index) {
-    const auto *destination = dynamic_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(index));
-    if (destination != nullptr && destination->record.Name && name == destination->record.Name->cString()) {
+    const auto *destination =
+        dynamic_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(index));
+    if (destination != nullptr && destination->record.Name &&
+        name == destination->record.Name->cString()) {
       return destination->record.ownID;
     }
   }
@@ -178,7 +183,8 @@ void setItemFlag(uint64_t *flags, uint64_t bit, bool on) {
 }
 
 bool isNamed(const VKProperty *property, const char *name) {
-  return property != nullptr && property->record.Name && std::strcmp(property->record.Name->cString(), name) == 0;
+  return property != nullptr && property->record.Name &&
+         std::strcmp(property->record.Name->cString(), name) == 0;
 }
 
 // The numbers of a record's attributes Top, Left, Bottom and Right, read up
@@ -191,10 +197,14 @@ VKRect rectFromAttributes(IDMLReader *reader, const VKProperty *property, VKRect
     reader->setToken(attribute->record.value->cString());
     const double value = reader->tokenAsDouble();
     const std::string name = attribute->record.name->cString();
-    if (name == "Top") rect.top = value;
-    else if (name == "Left") rect.left = value;
-    else if (name == "Bottom") rect.bottom = value;
-    else if (name == "Right") rect.right = value;
+    if (name == "Top")
+      rect.top = value;
+    else if (name == "Left")
+      rect.left = value;
+    else if (name == "Bottom")
+      rect.bottom = value;
+    else if (name == "Right")
+      rect.right = value;
   }
   return rect;
 }
@@ -219,8 +229,9 @@ int32_t IDMLReader::readLayoutConstraints(int32_t *out) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     if (end > start) {
-      words[count++] = indexIn(std::string_view(text).substr(start, end - start),
-                               {"FlexibleDimension", "FixedDimension", "FlipDimension", "SkipDimension"});
+      words[count++] =
+          indexIn(std::string_view(text).substr(start, end - start),
+                  {"FlexibleDimension", "FixedDimension", "FlipDimension", "SkipDimension"});
     }
     start = end + 1;
   }
@@ -240,7 +251,8 @@ int32_t IDMLReader::appliedObjectStyle(VKRef<VKString> *name) {
 }
 
 VKPageItem *IDMLReader::readPageItem() {
-  const std::string elementName = token_.size() > 1 && token_.back() == '/' ? token_.substr(0, token_.size() - 1) : token_;
+  const std::string elementName =
+      token_.size() > 1 && token_.back() == '/' ? token_.substr(0, token_.size() - 1) : token_;
   if (isFormName(elementName)) return readFormItem();
   const ItemKind *kind = itemKindNamed(elementName);
   if (kind == nullptr) {
@@ -262,53 +274,60 @@ VKPageItem *IDMLReader::readPageItem() {
   bool hasShape = false;
 
   readNamedChild([&] {
-    return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
-      if (isChild) {
-        if (readItemChild(item, name) == 1) return failure_;
-        if (name == "Properties") {
-          return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
-            for (int64_t index = 0; index < block->count(); ++index) {
-              auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-              if (property == nullptr || !property->record.Name) continue;
-              if (isNamed(property, "PathGeometry")) {
-                VKShape *shape = readPathGeometry(property->record.children.get());
-                record.pathShape = VKRef<VKShape>::adopt(shape);
-                hasShape = shape != nullptr;
-              } else if (isNamed(property, "PathBoundingBox")) {
-                record.PathBoundingBox = rectFromAttributes(this, property, record.PathBoundingBox);
-              }
+    return readElementItems(
+        elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
+          if (isChild) {
+            if (readItemChild(item, name) == 1) return failure_;
+            if (name == "Properties") {
+              return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+                for (int64_t index = 0; index < block->count(); ++index) {
+                  auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+                  if (property == nullptr || !property->record.Name) continue;
+                  if (isNamed(property, "PathGeometry")) {
+                    VKShape *shape = readPathGeometry(property->record.children.get());
+                    record.pathShape = VKRef<VKShape>::adopt(shape);
+                    hasShape = shape != nullptr;
+                  } else if (isNamed(property, "PathBoundingBox")) {
+                    record.PathBoundingBox =
+                        rectFromAttributes(this, property, record.PathBoundingBox);
+                  }
+                }
+              });
             }
-          });
-        }
-        if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences.get());
-        if (name == "BaselineFrameGridOption")
-          return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
-        if (name == "TextWrapPreference")
-          return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-        if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
-          return readEffectSettings(&scratch.groups[group]);
-        }
-        if (name == "InCopyExportOption") return readInCopyExportOption(item);
-        if (name == "FrameFittingOption") return readFrameFittingOption(record.attributes.get());
-        if (name == "ObjectExportOption") {
-          if (!record.objectExportOptions) {
-            record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+            if (name == "TextFramePreference")
+              return readTextFramePreference(&record.textFramePreferences.get());
+            if (name == "BaselineFrameGridOption")
+              return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
+            if (name == "TextWrapPreference")
+              return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
+            if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
+              return readEffectSettings(&scratch.groups[group]);
+            }
+            if (name == "InCopyExportOption") return readInCopyExportOption(item);
+            if (name == "FrameFittingOption")
+              return readFrameFittingOption(record.attributes.get());
+            if (name == "ObjectExportOption") {
+              if (!record.objectExportOptions) {
+                record.objectExportOptions =
+                    VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+              }
+              return readObjectExportOption(record.objectExportOptions.get());
+            }
+            if (name == "AnchoredObjectSetting") {
+              if (!record.anchoredObjectSetting) {
+                record.anchoredObjectSetting =
+                    VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
+                VKInitAnchoredObjectSettingRecord(dataRec, &record.anchoredObjectSetting->record);
+              }
+              return readAnchoredObjectSetting(&record.anchoredObjectSetting->record);
+            }
+            if (name == "TextFrameFootnoteOptionsObject")
+              return readTextFrameFootnoteOptions(&record.textFramePreferences.get());
+            return kItemNotHandled;
           }
-          return readObjectExportOption(record.objectExportOptions.get());
-        }
-        if (name == "AnchoredObjectSetting") {
-          if (!record.anchoredObjectSetting) {
-            record.anchoredObjectSetting = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-            VKInitAnchoredObjectSettingRecord(dataRec, &record.anchoredObjectSetting->record);
-          }
-          return readAnchoredObjectSetting(&record.anchoredObjectSetting->record);
-        }
-        if (name == "TextFrameFootnoteOptionsObject") return readTextFrameFootnoteOptions(&record.textFramePreferences.get());
-        return kItemNotHandled;
-      }
-      readItemAttribute(item, name, entries);
-      return 0;
-    });
+          readItemAttribute(item, name, entries);
+          return 0;
+        });
   });
 
   if (hasShape) {
@@ -325,7 +344,8 @@ VKPageItem *IDMLReader::readPageItem() {
   return item;
 }
 
-void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name, const VKIDMLSchemaEntry *entries) {
+void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name,
+                                   const VKIDMLSchemaEntry *entries) {
   VKPageItemRec &record = item->record;
   if (name == "Self") {
     record.Self = tokenAsObjectID(nullptr);
@@ -340,8 +360,9 @@ void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name, co
   } else if (name == "ContentType") {
     record.ContentType = indexIn(token_, {"Unassigned", "GraphicType", "TextType"});
   } else if (name == "LockState") {
-    const int32_t state = indexIn(token_, {"None", "UnmanagedStory", "CheckedInStory", "CheckedOutStory", "LockedStory",
-                                           "EmbeddedStory", "MissingLockState", "MixedLockState"});
+    const int32_t state =
+        indexIn(token_, {"None", "UnmanagedStory", "CheckedInStory", "CheckedOutStory",
+                         "LockedStory", "EmbeddedStory", "MissingLockState", "MixedLockState"});
     setItemFlag(&record.itemFlags, kVKPageItemLockState, (state & 1) != 0);
   } else if (name == "StoryTitle") {
     record.StoryTitle = VKRef<VKString>::adopt(tokenAsString(nullptr));
@@ -367,15 +388,16 @@ void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name, co
   } else if (name == "ItemTransform") {
     double values[6] = {1, 0, 0, 1, 0, 0};
     if (tokenAsDoubles(values, 6) == 6) {
-      record.ItemTransform = VKMatrix{values[0], values[1], values[2], values[3], values[4], values[5]};
+      record.ItemTransform =
+          VKMatrix{values[0], values[1], values[2], values[3], values[4], values[5]};
     }
   } else {
     if (name == "LinkResourceId") {
       addLinkResource(tokenAsInt(), record.Self);
       return;
     }
-    for (const char *ignored : {"ImportedPage", "PageNumber", "ImportedPageCrop", "HtmlContent", "FixedDimensions",
-                                "RelativeSubPath", "ParentInterfaceChangeCount",
+    for (const char *ignored : {"ImportedPage", "PageNumber", "ImportedPageCrop", "HtmlContent",
+                                "FixedDimensions", "RelativeSubPath", "ParentInterfaceChangeCount",
                                 "TargetInterfaceChangeCount", "LastUpdatedInterfaceChangeCount",
                                 "LinkedSourceTableId", "LocalDisplaySetting", "ImageTypeName"}) {
       if (name == ignored) return;
@@ -391,7 +413,10 @@ int32_t IDMLReader::readItemChild(VKPageItem *item, const std::string &name) {
     VKPageItem *child = readPageItem();
     if (child != nullptr) {
       VKPageItemRec &record = item->record;
-      addChild(dataRec, record.classCode == kVKPageItemClassGroup ? &record.groupMembers : &record.childItems, child);
+      addChild(
+          dataRec,
+          record.classCode == kVKPageItemClassGroup ? &record.groupMembers : &record.childItems,
+          child);
       child->record.parentItem = item;
       child->release();
     }
@@ -419,34 +444,35 @@ int32_t IDMLReader::readItemChild(VKPageItem *item, const std::string &name) {
 int32_t IDMLReader::readTextPath(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   VKTextLinkRec &link = record.secondTextLink.get();
-  const int32_t status = readElementItems("TextPath", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return kItemNotHandled;
-    if (name == "Self") {
-      record.textPathCount = tokenAsObjectID(nullptr);
-      VKMarkObjectIDUsed(dataRec, record.textPathCount);
-    } else if (name == "ParentStory") {
-      link.ParentStory = tokenAsParentStoryID();
-    } else if (name == "PreviousTextFrame") {
-      link.PreviousTextFrame = tokenAsObjectID(nullptr);
-    } else if (name == "NextTextFrame") {
-      link.NextTextFrame = tokenAsObjectID(nullptr);
-    } else if (name == "PathAlignment") {
-      record.textValues[0] = tokenAsEnum(kPathAlignmentTable);
-    } else if (name == "TextAlignment") {
-      record.textValues[1] = tokenAsEnum(kPathTextAlignmentTable);
-    } else if (name == "PathEffect") {
-      record.textValues[2] = tokenAsEnum(kPathEffectTable);
-    } else if (name == "FlipPathEffect") {
-      record.textValues[3] = tokenAsEnum(kFlipPathEffectTable);
-    } else if (name == "PathSpacing") {
-      record.textValues[4] = static_cast<int32_t>(tokenAsDouble());
-    } else if (name == "StartBracket") {
-      record.textMeasures[0] = tokenAsDouble();
-    } else if (name == "EndBracket") {
-      record.textMeasures[1] = tokenAsDouble();
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("TextPath", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return kItemNotHandled;
+        if (name == "Self") {
+          record.textPathCount = tokenAsObjectID(nullptr);
+          VKMarkObjectIDUsed(dataRec, record.textPathCount);
+        } else if (name == "ParentStory") {
+          link.ParentStory = tokenAsParentStoryID();
+        } else if (name == "PreviousTextFrame") {
+          link.PreviousTextFrame = tokenAsObjectID(nullptr);
+        } else if (name == "NextTextFrame") {
+          link.NextTextFrame = tokenAsObjectID(nullptr);
+        } else if (name == "PathAlignment") {
+          record.textValues[0] = tokenAsEnum(kPathAlignmentTable);
+        } else if (name == "TextAlignment") {
+          record.textValues[1] = tokenAsEnum(kPathTextAlignmentTable);
+        } else if (name == "PathEffect") {
+          record.textValues[2] = tokenAsEnum(kPathEffectTable);
+        } else if (name == "FlipPathEffect") {
+          record.textValues[3] = tokenAsEnum(kFlipPathEffectTable);
+        } else if (name == "PathSpacing") {
+          record.textValues[4] = static_cast<int32_t>(tokenAsDouble());
+        } else if (name == "StartBracket") {
+          record.textMeasures[0] = tokenAsDouble();
+        } else if (name == "EndBracket") {
+          record.textMeasures[1] = tokenAsDouble();
+        }
+        return 0;
+      });
   record.itemFlags |= kVKPageItemTextOnPath;
   // The path's story, as a text frame's: the first of a thread shows it all.
   if (link.ParentStory != 0 && dataRec->stories != nullptr) {
@@ -472,7 +498,8 @@ VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
     if (property == nullptr || !property->record.Name) continue;
     if (isNamed(property, "GeometryPathType")) {
       const VKArray *attributes = property->record.attributes.get();
-      for (int64_t position = 0; attributes != nullptr && position < attributes->count(); ++position) {
+      for (int64_t position = 0; attributes != nullptr && position < attributes->count();
+           ++position) {
         auto *attribute = static_cast<VKPropertyAttribute *>(attributes->objectAtIndex(position));
         if (attribute == nullptr || !attribute->record.name || !attribute->record.value) break;
         if (attribute->record.name->isEqualToCString("PathOpen")) {
@@ -486,7 +513,8 @@ VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
     auto path = VKRef<VKPath>::adopt(new VKPath());
     VKPathRec &pathRecord = path->record;
     shapeRecord.paths->addObject(path.get());
-    auto *data = new VKData(static_cast<int64_t>(sizeof(VKPathPoint)), 0, points->count(), kVKPathPointGrowStep, true);
+    auto *data = new VKData(static_cast<int64_t>(sizeof(VKPathPoint)), 0, points->count(),
+                            kVKPathPointGrowStep, true);
     pathRecord.points = VKRef<VKData>::adopt(data);
     pathRecord.flags |= kVKPathHasDirectionHandles;
     shapeRecord.flags |= kVKShapeHasDirectionHandles;
@@ -538,12 +566,15 @@ VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
       }
     }
     // A path without points has empty bounds.
-    if (!first) std::memcpy(extremes, pathExtremes, sizeof extremes);
-    else std::memset(extremes, 0, sizeof extremes);
+    if (!first)
+      std::memcpy(extremes, pathExtremes, sizeof extremes);
+    else
+      std::memset(extremes, 0, sizeof extremes);
     if ((pathRecord.flags & kVKPathOpen) != 0) shapeOpen = true;
     pathRecord.bounds = VKRect{extremes[2], extremes[0], extremes[3], extremes[1]};
     VKRect &bounds = shapeRecord.bounds;
-    if (!boundsSet && bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 && bounds.right == 0) {
+    if (!boundsSet && bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 &&
+        bounds.right == 0) {
       bounds = pathRecord.bounds;
     } else {
       bounds.top = std::min(bounds.top, pathRecord.bounds.top);
@@ -559,12 +590,14 @@ VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
     shapeRecord.flags &= ~kVKShapeHasOpenPath;
   }
   const VKRect &bounds = shapeRecord.bounds;
-  if (bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 && bounds.right == 0) return nullptr;
+  if (bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 && bounds.right == 0)
+    return nullptr;
   return shape.detach();
 }
 
 VKPageItem *IDMLReader::readFormItem() {
-  const std::string elementName = token_.size() > 1 && token_.back() == '/' ? token_.substr(0, token_.size() - 1) : token_;
+  const std::string elementName =
+      token_.size() > 1 && token_.back() == '/' ? token_.substr(0, token_.size() - 1) : token_;
   auto *item = new VKPageItem(dataRec);
   VKPageItemRec &record = item->record;
   VKInitPageItemRecord(dataRec, &record);
@@ -588,85 +621,98 @@ VKPageItem *IDMLReader::readFormItem() {
   };
 
   readNamedChild([&] {
-    return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
-      if (isChild) {
-        if (readItemChild(item, name) == 1) return failure_;
-        if (name == "State") {
-          readState(item, elementName);
-          return failure_;
-        }
-        const std::string childName = name.size() > 1 && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
-        if (const int32_t kind = behaviorKind(childName)) return readBehavior(item, childName, kind);
-        if (childName == "AnimationSetting") return readItemAnimationSetting(item);
-        if (childName == "TimingSetting") return readItemTimingSetting(&record.dynamicTarget.get());
-        if (name == "Properties") {
-          return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
-            for (int64_t index = 0; index < block->count(); ++index) {
-              auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-              if (isNamed(property, "PathGeometry")) {
-                VKShape *shape = readPathGeometry(property->record.children.get());
-                record.pathShape = VKRef<VKShape>::adopt(shape);
-                hasShape = shape != nullptr;
-              } else if (isNamed(property, "PathBoundingBox")) {
-                record.extras->frameBounds = rectFromAttributes(this, property, record.extras->frameBounds);
-              }
+    return readElementItems(
+        elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
+          if (isChild) {
+            if (readItemChild(item, name) == 1) return failure_;
+            if (name == "State") {
+              readState(item, elementName);
+              return failure_;
             }
-          });
-        }
-        if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences.get());
-        if (name == "BaselineFrameGridOption")
-          return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
-        if (name == "TextWrapPreference")
-          return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-        if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
-          return readEffectSettings(&scratch.groups[group]);
-        }
-        if (name == "FrameFittingOption") return readFrameFittingOption(record.attributes.get());
-        if (name == "ObjectExportOption") {
-          if (!record.objectExportOptions) {
-            record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+            const std::string childName =
+                name.size() > 1 && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+            if (const int32_t kind = behaviorKind(childName))
+              return readBehavior(item, childName, kind);
+            if (childName == "AnimationSetting") return readItemAnimationSetting(item);
+            if (childName == "TimingSetting")
+              return readItemTimingSetting(&record.dynamicTarget.get());
+            if (name == "Properties") {
+              return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+                for (int64_t index = 0; index < block->count(); ++index) {
+                  auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+                  if (isNamed(property, "PathGeometry")) {
+                    VKShape *shape = readPathGeometry(property->record.children.get());
+                    record.pathShape = VKRef<VKShape>::adopt(shape);
+                    hasShape = shape != nullptr;
+                  } else if (isNamed(property, "PathBoundingBox")) {
+                    record.extras->frameBounds =
+                        rectFromAttributes(this, property, record.extras->frameBounds);
+                  }
+                }
+              });
+            }
+            if (name == "TextFramePreference")
+              return readTextFramePreference(&record.textFramePreferences.get());
+            if (name == "BaselineFrameGridOption")
+              return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
+            if (name == "TextWrapPreference")
+              return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
+            if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
+              return readEffectSettings(&scratch.groups[group]);
+            }
+            if (name == "FrameFittingOption")
+              return readFrameFittingOption(record.attributes.get());
+            if (name == "ObjectExportOption") {
+              if (!record.objectExportOptions) {
+                record.objectExportOptions =
+                    VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+              }
+              return readObjectExportOption(record.objectExportOptions.get());
+            }
+            return kItemNotHandled;
           }
-          return readObjectExportOption(record.objectExportOptions.get());
-        }
-        return kItemNotHandled;
-      }
-      if (name == "VisibilityInPdf") {
-        if (record.attributes->objectForKey(83258) == nullptr) {
-          const int32_t index =
-              indexIn(token_, {"VisibleInPdf", "HiddenInPdf", "VisibleButDoesNotPrintInPdf", "HiddenButPrintableInPdf"});
-          setAttribute16(83258, index == 0 ? 1 : 0);
-        }
-      } else if (name == "PrintableInPdf") {
-        if (record.attributes->objectForKey(83258) == nullptr) setAttribute16(83258, tokenIsTrue() ? 1 : 0);
-      } else if (name == "HiddenUntilTriggered") {
-        setAttribute16(83257, tokenIsTrue() ? 0 : 1);
-      } else if (name == "ItemTransform") {
-        readItemAttribute(item, name, entries);
-        record.setup->secondTransform = record.ItemTransform;
-      } else if (name == "AppliedFont") {
-        if (const VKFontFamily *family = familyNamed(dataRec, std::string(withoutIDPrefix(token_)))) {
-          auto *attribute = new VKAttribute();
-          attribute->attributeValue.attributeId = kFormFieldAppliedFontID;
-          attribute->attributeValue.type = kVKAttributeTypeInt32;
-          attribute->attributeValue.value.int32 = family->record.Self;
-          record.attributes->setObjectForKey(attribute, kFormFieldAppliedFontID, 0, 0);
-          attribute->release();
-        }
-      } else if (name == "LinkResourceId") {
-        addLinkResource(tokenAsInt(), record.Self);
-      } else if (name == "Self" || name == "OverriddenPageItemProps" || name == "AllowOverrides" ||
-                 name == "HorizontalLayoutConstraints" || name == "VerticalLayoutConstraints" || name == "ItemLayer" ||
-                 name == "Locked" || name == "AppliedObjectStyle" || name == "Visible") {
-        readItemAttribute(item, name, entries);
-      } else if (isFormName(name) || name == "InitiallyHidden" || name == "ReadOnly" ||
-                 name == "ParentInterfaceChangeCount" || name == "TargetInterfaceChangeCount" ||
-                 name == "LastUpdatedInterfaceChangeCount" || name == "LocalDisplaySetting") {
-        // Not kept.
-      } else if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-        setAttributeFromToken(record.attributes.get(), entry, nullptr);
-      }
-      return 0;
-    });
+          if (name == "VisibilityInPdf") {
+            if (record.attributes->objectForKey(83258) == nullptr) {
+              const int32_t index =
+                  indexIn(token_, {"VisibleInPdf", "HiddenInPdf", "VisibleButDoesNotPrintInPdf",
+                                   "HiddenButPrintableInPdf"});
+              setAttribute16(83258, index == 0 ? 1 : 0);
+            }
+          } else if (name == "PrintableInPdf") {
+            if (record.attributes->objectForKey(83258) == nullptr)
+              setAttribute16(83258, tokenIsTrue() ? 1 : 0);
+          } else if (name == "HiddenUntilTriggered") {
+            setAttribute16(83257, tokenIsTrue() ? 0 : 1);
+          } else if (name == "ItemTransform") {
+            readItemAttribute(item, name, entries);
+            record.setup->secondTransform = record.ItemTransform;
+          } else if (name == "AppliedFont") {
+            if (const VKFontFamily *family =
+                    familyNamed(dataRec, std::string(withoutIDPrefix(token_)))) {
+              auto *attribute = new VKAttribute();
+              attribute->attributeValue.attributeId = kFormFieldAppliedFontID;
+              attribute->attributeValue.type = kVKAttributeTypeInt32;
+              attribute->attributeValue.value.int32 = family->record.Self;
+              record.attributes->setObjectForKey(attribute, kFormFieldAppliedFontID, 0, 0);
+              attribute->release();
+            }
+          } else if (name == "LinkResourceId") {
+            addLinkResource(tokenAsInt(), record.Self);
+          } else if (name == "Self" || name == "OverriddenPageItemProps" ||
+                     name == "AllowOverrides" || name == "HorizontalLayoutConstraints" ||
+                     name == "VerticalLayoutConstraints" || name == "ItemLayer" ||
+                     name == "Locked" || name == "AppliedObjectStyle" || name == "Visible") {
+            readItemAttribute(item, name, entries);
+          } else if (isFormName(name) || name == "InitiallyHidden" || name == "ReadOnly" ||
+                     name == "ParentInterfaceChangeCount" || name == "TargetInterfaceChangeCount" ||
+                     name == "LastUpdatedInterfaceChangeCount" || name == "LocalDisplaySetting") {
+            // Not kept.
+          } else if (const VKIDMLSchemaEntry *entry =
+                         VKIDMLSchemaEntryByName(entries, name.c_str())) {
+            setAttributeFromToken(record.attributes.get(), entry, nullptr);
+          }
+          return 0;
+        });
   });
   if (hasShape) {
     record.PathBoundingBox = record.pathShape->record.bounds;
@@ -714,7 +760,8 @@ void IDMLReader::addLinkResource(int32_t resource, int32_t itemID) {
   if (resource == 0 || itemID == 0) return;
   // One group of one pair: the count, the resource id, the item id.
   if (!dataRec->linkResources) {
-    dataRec->linkResources = VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(sizeof(int32_t)), 0, 3, 48, true));
+    dataRec->linkResources =
+        VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(sizeof(int32_t)), 0, 3, 48, true));
   }
   auto *group = static_cast<int32_t *>(dataRec->linkResources->appendElements(3, true));
   if (group == nullptr) return;
@@ -731,58 +778,60 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
   entry.enabled = 1;
   int32_t event = 0;
   const bool media = kind == kVKBehaviorMovie || kind == kVKBehaviorSound;
-  const int32_t status = readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
-        for (int64_t index = 0; index < block->count(); ++index) {
-          auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-          if (property == nullptr || !property->record.value) continue;
-          setToken(property->record.value->cString());
-          if (isNamed(property, "Statetype")) {
-            entry.value = tokenAsInt();
-          } else if (isNamed(property, "AnchorItem")) {
-            // A long names the destination; an object "Kind/name" names it.
-            const size_t slash = token_.find('/');
-            entry.destinationID =
-                slash == std::string::npos ? tokenAsInt() : destinationNamed(dataRec, token_.substr(slash + 1));
+  const int32_t status =
+      readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+            for (int64_t index = 0; index < block->count(); ++index) {
+              auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+              if (property == nullptr || !property->record.value) continue;
+              setToken(property->record.value->cString());
+              if (isNamed(property, "Statetype")) {
+                entry.value = tokenAsInt();
+              } else if (isNamed(property, "AnchorItem")) {
+                // A long names the destination; an object "Kind/name" names it.
+                const size_t slash = token_.find('/');
+                entry.destinationID = slash == std::string::npos
+                                          ? tokenAsInt()
+                                          : destinationNamed(dataRec, token_.substr(slash + 1));
+              }
+            }
+          });
+        }
+        if (name == "Self") {
+          entry.Self = tokenAsObjectID(nullptr);
+          VKMarkObjectIDUsed(dataRec, entry.Self);
+        } else if (name == "EnableBehavior") {
+          entry.enabled = tokenIsTrue() ? 1 : 0;
+        } else if (name == "BehaviorEvent") {
+          event = tokenAsEnum(kBehaviorEventTable);
+        } else if (name == "URL" || name == "FilePath") {
+          entry.text = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "ZoomSetting") {
+          entry.value = tokenAsEnum(kZoomSettingTable);
+        } else if (name == "ViewZoomStyle") {
+          entry.value = tokenAsEnum(kViewZoomStyleTable);
+        } else if (name == "PageNumber") {
+          entry.pageNumber = tokenAsInt();
+        } else if (name == "MovieItem" || name == "SoundItem" || name == "AnimatedPageItem") {
+          entry.itemID = tokenAsObjectID(nullptr);
+        } else if (name == "NavigationPointID") {
+          entry.navigationPointID = tokenAsInt();
+        } else if (name == "Operation") {
+          entry.operation = tokenAsEnum(media ? kMediaOperationTable : kAnimationOperationTable);
+        } else if (name == "AutoReverseOnRollOff" || name == "GoBackOnRollOff") {
+          entry.goBack = tokenIsTrue() ? 1 : 0;
+        } else if (name == "AssociatedMultiStateObject") {
+          entry.multiStateObjectID = tokenAsObjectID(nullptr);
+        } else if ((name == "FieldsToShow" || name == "FieldsToHide") && !token_.empty()) {
+          // The model keeps one field: the first one named.
+          if (entry.fieldID == 0) {
+            entry.fieldID = tokenAsObjectID(nullptr);
+            entry.showField = name == "FieldsToShow" ? 1 : 0;
           }
         }
+        return 0;
       });
-    }
-    if (name == "Self") {
-      entry.Self = tokenAsObjectID(nullptr);
-      VKMarkObjectIDUsed(dataRec, entry.Self);
-    } else if (name == "EnableBehavior") {
-      entry.enabled = tokenIsTrue() ? 1 : 0;
-    } else if (name == "BehaviorEvent") {
-      event = tokenAsEnum(kBehaviorEventTable);
-    } else if (name == "URL" || name == "FilePath") {
-      entry.text = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "ZoomSetting") {
-      entry.value = tokenAsEnum(kZoomSettingTable);
-    } else if (name == "ViewZoomStyle") {
-      entry.value = tokenAsEnum(kViewZoomStyleTable);
-    } else if (name == "PageNumber") {
-      entry.pageNumber = tokenAsInt();
-    } else if (name == "MovieItem" || name == "SoundItem" || name == "AnimatedPageItem") {
-      entry.itemID = tokenAsObjectID(nullptr);
-    } else if (name == "NavigationPointID") {
-      entry.navigationPointID = tokenAsInt();
-    } else if (name == "Operation") {
-      entry.operation = tokenAsEnum(media ? kMediaOperationTable : kAnimationOperationTable);
-    } else if (name == "AutoReverseOnRollOff" || name == "GoBackOnRollOff") {
-      entry.goBack = tokenIsTrue() ? 1 : 0;
-    } else if (name == "AssociatedMultiStateObject") {
-      entry.multiStateObjectID = tokenAsObjectID(nullptr);
-    } else if ((name == "FieldsToShow" || name == "FieldsToHide") && !token_.empty()) {
-      // The model keeps one field: the first one named.
-      if (entry.fieldID == 0) {
-        entry.fieldID = tokenAsObjectID(nullptr);
-        entry.showField = name == "FieldsToShow" ? 1 : 0;
-      }
-    }
-    return 0;
-  });
   VKBehaviorsForEvent(&record, event)->addObject(behavior.get());
   return status;
 }
@@ -790,38 +839,39 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
 int32_t IDMLReader::readItemAnimationSetting(VKPageItem *item) {
   auto setting = VKRef<VKAnimationSetting>::adopt(new VKAnimationSetting());
   VKAnimationSettingRec &record = setting->record;
-  const int32_t status = readElementItems("AnimationSetting", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      return readPropertiesBlock("AnimationSetting", [&](VKBinaryDict *block) {
-        for (int64_t index = 0; index < block->count(); ++index) {
-          auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-          if (!isNamed(property, "Preset") || !property->record.value) continue;
-          setToken(property->record.value->cString());
-          record.Preset = tokenAsObjectID(nullptr);
+  const int32_t status =
+      readElementItems("AnimationSetting", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          return readPropertiesBlock("AnimationSetting", [&](VKBinaryDict *block) {
+            for (int64_t index = 0; index < block->count(); ++index) {
+              auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+              if (!isNamed(property, "Preset") || !property->record.value) continue;
+              setToken(property->record.value->cString());
+              record.Preset = tokenAsObjectID(nullptr);
+            }
+          });
         }
+        if (name == "TransformOffsets") {
+          tokenAsPoint(record.TransformOffsets);
+        } else if (name == "Duration") {
+          record.Duration = tokenAsDouble();
+        } else if (name == "DesignOption") {
+          record.DesignOption = tokenAsEnum(kDesignOptionTable);
+        } else if (name == "EaseType") {
+          record.EaseType = tokenAsEnum(kEaseTypeTable);
+        } else if (name == "Plays") {
+          record.Plays = tokenAsInt();
+        } else if (name == "PlaysLoop") {
+          record.PlaysLoop = tokenIsTrue() ? 1 : 0;
+        } else if (name == "InitiallyHidden") {
+          record.InitiallyHidden = tokenIsTrue() ? 1 : 0;
+        } else if (name == "HiddenAfter") {
+          record.HiddenAfter = tokenIsTrue() ? 1 : 0;
+        } else if (name == "HasCustomSettings") {
+          record.HasCustomSettings = tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
       });
-    }
-    if (name == "TransformOffsets") {
-      tokenAsPoint(record.TransformOffsets);
-    } else if (name == "Duration") {
-      record.Duration = tokenAsDouble();
-    } else if (name == "DesignOption") {
-      record.DesignOption = tokenAsEnum(kDesignOptionTable);
-    } else if (name == "EaseType") {
-      record.EaseType = tokenAsEnum(kEaseTypeTable);
-    } else if (name == "Plays") {
-      record.Plays = tokenAsInt();
-    } else if (name == "PlaysLoop") {
-      record.PlaysLoop = tokenIsTrue() ? 1 : 0;
-    } else if (name == "InitiallyHidden") {
-      record.InitiallyHidden = tokenIsTrue() ? 1 : 0;
-    } else if (name == "HiddenAfter") {
-      record.HiddenAfter = tokenIsTrue() ? 1 : 0;
-    } else if (name == "HasCustomSettings") {
-      record.HasCustomSettings = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
   item->record.animationSetting = setting;
   return status;
 }
@@ -845,7 +895,8 @@ int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
       VKTimingGroupRec &record = group->record;
       record.targets = VKRef<VKData>::adopt(
           new VKData(static_cast<int64_t>(sizeof(VKTimingTargetEntry)), 0, 0, 4, true));
-      timing->attributes->setObjectForKey(group.get(), static_cast<int32_t>(timing->attributes->count()), 0, 0);
+      timing->attributes->setObjectForKey(group.get(),
+                                          static_cast<int32_t>(timing->attributes->count()), 0, 0);
       return readElementItems("TimingGroup", [&](const std::string &name, bool isChild) -> int32_t {
         if (!isChild) {
           if (name == "Plays") record.Plays = tokenAsInt();
@@ -854,17 +905,25 @@ int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
         }
         if (token_ != "TimingTarget") return kItemNotHandled;
         VKTimingTargetEntry target;
-        const int32_t status = readElementItems("TimingTarget", [&](const std::string &name, bool isChild) -> int32_t {
-          if (isChild) return kItemNotHandled;
-          if (name == "DynamicTarget") target.objectID = tokenAsObjectID(nullptr);
-          else if (name == "DelaySeconds") target.DelaySeconds = tokenAsDouble();
-          else if (name == "ReverseAnimation") target.ReverseAnimation = tokenIsTrue() ? 1 : 0;
-          else if (name == "TargetRole") target.TargetRole = tokenAsInt();
-          else if (name == "TargetAction") target.TargetAction = tokenAsInt();
-          else if (name == "Placement") target.Placement = tokenAsInt();
-          return 0;
-        });
-        if (auto *slot = static_cast<VKTimingTargetEntry *>(record.targets->appendElements(1, true))) {
+        const int32_t status =
+            readElementItems("TimingTarget", [&](const std::string &name, bool isChild) -> int32_t {
+              if (isChild) return kItemNotHandled;
+              if (name == "DynamicTarget")
+                target.objectID = tokenAsObjectID(nullptr);
+              else if (name == "DelaySeconds")
+                target.DelaySeconds = tokenAsDouble();
+              else if (name == "ReverseAnimation")
+                target.ReverseAnimation = tokenIsTrue() ? 1 : 0;
+              else if (name == "TargetRole")
+                target.TargetRole = tokenAsInt();
+              else if (name == "TargetAction")
+                target.TargetAction = tokenAsInt();
+              else if (name == "Placement")
+                target.Placement = tokenAsInt();
+              return 0;
+            });
+        if (auto *slot =
+                static_cast<VKTimingTargetEntry *>(record.targets->appendElements(1, true))) {
           *slot = target;
           ++record.targetCount;
         }

@@ -22,6 +22,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -36,7 +37,6 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/images/VKPlaceImageFromStream.h"
 
 namespace vkReader {
 
@@ -67,12 +67,15 @@ void setFlag(uint32_t *flags, uint32_t bit, bool on) {
 }
 
 bool isNamed(const VKProperty *property, const char *name) {
-  return property != nullptr && property->record.Name && std::strcmp(property->record.Name->cString(), name) == 0;
+  return property != nullptr && property->record.Name &&
+         std::strcmp(property->record.Name->cString(), name) == 0;
 }
 
 // Rendering intents by their IDML index: "UseColorSettings" is -1, the four
 // intents follow from 0.
-int32_t renderingIntentFromIndex(int32_t index) { return index >= 1 && index <= 4 ? index - 1 : -1; }
+int32_t renderingIntentFromIndex(int32_t index) {
+  return index >= 1 && index <= 4 ? index - 1 : -1;
+}
 
 // A placeholder side from a length in points: rounded, at least 1 and at
 // most the limit; 0 for a length that is not a finite positive number.
@@ -99,7 +102,8 @@ bool IDMLReader::readPictureAttribute(VKPicBoxRec *picture, const std::string &n
   if (name == "ItemTransform") {
     double values[6] = {1, 0, 0, 1, 0, 0};
     if (tokenAsDoubles(values, 6) == 6) {
-      picture->ItemTransform = VKMatrix{values[0], values[1], values[2], values[3], values[4], values[5]};
+      picture->ItemTransform =
+          VKMatrix{values[0], values[1], values[2], values[3], values[4], values[5]};
     }
   } else if (name == "HorizontalLayoutConstraints") {
     readLayoutConstraints(&picture->HorizontalLayoutConstraints);
@@ -123,41 +127,45 @@ int32_t IDMLReader::readGraphic(VKPageItem *item, const std::string &elementName
   VKPicBoxRec &picture = box->record;
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Image");
   const int32_t status = readNamedChild([&] {
-    return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
-      if (isChild) return readGraphicChild(item, name);
-      if (name == "Self") {
-        picture.Self = tokenAsObjectID(nullptr);
-        VKMarkObjectIDUsed(dataRec, picture.Self);
-      } else if (name == "Space") {
-        picture.Space = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "ActualPpi") {
-        double values[2] = {};
-        if (tokenAsDoubles(values, 2) == 2) {
-          picture.imageInfo.horizontalResolution = std::isfinite(values[0]) ? std::trunc(values[0]) : 72;
-          picture.imageInfo.verticalResolution = std::isfinite(values[1]) ? std::trunc(values[1]) : 72;
-        }
-      } else if (name == "ImageRenderingIntent") {
-        picture.ImageRenderingIntent = renderingIntentFromIndex(
-            indexIn(token_, {"UseColorSettings", "Perceptual", "Saturation", "RelativeColorimetric",
-                             "AbsoluteColorimetric"}));
-      } else if (name == "ImageTypeName") {
-        VKRef<VKString> format = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        picture.imageType = VKFileTypeForFormatName(format.get());
-      } else if (name == "Name") {
-        picture.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (readPictureAttribute(&picture, name)) {
-      } else {
-        for (const char *ignored : {"EffectivePpi", "OverriddenPageItemProps", "LocalDisplaySetting", "LinkResourceId",
-                                    "ParentInterfaceChangeCount", "TargetInterfaceChangeCount",
-                                    "LastUpdatedInterfaceChangeCount", "LinkedSourceTableId", "ItemLayer"}) {
-          if (name == ignored) return 0;
-        }
-        if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          setAttributeFromToken(picture.attributes.get(), entry, nullptr);
-        }
-      }
-      return 0;
-    });
+    return readElementItems(
+        elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
+          if (isChild) return readGraphicChild(item, name);
+          if (name == "Self") {
+            picture.Self = tokenAsObjectID(nullptr);
+            VKMarkObjectIDUsed(dataRec, picture.Self);
+          } else if (name == "Space") {
+            picture.Space = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (name == "ActualPpi") {
+            double values[2] = {};
+            if (tokenAsDoubles(values, 2) == 2) {
+              picture.imageInfo.horizontalResolution =
+                  std::isfinite(values[0]) ? std::trunc(values[0]) : 72;
+              picture.imageInfo.verticalResolution =
+                  std::isfinite(values[1]) ? std::trunc(values[1]) : 72;
+            }
+          } else if (name == "ImageRenderingIntent") {
+            picture.ImageRenderingIntent = renderingIntentFromIndex(
+                indexIn(token_, {"UseColorSettings", "Perceptual", "Saturation",
+                                 "RelativeColorimetric", "AbsoluteColorimetric"}));
+          } else if (name == "ImageTypeName") {
+            VKRef<VKString> format = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            picture.imageType = VKFileTypeForFormatName(format.get());
+          } else if (name == "Name") {
+            picture.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (readPictureAttribute(&picture, name)) {
+          } else {
+            for (const char *ignored :
+                 {"EffectivePpi", "OverriddenPageItemProps", "LocalDisplaySetting",
+                  "LinkResourceId", "ParentInterfaceChangeCount", "TargetInterfaceChangeCount",
+                  "LastUpdatedInterfaceChangeCount", "LinkedSourceTableId", "ItemLayer"}) {
+              if (name == ignored) return 0;
+            }
+            if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
+              setAttributeFromToken(picture.attributes.get(), entry, nullptr);
+            }
+          }
+          return 0;
+        });
   });
   resolveGraphicLink(item, true);
   return status;
@@ -182,16 +190,22 @@ int32_t IDMLReader::readGraphicChild(VKPageItem *item, const std::string &name) 
             setToken(attribute->record.value->cString());
             const double value = tokenAsDouble();
             const char *side = attribute->record.name->cString();
-            if (std::strcmp(side, "Left") == 0) bounds.left = value;
-            else if (std::strcmp(side, "Top") == 0) bounds.top = value;
-            else if (std::strcmp(side, "Right") == 0) bounds.right = value;
-            else if (std::strcmp(side, "Bottom") == 0) bounds.bottom = value;
+            if (std::strcmp(side, "Left") == 0)
+              bounds.left = value;
+            else if (std::strcmp(side, "Top") == 0)
+              bounds.top = value;
+            else if (std::strcmp(side, "Right") == 0)
+              bounds.right = value;
+            else if (std::strcmp(side, "Bottom") == 0)
+              bounds.bottom = value;
           }
           picture.rectangle = bounds;
         } else if (isNamed(property, "PathGeometry")) {
-          picture.member = VKRef<VKObject>::adopt(readPathGeometry(property->record.children.get()));
+          picture.member =
+              VKRef<VKObject>::adopt(readPathGeometry(property->record.children.get()));
         } else if (isNamed(property, "ClippingPathGeometry")) {
-          picture.secondMember = VKRef<VKObject>::adopt(readPathGeometry(property->record.children.get()));
+          picture.secondMember =
+              VKRef<VKObject>::adopt(readPathGeometry(property->record.children.get()));
         } else if (isNamed(property, "Contents") && property->record.value) {
           const VKString *text = property->record.value.get();
           VKData *data = decodeBase64(text->cString(), text->length());
@@ -207,7 +221,8 @@ int32_t IDMLReader::readGraphicChild(VKPageItem *item, const std::string &name) 
     VKTransparencySettings scratch = dataRec->defaultTransparency;
     return readEffectSettings(&scratch.groups[0]);
   }
-  if (name == "TextWrapPreference") return readTextWrapPreference(&picture.textWrap, &picture.contour);
+  if (name == "TextWrapPreference")
+    return readTextWrapPreference(&picture.textWrap, &picture.contour);
   if (name == "Link") {
     picture.link = VKRef<VKLinkFileInfo>::adopt(readLink());
     return failure_;
@@ -228,74 +243,78 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
   const bool movie = elementName == "Movie";
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName.c_str());
   const int32_t status = readNamedChild([&] {
-    return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
-      if (isChild) {
-        if (name == "Image") {
-          readGraphic(item, name);
-          VKPicBoxRec &poster = item->record.graphicContent->record;
-          poster.flags |= kPictureMedia | kPicturePoster;
-          item->record.itemFlags |= kItemHasPoster;
-          return failure_;
-        }
-        return readGraphicChild(item, name);
-      }
-      if (name == "Self") {
-        picture.Self = tokenAsObjectID(nullptr);
-        VKMarkObjectIDUsed(dataRec, picture.Self);
-      } else if (name == "Name") {
-        if (movie) {
-          media.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        } else {
-          picture.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        }
-      } else if (name == "FilePath") {
-        picture.mediaText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "PlayOnPageTurn") {
-        media.PlayOnPageTurn = tokenIsTrue() ? 1 : 0;
-      } else if (movie && name == "Description") {
-        media.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (movie && name == "ControllerSkin") {
-        media.ControllerSkin = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (movie && name == "FloatingWindowSize") {
-        media.floatingWindowSize = indexIn(token_, {"OneFifth", "OneFourth", "OneHalf", "Full", "Double", "Triple",
-                                                    "Quadruple", "Max"}) + 9;
-      } else if (movie && name == "FloatingWindowPosition") {
-        media.values[0] = indexIn(token_, {"UpperLeft", "UpperMiddle", "UpperRight", "CenterLeft", "Center",
-                                           "CenterRight", "LowerLeft", "LowerMiddle", "LowerRight"});
-      } else if (movie && name == "FloatingWindow") {
-        media.FloatingWindow = tokenIsTrue() ? 1 : 0;
-      } else if (movie && name == "ShowController") {
-        media.ShowController = tokenIsTrue() ? 1 : 0;
-      } else if (movie && name == "CustomPoster") {
-        media.CustomPoster = tokenIsTrue() ? 1 : 0;
-      } else if (movie && name == "ShowControls") {
-        setFlag(&media.flags, 1u << 1, tokenIsTrue());
-      } else if (name == "EmbedInPDF") {
-        setFlag(&media.flags, 1u << 0, tokenIsTrue());
-      } else if (movie && name == "MovieLoop") {
-        setFlag(&media.flags, kVKMediaMovieLoop, tokenIsTrue());
-      } else if (movie && name == "PlayMode") {
-        media.playMode = indexIn(token_, {"Once", "StayOpen", "RepeatPlay"});
-      } else if (!movie && name == "DoNotPrintPoster") {
-        setFlag(&media.flags, kVKMediaDoNotPrintPoster, tokenIsTrue());
-      } else if (!movie && name == "StopOnPageTurn") {
-        setFlag(&media.flags, kVKMediaStopOnPageTurn, tokenIsTrue());
-      } else if (!movie && name == "SoundLoop") {
-        setFlag(&media.flags, kVKMediaSoundLoop, tokenIsTrue());
-      } else if (readPictureAttribute(&picture, name)) {
-      } else {
-        for (const char *ignored : {"URL", "IntrinsicBounds", "CanChoosePosters", "PosterAvailable", "ItemLayer",
-                                    "OverriddenPageItemProps", "LinkResourceId", "ParentInterfaceChangeCount",
-                                    "TargetInterfaceChangeCount", "LastUpdatedInterfaceChangeCount",
-                                    "LinkedSourceTableId", "LocalDisplaySetting"}) {
-          if (name == ignored) return 0;
-        }
-        if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          setAttributeFromToken(picture.attributes.get(), entry, nullptr);
-        }
-      }
-      return 0;
-    });
+    return readElementItems(
+        elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
+          if (isChild) {
+            if (name == "Image") {
+              readGraphic(item, name);
+              VKPicBoxRec &poster = item->record.graphicContent->record;
+              poster.flags |= kPictureMedia | kPicturePoster;
+              item->record.itemFlags |= kItemHasPoster;
+              return failure_;
+            }
+            return readGraphicChild(item, name);
+          }
+          if (name == "Self") {
+            picture.Self = tokenAsObjectID(nullptr);
+            VKMarkObjectIDUsed(dataRec, picture.Self);
+          } else if (name == "Name") {
+            if (movie) {
+              media.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            } else {
+              picture.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            }
+          } else if (name == "FilePath") {
+            picture.mediaText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (name == "PlayOnPageTurn") {
+            media.PlayOnPageTurn = tokenIsTrue() ? 1 : 0;
+          } else if (movie && name == "Description") {
+            media.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (movie && name == "ControllerSkin") {
+            media.ControllerSkin = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (movie && name == "FloatingWindowSize") {
+            media.floatingWindowSize = indexIn(token_, {"OneFifth", "OneFourth", "OneHalf", "Full",
+                                                        "Double", "Triple", "Quadruple", "Max"}) +
+                                       9;
+          } else if (movie && name == "FloatingWindowPosition") {
+            media.values[0] =
+                indexIn(token_, {"UpperLeft", "UpperMiddle", "UpperRight", "CenterLeft", "Center",
+                                 "CenterRight", "LowerLeft", "LowerMiddle", "LowerRight"});
+          } else if (movie && name == "FloatingWindow") {
+            media.FloatingWindow = tokenIsTrue() ? 1 : 0;
+          } else if (movie && name == "ShowController") {
+            media.ShowController = tokenIsTrue() ? 1 : 0;
+          } else if (movie && name == "CustomPoster") {
+            media.CustomPoster = tokenIsTrue() ? 1 : 0;
+          } else if (movie && name == "ShowControls") {
+            setFlag(&media.flags, 1u << 1, tokenIsTrue());
+          } else if (name == "EmbedInPDF") {
+            setFlag(&media.flags, 1u << 0, tokenIsTrue());
+          } else if (movie && name == "MovieLoop") {
+            setFlag(&media.flags, kVKMediaMovieLoop, tokenIsTrue());
+          } else if (movie && name == "PlayMode") {
+            media.playMode = indexIn(token_, {"Once", "StayOpen", "RepeatPlay"});
+          } else if (!movie && name == "DoNotPrintPoster") {
+            setFlag(&media.flags, kVKMediaDoNotPrintPoster, tokenIsTrue());
+          } else if (!movie && name == "StopOnPageTurn") {
+            setFlag(&media.flags, kVKMediaStopOnPageTurn, tokenIsTrue());
+          } else if (!movie && name == "SoundLoop") {
+            setFlag(&media.flags, kVKMediaSoundLoop, tokenIsTrue());
+          } else if (readPictureAttribute(&picture, name)) {
+          } else {
+            for (const char *ignored :
+                 {"URL", "IntrinsicBounds", "CanChoosePosters", "PosterAvailable", "ItemLayer",
+                  "OverriddenPageItemProps", "LinkResourceId", "ParentInterfaceChangeCount",
+                  "TargetInterfaceChangeCount", "LastUpdatedInterfaceChangeCount",
+                  "LinkedSourceTableId", "LocalDisplaySetting"}) {
+              if (name == ignored) return 0;
+            }
+            if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
+              setAttributeFromToken(picture.attributes.get(), entry, nullptr);
+            }
+          }
+          return 0;
+        });
   });
   resolveGraphicLink(item, false);
   return status;
@@ -354,11 +373,13 @@ void IDMLReader::resolveGraphicLink(VKPageItem *item, bool full) {
   const bool exists = !path.empty() && ::stat(path.c_str(), &information) == 0;
   if (exists && full) {
     const auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
-    const int64_t size = S_ISREG(information.st_mode) ? static_cast<int64_t>(information.st_size) : 0;
+    const int64_t size =
+        S_ISREG(information.st_mode) ? static_cast<int64_t>(information.st_size) : 0;
     link.times[kVKLinkCreationTime] = static_cast<int64_t>(filePath->creationFileTime());
     link.times[kVKLinkModificationTime] = static_cast<int64_t>(filePath->modificationFileTime());
     if (size != 0) picture.fileSize = size;
-    if (link.times[kVKLinkCreationTime] != 0) picture.value = static_cast<uint64_t>(link.times[kVKLinkCreationTime]);
+    if (link.times[kVKLinkCreationTime] != 0)
+      picture.value = static_cast<uint64_t>(link.times[kVKLinkCreationTime]);
     const bool noStamp = !link.LinkImportStamp || link.LinkImportStamp->length() == 0;
     if (noStamp && size != 0 && link.times[kVKLinkModificationTime] != 0) {
       char text[64];
@@ -384,7 +405,8 @@ void IDMLReader::resolveGraphicLink(VKPageItem *item, bool full) {
   if (status == 0 && VKPictureHasImageData(picture)) return;
   // Embedded Contents stay the picture's data when the file cannot be had.
   if (VKPictureHasImageData(picture)) return;
-  const VKRect rect = VKRectIsEmpty(&picture.rectangle) ? record.geometricBounds : picture.rectangle;
+  const VKRect rect =
+      VKRectIsEmpty(&picture.rectangle) ? record.geometricBounds : picture.rectangle;
   const int32_t width = placeholderSide(rect.right - rect.left);
   const int32_t height = placeholderSide(rect.bottom - rect.top);
   if (width < 1 || height < 1) return;
@@ -406,8 +428,9 @@ VKLinkFileInfo *IDMLReader::readLink() {
   readNamedChild([&] {
     return readElementItems("Link", [&](const std::string &name, bool isChild) -> int32_t {
       if (isChild) return kItemNotHandled;
-      static const char *const kFlagNames[] = {"LinkResourceModified", "LinkObjectModified", "ShowInUI",
-                                               "CanEmbed",             "CanUnembed",         "CanPackage"};
+      static const char *const kFlagNames[] = {
+          "LinkResourceModified", "LinkObjectModified", "ShowInUI", "CanEmbed",
+          "CanUnembed",           "CanPackage"};
       for (uint32_t bit = 0; bit < 6; ++bit) {
         if (name == kFlagNames[bit]) {
           setFlag(&record.flags, 1u << bit, tokenIsTrue());
@@ -423,8 +446,8 @@ VKLinkFileInfo *IDMLReader::readLink() {
       } else if (name == "LinkResourceFormat") {
         record.LinkResourceFormat = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "StoredState") {
-        record.StoredState =
-            indexIn(token_, {"None", "Cached", "Contained", "Embedded", "Normal", "Use Document Default"});
+        record.StoredState = indexIn(
+            token_, {"None", "Cached", "Contained", "Embedded", "Normal", "Use Document Default"});
       } else if (name == "LinkClassID") {
         record.LinkClassID = tokenAsInt();
       } else if (name == "LinkClientID") {
@@ -432,7 +455,8 @@ VKLinkFileInfo *IDMLReader::readLink() {
       } else if (name == "ImportPolicy") {
         record.ImportPolicy = indexIn(token_, {"NoAutoImport", "ImportOnModify"});
       } else if (name == "ExportPolicy") {
-        record.ExportPolicy = indexIn(token_, {"NoAutoExport", "ExportOnModify", "ExportOnClose", "ExportOnSave"});
+        record.ExportPolicy =
+            indexIn(token_, {"NoAutoExport", "ExportOnModify", "ExportOnClose", "ExportOnSave"});
       } else if (name == "LinkImportStamp") {
         record.LinkImportStamp = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "LinkImportModificationTime") {
@@ -455,58 +479,64 @@ VKLinkFileInfo *IDMLReader::readLink() {
 int32_t IDMLReader::readClippingPathSettings(VKPicBoxRec *picture) {
   VKPicBoxFittingRecord &clip = picture->fitting;
   clip.values[1] = 1;  // present
-  return readElementItems("ClippingPathSettings", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return name == "Properties" ? readPropertiesBlock("ClippingPathSettings", nullptr) : kItemNotHandled;
-    static const char *const kFlagNames[] = {"InvertPath", "IncludeInsideEdges", "RestrictToFrame",
-                                             "UseHighResolutionImage"};
-    for (uint32_t bit = 0; bit < 4; ++bit) {
-      if (name == kFlagNames[bit]) {
-        setFlag(&clip.flags, 1u << bit, tokenIsTrue());
+  return readElementItems(
+      "ClippingPathSettings", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild)
+          return name == "Properties" ? readPropertiesBlock("ClippingPathSettings", nullptr)
+                                      : kItemNotHandled;
+        static const char *const kFlagNames[] = {"InvertPath", "IncludeInsideEdges",
+                                                 "RestrictToFrame", "UseHighResolutionImage"};
+        for (uint32_t bit = 0; bit < 4; ++bit) {
+          if (name == kFlagNames[bit]) {
+            setFlag(&clip.flags, 1u << bit, tokenIsTrue());
+            return 0;
+          }
+        }
+        if (name == "ClippingType") {
+          clip.values[0] = indexIn(
+              token_, {"None", "DetectEdges", "AlphaChannel", "PhotoshopPath", "UserModifiedPath"});
+        } else if (name == "Threshold") {
+          clip.code = tokenAsInt();
+        } else if (name == "Tolerance") {
+          clip.factors[0] = tokenAsDouble();
+        } else if (name == "InsetFrame") {
+          clip.factors[1] = tokenAsDouble();
+        } else if (name == "AppliedPathName") {
+          clip.name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "Index") {
+          clip.ids[2] = tokenAsInt();
+        }
         return 0;
-      }
-    }
-    if (name == "ClippingType") {
-      clip.values[0] = indexIn(token_, {"None", "DetectEdges", "AlphaChannel", "PhotoshopPath", "UserModifiedPath"});
-    } else if (name == "Threshold") {
-      clip.code = tokenAsInt();
-    } else if (name == "Tolerance") {
-      clip.factors[0] = tokenAsDouble();
-    } else if (name == "InsetFrame") {
-      clip.factors[1] = tokenAsDouble();
-    } else if (name == "AppliedPathName") {
-      clip.name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Index") {
-      clip.ids[2] = tokenAsInt();
-    }
-    return 0;
-  });
+      });
 }
 
 int32_t IDMLReader::readImageIOPreference(VKPicBoxRec *picture) {
-  return readElementItems("ImageIOPreference", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return kItemNotHandled;
-    if (name == "ApplyPhotoshopClippingPath") {
-      picture->layerValues[0] = tokenIsTrue() ? 1 : 0;
-    } else if (name == "AllowAutoEmbedding") {
-      picture->layerValues[1] = tokenIsTrue() ? 1 : 0;
-    } else if (name == "AlphaChannelName") {
-      picture->strings[0] = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    }
-    return 0;
-  });
+  return readElementItems("ImageIOPreference",
+                          [&](const std::string &name, bool isChild) -> int32_t {
+                            if (isChild) return kItemNotHandled;
+                            if (name == "ApplyPhotoshopClippingPath") {
+                              picture->layerValues[0] = tokenIsTrue() ? 1 : 0;
+                            } else if (name == "AllowAutoEmbedding") {
+                              picture->layerValues[1] = tokenIsTrue() ? 1 : 0;
+                            } else if (name == "AlphaChannelName") {
+                              picture->strings[0] = VKRef<VKString>::adopt(tokenAsString(nullptr));
+                            }
+                            return 0;
+                          });
 }
 
 int32_t IDMLReader::readPDFAttribute(VKPageItem *item) {
   if (!item->record.graphicContent) return skipElement();
   VKPicBoxRec &picture = item->record.graphicContent->record;
   return readElementItems("PDFAttribute", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return name == "Properties" ? readPropertiesBlock("PDFAttribute", nullptr) : kItemNotHandled;
+    if (isChild)
+      return name == "Properties" ? readPropertiesBlock("PDFAttribute", nullptr) : kItemNotHandled;
     if (name == "PageNumber") {
       picture.values[kPDFPageNumber] = std::max(tokenAsInt(), 1);
     } else if (name == "PDFCrop") {
-      picture.layerValues[2] = indexIn(token_, {"CropContentVisibleLayers", "Crop", "CropArt", "CropPDF", "CropTrim",
-                                                "CropBleed", "CropMedia", "CropContentAllLayers", "CropContent",
-                                                "CropSlug"});
+      picture.layerValues[2] = indexIn(
+          token_, {"CropContentVisibleLayers", "Crop", "CropArt", "CropPDF", "CropTrim",
+                   "CropBleed", "CropMedia", "CropContentAllLayers", "CropContent", "CropSlug"});
     } else if (name == "TransparentBackground") {
       picture.layerValues[3] = tokenIsTrue() ? 1 : 0;
     }
@@ -517,25 +547,29 @@ int32_t IDMLReader::readPDFAttribute(VKPageItem *item) {
 int32_t IDMLReader::readGraphicLayerOption(VKPageItem *item) {
   if (!item->record.graphicContent) return skipElement();
   VKPicBoxRec &picture = item->record.graphicContent->record;
-  if (!picture.graphicLayerOption) picture.graphicLayerOption = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
+  if (!picture.graphicLayerOption)
+    picture.graphicLayerOption = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &option = picture.graphicLayerOption->record;
-  return readElementItems("GraphicLayerOption", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      if (name == "Properties") return readPropertiesBlock("GraphicLayerOption", nullptr);
-      if (name == "GraphicLayer") return readGraphicLayer(item);
-      return kItemNotHandled;
-    }
-    if (name == "UpdateLinkOption") {
-      option.UpdateLinkOption = indexIn(token_, {"Unknown", "ApplicationSettings", "KeepOverrides"});
-    }
-    return 0;
-  });
+  return readElementItems(
+      "GraphicLayerOption", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (name == "Properties") return readPropertiesBlock("GraphicLayerOption", nullptr);
+          if (name == "GraphicLayer") return readGraphicLayer(item);
+          return kItemNotHandled;
+        }
+        if (name == "UpdateLinkOption") {
+          option.UpdateLinkOption =
+              indexIn(token_, {"Unknown", "ApplicationSettings", "KeepOverrides"});
+        }
+        return 0;
+      });
 }
 
 int32_t IDMLReader::readGraphicLayer(VKPageItem *item) {
   if (!item->record.graphicContent) return skipElement();
   VKPicBoxRec &picture = item->record.graphicContent->record;
-  if (!picture.graphicLayerOption) picture.graphicLayerOption = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
+  if (!picture.graphicLayerOption)
+    picture.graphicLayerOption = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &option = picture.graphicLayerOption->record;
   if (!option.graphicLayers) option.graphicLayers = VKRef<VKArray>::adopt(new VKArray(0, 2));
   auto layer = VKRef<VKGraphicLayer>::adopt(new VKGraphicLayer());
@@ -544,10 +578,11 @@ int32_t IDMLReader::readGraphicLayer(VKPageItem *item) {
   return readNamedChild([&] {
     return readElementItems("GraphicLayer", [&](const std::string &name, bool isChild) -> int32_t {
       if (isChild) return kItemNotHandled;
-      static const char *const kFlagNames[] = {"OriginalVisibility", "CurrentVisibility", "SeparatorLayer",
-                                               "AdjustmentLayer",    "FXLayer",           "Locked",
-                                               "HasViewState",       "ViewState",         "HasExportState",
-                                               "ExportState",        "HasPrintState",     "PrintState"};
+      static const char *const kFlagNames[] = {
+          "OriginalVisibility", "CurrentVisibility", "SeparatorLayer",
+          "AdjustmentLayer",    "FXLayer",           "Locked",
+          "HasViewState",       "ViewState",         "HasExportState",
+          "ExportState",        "HasPrintState",     "PrintState"};
       for (uint32_t bit = 0; bit < 12; ++bit) {
         if (name == kFlagNames[bit]) {
           setFlag(&record.flags, 1u << bit, tokenIsTrue());

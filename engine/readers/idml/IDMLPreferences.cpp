@@ -12,10 +12,10 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -176,15 +176,15 @@ int32_t IDMLReader::readPreferencesChild() {
 
 int32_t IDMLReader::readTransparencyDefaults() {
   VKTransparencySettings &settings = dataRec->defaultTransparency;
-  return readElementItems("TransparencyDefaultContainerObject", [&](const std::string &name,
-                                                                    bool isChild) {
-    if (!isChild) return 0;
-    std::string child = name;
-    if (child.size() > 1 && child.back() == '/') child.pop_back();
-    const int32_t group = VKTransparencyGroupNamed(child.c_str());
-    if (group < 0) return kItemNotHandled;
-    return readEffectSettings(&settings.groups[group]);
-  });
+  return readElementItems("TransparencyDefaultContainerObject",
+                          [&](const std::string &name, bool isChild) {
+                            if (!isChild) return 0;
+                            std::string child = name;
+                            if (child.size() > 1 && child.back() == '/') child.pop_back();
+                            const int32_t group = VKTransparencyGroupNamed(child.c_str());
+                            if (group < 0) return kItemNotHandled;
+                            return readEffectSettings(&settings.groups[group]);
+                          });
 }
 
 int32_t IDMLReader::readPageItemDefault() {
@@ -199,8 +199,9 @@ int32_t IDMLReader::readPageItemDefault() {
       return readEffectSettings(&dataRec->pageItemTransparency.groups[group]);
     }
     // The object styles new frames take are found once Styles.xml is read.
-    const int32_t appliedStyle =
-        indexIn(name, {"", "AppliedGraphicObjectStyle", "AppliedTextObjectStyle", "AppliedGridObjectStyle"});
+    const int32_t appliedStyle = indexIn(
+        name,
+        {"", "AppliedGraphicObjectStyle", "AppliedTextObjectStyle", "AppliedGridObjectStyle"});
     if (appliedStyle > 0) {
       defaultObjectStyleNames_[appliedStyle - 1] = token_;
       return 0;

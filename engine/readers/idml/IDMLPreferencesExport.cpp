@@ -29,7 +29,8 @@ void replaceString(VKString **slot, VKString *value) {
 
 // The block's value under key goes into slot unless it is the default
 // text, which leaves slot as it was.
-void keepUnlessDefault(VKBinaryDict *block, const char *key, const char *defaultText, VKString **slot) {
+void keepUnlessDefault(VKBinaryDict *block, const char *key, const char *defaultText,
+                       VKString **slot) {
   VKString *value = designmap::propertyValue(block, key);
   if (value != nullptr && !value->isEqualToCString(defaultText)) {
     replaceString(slot, value);
@@ -64,10 +65,12 @@ void IDMLReader::readPathList(VKArray **slot) {
     size_t end = token_.find(' ', start);
     if (end == std::string::npos) end = token_.size();
     std::string piece = token_.substr(start, end - start);
-    for (size_t at = piece.find("%2520"); at != std::string::npos; at = piece.find("%2520", at + 1)) {
+    for (size_t at = piece.find("%2520"); at != std::string::npos;
+         at = piece.find("%2520", at + 1)) {
       piece.replace(at, 5, " ");
     }
-    auto path = VKRef<VKString>::adopt(new VKString(piece.data(), static_cast<int64_t>(piece.size())));
+    auto path =
+        VKRef<VKString>::adopt(new VKString(piece.data(), static_cast<int64_t>(piece.size())));
     VKDecodeSpecialCharCodes(path.get(), 1);
     list->addObject(path.get());
     start = end + 1;
@@ -189,7 +192,8 @@ int32_t IDMLReader::readEPubExportPreference() {
 }
 
 int32_t IDMLReader::readEPubFixedLayoutExportPreference() {
-  return readAttributeTable(kVKEPubFixedLayoutExportPreferenceAttributes, &dataRec->ePubFixedLayoutExportPreference);
+  return readAttributeTable(kVKEPubFixedLayoutExportPreferenceAttributes,
+                            &dataRec->ePubFixedLayoutExportPreference);
 }
 
 int32_t IDMLReader::readHTMLExportPreference() {

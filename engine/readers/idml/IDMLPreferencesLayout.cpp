@@ -62,17 +62,19 @@ using preferences::stockColor;
 
 int32_t IDMLReader::readDocumentPreference() {
   VKDocumentPreference &record = dataRec->documentPreference;
-  return readAttributeTable(kVKDocumentPreferenceAttributes, &record, [&](const std::string &, bool) {
-    return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
-      stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
-      stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
-    });
-  });
+  return readAttributeTable(
+      kVKDocumentPreferenceAttributes, &record, [&](const std::string &, bool) {
+        return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
+          stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
+          stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
+        });
+      });
 }
 
 int32_t IDMLReader::readMarginPreference(VKMarginPreference *margins) {
   if (margins == nullptr) {
-    return readElementItems("MarginPreference", [](const std::string &, bool) { return kItemNotHandled; });
+    return readElementItems("MarginPreference",
+                            [](const std::string &, bool) { return kItemNotHandled; });
   }
   return readAttributeTable(kVKMarginPreferenceAttributes, margins);
 }

@@ -300,16 +300,19 @@ int32_t IDMLReader::readIndexOptions() {
     else if (name == "Title")
       replaceString(&record.Title, tokenAsPlainString(kIndexTextDecoding));
     else if (name == "TitleStyle")
-      replaceString(&record.TitleStyle, tokenAsStringWithFlags("ParagraphStyle", kIndexTextDecoding));
+      replaceString(&record.TitleStyle,
+                    tokenAsStringWithFlags("ParagraphStyle", kIndexTextDecoding));
     else if (name == "IndexFormat")
       record.IndexFormat = indexIn(token_, {"NestedFormat", "RuninFormat"});
     else if (VKString **style = indexStyleSlot(&record, name))
-      replaceString(style, tokenAsStringWithFlags(name.starts_with("Level") || name == "SectionHeadingStyle"
-                                                      ? "ParagraphStyle"
-                                                      : "CharacterStyle",
-                                                  kIndexTextDecoding));
+      replaceString(
+          style, tokenAsStringWithFlags(name.starts_with("Level") || name == "SectionHeadingStyle"
+                                            ? "ParagraphStyle"
+                                            : "CharacterStyle",
+                                        kIndexTextDecoding));
     else if (VKString **separator = indexSeparatorSlot(&record, name))
-      replaceString(separator, tokenAsPlainString(kIndexTextDecoding));  // caret codes stay as they stand
+      replaceString(separator,
+                    tokenAsPlainString(kIndexTextDecoding));  // caret codes stay as they stand
     return 0;
   });
 }

@@ -27,9 +27,9 @@ int32_t typeCode(const std::string &word) {
     int32_t code;
   };
   static const Row kRows[] = {
-      {"boolean", 1}, {"string", 2},  {"short", 3},        {"long", 4},  {"longlong", 5},
-      {"double", 6},  {"object", 7},  {"date", 8},         {"file", 9},  {"enumeration", 10},
-      {"unit", 11},   {"binary", 12}, {"list", 13},        {"record", 14},
+      {"boolean", 1}, {"string", 2},  {"short", 3}, {"long", 4},    {"longlong", 5},
+      {"double", 6},  {"object", 7},  {"date", 8},  {"file", 9},    {"enumeration", 10},
+      {"unit", 11},   {"binary", 12}, {"list", 13}, {"record", 14},
   };
   for (const Row &row : kRows) {
     if (word == row.word) return row.code;
@@ -187,8 +187,11 @@ int32_t IDMLReader::addXMLAttribute(VKProperty *record) {
   return 0;
 }
 
-int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attribute, VKProperty *record) {
-  if (dictionary == nullptr || attribute == nullptr || record == nullptr || !record->record.children) return 0;
+int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attribute,
+                                    VKProperty *record) {
+  if (dictionary == nullptr || attribute == nullptr || record == nullptr ||
+      !record->record.children)
+    return 0;
   VKBinaryDict *children = record->record.children.get();
   const int64_t count = children->count();
   if (count == 0) return 0;
@@ -199,8 +202,9 @@ int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attri
   int64_t next = 0;
   for (int64_t index = 0; index < count && next < count; ++index) {
     auto *child = static_cast<VKProperty *>(children->objectAtIndex(index));
-    if (child == nullptr || !child->record.Name || !child->record.Name->isEqualToCString("ListItem") ||
-        !child->record.value || !child->record.value->isEqualToCString("record") || !child->record.children) {
+    if (child == nullptr || !child->record.Name ||
+        !child->record.Name->isEqualToCString("ListItem") || !child->record.value ||
+        !child->record.value->isEqualToCString("record") || !child->record.children) {
       continue;
     }
     VKTabStopRec &stop = stops[next++];
@@ -216,7 +220,8 @@ int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attri
         stop.alignmentCharacter = static_cast<uint8_t>(token_.empty() ? 0 : token_[0]);
       } else if (fieldName->isEqualToCString("Leader")) {
         const size_t count8 = std::min<size_t>(token_.size(), kVKTabStopLeaderCapacity);
-        for (size_t unit = 0; unit < count8; ++unit) stop.leader[unit] = static_cast<uint8_t>(token_[unit]);
+        for (size_t unit = 0; unit < count8; ++unit)
+          stop.leader[unit] = static_cast<uint8_t>(token_[unit]);
         stop.leaderCount = static_cast<int32_t>(count8);
       } else if (fieldName->isEqualToCString("Position")) {
         stop.position = tokenAsDouble();
@@ -235,7 +240,8 @@ int32_t IDMLReader::applyProperties(VKBinaryDict *dictionary, const char *elemen
       auto *record = static_cast<VKProperty *>(block->objectAtIndex(index));
       if (record == nullptr || !record->record.Name) continue;
       if (!record->record.value && !record->record.attributes) continue;
-      const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, record->record.Name->cString());
+      const VKIDMLSchemaEntry *entry =
+          VKIDMLSchemaEntryByName(entries, record->record.Name->cString());
       if (entry == nullptr) continue;
       setToken(record->record.value ? record->record.value->cString() : "");
       setAttributeFromToken(dictionary, entry, record);
@@ -260,7 +266,8 @@ VKData *IDMLReader::readMetadataPacket(const char *elementName) {
             !record->record.Name->isEqualToCString("Contents")) {
           continue;
         }
-        std::string text(record->record.value->cString(), static_cast<size_t>(record->record.value->length()));
+        std::string text(record->record.value->cString(),
+                         static_cast<size_t>(record->record.value->length()));
         const size_t first = text.find('\n');
         text = first == std::string::npos ? std::string() : text.substr(first + 1);
         if (text.size() > 1) {
@@ -274,7 +281,8 @@ VKData *IDMLReader::readMetadataPacket(const char *elementName) {
         packet = new VKData(1, static_cast<int64_t>(10 + text.size()), 0, 64, true);
         uint8_t *bytes = packet->bytes();
         const uint32_t length = static_cast<uint32_t>(text.size());
-        for (int shift = 0; shift < 4; ++shift) bytes[6 + shift] = static_cast<uint8_t>(length >> (8 * shift));
+        for (int shift = 0; shift < 4; ++shift)
+          bytes[6 + shift] = static_cast<uint8_t>(length >> (8 * shift));
         if (!text.empty()) std::memcpy(bytes + 10, text.data(), text.size());
       }
     }

@@ -22,11 +22,16 @@ namespace {
 
 const char *failureText(IDMLPartFailure failure) {
   switch (failure) {
-    case IDMLPartFailure::readError: return "damaged compressed data";
-    case IDMLPartFailure::crcMismatch: return "CRC mismatch";
-    case IDMLPartFailure::entryLimit: return "decompressed bytes per entry limit";
-    case IDMLPartFailure::packageLimit: return "decompressed bytes per package limit";
-    case IDMLPartFailure::none: break;
+    case IDMLPartFailure::readError:
+      return "damaged compressed data";
+    case IDMLPartFailure::crcMismatch:
+      return "CRC mismatch";
+    case IDMLPartFailure::entryLimit:
+      return "decompressed bytes per entry limit";
+    case IDMLPartFailure::packageLimit:
+      return "decompressed bytes per package limit";
+    case IDMLPartFailure::none:
+      break;
   }
   return "";
 }
@@ -76,7 +81,8 @@ int64_t IDMLReader::prepareToRead() {
   dataRec->progressCounts[0] = fileMgr_->storyParts;
   dataRec->progressCounts[1] = 0;
   dataRec->progressCounts[2] = 0;
-  dataRec->progressTotal = 2 * static_cast<int64_t>(fileMgr_->spreadParts) + 2 + fileMgr_->storyParts;
+  dataRec->progressTotal =
+      2 * static_cast<int64_t>(fileMgr_->spreadParts) + 2 + fileMgr_->storyParts;
   dataRec->progressDone = 0;
   return dataRec->progressTotal;
 }
@@ -135,7 +141,8 @@ void IDMLReader::failRead(const char *reason) {
 }
 
 bool IDMLReader::enterElement() {
-  const int32_t limit = fileMgr_ != nullptr ? fileMgr_->limits().elementDepth : VKIDMLReadLimits().elementDepth;
+  const int32_t limit =
+      fileMgr_ != nullptr ? fileMgr_->limits().elementDepth : VKIDMLReadLimits().elementDepth;
   if (depth_ >= limit) {
     failRead("element depth limit");
     return false;
@@ -145,7 +152,8 @@ bool IDMLReader::enterElement() {
 }
 
 bool IDMLReader::takeCaptured(int64_t count) {
-  const int64_t limit = fileMgr_ != nullptr ? fileMgr_->limits().capturedBytes : VKIDMLReadLimits().capturedBytes;
+  const int64_t limit =
+      fileMgr_ != nullptr ? fileMgr_->limits().capturedBytes : VKIDMLReadLimits().capturedBytes;
   capturedInPart_ += count;
   if (capturedInPart_ > limit) {
     failRead("captured bytes limit");
@@ -162,7 +170,8 @@ int32_t IDMLReader::finishPart(int32_t result) {
   return result;
 }
 
-int32_t IDMLReader::readPart(const char *name, int32_t missingCode, PartReader reader, bool optional) {
+int32_t IDMLReader::readPart(const char *name, int32_t missingCode, PartReader reader,
+                             bool optional) {
   currentPart_ = name;
   depth_ = 0;
   capturedInPart_ = 0;
@@ -170,7 +179,8 @@ int32_t IDMLReader::readPart(const char *name, int32_t missingCode, PartReader r
   if (fileMgr_ == nullptr || fileMgr_->openPart(name) != 0) {
     if (fileMgr_ != nullptr && fileMgr_->failure() != IDMLPartFailure::none) return finishPart(-3);
     if (!optional) return missingCode;
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorMissingPart, name);
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorMissingPart,
+                       name);
     return 0;
   }
   int32_t result = (this->*reader)();
@@ -200,9 +210,12 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
   for (const Row &row : kRows) {
     if (currentPart_ == row.name) reader = row.reader;
   }
-  if (reader == nullptr && currentPart_.rfind("Stories/", 0) == 0) reader = &IDMLReader::readStoryPart;
-  if (reader == nullptr && currentPart_.rfind("MasterSpreads/", 0) == 0) reader = &IDMLReader::readMasterSpreadPart;
-  if (reader == nullptr && currentPart_.rfind("Spreads/", 0) == 0) reader = &IDMLReader::readSpreadPart;
+  if (reader == nullptr && currentPart_.rfind("Stories/", 0) == 0)
+    reader = &IDMLReader::readStoryPart;
+  if (reader == nullptr && currentPart_.rfind("MasterSpreads/", 0) == 0)
+    reader = &IDMLReader::readMasterSpreadPart;
+  if (reader == nullptr && currentPart_.rfind("Spreads/", 0) == 0)
+    reader = &IDMLReader::readSpreadPart;
   if (reader == nullptr) return -3;
   int32_t result = (this->*reader)();
   result = finishPart(result);
@@ -221,9 +234,7 @@ void IDMLReader::startMemoryPart(const char *partName, const uint8_t *bytes, siz
   fileMgr_->openMemoryPart(bytes, count);
 }
 
-int32_t IDMLReader::readMimetype() {
-  return readPart("mimetype", 256, &IDMLReader::checkMimetype);
-}
+int32_t IDMLReader::readMimetype() { return readPart("mimetype", 256, &IDMLReader::checkMimetype); }
 
 int32_t IDMLReader::checkMimetype() {
   readLine();
@@ -284,7 +295,8 @@ int32_t IDMLReader::readMetadataText() {
       return -3;
     }
     if (bytes.size() == bytes.capacity()) {
-      bytes.reserve(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.capacity()) * 2, limit)));
+      bytes.reserve(static_cast<size_t>(
+          std::min<int64_t>(static_cast<int64_t>(bytes.capacity()) * 2, limit)));
     }
     bytes.push_back(static_cast<char>(byte));
   }
@@ -303,7 +315,8 @@ void IDMLReader::assignGroupLevels(VKArray *items, int32_t depth) {
     if (item == nullptr) continue;
     if (item->record.itemKind == kGroupItemKind) {
       item->record.groupDepth = depth + 1;
-      VKArray *members = item->record.groupMembers ? item->record.groupMembers.get() : item->record.childItems.get();
+      VKArray *members = item->record.groupMembers ? item->record.groupMembers.get()
+                                                   : item->record.childItems.get();
       assignGroupLevels(members, depth + 1);
     } else {
       item->record.groupDepth = depth;

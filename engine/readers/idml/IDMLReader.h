@@ -73,8 +73,8 @@ struct VKDocumentDataRec;
 
 // Error ids of the entries the reader adds to the document's error list; the
 // parameter text names the part (and the limit passed).
-constexpr int32_t kVKIDMLErrorDamagedPart = 1;   // failure: the read ends with -3
-constexpr int32_t kVKIDMLErrorMissingPart = 2;   // warning: an optional part is absent
+constexpr int32_t kVKIDMLErrorDamagedPart = 1;  // failure: the read ends with -3
+constexpr int32_t kVKIDMLErrorMissingPart = 2;  // warning: an optional part is absent
 // Warning: a Language that no row of the language table names; it gets a
 // number of its own.
 constexpr int32_t kVKIDMLErrorUnknownLanguage = 3;
@@ -198,7 +198,9 @@ class IDMLReader : public VKDocument {
   int32_t tokenAsEnum(int32_t table) const;
   VKString *tokenAsStringWithFlags(const char *prefix, int32_t flags) const;
   VKString *tokenAsString(const char *prefix) const { return tokenAsStringWithFlags(prefix, 0); }
-  VKString *tokenAsPlainString(int32_t flags) const { return tokenAsStringWithFlags(nullptr, flags); }
+  VKString *tokenAsPlainString(int32_t flags) const {
+    return tokenAsStringWithFlags(nullptr, flags);
+  }
   int32_t tokenAsElementKind() const;
   int32_t tokenAsQuotePair() const { return 0; }
   VKData *decodeBase64(const char *text, int64_t length);
@@ -275,7 +277,7 @@ class IDMLReader : public VKDocument {
   const std::vector<std::string> &designmapLanguages() const { return designmapLanguages_; }
 
   // Answers of an element reader's item handler (besides 0 and a status).
-  static constexpr int32_t kItemNotHandled = -1000;  // dropped, or skipped whole
+  static constexpr int32_t kItemNotHandled = -1000;   // dropped, or skipped whole
   static constexpr int32_t kItemEndsElement = -1001;  // the element ends with 0
   // The item loop of an element whose name is in the token buffer: for each
   // attribute (its value read into the token buffer) and each child element
@@ -287,7 +289,8 @@ class IDMLReader : public VKDocument {
   int32_t readElementItems(const char *elementName, const ItemHandler &handler);
   // Reads a Properties block whose name is in the token buffer and hands it
   // to use (which may be empty); kItemEndsElement when the data ended inside.
-  int32_t readPropertiesBlock(const char *elementName, const std::function<void(VKBinaryDict *)> &use);
+  int32_t readPropertiesBlock(const char *elementName,
+                              const std::function<void(VKBinaryDict *)> &use);
 
   // Resources/Fonts.xml: font families with their fonts, composite fonts
   // with their entries.
@@ -497,7 +500,8 @@ class IDMLReader : public VKDocument {
   // buffer and returns a new item (one reference for the caller), or null
   // for a name that is no page item.
   VKPageItem *readPageItem();
-  void readItemAttribute(VKPageItem *item, const std::string &name, const VKIDMLSchemaEntry *entries);
+  void readItemAttribute(VKPageItem *item, const std::string &name,
+                         const VKIDMLSchemaEntry *entries);
   // 1 when name was a nested page item or graphic content and was read.
   int32_t readItemChild(VKPageItem *item, const std::string &name);
   // A TextPath child: the item's text path, its settings and its story.
@@ -559,7 +563,9 @@ class IDMLReader : public VKDocument {
   // Element nesting shared by every element reader: false (and the read
   // failed) when the depth limit is passed.
   bool enterElement();
-  void leaveElement() { if (depth_ > 0) --depth_; }
+  void leaveElement() {
+    if (depth_ > 0) --depth_;
+  }
 
  protected:
   IDMLReader(VKFilePath *path, VKAppPreferences *preferences);

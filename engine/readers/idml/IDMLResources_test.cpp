@@ -569,7 +569,10 @@ TEST(IDMLSharedSettings, EffectGroups) {
   for (const char *mode : {"$ID/Multiply", "Nothing"}) {
     VKBlendingSetting blending;
     const std::string xml = std::string("<BlendingSetting BlendMode=\"") + mode + "\"/>";
-    ASSERT_EQ(doc.element(xml, [&](IDMLReader *r) { return r->readAttributeTable(kVKBlendingSettingAttributes, &blending); }),
+    ASSERT_EQ(doc.element(xml,
+                          [&](IDMLReader *r) {
+                            return r->readAttributeTable(kVKBlendingSettingAttributes, &blending);
+                          }),
               0);
     EXPECT_EQ(blending.blendMode, std::string(mode) == "Nothing" ? 0 : 1);
   }
@@ -831,21 +834,29 @@ TEST(IDMLPreferences, TextFootnoteIndexAndExport) {
 TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   Resources doc;
   ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
-  ASSERT_EQ(
-      doc.preferences(
-          "<IndexOptions Title=\"Q &amp; A\" TitleStyle=\"ParagraphStyle/A &amp; B\" Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
-          "character style]\" BetweenEntriesSeparator=\"^t&amp;\" EntryEndSeparator=\"\"/>\n"
-          "<PageItemDefault AppliedGraphicObjectStyle=\"ObjectStyle/Pictures\" "
-          "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\" AppliedGridObjectStyle=\"ObjectStyle/Missing\"/>\n"
-          "<EPubExportPreference EpubTitle=\"Tom &amp; Jerry\" EpubAccessibilityModeSufficient=\"textual\" "
-          "EpubCreatePageNavigation=\"true\" FootnotePlacement=\"FootnoteAfterParagraph\"/>\n"
-          "<EPubFixedLayoutExportPreference EpubPublisher=\"P &amp; Q\" Id=\"urn:x\" TocStyleName=\"Toc\"/>\n"
-          "<EPubExportPreference EpubPublisher=\"R &amp; S\" CoverImageFile=\"/covers/my%20cover.png\"/>\n"
-          "<HTMLExportPreference ServerPath=\"/srv/a%20b\" ImageExtension=\".gif\" ExternalCSSPath=\"$ID/\" "
-          "JavascriptURL=\"$ID/\" ExternalStyleSheets=\"/c/one.css /c/two%2520words.css\" Javascripts=\"\"/>"),
-      0);
+  ASSERT_EQ(doc.preferences(
+                "<IndexOptions Title=\"Q &amp; A\" TitleStyle=\"ParagraphStyle/A &amp; B\" "
+                "Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
+                "character style]\" BetweenEntriesSeparator=\"^t&amp;\" EntryEndSeparator=\"\"/>\n"
+                "<PageItemDefault AppliedGraphicObjectStyle=\"ObjectStyle/Pictures\" "
+                "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\" "
+                "AppliedGridObjectStyle=\"ObjectStyle/Missing\"/>\n"
+                "<EPubExportPreference EpubTitle=\"Tom &amp; Jerry\" "
+                "EpubAccessibilityModeSufficient=\"textual\" "
+                "EpubCreatePageNavigation=\"true\" FootnotePlacement=\"FootnoteAfterParagraph\"/>\n"
+                "<EPubFixedLayoutExportPreference EpubPublisher=\"P &amp; Q\" Id=\"urn:x\" "
+                "TocStyleName=\"Toc\"/>\n"
+                "<EPubExportPreference EpubPublisher=\"R &amp; S\" "
+                "CoverImageFile=\"/covers/my%20cover.png\"/>\n"
+                "<HTMLExportPreference ServerPath=\"/srv/a%20b\" ImageExtension=\".gif\" "
+                "ExternalCSSPath=\"$ID/\" "
+                "JavascriptURL=\"$ID/\" ExternalStyleSheets=\"/c/one.css /c/two%2520words.css\" "
+                "Javascripts=\"\"/>"),
+            0);
   VKDocumentDataRec *data = doc.data();
-  auto text = [](const VKString *string) { return string != nullptr ? std::string(string->cString()) : "<null>"; };
+  auto text = [](const VKString *string) {
+    return string != nullptr ? std::string(string->cString()) : "<null>";
+  };
   EXPECT_EQ(text(data->indexOptions.Level3Style), "Third");
   EXPECT_EQ(text(data->indexOptions.TitleStyle), "A & B");
   EXPECT_EQ(text(data->indexOptions.CrossReferenceStyle), "[No character style]");
@@ -854,7 +865,9 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   EXPECT_EQ(text(data->indexOptions.EntryEndSeparator), "");
   EXPECT_EQ(text(data->indexOptions.Level1Style), "<null>");
   EXPECT_EQ(text(data->ePubExportPreference.EpubTitle), "Tom & Jerry");
-  EXPECT_EQ(text(data->ePubExportPreference.accessibility.texts[VKEpubAccessibility::kModeSufficient]), "textual");
+  EXPECT_EQ(
+      text(data->ePubExportPreference.accessibility.texts[VKEpubAccessibility::kModeSufficient]),
+      "textual");
   EXPECT_EQ(data->ePubExportPreference.accessibility.EpubCreatePageNavigation, 1);
   EXPECT_EQ(data->ePubExportPreference.FootnotePlacement, 1);
   EXPECT_EQ(text(data->ePubFixedLayoutExportPreference.EpubPublisher), "P & Q");
@@ -868,7 +881,8 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   EXPECT_EQ(html.Javascripts, nullptr);
   ASSERT_NE(html.ExternalStyleSheets, nullptr);
   ASSERT_EQ(html.ExternalStyleSheets->count(), 2);
-  EXPECT_EQ(text(static_cast<VKString *>(html.ExternalStyleSheets->objectAtIndex(1))), "/c/two words.css");
+  EXPECT_EQ(text(static_cast<VKString *>(html.ExternalStyleSheets->objectAtIndex(1))),
+            "/c/two words.css");
 
   ASSERT_EQ(doc.part("Resources/Styles.xml", "idPkg:Styles",
                      "<RootObjectStyleGroup Self=\"u80\">"
@@ -892,16 +906,18 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
 TEST(IDMLStyles, ObjectStylesFindTheirParagraphStyleByItsDecodedName) {
   Resources doc;
   ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
-  ASSERT_EQ(doc.part("Resources/Styles.xml", "idPkg:Styles",
-                     "<RootParagraphStyleGroup Self=\"u70\">"
-                     "<ParagraphStyle Self=\"ParagraphStyle/Head%3aTitle\" Name=\"Head:Title\"/>"
-                     "</RootParagraphStyleGroup>"
-                     "<RootObjectStyleGroup Self=\"u80\">"
-                     "<ObjectStyle Self=\"ObjectStyle/Headed\" Name=\"Headed\" "
-                     "AppliedParagraphStyle=\"ParagraphStyle/Head%3aTitle\"/>"
-                     "<ObjectStyle Self=\"ObjectStyle/Plain\" Name=\"Plain\" AppliedParagraphStyle=\"n\"/>"
-                     "</RootObjectStyleGroup>"),
-            0);
+  ASSERT_EQ(
+      doc.part(
+          "Resources/Styles.xml", "idPkg:Styles",
+          "<RootParagraphStyleGroup Self=\"u70\">"
+          "<ParagraphStyle Self=\"ParagraphStyle/Head%3aTitle\" Name=\"Head:Title\"/>"
+          "</RootParagraphStyleGroup>"
+          "<RootObjectStyleGroup Self=\"u80\">"
+          "<ObjectStyle Self=\"ObjectStyle/Headed\" Name=\"Headed\" "
+          "AppliedParagraphStyle=\"ParagraphStyle/Head%3aTitle\"/>"
+          "<ObjectStyle Self=\"ObjectStyle/Plain\" Name=\"Plain\" AppliedParagraphStyle=\"n\"/>"
+          "</RootObjectStyleGroup>"),
+      0);
   auto *group = dynamic_cast<VKStylesGroup *>(doc.data()->objectStyleGroup);
   ASSERT_NE(group, nullptr);
   const VKStyle *headed = nullptr, *plain = nullptr;

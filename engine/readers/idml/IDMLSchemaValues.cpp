@@ -48,9 +48,9 @@ struct NumberingFormat {
 };
 
 constexpr NumberingFormat kNumberingFormats[] = {
-    {"1, 2, 3, 4...", 107639},    {"I, II, III, IV...", 107640}, {"i, ii, iii, iv...", 107641},
-    {"A, B, C, D...", 107642},    {"a, b, c, d...", 107643},     {"01,02,03...", 107671},
-    {"001,002,003...", 107635},   {"0001,0002,0003...", 107636},
+    {"1, 2, 3, 4...", 107639},  {"I, II, III, IV...", 107640}, {"i, ii, iii, iv...", 107641},
+    {"A, B, C, D...", 107642},  {"a, b, c, d...", 107643},     {"01,02,03...", 107671},
+    {"001,002,003...", 107635}, {"0001,0002,0003...", 107636},
 };
 
 bool isOneOf(int32_t value, std::initializer_list<int32_t> values) {
@@ -72,7 +72,8 @@ VKObject *IDMLReader::attributeForKey(VKBinaryDict *dictionary, int32_t attribut
 }
 
 int32_t IDMLReader::readSchemaElement(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entries,
-                                      const char *elementName, bool stopAtContent, bool acceptSelf) {
+                                      const char *elementName, bool stopAtContent,
+                                      bool acceptSelf) {
   int32_t result = 0;
   while (result == 0) {
     const int32_t item = nextItem(elementName);
@@ -158,9 +159,12 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
     value->type = kVKAttributeTypeString;
   } else if (isOneOf(type, {9, 10, 12, 67})) {
     const char *prefix = nullptr;
-    if (name == "AppliedCharacterStyle") prefix = "CharacterStyle";
-    else if (name == "AppliedParagraphStyle") prefix = "ParagraphStyle";
-    else if (name == "AppliedNamedGrid") prefix = "NamedGrid";
+    if (name == "AppliedCharacterStyle")
+      prefix = "CharacterStyle";
+    else if (name == "AppliedParagraphStyle")
+      prefix = "ParagraphStyle";
+    else if (name == "AppliedNamedGrid")
+      prefix = "NamedGrid";
     setString(value, tokenAsStringWithFlags(prefix, kColorFlags));
   } else if (type == 11) {
     VKRef<VKString> family = VKRef<VKString>::adopt(tokenAsStringWithFlags("Font", kColorFlags));
@@ -209,8 +213,8 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
     }
   } else if (type == 41) {
     value->type = kVKAttributeTypePresent;
-  } else if (isOneOf(type, {2, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 28, 29, 38, 43, 44, 45, 46, 47, 68, 69,
-                            70})) {
+  } else if (isOneOf(type, {2,  14, 15, 16, 17, 18, 19, 20, 21, 22, 24,
+                            28, 29, 38, 43, 44, 45, 46, 47, 68, 69, 70})) {
     value->type = kVKAttributeTypeInt16;
     int32_t number = 0;
     if (type == 21) {
@@ -236,7 +240,8 @@ int32_t IDMLReader::swatchIDForReference(const char *name) {
   std::string_view text(copy);
   removePrefix(&text, "Color/");
   // Every kind of swatch is named by its kind and its Self.
-  for (const char *kind : {"Tint/", "Gradient/", "MixedInkGroup/", "MixedInk/", "PastedSmoothShade/", "Swatch/"}) {
+  for (const char *kind :
+       {"Tint/", "Gradient/", "MixedInkGroup/", "MixedInk/", "PastedSmoothShade/", "Swatch/"}) {
     if (removePrefix(&text, kind)) break;
   }
 
@@ -344,7 +349,8 @@ int32_t IDMLReader::languageIDForName(const char *name) const {
   if (languages == nullptr || name == nullptr || *name == 0) return kNoLanguage;
   for (int64_t index = 0; index < languages->count(); ++index) {
     auto *language = static_cast<VKLanguage *>(languages->objectAtIndex(index));
-    if (language != nullptr && language->record.Name && language->record.Name->isEqualToCString(name)) {
+    if (language != nullptr && language->record.Name &&
+        language->record.Name->isEqualToCString(name)) {
       return language->record.number;
     }
   }

@@ -47,18 +47,19 @@ int32_t IDMLReader::readEffectSettings(VKTransparencyGroup *group) {
     elementName.pop_back();
     emptyElement_ = true;
   }
-  const int32_t status =
-      readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) {
-        if (!isChild || group == nullptr) return isChild ? kItemNotHandled : 0;
-        std::string child = name;
-        if (child.size() > 1 && child.back() == '/') child.pop_back();
-        const VKTransparencyEffect *effect = VKTransparencyEffectNamed(child.c_str());
-        if (effect == nullptr) return kItemNotHandled;
-        if (effect->table == &kVKGradientFeatherSettingAttributes) {
-          return readNamedChild([&] { return readGradientFeatherSetting(&group->gradientFeather); });
-        }
-        return readNamedChild([&] { return readAttributeTable(*effect->table, effect->record(group)); });
-      });
+  const int32_t status = readElementItems(elementName.c_str(), [&](const std::string &name,
+                                                                   bool isChild) {
+    if (!isChild || group == nullptr) return isChild ? kItemNotHandled : 0;
+    std::string child = name;
+    if (child.size() > 1 && child.back() == '/') child.pop_back();
+    const VKTransparencyEffect *effect = VKTransparencyEffectNamed(child.c_str());
+    if (effect == nullptr) return kItemNotHandled;
+    if (effect->table == &kVKGradientFeatherSettingAttributes) {
+      return readNamedChild([&] { return readGradientFeatherSetting(&group->gradientFeather); });
+    }
+    return readNamedChild(
+        [&] { return readAttributeTable(*effect->table, effect->record(group)); });
+  });
   emptyElement_ = false;
   return status;
 }
@@ -119,13 +120,13 @@ int32_t IDMLReader::readAttributeTable(const VKIDMLAttributeTable &table, void *
 }
 
 int32_t IDMLReader::readGradientFeatherSetting(VKGradientFeatherSetting *setting) {
-  return readAttributeTable(kVKGradientFeatherSettingAttributes, setting,
-                            [&](const std::string &name, bool) {
-                              if (name != "OpacityGradientStop" && name != "OpacityGradientStop/") {
-                                return kItemNotHandled;
-                              }
-                              return readNamedChild([&] { return readOpacityGradientStop(setting); });
-                            });
+  return readAttributeTable(
+      kVKGradientFeatherSettingAttributes, setting, [&](const std::string &name, bool) {
+        if (name != "OpacityGradientStop" && name != "OpacityGradientStop/") {
+          return kItemNotHandled;
+        }
+        return readNamedChild([&] { return readOpacityGradientStop(setting); });
+      });
 }
 
 int32_t IDMLReader::readOpacityGradientStop(VKGradientFeatherSetting *setting) {
@@ -179,10 +180,16 @@ int32_t IDMLReader::readTextFramePreference(VKTextFramePreferenceRec *preference
       });
     }
     static const std::initializer_list<std::string_view> kAutoSizingNames = {
-        "AutoSizingType", "AutoSizingReferencePoint", "UseMinimumHeightForAutoSizing", "MinimumHeightForAutoSizing",
-        "UseMinimumWidthForAutoSizing", "MinimumWidthForAutoSizing", "UseNoLineBreaksForAutoSizing",
+        "AutoSizingType",
+        "AutoSizingReferencePoint",
+        "UseMinimumHeightForAutoSizing",
+        "MinimumHeightForAutoSizing",
+        "UseMinimumWidthForAutoSizing",
+        "MinimumWidthForAutoSizing",
+        "UseNoLineBreaksForAutoSizing",
         "VerticalBalanceColumns"};
-    if (std::find(kAutoSizingNames.begin(), kAutoSizingNames.end(), name) != kAutoSizingNames.end()) {
+    if (std::find(kAutoSizingNames.begin(), kAutoSizingNames.end(), name) !=
+        kAutoSizingNames.end()) {
       record.flags |= kVKTextFrameAutoSizingGiven;
     }
     if (name == "TextColumnCount")

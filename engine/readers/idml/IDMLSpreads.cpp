@@ -57,15 +57,16 @@ VKMatrix matrixFromValues(const double values[6]) {
 // Class codes of the items a document spread hands to the container
 // preparation: groups and the interactive containers.
 bool isContainerClass(int32_t classCode) {
-  return classCode == kVKPageItemClassGroup || (classCode >= 83209 && classCode <= 83218) || classCode == 83416 ||
-         classCode == 83969 || classCode == 85761;
+  return classCode == kVKPageItemClassGroup || (classCode >= 83209 && classCode <= 83218) ||
+         classCode == 83416 || classCode == 83969 || classCode == 85761;
 }
 
 bool isPageItemName(const std::string &name, bool master) {
-  static const char *const kItems[] = {"TextFrame", "Rectangle", "GraphicLine", "Polygon", "Oval", "EPSText", "Group"};
-  static const char *const kForms[] = {"Button",  "CheckBox",       "RadioButton", "TextBox",
-                                       "ListBox", "ComboBox", "SignatureField", "FormField",
-                                       "MultiStateObject"};
+  static const char *const kItems[] = {"TextFrame", "Rectangle", "GraphicLine", "Polygon",
+                                       "Oval",      "EPSText",   "Group"};
+  static const char *const kForms[] = {"Button",         "CheckBox",  "RadioButton",
+                                       "TextBox",        "ListBox",   "ComboBox",
+                                       "SignatureField", "FormField", "MultiStateObject"};
   for (const char *item : kItems) {
     if (name == item) return true;
   }
@@ -87,7 +88,8 @@ int32_t IDMLReader::pageColorFromName(const char *name) const {
 
 VKSpreadLayer *IDMLReader::findSpreadLayer(VKSpread *spread, int32_t layerID, int32_t list) {
   if (spread == nullptr) return nullptr;
-  const VKArray *layers = list == 0 ? spread->record.itemLayers.get() : spread->record.guideLayers.get();
+  const VKArray *layers =
+      list == 0 ? spread->record.itemLayers.get() : spread->record.guideLayers.get();
   for (int64_t index = 0; layers != nullptr && index < layers->count(); ++index) {
     auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(index));
     if (layer != nullptr && layer->record.layerID == layerID) return layer;
@@ -127,7 +129,9 @@ int32_t IDMLReader::readSpreadParts(const std::vector<std::string> &names, bool 
   return master && result == -1 ? 0 : result;
 }
 
-int32_t IDMLReader::readSpreadPart() { return readRootLoop("idPkg:Spread", &IDMLReader::readSpreadChild); }
+int32_t IDMLReader::readSpreadPart() {
+  return readRootLoop("idPkg:Spread", &IDMLReader::readSpreadChild);
+}
 
 int32_t IDMLReader::readMasterSpreadPart() {
   return readRootLoop("idPkg:MasterSpread", &IDMLReader::readMasterSpreadChild);
@@ -197,72 +201,74 @@ int32_t IDMLReader::readSpreadElement(bool master) {
     return 0;
   };
 
-  const int32_t status = readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      if (!registered && registerSpread(VKNextObjectID(dataRec)) != 0) return -1;
-      if (name == "Properties") {
-        return readPropertiesBlock(elementName, [&](VKBinaryDict *block) {
-          if (VKString *color = designmap::propertyValue(block, "PageColor")) {
-            record.value = pageColorFromName(color->cString());
-            color->release();
+  const int32_t status =
+      readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (!registered && registerSpread(VKNextObjectID(dataRec)) != 0) return -1;
+          if (name == "Properties") {
+            return readPropertiesBlock(elementName, [&](VKBinaryDict *block) {
+              if (VKString *color = designmap::propertyValue(block, "PageColor")) {
+                record.value = pageColorFromName(color->cString());
+                color->release();
+              }
+            });
           }
-        });
-      }
-      if (name == "FlattenerPreference" && !master) return readFlattenerPreference();
-      if (name == "Page") return readPage(target, spread.get());
-      if (isPageItemName(name, master)) {
-        VKPageItem *item = readPageItem();
-        if (item != nullptr) {
-          placeTopLevelItem(spread.get(), item, master);
-          item->release();
+          if (name == "FlattenerPreference" && !master) return readFlattenerPreference();
+          if (name == "Page") return readPage(target, spread.get());
+          if (isPageItemName(name, master)) {
+            VKPageItem *item = readPageItem();
+            if (item != nullptr) {
+              placeTopLevelItem(spread.get(), item, master);
+              item->release();
+            }
+            return failure_;
+          }
+          return kItemNotHandled;
         }
-        return failure_;
-      }
-      return kItemNotHandled;
-    }
-    if (name == "Self") return registerSpread(tokenAsObjectID(nullptr));
-    if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "ItemTransform") {
-      double values[6] = {1, 0, 0, 1, 0, 0};
-      if (tokenAsDoubles(values, 6) == 6) record.ItemTransform = matrixFromValues(values);
-    } else if (name == "ShowMasterItems") {
-      setFlag(&record.flags, kVKSpreadShowMasterItems, tokenIsTrue());
-    } else if (name == "PageCount") {
-      record.PageCount = tokenAsInt();
-      if (!master) dataRec->pageCount += record.PageCount;
-    } else if (master) {
-      if (name == "NamePrefix") {
-        record.NamePrefix = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "BaseName") {
-        record.BaseName = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "PrimaryTextFrame") {
-        setFlag(&record.flags, 1u << 6, (tokenAsObjectID(nullptr) & 1) != 0);
-      }
-    } else if (name == "FlattenerOverride") {
-      record.flattener.FlattenerOverride = indexIn(token_, {"Default", "None", "Custom"});
-    } else if (name == "AllowPageShuffle") {
-      setFlag(&record.flags, kVKSpreadAllowPageShuffle, tokenIsTrue());
-    } else if (name == "BindingLocation") {
-      record.BindingLocation = tokenAsInt();
-    } else if (name == "PageTransitionType") {
-      record.PageTransitionType =
-          indexIn(token_, {"None", "BlindsTransition", "BoxTransition", "CombTransition", "CoverTransition",
-                           "DissolveTransition", "FadeTransition", "PageTurnTransition", "PushTransition",
-                           "SplitTransition", "UncoverTransition", "WipeTransition", "ZoomInTransition",
-                           "ZoomOutTransition"});
-    } else if (name == "PageTransitionDirection") {
-      record.PageTransitionDirection =
-          indexIn(token_, {"NotApplicable", "Down", "RightToLeft", "LeftDown", "LeftUp", "LeftToRight", "RightDown",
-                           "RightUp", "Up", "In", "Out", "Horizontal", "Vertical", "HorizontalIn", "HorizontalOut",
-                           "VerticalIn", "VerticalOut"});
-    } else if (name == "PageTransitionDuration") {
-      record.PageTransitionDuration = indexIn(token_, {"Fast", "Medium", "Slow"});
-    } else if (name == "SpreadHidden") {
-      setFlag(&record.flags, kVKSpreadHidden, tokenIsTrue());
-    }
-    return 0;
-  });
+        if (name == "Self") return registerSpread(tokenAsObjectID(nullptr));
+        if (name == "Name") {
+          record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "ItemTransform") {
+          double values[6] = {1, 0, 0, 1, 0, 0};
+          if (tokenAsDoubles(values, 6) == 6) record.ItemTransform = matrixFromValues(values);
+        } else if (name == "ShowMasterItems") {
+          setFlag(&record.flags, kVKSpreadShowMasterItems, tokenIsTrue());
+        } else if (name == "PageCount") {
+          record.PageCount = tokenAsInt();
+          if (!master) dataRec->pageCount += record.PageCount;
+        } else if (master) {
+          if (name == "NamePrefix") {
+            record.NamePrefix = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (name == "BaseName") {
+            record.BaseName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          } else if (name == "PrimaryTextFrame") {
+            setFlag(&record.flags, 1u << 6, (tokenAsObjectID(nullptr) & 1) != 0);
+          }
+        } else if (name == "FlattenerOverride") {
+          record.flattener.FlattenerOverride = indexIn(token_, {"Default", "None", "Custom"});
+        } else if (name == "AllowPageShuffle") {
+          setFlag(&record.flags, kVKSpreadAllowPageShuffle, tokenIsTrue());
+        } else if (name == "BindingLocation") {
+          record.BindingLocation = tokenAsInt();
+        } else if (name == "PageTransitionType") {
+          record.PageTransitionType =
+              indexIn(token_, {"None", "BlindsTransition", "BoxTransition", "CombTransition",
+                               "CoverTransition", "DissolveTransition", "FadeTransition",
+                               "PageTurnTransition", "PushTransition", "SplitTransition",
+                               "UncoverTransition", "WipeTransition", "ZoomInTransition",
+                               "ZoomOutTransition"});
+        } else if (name == "PageTransitionDirection") {
+          record.PageTransitionDirection = indexIn(
+              token_, {"NotApplicable", "Down", "RightToLeft", "LeftDown", "LeftUp", "LeftToRight",
+                       "RightDown", "RightUp", "Up", "In", "Out", "Horizontal", "Vertical",
+                       "HorizontalIn", "HorizontalOut", "VerticalIn", "VerticalOut"});
+        } else if (name == "PageTransitionDuration") {
+          record.PageTransitionDuration = indexIn(token_, {"Fast", "Medium", "Slow"});
+        } else if (name == "SpreadHidden") {
+          setFlag(&record.flags, kVKSpreadHidden, tokenIsTrue());
+        }
+        return 0;
+      });
   if (!registered && status == 0) registerSpread(VKNextObjectID(dataRec));
   return status;
 }
@@ -275,11 +281,15 @@ void IDMLReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool mast
   if (layer == nullptr) {
     // An item whose layer is unknown goes to the spread's first layer.
     const VKArray *layers = spread->record.itemLayers.get();
-    layer = layers != nullptr && layers->count() > 0 ? static_cast<VKSpreadLayer *>(layers->objectAtIndex(0)) : nullptr;
+    layer = layers != nullptr && layers->count() > 0
+                ? static_cast<VKSpreadLayer *>(layers->objectAtIndex(0))
+                : nullptr;
     if (layer != nullptr) {
       char text[64];
-      std::snprintf(text, sizeof text, "%s: ItemLayer u%x", currentPart_.c_str(), static_cast<unsigned>(record.ItemLayer));
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorUnknownItemLayer, text);
+      std::snprintf(text, sizeof text, "%s: ItemLayer u%x", currentPart_.c_str(),
+                    static_cast<unsigned>(record.ItemLayer));
+      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+                         kVKIDMLErrorUnknownItemLayer, text);
       record.ItemLayer = layer->record.layerID;
     }
   }
@@ -291,16 +301,20 @@ void IDMLReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool mast
   }
   // A group on the spread is at level 1, its members at 1 and nested
   // groups deeper, as assignGroupLevels gave them.
-  if (record.itemKind == kVKPageItemGroup || record.classCode == kVKPageItemClassGroup) record.groupDepth = 1;
+  if (record.itemKind == kVKPageItemGroup || record.classCode == kVKPageItemClassGroup)
+    record.groupDepth = 1;
   if (master) setItemFlag(&record.itemFlags, kVKPageItemMasterItem, true);
   if (!master && isContainerClass(record.classCode)) VKPrepareContainerItem(dataRec, item);
 }
 
 int32_t IDMLReader::readFlattenerPreference() {
-  return readElementItems("FlattenerPreference", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return name == "Properties" ? readPropertiesBlock("FlattenerPreference", nullptr) : kItemNotHandled;
-    return 0;
-  });
+  return readElementItems(
+      "FlattenerPreference", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild)
+          return name == "Properties" ? readPropertiesBlock("FlattenerPreference", nullptr)
+                                      : kItemNotHandled;
+        return 0;
+      });
 }
 
 VKArray *IDMLReader::readMasterOverrides() {
@@ -334,7 +348,9 @@ std::vector<int32_t> IDMLReader::tokenAsObjectIDs() {
   return ids;
 }
 
-VKData *IDMLReader::tokenAsIntListIfAny() const { return token_.empty() ? nullptr : tokenAsIntList(); }
+VKData *IDMLReader::tokenAsIntListIfAny() const {
+  return token_.empty() ? nullptr : tokenAsIntList();
+}
 
 int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
   if (spread == nullptr || !spread->record.pageLayer) return skipElement();
@@ -356,89 +372,96 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
   record.spreadLayerID = pageLayer->record.ownID;
   const bool master = (spreadRecord.flags & kVKSpreadMaster) != 0;
 
-  const int32_t status = readElementItems("Page", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      if (name == "Properties") {
-        return readPropertiesBlock("Page", [&](VKBinaryDict *block) {
-          if (VKString *color = designmap::propertyValue(block, "PageColor")) {
-            spreadRecord.value = pageColorFromName(color->cString());
-            color->release();
+  const int32_t status =
+      readElementItems("Page", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (name == "Properties") {
+            return readPropertiesBlock("Page", [&](VKBinaryDict *block) {
+              if (VKString *color = designmap::propertyValue(block, "PageColor")) {
+                spreadRecord.value = pageColorFromName(color->cString());
+                color->release();
+              }
+            });
           }
-        });
-      }
-      if (name == "MarginPreference") {
-        VKMarginPreference margins;
-        margins.Top = record.setup.read().margins.top;
-        margins.Left = record.setup.read().margins.left;
-        margins.Bottom = record.setup.read().margins.bottom;
-        margins.Right = record.setup.read().margins.right;
-        margins.ColumnCount = 1;
-        const int32_t result = readMarginPreference(&margins);
-        record.setup->margins = VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
-        auto columns = VKRef<VKColumnData>::adopt(new VKColumnData());
-        columns->record.ColumnCount = margins.ColumnCount > 0 ? margins.ColumnCount : 1;
-        columns->record.ColumnGutter = margins.ColumnGutter;
-        columns->record.ColumnDirection = margins.ColumnDirection;
-        record.columnData = columns;
-        return result;
-      }
-      if (name == "GridDataInformation") return readGridData("GridDataInformation", &record.gridData->grid, false);
-      if (name == "Guide") return readGuide(target, spread, record.Self);
-      return kItemNotHandled;
-    }
-    if (name == "Self") {
-      record.Self = tokenAsObjectID(nullptr);
-      VKMarkObjectIDUsed(dataRec, record.Self);
-    } else if (name == "AppliedAlternateLayout") {
-      record.AppliedAlternateLayout = tokenAsObjectID(nullptr);
-    } else if (name == "LayoutRule") {
-      record.LayoutRule =
-          indexIn(token_, {"Off", "Recenter", "ObjectBased", "Scale", "GuideBased", "UseMaster", "PreserveExisting"});
-    } else if (name == "SnapshotBlendingMode") {
-      record.SnapshotBlendingMode = indexIn(
-          token_, {"IgnoreLayoutSnapshots", "UseNearestSnapshot", "LimitedSnapshotBlending", "FullSnapshotBlending"});
-    } else if (name == "OptionalPage") {
-      setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, tokenIsTrue());
-    } else if (name == "GeometricBounds") {
-      double values[4] = {};
-      if (tokenAsDoubles(values, 4) == 4) record.PathBoundingBox = VKRect{values[0], values[1], values[2], values[3]};
-    } else if (name == "ItemTransform") {
-      double values[6] = {1, 0, 0, 1, 0, 0};
-      if (tokenAsDoubles(values, 6) == 6) record.setup->pageTransform = matrixFromValues(values);
-    } else if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "AppliedTrapPreset") {
-      // A built-in preset's name keeps its mark, so that the page names the
-      // preset as the preset's own element does ("TrapPreset/$ID/…").
-      record.appliedTrapPresetName = VKRef<VKString>::adopt(tokenAsString("TrapPreset"));
-    } else if (name == "OverrideList") {
-      record.OverrideList = VKRef<VKArray>::adopt(readMasterOverrides());
-    } else if (name == "AppliedMaster") {
-      record.AppliedMaster = tokenAsObjectID(nullptr);
-    } else if (name == "MasterPageTransform") {
-      double values[6] = {1, 0, 0, 1, 0, 0};
-      if (tokenAsDoubles(values, 6) == 6) {
-        record.setup->MasterPageTransform = matrixFromValues(values);
-        // A master page keeps its master page transform in its item
-        // transform, as the writer and the views read it.
-        if (master) record.ItemTransform = record.setup.read().MasterPageTransform;
-      }
-    } else if (name == "TabOrder") {
-      const std::vector<int32_t> ids = tokenAsObjectIDs();
-      const int64_t current = spreadRecord.TabOrder ? spreadRecord.TabOrder->count() : 0;
-      if (static_cast<int64_t>(ids.size()) > current) {
-        auto *order = new VKData(4, static_cast<int64_t>(ids.size()), 0, 64, true);
-        std::memcpy(order->bytes(), ids.data(), ids.size() * sizeof(int32_t));
-        spreadRecord.TabOrder = VKRef<VKData>::adopt(order);
-      }
-    } else if (name == "GridStartingPoint") {
-      record.gridData->gridCode = indexIn(token_, {"TopOutside", "TopInside", "BottomOutside", "BottomInside", "CenterVertical",
-                                         "CenterHorizontal", "CenterCompletely"});
-    } else if (name == "UseMasterGrid") {
-      setItemFlag(&record.itemFlags, kVKPageItemUseMasterGrid, tokenIsTrue());
-    }
-    return 0;
-  });
+          if (name == "MarginPreference") {
+            VKMarginPreference margins;
+            margins.Top = record.setup.read().margins.top;
+            margins.Left = record.setup.read().margins.left;
+            margins.Bottom = record.setup.read().margins.bottom;
+            margins.Right = record.setup.read().margins.right;
+            margins.ColumnCount = 1;
+            const int32_t result = readMarginPreference(&margins);
+            record.setup->margins =
+                VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
+            auto columns = VKRef<VKColumnData>::adopt(new VKColumnData());
+            columns->record.ColumnCount = margins.ColumnCount > 0 ? margins.ColumnCount : 1;
+            columns->record.ColumnGutter = margins.ColumnGutter;
+            columns->record.ColumnDirection = margins.ColumnDirection;
+            record.columnData = columns;
+            return result;
+          }
+          if (name == "GridDataInformation")
+            return readGridData("GridDataInformation", &record.gridData->grid, false);
+          if (name == "Guide") return readGuide(target, spread, record.Self);
+          return kItemNotHandled;
+        }
+        if (name == "Self") {
+          record.Self = tokenAsObjectID(nullptr);
+          VKMarkObjectIDUsed(dataRec, record.Self);
+        } else if (name == "AppliedAlternateLayout") {
+          record.AppliedAlternateLayout = tokenAsObjectID(nullptr);
+        } else if (name == "LayoutRule") {
+          record.LayoutRule = indexIn(token_, {"Off", "Recenter", "ObjectBased", "Scale",
+                                               "GuideBased", "UseMaster", "PreserveExisting"});
+        } else if (name == "SnapshotBlendingMode") {
+          record.SnapshotBlendingMode =
+              indexIn(token_, {"IgnoreLayoutSnapshots", "UseNearestSnapshot",
+                               "LimitedSnapshotBlending", "FullSnapshotBlending"});
+        } else if (name == "OptionalPage") {
+          setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, tokenIsTrue());
+        } else if (name == "GeometricBounds") {
+          double values[4] = {};
+          if (tokenAsDoubles(values, 4) == 4)
+            record.PathBoundingBox = VKRect{values[0], values[1], values[2], values[3]};
+        } else if (name == "ItemTransform") {
+          double values[6] = {1, 0, 0, 1, 0, 0};
+          if (tokenAsDoubles(values, 6) == 6)
+            record.setup->pageTransform = matrixFromValues(values);
+        } else if (name == "Name") {
+          record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "AppliedTrapPreset") {
+          // A built-in preset's name keeps its mark, so that the page names the
+          // preset as the preset's own element does ("TrapPreset/$ID/…").
+          record.appliedTrapPresetName = VKRef<VKString>::adopt(tokenAsString("TrapPreset"));
+        } else if (name == "OverrideList") {
+          record.OverrideList = VKRef<VKArray>::adopt(readMasterOverrides());
+        } else if (name == "AppliedMaster") {
+          record.AppliedMaster = tokenAsObjectID(nullptr);
+        } else if (name == "MasterPageTransform") {
+          double values[6] = {1, 0, 0, 1, 0, 0};
+          if (tokenAsDoubles(values, 6) == 6) {
+            record.setup->MasterPageTransform = matrixFromValues(values);
+            // A master page keeps its master page transform in its item
+            // transform, as the writer and the views read it.
+            if (master) record.ItemTransform = record.setup.read().MasterPageTransform;
+          }
+        } else if (name == "TabOrder") {
+          const std::vector<int32_t> ids = tokenAsObjectIDs();
+          const int64_t current = spreadRecord.TabOrder ? spreadRecord.TabOrder->count() : 0;
+          if (static_cast<int64_t>(ids.size()) > current) {
+            auto *order = new VKData(4, static_cast<int64_t>(ids.size()), 0, 64, true);
+            std::memcpy(order->bytes(), ids.data(), ids.size() * sizeof(int32_t));
+            spreadRecord.TabOrder = VKRef<VKData>::adopt(order);
+          }
+        } else if (name == "GridStartingPoint") {
+          record.gridData->gridCode =
+              indexIn(token_, {"TopOutside", "TopInside", "BottomOutside", "BottomInside",
+                               "CenterVertical", "CenterHorizontal", "CenterCompletely"});
+        } else if (name == "UseMasterGrid") {
+          setItemFlag(&record.itemFlags, kVKPageItemUseMasterGrid, tokenIsTrue());
+        }
+        return 0;
+      });
 
   // Bounds in spread coordinates.
   record.geometricBounds = record.PathBoundingBox;
@@ -469,42 +492,44 @@ int32_t IDMLReader::readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pa
   record.self = guideItem.get();
   record.classCode = kVKPageItemClassGuide;
   VKGuideRec guide;
-  const int32_t status = readElementItems("Guide", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      if (name != "Properties") return kItemNotHandled;
-      return readPropertiesBlock("Guide", [&](VKBinaryDict *block) {
-        if (VKString *color = designmap::propertyValue(block, "GuideColor")) {
-          guide.GuideColor = VKStockColorIDForEnumName(dataRec, std::string(withoutIDPrefix(color->cString())).c_str());
-          color->release();
+  const int32_t status =
+      readElementItems("Guide", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (name != "Properties") return kItemNotHandled;
+          return readPropertiesBlock("Guide", [&](VKBinaryDict *block) {
+            if (VKString *color = designmap::propertyValue(block, "GuideColor")) {
+              guide.GuideColor = VKStockColorIDForEnumName(
+                  dataRec, std::string(withoutIDPrefix(color->cString())).c_str());
+              color->release();
+            }
+          });
         }
+        if (name == "Self") {
+          guide.Self = tokenAsObjectID(nullptr);
+        } else if (name == "OverriddenPageItemProps") {
+          record.OverriddenPageItemProps = VKRef<VKData>::adopt(tokenAsIntListIfAny());
+        } else if (name == "Orientation") {
+          guide.Orientation = indexIn(token_, {"Horizontal", "Vertical"});
+        } else if (name == "Location") {
+          guide.Location = tokenAsDouble();
+        } else if (name == "FitToPage") {
+          guide.FitToPage = tokenIsTrue() ? 1 : 0;
+        } else if (name == "ViewThreshold") {
+          guide.ViewThreshold = tokenAsDouble() / 100;
+        } else if (name == "Locked") {
+          guide.Locked = tokenIsTrue() ? 1 : 0;
+        } else if (name == "ItemLayer") {
+          guide.ItemLayer = tokenAsObjectID(nullptr);
+          record.ItemLayer = guide.ItemLayer;
+        } else if (name == "PageIndex") {
+          guide.PageIndex = tokenAsInt();
+        } else if (name == "GuideType") {
+          guide.GuideType = indexIn(token_, {"Ruler", "Liquid", "Liquid", "GrowZone"});
+        } else if (name == "GuideZone") {
+          guide.GuideZone = tokenAsDouble();
+        }
+        return 0;
       });
-    }
-    if (name == "Self") {
-      guide.Self = tokenAsObjectID(nullptr);
-    } else if (name == "OverriddenPageItemProps") {
-      record.OverriddenPageItemProps = VKRef<VKData>::adopt(tokenAsIntListIfAny());
-    } else if (name == "Orientation") {
-      guide.Orientation = indexIn(token_, {"Horizontal", "Vertical"});
-    } else if (name == "Location") {
-      guide.Location = tokenAsDouble();
-    } else if (name == "FitToPage") {
-      guide.FitToPage = tokenIsTrue() ? 1 : 0;
-    } else if (name == "ViewThreshold") {
-      guide.ViewThreshold = tokenAsDouble() / 100;
-    } else if (name == "Locked") {
-      guide.Locked = tokenIsTrue() ? 1 : 0;
-    } else if (name == "ItemLayer") {
-      guide.ItemLayer = tokenAsObjectID(nullptr);
-      record.ItemLayer = guide.ItemLayer;
-    } else if (name == "PageIndex") {
-      guide.PageIndex = tokenAsInt();
-    } else if (name == "GuideType") {
-      guide.GuideType = indexIn(token_, {"Ruler", "Liquid", "Liquid", "GrowZone"});
-    } else if (name == "GuideZone") {
-      guide.GuideZone = tokenAsDouble();
-    }
-    return 0;
-  });
 
   // The guide goes to the guide layer of its layer on the spread being
   // read; one without such a layer is dropped.

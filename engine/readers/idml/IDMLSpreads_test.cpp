@@ -38,8 +38,8 @@
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLReader.h"
-#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "engine/readers/idml/VKIDMLReadLimits.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -92,7 +92,8 @@ std::map<int32_t, ModelItem> modelItems(const VKBinaryDict *spreads) {
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
     const VKArray *layers = spread->record.itemLayers.get();
     for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
-      collectItems(static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get(), 0, &items);
+      collectItems(static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get(),
+                   0, &items);
     }
   }
   return items;
@@ -103,7 +104,8 @@ VKSpread *spreadWithID(const VKBinaryDict *spreads, int32_t id) {
 }
 
 VKPageItem *pageWithID(VKSpread *spread, int32_t id) {
-  const VKArray *pages = spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+  const VKArray *pages =
+      spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
   for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {
     auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(index));
     if (page->record.Self == id) return page;
@@ -114,9 +116,11 @@ VKPageItem *pageWithID(VKSpread *spread, int32_t id) {
 std::vector<VKGuideRec> guidesOf(const VKBinaryDict *spreads) {
   std::vector<VKGuideRec> guides;
   for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
-    const VKArray *layers = static_cast<VKSpread *>(spreads->objectAtIndex(index))->record.guideLayers.get();
+    const VKArray *layers =
+        static_cast<VKSpread *>(spreads->objectAtIndex(index))->record.guideLayers.get();
     for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
-      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      const VKArray *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
       for (int64_t at = 0; items != nullptr && at < items->count(); ++at) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(at));
         guides.push_back(*reinterpret_cast<const VKGuideRec *>(item->record.buffer->bytes()));
@@ -179,7 +183,8 @@ std::vector<double> numbers(const std::string &text) {
 }
 
 bool named(xmlNode *node, const char *name) {
-  return node->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char *>(node->name)) == name;
+  return node->type == XML_ELEMENT_NODE &&
+         std::string(reinterpret_cast<const char *>(node->name)) == name;
 }
 
 const std::map<std::string, std::pair<int32_t, int32_t>> &itemKinds() {
@@ -211,7 +216,8 @@ std::vector<double> xmlPathPoints(xmlNode *item) {
         for (const char *name : {"Anchor", "LeftDirection", "RightDirection"}) {
           for (double value : numbers(attribute(child, name))) points.push_back(value);
         }
-      } else if (child->type == XML_ELEMENT_NODE && !itemKinds().count(reinterpret_cast<const char *>(child->name)) &&
+      } else if (child->type == XML_ELEMENT_NODE &&
+                 !itemKinds().count(reinterpret_cast<const char *>(child->name)) &&
                  !named(child, "Image") && !named(child, "EPS") && !named(child, "PDF")) {
         walk(child);
       }
@@ -231,7 +237,8 @@ std::vector<double> modelPathPoints(const VKPageItem *item) {
     const VKData *data = static_cast<VKPath *>(paths->objectAtIndex(index))->record.points.get();
     const auto *point = reinterpret_cast<const VKPathPoint *>(data->bytes());
     for (int64_t at = 0; at < data->count(); ++at) {
-      for (const VKPoint &xy : {point[at].anchor, point[at].leftDirection, point[at].rightDirection}) {
+      for (const VKPoint &xy :
+           {point[at].anchor, point[at].leftDirection, point[at].rightDirection}) {
         points.push_back(xy.x);
         points.push_back(xy.y);
       }
@@ -241,8 +248,8 @@ std::vector<double> modelPathPoints(const VKPageItem *item) {
 }
 
 // Compares one page item element and its nested items with the model.
-void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem> &items, const std::string &where,
-               int32_t *count) {
+void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem> &items,
+               const std::string &where, int32_t *count) {
   const std::string kind(reinterpret_cast<const char *>(node->name));
   const int32_t self = idOf(attribute(node, "Self"));
   const std::string here = where + " " + kind + " " + attribute(node, "Self");
@@ -254,22 +261,30 @@ void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem
   // A top-level group becomes a group whatever it was; others keep their kind.
   EXPECT_EQ(record.itemKind, itemKinds().at(kind).second) << here;
   EXPECT_EQ(found->second.nesting, nesting) << here;
-  if (nesting == 0) { EXPECT_EQ(record.ItemLayer, idOf(attribute(node, "ItemLayer"))) << here; }
-  if (!attribute(node, "ItemTransform").empty()) expectMatrix(record.ItemTransform, attribute(node, "ItemTransform"), here);
+  if (nesting == 0) {
+    EXPECT_EQ(record.ItemLayer, idOf(attribute(node, "ItemLayer"))) << here;
+  }
+  if (!attribute(node, "ItemTransform").empty())
+    expectMatrix(record.ItemTransform, attribute(node, "ItemTransform"), here);
   const std::vector<double> expected = xmlPathPoints(node);
   const std::vector<double> actual = modelPathPoints(found->second.item);
   if (kind != "Group" && kind != "EPSText") {
     ASSERT_EQ(actual.size(), expected.size()) << here;
-    for (size_t index = 0; index < expected.size(); ++index) EXPECT_NEAR(actual[index], expected[index], 0.001) << here;
+    for (size_t index = 0; index < expected.size(); ++index)
+      EXPECT_NEAR(actual[index], expected[index], 0.001) << here;
   }
   if (kind == "TextFrame") {
     EXPECT_EQ(record.storyLink.ParentStory, idOf(attribute(node, "ParentStory"))) << here;
-    EXPECT_EQ(record.storyLink.PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame"))) << here;
+    EXPECT_EQ(record.storyLink.PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame")))
+        << here;
     EXPECT_EQ(record.storyLink.NextTextFrame, idOf(attribute(node, "NextTextFrame"))) << here;
-    if (record.storyLink.ParentStory != 0) { EXPECT_NE(record.storyLink.story, nullptr) << here; }
+    if (record.storyLink.ParentStory != 0) {
+      EXPECT_NE(record.storyLink.story, nullptr) << here;
+    }
   }
   for (xmlNode *child = node->children; child != nullptr; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE && itemKinds().count(reinterpret_cast<const char *>(child->name))) {
+    if (child->type == XML_ELEMENT_NODE &&
+        itemKinds().count(reinterpret_cast<const char *>(child->name))) {
       checkItem(child, nesting + 1, items, where, count);
     }
   }
@@ -291,15 +306,20 @@ SpreadCounts checkSpreadParts(const fs::path &package, const VKDocumentDataRec *
   while (std::getline(lines, entry)) {
     const bool master = entry.rfind("MasterSpreads/", 0) == 0;
     if (!master && entry.rfind("Spreads/", 0) != 0) continue;
-    const std::string xml = ardix::testing::toolOutput("unzip -p '" + package.string() + "' '" + entry + "'");
-    xmlDoc *document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), entry.c_str(), nullptr, XML_PARSE_NONET);
+    const std::string xml =
+        ardix::testing::toolOutput("unzip -p '" + package.string() + "' '" + entry + "'");
+    xmlDoc *document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), entry.c_str(),
+                                     nullptr, XML_PARSE_NONET);
     EXPECT_NE(document, nullptr) << entry;
     if (document == nullptr) continue;
-    const std::map<int32_t, ModelItem> items = modelItems(master ? data->masterSpreads : data->spreads);
-    for (xmlNode *root = xmlDocGetRootElement(document)->children; root != nullptr; root = root->next) {
+    const std::map<int32_t, ModelItem> items =
+        modelItems(master ? data->masterSpreads : data->spreads);
+    for (xmlNode *root = xmlDocGetRootElement(document)->children; root != nullptr;
+         root = root->next) {
       if (!named(root, master ? "MasterSpread" : "Spread")) continue;
       const std::string where = package.filename().string() + " " + entry;
-      VKSpread *spread = spreadWithID(master ? data->masterSpreads : data->spreads, idOf(attribute(root, "Self")));
+      VKSpread *spread =
+          spreadWithID(master ? data->masterSpreads : data->spreads, idOf(attribute(root, "Self")));
       EXPECT_NE(spread, nullptr) << where;
       if (spread == nullptr) continue;
       ++counts.spreads;
@@ -322,7 +342,8 @@ SpreadCounts checkSpreadParts(const fs::path &package, const VKDocumentDataRec *
           for (xmlNode *guide = child->children; guide != nullptr; guide = guide->next) {
             if (named(guide, "Guide")) ++counts.guides;
           }
-        } else if (child->type == XML_ELEMENT_NODE && itemKinds().count(reinterpret_cast<const char *>(child->name))) {
+        } else if (child->type == XML_ELEMENT_NODE &&
+                   itemKinds().count(reinterpret_cast<const char *>(child->name))) {
           checkItem(child, 0, items, where, &counts.items);
         }
       }
@@ -343,8 +364,10 @@ TEST(IDMLSpreadsCorpus, EveryPackageReadsItsSpreadsPagesAndItems) {
     ReadResult result = readPackage(entry.path().string());
     ASSERT_EQ(result.status, 0);
     const SpreadCounts counts = checkSpreadParts(entry.path(), result.data());
-    EXPECT_EQ(counts.spreads, result.data()->spreads->count() + result.data()->masterSpreads->count());
-    EXPECT_EQ(static_cast<int64_t>(guidesOf(result.data()->spreads).size() + guidesOf(result.data()->masterSpreads).size()),
+    EXPECT_EQ(counts.spreads,
+              result.data()->spreads->count() + result.data()->masterSpreads->count());
+    EXPECT_EQ(static_cast<int64_t>(guidesOf(result.data()->spreads).size() +
+                                   guidesOf(result.data()->masterSpreads).size()),
               counts.guides);
     EXPECT_GT(counts.pages, 0);
     ++packages;
@@ -353,7 +376,8 @@ TEST(IDMLSpreadsCorpus, EveryPackageReadsItsSpreadsPagesAndItems) {
 }
 
 TEST(IDMLSpreadsCorpus, GuidesAndThePlacedPhoto) {
-  const fs::path guides = ardix::testing::corpusFile("idml/simpleidml-4-pages-layers-with-guides.idml");
+  const fs::path guides =
+      ardix::testing::corpusFile("idml/simpleidml-4-pages-layers-with-guides.idml");
   const fs::path photo = ardix::testing::corpusFile("idml/simpleidml-article-1photo.idml");
   ARDIX_REQUIRE_SHARED(guides);
   ARDIX_REQUIRE_SHARED(photo);
@@ -366,7 +390,8 @@ TEST(IDMLSpreadsCorpus, GuidesAndThePlacedPhoto) {
   for (const VKGuideRec &guide : found) {
     bool owned = spreadWithID(result.data()->spreads, guide.ownerID) != nullptr;
     for (int64_t index = 0; !owned && index < result.data()->spreads->count(); ++index) {
-      owned = pageWithID(static_cast<VKSpread *>(result.data()->spreads->objectAtIndex(index)), guide.ownerID) != nullptr;
+      owned = pageWithID(static_cast<VKSpread *>(result.data()->spreads->objectAtIndex(index)),
+                         guide.ownerID) != nullptr;
     }
     EXPECT_TRUE(owned) << guide.Self;
   }
@@ -396,7 +421,8 @@ TEST(IDMLSpreadsCorpus, GuidesAndThePlacedPhoto) {
 std::string designmap(bool withMaster, bool withSpread) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-      "<Document xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\" Self=\"d\">\n"
+      "<Document xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+      "DOMVersion=\"16.0\" Self=\"d\">\n"
       "<Layer Self=\"ua4\" Name=\"Layer 1\" Visible=\"true\"/>\n"
       "<Layer Self=\"ua5\" Name=\"Layer 2\" Visible=\"true\"/>\n";
   if (withMaster) text += "<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_ua.xml\" />\n";
@@ -407,17 +433,19 @@ std::string designmap(bool withMaster, bool withSpread) {
 
 std::string spreadPart(const std::string &body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-         "<idPkg:Spread xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\">\n" +
+         "<idPkg:Spread xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+         "DOMVersion=\"16.0\">\n" +
          body + "\n</idPkg:Spread>\n";
 }
 
 std::string rectanglePath(double width, double height) {
   auto point = [](double x, double y) {
     const std::string xy = std::to_string(x) + " " + std::to_string(y);
-    return "<PathPointType Anchor=\"" + xy + "\" LeftDirection=\"" + xy + "\" RightDirection=\"" + xy + "\"/>";
+    return "<PathPointType Anchor=\"" + xy + "\" LeftDirection=\"" + xy + "\" RightDirection=\"" +
+           xy + "\"/>";
   };
-  return "<Properties><PathGeometry><GeometryPathType PathOpen=\"false\"><PathPointArray>" + point(0, 0) +
-         point(0, height) + point(width, height) + point(width, 0) +
+  return "<Properties><PathGeometry><GeometryPathType PathOpen=\"false\"><PathPointArray>" +
+         point(0, 0) + point(0, height) + point(width, height) + point(width, 0) +
          "</PathPointArray></GeometryPathType></PathGeometry></Properties>";
 }
 
@@ -430,14 +458,18 @@ class IDMLSpreadPackage : public ::testing::Test {
       if (entry.name == "designmap.xml") entry.data = designmap(withMaster, withSpread);
       if (entry.name == "Spreads/Spread_ub.xml") entry.data = spreadPart(spreadBody);
       if (entry.name == "Resources/Fonts.xml" && !fontsBody.empty()) {
-        entry.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                     "<idPkg:Fonts xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
-                     "DOMVersion=\"16.0\">" + fontsBody + "</idPkg:Fonts>\n";
+        entry.data =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<idPkg:Fonts xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+            "DOMVersion=\"16.0\">" +
+            fontsBody + "</idPkg:Fonts>\n";
       }
       if (entry.name == "Stories/Story_uc.xml" && !storyBody.empty()) {
-        entry.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                     "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
-                     "DOMVersion=\"16.0\">" + storyBody + "</idPkg:Story>\n";
+        entry.data =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+            "DOMVersion=\"16.0\">" +
+            storyBody + "</idPkg:Story>\n";
       }
     }
     const std::string path = (folder.path() / "package.idml").string();
@@ -450,7 +482,9 @@ class IDMLSpreadPackage : public ::testing::Test {
 
 TEST_F(IDMLSpreadPackage, SpreadsWithoutPartsAndWithoutMasters) {
   EXPECT_EQ(read("", true, false).status, -1);
-  ReadResult result = read("<Spread Self=\"ub\" PageCount=\"1\"><Page Self=\"uc\" AppliedMaster=\"n\"/></Spread>", false);
+  ReadResult result =
+      read("<Spread Self=\"ub\" PageCount=\"1\"><Page Self=\"uc\" AppliedMaster=\"n\"/></Spread>",
+           false);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.data()->spreads->count(), 1);
   EXPECT_EQ(result.data()->masterSpreads->count(), 0);
@@ -461,19 +495,23 @@ TEST_F(IDMLSpreadPackage, SpreadPagesAndGuides) {
       "<Spread Self=\"ub\" PageCount=\"2\" FlattenerOverride=\"Custom\" ShowMasterItems=\"false\">"
       "<Properties><PageColor type=\"enumeration\">UseMasterColor</PageColor></Properties>"
       "<FlattenerPreference LineArtAndTextResolution=\"300\"><Properties>"
-      "<RasterVectorBalance type=\"double\">50</RasterVectorBalance></Properties></FlattenerPreference>"
+      "<RasterVectorBalance "
+      "type=\"double\">50</RasterVectorBalance></Properties></FlattenerPreference>"
       "<Page Self=\"u1a2\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 -612 -396\" "
       "OverrideList=\"ue2 uf3 u104 u105 u106\" TabOrder=\"u1 u2 u3\" "
       "AppliedTrapPreset=\"TrapPreset/$ID/kDefaultTrapStyleName\">"
-      "<Guide Self=\"u30\" Orientation=\"Vertical\" Location=\"100\" FitToPage=\"true\" ViewThreshold=\"5\" "
+      "<Guide Self=\"u30\" Orientation=\"Vertical\" Location=\"100\" FitToPage=\"true\" "
+      "ViewThreshold=\"5\" "
       "ItemLayer=\"ua5\" GuideType=\"GrowZone\"/>"
       "<Guide Orientation=\"Horizontal\" Location=\"50\" FitToPage=\"false\" ItemLayer=\"ua4\"/>"
       "<Guide Location=\"7\" ItemLayer=\"u999\"/>"
       "</Page>"
-      "<Page Self=\"u1a3\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 0 -396\" TabOrder=\"u1 u2\" "
+      "<Page Self=\"u1a3\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 0 -396\" "
+      "TabOrder=\"u1 u2\" "
       "AppliedTrapPreset=\"TrapPreset/Press\">"
       "<Properties><PageColor type=\"enumeration\">Nothing</PageColor></Properties></Page>"
-      "<SomethingNew PageCount=\"7\" Self=\"u77\"><Child FlattenerOverride=\"None\"/></SomethingNew>"
+      "<SomethingNew PageCount=\"7\" Self=\"u77\"><Child "
+      "FlattenerOverride=\"None\"/></SomethingNew>"
       "</Spread>");
   ASSERT_EQ(result.status, 0);
   VKDocumentDataRec *data = result.data();
@@ -534,13 +572,15 @@ TEST_F(IDMLSpreadPackage, PageColorNames) {
     int32_t colour;
   } rows[] = {{"UseMasterColor", -1}, {"Nothing", 0}, {"NotAColour", 0}};
   for (const auto &row : rows) {
-    ReadResult result = read(std::string("<Spread Self=\"ub\"><Properties><PageColor type=\"enumeration\">") + row.name +
-                             "</PageColor></Properties></Spread>");
+    ReadResult result =
+        read(std::string("<Spread Self=\"ub\"><Properties><PageColor type=\"enumeration\">") +
+             row.name + "</PageColor></Properties></Spread>");
     ASSERT_EQ(result.status, 0);
     EXPECT_EQ(spreadWithID(result.data()->spreads, 0xb)->record.value, row.colour) << row.name;
   }
-  ReadResult result = read("<Spread Self=\"ub\"><Properties><PageColor type=\"enumeration\">LightBlue</PageColor>"
-                           "</Properties></Spread>");
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Properties><PageColor type=\"enumeration\">LightBlue</PageColor>"
+      "</Properties></Spread>");
   EXPECT_GT(spreadWithID(result.data()->spreads, 0xb)->record.value, 0);
 }
 
@@ -548,11 +588,16 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
   ReadResult result = read(
       "<Spread Self=\"ub\" PageCount=\"1\"><Page Self=\"uc\"/>"
       "<Group Self=\"u40\" ItemLayer=\"ua5\" ItemTransform=\"1 0 0 1 10 20\">"
-      "<Rectangle ItemTransform=\"1 0 0 1 5 5\">" + rectanglePath(50, 100) + "</Rectangle>"
-      "<Group Self=\"u42\"><Oval Self=\"u43\">" + rectanglePath(10, 10) + "</Oval>"
+      "<Rectangle ItemTransform=\"1 0 0 1 5 5\">" +
+      rectanglePath(50, 100) +
+      "</Rectangle>"
+      "<Group Self=\"u42\"><Oval Self=\"u43\">" +
+      rectanglePath(10, 10) +
+      "</Oval>"
       "<Button Self=\"u44\"/></Group>"
       "<TextFrame Self=\"u45\" ParentStory=\"n\" PreviousTextFrame=\"n\" NextTextFrame=\"u46\" "
-      "HorizontalLayoutConstraints=\"FlexibleDimension FixedDimension FlexibleDimension\" LockState=\"CheckedOutStory\">"
+      "HorizontalLayoutConstraints=\"FlexibleDimension FixedDimension FlexibleDimension\" "
+      "LockState=\"CheckedOutStory\">"
       "<TextPath Self=\"u47\" PathAlignment=\"Center\"/></TextFrame>"
       "</Group>"
       "<Rectangle Self=\"u50\" ItemLayer=\"u999\" AppliedObjectStyle=\"n\"/>"
@@ -572,12 +617,15 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
   EXPECT_DOUBLE_EQ(path.bottom, 100);
   EXPECT_DOUBLE_EQ(path.right, 50);
   const VKPathPoint *point = reinterpret_cast<const VKPathPoint *>(
-      static_cast<VKPath *>(rectangle->record.pathShape->record.paths->objectAtIndex(0))->record.points->bytes());
+      static_cast<VKPath *>(rectangle->record.pathShape->record.paths->objectAtIndex(0))
+          ->record.points->bytes());
   EXPECT_EQ(point[1].kind, 2);
   EXPECT_DOUBLE_EQ(point[1].anchor.y, 100);
   auto *inner = static_cast<VKPageItem *>(group.groupMembers->objectAtIndex(1));
   EXPECT_EQ(inner->record.groupDepth, 2);
-  EXPECT_EQ(static_cast<VKPageItem *>(inner->record.groupMembers->objectAtIndex(0))->record.groupDepth, 2);
+  EXPECT_EQ(
+      static_cast<VKPageItem *>(inner->record.groupMembers->objectAtIndex(0))->record.groupDepth,
+      2);
   auto *frame = static_cast<VKPageItem *>(group.groupMembers->objectAtIndex(2));
   EXPECT_EQ(frame->record.groupDepth, 1);
   EXPECT_EQ(frame->record.storyLink.NextTextFrame, 0x46);
@@ -605,11 +653,14 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
 TEST_F(IDMLSpreadPackage, TextPathsKeepTheirSettingsAndStory) {
   ReadResult result = read(
       "<Spread Self=\"ub\"><Page Self=\"ud\"/>"
-      "<GraphicLine Self=\"u60\">" + rectanglePath(100, 0) +
+      "<GraphicLine Self=\"u60\">" +
+          rectanglePath(100, 0) +
           "<TextPath Self=\"u61\" ParentStory=\"uc\" StartBracket=\"10\" EndBracket=\"90\" "
-          "FlipPathEffect=\"Flipped\" PathEffect=\"SkewPathEffect\" PathAlignment=\"CenterPathAlignment\" "
-          "TextAlignment=\"BaselineTextAlignment\" PathSpacing=\"2\" PreviousTextFrame=\"n\" NextTextFrame=\"n\"/>"
-      "</GraphicLine></Spread>",
+          "FlipPathEffect=\"Flipped\" PathEffect=\"SkewPathEffect\" "
+          "PathAlignment=\"CenterPathAlignment\" "
+          "TextAlignment=\"BaselineTextAlignment\" PathSpacing=\"2\" PreviousTextFrame=\"n\" "
+          "NextTextFrame=\"n\"/>"
+          "</GraphicLine></Spread>",
       true, true,
       "<Story Self=\"uc\"><ParagraphStyleRange><CharacterStyleRange><Content>On the line</Content>"
       "</CharacterStyleRange></ParagraphStyleRange></Story>");
@@ -639,7 +690,8 @@ TEST_F(IDMLSpreadPackage, TextPathsKeepTheirSettingsAndStory) {
 TEST_F(IDMLSpreadPackage, AStoryNamedByAPathKeepsItsFrame) {
   ReadResult result = read(
       "<Spread Self=\"ub\"><Page Self=\"ud\"/>"
-      "<TextFrame Self=\"u45\" ParentStory=\"../u139\" PreviousTextFrame=\"n\" NextTextFrame=\"n\">" +
+      "<TextFrame Self=\"u45\" ParentStory=\"../u139\" PreviousTextFrame=\"n\" "
+      "NextTextFrame=\"n\">" +
           rectanglePath(100, 50) + "</TextFrame></Spread>",
       true, true,
       "<Story Self=\"../u139\"><ParagraphStyleRange><CharacterStyleRange><Content>Kept</Content>"
@@ -660,18 +712,28 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
   const std::string embedded = "AAECAwQF";  // bytes 0 ... 5
   ReadResult result = read(
       "<Spread Self=\"ub\"><Page Self=\"uc\"/>"
-      "<Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(303, 360) +
+      "<Rectangle Self=\"u50\" ItemLayer=\"ua4\">" +
+      rectanglePath(303, 360) +
       "<Image Self=\"u51\" ActualPpi=\"299.7 300.2\" ImageRenderingIntent=\"Perceptual\">"
       "<Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"303\" Bottom=\"360\"/></Properties>"
-      "<Link Self=\"u52\" LinkResourceURI=\"file:/nonexistent/photo%20one.xyz\"/></Image></Rectangle>"
-      "<Rectangle Self=\"u60\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) +
-      "<Image Self=\"u61\" ImageRenderingIntent=\"UseColorSettings\"><Properties><Contents><![CDATA[" + embedded +
+      "<Link Self=\"u52\" "
+      "LinkResourceURI=\"file:/nonexistent/photo%20one.xyz\"/></Image></Rectangle>"
+      "<Rectangle Self=\"u60\" ItemLayer=\"ua4\">" +
+      rectanglePath(10, 10) +
+      "<Image Self=\"u61\" "
+      "ImageRenderingIntent=\"UseColorSettings\"><Properties><Contents><![CDATA[" +
+      embedded +
       "]]></Contents><GraphicBounds Left=\"0\" Top=\"0\" Right=\"10\" Bottom=\"10\"/></Properties>"
       "<Link Self=\"u62\" LinkResourceURI=\"file:/nonexistent/embedded.png\"/></Image></Rectangle>"
-      "<Rectangle Self=\"u70\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) +
-      "<Image Self=\"u71\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"10\" Bottom=\"10\"/></Properties>"
-      "<Link Self=\"u72\" LinkResourceURI=\"file:" + stampFile.string() + "\"/></Image></Rectangle>"
-      "<Rectangle Self=\"u80\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) +
+      "<Rectangle Self=\"u70\" ItemLayer=\"ua4\">" +
+      rectanglePath(10, 10) +
+      "<Image Self=\"u71\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"10\" "
+      "Bottom=\"10\"/></Properties>"
+      "<Link Self=\"u72\" LinkResourceURI=\"file:" +
+      stampFile.string() +
+      "\"/></Image></Rectangle>"
+      "<Rectangle Self=\"u80\" ItemLayer=\"ua4\">" +
+      rectanglePath(10, 10) +
       "<Movie Self=\"u81\" FloatingWindowSize=\"Full\" PlayMode=\"RepeatPlay\"/></Rectangle>"
       "</Spread>");
   ASSERT_EQ(result.status, 0);
@@ -720,14 +782,19 @@ TEST_F(IDMLSpreadPackage, LinksThatAreNoRegularFilesAreNotRead) {
   }
   const fs::path directory = folder.path() / "folder.png";
   fs::create_directory(directory);
-  for (const std::string &target : {std::string("/dev/zero"), fifo.string(), directory.string(), sparse.string()}) {
+  for (const std::string &target :
+       {std::string("/dev/zero"), fifo.string(), directory.string(), sparse.string()}) {
     SCOPED_TRACE(target);
-    ReadResult result = read(
-        "<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(20, 30) +
-        "<Image Self=\"u51\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"30\"/>"
-        "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" + target + "\"/></Image></Rectangle></Spread>");
+    ReadResult result =
+        read("<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u50\" ItemLayer=\"ua4\">" +
+             rectanglePath(20, 30) +
+             "<Image Self=\"u51\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"20\" "
+             "Bottom=\"30\"/>"
+             "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" +
+             target + "\"/></Image></Rectangle></Spread>");
     ASSERT_EQ(result.status, 0);
-    const VKPicBoxRec &picture = modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
+    const VKPicBoxRec &picture =
+        modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
     // Only the placeholder: a TIFF of the graphic's size, never the file's content.
     ASSERT_TRUE(picture.imageData);
     EXPECT_EQ(tiffSize(picture.imageData.get()), std::make_pair(20u, 30u));
@@ -740,12 +807,16 @@ TEST_F(IDMLSpreadPackage, LinksThatAreNoRegularFilesAreNotRead) {
       limits.probeLinks = probe;
       limits.linkedFileBytes = int64_t{64} << 20;
       VKIDMLSetDefaultReadLimits(limits);
-      ReadResult result = read(
-          "<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(20, 30) +
-          "<Image Self=\"u51\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"30\"/>"
-          "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" + png.string() + "\"/></Image></Rectangle></Spread>");
+      ReadResult result =
+          read("<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u50\" ItemLayer=\"ua4\">" +
+               rectanglePath(20, 30) +
+               "<Image Self=\"u51\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"20\" "
+               "Bottom=\"30\"/>"
+               "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" +
+               png.string() + "\"/></Image></Rectangle></Spread>");
       ASSERT_EQ(result.status, 0);
-      const VKPicBoxRec &picture = modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
+      const VKPicBoxRec &picture =
+          modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
       ASSERT_TRUE(picture.imageData);
       if (probe) {
         EXPECT_GT(picture.imageInfo.pixelWidth, 20) << "placed";
@@ -758,8 +829,10 @@ TEST_F(IDMLSpreadPackage, LinksThatAreNoRegularFilesAreNotRead) {
 }
 
 TEST_F(IDMLSpreadPackage, SpreadWithoutSelfAndDeepGroups) {
-  ReadResult result = read("<Spread PageCount=\"1\"><Page Self=\"uc\"/>"
-                           "<Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(5, 5) + "</Rectangle></Spread>");
+  ReadResult result = read(
+      "<Spread PageCount=\"1\"><Page Self=\"uc\"/>"
+      "<Rectangle Self=\"u50\" ItemLayer=\"ua4\">" +
+      rectanglePath(5, 5) + "</Rectangle></Spread>");
   ASSERT_EQ(result.status, 0);
   ASSERT_EQ(result.data()->spreads->count(), 1);
   auto *spread = static_cast<VKSpread *>(result.data()->spreads->objectAtIndex(0));
@@ -777,12 +850,16 @@ TEST_F(IDMLSpreadPackage, SpreadWithoutSelfAndDeepGroups) {
 TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   ReadResult result = read(
       "<Spread Self=\"ub\"><Page Self=\"uc\"/>"
-      "<Button Self=\"u70\" ItemLayer=\"ua4\" VisibilityInPdf=\"HiddenInPdf\" PrintableInPdf=\"true\" "
-      "HiddenUntilTriggered=\"true\" ItemTransform=\"1 0 0 1 3 4\">" + rectanglePath(40, 20) +
+      "<Button Self=\"u70\" ItemLayer=\"ua4\" VisibilityInPdf=\"HiddenInPdf\" "
+      "PrintableInPdf=\"true\" "
+      "HiddenUntilTriggered=\"true\" ItemTransform=\"1 0 0 1 3 4\">" +
+      rectanglePath(40, 20) +
       "<ObjectExportOption AltTextSourceType=\"SourceCustom\" CustomAltText=\"Press me\"/>"
-      "<State Self=\"u71\" Active=\"false\"><Group Self=\"u72\"><Rectangle Self=\"u73\">" + rectanglePath(40, 20) +
+      "<State Self=\"u71\" Active=\"false\"><Group Self=\"u72\"><Rectangle Self=\"u73\">" +
+      rectanglePath(40, 20) +
       "</Rectangle></Group></State>"
-      "<State Self=\"u74\" Active=\"true\"><Group><Rectangle Self=\"u76\">" + rectanglePath(40, 20) +
+      "<State Self=\"u74\" Active=\"true\"><Group><Rectangle Self=\"u76\">" +
+      rectanglePath(40, 20) +
       "</Rectangle></Group></State>"
       "</Button></Spread>");
   ASSERT_EQ(result.status, 0);
@@ -794,14 +871,16 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   ASSERT_TRUE(button.objectStates);
   ASSERT_EQ(button.objectStates->count(), 2);
   auto *first = static_cast<VKAppearanceHierarchyNodeData *>(button.objectStates->objectAtIndex(0));
-  auto *second = static_cast<VKAppearanceHierarchyNodeData *>(button.objectStates->objectAtIndex(1));
+  auto *second =
+      static_cast<VKAppearanceHierarchyNodeData *>(button.objectStates->objectAtIndex(1));
   EXPECT_EQ(first->record.Self, 0x71);
   EXPECT_EQ(first->record.Active, 0);
   EXPECT_EQ(second->record.Active, 1);
   auto *children = dynamic_cast<VKArray *>(second->record.member.get());
   ASSERT_NE(children, nullptr);
   ASSERT_EQ(children->count(), 1);
-  EXPECT_EQ(static_cast<VKPageItem *>(children->objectAtIndex(0))->record.Self, 1);  // a Group without Self
+  EXPECT_EQ(static_cast<VKPageItem *>(children->objectAtIndex(0))->record.Self,
+            1);  // a Group without Self
   ASSERT_TRUE(button.objectExportOptions);
   EXPECT_STREQ(button.objectExportOptions->record.CustomAltText->cString(), "Press me");
   auto attribute16 = [&](int32_t id) {
@@ -813,10 +892,13 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
 }
 
 TEST_F(IDMLSpreadPackage, AnchoredItemsGetTheirBoxes) {
-  ReadResult result = read("<Spread Self=\"ub\"><Page Self=\"ud\"/></Spread>", true, true,
-                           "<Story Self=\"uc\"><ParagraphStyleRange><CharacterStyleRange><Content>A</Content>"
-                           "<Rectangle Self=\"u90\">" + rectanglePath(8, 9) + "</Rectangle>"
-                           "<Content>B</Content></CharacterStyleRange></ParagraphStyleRange></Story>");
+  ReadResult result =
+      read("<Spread Self=\"ub\"><Page Self=\"ud\"/></Spread>", true, true,
+           "<Story Self=\"uc\"><ParagraphStyleRange><CharacterStyleRange><Content>A</Content>"
+           "<Rectangle Self=\"u90\">" +
+               rectanglePath(8, 9) +
+               "</Rectangle>"
+               "<Content>B</Content></CharacterStyleRange></ParagraphStyleRange></Story>");
   ASSERT_EQ(result.status, 0);
   auto *story = static_cast<VKStory *>(result.data()->stories->objectForKey(0xc));
   ASSERT_NE(story, nullptr);
@@ -834,32 +916,46 @@ TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResourc
   fontsBody = "<FontFamily Self=\"di2a\" Name=\"Minion Pro\"/>";
   ReadResult result = read(
       "<Spread Self=\"ub\"><Page Self=\"uc\"/>"
-      "<Button Self=\"u70\" ItemLayer=\"ua4\" LinkResourceId=\"12\">" + rectanglePath(40, 20) +
+      "<Button Self=\"u70\" ItemLayer=\"ua4\" LinkResourceId=\"12\">" +
+      rectanglePath(40, 20) +
       "<AnimationSetting Duration=\"2\" Plays=\"3\" PlaysLoop=\"true\"><Properties>"
       "<Preset type=\"object\">u99</Preset></Properties></AnimationSetting>"
       "<TimingSetting><TimingList Self=\"x\" TriggerEvent=\"OnRelease\">"
       "<TimingGroup Self=\"y\" Plays=\"2\" PlaysLoop=\"false\">"
-      "<TimingTarget Self=\"z\" DynamicTarget=\"u80\" DelaySeconds=\"0.5\" ReverseAnimation=\"true\" "
-      "TargetRole=\"132353\" TargetAction=\"132353\" Placement=\"0\"/></TimingGroup></TimingList></TimingSetting>"
-      "<GotoPageBehavior Self=\"u81\" ZoomSetting=\"FitWindow\" PageNumber=\"3\" Name=\"Go To Page\" "
+      "<TimingTarget Self=\"z\" DynamicTarget=\"u80\" DelaySeconds=\"0.5\" "
+      "ReverseAnimation=\"true\" "
+      "TargetRole=\"132353\" TargetAction=\"132353\" "
+      "Placement=\"0\"/></TimingGroup></TimingList></TimingSetting>"
+      "<GotoPageBehavior Self=\"u81\" ZoomSetting=\"FitWindow\" PageNumber=\"3\" Name=\"Go To "
+      "Page\" "
       "EnableBehavior=\"true\" BehaviorEvent=\"MouseUp\"/>"
-      "<GotoURLBehavior Self=\"u82\" URL=\"https://x.test/\" Name=\"Go To URL\" EnableBehavior=\"false\" "
+      "<GotoURLBehavior Self=\"u82\" URL=\"https://x.test/\" Name=\"Go To URL\" "
+      "EnableBehavior=\"false\" "
       "BehaviorEvent=\"MouseUp\"/>"
       "<MadeUpBehavior Self=\"u83\"/>"
       "<GotoStateBehavior Self=\"u84\" AssociatedMultiStateObject=\"u90\" GoBackOnRollOff=\"true\" "
       "Name=\"Go To State\" EnableBehavior=\"true\" BehaviorEvent=\"MouseDown\">"
       "<Properties><Statetype type=\"long\">2</Statetype></Properties></GotoStateBehavior>"
-      "<ShowHideFieldsBehavior Self=\"u85\" FieldsToHide=\"\" FieldsToShow=\"u91\" BehaviorEvent=\"MouseEnter\"/>"
+      "<ShowHideFieldsBehavior Self=\"u85\" FieldsToHide=\"\" FieldsToShow=\"u91\" "
+      "BehaviorEvent=\"MouseEnter\"/>"
       "</Button>"
-      "<CheckBox Self=\"u91\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) + "</CheckBox>"
-      "<TextBox Self=\"u92\" ItemLayer=\"ua4\" AppliedFont=\"Minion Pro\">" + rectanglePath(10, 10) + "</TextBox>"
-      "<MultiStateObject Self=\"u90\" ItemLayer=\"ua4\">" + rectanglePath(30, 30) +
-      "<State Self=\"u93\" Active=\"true\"><Rectangle Self=\"u94\">" + rectanglePath(30, 30) + "</Rectangle></State>"
+      "<CheckBox Self=\"u91\" ItemLayer=\"ua4\">" +
+      rectanglePath(10, 10) +
+      "</CheckBox>"
+      "<TextBox Self=\"u92\" ItemLayer=\"ua4\" AppliedFont=\"Minion Pro\">" +
+      rectanglePath(10, 10) +
+      "</TextBox>"
+      "<MultiStateObject Self=\"u90\" ItemLayer=\"ua4\">" +
+      rectanglePath(30, 30) + "<State Self=\"u93\" Active=\"true\"><Rectangle Self=\"u94\">" +
+      rectanglePath(30, 30) +
+      "</Rectangle></State>"
       "</MultiStateObject>"
-      "<Rectangle Self=\"u95\" LinkResourceId=\"13\">" + rectanglePath(5, 5) + "</Rectangle></Spread>");
+      "<Rectangle Self=\"u95\" LinkResourceId=\"13\">" +
+      rectanglePath(5, 5) + "</Rectangle></Spread>");
   ASSERT_EQ(result.status, 0);
   std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
-  for (const auto &[self, classCode] : std::map<int32_t, int32_t>{{0x70, 83212}, {0x91, 83213}, {0x92, 83215}, {0x90, 83416}}) {
+  for (const auto &[self, classCode] :
+       std::map<int32_t, int32_t>{{0x70, 83212}, {0x91, 83213}, {0x92, 83215}, {0x90, 83416}}) {
     ASSERT_TRUE(items.count(self)) << std::hex << self;
     EXPECT_EQ(items[self].item->record.classCode, classCode) << std::hex << self;
   }
@@ -877,7 +973,8 @@ TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResourc
       static_cast<const VKTimingGroup *>(button.dynamicTarget.read().attributes->objectAtIndex(0));
   EXPECT_EQ(group->record.Plays, 2);
   ASSERT_EQ(group->record.targetCount, 1);
-  const auto *target = reinterpret_cast<const VKTimingTargetEntry *>(group->record.targets->bytes());
+  const auto *target =
+      reinterpret_cast<const VKTimingTargetEntry *>(group->record.targets->bytes());
   EXPECT_EQ(target->objectID, 0x80);
   EXPECT_DOUBLE_EQ(target->DelaySeconds, 0.5);
   EXPECT_EQ(target->ReverseAnimation, 1);
@@ -887,11 +984,14 @@ TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResourc
   ASSERT_TRUE(button.behaviorLists);
   ASSERT_EQ(button.behaviorLists->count(), 3);
   auto behaviors = [&](int64_t list) {
-    const auto *found = static_cast<const VKBehaviorList *>(button.behaviorLists->objectAtIndex(list));
-    return std::make_pair(found->record.event, static_cast<const VKArray *>(found->record.behaviors.get()));
+    const auto *found =
+        static_cast<const VKBehaviorList *>(button.behaviorLists->objectAtIndex(list));
+    return std::make_pair(found->record.event,
+                          static_cast<const VKArray *>(found->record.behaviors.get()));
   };
   auto behavior = [&](int64_t list, int64_t index) {
-    return static_cast<const VKBehaviorListData *>(behaviors(list).second->objectAtIndex(index))->record;
+    return static_cast<const VKBehaviorListData *>(behaviors(list).second->objectAtIndex(index))
+        ->record;
   };
   EXPECT_EQ(behaviors(0).first, 0);
   ASSERT_EQ(behaviors(0).second->count(), 2);
@@ -909,12 +1009,14 @@ TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResourc
   EXPECT_EQ(behavior(2, 0).fieldID, 0x91);
   EXPECT_EQ(behavior(2, 0).showField, 1);
 
-  const auto *font = static_cast<const VKAttribute *>(items[0x92].item->record.attributes->objectForKey(83265));
+  const auto *font =
+      static_cast<const VKAttribute *>(items[0x92].item->record.attributes->objectForKey(83265));
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->attributeValue.value.int32, 0x2a);
   const VKPageItemRec &states = items[0x90].item->record;
   ASSERT_TRUE(states.objectStates);
-  const auto *state = static_cast<const VKAppearanceHierarchyNodeData *>(states.objectStates->objectAtIndex(0));
+  const auto *state =
+      static_cast<const VKAppearanceHierarchyNodeData *>(states.objectStates->objectAtIndex(0));
   const auto *members = dynamic_cast<const VKArray *>(state->record.member.get());
   ASSERT_NE(members, nullptr) << "a state's rectangle is kept";
   EXPECT_EQ(static_cast<VKPageItem *>(members->objectAtIndex(0))->record.Self, 0x94);

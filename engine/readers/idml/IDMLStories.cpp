@@ -42,7 +42,8 @@ std::string withoutSlash(const std::string &name) {
 }
 
 bool isAnchoredItemName(const std::string &name) {
-  for (const char *candidate : {"TextFrame", "Rectangle", "GraphicLine", "Polygon", "Oval", "EPSText", "Group"}) {
+  for (const char *candidate :
+       {"TextFrame", "Rectangle", "GraphicLine", "Polygon", "Oval", "EPSText", "Group"}) {
     if (name == candidate) return true;
   }
   return false;
@@ -83,8 +84,9 @@ size_t entityAt(std::string_view text, uint32_t *code) {
   uint64_t value = 0;
   size_t digits = 0;
   for (; position < text.size() && position < 16; ++position, ++digits) {
-    const int digit = hexadecimal ? hexValue(static_cast<uint8_t>(text[position]))
-                                  : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
+    const int digit =
+        hexadecimal ? hexValue(static_cast<uint8_t>(text[position]))
+                    : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
     if (digit < 0) break;
     value = value * (hexadecimal ? 16 : 10) + static_cast<uint64_t>(digit);
   }
@@ -120,7 +122,8 @@ void IDMLReader::decodeContentText(std::string_view bytes, std::u16string *out) 
     bool whole = extra > 0 && lead < 0xF8;
     size_t taken = 1;
     for (; whole && taken <= extra; ++taken) {
-      if (position + taken >= bytes.size() || (static_cast<uint8_t>(bytes[position + taken]) & 0xC0) != 0x80) {
+      if (position + taken >= bytes.size() ||
+          (static_cast<uint8_t>(bytes[position + taken]) & 0xC0) != 0x80) {
         whole = false;
         break;
       }
@@ -144,14 +147,16 @@ int32_t IDMLReader::appendASCIIText(VKStory *story, const char *text) {
 }
 
 int32_t IDMLReader::textLength(const VKStory *story) {
-  return story != nullptr && story->record.text ? static_cast<int32_t>(story->record.text->count()) : 0;
+  return story != nullptr && story->record.text ? static_cast<int32_t>(story->record.text->count())
+                                                : 0;
 }
 
 VKStory *IDMLReader::newStory(int32_t storyID) {
   auto *story = new VKStory();
   VKStoryRec &record = story->record;
   record.Self = storyID;
-  record.text = VKRef<VKData>::adopt(new VKData(sizeof(char16_t), 0, kStoryTextCapacity, kStoryTextGrowStep, false));
+  record.text = VKRef<VKData>::adopt(
+      new VKData(sizeof(char16_t), 0, kStoryTextCapacity, kStoryTextGrowStep, false));
   record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   record.characterRuns = VKRef<VKArray>::adopt(new VKArray());
   return story;
@@ -173,7 +178,9 @@ int32_t IDMLReader::readStories() {
   return 0;
 }
 
-int32_t IDMLReader::readStoryPart() { return readRootLoop("idPkg:Story", &IDMLReader::readStoryChild); }
+int32_t IDMLReader::readStoryPart() {
+  return readRootLoop("idPkg:Story", &IDMLReader::readStoryChild);
+}
 
 int32_t IDMLReader::readStoryChild() {
   if (token_ != "Story" && token_ != "Story/") return -1;
@@ -189,14 +196,17 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
   ChildHandler children;
   children = [&](const std::string &rawName) -> int32_t {
     const std::string name = withoutSlash(rawName);
-    if (name == "ParagraphStyleRange") return readNamedChild([&] { return readParagraphStyleRange(story.get()); });
-    if (name == "StoryPreference") return readNamedChild([&] { return readStoryPreference(&record.storyPreference); });
+    if (name == "ParagraphStyleRange")
+      return readNamedChild([&] { return readParagraphStyleRange(story.get()); });
+    if (name == "StoryPreference")
+      return readNamedChild([&] { return readStoryPreference(&record.storyPreference); });
     if (name == "MetadataPacketPreference") {
       if (rawName.back() == '/') return kItemNotHandled;
       record.metadata = VKRef<VKData>::adopt(readMetadataPacket("MetadataPacketPreference"));
       return failure_;
     }
-    if (name == "InCopyExportOption") return readNamedChild([&] { return readInCopyExportOption(nullptr); });
+    if (name == "InCopyExportOption")
+      return readNamedChild([&] { return readInCopyExportOption(nullptr); });
     if (name == "Link") {
       if (VKLinkFileInfo *link = readLink()) {
         record.link = VKRef<VKObject>::adopt(link);
@@ -204,28 +214,33 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
       }
       return kItemNotHandled;
     }
-    if (name == "XMLElement") return readNamedChild([&] { return readXMLElement(story.get(), children); });
+    if (name == "XMLElement")
+      return readNamedChild([&] { return readXMLElement(story.get(), children); });
     return readWrapper(rawName, children);
   };
-  int32_t status = readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return children(name);
-    if (name == "Self") {
-      record.Self = tokenAsStoryID();
-    } else if (name == "AppliedTOCStyle") {
-      if (token_ != "n") record.AppliedTOCStyle = VKRef<VKString>::adopt(tokenAsString("TOCStyle"));
-    } else if (name == "UserText") {
-      record.storyFlags = token_ == "true" ? record.storyFlags & ~static_cast<uint32_t>(kVKStoryNotUserText)
-                                           : record.storyFlags | kVKStoryNotUserText;
-    } else if (name == "StoryTitle") {
-      record.StoryTitle = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "IsEndnoteStory") {
-      record.storyFlags = tokenIsTrue() ? record.storyFlags | kVKStoryIsEndnoteStory
-                                        : record.storyFlags & ~static_cast<uint32_t>(kVKStoryIsEndnoteStory);
-    } else if (name == "LinkResourceId") {
-      addLinkResource(tokenAsInt(), record.Self);
-    }
-    return 0;
-  });
+  int32_t status =
+      readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return children(name);
+        if (name == "Self") {
+          record.Self = tokenAsStoryID();
+        } else if (name == "AppliedTOCStyle") {
+          if (token_ != "n")
+            record.AppliedTOCStyle = VKRef<VKString>::adopt(tokenAsString("TOCStyle"));
+        } else if (name == "UserText") {
+          record.storyFlags = token_ == "true"
+                                  ? record.storyFlags & ~static_cast<uint32_t>(kVKStoryNotUserText)
+                                  : record.storyFlags | kVKStoryNotUserText;
+        } else if (name == "StoryTitle") {
+          record.StoryTitle = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "IsEndnoteStory") {
+          record.storyFlags =
+              tokenIsTrue() ? record.storyFlags | kVKStoryIsEndnoteStory
+                            : record.storyFlags & ~static_cast<uint32_t>(kVKStoryIsEndnoteStory);
+        } else if (name == "LinkResourceId") {
+          addLinkResource(tokenAsInt(), record.Self);
+        }
+        return 0;
+      });
 
   record.textLength = textLength(story.get());
   record.textLengthWithEnd = record.textLength;
@@ -250,14 +265,19 @@ int32_t IDMLReader::readWrapper(const std::string &rawName, const ChildHandler &
 }
 
 int32_t IDMLReader::readInCopyExportOption(VKPageItem *item) {
-  return readElementItems("InCopyExportOption", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild || item == nullptr) return isChild ? kItemNotHandled : 0;
-    uint64_t bit = 0;
-    if (name == "IncludeGraphicProxies") bit = uint64_t{1} << 33;
-    else if (name == "IncludeAllResources") bit = uint64_t{1} << 34;
-    if (bit != 0) item->record.itemFlags = tokenIsTrue() ? item->record.itemFlags | bit : item->record.itemFlags & ~bit;
-    return 0;
-  });
+  return readElementItems(
+      "InCopyExportOption", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild || item == nullptr) return isChild ? kItemNotHandled : 0;
+        uint64_t bit = 0;
+        if (name == "IncludeGraphicProxies")
+          bit = uint64_t{1} << 33;
+        else if (name == "IncludeAllResources")
+          bit = uint64_t{1} << 34;
+        if (bit != 0)
+          item->record.itemFlags =
+              tokenIsTrue() ? item->record.itemFlags | bit : item->record.itemFlags & ~bit;
+        return 0;
+      });
 }
 
 VKAttributesRun *IDMLReader::startRun(VKStory *story, bool paragraph) {
@@ -281,7 +301,8 @@ int32_t IDMLReader::appliedStyleNumber(VKObject *group, const char *prefix) {
 
 int32_t IDMLReader::readParagraphStyleRange(VKStory *story) {
   if (story == nullptr) return -1;
-  static const VKIDMLSchemaEntry *const entries = designmap::schemaEntriesNamed("ParagraphStyleRange");
+  static const VKIDMLSchemaEntry *const entries =
+      designmap::schemaEntriesNamed("ParagraphStyleRange");
   VKAttributesRun *run = startRun(story, true);
   VKAttributesRunRec &fields = run->record;
   VKRef<VKBinaryDict> attributes = fields.attributes;
@@ -293,28 +314,35 @@ int32_t IDMLReader::readParagraphStyleRange(VKStory *story) {
       if (result == -1) return kItemEndsElement;
       return result == -3 ? -3 : 0;
     }
-    if (name == "CharacterStyleRange") return readNamedChild([&] { return readCharacterStyleRange(story); });
-    if (name == "HyperlinkTextSource") return readNamedChild([&] { return readHyperlinkTextSource(story, children); });
-    if (name == "HyperlinkTextDestination") return readNamedChild([&] { return readHyperlinkTextDestination(story); });
-    if (name == "XMLElement") return readNamedChild([&] { return readXMLElement(story, children); });
+    if (name == "CharacterStyleRange")
+      return readNamedChild([&] { return readCharacterStyleRange(story); });
+    if (name == "HyperlinkTextSource")
+      return readNamedChild([&] { return readHyperlinkTextSource(story, children); });
+    if (name == "HyperlinkTextDestination")
+      return readNamedChild([&] { return readHyperlinkTextDestination(story); });
+    if (name == "XMLElement")
+      return readNamedChild([&] { return readXMLElement(story, children); });
     return readWrapper(rawName, children);
   };
-  const int32_t status = readElementItems("ParagraphStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return children(name);
-    if (name == "AppliedParagraphStyle") {
-      fields.appliedStyle = appliedStyleNumber(dataRec->paragraphStyleGroup, "ParagraphStyle");
-    } else if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-      setAttributeFromToken(attributes.get(), entry, nullptr);
-    }
-    return 0;
-  });
+  const int32_t status = readElementItems(
+      "ParagraphStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return children(name);
+        if (name == "AppliedParagraphStyle") {
+          fields.appliedStyle = appliedStyleNumber(dataRec->paragraphStyleGroup, "ParagraphStyle");
+        } else if (const VKIDMLSchemaEntry *entry =
+                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
+          setAttributeFromToken(attributes.get(), entry, nullptr);
+        }
+        return 0;
+      });
   fields.end = textLength(story);
   return status;
 }
 
 int32_t IDMLReader::readCharacterStyleRange(VKStory *story) {
   if (story == nullptr) return -1;
-  static const VKIDMLSchemaEntry *const entries = designmap::schemaEntriesNamed("CharacterStyleRange");
+  static const VKIDMLSchemaEntry *const entries =
+      designmap::schemaEntriesNamed("CharacterStyleRange");
   VKAttributesRun *run = startRun(story, false);
   VKAttributesRunRec &fields = run->record;
   VKRef<VKBinaryDict> attributes = fields.attributes;
@@ -346,26 +374,32 @@ int32_t IDMLReader::readCharacterStyleRange(VKStory *story) {
       return result == -3 ? -3 : 0;
     }
     if (name == "Table") return readNamedChild([&] { return readTable(story); });
-    if (name == "XMLElement") return readNamedChild([&] { return readXMLElement(story, children); });
-    if (name == "TextVariableInstance") return readNamedChild([&] { return readTextVariableInstance(story); });
+    if (name == "XMLElement")
+      return readNamedChild([&] { return readXMLElement(story, children); });
+    if (name == "TextVariableInstance")
+      return readNamedChild([&] { return readTextVariableInstance(story); });
     if (name == "Footnote") return readNamedChild([&] { return readFootnote(story); });
     if (name == "EndnoteAnchor") return readNamedChild([&] { return readEndnoteAnchor(story); });
     if (name == "EndnoteRange") return readNamedChild([&] { return readEndnoteRange(story); });
     if (name == "Note") return readNamedChild([&] { return readNote(story); });
-    if (name == "HyperlinkTextSource") return readNamedChild([&] { return readHyperlinkTextSource(story, children); });
-    if (name == "HyperlinkTextDestination") return readNamedChild([&] { return readHyperlinkTextDestination(story); });
+    if (name == "HyperlinkTextSource")
+      return readNamedChild([&] { return readHyperlinkTextSource(story, children); });
+    if (name == "HyperlinkTextDestination")
+      return readNamedChild([&] { return readHyperlinkTextDestination(story); });
     if (isAnchoredItemName(name)) return readAnchoredItem(story);
     return readWrapper(rawName, children);
   };
-  const int32_t status = readElementItems("CharacterStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return children(name);
-    if (name == "AppliedCharacterStyle") {
-      fields.appliedStyle = appliedStyleNumber(dataRec->characterStyleGroup, "CharacterStyle");
-    } else if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-      setAttributeFromToken(attributes.get(), entry, nullptr);
-    }
-    return 0;
-  });
+  const int32_t status = readElementItems(
+      "CharacterStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return children(name);
+        if (name == "AppliedCharacterStyle") {
+          fields.appliedStyle = appliedStyleNumber(dataRec->characterStyleGroup, "CharacterStyle");
+        } else if (const VKIDMLSchemaEntry *entry =
+                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
+          setAttributeFromToken(attributes.get(), entry, nullptr);
+        }
+        return 0;
+      });
   fields.end = textLength(story);
   return status;
 }
@@ -387,7 +421,8 @@ int32_t IDMLReader::readContent(VKStory *story) {
     if (c != '<') {
       // Long texts go to the story in pieces, cut between characters and
       // outside a reference.
-      if (bytes.size() >= kContentFlushBytes && c < 0x80 && bytes.find('&', bytes.rfind(';') + 1) == std::string::npos) {
+      if (bytes.size() >= kContentFlushBytes && c < 0x80 &&
+          bytes.find('&', bytes.rfind(';') + 1) == std::string::npos) {
         const size_t lastAmpersand = bytes.rfind('&');
         const size_t lastSemicolon = bytes.rfind(';');
         if (lastAmpersand == std::string::npos ||
@@ -411,7 +446,8 @@ int32_t IDMLReader::readContent(VKStory *story) {
         skipWhitespace(true);
         uint32_t value = 0;
         int digits = 0;
-        for (int digit = hexValue(peekChar()); digit >= 0 && digits < 8; digit = hexValue(peekChar()), ++digits) {
+        for (int digit = hexValue(peekChar()); digit >= 0 && digits < 8;
+             digit = hexValue(peekChar()), ++digits) {
           value = value * 16 + static_cast<uint32_t>(digit);
           nextChar();
         }

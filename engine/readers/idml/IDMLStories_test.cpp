@@ -55,22 +55,32 @@ class Reading {
                                       texts_.back().size());
   }
   int32_t part(const char *name, const char *root, const std::string &children) {
-    return bytes(name, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + std::string(root) +
+    return bytes(name, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" +
+                           std::string(root) +
                            " xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
                            "DOMVersion=\"16.0\">\n" +
                            children + "\n</" + root + ">\n");
   }
-  int32_t styles(const std::string &children) { return part("Resources/Styles.xml", "idPkg:Styles", children); }
-  int32_t story(const std::string &children) { return part("Stories/Story_u1.xml", "idPkg:Story", children); }
-  int32_t designmap(const std::string &children) { return part("designmap.xml", "Document", children); }
+  int32_t styles(const std::string &children) {
+    return part("Resources/Styles.xml", "idPkg:Styles", children);
+  }
+  int32_t story(const std::string &children) {
+    return part("Stories/Story_u1.xml", "idPkg:Story", children);
+  }
+  int32_t designmap(const std::string &children) {
+    return part("designmap.xml", "Document", children);
+  }
   VKStory *storyWithID(int32_t id) const {
-    return data()->stories != nullptr ? dynamic_cast<VKStory *>(data()->stories->objectForKey(id)) : nullptr;
+    return data()->stories != nullptr ? dynamic_cast<VKStory *>(data()->stories->objectForKey(id))
+                                      : nullptr;
   }
   int64_t errorCount(int32_t errorID) const {
     VKArray *errors = data()->errors;
     int64_t count = 0;
     for (int64_t index = 0; errors != nullptr && index < errors->count(); ++index) {
-      if (static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index))->errorID == errorID) ++count;
+      if (static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index))->errorID ==
+          errorID)
+        ++count;
     }
     return count;
   }
@@ -86,18 +96,22 @@ std::u16string textOf(const VKStory *story) {
   return std::u16string(units, units + story->record.text->count());
 }
 
-std::u16string units(const std::string &ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string units(const std::string &ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 VKStylesGroup *groupOf(VKObject *object) { return dynamic_cast<VKStylesGroup *>(object); }
 
 VKStyle *styleNumbered(VKObject *group, int32_t number) {
   VKStylesGroup *styles = groupOf(group);
-  return styles != nullptr ? dynamic_cast<VKStyle *>(styles->record.styles->objectForKey(number)) : nullptr;
+  return styles != nullptr ? dynamic_cast<VKStyle *>(styles->record.styles->objectForKey(number))
+                           : nullptr;
 }
 
 template <typename T>
 T *at(const VKArray *array, int64_t index) {
-  return array != nullptr && index < array->count() ? dynamic_cast<T *>(array->objectAtIndex(index)) : nullptr;
+  return array != nullptr && index < array->count() ? dynamic_cast<T *>(array->objectAtIndex(index))
+                                                    : nullptr;
 }
 
 template <typename T>
@@ -110,7 +124,8 @@ std::string wrapStory(const std::string &ranges, const std::string &attributes =
 }
 
 std::string range(const std::string &content) {
-  return "<ParagraphStyleRange><CharacterStyleRange>" + content + "</CharacterStyleRange></ParagraphStyleRange>";
+  return "<ParagraphStyleRange><CharacterStyleRange>" + content +
+         "</CharacterStyleRange></ParagraphStyleRange>";
 }
 
 TEST(IDMLStyles, NestedGroupsShareOneNumberingAndNamesResolve) {
@@ -163,7 +178,8 @@ TEST(IDMLStyles, NestedGroupsShareOneNumberingAndNamesResolve) {
   bool basedOnAttribute = false;
   for (int64_t index = 0; index < grid->record.attributes->count(); ++index) {
     auto *attribute = dynamic_cast<VKAttribute *>(grid->record.attributes->objectAtIndex(index));
-    if (attribute != nullptr && attribute->attributeValue.type == kVKAttributeTypeString) basedOnAttribute = true;
+    if (attribute != nullptr && attribute->attributeValue.type == kVKAttributeTypeString)
+      basedOnAttribute = true;
   }
   EXPECT_TRUE(basedOnAttribute);
 
@@ -226,7 +242,8 @@ TEST(IDMLStyles, TOCStylesAndTrapPresets) {
   ASSERT_NE(reading.data()->trapPresets, nullptr);
   auto *preset = dynamic_cast<VKTrapPreset *>(reading.data()->trapPresets->objectForKey(1));
   ASSERT_NE(preset, nullptr);
-  EXPECT_EQ(preset->record.flags, uint32_t{kVKTrapPresetImagesToImages | kVKTrapPresetOneBitImages});
+  EXPECT_EQ(preset->record.flags,
+            uint32_t{kVKTrapPresetImagesToImages | kVKTrapPresetOneBitImages});
   EXPECT_EQ(preset->record.TrapJoin, 1);
   EXPECT_EQ(preset->record.TrapEnd, 0);
   EXPECT_EQ(preset->record.ImagePlacement, 1);
@@ -263,7 +280,7 @@ TEST(IDMLStyles, ObjectStyleEnableBits) {
   EXPECT_FALSE(bits.test(47));  // the stroke effect category comes later and wins
   EXPECT_TRUE(bits.test(11));   // fill drop shadow, from the category settings
   EXPECT_FALSE(bits.test(31));
-  EXPECT_TRUE(bits.test(4));    // stroke transparency
+  EXPECT_TRUE(bits.test(4));  // stroke transparency
   EXPECT_TRUE(bits.test(64 + 3));
   EXPECT_EQ(first->record.isRoot, 1);
   EXPECT_EQ(second->record.isRoot, 0);
@@ -283,7 +300,8 @@ TEST(IDMLStyles, ObjectStyleEnableBits) {
   // Stroke transparency children are not read: the settings stay the
   // document's defaults; a TransparencySetting changes the object group.
   const VKTransparencySettings &defaults = reading.data()->defaultTransparency;
-  EXPECT_DOUBLE_EQ(first->record.objectStyle.transparency.groups[1].blending.opacity, defaults.groups[1].blending.opacity);
+  EXPECT_DOUBLE_EQ(first->record.objectStyle.transparency.groups[1].blending.opacity,
+                   defaults.groups[1].blending.opacity);
   EXPECT_DOUBLE_EQ(first->record.objectStyle.transparency.groups[0].blending.opacity,
                    defaults.groups[0].blending.opacity);
   EXPECT_NE(second->record.objectStyle.transparency.groups[0].blending.opacity,
@@ -298,23 +316,29 @@ TEST(IDMLStories, StoryElementAndText) {
     int32_t id;
   };
   const Case cases[] = {
-      {"Br with and without a space", wrapStory(range("<Content>a</Content><Br /><Content>b</Content><Br/>")),
-       u"a\rb\r\r", 1},
+      {"Br with and without a space",
+       wrapStory(range("<Content>a</Content><Br /><Content>b</Content><Br/>")), u"a\rb\r\r", 1},
       {"entities and character references",
-       wrapStory(range("<Content>a&amp;b &apos;&quot;&lt;&gt;&#x9;&#233;&#x1F600;&amp;amp;</Content>")),
+       wrapStory(
+           range("<Content>a&amp;b &apos;&quot;&lt;&gt;&#x9;&#233;&#x1F600;&amp;amp;</Content>")),
        u"a&b '\"<>\t\u00e9\U0001F600&amp;\r", 1},
-      {"ACE instructions", wrapStory(range("<Content><?ACE 18?></Content><Content>x<?ACE 7?><?ACE 8?>y</Content>")),
+      {"ACE instructions",
+       wrapStory(range("<Content><?ACE 18?></Content><Content>x<?ACE 7?><?ACE 8?>y</Content>")),
        u"\x18x\x07\x08y\r", 1},
       {"ACE above 0x7f and other instructions",
-       wrapStory(range("<Content>a<?ACE 2028?>b<?AID 001b?>c<?other x?></Content>")), u"a\u2028bc\r", 1},
-      {"UTF-8", wrapStory(range("<Content>\xc3\xa9t\xc3\xa9 \xe2\x80\x94</Content>")), u"\u00e9t\u00e9 \u2014\r", 1},
+       wrapStory(range("<Content>a<?ACE 2028?>b<?AID 001b?>c<?other x?></Content>")),
+       u"a\u2028bc\r", 1},
+      {"UTF-8", wrapStory(range("<Content>\xc3\xa9t\xc3\xa9 \xe2\x80\x94</Content>")),
+       u"\u00e9t\u00e9 \u2014\r", 1},
       {"no Self", wrapStory(range("<Content>x</Content>"), "UserText=\"true\""), u"x\r", 1},
       {"XMLElement wrappers",
        wrapStory("<XMLElement Self=\"di1\" MarkupTag=\"XMLTag/a\"><XMLElement Self=\"di2\">" +
-                 range("<XMLElement Self=\"di3\"><Content>in</Content></XMLElement>") + "</XMLElement></XMLElement>"),
+                 range("<XMLElement Self=\"di3\"><Content>in</Content></XMLElement>") +
+                 "</XMLElement></XMLElement>"),
        u"in\r", 1},
-      {"unknown wrappers", wrapStory("<Wrapper A=\"1\"><Properties><X type=\"string\">y</X></Properties>" +
-                                     range("<Other><Content>deep</Content></Other>") + "</Wrapper>"),
+      {"unknown wrappers",
+       wrapStory("<Wrapper A=\"1\"><Properties><X type=\"string\">y</X></Properties>" +
+                 range("<Other><Content>deep</Content></Other>") + "</Wrapper>"),
        u"deep\r", 1},
   };
   for (const Case &test : cases) {
@@ -331,15 +355,17 @@ TEST(IDMLStories, StoryElementAndText) {
   ASSERT_EQ(reading.story(wrapStory(range("<Content>one</Content>"),
                                     "Self=\"ud3\" UserText=\"false\" IsEndnoteStory=\"true\" "
                                     "AppliedTOCStyle=\"TOCStyle/Contents\" StoryTitle=\"T\"") +
-                          wrapStory(range("<Content>two</Content>"), "Self=\"ud3\"") + "<Stray><Story Self=\"u5\"/></Stray>"),
+                          wrapStory(range("<Content>two</Content>"), "Self=\"ud3\"") +
+                          "<Stray><Story Self=\"u5\"/></Stray>"),
             0);
   ASSERT_EQ(reading.data()->stories->count(), 1);
   EXPECT_EQ(textOf(reading.storyWithID(0xd3)), u"two\r");
   // The first story's flags went with it.
   EXPECT_EQ(reading.storyWithID(0xd3)->record.storyFlags & kVKStoryNotUserText, 0u);
   Reading flags;
-  ASSERT_EQ(flags.story(wrapStory("", "Self=\"u2\" UserText=\"false\" IsEndnoteStory=\"true\" "
-                                      "AppliedTOCStyle=\"TOCStyle/Contents\" StoryTitle=\"T\"")),
+  ASSERT_EQ(flags.story(wrapStory("",
+                                  "Self=\"u2\" UserText=\"false\" IsEndnoteStory=\"true\" "
+                                  "AppliedTOCStyle=\"TOCStyle/Contents\" StoryTitle=\"T\"")),
             0);
   VKStory *flagged = flags.storyWithID(2);
   ASSERT_NE(flagged, nullptr);
@@ -350,12 +376,16 @@ TEST(IDMLStories, StoryElementAndText) {
 
   // A missing "=" ends the story with -3, which is still stored.
   Reading broken;
-  EXPECT_EQ(broken.story("<Story Self=\"u3\"><ParagraphStyleRange PointSize><Content>x</Content>"), -3);
+  EXPECT_EQ(broken.story("<Story Self=\"u3\"><ParagraphStyleRange PointSize><Content>x</Content>"),
+            -3);
 }
 
 TEST(IDMLStories, TablesFillTheirCellsInto) {
   Reading reading;
-  ASSERT_EQ(reading.story(wrapStory(range(R"(<Content>t</Content><Table Self="ud3i1f4" HeaderRowCount="0" BodyRowCount="2" ColumnCount="2" AppliedTableStyle="TableStyle/$ID/[Basic Table]" TableDirection="RightToLeftDirection" TextTopInset="6" CellType="TextTypeCell" ClipContentToGraphicCell="true">
+  ASSERT_EQ(
+      reading.story(wrapStory(
+          range(
+              R"(<Content>t</Content><Table Self="ud3i1f4" HeaderRowCount="0" BodyRowCount="2" ColumnCount="2" AppliedTableStyle="TableStyle/$ID/[Basic Table]" TableDirection="RightToLeftDirection" TextTopInset="6" CellType="TextTypeCell" ClipContentToGraphicCell="true">
   <Row Self="r0" SingleRowHeight="20" KeepWithNextRow="true" StartRow="NextPage" />
   <Column Self="c0" SingleColumnWidth="50" />
   <Cell Name="0:0" RowSpan="1" ColumnSpan="2"><ParagraphStyleRange><CharacterStyleRange><Content>a</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
@@ -363,8 +393,8 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
   <Cell Name="0:1" AppliedCellStyle="CellStyle/$ID/[None]"><ParagraphStyleRange><CharacterStyleRange><Content>c</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
   <Cell Name="1:1"><ParagraphStyleRange><CharacterStyleRange><Content>d</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
 </Table><Content>u</Content>)"),
-                                    "Self=\"ud3\"")),
-            0);
+          "Self=\"ud3\"")),
+      0);
   VKStory *story = reading.storyWithID(0xd3);
   ASSERT_NE(story, nullptr);
   EXPECT_EQ(textOf(story), u"t\uef16u\ra\rb\rc\rd\r");
@@ -405,9 +435,11 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
   EXPECT_EQ(rows[0].StartRow, 3);
   EXPECT_EQ(rows[0].AutoGrow, -1);
   EXPECT_EQ(rows[1].KeepWithNextRow, 0);  // no Row element
-  EXPECT_DOUBLE_EQ(reinterpret_cast<const VKTableColumnRec *>(fields.columns->bytes())[0].SingleColumnWidth, 50);
+  EXPECT_DOUBLE_EQ(
+      reinterpret_cast<const VKTableColumnRec *>(fields.columns->bytes())[0].SingleColumnWidth, 50);
   // The cell runs follow the story's runs, moved to the cells' texts.
-  auto *lastParagraph = at<VKAttributesRun>(story->record.paragraphRuns, story->record.paragraphRuns->count() - 1);
+  auto *lastParagraph =
+      at<VKAttributesRun>(story->record.paragraphRuns, story->record.paragraphRuns->count() - 1);
   EXPECT_EQ(lastParagraph->record.start, table->cellAt(3)->textStart);
 }
 
@@ -415,27 +447,35 @@ TEST(IDMLStories, TableSizesBeyondTheirCountsOrLimits) {
   // Header 1, body 2, footer 1, three columns: 4 rows, 12 cells; a fifth Row
   // is passed over with a warning.
   std::string rows;
-  for (int index = 0; index < 5; ++index) rows += "<Row SingleRowHeight=\"" + std::to_string(index + 1) + "\" />";
+  for (int index = 0; index < 5; ++index)
+    rows += "<Row SingleRowHeight=\"" + std::to_string(index + 1) + "\" />";
   Reading reading;
-  ASSERT_EQ(reading.story(wrapStory(range("<Table HeaderRowCount=\"1\" BodyRowCount=\"2\" FooterRowCount=\"1\" "
-                                          "ColumnCount=\"3\">" + rows + "<Cell/></Table><Content>z</Content>"))),
+  ASSERT_EQ(reading.story(wrapStory(
+                range("<Table HeaderRowCount=\"1\" BodyRowCount=\"2\" FooterRowCount=\"1\" "
+                      "ColumnCount=\"3\">" +
+                      rows + "<Cell/></Table><Content>z</Content>"))),
             0);
   auto *table = at<VKTable>(reading.storyWithID(1)->record.tables, 0);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->record.rowCount, 4);
   EXPECT_EQ(table->record.cellCount, 12);
-  EXPECT_DOUBLE_EQ(reinterpret_cast<const VKTableRowRec *>(table->record.rows->bytes())[3].SingleRowHeight, 4);
+  EXPECT_DOUBLE_EQ(
+      reinterpret_cast<const VKTableRowRec *>(table->record.rows->bytes())[3].SingleRowHeight, 4);
   EXPECT_EQ(reading.errorCount(kVKIDMLErrorSkippedElement), 1);
   EXPECT_EQ(textOf(reading.storyWithID(1)), u"\uef16z\r\r");
 
   // Declared sizes past the limits, or negative, make no grid at all.
-  for (const char *counts : {"BodyRowCount=\"100000\" ColumnCount=\"100000\"", "BodyRowCount=\"-1\" ColumnCount=\"2\"",
-                             "BodyRowCount=\"2000\" ColumnCount=\"2000\"", "BodyRowCount=\"2147483647\" HeaderRowCount=\"2147483647\" ColumnCount=\"1\""}) {
+  for (const char *counts :
+       {"BodyRowCount=\"100000\" ColumnCount=\"100000\"", "BodyRowCount=\"-1\" ColumnCount=\"2\"",
+        "BodyRowCount=\"2000\" ColumnCount=\"2000\"",
+        "BodyRowCount=\"2147483647\" HeaderRowCount=\"2147483647\" ColumnCount=\"1\""}) {
     Reading large;
-    ASSERT_EQ(large.story(wrapStory(range(std::string("<Table ") + counts +
-                                          "><Row/><Column/><Cell><ParagraphStyleRange><CharacterStyleRange><Content>q</Content>"
-                                          "</CharacterStyleRange></ParagraphStyleRange></Cell></Table>"))),
-              0)
+    ASSERT_EQ(
+        large.story(wrapStory(range(
+            std::string("<Table ") + counts +
+            "><Row/><Column/><Cell><ParagraphStyleRange><CharacterStyleRange><Content>q</Content>"
+            "</CharacterStyleRange></ParagraphStyleRange></Cell></Table>"))),
+        0)
         << counts;
     auto *big = at<VKTable>(large.storyWithID(1)->record.tables, 0);
     ASSERT_NE(big, nullptr);
@@ -493,11 +533,14 @@ TEST(IDMLStories, NotesFootnotesAndEndnotes) {
 
 TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
   Reading reading;
-  ASSERT_EQ(reading.designmap(R"(<Hyperlink Self="u90" Name="old" Source="u12b" Visible="false" DestinationUniqueKey="1" />
+  ASSERT_EQ(
+      reading.designmap(
+          R"(<Hyperlink Self="u90" Name="old" Source="u12b" Visible="false" DestinationUniqueKey="1" />
 <TextVariable Self="dTextVariable1" Name="Chapter" VariableType="ChapterNumberType" />
 <TextVariable Self="dTextVariable2" Name="Date" VariableType="CreationDateType" />)"),
-            0);
-  ASSERT_EQ(reading.story(wrapStory(R"(<ParagraphStyleRange><CharacterStyleRange><Content>ab</Content>
+      0);
+  ASSERT_EQ(
+      reading.story(wrapStory(R"(<ParagraphStyleRange><CharacterStyleRange><Content>ab</Content>
 <HyperlinkTextSource Self="u12b" Name="first" Hidden="false"><Content>xyz</Content></HyperlinkTextSource>
 <HyperlinkTextDestination Self="HyperlinkTextDestination/ue5" Name="d" DestinationUniqueKey="1"/>
 <HyperlinkTextDestination Self="ue6" Name="e" />
@@ -507,10 +550,12 @@ TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
 <HyperlinkTextSource Self="u12b" Name="moved"><CharacterStyleRange><Content>abc</Content></CharacterStyleRange></HyperlinkTextSource>
 <HyperlinkTextSource Self="u999"><CharacterStyleRange><Content>!</Content></CharacterStyleRange></HyperlinkTextSource>
 </ParagraphStyleRange>)")),
-            0);
+      0);
   VKStory *story = reading.storyWithID(1);
   ASSERT_NE(story, nullptr);
-  EXPECT_EQ(textOf(story), u"abxyz\x18\x18" u"abc!\r");
+  EXPECT_EQ(textOf(story),
+            u"abxyz\x18\x18"
+            u"abc!\r");
   auto *source = at<VKHyperlinkSource>(reading.data()->hyperlinkSources, 0);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->record.sourceStory, 1);
@@ -539,8 +584,9 @@ TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
 
   // Without text variables an instance is passed over with a warning.
   Reading bare;
-  ASSERT_EQ(bare.story(wrapStory(range("<Content>a</Content><TextVariableInstance Self=\"u1\" Name=\"x\" />"
-                                       "<TextVariableInstance Name=\"y\"></TextVariableInstance><Content>b</Content>"))),
+  ASSERT_EQ(bare.story(wrapStory(range(
+                "<Content>a</Content><TextVariableInstance Self=\"u1\" Name=\"x\" />"
+                "<TextVariableInstance Name=\"y\"></TextVariableInstance><Content>b</Content>"))),
             0);
   EXPECT_EQ(textOf(bare.storyWithID(1)), u"ab\r");
   EXPECT_EQ(bare.errorCount(kVKIDMLErrorSkippedElement), 2);
@@ -548,11 +594,13 @@ TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
 
 TEST(IDMLStories, TextFramesJoinTheirStory) {
   Reading reading;
-  ASSERT_EQ(reading.story(wrapStory(range("<Content>" + std::string(40, 'x') + "</Content>"), "Self=\"u40\"") +
+  ASSERT_EQ(reading.story(wrapStory(range("<Content>" + std::string(40, 'x') + "</Content>"),
+                                    "Self=\"u40\"") +
                           wrapStory(range("<Content>y</Content>"), "Self=\"u41\"")),
             0);
   reading.storyWithID(0x41)->record.storyFlags |= kVKStoryNotWritten;
-  auto frame = [&](int32_t self, int32_t parent, int32_t previous, int32_t kind = kVKPageItemTextFrame) {
+  auto frame = [&](int32_t self, int32_t parent, int32_t previous,
+                   int32_t kind = kVKPageItemTextFrame) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(reading.data()));
     item->record.itemKind = kind;
     item->record.Self = self;
@@ -585,18 +633,22 @@ TEST(IDMLStories, TextFramesJoinTheirStory) {
 
 TEST(IDMLStories, TagsAndBackingStory) {
   Reading reading;
-  EXPECT_EQ(reading.part("XML/Tags.xml", "idPkg:Tags",
-                         R"(<XMLTag Self="XMLTag/a" Name="a"><Properties><TagColor type="enumeration">Red</TagColor></Properties></XMLTag>
+  EXPECT_EQ(
+      reading.part(
+          "XML/Tags.xml", "idPkg:Tags",
+          R"(<XMLTag Self="XMLTag/a" Name="a"><Properties><TagColor type="enumeration">Red</TagColor></Properties></XMLTag>
 <XMLTag Self="XMLTag/b" Name="b"><Properties><TagColor type="enumeration">Blue</TagColor></Properties></XMLTag>)"),
-            0);
+      0);
   EXPECT_EQ(reading.data()->stories, nullptr);
   EXPECT_EQ(reading.data()->xmlStories, nullptr);
-  EXPECT_EQ(reading.part("XML/BackingStory.xml", "idPkg:BackingStory",
-                         "<XmlStory Self=\"u8a\">" + range("<Content>kept</Content>") + "</XmlStory>"),
-            0);
+  EXPECT_EQ(
+      reading.part("XML/BackingStory.xml", "idPkg:BackingStory",
+                   "<XmlStory Self=\"u8a\">" + range("<Content>kept</Content>") + "</XmlStory>"),
+      0);
   ASSERT_NE(reading.data()->xmlStories, nullptr);
   ASSERT_EQ(reading.data()->xmlStories->count(), 1);
-  EXPECT_EQ(textOf(dynamic_cast<VKStory *>(reading.data()->xmlStories->objectForKey(0x8a))), u"kept\r");
+  EXPECT_EQ(textOf(dynamic_cast<VKStory *>(reading.data()->xmlStories->objectForKey(0x8a))),
+            u"kept\r");
   EXPECT_EQ(reading.part("XML/BackingStory.xml", "idPkg:BackingStory", ""), 0);
   EXPECT_EQ(reading.data()->xmlStories->count(), 0);
 }
@@ -610,7 +662,9 @@ TEST(IDMLStories, HostileNestingEndsWithAStatus) {
 
   // A footnote in a table in a footnote reads; so does one nested far past
   // the depth limit, which fails.
-  const std::string cell = "<Cell><ParagraphStyleRange><CharacterStyleRange>%</CharacterStyleRange></ParagraphStyleRange></Cell>";
+  const std::string cell =
+      "<Cell><ParagraphStyleRange><CharacterStyleRange>%</CharacterStyleRange></"
+      "ParagraphStyleRange></Cell>";
   auto footnote = [](const std::string &inner) {
     return "<Footnote><ParagraphStyleRange><CharacterStyleRange>" + inner +
            "</CharacterStyleRange></ParagraphStyleRange></Footnote>";
@@ -633,14 +687,17 @@ TEST(IDMLStories, HostileNestingEndsWithAStatus) {
 // of a corpus story.
 TEST(IDMLStories, InlineObjectsInACorpusStory) {
   const auto package = ardix::testing::corpusFile("idml/simpleidml-interview.idml");
-  const auto examples =
-      ardix::testing::idmlReferenceDirectory() / "specification/10_idml_file_reference/10_4_stories/examples";
+  const auto examples = ardix::testing::idmlReferenceDirectory() /
+                        "specification/10_idml_file_reference/10_4_stories/examples";
   if (!std::filesystem::exists(package) || !std::filesystem::exists(examples)) {
     GTEST_SKIP() << "corpus or IDML reference missing";
   }
-  const std::string designmap = ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml");
-  const std::string styles = ardix::testing::toolOutput("unzip -p '" + package.string() + "' Resources/Styles.xml");
-  std::string story = ardix::testing::toolOutput("unzip -p '" + package.string() + "' Stories/Story_u19a.xml");
+  const std::string designmap =
+      ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml");
+  const std::string styles =
+      ardix::testing::toolOutput("unzip -p '" + package.string() + "' Resources/Styles.xml");
+  std::string story =
+      ardix::testing::toolOutput("unzip -p '" + package.string() + "' Stories/Story_u19a.xml");
   if (designmap.empty() || story.empty()) GTEST_SKIP() << "unzip missing";
   auto example = [&](const char *name) {
     std::ifstream in(examples / name);
@@ -653,10 +710,12 @@ TEST(IDMLStories, InlineObjectsInACorpusStory) {
     return text.substr(open, text.rfind("</Story>") - open);
   };
   const std::string inserted =
-      example("53_example_table.md") + example("54_example_footnote.md") + example("55_example_note.md") +
-      example("56_example_anchored_text_frame.md") + storyContent(example("57_example_anchored_graphic.md")) +
-      example("58_example_hyperlink_text_source.md") + storyContent(example("59_example_hyperlink_text_destination.md")) +
-      "<ParagraphStyleRange>" + example("60_example_cross_reference_source.md") + "</ParagraphStyleRange>";
+      example("53_example_table.md") + example("54_example_footnote.md") +
+      example("55_example_note.md") + example("56_example_anchored_text_frame.md") +
+      storyContent(example("57_example_anchored_graphic.md")) +
+      example("58_example_hyperlink_text_source.md") +
+      storyContent(example("59_example_hyperlink_text_destination.md")) + "<ParagraphStyleRange>" +
+      example("60_example_cross_reference_source.md") + "</ParagraphStyleRange>";
   const size_t end = story.rfind("</Story>");
   ASSERT_NE(end, std::string::npos);
   const std::string original = story;
@@ -665,7 +724,8 @@ TEST(IDMLStories, InlineObjectsInACorpusStory) {
   Reading reading;
   std::string withLink = designmap;
   withLink.insert(withLink.rfind("</Document>"),
-                  "<Hyperlink Self=\"u9a0\" Name=\"x\" Source=\"u12b\" Visible=\"false\" DestinationUniqueKey=\"1\" />");
+                  "<Hyperlink Self=\"u9a0\" Name=\"x\" Source=\"u12b\" Visible=\"false\" "
+                  "DestinationUniqueKey=\"1\" />");
   ASSERT_EQ(reading.bytes("designmap.xml", withLink), 0);
   ASSERT_EQ(reading.bytes("Resources/Styles.xml", styles), 0);
   ASSERT_EQ(reading.bytes("Stories/Story_u19a.xml", original), 0);
@@ -680,10 +740,12 @@ TEST(IDMLStories, InlineObjectsInACorpusStory) {
   ASSERT_EQ(own.substr(0, before.size() - 1), before.substr(0, before.size() - 1));
   std::u16string markers;
   for (char16_t unit : own.substr(before.size() - 1)) {
-    if (unit == 0xEF16 || unit == 0xEF13 || unit == 0xEF15 || unit == 0xEF12 || unit == 0x18) markers += unit;
+    if (unit == 0xEF16 || unit == 0xEF13 || unit == 0xEF15 || unit == 0xEF12 || unit == 0x18)
+      markers += unit;
   }
   EXPECT_EQ(markers, std::u16string(u"\uef16\uef13\uef15\uef12\uef12\x18"));
-  EXPECT_EQ(text.substr(own.size()), u"\r" + units("ABC\rDEF\rGHI\rThis is footnote text.\rThis is a note.\r"));
+  EXPECT_EQ(text.substr(own.size()),
+            u"\r" + units("ABC\rDEF\rGHI\rThis is footnote text.\rThis is a note.\r"));
 
   auto *table = at<VKTable>(read->record.tables, 0);
   ASSERT_NE(table, nullptr);
@@ -692,11 +754,14 @@ TEST(IDMLStories, InlineObjectsInACorpusStory) {
   for (int32_t index = 0; index < 3; ++index) {
     const VKTableCellRec *cell = table->cellAt(index);
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(text.substr(static_cast<size_t>(cell->textStart), static_cast<size_t>(cell->textLength)), units(cells[index]));
+    EXPECT_EQ(
+        text.substr(static_cast<size_t>(cell->textStart), static_cast<size_t>(cell->textLength)),
+        units(cells[index]));
   }
   auto *source = at<VKHyperlinkSource>(reading.data()->hyperlinkSources, 0);
   ASSERT_NE(source, nullptr);
-  EXPECT_EQ(text.substr(static_cast<size_t>(source->record.start), static_cast<size_t>(source->record.length)),
+  EXPECT_EQ(text.substr(static_cast<size_t>(source->record.start),
+                        static_cast<size_t>(source->record.length)),
             u"http://www.adobe.com");
   ASSERT_TRUE(read->record.inlineBoxes);
   EXPECT_EQ(read->record.inlineBoxes->count(), 2);

@@ -3,8 +3,8 @@
 // merge of their texts behind the story's own text; the XML parts and the
 // XMLElement wrappers; the link of a text frame to its story.
 
-#include <cinttypes>
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,7 +45,8 @@ VKArray *madeList(VKRef<VKArray> *slot, int64_t capacity, int64_t growStep) {
 }
 
 bool hasTextAndRuns(const VKStory *story) {
-  return story != nullptr && story->record.text && story->record.paragraphRuns && story->record.characterRuns;
+  return story != nullptr && story->record.text && story->record.paragraphRuns &&
+         story->record.characterRuns;
 }
 
 // Ends a sub-story's text: its lengths, then one paragraph return.
@@ -94,11 +95,12 @@ int32_t IDMLReader::readTable(VKStory *story) {
   auto makeGrid = [&] {
     if (gridTried) return;
     gridTried = true;
-    const int64_t rows = int64_t{fields.HeaderRowCount} + fields.BodyRowCount + fields.FooterRowCount;
+    const int64_t rows =
+        int64_t{fields.HeaderRowCount} + fields.BodyRowCount + fields.FooterRowCount;
     const int64_t columns = fields.ColumnCount;
-    const bool fits = fields.HeaderRowCount >= 0 && fields.BodyRowCount >= 0 && fields.FooterRowCount >= 0 &&
-                      columns >= 0 && rows <= limits.tableRows && columns <= limits.tableColumns &&
-                      rows * columns <= limits.tableCells;
+    const bool fits = fields.HeaderRowCount >= 0 && fields.BodyRowCount >= 0 &&
+                      fields.FooterRowCount >= 0 && columns >= 0 && rows <= limits.tableRows &&
+                      columns <= limits.tableColumns && rows * columns <= limits.tableCells;
     if (!fits) {
       warnSkipped("table size limit");
       warned = true;
@@ -122,68 +124,73 @@ int32_t IDMLReader::readTable(VKStory *story) {
     }
     return kItemNotHandled;
   };
-  const int32_t status = readElementItems("Table", [&](const std::string &rawName, bool isChild) -> int32_t {
-    if (isChild) {
-      const std::string name = !rawName.empty() && rawName.back() == '/' ? rawName.substr(0, rawName.size() - 1) : rawName;
-      if (name == "Properties") return readPropertiesBlock("Table", nullptr);
-      if (name != "Row" && name != "Column" && name != "Cell") return kItemNotHandled;
-      makeGrid();
-      if (name == "Row") {
-        if (!fields.rows || rowsRead >= fields.rowCount) return skipBeyond();
-        auto *rows = reinterpret_cast<VKTableRowRec *>(fields.rows->bytes());
-        return readNamedChild([&] { return readRow(&rows[rowsRead++]); });
-      }
-      if (name == "Column") {
-        if (!fields.columns || columnsRead >= fields.ColumnCount) return skipBeyond();
-        auto *columns = reinterpret_cast<VKTableColumnRec *>(fields.columns->bytes());
-        return readNamedChild([&] { return readColumn(&columns[columnsRead++]); });
-      }
-      if (!fields.cells || cellsRead >= fields.cellCount) return skipBeyond();
-      VKTableCellRec *cell = table->cellAt(cellsRead++);
-      return readNamedChild([&] { return readCell(sub, cell); });
-    }
-    const std::string &name = rawName;
-    VKCellAttributes &defaults = fields.defaults;
-    if (name == "Self") {
-      if (token_.compare(0, std::strlen(selfPrefix), selfPrefix) == 0) setToken(token_.c_str() + std::strlen(selfPrefix));
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "HeaderRowCount") {
-      if (!gridTried) fields.HeaderRowCount = tokenAsInt();
-    } else if (name == "BodyRowCount") {
-      if (!gridTried) fields.BodyRowCount = tokenAsInt();
-    } else if (name == "FooterRowCount") {
-      if (!gridTried) fields.FooterRowCount = tokenAsInt();
-    } else if (name == "ColumnCount") {
-      if (!gridTried) fields.ColumnCount = tokenAsInt();
-    } else if (name == "AppliedTableStyle") {
-      fields.AppliedTableStyle = VKRef<VKString>::adopt(tokenAsString("TableStyle"));
-    } else if (name == "TableDirection") {
-      fields.TableDirection = token_ == "RightToLeftDirection" ? 1 : 0;
-    } else if (name == "TextTopInset") {
-      defaults.TopInset = tokenAsDouble();
-    } else if (name == "TextLeftInset") {
-      defaults.LeftInset = tokenAsDouble();
-    } else if (name == "TextBottomInset") {
-      defaults.BottomInset = tokenAsDouble();
-    } else if (name == "TextRightInset") {
-      defaults.RightInset = tokenAsDouble();
-    } else if (name == "GraphicTopInset") {
-      defaults.GraphicTopInset = tokenAsDouble();
-    } else if (name == "GraphicLeftInset") {
-      defaults.GraphicLeftInset = tokenAsDouble();
-    } else if (name == "GraphicBottomInset") {
-      defaults.GraphicBottomInset = tokenAsDouble();
-    } else if (name == "GraphicRightInset") {
-      defaults.GraphicRightInset = tokenAsDouble();
-    } else if (name == "ClipContentToTextCell" || name == "ClipContentToGraphicCell") {
-      const uint8_t bit = name == "ClipContentToTextCell" ? kVKClipContentToCell : kVKClipContentToGraphicCell;
-      defaults.clipFlags = tokenIsTrue() ? static_cast<uint8_t>(defaults.clipFlags | bit)
-                                         : static_cast<uint8_t>(defaults.clipFlags & ~bit);
-    } else if (name == "CellType") {
-      defaults.cellTypeIsText = token_ == "TextTypeCell" ? 1 : 0;
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("Table", [&](const std::string &rawName, bool isChild) -> int32_t {
+        if (isChild) {
+          const std::string name = !rawName.empty() && rawName.back() == '/'
+                                       ? rawName.substr(0, rawName.size() - 1)
+                                       : rawName;
+          if (name == "Properties") return readPropertiesBlock("Table", nullptr);
+          if (name != "Row" && name != "Column" && name != "Cell") return kItemNotHandled;
+          makeGrid();
+          if (name == "Row") {
+            if (!fields.rows || rowsRead >= fields.rowCount) return skipBeyond();
+            auto *rows = reinterpret_cast<VKTableRowRec *>(fields.rows->bytes());
+            return readNamedChild([&] { return readRow(&rows[rowsRead++]); });
+          }
+          if (name == "Column") {
+            if (!fields.columns || columnsRead >= fields.ColumnCount) return skipBeyond();
+            auto *columns = reinterpret_cast<VKTableColumnRec *>(fields.columns->bytes());
+            return readNamedChild([&] { return readColumn(&columns[columnsRead++]); });
+          }
+          if (!fields.cells || cellsRead >= fields.cellCount) return skipBeyond();
+          VKTableCellRec *cell = table->cellAt(cellsRead++);
+          return readNamedChild([&] { return readCell(sub, cell); });
+        }
+        const std::string &name = rawName;
+        VKCellAttributes &defaults = fields.defaults;
+        if (name == "Self") {
+          if (token_.compare(0, std::strlen(selfPrefix), selfPrefix) == 0)
+            setToken(token_.c_str() + std::strlen(selfPrefix));
+          fields.Self = tokenAsObjectID(nullptr);
+        } else if (name == "HeaderRowCount") {
+          if (!gridTried) fields.HeaderRowCount = tokenAsInt();
+        } else if (name == "BodyRowCount") {
+          if (!gridTried) fields.BodyRowCount = tokenAsInt();
+        } else if (name == "FooterRowCount") {
+          if (!gridTried) fields.FooterRowCount = tokenAsInt();
+        } else if (name == "ColumnCount") {
+          if (!gridTried) fields.ColumnCount = tokenAsInt();
+        } else if (name == "AppliedTableStyle") {
+          fields.AppliedTableStyle = VKRef<VKString>::adopt(tokenAsString("TableStyle"));
+        } else if (name == "TableDirection") {
+          fields.TableDirection = token_ == "RightToLeftDirection" ? 1 : 0;
+        } else if (name == "TextTopInset") {
+          defaults.TopInset = tokenAsDouble();
+        } else if (name == "TextLeftInset") {
+          defaults.LeftInset = tokenAsDouble();
+        } else if (name == "TextBottomInset") {
+          defaults.BottomInset = tokenAsDouble();
+        } else if (name == "TextRightInset") {
+          defaults.RightInset = tokenAsDouble();
+        } else if (name == "GraphicTopInset") {
+          defaults.GraphicTopInset = tokenAsDouble();
+        } else if (name == "GraphicLeftInset") {
+          defaults.GraphicLeftInset = tokenAsDouble();
+        } else if (name == "GraphicBottomInset") {
+          defaults.GraphicBottomInset = tokenAsDouble();
+        } else if (name == "GraphicRightInset") {
+          defaults.GraphicRightInset = tokenAsDouble();
+        } else if (name == "ClipContentToTextCell" || name == "ClipContentToGraphicCell") {
+          const uint8_t bit =
+              name == "ClipContentToTextCell" ? kVKClipContentToCell : kVKClipContentToGraphicCell;
+          defaults.clipFlags = tokenIsTrue() ? static_cast<uint8_t>(defaults.clipFlags | bit)
+                                             : static_cast<uint8_t>(defaults.clipFlags & ~bit);
+        } else if (name == "CellType") {
+          defaults.cellTypeIsText = token_ == "TextTypeCell" ? 1 : 0;
+        }
+        return 0;
+      });
   if (!gridTried) {
     // A table without rows, columns or cells still gets its counts.
     fields.rowCount = fields.HeaderRowCount + fields.BodyRowCount + fields.FooterRowCount;
@@ -202,13 +209,19 @@ int32_t IDMLReader::readRow(VKTableRowRec *row) {
   row->AutoGrow = -1;
   return readElementItems("Row", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) return readPropertiesBlock("Row", nullptr);
-    if (name == "SingleRowHeight") row->SingleRowHeight = tokenAsDouble();
-    else if (name == "MinimumHeight") row->MinimumHeight = tokenAsDouble();
-    else if (name == "MaximumHeight") row->MaximumHeight = tokenAsDouble();
-    else if (name == "KeepWithNextRow") row->KeepWithNextRow = tokenIsTrue() ? 1 : 0;
-    else if (name == "AutoGrow") row->AutoGrow = tokenIsTrue() ? 1 : 0;
+    if (name == "SingleRowHeight")
+      row->SingleRowHeight = tokenAsDouble();
+    else if (name == "MinimumHeight")
+      row->MinimumHeight = tokenAsDouble();
+    else if (name == "MaximumHeight")
+      row->MaximumHeight = tokenAsDouble();
+    else if (name == "KeepWithNextRow")
+      row->KeepWithNextRow = tokenIsTrue() ? 1 : 0;
+    else if (name == "AutoGrow")
+      row->AutoGrow = tokenIsTrue() ? 1 : 0;
     else if (name == "StartRow")
-      row->StartRow = designmap::indexIn(token_, {"Anywhere", "NextColumn", "NextFrame", "NextPage", "NextOddPage", "NextEvenPage"});
+      row->StartRow = designmap::indexIn(token_, {"Anywhere", "NextColumn", "NextFrame", "NextPage",
+                                                  "NextOddPage", "NextEvenPage"});
     return 0;
   });
 }
@@ -225,22 +238,23 @@ int32_t IDMLReader::readColumn(VKTableColumnRec *column) {
 int32_t IDMLReader::readCell(VKStory *sub, VKTableCellRec *cell) {
   if (sub == nullptr || cell == nullptr) return -1;
   cell->textStart = textLength(sub);
-  const int32_t status = readElementItems("Cell", [&](const std::string &rawName, bool isChild) -> int32_t {
-    if (isChild) {
-      if (rawName == "Properties") return readPropertiesBlock("Cell", nullptr);
-      if (rawName == "ParagraphStyleRange") return readParagraphStyleRange(sub);
-      return kItemNotHandled;
-    }
-    if (rawName == "RowSpan") {
-      cell->RowSpan = std::max(tokenAsInt() - 1, 0);
-    } else if (rawName == "ColumnSpan") {
-      cell->ColumnSpan = std::max(tokenAsInt() - 1, 0);
-    } else if (rawName == "AppliedCellStyle") {
-      VKReleaseAndNull(&cell->appliedCellStyleName);
-      cell->appliedCellStyleName = tokenAsString(nullptr);
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("Cell", [&](const std::string &rawName, bool isChild) -> int32_t {
+        if (isChild) {
+          if (rawName == "Properties") return readPropertiesBlock("Cell", nullptr);
+          if (rawName == "ParagraphStyleRange") return readParagraphStyleRange(sub);
+          return kItemNotHandled;
+        }
+        if (rawName == "RowSpan") {
+          cell->RowSpan = std::max(tokenAsInt() - 1, 0);
+        } else if (rawName == "ColumnSpan") {
+          cell->ColumnSpan = std::max(tokenAsInt() - 1, 0);
+        } else if (rawName == "AppliedCellStyle") {
+          VKReleaseAndNull(&cell->appliedCellStyleName);
+          cell->appliedCellStyleName = tokenAsString(nullptr);
+        }
+        return 0;
+      });
   cell->textLength = textLength(sub) - cell->textStart;
   sub->record.textLength = textLength(sub);
   sub->record.textLengthWithEnd = sub->record.textLength;
@@ -259,22 +273,23 @@ int32_t IDMLReader::readNote(VKStory *story) {
   appendTextUnit(story, kVKNoteMarker);
   VKStory *sub = newStory(story->record.Self);
   fields.story = VKRef<VKStory>::adopt(sub);
-  const int32_t status = readElementItems("Note", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
-      if (name == "Properties") return readPropertiesBlock("Note", nullptr);
-      return kItemNotHandled;
-    }
-    if (name == "Collapsed") {
-      fields.Collapsed = tokenIsTrue() ? 1 : 0;
-    } else if (name == "CreationDate" || name == "ModificationDate") {
-      const uint64_t date = VKFileTimeFromISO8601(token_.c_str(), token_.size() >= 20);
-      (name == "CreationDate" ? fields.CreationDate : fields.ModificationDate) = date;
-    } else if (name == "UserName") {
-      fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems("Note", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
+          if (name == "Properties") return readPropertiesBlock("Note", nullptr);
+          return kItemNotHandled;
+        }
+        if (name == "Collapsed") {
+          fields.Collapsed = tokenIsTrue() ? 1 : 0;
+        } else if (name == "CreationDate" || name == "ModificationDate") {
+          const uint64_t date = VKFileTimeFromISO8601(token_.c_str(), token_.size() >= 20);
+          (name == "CreationDate" ? fields.CreationDate : fields.ModificationDate) = date;
+        } else if (name == "UserName") {
+          fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        }
+        return 0;
+      });
   fields.readValue = 0;
   fields.textLength = textLength(sub);
   closeSubStory(sub);
@@ -293,14 +308,15 @@ int32_t IDMLReader::readFootnote(VKStory *story) {
   appendTextUnit(story, kVKFootnoteMarker);
   VKStory *sub = newStory(story->record.Self);
   fields.story = VKRef<VKStory>::adopt(sub);
-  const int32_t status = readElementItems("Footnote", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) {
-      if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
-      if (name == "Properties") return readPropertiesBlock("Footnote", nullptr);
-      return kItemNotHandled;
-    }
-    return 0;  // no Footnote attribute is kept
-  });
+  const int32_t status =
+      readElementItems("Footnote", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
+          if (name == "Properties") return readPropertiesBlock("Footnote", nullptr);
+          return kItemNotHandled;
+        }
+        return 0;  // no Footnote attribute is kept
+      });
   fields.values[0] = 0;
   fields.values[1] = textLength(sub);
   closeSubStory(sub);
@@ -316,33 +332,44 @@ int32_t IDMLReader::readEndnoteElement(VKStory *story, const char *elementName, 
   endnotes->addObject(endnote.get());
   addInlineMarker(story, fields.key, kInlineEndnote, fields.anchorPosition);
   appendTextUnit(story, kVKFootnoteMarker);
-  const int32_t status = readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild || !keepValues) return isChild ? kItemNotHandled : 0;
-    if (name == "EndnoteAnchor") fields.anchorPosition = tokenAsObjectID(nullptr);
-    else if (name == "EndnoteTextRange") fields.EndnoteTextRange = tokenAsObjectID(nullptr);
-    else if (name == "StoryOffset") fields.anchorPosition = tokenAsInt();
-    return 0;
-  });
+  const int32_t status =
+      readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild || !keepValues) return isChild ? kItemNotHandled : 0;
+        if (name == "EndnoteAnchor")
+          fields.anchorPosition = tokenAsObjectID(nullptr);
+        else if (name == "EndnoteTextRange")
+          fields.EndnoteTextRange = tokenAsObjectID(nullptr);
+        else if (name == "StoryOffset")
+          fields.anchorPosition = tokenAsInt();
+        return 0;
+      });
   fields.readValue = 0;
   fields.textLength = textLength(story);
   // A missing "=" ends the element without failing the story.
   return status == -3 && failure_ == 0 ? 0 : status;
 }
 
-int32_t IDMLReader::readEndnoteAnchor(VKStory *story) { return readEndnoteElement(story, "EndnoteAnchor", true); }
+int32_t IDMLReader::readEndnoteAnchor(VKStory *story) {
+  return readEndnoteElement(story, "EndnoteAnchor", true);
+}
 
-int32_t IDMLReader::readEndnoteRange(VKStory *story) { return readEndnoteElement(story, "EndnoteRange", false); }
+int32_t IDMLReader::readEndnoteRange(VKStory *story) {
+  return readEndnoteElement(story, "EndnoteRange", false);
+}
 
 int32_t IDMLReader::readHyperlinkTextSource(VKStory *story, const ChildHandler &children) {
   const int32_t start = textLength(story);
   int32_t self = 0;
   VKRef<VKString> name;
-  const int32_t status = readElementItems("HyperlinkTextSource", [&](const std::string &itemName, bool isChild) -> int32_t {
-    if (isChild) return children(itemName);
-    if (itemName == "Self") self = tokenAsObjectID(nullptr);
-    else if (itemName == "Name") name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    return 0;
-  });
+  const int32_t status = readElementItems(
+      "HyperlinkTextSource", [&](const std::string &itemName, bool isChild) -> int32_t {
+        if (isChild) return children(itemName);
+        if (itemName == "Self")
+          self = tokenAsObjectID(nullptr);
+        else if (itemName == "Name")
+          name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        return 0;
+      });
   VKArray *sources = dataRec->hyperlinkSources;
   const int64_t count = sources != nullptr ? sources->count() : 0;
   for (int64_t index = 0; index < count; ++index) {
@@ -357,9 +384,11 @@ int32_t IDMLReader::readHyperlinkTextSource(VKStory *story, const ChildHandler &
     fields.length = fields.end - fields.start;
     VKStoryRec &record = story->record;
     if (!record.hyperlinkSourceRanges) {
-      record.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 64, 64, false));
+      record.hyperlinkSourceRanges =
+          VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 64, 64, false));
     }
-    if (auto *slot = static_cast<int32_t *>(record.hyperlinkSourceRanges->appendElements(1, false))) {
+    if (auto *slot =
+            static_cast<int32_t *>(record.hyperlinkSourceRanges->appendElements(1, false))) {
       *slot = static_cast<int32_t>(index);
     }
     break;
@@ -373,11 +402,13 @@ int32_t IDMLReader::readHyperlinkTextDestination(VKStory *story) {
   anchors->addObject(anchor.get());
   anchor->record.key = kVKHyperlinkAnchorKeyBase + static_cast<int32_t>(anchors->count());
   anchor->record.anchorPosition = textLength(story);
-  return readElementItems("HyperlinkTextDestination", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return kItemNotHandled;
-    if (name == "Self") anchor->record.Self = tokenAsObjectID("HyperlinkTextDestination/");
-    return 0;
-  });
+  return readElementItems("HyperlinkTextDestination",
+                          [&](const std::string &name, bool isChild) -> int32_t {
+                            if (isChild) return kItemNotHandled;
+                            if (name == "Self")
+                              anchor->record.Self = tokenAsObjectID("HyperlinkTextDestination/");
+                            return 0;
+                          });
 }
 
 int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
@@ -397,33 +428,39 @@ int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
   fields.textPosition = textLength(story);
   instances->addObject(instance.get());
   appendTextUnit(story, kVKTextVariableMarker);
-  return readElementItems("TextVariableInstance", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return kItemNotHandled;
-    if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "Name") {
-      for (int64_t index = 0; index < variables->count(); ++index) {
-        auto *variable = dynamic_cast<VKTextVariable *>(variables->objectAtIndex(index));
-        if (variable == nullptr || !variable->record.Name || variable->record.Name->cString() != token_) continue;
-        fields.variableIndex = static_cast<int32_t>(index);
-        fields.variableValue = variable->record.value;
-        fields.VariableType = variable->record.VariableType;
-        break;
-      }
-    } else if (name == "ResultText") {
-      fields.ResultText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    }
-    return 0;
-  });
+  return readElementItems(
+      "TextVariableInstance", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return kItemNotHandled;
+        if (name == "Self") {
+          fields.Self = tokenAsObjectID(nullptr);
+        } else if (name == "Name") {
+          for (int64_t index = 0; index < variables->count(); ++index) {
+            auto *variable = dynamic_cast<VKTextVariable *>(variables->objectAtIndex(index));
+            if (variable == nullptr || !variable->record.Name ||
+                variable->record.Name->cString() != token_)
+              continue;
+            fields.variableIndex = static_cast<int32_t>(index);
+            fields.variableValue = variable->record.value;
+            fields.VariableType = variable->record.VariableType;
+            break;
+          }
+        } else if (name == "ResultText") {
+          fields.ResultText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        }
+        return 0;
+      });
 }
 
 void IDMLReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset) {
   if (story == nullptr || sub == nullptr) return;
   VKStoryRec &record = story->record;
-  if (!record.paragraphRuns || !record.characterRuns || !sub->record.paragraphRuns || !sub->record.characterRuns) return;
+  if (!record.paragraphRuns || !record.characterRuns || !sub->record.paragraphRuns ||
+      !sub->record.characterRuns)
+    return;
   for (const bool paragraph : {true, false}) {
     VKArray *runs = paragraph ? record.paragraphRuns.get() : record.characterRuns.get();
-    const VKArray *subRuns = paragraph ? sub->record.paragraphRuns.get() : sub->record.characterRuns.get();
+    const VKArray *subRuns =
+        paragraph ? sub->record.paragraphRuns.get() : sub->record.characterRuns.get();
     for (int64_t index = 0; index < subRuns->count(); ++index) {
       auto *run = objectAt<VKAttributesRun>(subRuns, index);
       if (run == nullptr || runs->count() == 0) continue;
@@ -432,7 +469,8 @@ void IDMLReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset) {
       copy->record = run->record;
       copy->record.start += offset;
       copy->record.end += offset;
-      if (auto *last = objectAt<VKAttributesRun>(runs, runs->count() - 1)) last->record.end = copy->record.start;
+      if (auto *last = objectAt<VKAttributesRun>(runs, runs->count() - 1))
+        last->record.end = copy->record.start;
       runs->addObject(copy.get());
       record.textLengthWithEnd = std::max(record.textLengthWithEnd, copy->record.end);
     }
@@ -442,7 +480,8 @@ void IDMLReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset) {
 bool IDMLReader::appendSubStoryText(VKStory *story, const VKStory *sub) {
   const int32_t count = textLength(sub);
   if (count == 0) return true;
-  return VKAppendStoryText(story, reinterpret_cast<const char16_t *>(sub->record.text->bytes()), count) == 0;
+  return VKAppendStoryText(story, reinterpret_cast<const char16_t *>(sub->record.text->bytes()),
+                           count) == 0;
 }
 
 void IDMLReader::mergeInlineStories(VKStory *story) {
@@ -527,7 +566,8 @@ void IDMLReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offs
     for (int64_t boxIndex = 0; boxes != nullptr && boxIndex < boxes->count(); ++boxIndex) {
       auto *box = objectAt<VKAnchorBox>(boxes, boxIndex);
       if (box == nullptr || box->record.anchorID != marker->record.Self) continue;
-      addInlineMarker(story, box->record.anchorID, kInlineAnchoredItem, marker->record.position + offset);
+      addInlineMarker(story, box->record.anchorID, kInlineAnchoredItem,
+                      marker->record.position + offset);
       madeList(&record.inlineBoxes, 8, 8)->addObject(box);
       break;
     }
@@ -541,14 +581,17 @@ void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
     const int32_t storyID = link.ParentStory;
     if (storyID == 0 || dataRec->stories == nullptr) return;
     auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyID));
-    if (story == nullptr || story->record.Self == 0 || (story->record.storyFlags & kVKStoryNotWritten) != 0) return;
+    if (story == nullptr || story->record.Self == 0 ||
+        (story->record.storyFlags & kVKStoryNotWritten) != 0)
+      return;
     link.story = &story->record;
   }
-  auto *story = dynamic_cast<VKStory *>(dataRec->stories != nullptr ? dataRec->stories->objectForKey(link.story->Self)
-                                                                    : nullptr);
+  auto *story = dynamic_cast<VKStory *>(
+      dataRec->stories != nullptr ? dataRec->stories->objectForKey(link.story->Self) : nullptr);
   if (link.PreviousTextFrame == 0) link.textLength = link.story->textLength;
   if (story == nullptr) return;
-  if (!story->record.frameChain) story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  if (!story->record.frameChain)
+    story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
   VKTextChainRec &fields = chain->record;
   fields.ParentStory = link.ParentStory;
@@ -560,7 +603,9 @@ void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
 }
 
 // XML/Tags.xml: the tag definitions are read and dropped.
-int32_t IDMLReader::readTagsPart() { return readRootLoop("idPkg:Tags", &IDMLReader::readTagsChild); }
+int32_t IDMLReader::readTagsPart() {
+  return readRootLoop("idPkg:Tags", &IDMLReader::readTagsChild);
+}
 
 int32_t IDMLReader::readTagsChild() {
   if (token_ != "XMLTag" && token_ != "XMLTag/") return -1;
@@ -569,7 +614,8 @@ int32_t IDMLReader::readTagsChild() {
 
 int32_t IDMLReader::readXMLTag() {
   return readElementItems("XMLTag", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return name == "Properties" ? readPropertiesBlock("XMLTag", nullptr) : kItemNotHandled;
+    if (isChild)
+      return name == "Properties" ? readPropertiesBlock("XMLTag", nullptr) : kItemNotHandled;
     return 0;
   });
 }

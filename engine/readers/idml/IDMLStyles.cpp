@@ -48,11 +48,16 @@ constexpr StyleKindNames kKindNames[] = {
 
 VKObject **groupField(VKDocumentDataRec *record, int32_t kind) {
   switch (kind) {
-    case kVKStyleCharacter: return &record->characterStyleGroup;
-    case kVKStyleParagraph: return &record->paragraphStyleGroup;
-    case kVKStyleTable: return &record->tableStyleGroup;
-    case kVKStyleCell: return &record->cellStyleGroup;
-    default: return &record->objectStyleGroup;
+    case kVKStyleCharacter:
+      return &record->characterStyleGroup;
+    case kVKStyleParagraph:
+      return &record->paragraphStyleGroup;
+    case kVKStyleTable:
+      return &record->tableStyleGroup;
+    case kVKStyleCell:
+      return &record->cellStyleGroup;
+    default:
+      return &record->objectStyleGroup;
   }
 }
 
@@ -120,10 +125,14 @@ constexpr EffectNames kEffects[] = {
 // effect's four bits.
 int targetOffset(int32_t target) {
   switch (target) {
-    case 1: return 2;
-    case 2: return 1;
-    case 3: return 3;
-    default: return 0;
+    case 1:
+      return 2;
+    case 2:
+      return 1;
+    case 3:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -150,11 +159,16 @@ bool lowestBit(const VKAttribute *attribute) {
   if (attribute == nullptr) return false;
   const VKAttributeValue &value = attribute->attributeValue;
   switch (value.type) {
-    case kVKAttributeTypeBoolean: return (value.value.byte & 1) != 0;
-    case kVKAttributeTypeInt16: return (value.value.int16 & 1) != 0;
-    case kVKAttributeTypeInt32: return (value.value.int32 & 1) != 0;
-    case kVKAttributeTypeDouble: return (static_cast<int64_t>(value.value.real) & 1) != 0;
-    default: return false;
+    case kVKAttributeTypeBoolean:
+      return (value.value.byte & 1) != 0;
+    case kVKAttributeTypeInt16:
+      return (value.value.int16 & 1) != 0;
+    case kVKAttributeTypeInt32:
+      return (value.value.int32 & 1) != 0;
+    case kVKAttributeTypeDouble:
+      return (static_cast<int64_t>(value.value.real) & 1) != 0;
+    default:
+      return false;
   }
 }
 
@@ -245,13 +259,14 @@ void IDMLReader::resolveStyleReferences() {
             VKAttributeCast(attributeForKey(record.attributes.get(), basedOnEntry->key));
         if (attribute != nullptr && attribute->attributeValue.type == kVKAttributeTypeString &&
             attribute->attributeValue.value.object != nullptr) {
-          record.basedOnReference =
-              VKRef<VKString>::retain(static_cast<VKString *>(attribute->attributeValue.value.object));
+          record.basedOnReference = VKRef<VKString>::retain(
+              static_cast<VKString *>(attribute->attributeValue.value.object));
         }
       }
       if (record.basedOnReference) {
         setToken(record.basedOnReference->cString());
-        VKRef<VKString> name = VKRef<VKString>::adopt(tokenAsStringWithFlags(prefix.c_str(), kStyleNameFlags));
+        VKRef<VKString> name =
+            VKRef<VKString>::adopt(tokenAsStringWithFlags(prefix.c_str(), kStyleNameFlags));
         const VKStyle *basedOn = styles::findStyleByName(group, name->cString());
         if (basedOn != nullptr && basedOn != style) record.BasedOn = basedOn->record.Self;
       }
@@ -270,8 +285,10 @@ int32_t IDMLReader::readStylesChild() {
       return readNamedChild([&] { return readStyleGroup(kind, kKindNames[kind].root); });
     }
   }
-  if (name == "TOCStyle" || name == "TOCStyle/") return readNamedChild([&] { return readTOCStyle(); });
-  if (name == "TrapPreset" || name == "TrapPreset/") return readNamedChild([&] { return readTrapPreset(); });
+  if (name == "TOCStyle" || name == "TOCStyle/")
+    return readNamedChild([&] { return readTOCStyle(); });
+  if (name == "TrapPreset" || name == "TrapPreset/")
+    return readNamedChild([&] { return readTrapPreset(); });
   return -1;
 }
 
@@ -303,16 +320,34 @@ int32_t IDMLReader::readStyleGroup(int32_t kind, const char *elementName) {
   });
 }
 
-int32_t IDMLReader::readRootCharacterStyleGroup() { return readStyleGroup(kVKStyleCharacter, "RootCharacterStyleGroup"); }
-int32_t IDMLReader::readCharacterStyleGroup() { return readStyleGroup(kVKStyleCharacter, "CharacterStyleGroup"); }
-int32_t IDMLReader::readRootParagraphStyleGroup() { return readStyleGroup(kVKStyleParagraph, "RootParagraphStyleGroup"); }
-int32_t IDMLReader::readParagraphStyleGroup() { return readStyleGroup(kVKStyleParagraph, "ParagraphStyleGroup"); }
-int32_t IDMLReader::readRootTableStyleGroup() { return readStyleGroup(kVKStyleTable, "RootTableStyleGroup"); }
-int32_t IDMLReader::readTableStyleGroup() { return readStyleGroup(kVKStyleTable, "TableStyleGroup"); }
-int32_t IDMLReader::readRootCellStyleGroup() { return readStyleGroup(kVKStyleCell, "RootCellStyleGroup"); }
+int32_t IDMLReader::readRootCharacterStyleGroup() {
+  return readStyleGroup(kVKStyleCharacter, "RootCharacterStyleGroup");
+}
+int32_t IDMLReader::readCharacterStyleGroup() {
+  return readStyleGroup(kVKStyleCharacter, "CharacterStyleGroup");
+}
+int32_t IDMLReader::readRootParagraphStyleGroup() {
+  return readStyleGroup(kVKStyleParagraph, "RootParagraphStyleGroup");
+}
+int32_t IDMLReader::readParagraphStyleGroup() {
+  return readStyleGroup(kVKStyleParagraph, "ParagraphStyleGroup");
+}
+int32_t IDMLReader::readRootTableStyleGroup() {
+  return readStyleGroup(kVKStyleTable, "RootTableStyleGroup");
+}
+int32_t IDMLReader::readTableStyleGroup() {
+  return readStyleGroup(kVKStyleTable, "TableStyleGroup");
+}
+int32_t IDMLReader::readRootCellStyleGroup() {
+  return readStyleGroup(kVKStyleCell, "RootCellStyleGroup");
+}
 int32_t IDMLReader::readCellStyleGroup() { return readStyleGroup(kVKStyleCell, "CellStyleGroup"); }
-int32_t IDMLReader::readRootObjectStyleGroup() { return readStyleGroup(kVKStyleObject, "RootObjectStyleGroup"); }
-int32_t IDMLReader::readObjectStyleGroup() { return readStyleGroup(kVKStyleObject, "ObjectStyleGroup"); }
+int32_t IDMLReader::readRootObjectStyleGroup() {
+  return readStyleGroup(kVKStyleObject, "RootObjectStyleGroup");
+}
+int32_t IDMLReader::readObjectStyleGroup() {
+  return readStyleGroup(kVKStyleObject, "ObjectStyleGroup");
+}
 
 VKStyle *IDMLReader::addNumberedStyle(VKBinaryDict *styles, int32_t kind) {
   auto *style = new VKStyle();
@@ -327,9 +362,15 @@ VKStyle *IDMLReader::addNumberedStyle(VKBinaryDict *styles, int32_t kind) {
   return style;
 }
 
-int32_t IDMLReader::readCharacterStyle(VKBinaryDict *styles) { return readStyle(kVKStyleCharacter, styles); }
-int32_t IDMLReader::readParagraphStyle(VKBinaryDict *styles) { return readStyle(kVKStyleParagraph, styles); }
-int32_t IDMLReader::readTableStyle(VKBinaryDict *styles) { return readStyle(kVKStyleTable, styles); }
+int32_t IDMLReader::readCharacterStyle(VKBinaryDict *styles) {
+  return readStyle(kVKStyleCharacter, styles);
+}
+int32_t IDMLReader::readParagraphStyle(VKBinaryDict *styles) {
+  return readStyle(kVKStyleParagraph, styles);
+}
+int32_t IDMLReader::readTableStyle(VKBinaryDict *styles) {
+  return readStyle(kVKStyleTable, styles);
+}
 int32_t IDMLReader::readCellStyle(VKBinaryDict *styles) { return readStyle(kVKStyleCell, styles); }
 
 int32_t IDMLReader::readStyle(int32_t kind, VKBinaryDict *styles) {
@@ -346,7 +387,8 @@ int32_t IDMLReader::readStyle(int32_t kind, VKBinaryDict *styles) {
         if (result == -1) return kItemEndsElement;
         return result == -3 ? -3 : 0;
       }
-      if (name == "StyleExportTagMap" || name == "StyleExportTagMap/") return readNamedChild([&] { return readStyleExportTagMap(); });
+      if (name == "StyleExportTagMap" || name == "StyleExportTagMap/")
+        return readNamedChild([&] { return readStyleExportTagMap(); });
       return kItemNotHandled;
     }
     if (name == "Self") return 0;
@@ -357,7 +399,8 @@ int32_t IDMLReader::readStyle(int32_t kind, VKBinaryDict *styles) {
     if (name == "Imported") record.Imported = tokenIsTrue() ? 1 : 0;
     if (kind == kVKStyleParagraph) {
       if (name == "NextStyle") {
-        record.secondName = VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
+        record.secondName =
+            VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
         return 0;
       }
       const uint16_t bit = name == "EmptyNestedStyles" ? kVKStyleEmptyNestedStyles
@@ -369,7 +412,8 @@ int32_t IDMLReader::readStyle(int32_t kind, VKBinaryDict *styles) {
                                            : static_cast<uint16_t>(record.exportFlags & ~bit);
       }
     }
-    if (name == "BasedOn") record.basedOnReference = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
+    if (name == "BasedOn")
+      record.basedOnReference = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
     if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
       setAttributeFromToken(attributes, entry, nullptr);
     }
@@ -394,10 +438,12 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
     if (bitsApplied) return;
     bitsApplied = true;
     for (const EnableBit &row : kObjectStyleBits) {
-      if (attributeGiven[row.bit]) settings.enableFlags.set(static_cast<size_t>(row.bit), attributeBits[row.bit]);
+      if (attributeGiven[row.bit])
+        settings.enableFlags.set(static_cast<size_t>(row.bit), attributeBits[row.bit]);
     }
     for (int bit = 2; bit <= 41; ++bit) {
-      if (attributeGiven[bit]) settings.enableFlags.set(static_cast<size_t>(bit), attributeBits[bit]);
+      if (attributeGiven[bit])
+        settings.enableFlags.set(static_cast<size_t>(bit), attributeBits[bit]);
     }
   };
   auto textFrameOptions = [&]() -> VKTextFramePreferenceRec * {
@@ -408,100 +454,106 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
     }
     return &static_cast<VKTextFrameOptions *>(settings.textFrameOptions.get())->record;
   };
-  const int32_t status = readElementItems(elementName, [&](const std::string &rawName, bool isChild) -> int32_t {
-    if (isChild) {
-      applyAttributeBits();
-      std::string name = rawName;
-      if (!name.empty() && name.back() == '/') {
-        name.pop_back();
-        emptyElement_ = true;
-      }
-      int32_t result = kItemNotHandled;
-      if (name == "Properties") {
-        result = applyProperties(attributes, elementName, entries);
-        if (result == -1) return kItemEndsElement;
-        return result == -3 ? -3 : 0;
-      }
-      if (name == "TextFramePreference") {
-        result = readTextFramePreference(textFrameOptions());
-      } else if (name == "BaselineFrameGridOption") {
-        // The model's text frame options hold no baseline grid: read and dropped.
-        VKBaselineFrameGridRec option;
-        result = readBaselineFrameGridOption(&option);
-      } else if (name == "TextFrameFootnoteOptionsObject") {
-        result = readTextFrameFootnoteOptions(textFrameOptions());
-      } else if (name == "AnchoredObjectSetting") {
-        auto *setting = new VKAnchoredObjectSetting();
-        setting->record = dataRec->anchoredObjectSetting;
-        settings.anchoredObjectSetting = VKRef<VKObject>::adopt(setting);
-        result = readAnchoredObjectSetting(&setting->record);
-      } else if (name == "StoryPreference") {
-        auto *preference = new VKStoryPreference();
-        settings.storyPreference = VKRef<VKObject>::adopt(preference);
-        result = readStoryPreference(&preference->record);
-      } else if (name == "TextWrapPreference") {
-        // Items of the style without a wrap of their own take this one.
-        settings.textWrap = dataRec->textWrapPreference;
-        settings.contour = dataRec->contourOption;
-        result = readTextWrapPreference(&settings.textWrap, &settings.contour);
-      } else if (name == "FrameFittingOption") {
-        settings.frameFittingAttributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-        result = readFrameFittingOption(settings.frameFittingAttributes.get());
-      } else if (name == "TransparencySetting") {
-        result = readEffectSettings(&settings.transparency.groups[0]);
-      } else if (name == "ObjectStyleObjectEffectsCategorySettings") {
-        result = readObjectStyleEffectsCategorySettings(style, 0);
-      } else if (name == "ObjectStyleStrokeEffectsCategorySettings") {
-        result = readObjectStyleEffectsCategorySettings(style, 1);
-      } else if (name == "ObjectStyleFillEffectsCategorySettings") {
-        result = readObjectStyleEffectsCategorySettings(style, 2);
-      } else if (name == "ObjectStyleContentEffectsCategorySettings") {
-        result = readObjectStyleEffectsCategorySettings(style, 3);
-      } else if (name == "TransformAttributeOption") {
-        result = readTransformAttributeOption(&settings.transformOption);
-      } else if (name == "ObjectExportOption") {
-        if (!settings.exportOptions) settings.exportOptions = VKRef<VKObject>::adopt(new VKObjectExportOptions());
-        result = readObjectExportOption(static_cast<VKObjectExportOptions *>(settings.exportOptions.get()));
-      } else if (name == "StyleExportTagMap") {
-        result = readStyleExportTagMap();
-      } else {
-        emptyElement_ = false;
-      }
-      return result;
-    }
-    if (rawName == "Self") return 0;
-    if (rawName == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
-      return 0;
-    }
-    if (rawName == "AppliedParagraphStyle") {
-      // "n" applies none; a name is decoded as the styles' own names are.
-      if (token_ == "n") return 0;
-      record.thirdName = VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
-      if (VKStyle *paragraph = findStyleByName(dataRec->paragraphStyleGroup, record.thirdName->cString())) {
-        settings.appliedParagraphStyle = paragraph->record.Self;
-      }
-      return 0;
-    }
-    if (rawName == "BasedOn") record.basedOnReference = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
-    if (rawName == "EmitCss" || rawName == "IncludeClass") {
-      const uint16_t bit = rawName == "EmitCss" ? kVKStyleEmitCss : kVKStyleIncludeClass;
-      record.exportFlags = tokenIsTrue() ? static_cast<uint16_t>(record.exportFlags | bit)
-                                         : static_cast<uint16_t>(record.exportFlags & ~bit);
-    }
-    const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, rawName.c_str());
-    if (entry != nullptr) setAttributeFromToken(attributes, entry, nullptr);
-    const int bit = objectStyleBit(rawName);
-    if (bit >= 0) {
-      attributeGiven[bit] = true;
-      if (entry != nullptr && entry->key != 0) {
-        attributeBits[bit] = lowestBit(VKAttributeCast(attributes->objectForKey(entry->key)));
-      } else {
-        attributeBits[bit] = tokenIsTrue() || (tokenAsInt() & 1) != 0;
-      }
-    }
-    return 0;
-  });
+  const int32_t status =
+      readElementItems(elementName, [&](const std::string &rawName, bool isChild) -> int32_t {
+        if (isChild) {
+          applyAttributeBits();
+          std::string name = rawName;
+          if (!name.empty() && name.back() == '/') {
+            name.pop_back();
+            emptyElement_ = true;
+          }
+          int32_t result = kItemNotHandled;
+          if (name == "Properties") {
+            result = applyProperties(attributes, elementName, entries);
+            if (result == -1) return kItemEndsElement;
+            return result == -3 ? -3 : 0;
+          }
+          if (name == "TextFramePreference") {
+            result = readTextFramePreference(textFrameOptions());
+          } else if (name == "BaselineFrameGridOption") {
+            // The model's text frame options hold no baseline grid: read and dropped.
+            VKBaselineFrameGridRec option;
+            result = readBaselineFrameGridOption(&option);
+          } else if (name == "TextFrameFootnoteOptionsObject") {
+            result = readTextFrameFootnoteOptions(textFrameOptions());
+          } else if (name == "AnchoredObjectSetting") {
+            auto *setting = new VKAnchoredObjectSetting();
+            setting->record = dataRec->anchoredObjectSetting;
+            settings.anchoredObjectSetting = VKRef<VKObject>::adopt(setting);
+            result = readAnchoredObjectSetting(&setting->record);
+          } else if (name == "StoryPreference") {
+            auto *preference = new VKStoryPreference();
+            settings.storyPreference = VKRef<VKObject>::adopt(preference);
+            result = readStoryPreference(&preference->record);
+          } else if (name == "TextWrapPreference") {
+            // Items of the style without a wrap of their own take this one.
+            settings.textWrap = dataRec->textWrapPreference;
+            settings.contour = dataRec->contourOption;
+            result = readTextWrapPreference(&settings.textWrap, &settings.contour);
+          } else if (name == "FrameFittingOption") {
+            settings.frameFittingAttributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+            result = readFrameFittingOption(settings.frameFittingAttributes.get());
+          } else if (name == "TransparencySetting") {
+            result = readEffectSettings(&settings.transparency.groups[0]);
+          } else if (name == "ObjectStyleObjectEffectsCategorySettings") {
+            result = readObjectStyleEffectsCategorySettings(style, 0);
+          } else if (name == "ObjectStyleStrokeEffectsCategorySettings") {
+            result = readObjectStyleEffectsCategorySettings(style, 1);
+          } else if (name == "ObjectStyleFillEffectsCategorySettings") {
+            result = readObjectStyleEffectsCategorySettings(style, 2);
+          } else if (name == "ObjectStyleContentEffectsCategorySettings") {
+            result = readObjectStyleEffectsCategorySettings(style, 3);
+          } else if (name == "TransformAttributeOption") {
+            result = readTransformAttributeOption(&settings.transformOption);
+          } else if (name == "ObjectExportOption") {
+            if (!settings.exportOptions)
+              settings.exportOptions = VKRef<VKObject>::adopt(new VKObjectExportOptions());
+            result = readObjectExportOption(
+                static_cast<VKObjectExportOptions *>(settings.exportOptions.get()));
+          } else if (name == "StyleExportTagMap") {
+            result = readStyleExportTagMap();
+          } else {
+            emptyElement_ = false;
+          }
+          return result;
+        }
+        if (rawName == "Self") return 0;
+        if (rawName == "Name") {
+          record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
+          return 0;
+        }
+        if (rawName == "AppliedParagraphStyle") {
+          // "n" applies none; a name is decoded as the styles' own names are.
+          if (token_ == "n") return 0;
+          record.thirdName =
+              VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
+          if (VKStyle *paragraph =
+                  findStyleByName(dataRec->paragraphStyleGroup, record.thirdName->cString())) {
+            settings.appliedParagraphStyle = paragraph->record.Self;
+          }
+          return 0;
+        }
+        if (rawName == "BasedOn")
+          record.basedOnReference = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
+        if (rawName == "EmitCss" || rawName == "IncludeClass") {
+          const uint16_t bit = rawName == "EmitCss" ? kVKStyleEmitCss : kVKStyleIncludeClass;
+          record.exportFlags = tokenIsTrue() ? static_cast<uint16_t>(record.exportFlags | bit)
+                                             : static_cast<uint16_t>(record.exportFlags & ~bit);
+        }
+        const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, rawName.c_str());
+        if (entry != nullptr) setAttributeFromToken(attributes, entry, nullptr);
+        const int bit = objectStyleBit(rawName);
+        if (bit >= 0) {
+          attributeGiven[bit] = true;
+          if (entry != nullptr && entry->key != 0) {
+            attributeBits[bit] = lowestBit(VKAttributeCast(attributes->objectForKey(entry->key)));
+          } else {
+            attributeBits[bit] = tokenIsTrue() || (tokenAsInt() & 1) != 0;
+          }
+        }
+        return 0;
+      });
   applyAttributeBits();
   if (!record.basedOnReference) {
     const VKIDMLSchemaEntry *basedOn = VKIDMLSchemaEntryByName(entries, "BasedOn");
@@ -520,7 +572,8 @@ int32_t IDMLReader::readObjectStyleEffectsCategorySettings(VKStyle *style, int32
     for (size_t row = 0; row < sizeof kEffects / sizeof kEffects[0]; ++row) {
       if (name != kEffects[row].enable) continue;
       if (style != nullptr && tokenIsTrue()) {
-        style->record.objectStyle.enableFlags.set(2 + 4 * row + static_cast<size_t>(targetOffset(target)));
+        style->record.objectStyle.enableFlags.set(2 + 4 * row +
+                                                  static_cast<size_t>(targetOffset(target)));
       }
     }
     return 0;
@@ -528,67 +581,71 @@ int32_t IDMLReader::readObjectStyleEffectsCategorySettings(VKStyle *style, int32
 }
 
 int32_t IDMLReader::readTransformAttributeOption(VKTransformAttributeOption *option) {
-  return readElementItems("TransformAttributeOption", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return kItemNotHandled;
-    if (option == nullptr) return 0;
-    static const std::initializer_list<const char *> kReferences = {"PageEdgeReference", "PageMarginReference"};
-    if (name == "TransformAttrX") {
-      option->x = tokenAsDouble();
-      option->xSet = 1;
-    } else if (name == "TransformAttrY") {
-      option->y = tokenAsDouble();
-      option->ySet = 1;
-    } else if (name == "TransformAttrHeight") {
-      option->height = tokenAsDouble();
-      option->heightSet = 1;
-    } else if (name == "TransformAttrWidth") {
-      option->width = tokenAsDouble();
-      option->widthSet = 1;
-    } else if (name == "TransformAttrLeftReference") {
-      option->leftReference = designmap::indexIn(token_, kReferences);
-    } else if (name == "TransformAttrTopReference") {
-      option->topReference = designmap::indexIn(token_, kReferences);
-    } else if (name == "TransformAttrRefAnchorPoint") {
-      option->anchorPoint = designmap::indexIn(token_, {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor",
-                                                        "LeftCenterAnchor", "CenterAnchor", "RightCenterAnchor",
-                                                        "BottomLeftAnchor", "BottomCenterAnchor",
-                                                        "BottomRightAnchor"});
-    }
-    return 0;
-  });
+  return readElementItems(
+      "TransformAttributeOption", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return kItemNotHandled;
+        if (option == nullptr) return 0;
+        static const std::initializer_list<const char *> kReferences = {"PageEdgeReference",
+                                                                        "PageMarginReference"};
+        if (name == "TransformAttrX") {
+          option->x = tokenAsDouble();
+          option->xSet = 1;
+        } else if (name == "TransformAttrY") {
+          option->y = tokenAsDouble();
+          option->ySet = 1;
+        } else if (name == "TransformAttrHeight") {
+          option->height = tokenAsDouble();
+          option->heightSet = 1;
+        } else if (name == "TransformAttrWidth") {
+          option->width = tokenAsDouble();
+          option->widthSet = 1;
+        } else if (name == "TransformAttrLeftReference") {
+          option->leftReference = designmap::indexIn(token_, kReferences);
+        } else if (name == "TransformAttrTopReference") {
+          option->topReference = designmap::indexIn(token_, kReferences);
+        } else if (name == "TransformAttrRefAnchorPoint") {
+          option->anchorPoint = designmap::indexIn(
+              token_, {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor", "LeftCenterAnchor",
+                       "CenterAnchor", "RightCenterAnchor", "BottomLeftAnchor",
+                       "BottomCenterAnchor", "BottomRightAnchor"});
+        }
+        return 0;
+      });
 }
 
 int32_t IDMLReader::readObjectExportOption(VKObjectExportOptions *options) {
-  return readElementItems("ObjectExportOption", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return kItemNotHandled;
-    if (options == nullptr) return 0;
-    VKObjectExportOptionsRec &fields = options->record;
-    fields.given = 1;
-    if (name == "AltTextSourceType") {
-      fields.AltTextSourceType = designmap::indexIn(
-          token_, {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription", "SourceXMPHeadline",
-                   "SourceXMPOther", "SourceCustom", "SourceExif"});
-    } else if (name == "ActualTextSourceType") {
-      fields.ActualTextSourceType = designmap::indexIn(
-          token_, {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription", "SourceXMPHeadline",
-                   "SourceXMPOther", "SourceCustom", "SourceExif"});
-    } else if (name == "CustomAltText") {
-      fields.CustomAltText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "CustomActualText") {
-      fields.CustomActualText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "ApplyTagType") {
-      fields.ApplyTagType = designmap::indexIn(token_, {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
-    } else if (name == "ImageSpaceBefore") {
-      fields.ImageSpaceBefore = tokenAsDouble();
-    } else if (name == "ImageSpaceAfter") {
-      fields.ImageSpaceAfter = tokenAsDouble();
-    } else if (name == "UseImagePageBreak") {
-      fields.UseImagePageBreak = tokenIsTrue() ? 1 : 0;
-    } else if (name == "CustomLayout") {
-      fields.CustomLayout = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
+  return readElementItems(
+      "ObjectExportOption", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return kItemNotHandled;
+        if (options == nullptr) return 0;
+        VKObjectExportOptionsRec &fields = options->record;
+        fields.given = 1;
+        if (name == "AltTextSourceType") {
+          fields.AltTextSourceType = designmap::indexIn(
+              token_, {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
+                       "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+        } else if (name == "ActualTextSourceType") {
+          fields.ActualTextSourceType = designmap::indexIn(
+              token_, {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
+                       "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+        } else if (name == "CustomAltText") {
+          fields.CustomAltText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "CustomActualText") {
+          fields.CustomActualText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "ApplyTagType") {
+          fields.ApplyTagType =
+              designmap::indexIn(token_, {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
+        } else if (name == "ImageSpaceBefore") {
+          fields.ImageSpaceBefore = tokenAsDouble();
+        } else if (name == "ImageSpaceAfter") {
+          fields.ImageSpaceAfter = tokenAsDouble();
+        } else if (name == "UseImagePageBreak") {
+          fields.UseImagePageBreak = tokenIsTrue() ? 1 : 0;
+        } else if (name == "CustomLayout") {
+          fields.CustomLayout = tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
+      });
 }
 
 int32_t IDMLReader::readStyleExportTagMap() {
@@ -622,33 +679,49 @@ int32_t IDMLReader::readTOCStyle() {
       if (!fields.entries) fields.entries = VKRef<VKArray>::adopt(new VKArray());
       fields.entries->addObject(entry.get());
       VKTOCStyleEntryRec &entryFields = entry->record;
-      return readElementItems("TOCStyleEntry", [&](const std::string &entryName, bool entryChild) -> int32_t {
-        if (entryChild) return readPropertiesBlock("TOCStyleEntry", nullptr);
-        if (entryName == "Name") entryFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        else if (entryName == "Level") entryFields.Level = tokenAsInt();
-        else if (entryName == "PageNumberPosition")
-          entryFields.PageNumberPosition = designmap::indexIn(token_, {"AfterEntry", "BeforeEntry", "None"});
-        else if (entryName == "Separator") entryFields.Separator = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        else if (entryName == "SortAlphabet") entryFields.SortAlphabet = tokenIsTrue() ? 1 : 0;
-        return 0;
-      });
+      return readElementItems(
+          "TOCStyleEntry", [&](const std::string &entryName, bool entryChild) -> int32_t {
+            if (entryChild) return readPropertiesBlock("TOCStyleEntry", nullptr);
+            if (entryName == "Name")
+              entryFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            else if (entryName == "Level")
+              entryFields.Level = tokenAsInt();
+            else if (entryName == "PageNumberPosition")
+              entryFields.PageNumberPosition =
+                  designmap::indexIn(token_, {"AfterEntry", "BeforeEntry", "None"});
+            else if (entryName == "Separator")
+              entryFields.Separator = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            else if (entryName == "SortAlphabet")
+              entryFields.SortAlphabet = tokenIsTrue() ? 1 : 0;
+            return 0;
+          });
     }
     const std::string &name = rawName;
-    if (name == "TitleStyle") fields.TitleStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
-    else if (name == "Title") fields.Title = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    else if (name == "Name") fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    else if (name == "RunIn") setSwitch(kVKTOCRunIn);
-    else if (name == "IncludeHidden") setSwitch(kVKTOCIncludeHidden);
-    else if (name == "IncludeBookDocuments") setSwitch(kVKTOCIncludeBookDocuments);
-    else if (name == "CreateBookmarks") setSwitch(kVKTOCCreateBookmarks);
-    else if (name == "RemoveForcedLineBreak") setSwitch(kVKTOCRemoveForcedLineBreak);
+    if (name == "TitleStyle")
+      fields.TitleStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
+    else if (name == "Title")
+      fields.Title = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    else if (name == "Name")
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    else if (name == "RunIn")
+      setSwitch(kVKTOCRunIn);
+    else if (name == "IncludeHidden")
+      setSwitch(kVKTOCIncludeHidden);
+    else if (name == "IncludeBookDocuments")
+      setSwitch(kVKTOCIncludeBookDocuments);
+    else if (name == "CreateBookmarks")
+      setSwitch(kVKTOCCreateBookmarks);
+    else if (name == "RemoveForcedLineBreak")
+      setSwitch(kVKTOCRemoveForcedLineBreak);
     else if (name == "SetStoryDirection")
       fields.StoryDirection = designmap::indexIn(token_, {"Unknown", "Horizontal", "Vertical"});
     else if (name == "NumberedParagraphs") {
       // The model keeps one switch: numbers only, or the whole paragraph.
-      const int32_t index = designmap::indexIn(token_, {"IncludeFullParagraph", "IncludeNumbersOnly", "ExcludeNumbers"});
-      fields.switches = index == 1 ? fields.switches | kVKTOCNumberedParagraphs
-                                   : fields.switches & ~static_cast<uint32_t>(kVKTOCNumberedParagraphs);
+      const int32_t index = designmap::indexIn(
+          token_, {"IncludeFullParagraph", "IncludeNumbersOnly", "ExcludeNumbers"});
+      fields.switches = index == 1
+                            ? fields.switches | kVKTOCNumberedParagraphs
+                            : fields.switches & ~static_cast<uint32_t>(kVKTOCNumberedParagraphs);
     }
     return 0;
   });
@@ -661,25 +734,43 @@ int32_t IDMLReader::readTrapPreset() {
   fields.Self = static_cast<int32_t>(presets->count()) + 1;
   presets->setObjectForKey(preset, fields.Self, 0, 0);
   preset->release();
-  auto setFlag = [&](uint32_t bit) { fields.flags = tokenIsTrue() ? fields.flags | bit : fields.flags & ~bit; };
+  auto setFlag = [&](uint32_t bit) {
+    fields.flags = tokenIsTrue() ? fields.flags | bit : fields.flags & ~bit;
+  };
   return readElementItems("TrapPreset", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) return kItemNotHandled;
-    if (name == "Name") fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    else if (name == "DefaultTrapWidth") fields.DefaultTrapWidth = tokenAsDouble();
-    else if (name == "BlackWidth") fields.BlackWidth = tokenAsDouble();
-    else if (name == "TrapJoin") fields.TrapJoin = designmap::indexIn(token_, {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
-    else if (name == "TrapEnd") fields.TrapEnd = designmap::indexIn(token_, {"MiterTrapEnds", "OverlapTrapEnds"});
-    else if (name == "ObjectsToImages") setFlag(kVKTrapPresetObjectsToImages);
-    else if (name == "ImagesToImages") setFlag(kVKTrapPresetImagesToImages);
-    else if (name == "InternalImages") setFlag(kVKTrapPresetInternalImages);
-    else if (name == "OneBitImages") setFlag(kVKTrapPresetOneBitImages);
+    if (name == "Name")
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    else if (name == "DefaultTrapWidth")
+      fields.DefaultTrapWidth = tokenAsDouble();
+    else if (name == "BlackWidth")
+      fields.BlackWidth = tokenAsDouble();
+    else if (name == "TrapJoin")
+      fields.TrapJoin =
+          designmap::indexIn(token_, {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
+    else if (name == "TrapEnd")
+      fields.TrapEnd = designmap::indexIn(token_, {"MiterTrapEnds", "OverlapTrapEnds"});
+    else if (name == "ObjectsToImages")
+      setFlag(kVKTrapPresetObjectsToImages);
+    else if (name == "ImagesToImages")
+      setFlag(kVKTrapPresetImagesToImages);
+    else if (name == "InternalImages")
+      setFlag(kVKTrapPresetInternalImages);
+    else if (name == "OneBitImages")
+      setFlag(kVKTrapPresetOneBitImages);
     else if (name == "ImagePlacement")
-      fields.ImagePlacement = designmap::indexIn(token_, {"CenterEdges", "Choke", "ImageNeutralDensity", "ImagesOverSpread"});
-    else if (name == "StepThreshold") fields.StepThreshold = tokenAsDouble();
-    else if (name == "BlackColorThreshold") fields.BlackColorThreshold = tokenAsDouble();
-    else if (name == "BlackDensity") fields.BlackDensity = tokenAsDouble();
-    else if (name == "SlidingTrapThreshold") fields.SlidingTrapThreshold = tokenAsDouble();
-    else if (name == "ColorReduction") fields.ColorReduction = tokenAsDouble();
+      fields.ImagePlacement = designmap::indexIn(
+          token_, {"CenterEdges", "Choke", "ImageNeutralDensity", "ImagesOverSpread"});
+    else if (name == "StepThreshold")
+      fields.StepThreshold = tokenAsDouble();
+    else if (name == "BlackColorThreshold")
+      fields.BlackColorThreshold = tokenAsDouble();
+    else if (name == "BlackDensity")
+      fields.BlackDensity = tokenAsDouble();
+    else if (name == "SlidingTrapThreshold")
+      fields.SlidingTrapThreshold = tokenAsDouble();
+    else if (name == "ColorReduction")
+      fields.ColorReduction = tokenAsDouble();
     return 0;
   });
 }

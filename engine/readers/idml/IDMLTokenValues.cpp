@@ -56,7 +56,8 @@ int32_t parseInt(std::string_view text) {
 // A finite double at the start of text; 0 otherwise.
 double parseDouble(std::string_view text) {
   size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r'))
+  while (start < text.size() &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r'))
     ++start;
   if (start < text.size() && text[start] == '+') ++start;
   // Only plain decimal numbers: no "inf", "nan" or hexadecimal forms.
@@ -65,8 +66,8 @@ double parseDouble(std::string_view text) {
     if (!(c >= '0' && c <= '9') && c != '.') return 0;
   }
   double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data() + start, text.data() + text.size(), value, std::chars_format::general);
+  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value,
+                                            std::chars_format::general);
   static_cast<void>(end);
   return error == std::errc() && std::isfinite(value) ? value : 0;
 }
@@ -87,8 +88,9 @@ void appendUTF8(std::string *out, uint32_t code) {
 // "<?AID hhhh?>", also written with "&lt;" and "&gt;": the code and the
 // length of the form at the start of text; 0 when there is none.
 size_t aidCode(std::string_view text, uint32_t *code) {
-  for (const auto &[open, close] : {std::pair<std::string_view, std::string_view>{"<?AID ", "?>"},
-                                    std::pair<std::string_view, std::string_view>{"&lt;?AID ", "?&gt;"}}) {
+  for (const auto &[open, close] :
+       {std::pair<std::string_view, std::string_view>{"<?AID ", "?>"},
+        std::pair<std::string_view, std::string_view>{"&lt;?AID ", "?&gt;"}}) {
     if (!startsWithIgnoringCase(text, open)) continue;
     const size_t digits = open.size();
     if (text.size() < digits + 4 + close.size()) continue;
@@ -115,10 +117,11 @@ struct SpecialCode {
 // Matched in order, ASCII case ignored; the first row the text begins with
 // decides.
 constexpr SpecialCode kSpecialCodes[] = {
-    {"&#x9;", '\t', 0}, {"%09", '\t', 0},  {"&#xa;", '\n', 0}, {"%0a", '\n', 0}, {"&#xd;", '\r', 0},
-    {"%0d", '\r', 0},   {"br", '\r', -1},  {"%20", ' ', 0x200}, {"&quot;", '"', 0}, {"%25", '%', 0},
-    {"&amp;", '&', 0},  {"&apos;", '\'', 0}, {"%3a", ':', 0},   {"\\%3a", ':', 0}, {"-", ':', 0x20},
-    {"\\:", ':', 0},    {"&lt;", '<', 0},  {"&gt;", '>', 0},
+    {"&#x9;", '\t', 0}, {"%09", '\t', 0},  {"&#xa;", '\n', 0}, {"%0a", '\n', 0},
+    {"&#xd;", '\r', 0}, {"%0d", '\r', 0},  {"br", '\r', -1},   {"%20", ' ', 0x200},
+    {"&quot;", '"', 0}, {"%25", '%', 0},   {"&amp;", '&', 0},  {"&apos;", '\'', 0},
+    {"%3a", ':', 0},    {"\\%3a", ':', 0}, {"-", ':', 0x20},   {"\\:", ':', 0},
+    {"&lt;", '<', 0},   {"&gt;", '>', 0},
 };
 
 const SpecialCode *firstSpecialCode(std::string_view text) {
@@ -249,7 +252,8 @@ VKData *IDMLReader::tokenAsIntList() const {
     if (c < '0' || c > '9') break;
     int64_t value = 0;
     while (position < token_.size() && token_[position] >= '0' && token_[position] <= '9') {
-      if (value < std::numeric_limits<int32_t>::max()) value = value * 10 + (token_[position] - '0');
+      if (value < std::numeric_limits<int32_t>::max())
+        value = value * 10 + (token_[position] - '0');
       ++position;
     }
     if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
@@ -264,7 +268,8 @@ VKData *IDMLReader::tokenAsIntList() const {
 int32_t IDMLReader::tokenAsObjectID(const char *prefix) const {
   std::string_view text(token_);
   if (startsWithIgnoringCase(text, "$ID/")) text.remove_prefix(4);
-  if (prefix != nullptr && *prefix != 0 && startsWithIgnoringCase(text, prefix)) text.remove_prefix(std::strlen(prefix));
+  if (prefix != nullptr && *prefix != 0 && startsWithIgnoringCase(text, prefix))
+    text.remove_prefix(std::strlen(prefix));
   if (text.empty() || text == "n") return 0;
   if (text[0] == 'u') text.remove_prefix(1);
   uint32_t value = 0;
@@ -376,7 +381,8 @@ int32_t IDMLReader::tokenAsElementKind() const {
   const int32_t count = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
   for (int32_t kind = 1; kind <= count; ++kind) {
     const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(kind);
-    if (entries != nullptr && entries[0].index != -1 && entries[0].name != nullptr && token_ == entries[0].name) {
+    if (entries != nullptr && entries[0].index != -1 && entries[0].name != nullptr &&
+        token_ == entries[0].name) {
       return kind;
     }
   }
@@ -426,9 +432,11 @@ void IDMLReader::appendUTF16(const VKString *string, VKData *data) {
       }
       continue;
     }
-    const std::string_view rest(reinterpret_cast<const char *>(bytes) + position, length - position);
+    const std::string_view rest(reinterpret_cast<const char *>(bytes) + position,
+                                length - position);
     const SpecialCode *row = firstSpecialCode(rest);
-    if (row != nullptr && (row->character == '<' || row->character == '>' || row->character == '&') &&
+    if (row != nullptr &&
+        (row->character == '<' || row->character == '>' || row->character == '&') &&
         row->code[0] == '&') {
       if (!append(static_cast<uint8_t>(row->character))) return;
       position += std::strlen(row->code);

@@ -108,7 +108,8 @@ void IDMLReader::readLine() {
 }
 
 bool IDMLReader::tokenIsEndTag(const char *name) const {
-  return name != nullptr && !token_.empty() && token_[0] == '/' && token_.compare(1, std::string::npos, name) == 0;
+  return name != nullptr && !token_.empty() && token_[0] == '/' &&
+         token_.compare(1, std::string::npos, name) == 0;
 }
 
 void IDMLReader::skipToEndTag(const char *name) {

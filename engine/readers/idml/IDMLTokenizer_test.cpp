@@ -31,7 +31,8 @@ class Reader {
   // The text becomes the open part.
   void part(const std::string &text) {
     text_ = text;
-    reader_->startMemoryPart("test.xml", reinterpret_cast<const uint8_t *>(text_.data()), text_.size());
+    reader_->startMemoryPart("test.xml", reinterpret_cast<const uint8_t *>(text_.data()),
+                             text_.size());
   }
   std::string token(int mode = IDMLReader::kTokenName) {
     reader_->readToken(mode);
@@ -130,13 +131,17 @@ TEST(IDMLTokenizer, SkippingEndsAtTheElementsOwnEnd) {
   Reader reader;
   // An empty unknown element no longer swallows its siblings, nested
   // elements of the same name are matched, and values may hold markup.
-  reader.part("<Root>\n<Unknown a=\"1\"/>\n<Unknown b=\"x>/Unknown<\"><Unknown><!-- </Unknown> --><![CDATA[</Unknown>]]></Unknown>"
-              "</Unknown>\n<idPkg:Story src=\"Stories/a.xml\"/>\n</Root>");
+  reader.part(
+      "<Root>\n<Unknown a=\"1\"/>\n<Unknown b=\"x>/Unknown<\"><Unknown><!-- </Unknown> "
+      "--><![CDATA[</Unknown>]]></Unknown>"
+      "</Unknown>\n<idPkg:Story src=\"Stories/a.xml\"/>\n</Root>");
   EXPECT_EQ(reader->readPartSkippingChildren("Root"), 0);
   // Designmap's list is read by its own child reader; check with the
   // designmap loop.
-  reader.part("<Document><Unknown/><idPkg:Story src=\"Stories/a.xml\"/><Deep><a><b/></a></Deep>"
-              "<idPkg:Spread src=\"Spreads/s.xml\"/><idPkg:MasterSpread src=\"MasterSpreads/m.xml\"></idPkg:MasterSpread></Document>");
+  reader.part(
+      "<Document><Unknown/><idPkg:Story src=\"Stories/a.xml\"/><Deep><a><b/></a></Deep>"
+      "<idPkg:Spread src=\"Spreads/s.xml\"/><idPkg:MasterSpread "
+      "src=\"MasterSpreads/m.xml\"></idPkg:MasterSpread></Document>");
   EXPECT_EQ(reader->readDesignmap(), 0);
   EXPECT_EQ(reader->storyParts(), std::vector<std::string>{"Stories/a.xml"});
   EXPECT_EQ(reader->spreadParts(), std::vector<std::string>{"Spreads/s.xml"});
@@ -151,12 +156,12 @@ TEST(IDMLTokenValues, Converters) {
     int32_t id;
   };
   for (const ObjectCase &row : std::vector<ObjectCase>{{"n", nullptr, 0},
-                                                        {"", nullptr, 0},
-                                                        {"$ID/n", nullptr, 0},
-                                                        {"Color/u8", "Color/", 8},
-                                                        {"Color/u8", nullptr, 12},
-                                                        {"u1d7", nullptr, 471},
-                                                        {"diu1f", "di", 31}}) {
+                                                       {"", nullptr, 0},
+                                                       {"$ID/n", nullptr, 0},
+                                                       {"Color/u8", "Color/", 8},
+                                                       {"Color/u8", nullptr, 12},
+                                                       {"u1d7", nullptr, 471},
+                                                       {"diu1f", "di", 31}}) {
     reader->setToken(row.token);
     EXPECT_EQ(reader->tokenAsObjectID(row.prefix), row.id) << row.token;
   }
@@ -258,7 +263,8 @@ TEST(IDMLTokenValues, TextDecoders) {
     auto string = VKRef<VKString>::adopt(new VKString(input));
     auto *data = new VKData(2, 0, 0, 64, false);
     IDMLReader::appendUTF16(string.get(), data);
-    std::u16string units(reinterpret_cast<char16_t *>(data->bytes()), static_cast<size_t>(data->count()));
+    std::u16string units(reinterpret_cast<char16_t *>(data->bytes()),
+                         static_cast<size_t>(data->count()));
     data->release();
     return units;
   };
@@ -276,7 +282,9 @@ VKProperty *recordAt(VKBinaryDict *block, int64_t index) {
   return static_cast<VKProperty *>(block->objectAtIndex(index));
 }
 
-std::string nameOf(VKProperty *record) { return record->record.Name ? record->record.Name->cString() : ""; }
+std::string nameOf(VKProperty *record) {
+  return record->record.Name ? record->record.Name->cString() : "";
+}
 
 TEST(IDMLProperties, TypedRecordsListsAndUntypedElements) {
   Reader reader;
@@ -284,7 +292,8 @@ TEST(IDMLProperties, TypedRecordsListsAndUntypedElements) {
       ">\n<BasedOn type=\"string\">$ID/[No paragraph style]</BasedOn>\n"
       "<TabList type=\"list\">\n"
       "<ListItem type=\"record\"><Alignment type=\"enumeration\">CenterAlign</Alignment>"
-      "<AlignmentCharacter type=\"string\">.</AlignmentCharacter><Leader type=\"string\">0123456789</Leader>"
+      "<AlignmentCharacter type=\"string\">.</AlignmentCharacter><Leader "
+      "type=\"string\">0123456789</Leader>"
       "<Position type=\"unit\">36</Position></ListItem>\n"
       "<ListItem type=\"record\"><Alignment type=\"enumeration\">RightAlign</Alignment>"
       "<AlignmentCharacter type=\"string\">,</AlignmentCharacter><Leader type=\"string\">.</Leader>"
@@ -326,7 +335,8 @@ TEST(IDMLProperties, TypedRecordsListsAndUntypedElements) {
   EXPECT_EQ(contents->record.valueKind, kVKPropertyValueKindText);
   EXPECT_STREQ(contents->record.value->cString(), "text [with] brackets");
   // Plain Contents text is not kept.
-  for (int64_t index = 5; index < block->count(); ++index) EXPECT_FALSE(recordAt(block, index)->record.value);
+  for (int64_t index = 5; index < block->count(); ++index)
+    EXPECT_FALSE(recordAt(block, index)->record.value);
 
   // The tab list: two stops, the leader cut to 8.
   auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
@@ -347,8 +357,10 @@ TEST(IDMLProperties, TypedRecordsListsAndUntypedElements) {
   block->release();
 
   // A first child that is no record takes no tab stop.
-  reader.part(">\n<TabList type=\"list\"><ListItem type=\"string\">x</ListItem>"
-              "<ListItem type=\"record\"><Position type=\"unit\">9</Position></ListItem></TabList></Properties>");
+  reader.part(
+      ">\n<TabList type=\"list\"><ListItem type=\"string\">x</ListItem>"
+      "<ListItem type=\"record\"><Position "
+      "type=\"unit\">9</Position></ListItem></TabList></Properties>");
   block = nullptr;
   reader->readProperties("ParagraphStyle", &block);
   attribute = new VKAttribute();
@@ -378,17 +390,22 @@ TEST(IDMLProperties, TypedRecordsListsAndUntypedElements) {
 
 TEST(IDMLProperties, MetadataPacketAndNesting) {
   Reader reader;
-  reader.part(" Self=\"x\"><Properties><Contents><![CDATA[<?xpacket begin?>\nline one\nline two\n<?xpacket end?>]]></Contents></Properties></MetadataPacketPreference>");
+  reader.part(
+      " Self=\"x\"><Properties><Contents><![CDATA[<?xpacket begin?>\nline one\nline two\n<?xpacket "
+      "end?>]]></Contents></Properties></MetadataPacketPreference>");
   VKData *packet = reader->readMetadataPacket("MetadataPacketPreference");
   ASSERT_NE(packet, nullptr);
   const std::string expected = "line one\nline two\n";
   ASSERT_EQ(packet->length(), static_cast<int64_t>(10 + expected.size()));
   const uint8_t *bytes = packet->bytes();
-  EXPECT_EQ(bytes[6] | bytes[7] << 8 | bytes[8] << 16 | bytes[9] << 24, static_cast<int>(expected.size()));
+  EXPECT_EQ(bytes[6] | bytes[7] << 8 | bytes[8] << 16 | bytes[9] << 24,
+            static_cast<int>(expected.size()));
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes + 10), expected.size()), expected);
   packet->release();
 
-  reader.part("><Properties><Contents><![CDATA[single line]]></Contents></Properties></MetadataPacketPreference>");
+  reader.part(
+      "><Properties><Contents><![CDATA[single "
+      "line]]></Contents></Properties></MetadataPacketPreference>");
   packet = reader->readMetadataPacket("MetadataPacketPreference");
   ASSERT_NE(packet, nullptr);
   EXPECT_EQ(packet->length(), 10);
@@ -462,7 +479,8 @@ TEST_F(IDMLValues, NumbersStrokesAndReferences) {
   value = convert(paragraphStyle, "FillColor", "Color/u99");
   EXPECT_EQ(value->value.int32, -1);
 
-  value = convert(paragraphStyle, "AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
+  value =
+      convert(paragraphStyle, "AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
   if (value != nullptr && value->type == kVKAttributeTypeString) {
     auto *string = static_cast<VKString *>(value->value.object);
     EXPECT_STREQ(string->cString(), "[No character style]");
@@ -471,7 +489,8 @@ TEST_F(IDMLValues, NumbersStrokesAndReferences) {
 
   const int32_t rectangle = kindOf("Rectangle");
   ASSERT_GT(rectangle, 0);
-  const VKIDMLSchemaEntry *strokeType = VKIDMLSchemaEntryByName(VKIDMLSchemaElement(rectangle), "StrokeType");
+  const VKIDMLSchemaEntry *strokeType =
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(rectangle), "StrokeType");
   ASSERT_NE(strokeType, nullptr);
   const int slot = strokeType->valueType == 55 ? 0 : 1;
   value = convert(rectangle, "StrokeType", "StrokeStyle/$ID/Canned Dashed 3x2");

@@ -36,7 +36,8 @@ int32_t productVersion(const char *text, int count) {
     const double version = VKParseDouble(value.c_str());
     if (!std::isfinite(version)) return -1;
     const double whole = std::trunc(version);
-    int32_t code = static_cast<int32_t>(static_cast<uint16_t>((static_cast<int64_t>(whole) % 256 + 256) % 256 * 256));
+    int32_t code = static_cast<int32_t>(
+        static_cast<uint16_t>((static_cast<int64_t>(whole) % 256 + 256) % 256 * 256));
     if (version >= 7.5 && version < 8) code += 80;
     return code;
   }
@@ -46,7 +47,9 @@ int32_t productVersion(const char *text, int count) {
 }  // namespace
 
 int32_t VKRecognizeIDML(VKInputStream *stream, int32_t) {
-  if (stream == nullptr || stream->filePath() == nullptr || stream->filePath()->UTF8String() == nullptr) return -1;
+  if (stream == nullptr || stream->filePath() == nullptr ||
+      stream->filePath()->UTF8String() == nullptr)
+    return -1;
   unzFile package = unzOpen64(stream->filePath()->UTF8String());
   if (package == nullptr) return -1;
   int32_t result = -1;
@@ -63,9 +66,11 @@ int32_t VKRecognizeIDML(VKInputStream *stream, int32_t) {
     int status = 0;
     unz_file_info64 info{};
     char name[kNameCapacity + 1] = {};
-    if (unzGetCurrentFileInfo64(package, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    if (unzGetCurrentFileInfo64(package, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      break;
     const bool nameFits = info.size_filename <= kNameCapacity;
-    if (nameFits && unzGetCurrentFileInfo64(package, &info, name, kNameCapacity + 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (nameFits && unzGetCurrentFileInfo64(package, &info, name, kNameCapacity + 1, nullptr, 0,
+                                            nullptr, 0) != UNZ_OK) {
       break;
     }
     const bool isMimetype = nameFits && std::strcmp(name, "mimetype") == 0;

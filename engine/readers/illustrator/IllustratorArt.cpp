@@ -36,8 +36,10 @@ bool within(double a, double b) { return a - b <= kSamePoint && b - a <= kSamePo
 
 bool samePoint(const VKPathPoint &a, const VKPathPoint &b) {
   return within(a.anchor.x, b.anchor.x) && within(a.anchor.y, b.anchor.y) &&
-         within(a.leftDirection.x, b.leftDirection.x) && within(a.leftDirection.y, b.leftDirection.y) &&
-         within(a.rightDirection.x, b.rightDirection.x) && within(a.rightDirection.y, b.rightDirection.y);
+         within(a.leftDirection.x, b.leftDirection.x) &&
+         within(a.leftDirection.y, b.leftDirection.y) &&
+         within(a.rightDirection.x, b.rightDirection.x) &&
+         within(a.rightDirection.y, b.rightDirection.y);
 }
 
 VKPath *lastPath(VKArray *paths) {
@@ -63,13 +65,14 @@ void IllustratorReader::beginPathList(VKAIDrawState *state) {
   path->release();
 }
 
-void IllustratorReader::addPathPoint(VKAIDrawState *state, const VKPathPoint *point, bool curveFlag) {
+void IllustratorReader::addPathPoint(VKAIDrawState *state, const VKPathPoint *point,
+                                     bool curveFlag) {
   if (state->paths == nullptr || state->paths->count() == 0) beginPathList(state);
   VKPath *path = lastPath(state->paths);
   if (path == nullptr) return;
   if (!path->record.points) {
-    path->record.points =
-        VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 0, kPointCapacity, kVKPathPointGrowStep, true));
+    path->record.points = VKRef<VKData>::adopt(
+        new VKData(sizeof(VKPathPoint), 0, kPointCapacity, kVKPathPointGrowStep, true));
   }
   VKData *points = path->record.points.get();
   const int64_t count = points->count();
@@ -183,7 +186,8 @@ int32_t IllustratorReader::readLayerArt() {
       // A move starts a sub-path of its own.
       if (is(token, "m")) {
         VKPath *path = lastPath(state.paths);
-        if (path != nullptr && path->record.points && path->record.points->count() > 0) beginPathList(&state);
+        if (path != nullptr && path->record.points && path->record.points->count() > 0)
+          beginPathList(&state);
       }
       addPoint(kKindLine, at, at, at, false);
       currentPointX = at.x;
@@ -217,7 +221,8 @@ int32_t IllustratorReader::readLayerArt() {
     } else if (isAny(token, {"K", "G", "XA", "XX", "XS"})) {
       setColorFromOperator(&state.strokeColor);
     } else if (isAny(token, {"x", "Xk", "X", "XK"})) {
-      VKAIColorRec &color = (token[0] == 'x' || is(token, "Xk")) ? state.fillColor : state.strokeColor;
+      VKAIColorRec &color =
+          (token[0] == 'x' || is(token, "Xk")) ? state.fillColor : state.strokeColor;
       setColorFromOperator(&color);
       std::strncpy(color.name, stringBuffer, kTextLimit);
       color.name[kTextLimit] = 0;

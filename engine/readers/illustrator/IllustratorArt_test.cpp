@@ -57,19 +57,22 @@ struct TextReader {
   vkReader::IllustratorReader *reader;
 };
 
-std::string Body(const std::string &setup, const std::string &layers, const std::string &header = "") {
-  return "%!PS-Adobe-3.0\n%%Creator: (Test)\n" + header + "%%EndComments\n%%BeginProlog\n%%EndProlog\n" +
-         "%%BeginSetup\n" + setup + "%%EndSetup\n" + layers + "%%EOF\n";
+std::string Body(const std::string &setup, const std::string &layers,
+                 const std::string &header = "") {
+  return "%!PS-Adobe-3.0\n%%Creator: (Test)\n" + header +
+         "%%EndComments\n%%BeginProlog\n%%EndProlog\n" + "%%BeginSetup\n" + setup + "%%EndSetup\n" +
+         layers + "%%EOF\n";
 }
 
 std::string Layer(const std::string &art) {
-  return "%AI5_BeginLayer\n1 1 1 1 0 0 1 0 79 128 255 0 50 Lb\n(Art) Ln\n" + art + "LB\n%AI5_EndLayer--\n";
+  return "%AI5_BeginLayer\n1 1 1 1 0 0 1 0 79 128 255 0 50 Lb\n(Art) Ln\n" + art +
+         "LB\n%AI5_EndLayer--\n";
 }
 
 std::unique_ptr<ReadFile> ReadBody(const std::string &body, bool vectorArt = true,
                                    const ardix::testing::PageContent &page = {}) {
-  auto file = std::make_unique<ReadFile>(IllustratorPDF({{"/AIPrivateData1", body, ""}}, {}, page), "art.ai",
-                                         vectorArt);
+  auto file = std::make_unique<ReadFile>(IllustratorPDF({{"/AIPrivateData1", body, ""}}, {}, page),
+                                         "art.ai", vectorArt);
   EXPECT_EQ(file->read(), 0);
   return file;
 }
@@ -82,7 +85,8 @@ std::vector<VKPageItem *> Frames(const vkReader::IllustratorReader *reader) {
     auto *spread = dynamic_cast<VKSpread *>(spreads->objectAtIndex(index));
     const VKArray *layers = spread != nullptr ? spread->record.itemLayers.get() : nullptr;
     for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
-      const auto *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      const auto *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
       for (int64_t item = 0; items != nullptr && item < items->count(); ++item)
         frames.push_back(static_cast<VKPageItem *>(items->objectAtIndex(item)));
     }
@@ -100,8 +104,10 @@ std::vector<VKPathPoint> Points(const VKPageItem *frame, int64_t path = 0) {
 }
 
 std::string SwatchName(const vkReader::IllustratorReader *reader, int32_t id) {
-  const auto *swatch = dynamic_cast<const VKColorData *>(reader->dataRec->swatches->objectForKey(id));
-  return swatch != nullptr && swatch->record.Name ? swatch->record.Name->cString() : std::string("(none)");
+  const auto *swatch =
+      dynamic_cast<const VKColorData *>(reader->dataRec->swatches->objectForKey(id));
+  return swatch != nullptr && swatch->record.Name ? swatch->record.Name->cString()
+                                                  : std::string("(none)");
 }
 
 int SwatchesNamed(const vkReader::IllustratorReader *reader, const std::string &name) {
@@ -131,25 +137,29 @@ std::string Utf8(const VKUniStr1024 &text) {
 std::string PNGBytes(uint32_t width, uint32_t height) {
   auto chunk = [](const std::string &type, const std::string &data) {
     std::string out;
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((data.size() >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out += static_cast<char>((data.size() >> shift) & 0xFF);
     const std::string body = type + data;
     out += body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()));
     for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((crc >> shift) & 0xFF);
     return out;
   };
   std::string header;
   for (uint32_t value : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+      header += static_cast<char>((value >> shift) & 0xFF);
   header += std::string("\x08\x02\x00\x00\x00", 5);
   std::string rows;
   for (uint32_t row = 0; row < height; ++row) rows += '\0' + std::string(width * 3, '\x80');
   uLongf size = compressBound(static_cast<uLong>(rows.size()));
   std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(rows.data()),
-           static_cast<uLong>(rows.size()));
+  compress(reinterpret_cast<Bytef *>(packed.data()), &size,
+           reinterpret_cast<const Bytef *>(rows.data()), static_cast<uLong>(rows.size()));
   packed.resize(size);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
 }
 
 // ---------------------------------------------------------------------------
@@ -173,11 +183,16 @@ TEST(IllustratorPalette, SwatchesAndGradients) {
 
   // A gradient is read to its end and leaves the document as it was.
   TextReader gradient("(Stripes) 0 2 Bd\n%_0 0 0 1 1 0 1 BS\n%AI5_EndGradient\nafter");
-  const int64_t swatches = gradient.reader->dataRec->swatches != nullptr ? gradient.reader->dataRec->swatches->count() : 0;
+  const int64_t swatches = gradient.reader->dataRec->swatches != nullptr
+                               ? gradient.reader->dataRec->swatches->count()
+                               : 0;
   gradient.reader->readGradient();
   EXPECT_EQ(gradient.reader->currentText->position(), gradient.reader->currentText->length() - 6);
   EXPECT_EQ(gradient.colors().size(), 0u);
-  EXPECT_EQ(gradient.reader->dataRec->swatches != nullptr ? gradient.reader->dataRec->swatches->count() : 0, swatches);
+  EXPECT_EQ(gradient.reader->dataRec->swatches != nullptr
+                ? gradient.reader->dataRec->swatches->count()
+                : 0,
+            swatches);
   // The token after the name is dropped even when it is the end marker.
   TextReader early("(G) %AI5_EndGradient\n1 2 BS\n%AI5_EndGradient\nafter");
   early.reader->readGradient();
@@ -235,7 +250,8 @@ TEST(IllustratorArt, LayerOperators) {
 
   // Xw 1 hides the next frames until "N"; a move starts a sub-path of its
   // own, so a compound path keeps both.
-  auto file = ReadBody(Body("", Layer("1 Xw\n" + square + "N\n0 0 m\n10 0 l\n10 10 l\n20 20 m\n30 20 l\n30 30 l\nf\n")));
+  auto file = ReadBody(Body(
+      "", Layer("1 Xw\n" + square + "N\n0 0 m\n10 0 l\n10 10 l\n20 20 m\n30 20 l\n30 30 l\nf\n")));
   const std::vector<VKPageItem *> frames = Frames(file->reader);
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0]->record.itemFlags & kVKPageItemVisible, 0u);
@@ -247,8 +263,9 @@ TEST(IllustratorArt, LayerOperators) {
 }
 
 TEST(IllustratorArt, WithoutTheSwitchOnlyPicturesAreRead) {
-  const std::string art = "0 0 m\n10 0 l\n10 10 l\nf\n%AI5_BeginRaster\n[1 0 0 1 0 0] 2 2 8 3 0 0 0 0\n"
-                          "%AI5_EndRaster\n";
+  const std::string art =
+      "0 0 m\n10 0 l\n10 10 l\nf\n%AI5_BeginRaster\n[1 0 0 1 0 0] 2 2 8 3 0 0 0 0\n"
+      "%AI5_EndRaster\n";
   auto file = ReadBody(Body("", Layer(art)), false);
   const std::vector<VKPageItem *> frames = Frames(file->reader);
   ASSERT_EQ(frames.size(), 1u);
@@ -259,9 +276,9 @@ TEST(IllustratorArt, WithoutTheSwitchOnlyPicturesAreRead) {
 
 TEST(IllustratorColors, FrameColoursBecomeSwatches) {
   const std::string square = "0 0 m\n10 0 l\n10 10 l\n";
-  auto file = ReadBody(Body("", Layer("0.5 0.2 0 0 k\n" + square + "f\n0.5 0.2 0 0 k\n" + square + "f\n" +
-                                      "1 0.5 0 Xa\n" + square + "f\n0 0 0 1 k\n" + square + "f\n" +
-                                      "(Black) 0.2 0 0 0.5 1 x\n" + square + "f\n" +
+  auto file = ReadBody(Body("", Layer("0.5 0.2 0 0 k\n" + square + "f\n0.5 0.2 0 0 k\n" + square +
+                                      "f\n" + "1 0.5 0 Xa\n" + square + "f\n0 0 0 1 k\n" + square +
+                                      "f\n" + "(Black) 0.2 0 0 0.5 1 x\n" + square + "f\n" +
                                       "0 w 0 0 0 1 K\n" + square + "S\n")));
   const std::vector<VKPageItem *> frames = Frames(file->reader);
   ASSERT_EQ(frames.size(), 6u);
@@ -402,8 +419,10 @@ TEST(IllustratorShapes, RectanglesEllipsesAndBounds) {
     VKArray *list = paths.get();
     list->retain();
     VKShape *shape = reader->buildShape(list, 0, 0);
-    if (shape == nullptr) list->release();
-    else shape->release();
+    if (shape == nullptr)
+      list->release();
+    else
+      shape->release();
     EXPECT_EQ(shape, nullptr);
   }
   // Offsets that bring the bounds to all zero give no shape.
@@ -436,15 +455,16 @@ TEST(IllustratorShapes, RectanglesEllipsesAndBounds) {
 
 // ---------------------------------------------------------------------------
 
-std::string PlaceBlock(const std::string &entries) { return "%AI5_BeginPlace\n" + entries + "%AI5_EndPlace\n"; }
+std::string PlaceBlock(const std::string &entries) {
+  return "%AI5_BeginPlace\n" + entries + "%AI5_EndPlace\n";
+}
 
 TEST(IllustratorPlaced, LinkedFileGivesAPictureFrame) {
   ardix::testing::TemporaryDirectory folder;
   const fs::path png = folder.path() / "picture.png";
   std::ofstream(png, std::ios::binary) << PNGBytes(120, 60);
   const std::string entry = "[1 0 0 1 0 0] 0 0 100 50\n(" + png.string() + ")\n";
-  auto file = ReadBody(Body("", Layer(PlaceBlock(entry) + PlaceBlock(entry + entry))),
-                       false);
+  auto file = ReadBody(Body("", Layer(PlaceBlock(entry) + PlaceBlock(entry + entry))), false);
   const std::vector<VKAIPlacedRec> placed = Placed(file->reader);
   ASSERT_EQ(placed.size(), 3u);
   const VKAIPlacedRec &record = placed[0];
@@ -476,7 +496,8 @@ TEST(IllustratorPlaced, LinkedFileGivesAPictureFrame) {
   EXPECT_EQ(picture.imageInfo.pixelWidth, 120);
   EXPECT_EQ(picture.imageInfo.pixelHeight, 60);
   if (!ardix::testing::toolOutput("command -v identify").empty()) {
-    EXPECT_EQ(ardix::testing::toolOutput("identify -format '%w %h' '" + png.string() + "'"), "120 60");
+    EXPECT_EQ(ardix::testing::toolOutput("identify -format '%w %h' '" + png.string() + "'"),
+              "120 60");
   }
 }
 
@@ -486,7 +507,8 @@ std::string ArtDictionary(const std::string &xmp) {
   std::string encoded;
   auto put = [&](const unsigned char *bytes, size_t count) {
     uint32_t value = 0;
-    for (size_t index = 0; index < 4; ++index) value = value * 256 + (index < count ? bytes[index] : 0);
+    for (size_t index = 0; index < 4; ++index)
+      value = value * 256 + (index < count ? bytes[index] : 0);
     if (count == 4 && value == 0) {
       encoded += 'z';
       return;
@@ -499,7 +521,8 @@ std::string ArtDictionary(const std::string &xmp) {
     encoded.append(digits, count + 1);
   };
   for (size_t at = 0; at < xmp.size(); at += 4)
-    put(reinterpret_cast<const unsigned char *>(xmp.data()) + at, std::min<size_t>(4, xmp.size() - at));
+    put(reinterpret_cast<const unsigned char *>(xmp.data()) + at,
+        std::min<size_t>(4, xmp.size() - at));
   encoded += "~>";
   std::string lines;
   for (size_t at = 0; at < encoded.size(); at += 60) lines += "%" + encoded.substr(at, 60) + "\n";
@@ -509,18 +532,21 @@ std::string ArtDictionary(const std::string &xmp) {
 }
 
 TEST(IllustratorPlaced, EmbeddedSizesSerialsAndPositions) {
-  const std::string xmp = "<x>\n<tiff:ImageWidth>300</tiff:ImageWidth>\n<tiff:XResolution>3000000/10000"
-                          "</tiff:XResolution>\n<tiff:YResolution>150</tiff:YResolution>\n"
-                          "<tiff:ResolutionUnit>3</tiff:ResolutionUnit></x>";
-  const std::string embedded = "[1 0 0 1 0 0] 0 0 100 50\n(C:\\Art\\pic.png)\n%%IncludeFile: pic.png\n";
+  const std::string xmp =
+      "<x>\n<tiff:ImageWidth>300</tiff:ImageWidth>\n<tiff:XResolution>3000000/10000"
+      "</tiff:XResolution>\n<tiff:YResolution>150</tiff:YResolution>\n"
+      "<tiff:ResolutionUnit>3</tiff:ResolutionUnit></x>";
+  const std::string embedded =
+      "[1 0 0 1 0 0] 0 0 100 50\n(C:\\Art\\pic.png)\n%%IncludeFile: pic.png\n";
   const std::string linked = "[1 0 0 1 0 0] 0 0 100 50\n(/nowhere/pic.png)\n0 Xx\n";
   // Position areas: the first does not meet the pictures, the second does
   // not either; the last is used.
-  const std::string data = "%AI9_BeginDocumentData\n"
-                           "%_500 500 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n"
-                           "%_510 -510 /RealPointRelToROrigin\n%_ (PositionPoint2) ,\n"
-                           "%_1000 1000 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n"
-                           "%_1010 -1010 /RealPointRelToROrigin\n%_ (PositionPoint2) ,\n%AI9_EndDocumentData\n";
+  const std::string data =
+      "%AI9_BeginDocumentData\n"
+      "%_500 500 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n"
+      "%_510 -510 /RealPointRelToROrigin\n%_ (PositionPoint2) ,\n"
+      "%_1000 1000 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n"
+      "%_1010 -1010 /RealPointRelToROrigin\n%_ (PositionPoint2) ,\n%AI9_EndDocumentData\n";
   auto file = ReadBody(Body("", Layer("1 Xw\n" + PlaceBlock(embedded) + ArtDictionary(xmp) + "N\n" +
                                       PlaceBlock(linked) + ArtDictionary(xmp))));
   const std::vector<VKAIPlacedRec> placed = Placed(file->reader);
@@ -553,24 +579,30 @@ TEST(IllustratorPlaced, EmbeddedSizesSerialsAndPositions) {
 
 std::string Raster(const std::string &source, const std::string &space, const std::string &header,
                    const std::string &pixels) {
-  return "%AI5_BeginRaster\n(" + source + ") 0 XG\n" + space + header + "\n%%BeginData: " +
-         std::to_string(pixels.size() + 3) + "\nXI\n" + pixels + "\n%%EndData\n%AI5_EndRaster\n";
+  return "%AI5_BeginRaster\n(" + source + ") 0 XG\n" + space + header +
+         "\n%%BeginData: " + std::to_string(pixels.size() + 3) + "\nXI\n" + pixels +
+         "\n%%EndData\n%AI5_EndRaster\n";
 }
 
-const VKPicBoxRec &PictureOf(const VKPageItem *frame) { return frame->record.graphicContent->record; }
+const VKPicBoxRec &PictureOf(const VKPageItem *frame) {
+  return frame->record.graphicContent->record;
+}
 
 TEST(IllustratorRaster, PixelsBecomeAnUncompressedTIFF) {
   std::string pixels;
   for (int index = 0; index < 300; ++index) pixels += static_cast<char>(index % 251);
-  const std::string rgb = Raster("photo.psd", "/DeviceRGB\n", "[ 1 0 0 1 0 0 ] 10 10 8 3 0 0", pixels);
+  const std::string rgb =
+      Raster("photo.psd", "/DeviceRGB\n", "[ 1 0 0 1 0 0 ] 10 10 8 3 0 0", pixels);
   const std::string separation =
       Raster("/private/tmp/spot.tif", "[0.1 0.2 0.3 /DeviceCMYK (Spot Blue) /Separation\n",
              "[ 1 0 0 1 0 0 ] 10 10 8 1 0 0", pixels.substr(0, 100));
-  const std::string headerOnly = "%AI5_BeginRaster\n(h.tif) 0 XG\n/DeviceGray\n[ 1 0 0 1 0 0 ] 4 4 8 Xh\n"
-                                 "[ 1 0 0 1 0 0 ] 0 0 4 4 4 4 8 1 0 0\n%%BeginData: 19\nXI\n0123456789abcdef\n%%EndData\n"
-                                 "%AI5_EndRaster\n";
-  const std::string shortData = "%AI5_BeginRaster\n(s.tif) 0 XG\n/DeviceRGB\n[ 1 0 0 1 0 0 ] 10 10 8 3 0 0\n"
-                                "%%BeginData: 100\nXI\nabc";
+  const std::string headerOnly =
+      "%AI5_BeginRaster\n(h.tif) 0 XG\n/DeviceGray\n[ 1 0 0 1 0 0 ] 4 4 8 Xh\n"
+      "[ 1 0 0 1 0 0 ] 0 0 4 4 4 4 8 1 0 0\n%%BeginData: 19\nXI\n0123456789abcdef\n%%EndData\n"
+      "%AI5_EndRaster\n";
+  const std::string shortData =
+      "%AI5_BeginRaster\n(s.tif) 0 XG\n/DeviceRGB\n[ 1 0 0 1 0 0 ] 10 10 8 3 0 0\n"
+      "%%BeginData: 100\nXI\nabc";
   auto file = ReadBody(Body("", Layer(rgb + separation + headerOnly + shortData)), false);
   const std::vector<VKPageItem *> frames = Frames(file->reader);
   const std::vector<VKAIPlacedRec> placed = Placed(file->reader);
@@ -618,7 +650,8 @@ TEST(IllustratorRaster, PixelsBecomeAnUncompressedTIFF) {
   // Too little pixel data: a placeholder, never bytes from elsewhere.
   const VKData *placeholder = PictureOf(frames[3]).imageData.get();
   ASSERT_NE(placeholder, nullptr);
-  const std::string placeholderBytes(reinterpret_cast<const char *>(placeholder->bytes()), placeholder->length());
+  const std::string placeholderBytes(reinterpret_cast<const char *>(placeholder->bytes()),
+                                     placeholder->length());
   EXPECT_EQ(placeholderBytes.find("abc"), std::string::npos);
   EXPECT_EQ(placeholderBytes.find("%%EndData"), std::string::npos);
 }
@@ -634,22 +667,27 @@ TEST(IllustratorPlaced, DrawnImagesOfCompatibleFilesTakeTheirLinks) {
   ardix::testing::PageContent options;
   options.content = "q 100 0 0 50 0 250 cm /Im1 Do Q";
   options.resources = "<< /XObject << /Im1 50 0 R >> >>";
-  options.objects = {{50, "<< /Type /XObject /Subtype /Image /Width 100 /Height 50 /ColorSpace /DeviceRGB"
-                          " /BitsPerComponent 8 /Length " +
-                              std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream"}};
+  options.objects = {
+      {50,
+       "<< /Type /XObject /Subtype /Image /Width 100 /Height 50 /ColorSpace /DeviceRGB"
+       " /BitsPerComponent 8 /Length " +
+           std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream"}};
   // The artboard is the page: its top-left and bottom-right corners.
-  const std::string compatible = "%AI9_BeginDocumentData\n%_1 /Bool (kAIParametersPDFCompatibility) ,\n"
-                                 "%_0 300 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n"
-                                 "%_400 0 /RealPointRelToROrigin\n%_ (PositionPoint2) ,\n"
-                                 "%AI9_EndDocumentData\n";
+  const std::string compatible =
+      "%AI9_BeginDocumentData\n%_1 /Bool (kAIParametersPDFCompatibility) ,\n"
+      "%_0 300 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n"
+      "%_400 0 /RealPointRelToROrigin\n%_ (PositionPoint2) ,\n"
+      "%AI9_EndDocumentData\n";
   struct Case {
     const char *name;
     std::string after;  // the line after the path
     bool linked;
   };
-  for (const Case &test : {Case{"included", "%%IncludeFile: picture.png\n", true}, Case{"linked", "0 Xx\n", false}}) {
+  for (const Case &test :
+       {Case{"included", "%%IncludeFile: picture.png\n", true}, Case{"linked", "0 Xx\n", false}}) {
     // Placed where the page draws the image.
-    const std::string art = PlaceBlock("[1 0 0 1 0 0] 0 250 100 300\n(" + png.string() + ")\n" + test.after);
+    const std::string art =
+        PlaceBlock("[1 0 0 1 0 0] 0 250 100 300\n(" + png.string() + ")\n" + test.after);
     auto file = ReadBody(Body(compatible, Layer(art)), false, options);
     ASSERT_EQ(Placed(file->reader).size(), 1u) << test.name;
     std::vector<VKPageItem *> pictures;
@@ -674,7 +712,8 @@ TEST(IllustratorArt, SampleFileLayerGivesNoFrame) {
   const fs::path ai = ardix::testing::corpusFile("ai/file-type-fixture-normal.ai");
   if (!fs::exists(ai)) GTEST_SKIP() << "no shared corpus";
   std::ifstream stream(ai, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const std::string bytes((std::istreambuf_iterator<char>(stream)),
+                          std::istreambuf_iterator<char>());
   // With the vector switch on or off the same frames come: the layer's art
   // is text only, and the PDF page gives the frames.
   // pdfimages lists the images the page draws: as many picture frames.
@@ -682,8 +721,8 @@ TEST(IllustratorArt, SampleFileLayerGivesNoFrame) {
   if (!ardix::testing::toolOutput("command -v pdfimages").empty()) {
     const std::string list = ardix::testing::toolOutput("pdfimages -list '" + ai.string() + "'");
     images = 0;
-    for (size_t at = list.find('\n', list.find("----")); at != std::string::npos && at + 1 < list.size();
-         at = list.find('\n', at + 1))
+    for (size_t at = list.find('\n', list.find("----"));
+         at != std::string::npos && at + 1 < list.size(); at = list.find('\n', at + 1))
       ++images;
   }
   size_t counts[2] = {};
@@ -696,7 +735,9 @@ TEST(IllustratorArt, SampleFileLayerGivesNoFrame) {
     counts[vectorArt ? 1 : 0] = frames.size();
     int pictures = 0;
     for (VKPageItem *frame : frames) pictures += frame->record.graphicContent ? 1 : 0;
-    if (images >= 0) { EXPECT_EQ(pictures, images); }
+    if (images >= 0) {
+      EXPECT_EQ(pictures, images);
+    }
     // pdfinfo: 595.276 x 841.89 pts.
     EXPECT_NEAR(file.reader->pageWidth, 595.276, 0.001);
     EXPECT_NEAR(file.reader->pageHeight, 841.89, 0.001);

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKValueType.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
@@ -100,7 +100,8 @@ int32_t IllustratorReader::applyColorOperator(VKAIColorRec *color) {
     return 1;
   }
   auto read = [&](int32_t count) {
-    for (int32_t index = 0; index < count; ++index) color->components[index] = VKParseDouble(valueBuffers[index]);
+    for (int32_t index = 0; index < count; ++index)
+      color->components[index] = VKParseDouble(valueBuffers[index]);
   };
   for (const OperatorRow &row : kOperators) {
     if (!is(op, row.names[0]) && (row.names[1] == nullptr || !is(op, row.names[1]))) continue;
@@ -155,7 +156,8 @@ int32_t IllustratorReader::swatchForColor(VKAIDrawState *state, int32_t which) {
     constexpr uint8_t kKindBits = kVKAIColorCustom | kVKAIColorGradient;
     for (int64_t index = 0; index < count && found == nullptr; ++index) {
       const VKAIColorRec &listed = colors[index];
-      if (listed.componentCount != color->componentCount || (listed.flags & kKindBits) != (color->flags & kKindBits))
+      if (listed.componentCount != color->componentCount ||
+          (listed.flags & kKindBits) != (color->flags & kKindBits))
         continue;
       bool same = true;
       for (int32_t part = 0; part < color->componentCount && part < 17 && same; ++part)
@@ -185,9 +187,11 @@ int32_t IllustratorReader::createSwatch(VKAIColorRec *color) {
     if (swatch == nullptr) continue;
     const VKColorDataRec &held = swatch->record;
     bool match = false;
-    if (color->name[0] != 0) match = held.Name && std::strcmp(held.Name->cString(), color->name) == 0;
+    if (color->name[0] != 0)
+      match = held.Name && std::strcmp(held.Name->cString(), color->name) == 0;
     if (!match && held.colorValueCount == color->componentCount &&
-        ((held.flags & kCustomSwatchBit) != 0) == custom && ((held.flags & kGradientSwatchBit) != 0) == gradient) {
+        ((held.flags & kCustomSwatchBit) != 0) == custom &&
+        ((held.flags & kGradientSwatchBit) != 0) == gradient) {
       match = true;
       for (int32_t part = 0; part < components && match; ++part)
         match = held.ColorValue[part] == swatchValue(*color, part);
@@ -241,7 +245,8 @@ int32_t IllustratorReader::createSwatch(VKAIColorRec *color) {
   record.Space = color->componentCount == 3 ? 0 : 1;
   record.SwatchCreatorID = kSwatchCreatorID;
   record.colorValueCount = components;
-  for (int32_t part = 0; part < components; ++part) record.ColorValue[part] = swatchValue(*color, part);
+  for (int32_t part = 0; part < components; ++part)
+    record.ColorValue[part] = swatchValue(*color, part);
   record.angle = 45.0;
   record.AlternateSpace = kNoAlternateSpace;
   record.colorID = id;

@@ -68,7 +68,8 @@ VKData *IllustratorReader::readDataBlock(const char *endLiteral) {
       break;
     }
     if (byte == '\r' || byte == '\n') {
-      while (!currentText->isAtEnd() && (*currentText->currentBytes() == '\r' || *currentText->currentBytes() == '\n'))
+      while (!currentText->isAtEnd() &&
+             (*currentText->currentBytes() == '\r' || *currentText->currentBytes() == '\n'))
         currentText->skip(1);
       if (currentText->isAtEnd()) break;
       byte = currentText->readByte();
@@ -135,8 +136,9 @@ void IllustratorReader::readThumbnail() {
     skipWhitespace();
     const int64_t available = currentText->length() - currentText->position();
     const int64_t blockEnd =
-        currentText->position() + (count > 0 && count < static_cast<double>(available) ? static_cast<int64_t>(count)
-                                                                                        : available);
+        currentText->position() + (count > 0 && count < static_cast<double>(available)
+                                       ? static_cast<int64_t>(count)
+                                       : available);
     uint8_t palette[3][256] = {};
     if (textContinuesWith("%", false)) currentText->skip(1);
     for (int32_t entry = 0; entry < 256; ++entry) {
@@ -149,7 +151,8 @@ void IllustratorReader::readThumbnail() {
     const auto wanted = static_cast<size_t>(pixelCount * 3);
     while (!currentText->isAtEnd()) {
       // Near the block's end the reading jumps to it; it never goes back.
-      if (currentText->position() >= blockEnd - 3 && currentText->position() < blockEnd) currentText->seek(blockEnd);
+      if (currentText->position() >= blockEnd - 3 && currentText->position() < blockEnd)
+        currentText->seek(blockEnd);
       if (textContinuesWith("%%EndData", true) || textContinuesWith("%!PS-Adobe", true) ||
           textContinuesWith("%%EOF", true) || currentText->isAtEnd()) {
         break;

@@ -9,11 +9,11 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/VKImageHeaderInfo.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
-#include "engine/images/VKImageHeaderInfo.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ bool is(const char *token, const char *text) { return std::strcmp(token, text) =
 
 void appendPosition(VKData **list, VKAIPositionRec *record) {
   if (*list == nullptr) {
-    *list = new VKData(sizeof(VKAIPositionRec), 0, kPositionListCapacity, kPositionListGrowStep, true);
+    *list =
+        new VKData(sizeof(VKAIPositionRec), 0, kPositionListCapacity, kPositionListGrowStep, true);
   }
   auto *slot = static_cast<VKAIPositionRec *>((*list)->appendElements(1, false));
   if (slot == nullptr) return;
@@ -68,9 +69,10 @@ int32_t IllustratorReader::readDocumentData() {
     }
     readToken(false);
     if (is(tokenBuffer, "%AI9_EndDocumentData")) {
-      const bool uniform = setup.DocumentBleedTopOffset == setup.DocumentBleedBottomOffset &&
-                           setup.DocumentBleedBottomOffset == setup.DocumentBleedInsideOrLeftOffset &&
-                           setup.DocumentBleedInsideOrLeftOffset == setup.DocumentBleedOutsideOrRightOffset;
+      const bool uniform =
+          setup.DocumentBleedTopOffset == setup.DocumentBleedBottomOffset &&
+          setup.DocumentBleedBottomOffset == setup.DocumentBleedInsideOrLeftOffset &&
+          setup.DocumentBleedInsideOrLeftOffset == setup.DocumentBleedOutsideOrRightOffset;
       if (uniform) {
         setup.flags |= VKDocumentPreference::kDocumentBleedUniformSize;
       } else {

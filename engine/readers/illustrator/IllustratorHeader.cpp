@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
+#include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -13,14 +15,12 @@
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
-#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
-#include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
-#include "engine/readers/illustrator/IllustratorReader.h"
 #include "engine/readers/illustrator/IllustratorPageSpreads.h"
+#include "engine/readers/illustrator/IllustratorReader.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ int32_t IllustratorReader::readHeaderComments() {
 
 int32_t IllustratorReader::handleHeaderToken() {
   const char *token = tokenBuffer;
-  if (is(token, "%%EOF") || is(token, "%%EndComments") || is(token, "%%BeginProlog")) return kHeaderEnds;
+  if (is(token, "%%EOF") || is(token, "%%EndComments") || is(token, "%%BeginProlog"))
+    return kHeaderEnds;
   if (is(token, "%%Creator:")) {
     // Files write the creator without parentheses too: then it is the rest
     // of the line.
@@ -101,7 +102,8 @@ int32_t IllustratorReader::handleHeaderToken() {
       std::strncpy(stringBuffer, tokenBuffer, kTextLimit);
       stringBuffer[kTextLimit] = 0;
     }
-    if (privateData != nullptr) privateData->creatorText = VKRef<VKString>::adopt(new VKString(stringBuffer));
+    if (privateData != nullptr)
+      privateData->creatorText = VKRef<VKString>::adopt(new VKString(stringBuffer));
   } else if (is(token, "%%AI8_CreatorVersion:")) {
     readToken(false);
     const double version = VKParseDouble(tokenBuffer);
@@ -164,7 +166,8 @@ void IllustratorReader::readColorNameList() {
     if (stringBuffer[0] == 0) break;
     VKAIColorRec color;
     std::strncpy(color.name, stringBuffer, kTextLimit);
-    if (findColor(&color) == nullptr) append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
+    if (findColor(&color) == nullptr)
+      append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
     readToken(false);
     if (!is(tokenBuffer, "%%+")) return;
   }
@@ -183,7 +186,8 @@ void IllustratorReader::readColorList(const char *modelTag, int32_t components, 
     }
     readParenString(stringBuffer);
     std::strncpy(color.name, stringBuffer, kTextLimit);
-    if (findColor(&color) == nullptr) append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
+    if (findColor(&color) == nullptr)
+      append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
     readToken(false);
     if (!is(tokenBuffer, "%%+")) return;
   }
@@ -212,7 +216,8 @@ void IllustratorReader::readFileList() {
     VKUniStr1024 path = {};
     VKUniStrSetCString(&path, tokenBuffer);
     const std::u16string text(path.units, VKUniStrLength(&path));
-    if (!isDocumentFile(text)) append(makeList(&documentFileList, sizeof(VKUniStr1024), kListCapacity), path);
+    if (!isDocumentFile(text))
+      append(makeList(&documentFileList, sizeof(VKUniStr1024), kListCapacity), path);
     skipWhitespace();
     if (!textContinuesWith("%%+", true)) return;
     skipLiteral("%%+");
@@ -248,7 +253,8 @@ bool IllustratorReader::hasFont(const VKAIFontRec *font) {
 }
 
 void IllustratorReader::addFont(const VKAIFontRec *font) {
-  if (font == nullptr || dataRec == nullptr || std::strcmp(font->name, "AdobeInvisFont") == 0) return;
+  if (font == nullptr || dataRec == nullptr || std::strcmp(font->name, "AdobeInvisFont") == 0)
+    return;
   if (dataRec->fontFamilies == nullptr) dataRec->fontFamilies = new VKBinaryDict();
   if (dataRec->usedFonts == nullptr) dataRec->usedFonts = new VKBinaryDict();
   auto fontName = VKRef<VKString>::adopt(new VKString(font->name));
@@ -279,7 +285,8 @@ void IllustratorReader::addFont(const VKAIFontRec *font) {
   bool present = false;
   if (family->record.fonts) {
     for (int64_t index = 0; index < family->record.fonts->count() && !present; ++index) {
-      const auto *style = dynamic_cast<const VKFontStyle *>(family->record.fonts->objectAtIndex(index));
+      const auto *style =
+          dynamic_cast<const VKFontStyle *>(family->record.fonts->objectAtIndex(index));
       present = style != nullptr && style->record.PostScriptName &&
                 style->record.PostScriptName->isEqualToCString(font->name);
     }

@@ -38,7 +38,8 @@ void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader) {
   });
 }
 
-void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader, const VKPDFPageSpreadBuilder &builder) {
+void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader,
+                             const VKPDFPageSpreadBuilder &builder) {
   if (reader == nullptr || reader->dataRec == nullptr || reader->context() == nullptr) return;
   VKPDFContext *context = reader->context();
   if ((context->readingOptions & kSkipSpreadsOption) != 0) return;
@@ -46,10 +47,12 @@ void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader, const VKPDFPageSpr
   if (rec->layers == nullptr || rec->layers->count() == 0) VKAddDefaultLayer(reader);
   settleActiveLayer(rec);
   if (rec->masterSpreads == nullptr)
-    VKAddMasterSpread(reader, (rec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
+    VKAddMasterSpread(reader,
+                      (rec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
   for (VKPDFPage &page : context->pages) {
     if (page.objects == nullptr)
-      page.objects = new VKData(sizeof(VKPDFPageObject), 0, kItemBufferCapacity, kItemBufferGrowStep, false);
+      page.objects =
+          new VKData(sizeof(VKPDFPageObject), 0, kItemBufferCapacity, kItemBufferGrowStep, false);
     if (!builder || !builder(&page)) break;
   }
 }

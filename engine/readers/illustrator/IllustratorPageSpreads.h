@@ -19,4 +19,5 @@ using VKPDFPageSpreadBuilder = std::function<bool(VKPDFPage *page)>;
 // refuses. Nothing when the context's reading options have bit 3 set. The
 // builder defaults to the reader's own page spreads.
 void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader);
-void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader, const VKPDFPageSpreadBuilder &builder);
+void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader,
+                             const VKPDFPageSpreadBuilder &builder);

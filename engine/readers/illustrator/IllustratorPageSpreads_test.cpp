@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 TEST(PDFPageSpreads, OneSpreadPerPageUntilTheBuilderRefuses) {
   const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-standard_fonts.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
-  if (ardix::testing::toolOutput("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo is not installed";
+  if (ardix::testing::toolOutput("command -v pdfinfo").empty())
+    GTEST_SKIP() << "pdfinfo is not installed";
   std::istringstream info(ardix::testing::toolOutput("pdfinfo '" + pdf.string() + "'"));
   int expected = 0;
   for (std::string line; std::getline(info, line);) {
@@ -35,7 +36,8 @@ TEST(PDFPageSpreads, OneSpreadPerPageUntilTheBuilderRefuses) {
     auto path = VKRef<VKFilePath>::adopt(new VKFilePath(pdf.string(), false, false));
     VKRef<VKInputStream> stream = ardix::testing::fileStream(pdf);
     stream->loadIntoMemory();
-    auto reader = VKRef<vkReader::VKPDFDocument>::adopt(new vkReader::VKPDFDocument(path.get(), stream.get(), nullptr));
+    auto reader = VKRef<vkReader::VKPDFDocument>::adopt(
+        new vkReader::VKPDFDocument(path.get(), stream.get(), nullptr));
     VKInitDocumentDefaults(reader->dataRec);
     // Its XMP names application/pdf, which marks it PDF-compatible: such a
     // document leaves its spreads to the page loop. The builder is tested

@@ -50,12 +50,14 @@ int32_t IllustratorReader::readPalette() {
       std::strncpy(pending.name, stringBuffer, kTextLimit);
       pending.name[kTextLimit] = 0;
       if (colorList == nullptr)
-        colorList = new VKData(sizeof(VKAIColorRec), 0, kColorListCapacity, kColorListGrowStep, true);
+        colorList =
+            new VKData(sizeof(VKAIColorRec), 0, kColorListCapacity, kColorListGrowStep, true);
       auto *slot = static_cast<VKAIColorRec *>(colorList->appendElements(1, false));
       if (slot != nullptr) *slot = pending;
       pending = VKAIColorRec();
       valueCount = 0;
-    } else if (is(tokenBuffer, "Pb") || is(tokenBuffer, "PB") || is(tokenBuffer, "Bb") || is(tokenBuffer, "Bh")) {
+    } else if (is(tokenBuffer, "Pb") || is(tokenBuffer, "PB") || is(tokenBuffer, "Bb") ||
+               is(tokenBuffer, "Bh")) {
       pending = VKAIColorRec();
       valueCount = 0;
     }

@@ -17,13 +17,13 @@
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/foundation/strings/VKUniStr.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKImageSettings.h"
+#include "engine/images/VKPlacedPictures.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
-#include "engine/images/VKImageHeaderInfo.h"
-#include "engine/images/VKImageSettings.h"
-#include "engine/images/VKPlacedPictures.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ double ratio(const char *text) {
 
 // The bytes of a raster's pixel data for its colour mode, or -1 beyond what
 // an image may hold.
-int64_t pixelDataSize(int32_t *colorMode, int32_t pixelWidth, int32_t pixelHeight, int32_t separations) {
+int64_t pixelDataSize(int32_t *colorMode, int32_t pixelWidth, int32_t pixelHeight,
+                      int32_t separations) {
   if (pixelWidth <= 0 || pixelHeight <= 0) return 0;
   const int64_t pixels = int64_t{pixelWidth} * pixelHeight;
   if (pixels > VKImagePixelLimit()) return -1;
@@ -102,8 +103,8 @@ namespace vkReader {
 void IllustratorReader::addPlacedRecord(const VKAIPlacedRec *record) {
   if (privateData == nullptr || record == nullptr) return;
   if (!privateData->placedList) {
-    privateData->placedList =
-        VKRef<VKData>::adopt(new VKData(sizeof(VKAIPlacedRec), 0, kPlacedListCapacity, kListGrowStep, true));
+    privateData->placedList = VKRef<VKData>::adopt(
+        new VKData(sizeof(VKAIPlacedRec), 0, kPlacedListCapacity, kListGrowStep, true));
   }
   placedRecords = privateData->placedList;
   auto *slot = static_cast<VKAIPlacedRec *>(privateData->placedList->appendElements(1, false));
@@ -144,9 +145,11 @@ void IllustratorReader::readXMPValue(VKData *xmp, char *buffer) {
 }
 
 bool IllustratorReader::readPlacedXMPSizes(VKData *xmp, VKAIPlacedRec *record) {
-  if (xmp == nullptr || record == nullptr || (record->placeFlags & kVKAIPlacedNoSource) != 0) return false;
-  static const char *const kTags[] = {"<tiff:ImageWidth>", "<tiff:ImageLength>", "<tiff:XResolution>",
-                                      "<tiff:YResolution>", "<tiff:ResolutionUnit>"};
+  if (xmp == nullptr || record == nullptr || (record->placeFlags & kVKAIPlacedNoSource) != 0)
+    return false;
+  static const char *const kTags[] = {"<tiff:ImageWidth>", "<tiff:ImageLength>",
+                                      "<tiff:XResolution>", "<tiff:YResolution>",
+                                      "<tiff:ResolutionUnit>"};
   xmp->seek(0);
   char value[kTextLimit + 1];
   while (!xmp->isAtEnd()) {
@@ -167,10 +170,12 @@ bool IllustratorReader::readPlacedXMPSizes(VKData *xmp, VKAIPlacedRec *record) {
             record->pixelHeight = VKIllustratorWholeNumber(VKParseDouble(value) + 0.5);
             break;
           case 2:
-            if (const double resolution = ratio(value); resolution > 0) record->resolutionX = resolution;
+            if (const double resolution = ratio(value); resolution > 0)
+              record->resolutionX = resolution;
             break;
           case 3:
-            if (const double resolution = ratio(value); resolution > 0) record->resolutionY = resolution;
+            if (const double resolution = ratio(value); resolution > 0)
+              record->resolutionY = resolution;
             break;
           default:
             record->resolutionUnit = VKIllustratorWholeNumber(VKParseDouble(value));
@@ -178,7 +183,8 @@ bool IllustratorReader::readPlacedXMPSizes(VKData *xmp, VKAIPlacedRec *record) {
         }
         xmp->skip(length);
       } else {
-        while (!xmp->isAtEnd() && *xmp->currentBytes() != '\r' && *xmp->currentBytes() != '\n') xmp->skip(1);
+        while (!xmp->isAtEnd() && *xmp->currentBytes() != '\r' && *xmp->currentBytes() != '\n')
+          xmp->skip(1);
       }
     }
     xmp->skip(1);
@@ -265,7 +271,8 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
         continue;
       }
       if (is(tokenBuffer, "%AI5_EndPlace")) break;
-      if (is(tokenBuffer, "%AI17_Begin_Content_if_version_gt:") || is(tokenBuffer, "%AI17_End_Versioned_Content"))
+      if (is(tokenBuffer, "%AI17_Begin_Content_if_version_gt:") ||
+          is(tokenBuffer, "%AI17_End_Versioned_Content"))
         continue;
       if (is(tokenBuffer, "%AI26_BeginPlacedObjectPreview")) {
         while (!currentText->isAtEnd()) {
@@ -387,13 +394,15 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
     const int64_t noted = currentText->position();
     if (textContinuesWith("XI", true)) {
       currentText->skip(2);
-      while (!currentText->isAtEnd() && (*currentText->currentBytes() == '\r' || *currentText->currentBytes() == '\n'))
+      while (!currentText->isAtEnd() &&
+             (*currentText->currentBytes() == '\r' || *currentText->currentBytes() == '\n'))
         currentText->skip(1);
     }
     int64_t remaining = declared > 0 && declared < 9.0e18 ? static_cast<int64_t>(declared) : 0;
     remaining -= currentText->position() - noted;
     int32_t colorMode = record.colorMode;
-    const int64_t size = pixelDataSize(&colorMode, record.pixelWidth, record.pixelHeight, record.separationCount);
+    const int64_t size =
+        pixelDataSize(&colorMode, record.pixelWidth, record.pixelHeight, record.separationCount);
     if (rasterFrame != nullptr && rasterFrame->record.graphicContent) {
       VKPicBoxRec &picture = rasterFrame->record.graphicContent->record;
       // The pixels lie within the declared block and the text.
@@ -409,8 +418,10 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
         // TIFF holds just those bytes, never an area left unwritten.
         writer.bitsPerSample = colorMode == kVKTIFFModeBitmap ? 1 : 8;
         const VKRect &item = record.itemRect;
-        if (width(item) != 0) writer.xResolution = width(record.contentRect) / width(item) * kPointsPerInch;
-        if (height(item) != 0) writer.yResolution = height(record.contentRect) / height(item) * kPointsPerInch;
+        if (width(item) != 0)
+          writer.xResolution = width(record.contentRect) / width(item) * kPointsPerInch;
+        if (height(item) != 0)
+          writer.yResolution = height(record.contentRect) / height(item) * kPointsPerInch;
         VKTIFFSetUpDirectory(&writer, colorMode == kVKTIFFModeLab ? 1 : 0);
         if (writer.output) {
           VKTIFFWriteHeader(&writer);
@@ -429,17 +440,19 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
           const VKImageInfo &info = picture.imageInfo;
           if (info.pixelWidth != 0 && info.horizontalResolution != 0) {
             picture.contentBounds.left = 0;
-            picture.contentBounds.right = info.pixelWidth / info.horizontalResolution * kPointsPerInch;
+            picture.contentBounds.right =
+                info.pixelWidth / info.horizontalResolution * kPointsPerInch;
           }
           if (info.pixelHeight != 0 && info.verticalResolution != 0) {
             picture.contentBounds.top = 0;
-            picture.contentBounds.bottom = info.pixelHeight / info.verticalResolution * kPointsPerInch;
+            picture.contentBounds.bottom =
+                info.pixelHeight / info.verticalResolution * kPointsPerInch;
           }
         }
       } else {
         // Too little pixel data, or none that fits an image: a placeholder.
-        picture.imageData =
-            VKRef<VKData>::adopt(VKMakePlaceholderImage(record.pixelWidth, record.pixelHeight, nullptr));
+        picture.imageData = VKRef<VKData>::adopt(
+            VKMakePlaceholderImage(record.pixelWidth, record.pixelHeight, nullptr));
       }
       rasterFrame = nullptr;
     }
@@ -485,21 +498,23 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
         skipPrefixMark();
       } else {
         while (!currentText->isAtEnd() && textContinuesWith("[", false) &&
-               currentText->length() - currentText->position() > 1 && currentText->currentBytes()[1] != ' ') {
+               currentText->length() - currentText->position() > 1 &&
+               currentText->currentBytes()[1] != ' ') {
           readToken(false);
           VKAIColorRec color;
           while (!currentText->isAtEnd()) {
             readToken(false);
             if (tokenBuffer[0] == 0 || !VKIsNumberString(tokenBuffer)) break;
-            if (color.componentCount < kMaxComponents) color.components[color.componentCount++] = VKParseDouble(tokenBuffer);
+            if (color.componentCount < kMaxComponents)
+              color.components[color.componentCount++] = VKParseDouble(tokenBuffer);
           }
           ++separations;
-          const char *model = is(tokenBuffer, "/DeviceCMYK")  ? "CMYK"
-                              : is(tokenBuffer, "/Lab")       ? "LABC"
-                              : is(tokenBuffer, "/DeviceRGB") ? "RGBC"
+          const char *model = is(tokenBuffer, "/DeviceCMYK")   ? "CMYK"
+                              : is(tokenBuffer, "/Lab")        ? "LABC"
+                              : is(tokenBuffer, "/DeviceRGB")  ? "RGBC"
                               : is(tokenBuffer, "/DeviceGray") ? "GRAY"
-                              : is(tokenBuffer, "/DeviceHSB") ? "HSBC"
-                                                              : nullptr;
+                              : is(tokenBuffer, "/DeviceHSB")  ? "HSBC"
+                                                               : nullptr;
           if (model != nullptr) std::memcpy(color.modelTag, model, 4);
           readParenString(color.name);
           readToken(false);
@@ -509,7 +524,8 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
             *held = color;
           } else {
             if (colorList == nullptr)
-              colorList = new VKData(sizeof(VKAIColorRec), 0, kColorListCapacity, kListGrowStep, true);
+              colorList =
+                  new VKData(sizeof(VKAIColorRec), 0, kColorListCapacity, kListGrowStep, true);
             auto *slot = static_cast<VKAIColorRec *>(colorList->appendElements(1, false));
             if (slot != nullptr) *slot = color;
           }
@@ -554,12 +570,16 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
       countSerial(&block, marked, &placedSerial, &markedPlacedSerial, &record);
       placeItemBounds(&record, &mapped);
       rotateItem(&record);
-      if (width(item) != 0) record.resolutionX = width(record.contentRect) / width(item) * kPointsPerInch;
-      if (height(item) != 0) record.resolutionY = height(record.contentRect) / height(item) * kPointsPerInch;
+      if (width(item) != 0)
+        record.resolutionX = width(record.contentRect) / width(item) * kPointsPerInch;
+      if (height(item) != 0)
+        record.resolutionY = height(record.contentRect) / height(item) * kPointsPerInch;
       if (record.resolutionX != 0 && width(record.contentRect) != 0)
-        record.scaleX = width(item) / (width(record.contentRect) / record.resolutionX * kPointsPerInch);
+        record.scaleX =
+            width(item) / (width(record.contentRect) / record.resolutionX * kPointsPerInch);
       if (record.resolutionY != 0 && height(record.contentRect) != 0)
-        record.scaleY = height(item) / (height(record.contentRect) / record.resolutionY * kPointsPerInch);
+        record.scaleY =
+            height(item) / (height(record.contentRect) / record.resolutionY * kPointsPerInch);
       record.bitsPerComponent = VKIllustratorWholeNumber(readNumber());
       readToken(false);
       if (is(tokenBuffer, "Xh")) {
@@ -574,10 +594,18 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
         record.colorMode = separations + 5;
       } else {
         switch (imageType) {
-          case 1: record.colorMode = record.bitsPerComponent == 1 ? 1 : 2; break;
-          case 2: record.colorMode = 311; break;
-          case 3: record.colorMode = 3; break;
-          default: record.colorMode = 4; break;
+          case 1:
+            record.colorMode = record.bitsPerComponent == 1 ? 1 : 2;
+            break;
+          case 2:
+            record.colorMode = 311;
+            break;
+          case 3:
+            record.colorMode = 3;
+            break;
+          default:
+            record.colorMode = 4;
+            break;
         }
       }
       skipLine();

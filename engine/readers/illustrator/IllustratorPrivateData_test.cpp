@@ -44,8 +44,8 @@ constexpr char kZstdMarker[] = "%AI24_ZStandard_Data";
 std::string zlibBytes(const std::string &text) {
   uLongf size = compressBound(static_cast<uLong>(text.size()));
   std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(text.data()),
-           static_cast<uLong>(text.size()));
+  compress(reinterpret_cast<Bytef *>(out.data()), &size,
+           reinterpret_cast<const Bytef *>(text.data()), static_cast<uLong>(text.size()));
   out.resize(size);
   return out;
 }
@@ -95,7 +95,8 @@ TEST(IllustratorPrivateData, BlocksJoinAndDecompress) {
        {},
        "%%Title: (x)\n"},
       {"AIPDFPrivateData keys on the page",
-       {{"/AIPDFPrivateData1", kZstdMarker + zstd.substr(0, 9), ""}, {"/AIPDFPrivateData2", zstd.substr(9), ""}},
+       {{"/AIPDFPrivateData1", kZstdMarker + zstd.substr(0, 9), ""},
+        {"/AIPDFPrivateData2", zstd.substr(9), ""}},
        {true, true, true},
        ""},
       {"FlateDecode blocks",
@@ -117,7 +118,8 @@ TEST(IllustratorPrivateData, BlocksJoinAndDecompress) {
     if (std::system("qpdf --version >/dev/null 2>&1") == 0) {
       const std::filesystem::path file = folder.path() / "fixture.pdf";
       std::ofstream(file, std::ios::binary) << pdf;
-      EXPECT_EQ(std::system(("qpdf --check '" + file.string() + "' >/dev/null 2>&1").c_str()), 0) << test.name;
+      EXPECT_EQ(std::system(("qpdf --check '" + file.string() + "' >/dev/null 2>&1").c_str()), 0)
+          << test.name;
     }
     ReadFile file(pdf);
     EXPECT_EQ(file.read(), 0) << test.name;
@@ -153,7 +155,8 @@ TEST(IllustratorPrivateData, DamagedAndOversizedPayloads) {
   const std::string zstd = zstdBytes(body);
   // A cut frame: the decoded prefix is the body.
   {
-    ReadFile file(IllustratorPDF({{"/AIPrivateData1", kZstdMarker + zstd.substr(0, zstd.size() / 2), ""}}));
+    ReadFile file(
+        IllustratorPDF({{"/AIPrivateData1", kZstdMarker + zstd.substr(0, zstd.size() / 2), ""}}));
     EXPECT_EQ(file.read(), 0);
     const std::string decoded = file.body();
     EXPECT_LT(decoded.size(), body.size());
@@ -162,7 +165,8 @@ TEST(IllustratorPrivateData, DamagedAndOversizedPayloads) {
   }
   // Past the decoded-size setting: cut there, with one warning.
   const std::string spaces = BodyText() + std::string(200000, ' ');
-  for (const std::string &payload : {kZstdMarker + zstdBytes(spaces), kZlibMarker + zlibBytes(spaces)}) {
+  for (const std::string &payload :
+       {kZstdMarker + zstdBytes(spaces), kZlibMarker + zlibBytes(spaces)}) {
     ReadFile file(IllustratorPDF({{"/AIPrivateData1", payload, ""}}));
     ASSERT_LT(payload.size(), 5000u);
     file.reader->context()->limits.decodedStreamBytes = 5000;
@@ -218,7 +222,8 @@ std::string ExtractedPayload(const std::filesystem::path &file, const std::vecto
   const std::filesystem::path joined = folder / "payload.zst";
   std::string data;
   for (int object : objects) {
-    data += toolOutput("qpdf --show-object=" + std::to_string(object) + " --raw-stream-data '" + file.string() + "'");
+    data += toolOutput("qpdf --show-object=" + std::to_string(object) + " --raw-stream-data '" +
+                       file.string() + "'");
   }
   std::ofstream(joined, std::ios::binary) << data.substr(20);
   return toolOutput("zstd -d -c '" + joined.string() + "'");
@@ -227,14 +232,15 @@ std::string ExtractedPayload(const std::filesystem::path &file, const std::vecto
 TEST(IllustratorPrivateData, SampleFilesDecodeLikeZstd) {
   const auto ai = ardix::testing::corpusFile("ai/file-type-fixture-normal.ai");
   const auto pdf = ardix::testing::corpusFile("pdf/file-type-fixture-adobe-illustrator.pdf");
-  if (!std::filesystem::exists(ai) || !std::filesystem::exists(pdf)) GTEST_SKIP() << "no shared corpus";
+  if (!std::filesystem::exists(ai) || !std::filesystem::exists(pdf))
+    GTEST_SKIP() << "no shared corpus";
   if (std::system("qpdf --version >/dev/null 2>&1 && zstd --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "qpdf or zstd is not installed";
   ardix::testing::TemporaryDirectory folder;
   {
     // Blocks 1 to 14 are objects 18, 24-31 and 19-23.
-    const std::string expected =
-        ExtractedPayload(ai, {18, 24, 25, 26, 27, 28, 29, 30, 31, 19, 20, 21, 22, 23}, folder.path());
+    const std::string expected = ExtractedPayload(
+        ai, {18, 24, 25, 26, 27, 28, 29, 30, 31, 19, 20, 21, 22, 23}, folder.path());
     ReadFile file(FileBytes(ai), ai.string());
     EXPECT_EQ(file.read(), 0);
     EXPECT_TRUE(file.nativeContentRead());
@@ -245,10 +251,12 @@ TEST(IllustratorPrivateData, SampleFilesDecodeLikeZstd) {
     EXPECT_EQ(file.reader->fileMinorVersion, 16);
     EXPECT_EQ(record->viewPreference.HorizontalMeasurementUnits, 4);
     EXPECT_EQ(record->documentPreference.DocumentBleedTopOffset, 0);
-    EXPECT_NE(record->documentPreference.flags & VKDocumentPreference::kDocumentBleedUniformSize, 0u);
+    EXPECT_NE(record->documentPreference.flags & VKDocumentPreference::kDocumentBleedUniformSize,
+              0u);
     EXPECT_EQ(record->imageInfo.horizontalResolution, 800);
     EXPECT_EQ(record->imageInfo.colorMode, 4);
-    const auto *writer = dynamic_cast<const VKString *>(record->imageInfo.members[kVKImageInfoWriterName].get());
+    const auto *writer =
+        dynamic_cast<const VKString *>(record->imageInfo.members[kVKImageInfoWriterName].get());
     ASSERT_NE(writer, nullptr);
     EXPECT_STREQ(writer->cString(), "Adobe Illustrator(R) 24.0");
     EXPECT_NEAR(record->documentPreference.PageWidth, 595.276, 0.001);

@@ -35,7 +35,8 @@ constexpr uint32_t kImageInfoPageImage = 1u << 1;
 
 int64_t payloadLimit(const VKPDFContext *context, int64_t inputLength) {
   const int64_t setting = context->limits.decodedStreamBytes;
-  const int64_t ratio = inputLength > INT64_MAX / kPayloadRatio ? INT64_MAX : inputLength * kPayloadRatio;
+  const int64_t ratio =
+      inputLength > INT64_MAX / kPayloadRatio ? INT64_MAX : inputLength * kPayloadRatio;
   return std::min(setting, ratio);
 }
 
@@ -70,7 +71,8 @@ IllustratorReader *IllustratorReader::create(VKFilePath *path, VKInputStream *st
   return new IllustratorReader(path, stream, settings);
 }
 
-IllustratorReader::IllustratorReader(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings)
+IllustratorReader::IllustratorReader(VKFilePath *path, VKInputStream *stream,
+                                     VKAppPreferences *settings)
     : VKPDFDocument(path, stream, settings) {
   initFields();
 }
@@ -124,7 +126,8 @@ int32_t IllustratorReader::readNativeContent() {
   if (loadPrivateData() == 0) return kVKPDFStatusDamaged;
   setUpPageGeometry();
   VKData *headerText = privateData->headerText.get();
-  totalBytes = (headerText != nullptr ? headerText->length() : 0) + (bodyText != nullptr ? bodyText->length() : 0);
+  totalBytes = (headerText != nullptr ? headerText->length() : 0) +
+               (bodyText != nullptr ? bodyText->length() : 0);
   progressSteps = 0;
   if (headerText != nullptr) {
     currentText = headerText;
@@ -150,9 +153,8 @@ int32_t IllustratorReader::readNativeContent() {
 
 int32_t IllustratorReader::stepReadProgress() {
   if (currentText == nullptr || totalBytes <= 0) return 0;
-  const auto target =
-      static_cast<int32_t>(static_cast<double>(currentText->position()) / static_cast<double>(totalBytes) *
-                           kProgressSteps);
+  const auto target = static_cast<int32_t>(static_cast<double>(currentText->position()) /
+                                           static_cast<double>(totalBytes) * kProgressSteps);
   while (progressSteps < target) {
     ++progressSteps;
     if (stepProgress()) return kVKStatusCancelled;
@@ -196,8 +198,8 @@ int32_t IllustratorReader::loadPrivateData() {
   VKPDFContext *pdf = context();
   VKPDFPieceInformation &piece = *privateData;
   if (pdf->producerCode != kVKPDFApplicationIllustrator || !piece.applicationName ||
-      !piece.applicationName->isEqualToCString("Illustrator") || !piece.privateData || piece.headerText ||
-      piece.payload || bodyText != nullptr) {
+      !piece.applicationName->isEqualToCString("Illustrator") || !piece.privateData ||
+      piece.headerText || piece.payload || bodyText != nullptr) {
     return 0;
   }
   VKPDFCreatePrivateDataBuffers(pdf);
@@ -213,7 +215,8 @@ int32_t IllustratorReader::loadPrivateData() {
   std::sort(numbers.begin(), numbers.end());
   for (int32_t number : numbers) {
     const auto *entry = dynamic_cast<const VKData *>(piece.privateData->objectForKey(number));
-    if (entry == nullptr || entry->length() < static_cast<int64_t>(sizeof(VKPDFPrivateBlockRef))) continue;
+    if (entry == nullptr || entry->length() < static_cast<int64_t>(sizeof(VKPDFPrivateBlockRef)))
+      continue;
     VKPDFPrivateBlockRef block;
     std::memcpy(&block, entry->bytes(), sizeof block);
     VKPDFReadPrivateBlock(pdf, &block, &compressionKind);

@@ -33,7 +33,7 @@ struct VKPDFPieceInformation;
 struct VKAIColorRec {
   int32_t swatchId = 0;  // the document swatch made or found for it
   char name[1026] = {};
-  char op[3] = {};  // the first two characters of the operator that set it
+  char op[3] = {};        // the first two characters of the operator that set it
   char modelTag[4] = {};  // "CMYK", "RGBC"; raster colour spaces also "LABC", "GRAY", "HSBC"
   int32_t componentCount = 0;
   double components[17] = {};  // the operands in file order
@@ -69,7 +69,7 @@ struct VKAIPositionRec {
   char name[1026] = {};
   double rulerOriginX = 0;
   double rulerOriginY = 0;
-  VKRect bounds;  // top, left, bottom, right
+  VKRect bounds;      // top, left, bottom, right
   uint8_t flags = 0;  // bit 0: first point seen, bit 1: second point seen
 };
 
@@ -85,7 +85,8 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   // The bridge's reader creation: the PDF reader opens the file and reads
   // its structure (the private-data table included), then the fields are
   // set up. path and settings may be null.
-  static IllustratorReader *create(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings);
+  static IllustratorReader *create(VKFilePath *path, VKInputStream *stream,
+                                   VKAppPreferences *settings);
   IllustratorReader(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings);
 
   // 0 read; -2 cancelled; -3 no Illustrator private data or nothing read.
@@ -179,7 +180,9 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   // The frame builder's questions.
   double artOffsetX() const override { return pageOriginX; }
   double artOffsetY() const override { return pageOriginY; }
-  VKShape *buildArtShape(VKArray *paths, double dx, double dy) override { return buildShape(paths, dx, dy); }
+  VKShape *buildArtShape(VKArray *paths, double dx, double dy) override {
+    return buildShape(paths, dx, dy);
+  }
   int32_t artSwatch(VKPDFArtRecord *art, int32_t which) override {
     return swatchForColor(static_cast<VKAIDrawState *>(art), which);
   }

@@ -16,7 +16,8 @@ const VKReaderDescriptor &VKIllustratorReaderDescriptor() {
       .namedExtensions = {".ai", ".ait"},
       .precedesWhenNamed = kVKDocumentTypePDF,
       .make = [](const VKReaderArguments &arguments) -> vkReader::VKDocument * {
-        return vkReader::IllustratorReader::create(arguments.path, arguments.stream, arguments.settings);
+        return vkReader::IllustratorReader::create(arguments.path, arguments.stream,
+                                                   arguments.settings);
       },
       .takesStream = true,
       .documentController = false,

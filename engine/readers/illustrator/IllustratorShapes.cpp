@@ -39,7 +39,8 @@ bool near(double a, double b) { return VKDifferenceWithin(a, b, kTolerance); }
 bool nearPoint(const VKPoint &a, const VKPoint &b) { return near(a.x, b.x) && near(a.y, b.y); }
 
 bool sameDirections(const VKPathPoint &a, const VKPathPoint &b) {
-  return nearPoint(a.leftDirection, b.leftDirection) && nearPoint(a.rightDirection, b.rightDirection);
+  return nearPoint(a.leftDirection, b.leftDirection) &&
+         nearPoint(a.rightDirection, b.rightDirection);
 }
 
 bool isCurvePoint(const VKPathPoint &point) { return (point.kind & 1) != 0; }
@@ -74,14 +75,18 @@ bool isEllipse(const VKPathPoint *points) {
   for (int index = 1; index <= 4; ++index) {
     if (!isCurvePoint(points[index])) return false;
   }
-  if (!nearPoint(points[0].leftDirection, points[4].anchor) || !nearPoint(points[0].anchor, points[4].rightDirection))
+  if (!nearPoint(points[0].leftDirection, points[4].anchor) ||
+      !nearPoint(points[0].anchor, points[4].rightDirection))
     return false;
   for (int index : {1, 3}) {
     const VKPathPoint &point = points[index];
-    if (!near(point.leftDirection.y, point.anchor.y) || !near(point.anchor.y, point.rightDirection.y)) return false;
+    if (!near(point.leftDirection.y, point.anchor.y) ||
+        !near(point.anchor.y, point.rightDirection.y))
+      return false;
   }
   const VKPathPoint &middle = points[2];
-  return near(middle.leftDirection.x, middle.anchor.x) && near(middle.anchor.x, middle.rightDirection.x);
+  return near(middle.leftDirection.x, middle.anchor.x) &&
+         near(middle.anchor.x, middle.rightDirection.x);
 }
 
 }  // namespace
@@ -120,13 +125,15 @@ void IllustratorReader::classifyPaths(VKArray *paths) {
   if (paths == nullptr) return;
   for (int64_t index = 0; index < paths->count(); ++index) {
     auto *path = static_cast<VKPath *>(paths->objectAtIndex(index));
-    if (path == nullptr || !path->record.points || path->record.value != kKindUnclassified) continue;
+    if (path == nullptr || !path->record.points || path->record.value != kKindUnclassified)
+      continue;
     path->record.value = kKindGeneral;
     int64_t count = 0;
     const VKPathPoint *points = pointsOf(path, &count);
     if (count == 4 || count == 5) {
       bool straight = true;
-      for (int64_t point = 0; point < count && straight; ++point) straight = !isCurvePoint(points[point]);
+      for (int64_t point = 0; point < count && straight; ++point)
+        straight = !isCurvePoint(points[point]);
       if (straight && isRectangle(points, path->record.bounds)) {
         path->record.value = kKindRectangle;
         continue;
@@ -195,7 +202,8 @@ VKShape *IllustratorReader::buildShape(VKArray *paths, double dx, double dy) {
         record.flags |= kShapeCurved;
       }
       if (point == count - 1) {
-        if (!nearPoint(each.anchor, points[0].anchor) && !sameDirections(each, points[0])) open = true;
+        if (!nearPoint(each.anchor, points[0].anchor) && !sameDirections(each, points[0]))
+          open = true;
         pathRecord.flags &= ~kPathOpen;
       }
     }

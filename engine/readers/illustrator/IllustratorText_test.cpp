@@ -72,7 +72,8 @@ TEST(IllustratorTokenizer, Tokens) {
       {"[0 1]", {"[", "0", "1", "]"}},
       {"a[b \t c", {"a", "[", "b", "c", ""}},
   };
-  for (const Case &test : cases) EXPECT_EQ(Tokens(test.text, test.tokens.size()), test.tokens) << test.text;
+  for (const Case &test : cases)
+    EXPECT_EQ(Tokens(test.text, test.tokens.size()), test.tokens) << test.text;
 
   // A 2,000-byte token gives its first 1024 bytes, then the rest.
   const std::string longToken = std::string(1024, 'a') + std::string(976, 'b');
@@ -98,7 +99,7 @@ TEST(IllustratorTokenizer, ParenthesisedStrings) {
       {"(a\\qb) x", "ab", "x"},
       {"(abc\nnext", "abc", "next"},
       {"(abc)\nnext", "abc", "\nnext"},  // the line end after the string stays
-      {"(\\10\\\n1z) x", "Az", "x"},  // a line continuation inside an octal escape
+      {"(\\10\\\n1z) x", "Az", "x"},     // a line continuation inside an octal escape
       {"no string", "", "no string"},
   };
   for (const Case &test : cases) {
@@ -179,7 +180,8 @@ TEST(IllustratorHeader, FontsFilesAndValues) {
   VKSetLanguageType(0);
   TextReader text(
       "%%Creator: Adobe Illustrator(R) 24.0\n%%AI8_CreatorVersion: 24.1\n"
-      "%%DocumentNeededFonts: MyriadPro-Regular\n%%+ MyriadPro-Bold\n%%DocumentFonts: MyriadPro-Regular\n"
+      "%%DocumentNeededFonts: MyriadPro-Regular\n%%+ MyriadPro-Bold\n%%DocumentFonts: "
+      "MyriadPro-Regular\n"
       "%%DocumentFiles: /Docs/a b.tif\n%%+/Docs/c.psd\n%AI5_ArtSize: 14400 14400\n"
       "%AI3_Cropmarks: 0 -841.89 595.28 10\n%AI5_RulerUnits: 0\n%%BoundingBox: 1 2 3 4\n%%EOF\n");
   vkReader::IllustratorReader *reader = text.reader;
@@ -258,20 +260,23 @@ TEST(IllustratorDocumentData, BleedsPositionsAndCompatibility) {
     double values[4] = {};
     sscanf(test.bleeds.c_str(), "%lf %lf %lf %lf", &values[0], &values[1], &values[2], &values[3]);
     char text[512];
-    snprintf(text, sizeof text,
-             "%%_%g /Real (BleedTopValue) ,\n%%_%g /Real (BleedBottomValue) ,\n"
-             "%%_%g /Real (BleedLeftValue) ,\n%%_%g /Real (BleedRightValue) ,\n%%AI9_EndDocumentData\n",
-             values[0], values[1], values[2], values[3]);
+    snprintf(
+        text, sizeof text,
+        "%%_%g /Real (BleedTopValue) ,\n%%_%g /Real (BleedBottomValue) ,\n"
+        "%%_%g /Real (BleedLeftValue) ,\n%%_%g /Real (BleedRightValue) ,\n%%AI9_EndDocumentData\n",
+        values[0], values[1], values[2], values[3]);
     TextReader reader(text);
     reader.reader->readDocumentData();
     const VKDocumentPreference &setup = reader.reader->dataRec->documentPreference;
     EXPECT_EQ(setup.DocumentBleedTopOffset, 9) << test.name;
     EXPECT_EQ(setup.DocumentBleedInsideOrLeftOffset, values[2]) << test.name;
-    EXPECT_EQ((setup.flags & VKDocumentPreference::kDocumentBleedUniformSize) != 0, test.uniform) << test.name;
+    EXPECT_EQ((setup.flags & VKDocumentPreference::kDocumentBleedUniformSize) != 0, test.uniform)
+        << test.name;
   }
 
   TextReader text(
-      "%_/Dictionary :\n%_(Artboard 1) /UnicodeString (Name) ,\n%_0 0 /RealPoint\n%_ (RulerOrigin) ,\n"
+      "%_/Dictionary :\n%_(Artboard 1) /UnicodeString (Name) ,\n%_0 0 /RealPoint\n%_ (RulerOrigin) "
+      ",\n"
       "%_0 0 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n%_612 792 /RealPointRelToROrigin\n"
       "%_ (PositionPoint2) ,\n%_, ignored 5 /Real (BleedTopValue)\n%_3 4 /Real (BleedTopValue) ,\n"
       "%_0 /Bool (kAIParametersPDFCompatibility) ,\n%AI9_EndDocumentData\n");
@@ -342,8 +347,9 @@ std::string Thumbnail(int width, int height, const std::string &pixels, bool run
   // The count reaches "%%EndData"; the reading jumps to the block's end
   // within its last three bytes, so the pixels end with line ends.
   const std::string data = palette + (runLength ? "524C45" : "") + pixels + "\n\n\n\n";
-  return std::to_string(width) + " " + std::to_string(height) + " 8\n%%BeginData: " +
-         std::to_string(data.size()) + " Hex Bytes\n" + data + "%%EndData\nnext";
+  return std::to_string(width) + " " + std::to_string(height) +
+         " 8\n%%BeginData: " + std::to_string(data.size()) + " Hex Bytes\n" + data +
+         "%%EndData\nnext";
 }
 
 const uint8_t *PixelAt(const VKData *bitmap, int width, int height, int x, int y) {

@@ -160,7 +160,8 @@ double IllustratorReader::readNumber() {
   int32_t length = 0;
   while (true) {
     const int32_t next = peek(currentText);
-    if (next < 0 || isWhite(next) || next == '[' || next == ']' || next == '(' || next == ')') break;
+    if (next < 0 || isWhite(next) || next == '[' || next == ']' || next == '(' || next == ')')
+      break;
     currentText->skip(1);
     if (length < kTextLimit) number[length++] = static_cast<char>(next);
   }
@@ -222,7 +223,8 @@ bool IllustratorReader::textContinuesWith(const char *literal, bool ignoreCase) 
   const uint8_t *at = currentText->currentBytes();
   for (int64_t index = 0; index < length; ++index) {
     const auto expected = static_cast<uint8_t>(literal[index]);
-    const bool same = ignoreCase ? asciiLower(at[index]) == asciiLower(expected) : at[index] == expected;
+    const bool same =
+        ignoreCase ? asciiLower(at[index]) == asciiLower(expected) : at[index] == expected;
     if (!same) return false;
   }
   return true;

@@ -13,7 +13,8 @@
 class VKIllustratorMemorySource final : public VKPDFByteSource {
  public:
   // bytes are borrowed and outlive the source.
-  VKIllustratorMemorySource(const uint8_t *bytes, int64_t length) : bytes_(bytes), length_(length) {}
+  VKIllustratorMemorySource(const uint8_t *bytes, int64_t length)
+      : bytes_(bytes), length_(length) {}
 
   int64_t read(uint8_t *buffer, int64_t capacity) override {
     if (bytes_ == nullptr || position_ >= length_) return kVKPDFEndOfData;

@@ -50,13 +50,15 @@ void setObject(VKAttributeValue *value, VKObject *object) {
 
 }  // namespace
 
-VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict *typeTable, bool countIs32Bit,
-                                                  bool recordUsedIDs) {
+VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict *typeTable,
+                                                bool countIs32Bit, bool recordUsedIDs) {
   if (data == nullptr) return nullptr;
-  const int64_t groupCount =
-      countIs32Bit ? static_cast<int64_t>(static_cast<int32_t>(data->readUInt32())) : data->readUInt16();
+  const int64_t groupCount = countIs32Bit
+                                 ? static_cast<int64_t>(static_cast<int32_t>(data->readUInt32()))
+                                 : data->readUInt16();
   if (groupCount < 1 || groupCount > 65535) return nullptr;
-  const int64_t capacity = std::max<int64_t>(1, std::min<int64_t>(groupCount, remainingBytes(data) / kSmallestGroup));
+  const int64_t capacity =
+      std::max<int64_t>(1, std::min<int64_t>(groupCount, remainingBytes(data) / kSmallestGroup));
   auto *dictionary = new VKBinaryDict(capacity, 64);
 
   for (int64_t group = 0; group < groupCount; ++group) {
@@ -68,7 +70,8 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
     const int32_t kind = entryCount > 0 ? valueKindOf(typeTable, attributeId) : 0;
 
     // Entries lie inside their group; a count that runs past it stops there.
-    for (int32_t entry = 0; entry < entryCount && !data->isAtEnd() && data->position() < groupEnd; ++entry) {
+    for (int32_t entry = 0; entry < entryCount && !data->isAtEnd() && data->position() < groupEnd;
+         ++entry) {
       const auto key = static_cast<int32_t>(data->readUInt32());
       const int16_t valueSize = data->readUInt16();
       if (valueSize <= 0) return dictionary;
@@ -94,20 +97,63 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
             value->value.int16 = data->readUInt16();
           }
           break;
-        case 2: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22:
-        case 24: case 28: case 29: case 38: case 43: case 44: case 45: case 46: case 47:
-        case 60: case 61: case 68: case 69: case 70:
+        case 2:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 24:
+        case 28:
+        case 29:
+        case 38:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 60:
+        case 61:
+        case 68:
+        case 69:
+        case 70:
           value->type = kVKAttributeTypeInt16;
           value->value.int16 = data->readUInt16();
           break;
-        case 3: case 6: case 7: case 8: case 11: case 25: case 27: case 30: case 37: case 42: case 51:
-        case 54: case 57: case 58: case 59: case 62: case 63: case 64: case 65: case 66:
+        case 3:
+        case 6:
+        case 7:
+        case 8:
+        case 11:
+        case 25:
+        case 27:
+        case 30:
+        case 37:
+        case 42:
+        case 51:
+        case 54:
+        case 57:
+        case 58:
+        case 59:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66:
           value->type = kVKAttributeTypeInt32;
           value->value.int32 = static_cast<int32_t>(data->readUInt32());
-          if (recordUsedIDs && kind == 8) VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedSwatchIDs, value->value.int32);
-          if (recordUsedIDs && kind == 11) VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedFontIDs, value->value.int32);
+          if (recordUsedIDs && kind == 8)
+            VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedSwatchIDs,
+                          value->value.int32);
+          if (recordUsedIDs && kind == 11)
+            VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedFontIDs, value->value.int32);
           break;
-        case 4: case 48: {
+        case 4:
+        case 48: {
           double number = data->readDouble();
           VKSnapPercent(&number);
           value->type = kVKAttributeTypeDouble;
@@ -119,7 +165,10 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           value->value.real = data->readDouble();
           value->second.real = data->readDouble();
           break;
-        case 9: case 10: case 12: case 67: {
+        case 9:
+        case 10:
+        case 12:
+        case 67: {
           value->type = kVKAttributeTypeString;
           value->value.object = readString(data);
           if (kind == 12 && next - data->position() >= 13) {
@@ -136,7 +185,9 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           }
           break;
         }
-        case 13: case 39: case 40:
+        case 13:
+        case 39:
+        case 40:
           value->type = kVKAttributeTypeIntPair;
           value->value.pair[0] = static_cast<int32_t>(data->readUInt32());
           if (valueSize > 4) value->value.pair[1] = static_cast<int32_t>(data->readUInt32());
@@ -150,7 +201,9 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
             record.position = data->readDouble();
             record.alignment = data->readUInt16();
             const int32_t character = record.alignment == 3 ? data->readUInt16() : 0;
-            record.alignmentCharacter = character == 0 || character == 1 ? 46 : character == 2 ? 44 : character;
+            record.alignmentCharacter = character == 0 || character == 1 ? 46
+                                        : character == 2                 ? 44
+                                                                         : character;
             const int32_t leaders = std::max<int32_t>(0, data->readUInt16());
             for (int32_t leader = 0; leader < leaders && !data->isAtEnd(); ++leader) {
               const auto unit = static_cast<uint16_t>(data->readUInt16());
@@ -181,11 +234,15 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           }
           break;
         }
-        case 31: case 33: case 34: case 35: {
+        case 31:
+        case 33:
+        case 34:
+        case 35: {
           if (valueSize <= 4) break;
           const auto items = static_cast<int32_t>(data->readUInt32());
           if (items < 1) break;
-          auto *list = new VKArray(std::min<int64_t>(items, std::max<int64_t>(1, remainingBytes(data) / 4)), 2);
+          auto *list = new VKArray(
+              std::min<int64_t>(items, std::max<int64_t>(1, remainingBytes(data) / 4)), 2);
           for (int32_t item = 0; item < items && !data->isAtEnd(); ++item) {
             if (kind == 33) {
               auto *lineStyle = new VKLineStyleList();
@@ -266,13 +323,15 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
         }
         case 55: {
           value->type = kVKAttributeTypeIntPair;
-          value->value.pair[key == kSecondSlotKey ? 1 : 0] = static_cast<int32_t>(data->readUInt32());
+          value->value.pair[key == kSecondSlotKey ? 1 : 0] =
+              static_cast<int32_t>(data->readUInt32());
           data->seek(next);
           ++entry;
           const auto secondKey = static_cast<int32_t>(data->readUInt32());
           const int16_t secondSize = data->readUInt16();
           const int64_t secondStart = data->position();
-          value->value.pair[secondKey == kSecondSlotKey ? 1 : 0] = static_cast<int32_t>(data->readUInt32());
+          value->value.pair[secondKey == kSecondSlotKey ? 1 : 0] =
+              static_cast<int32_t>(data->readUInt32());
           next = secondStart + std::max<int16_t>(secondSize, 4);
           break;
         }

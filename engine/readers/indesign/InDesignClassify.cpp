@@ -18,9 +18,9 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDGraphicReader.h"
 #include "engine/readers/indesign/IDInteractiveReader.h"
-#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
@@ -40,8 +40,18 @@ constexpr int32_t kShapeCurvedLine = 2;
 
 bool isPictureChildClass(int32_t classCode) {
   switch (classCode) {
-    case 5890: case 9473: case 25089: case 26113: case 26114: case 26115: case 26119: case 26169:
-    case 37121: case 83969: case 85761: case 139528:
+    case 5890:
+    case 9473:
+    case 25089:
+    case 26113:
+    case 26114:
+    case 26115:
+    case 26119:
+    case 26169:
+    case 37121:
+    case 83969:
+    case 85761:
+    case 139528:
       return true;
     default:
       return false;
@@ -52,11 +62,12 @@ bool same(double a, double b) { return VKSameWholeNumber(a, b); }
 
 bool isOval(const VKPathPoint *p) {
   return same(p[0].leftDirection.x, p[2].rightDirection.x) && same(p[0].anchor.x, p[2].anchor.x) &&
-         same(p[0].rightDirection.x, p[2].leftDirection.x) && same(p[1].leftDirection.x, p[1].anchor.x) &&
-         same(p[1].anchor.x, p[1].rightDirection.x) && same(p[3].leftDirection.x, p[3].anchor.x) &&
-         same(p[3].anchor.x, p[3].rightDirection.x) && same(p[0].leftDirection.y, p[0].anchor.y) &&
-         same(p[0].anchor.y, p[0].rightDirection.y) && same(p[1].leftDirection.y, p[3].rightDirection.y) &&
-         same(p[1].anchor.y, p[3].anchor.y) && same(p[1].rightDirection.y, p[3].leftDirection.y) &&
+         same(p[0].rightDirection.x, p[2].leftDirection.x) &&
+         same(p[1].leftDirection.x, p[1].anchor.x) && same(p[1].anchor.x, p[1].rightDirection.x) &&
+         same(p[3].leftDirection.x, p[3].anchor.x) && same(p[3].anchor.x, p[3].rightDirection.x) &&
+         same(p[0].leftDirection.y, p[0].anchor.y) && same(p[0].anchor.y, p[0].rightDirection.y) &&
+         same(p[1].leftDirection.y, p[3].rightDirection.y) && same(p[1].anchor.y, p[3].anchor.y) &&
+         same(p[1].rightDirection.y, p[3].leftDirection.y) &&
          same(p[2].leftDirection.y, p[2].anchor.y) && same(p[2].anchor.y, p[2].rightDirection.y);
 }
 
@@ -123,7 +134,9 @@ void IDPageItemReader::classifyPageItem(VKPageItem *item) {
   bool shapeTest = true;
   if (record.native.read().nativeValues[kItemChildCount] != 0) {
     const int32_t firstChild = record.native.read().nativeValues[kItemFirstChild];
-    const IDTagRecord *tag = firstChild != 0 && context_.fileMgr ? context_.fileMgr->findTag(firstChild, false) : nullptr;
+    const IDTagRecord *tag = firstChild != 0 && context_.fileMgr
+                                 ? context_.fileMgr->findTag(firstChild, false)
+                                 : nullptr;
     const int32_t childClass = tag != nullptr ? tag->classCode : 0;
     record.itemKind = kVKPageItemFrame;
     if (childClass == 611) {
@@ -200,7 +213,9 @@ void IDPageItemReader::classifyShape(VKPageItemRec *record) {
   }
   bool rectangle = same(p[0].anchor.x, p[1].anchor.x) && same(p[2].anchor.x, p[3].anchor.x) &&
                    same(p[1].anchor.y, p[2].anchor.y) && same(p[0].anchor.y, p[3].anchor.y);
-  if (n == 5) rectangle = rectangle && same(p[4].anchor.x, p[0].anchor.x) && same(p[4].anchor.y, p[0].anchor.y);
+  if (n == 5)
+    rectangle =
+        rectangle && same(p[4].anchor.x, p[0].anchor.x) && same(p[4].anchor.y, p[0].anchor.y);
   if (!rectangle) {
     record->itemFlags |= kVKPageItemPolygonOrOval;
     if (isOval(p)) record->shapeCode = kVKPageItemShapeOval;

@@ -21,7 +21,8 @@ constexpr const char *kNameless = "7a2e3f4c-cccc-4ddd-8eee-23456789abcd";
 constexpr const char *kComponent = "8b3f4a5d-dddd-4eee-8fff-3456789abcde";
 
 std::string element(const char *id, const char *name) {
-  std::string text = std::string("{\"id\":\"") + id + "\",\"library#created\":1,\"library#modified\":2,\"type\":\"t\"," +
+  std::string text = std::string("{\"id\":\"") + id +
+                     "\",\"library#created\":1,\"library#modified\":2,\"type\":\"t\"," +
                      "\"components\":[{\"id\":\"" + kComponent + "\",\"name\":\"r.png\"}]";
   if (name != nullptr) text += std::string(",\"name\":\"") + name + "\"";
   return text + "}";
@@ -34,13 +35,17 @@ VKRef<VKString> text(const std::string &bytes) {
 TEST(InDesignCloudLibrary, LinksResolveThroughTheSharedManager) {
   char name[] = "/tmp/ardix-indd-cclib-XXXXXX";
   const std::filesystem::path root = ::mkdtemp(name);
-  const std::filesystem::path folder = root / "\xC3\xA9t\xC3\xA9_AdobeID/creative_cloud/dcx" / kLibrary;
+  const std::filesystem::path folder =
+      root / "\xC3\xA9t\xC3\xA9_AdobeID/creative_cloud/dcx" / kLibrary;
   std::filesystem::create_directories(folder / "components");
   std::ofstream(folder / "manifest")
-      << "{\"id\":\"" << kLibrary << "\",\"library#version\":1,\"name\":\"L\",\"library#created\":1,"
-      << "\"library#modified\":2,\"manifest-format-version\":6,\"type\":\"t\",\"state\":\"s\",\"children\":[{\"id\":\""
-      << kLibrary << "\",\"name\":\"g\",\"children\":[" << element(kElement, "\\u00c9t\\u00e9 \\u6f22") << ","
-      << element(kNameless, nullptr) << "]}],\"local\":{\"version\":1,\"copyOnWrite#storageIds\":{\"" << kComponent
+      << "{\"id\":\"" << kLibrary
+      << "\",\"library#version\":1,\"name\":\"L\",\"library#created\":1,"
+      << "\"library#modified\":2,\"manifest-format-version\":6,\"type\":\"t\",\"state\":\"s\","
+         "\"children\":[{\"id\":\""
+      << kLibrary << "\",\"name\":\"g\",\"children\":["
+      << element(kElement, "\\u00c9t\\u00e9 \\u6f22") << "," << element(kNameless, nullptr)
+      << "]}],\"local\":{\"version\":1,\"copyOnWrite#storageIds\":{\"" << kComponent
       << "\":\"\xE6\xBC\xA2.png\"}}}";
   ardix::platform::CCSetLibrariesFolderURL(root);
 

@@ -10,8 +10,8 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
-#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
+#include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 
@@ -23,11 +23,13 @@ using ardix::testing::objectData;
 using ardix::testing::openInDesign;
 using vkReader::InDesignFileMgr;
 
-std::vector<uint8_t> bytesOf(const std::string &text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> bytesOf(const std::string &text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 int32_t recognize(const std::vector<uint8_t> &bytes, int32_t wanted) {
-  auto stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
+  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(
+      bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
   return VKRecognizeInDesign(stream.get(), wanted);
 }
 
@@ -191,7 +193,7 @@ TEST(InDesignObjects, LookupsAndPackets) {
   const std::vector<uint8_t> bytes = data.bytes();
   // The first packet head is split 3 + 5 across two page pieces.
   writer.addObjectInPages(100, 600, bytes, {3});
-  writer.addTag(101, 600);                      // no data record
+  writer.addTag(101, 600);  // no data record
   writer.addObjectInPages(102, 21763, objectData(writer, {{1, {1}}}), {});
   writer.addObjectInPages(0x01020304, 28171, objectData(writer, {{1, {1}}}), {});
   writer.addObjectInPages(104, 7937, objectData(writer, {{1, {1}}}), {});
@@ -273,9 +275,8 @@ TEST(InDesignObjects, StatusesOfBrokenData) {
   InDesignFileMgr *manager = opened.manager();
 
   const std::vector<std::pair<int32_t, int32_t>> expected = {
-      {100, kIDInvalidPacketHead},  {101, kIDInvalidPacketHead},
-      {102, kIDDataEndsInPacket},   {103, kIDDataEndsInPacket},
-      {104, kIDPiecePageOutsideMap},
+      {100, kIDInvalidPacketHead}, {101, kIDInvalidPacketHead},   {102, kIDDataEndsInPacket},
+      {103, kIDDataEndsInPacket},  {104, kIDPiecePageOutsideMap},
   };
   for (const auto &[id, status] : expected) {
     SCOPED_TRACE(id);
@@ -298,7 +299,8 @@ TEST(InDesignObjects, ContinuedBlocksAndLoopedChains) {
   IDContainerWriter writer;
   IDBytes data = writer.bytesInOrder();
   std::vector<uint8_t> payload(100);
-  for (size_t index = 0; index < payload.size(); ++index) payload[index] = static_cast<uint8_t>(index);
+  for (size_t index = 0; index < payload.size(); ++index)
+    payload[index] = static_cast<uint8_t>(index);
   data.packet(40, payload).packet(41, {9, 8, 7});
   const std::vector<uint8_t> &bytes = data.bytes();
   // Split 5 / 60 / rest over three blocks of one chain.
@@ -312,9 +314,10 @@ TEST(InDesignObjects, ContinuedBlocksAndLoopedChains) {
   writer.addTag(101, 600);
   IDBytes looped = writer.bytesInOrder();
   looped.packet(40, std::vector<uint8_t>(3000, 1));
-  writer.addBlockPiece(101, 1,
-                       {std::vector<uint8_t>(looped.bytes().begin(), looped.bytes().begin() + 100),
-                        std::vector<uint8_t>(looped.bytes().begin() + 100, looped.bytes().begin() + 200)});
+  writer.addBlockPiece(
+      101, 1,
+      {std::vector<uint8_t>(looped.bytes().begin(), looped.bytes().begin() + 100),
+       std::vector<uint8_t>(looped.bytes().begin() + 100, looped.bytes().begin() + 200)});
   std::vector<uint8_t> file = writer.build();
   const int32_t firstSlot = writer.blockPageSlot(3);
   const int64_t secondPage = writer.physicalPageOfSlot(writer.blockPageSlot(4));
@@ -329,7 +332,8 @@ TEST(InDesignObjects, ContinuedBlocksAndLoopedChains) {
   second[5] = 0;
   second[6] = 3;
   second[7] = 0;
-  for (int shift = 0; shift < 4; ++shift) second[8 + shift] = static_cast<uint8_t>(firstSlot >> (8 * shift));
+  for (int shift = 0; shift < 4; ++shift)
+    second[8 + shift] = static_cast<uint8_t>(firstSlot >> (8 * shift));
 
   auto opened = openInDesign(file);
   InDesignFileMgr *manager = opened.manager();
@@ -366,15 +370,18 @@ TEST(InDesignStrings, Layouts) {
       {"a 16-bit run", {0, 0, 2, 0, 2, 0x80, 'h', 0, 'i', 0}, "hi", 10},
       {"empty", {0, 0, 0, 0}, "", 4},
   };
-  auto document = VKRef<vkReader::InDesignDocument>::adopt(vkReader::InDesignDocument::create(nullptr, nullptr));
+  auto document = VKRef<vkReader::InDesignDocument>::adopt(
+      vkReader::InDesignDocument::create(nullptr, nullptr));
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
-    auto data = VKRef<VKData>::adopt(new VKData(test.bytes.data(), static_cast<int64_t>(test.bytes.size())));
+    auto data = VKRef<VKData>::adopt(
+        new VKData(test.bytes.data(), static_cast<int64_t>(test.bytes.size())));
     auto text = VKRef<VKString>::adopt(document->objects().readString(data.get()));
     EXPECT_STREQ(text->cString(), test.text.c_str());
     EXPECT_EQ(data->position(), test.end);
   }
-  auto data = VKRef<VKData>::adopt(new VKData(longText.data(), static_cast<int64_t>(longText.size())));
+  auto data =
+      VKRef<VKData>::adopt(new VKData(longText.data(), static_cast<int64_t>(longText.size())));
   auto text = VKRef<VKString>::adopt(document->objects().readString(data.get()));
   EXPECT_EQ(text->length(), 1024);
   EXPECT_EQ(data->position(), 6 + 1200);
@@ -442,7 +449,8 @@ TEST(InDesignRead, FileIdsAreMarkedUsed) {
   ASSERT_NE(used, nullptr);
   const auto *ids = reinterpret_cast<const int32_t *>(used->bytes());
   const std::vector<int32_t> marked(ids, ids + used->count());
-  for (int32_t id : {5000, 0xF100}) EXPECT_NE(std::find(marked.begin(), marked.end(), id), marked.end()) << id;
+  for (int32_t id : {5000, 0xF100})
+    EXPECT_NE(std::find(marked.begin(), marked.end(), id), marked.end()) << id;
   EXPECT_EQ(std::find(marked.begin(), marked.end(), 100), marked.end());
 }
 
@@ -452,9 +460,10 @@ TEST(InDesignRead, StructureDescription) {
   writer.addTag(7, 1295);
   auto opened = openInDesign(writer.build());
   const std::string json = vkReader::InDesignStructureJSON(opened.document.get());
-  for (const char *part : {"\"byteOrder\":\"II\"", "\"versionCode\":2048", "\"pages\":1",
-                           "\"document\":{\"key\":3585,\"status\":0,\"packets\":1}",
-                           "{\"id\":7,\"class\":1295,\"status\":null,\"packets\":0}", "\"errors\":[]"}) {
+  for (const char *part :
+       {"\"byteOrder\":\"II\"", "\"versionCode\":2048", "\"pages\":1",
+        "\"document\":{\"key\":3585,\"status\":0,\"packets\":1}",
+        "{\"id\":7,\"class\":1295,\"status\":null,\"packets\":0}", "\"errors\":[]"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   }
 }

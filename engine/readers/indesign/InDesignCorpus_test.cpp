@@ -17,21 +17,21 @@
 #include <unistd.h>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/model/VKDocumentError.h"
-#include "engine/readers/indesign/InDesignDocument.h"
-#include "engine/readers/indesign/InDesignStructureDump.h"
-#include "engine/readers/indesign/VKRecognizeInDesign.h"
-#include "engine/foundation/geometry/VKPathPoint.h"
-#include "engine/model/classes/VKShape.h"
+#include "engine/model/DSConversionDelegate.h"
 #include "engine/model/VKAttribute.h"
+#include "engine/model/VKDocumentError.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKShape.h"
 #include "engine/model/styles/VKLanguageSettings.h"
-#include "engine/model/DSConversionDelegate.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignStructureDump.h"
+#include "engine/readers/indesign/VKRecognizeInDesign.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -42,7 +42,8 @@ using vkReader::InDesignDocument;
 
 std::vector<uint8_t> fileBytes(const fs::path &path) {
   std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
 }
 
 struct OpenedDocument {
@@ -53,8 +54,8 @@ struct OpenedDocument {
 OpenedDocument openBytes(const std::vector<uint8_t> &bytes) {
   OpenedDocument opened;
   opened.document = VKRef<InDesignDocument>::adopt(InDesignDocument::create(nullptr, nullptr));
-  opened.stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
+  opened.stream = VKRef<VKInputStream>::adopt(new VKInputStream(
+      bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
   EXPECT_EQ(opened.document->openFile(opened.stream.get()), 0);
   opened.document->prepareToRead();
   return opened;
@@ -74,7 +75,8 @@ std::vector<ErrorEntry> errorsOf(InDesignDocument *document) {
   std::vector<ErrorEntry> entries;
   if (const VKArray *errors = document->dataRec->errors) {
     for (int64_t index = 0; index < errors->count(); ++index) {
-      const auto *error = static_cast<const vkReader::VKDocumentError *>(errors->objectAtIndex(index));
+      const auto *error =
+          static_cast<const vkReader::VKDocumentError *>(errors->objectAtIndex(index));
       EXPECT_EQ(error->type, 0);
       entries.push_back({error->level, error->errorID, error->parameters});
     }
@@ -169,13 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
     Files, InDesignTwins,
     ::testing::Values(TwinCase{"jorisros-IDMLlib-example.indd", 1, 1, 3, 2, "8.0", "8.0(370)", 1},
                       TwinCase{"simpleidml-4-pages.indd", 3, 1, 6, 5, "7.5", "7.5(142)", 1},
-                      TwinCase{"simpleidml-article-1photo.indd", 1, 1, 3, 4, "10.0", "10.0(70)", 0}));
+                      TwinCase{"simpleidml-article-1photo.indd", 1, 1, 3, 4, "10.0", "10.0(70)",
+                               0}));
 
 // Collects the status texts of a read.
 class TextRecorder : public DSConversionDelegate {
  public:
   void conversionProgressUpdate(uint32_t, const char *) override {}
-  void conversionProgressUpdateText(const char *text) override { texts.emplace_back(text != nullptr ? text : ""); }
+  void conversionProgressUpdateText(const char *text) override {
+    texts.emplace_back(text != nullptr ? text : "");
+  }
   bool shouldCancel() override { return false; }
   std::vector<std::string> texts;
 };
@@ -194,7 +199,8 @@ TEST(InDesignCorpus, SpreadProgressTexts) {
   for (const std::string &text : recorder.texts) {
     if (text.rfind("Reading Page Spread", 0) == 0) spreads.push_back(text);
   }
-  EXPECT_EQ(spreads, (std::vector<std::string>{"Reading Page Spread (1 of 3)...", "Reading Page Spread (2 of 3)...",
+  EXPECT_EQ(spreads, (std::vector<std::string>{"Reading Page Spread (1 of 3)...",
+                                               "Reading Page Spread (2 of 3)...",
                                                "Reading Page Spread (3 of 3)..."}));
   EXPECT_EQ(opened.document->dataRec->pageCount, 4);
 }
@@ -236,7 +242,8 @@ TEST(InDesignCorpus, DamagedRootRecoversThroughRootSix) {
   vkReader::InDesignFileMgr *recovered = damaged.document->fileMgr();
   EXPECT_EQ(recovered->currentRoot(), 6);
   for (int counter = 0; counter < vkReader::kIDClassCounterCount; ++counter) {
-    EXPECT_EQ(recovered->classCounter(counter), original.document->fileMgr()->classCounter(counter)) << counter;
+    EXPECT_EQ(recovered->classCounter(counter), original.document->fileMgr()->classCounter(counter))
+        << counter;
   }
   EXPECT_EQ(recovered->tagRecords().size(), original.document->fileMgr()->tagRecords().size());
   for (int flag = 0; flag < 4; ++flag) EXPECT_EQ(damaged.document->damagedFlags()[flag], 1);
@@ -264,7 +271,8 @@ std::map<int32_t, std::vector<TwinPath>> twinGeometry(const fs::path &idml) {
   std::string name;
   while (std::getline(names, name)) {
     if (name.rfind("Spreads/", 0) != 0 && name.rfind("MasterSpreads/", 0) != 0) continue;
-    const std::string xml = ardix::testing::toolOutput("unzip -p '" + idml.string() + "' '" + name + "'");
+    const std::string xml =
+        ardix::testing::toolOutput("unzip -p '" + idml.string() + "' '" + name + "'");
     size_t at = 0;
     while ((at = xml.find("<PathGeometry>", at)) != std::string::npos) {
       const size_t end = xml.find("</PathGeometry>", at);
@@ -273,12 +281,14 @@ std::map<int32_t, std::vector<TwinPath>> twinGeometry(const fs::path &idml) {
       const int32_t id = static_cast<int32_t>(std::stol(xml.substr(self + 8, 16), nullptr, 16));
       std::vector<TwinPath> paths;
       size_t geometry = at;
-      while ((geometry = xml.find("<GeometryPathType ", geometry)) != std::string::npos && geometry < end) {
+      while ((geometry = xml.find("<GeometryPathType ", geometry)) != std::string::npos &&
+             geometry < end) {
         const size_t geometryEnd = xml.find("</GeometryPathType>", geometry);
         TwinPath twin;
         twin.open = attributeValue(xml.substr(geometry, 64), "PathOpen") == "true";
         size_t point = geometry;
-        while ((point = xml.find("<PathPointType ", point)) != std::string::npos && point < geometryEnd) {
+        while ((point = xml.find("<PathPointType ", point)) != std::string::npos &&
+               point < geometryEnd) {
           const std::string tag = xml.substr(point, xml.find('>', point) - point);
           std::array<double, 6> values{};
           size_t slot = 0;
@@ -301,9 +311,11 @@ std::map<int32_t, std::vector<TwinPath>> twinGeometry(const fs::path &idml) {
 }
 
 TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
-  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  if (ardix::testing::toolOutput("command -v unzip").empty())
+    GTEST_SKIP() << "unzip is not installed";
   int compared = 0;
-  for (const char *stem : {"jorisros-IDMLlib-example", "simpleidml-4-pages", "simpleidml-article-1photo"}) {
+  for (const char *stem :
+       {"jorisros-IDMLlib-example", "simpleidml-4-pages", "simpleidml-article-1photo"}) {
     SCOPED_TRACE(stem);
     const fs::path indd = ardix::testing::corpusFile(std::string("indd/") + stem + ".indd");
     const fs::path idml = ardix::testing::corpusFile(std::string("idml/") + stem + ".idml");
@@ -317,20 +329,24 @@ TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
       if (!vkReader::IDObjectAccess::hasPacketData(packet)) continue;
       SCOPED_TRACE(id);
       VKMatrix identity;
-      auto shape = VKRef<VKShape>::adopt(opened.document->paths().readPathGeometry(packet->data.get(), &identity));
+      auto shape = VKRef<VKShape>::adopt(
+          opened.document->paths().readPathGeometry(packet->data.get(), &identity));
       ASSERT_TRUE(shape);
       ASSERT_EQ(shape->record.pathCount, static_cast<int32_t>(paths.size()));
       for (size_t index = 0; index < paths.size(); ++index) {
-        const auto *path = static_cast<const VKPath *>(shape->record.paths->objectAtIndex(static_cast<int64_t>(index)));
+        const auto *path = static_cast<const VKPath *>(
+            shape->record.paths->objectAtIndex(static_cast<int64_t>(index)));
         EXPECT_EQ((path->record.flags & kVKPathOpen) != 0, paths[index].open);
         ASSERT_EQ(path->record.points->count(), static_cast<int64_t>(paths[index].points.size()));
         const auto *points = reinterpret_cast<const VKPathPoint *>(path->record.points->bytes());
         for (size_t p = 0; p < paths[index].points.size(); ++p) {
           const std::array<double, 6> &want = paths[index].points[p];
           const VKPathPoint &got = points[p];
-          const double values[6] = {got.anchor.x,        got.anchor.y,         got.leftDirection.x,
-                                    got.leftDirection.y, got.rightDirection.x, got.rightDirection.y};
-          for (int v = 0; v < 6; ++v) EXPECT_NEAR(values[v], want[static_cast<size_t>(v)], 1e-9) << p << " " << v;
+          const double values[6] = {got.anchor.x,         got.anchor.y,
+                                    got.leftDirection.x,  got.leftDirection.y,
+                                    got.rightDirection.x, got.rightDirection.y};
+          for (int v = 0; v < 6; ++v)
+            EXPECT_NEAR(values[v], want[static_cast<size_t>(v)], 1e-9) << p << " " << v;
         }
       }
       ++compared;
@@ -344,14 +360,18 @@ TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
 const VKIDMLSchemaEntry *schemaEntryOf(int32_t attributeId) {
   const int32_t kinds = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
   for (int32_t kind = 1; kind <= kinds; ++kind) {
-    if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByKey(VKIDMLSchemaElement(kind), attributeId)) return entry;
+    if (const VKIDMLSchemaEntry *entry =
+            VKIDMLSchemaEntryByKey(VKIDMLSchemaElement(kind), attributeId))
+      return entry;
   }
   return nullptr;
 }
 
 TEST(InDesignCorpus, DefaultTextAttributesEqualTheTwins) {
-  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
-  for (const char *stem : {"jorisros-IDMLlib-example", "simpleidml-4-pages", "simpleidml-article-1photo"}) {
+  if (ardix::testing::toolOutput("command -v unzip").empty())
+    GTEST_SKIP() << "unzip is not installed";
+  for (const char *stem :
+       {"jorisros-IDMLlib-example", "simpleidml-4-pages", "simpleidml-article-1photo"}) {
     SCOPED_TRACE(stem);
     const fs::path indd = ardix::testing::corpusFile(std::string("indd/") + stem + ".indd");
     const fs::path idml = ardix::testing::corpusFile(std::string("idml/") + stem + ".idml");
@@ -398,7 +418,8 @@ TEST(InDesignCorpus, FileCutInHalfEndsWithStatuses) {
   EXPECT_TRUE(status == 0 || status == -3) << status;
   int stopped = 0;
   for (const vkReader::IDTagRecord &record : opened.document->fileMgr()->tagRecords()) {
-    auto object = VKRef<IDMarkerPacket>::adopt(opened.document->fileMgr()->readObject(record.objectId, false));
+    auto object = VKRef<IDMarkerPacket>::adopt(
+        opened.document->fileMgr()->readObject(record.objectId, false));
     if (object && object->readStatus() != 0) ++stopped;
   }
   EXPECT_GT(stopped, 0);
@@ -417,12 +438,14 @@ PhotoLink readPhotoLink(const fs::path &path) {
   auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
   const std::vector<uint8_t> bytes = fileBytes(path);
   auto document = VKRef<InDesignDocument>::adopt(InDesignDocument::create(filePath.get(), nullptr));
-  auto stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
+  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(
+      bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
   EXPECT_EQ(document->openFile(stream.get()), 0);
   for (const vkReader::IDTagRecord &record : document->fileMgr()->tagRecords()) {
-    auto object = VKRef<IDMarkerPacket>::adopt(document->fileMgr()->readObject(record.objectId, false));
-    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
+    auto object =
+        VKRef<IDMarkerPacket>::adopt(document->fileMgr()->readObject(record.objectId, false));
+    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr)
+      continue;
     document->links().readLinkResource(object.get(), result.link.get(), &result.file);
     ++result.resources;
   }
@@ -435,17 +458,19 @@ TEST(InDesignCorpus, PhotoLinkAndMovedPhoto) {
   if (!fs::exists(path) || !fs::exists(photo)) GTEST_SKIP() << "corpus absent";
   // LinkResourceURI and LinkResourceFormat of the twin package.
   const std::string twinURI =
-      "file:/Users/stan/Dropbox/Projets/Slashdev/SimpleIDML/repos/git/simpleidml/tests/regressiontests/IDML/media/"
+      "file:/Users/stan/Dropbox/Projets/Slashdev/SimpleIDML/repos/git/simpleidml/tests/"
+      "regressiontests/IDML/media/"
       "default.jpg";
   PhotoLink original = readPhotoLink(path);
   ASSERT_EQ(original.resources, 1);
   const VKLinkFileInfoRec &record = original.link->record;
   EXPECT_STREQ(record.LinkResourceURI->cString(), twinURI.c_str());
   EXPECT_STREQ(record.LinkResourceFormat->cString(), "JPEG");  // the package writes "$ID/JPEG"
-  EXPECT_EQ(record.fileType, 0x4A504547u);  // 'JPEG'
+  EXPECT_EQ(record.fileType, 0x4A504547u);                     // 'JPEG'
   EXPECT_EQ(record.flag, 0);
 
-  const fs::path folder = fs::temp_directory_path() / ("ardix-indd-link-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("ardix-indd-link-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "media");
   fs::copy_file(path, folder / "article.indd");
@@ -470,8 +495,10 @@ TEST(InDesignCorpus, LinguisticSettingsJoinTheirLanguages) {
   ASSERT_NE(data->linguistics, nullptr);
   int64_t joined = 0;
   for (int64_t index = 0; index < data->linguistics->count(); ++index) {
-    const auto *linguistic = static_cast<const VKLinguistic *>(data->linguistics->objectAtIndex(index));
-    const auto *language = static_cast<const VKLanguage *>(data->languages->objectForKey(linguistic->record.number));
+    const auto *linguistic =
+        static_cast<const VKLinguistic *>(data->linguistics->objectAtIndex(index));
+    const auto *language =
+        static_cast<const VKLanguage *>(data->languages->objectForKey(linguistic->record.number));
     if (language == nullptr) continue;
     EXPECT_STREQ(language->record.Name->cString(), linguistic->record.Name->cString());
     ++joined;
@@ -498,8 +525,11 @@ TEST(InDesignCorpus, MetadataPacketEqualsExiftool) {
     ASSERT_NE(xmp, nullptr);
     ASSERT_EQ(xmp->length(), length + 1);
     EXPECT_EQ(xmp->bytes()[length], 0);
-    const std::string packet(reinterpret_cast<const char *>(xmp->bytes()), static_cast<size_t>(length));
+    const std::string packet(reinterpret_cast<const char *>(xmp->bytes()),
+                             static_cast<size_t>(length));
     EXPECT_NE(packet.find("</x:xmpmeta>"), std::string::npos);
-    if (haveExiftool) { EXPECT_EQ(packet, ardix::testing::toolOutput("exiftool -b -XMP '" + file.string() + "'")); }
+    if (haveExiftool) {
+      EXPECT_EQ(packet, ardix::testing::toolOutput("exiftool -b -XMP '" + file.string() + "'"));
+    }
   }
 }

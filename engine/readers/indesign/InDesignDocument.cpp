@@ -59,7 +59,9 @@ VKObject *InDesignDocument::fileManager() { return context_.fileMgr.get(); }
 
 int64_t InDesignDocument::prepareToRead() {
   static_assert(kIDClassCounterCount == 6);
-  const auto counter = [&](int index) { return context_.fileMgr ? context_.fileMgr->classCounter(index) : 0; };
+  const auto counter = [&](int index) {
+    return context_.fileMgr ? context_.fileMgr->classCounter(index) : 0;
+  };
   dataRec->masterSpreadCount = counter(kIDCountMasterSpreads);
   dataRec->spreadCount = counter(kIDCountSpreads);
   dataRec->pageCount = counter(kIDCountPages);
@@ -79,7 +81,8 @@ int32_t InDesignDocument::read() {
   dataRec->inDesignVersionMinor = context_.minorCode;
   reportLocalized(this, &kVKLocalizedReadingDocument);
 
-  const bool rootsFound = objects_.documentObject() != nullptr && objects_.resourcesObject() != nullptr;
+  const bool rootsFound =
+      objects_.documentObject() != nullptr && objects_.resourcesObject() != nullptr;
   if (!rootsFound) {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 1, nullptr);
     for (int32_t &flag : context_.damagedFlags) flag = 1;
@@ -94,7 +97,8 @@ int32_t InDesignDocument::read() {
       if (context_.fileMgr->tryNextRoot() != 0) break;
       if (objects_.documentObject() != nullptr && objects_.resourcesObject() != nullptr) {
         reportLocalized(this, &kVKLocalizedRecoveringDocument);
-        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 3, "Recovery Percentage is Unknown");
+        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 3,
+                           "Recovery Percentage is Unknown");
         prepareToRead();
         if (stepProgress()) return kVKStatusCancelled;
         recovered = true;
@@ -123,10 +127,10 @@ int32_t InDesignDocument::read() {
 
 int32_t InDesignDocument::readContents() {
   // Every step polls the run's cancellation.
-#define ID_STEP(call)                              \
-  do {                                             \
+#define ID_STEP(call)                             \
+  do {                                            \
     if (isCancelled()) return kVKStatusCancelled; \
-    call;                                          \
+    call;                                         \
   } while (false)
   ID_STEP(dataRec->spreadCount = 0; dataRec->masterSpreadCount = 0);
   ID_STEP(swatches_.readUIColors());
@@ -134,18 +138,21 @@ int32_t InDesignDocument::readContents() {
   ID_STEP(markFileObjectIDs());
   ID_STEP(settings_.readVersionHistory());
   ID_STEP(if (readDocumentParts() != 0) return kVKStatusCancelled);
-  ID_STEP(fonts_.readCompositeFonts(); fonts_.readFontFamilies(); fonts_.markCompositeFontFamilies());
+  ID_STEP(fonts_.readCompositeFonts(); fonts_.readFontFamilies();
+          fonts_.markCompositeFontFamilies());
   ID_STEP(VKResolveStyleFonts(dataRec));
   ID_STEP(settings_.readDefaultTextAttributes());
   ID_STEP(settings_.readDocumentDefaults());
   ID_STEP(lists_.readLanguages(); lists_.readLinguistics(); spreads_.readLayers());
-  ID_STEP(swatches_.readSwatches(); swatches_.readColorGroups(); swatches_.readInks(); swatches_.readTrapPresets(); swatches_.readColorProfiles());
+  ID_STEP(swatches_.readSwatches(); swatches_.readColorGroups(); swatches_.readInks();
+          swatches_.readTrapPresets(); swatches_.readColorProfiles());
   ID_STEP(VKCopyDefaultTransparencySettings(dataRec);
           VKReadTransparencyAttributes(dataRec->graphicDefaults, &dataRec->defaultTransparency, 1));
-  ID_STEP(styles_.readCharacterStyles(); styles_.readParagraphStyles(); styles_.readTableStyles(); styles_.readCellStyles(); styles_.readObjectStyles();
-          styles_.readTOCStyles());
-  ID_STEP(hyperlinks_.readHyperlinks(); lists_.readLinkResourceMap(); lists_.readMojikumiTables(); lists_.readKinsokuTables();
-          lists_.readBulletsAndNumbering(); lists_.readNumberingLists(); lists_.readConditions());
+  ID_STEP(styles_.readCharacterStyles(); styles_.readParagraphStyles(); styles_.readTableStyles();
+          styles_.readCellStyles(); styles_.readObjectStyles(); styles_.readTOCStyles());
+  ID_STEP(hyperlinks_.readHyperlinks(); lists_.readLinkResourceMap(); lists_.readMojikumiTables();
+          lists_.readKinsokuTables(); lists_.readBulletsAndNumbering(); lists_.readNumberingLists();
+          lists_.readConditions());
   ID_STEP(lists_.readPreflightProfiles());
   ID_STEP(stories_.readStories());
   ID_STEP(if (dataRec->masterSpreads == nullptr) spreads_.readMasterSpreads();
@@ -165,7 +172,9 @@ void InDesignDocument::markFileObjectIDs() {
   // Ids below the first made id never meet one; every other id of the file,
   // those above the range VKMarkObjectIDUsed keeps included, is recorded.
   for (const IDTagRecord &record : context_.fileMgr->tagRecords()) {
-    if (static_cast<uint32_t>(record.objectId) < kVKFirstObjectID || !used.insert(record.objectId).second) continue;
+    if (static_cast<uint32_t>(record.objectId) < kVKFirstObjectID ||
+        !used.insert(record.objectId).second)
+      continue;
     VKAddUniqueID(dataRec, &dataRec->usedObjectIDs, record.objectId);
   }
 }

@@ -7,16 +7,16 @@
 #include <cstring>
 
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentError.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/model/VKDocumentError.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -109,7 +109,8 @@ void IDDocumentListReader::readLinkResourceMap() {
   if (linkResourceMap_) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 138502);
   if (!objects_.hasPacketData(packet)) return;
-  linkResourceMap_ = VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->length() / 4));
+  linkResourceMap_ =
+      VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->length() / 4));
 }
 
 void IDDocumentListReader::readMojikumiTables() {
@@ -157,8 +158,9 @@ void IDDocumentListReader::readKinsokuTables() {
   const int64_t count = static_cast<uint16_t>(list->readUInt16());
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
   context_.dataRec()->kinsokuTables = new VKBinaryDict(count > 0 ? count : 1, 8);
-  static const char *const kKindNames[] = {"kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
-                                           "kSimpChineseKinsokuName", "kTradChineseKinsokuName"};
+  static const char *const kKindNames[] = {"kHardKinsokuName", "kSoftKinsokuName",
+                                           "kKoreanKinsokuName", "kSimpChineseKinsokuName",
+                                           "kTradChineseKinsokuName"};
   for (int64_t index = 0; index < ids->length() / 4; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     auto table = VKRef<VKKinsoku>::adopt(new VKKinsoku());
@@ -205,7 +207,8 @@ void IDDocumentListReader::readNumberingLists() {
   VKData *data = packet->data.get();
   int32_t id = static_cast<int32_t>(data->readUInt32());
   const int64_t count = static_cast<uint16_t>(data->readUInt16());
-  context_.dataRec()->numberingLists = new VKBinaryDict(std::min<int64_t>(count, bytesLeft(data) / 4) + 1, 8);
+  context_.dataRec()->numberingLists =
+      new VKBinaryDict(std::min<int64_t>(count, bytesLeft(data) / 4) + 1, 8);
   for (int64_t index = 0; index <= count; ++index) {
     if (index > 0) {
       if (data->isAtEnd()) break;
@@ -232,7 +235,8 @@ void IDDocumentListReader::readConditions() {
   if (context_.dataRec()->conditions != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 132866);
   if (!objects_.hasPacketData(packet)) return;
-  auto ids = VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->readUInt32()));
+  auto ids =
+      VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->readUInt32()));
   const int64_t count = ids->length() / 4;
   context_.dataRec()->conditions = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < count; ++index) {

@@ -7,10 +7,10 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -116,13 +116,15 @@ void IDSettingsReader::readDocumentOptions() {
     values[3] = readShort(data);
     values[4] = readShort(data);
   }
-  if (VKData *data = packet(14143)) options_.readContourOptions(data, &context_.dataRec()->contourOption);
+  if (VKData *data = packet(14143))
+    options_.readContourOptions(data, &context_.dataRec()->contourOption);
   if (VKData *data = packet(31812)) {
     context_.settingsExtras.policyValue = readLong(data);
     context_.dataRec()->RGBPolicy = data->readUInt32();
     context_.dataRec()->CMYKPolicy = data->readUInt32();
   }
-  if (VKData *data = packet(31819)) context_.dataRec()->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
+  if (VKData *data = packet(31819))
+    context_.dataRec()->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
   if (VKData *data = packet(281)) {
     // Object ids filling the packet; the last object with an option record
     // wins.
@@ -167,7 +169,8 @@ void IDSettingsReader::readDocumentOptions() {
   if (VKData *data = packet(147740)) context_.settingsExtras.value147740 = readShort(data);
   if (VKData *data = packet(26246)) {
     context_.dataRec()->AppliedMathMLFontSize = data->readDouble();
-    for (double &component : context_.dataRec()->AppliedMathMLRgbColor) component = data->readDouble();
+    for (double &component : context_.dataRec()->AppliedMathMLRgbColor)
+      component = data->readDouble();
     context_.dataRec()->TintValue = data->readDouble();
   }
 }
@@ -176,7 +179,8 @@ void IDSettingsReader::readNamedGrids(VKData *data) {
   // The first grid's id, a 16-bit count n, then n more ids.
   const int32_t firstId = readLong(data);
   const int64_t more = parts::fittingCount(data, static_cast<uint16_t>(data->readUInt16()), 4);
-  if (context_.dataRec()->namedGrids == nullptr) context_.dataRec()->namedGrids = new VKBinaryDict(more + 1, 64);
+  if (context_.dataRec()->namedGrids == nullptr)
+    context_.dataRec()->namedGrids = new VKBinaryDict(more + 1, 64);
   VKBinaryDict *grids = context_.dataRec()->namedGrids;
   for (int64_t index = 0; index <= more; ++index) {
     const int32_t id = index == 0 ? firstId : readLong(data);

@@ -25,10 +25,10 @@
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -68,7 +68,8 @@ void warnCorrupt(VKDocument *reader) { VKAddDocumentError(reader, 0, 1, 17, null
 }  // namespace
 
 void IDDocumentListReader::readDictionaryPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10246))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10246))) {
     VKDictionaryPreference &preference = context_.dataRec()->dictionaryPreference;
     preference.Composition = readShort(data);
     setBit(&preference.flags, VKDictionaryPreference::kMergeUserDictionary, readFlag(data));
@@ -88,11 +89,13 @@ void IDDocumentListReader::readDictionaryPreference() {
       record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     else
       record.Self = readShort(data);
-    record.AddedExceptions = VKRef<VKString>::adopt(joinedStrings(&objects_, data, fittingCount(data, data->readUInt32(), 4)));
-    record.RemovedExceptions =
-        VKRef<VKString>::adopt(joinedStrings(&objects_, data, fittingCount(data, data->readUInt32(), 4)));
+    record.AddedExceptions = VKRef<VKString>::adopt(
+        joinedStrings(&objects_, data, fittingCount(data, data->readUInt32(), 4)));
+    record.RemovedExceptions = VKRef<VKString>::adopt(
+        joinedStrings(&objects_, data, fittingCount(data, data->readUInt32(), 4)));
     // Kept in file order.
-    context_.dataRec()->hyphenationExceptions->setObjectForKey(exception.get(), static_cast<int32_t>(index), 0, 0);
+    context_.dataRec()->hyphenationExceptions->setObjectForKey(exception.get(),
+                                                               static_cast<int32_t>(index), 0, 0);
   }
 }
 
@@ -118,7 +121,8 @@ void IDDocumentListReader::readLinkedStoryOption() {
   const uint8_t given = context_.versionCode >= 2048 ? 0x1F : 0x0F;
   uint8_t &bits = context_.dataRec()->linkedStoryOptions;
   bits = static_cast<uint8_t>((bits & ~given) | (read & given));
-  if (context_.versionCode >= 2048) context_.listExtras.linkedStoryFurtherOption = (read & (1u << 5)) != 0;
+  if (context_.versionCode >= 2048)
+    context_.listExtras.linkedStoryFurtherOption = (read & (1u << 5)) != 0;
 }
 
 void IDDocumentListReader::readLinkedPageItemOption() {
@@ -130,12 +134,23 @@ void IDDocumentListReader::readLinkedPageItemOption() {
   context_.listExtras.linkedPageItemPreserveKind = readFlag(data);
   if (!context_.listExtras.linkedPageItemPreserveKind || bytesLeft(data) < 4) return;
   switch (data->readUInt32()) {
-    case 5839: bits |= VKLinkedPageItemOption::kPreserveSizeAndShape; break;
-    case 28163: bits |= VKLinkedPageItemOption::kPreserveAppearance; break;
-    case 132399: bits |= VKLinkedPageItemOption::kPreserveInteractivity; break;
-    case 11268: bits |= VKLinkedPageItemOption::kPreserveFrameContent; break;
-    case 138558: bits |= VKLinkedPageItemOption::kPreserveOthers; break;
-    default: break;
+    case 5839:
+      bits |= VKLinkedPageItemOption::kPreserveSizeAndShape;
+      break;
+    case 28163:
+      bits |= VKLinkedPageItemOption::kPreserveAppearance;
+      break;
+    case 132399:
+      bits |= VKLinkedPageItemOption::kPreserveInteractivity;
+      break;
+    case 11268:
+      bits |= VKLinkedPageItemOption::kPreserveFrameContent;
+      break;
+    case 138558:
+      bits |= VKLinkedPageItemOption::kPreserveOthers;
+      break;
+    default:
+      break;
   }
 }
 
@@ -195,7 +210,8 @@ void IDDocumentListReader::readSections() {
   if (context_.dataRec()->sections != nullptr) return;
   VKRef<VKData> ids;
   int64_t count = 0;
-  if (VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 19457))) {
+  if (VKData *list =
+          packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 19457))) {
     ids = VKRef<VKData>::adopt(objects_.readIDList(list, list->readUInt32()));
     count = ids->length() / 4;
   } else if (context_.fileMgr) {
@@ -227,7 +243,8 @@ void IDDocumentListReader::readSections() {
       if (context_.versionCode <= 768) record.value = readShort(data);
       setBit(&record.flags, kVKSectionContinueNumbering, readFlag(data));
       data->skip(4);
-      if (context_.versionCode > 767) setBit(&record.flags, kVKSectionIncludeSectionPrefix, readFlag(data));
+      if (context_.versionCode > 767)
+        setBit(&record.flags, kVKSectionIncludeSectionPrefix, readFlag(data));
       if (context_.versionCode > 2047) {
         record.AlternateLayout = VKRef<VKString>::adopt(objects_.readString(data));
         record.Pagination = readLong(data);
@@ -247,10 +264,12 @@ void IDDocumentListReader::readDocumentLabels() {
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto key = VKRef<VKString>::adopt(objects_.readString(data));
     auto value = VKRef<VKString>::adopt(objects_.readString(data));
-    const bool ownName = context_.dataRec()->applicationName != nullptr && context_.dataRec()->applicationName->length() > 0 &&
+    const bool ownName = context_.dataRec()->applicationName != nullptr &&
+                         context_.dataRec()->applicationName->length() > 0 &&
                          key->isEqualToString(context_.dataRec()->applicationName);
-    if (ownName || key->isEqualToCString("OEBExportOptions") || key->isEqualToCString("XHTMLExportOptions") ||
-        value->length() == 0 || value->length() > kMaxLabelValueLength)
+    if (ownName || key->isEqualToCString("OEBExportOptions") ||
+        key->isEqualToCString("XHTMLExportOptions") || value->length() == 0 ||
+        value->length() > kMaxLabelValueLength)
       continue;
     auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
     pair->record.Key = key;
@@ -365,12 +384,14 @@ void IDDocumentListReader::readBulletsAndNumbering() {
   if (context_.dataRec()->bulletsNumbering != nullptr) return;
   auto *numbering = new VKBulletsNumbering();
   context_.dataRec()->bulletsNumbering = numbering;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107656))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107656))) {
     context_.listExtras.bulletsValue = readShort(data);
     // A bullet takes at least three values, a string length and its byte.
     const int64_t count = fittingCount(data, data->readUInt32(), 17);
     numbering->record.present = 1;
-    numbering->record.bullets = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(count, 1), 64));
+    numbering->record.bullets =
+        VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(count, 1), 64));
     for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
       auto bullet = VKRef<VKABullet>::adopt(new VKABullet());
       VKABulletRec &record = bullet->record;
@@ -383,7 +404,8 @@ void IDDocumentListReader::readBulletsAndNumbering() {
       numbering->record.bullets->setObjectForKey(bullet.get(), static_cast<int32_t>(index), 0, 0);
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107716))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107716))) {
     int32_t *defaults = context_.listExtras.numberingDefaults;
     defaults[2] = readLong(data);
     defaults[1] = readLong(data);
@@ -405,7 +427,8 @@ void IDDocumentListReader::readMetadataPacket() {
   }
   const int64_t saved = stream->position();
   if (stream->seek(start) != 0) return;
-  const int64_t length = static_cast<int64_t>(stream->readUInt32WithOrder(kVKByteOrderLittleEndian)) - 4;
+  const int64_t length =
+      static_cast<int64_t>(stream->readUInt32WithOrder(kVKByteOrderLittleEndian)) - 4;
   if (length > 0) {
     // The packet follows 8 more bytes; a length past the file is no packet.
     if (length > kMaxMetadataLength || start + 12 + length > fileLength) {
@@ -425,10 +448,12 @@ void IDDocumentListReader::readMetadataPacket() {
 }
 
 void IDDocumentListReader::readDataMerge() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 107085))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 107085))) {
     if (data->length() > 11 && !context_.listExtras.dataMergeSource) {
       data->skip(8);
-      auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(static_cast<int32_t>(data->readUInt32())));
+      auto object = VKRef<IDMarkerPacket>::adopt(
+          objects_.loadObject(static_cast<int32_t>(data->readUInt32())));
       IDPacket *linkPacket = InDesignFileMgr::packetOfObject(object.get(), 35995);
       if (objects_.hasPacketData(linkPacket)) {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
@@ -438,7 +463,8 @@ void IDDocumentListReader::readDataMerge() {
       }
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107024))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107024))) {
     VKDataMergeOption &option = context_.dataRec()->dataMergeOption;
     option.FittingOption = readLong(data);
     setBit(&option.flags, VKDataMergeOption::kCenterImage, readFlag(data));
@@ -447,7 +473,8 @@ void IDDocumentListReader::readDataMerge() {
     setBit(&option.flags, VKDataMergeOption::kCreateNewDocument, readFlag(data));
     option.DocumentSize = readLong(data);
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107065))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107065))) {
     const int64_t count = fittingCount(data, data->readUInt32(), 4);
     int32_t *import = context_.listExtras.dataMergeImport;
     for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
@@ -484,9 +511,10 @@ void IDDocumentListReader::readMotionPresets() {
     // this packet only; one without an end tag is dropped.
     const int64_t available = data->length() - 6;
     const uint8_t *begin = available > 0 ? data->bytes() + 6 : nullptr;
-    const uint8_t *found = begin != nullptr ? std::search(begin, begin + available, kAnimationEndTag,
-                                                          kAnimationEndTag + kAnimationEndTagLength)
-                                            : nullptr;
+    const uint8_t *found = begin != nullptr
+                               ? std::search(begin, begin + available, kAnimationEndTag,
+                                             kAnimationEndTag + kAnimationEndTagLength)
+                               : nullptr;
     if (found == nullptr || found == begin + available) {
       warnCorrupt(&context_.document);
       continue;

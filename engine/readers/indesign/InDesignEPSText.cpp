@@ -8,16 +8,16 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDGraphicReader.h"
 #include "engine/readers/indesign/IDInteractiveReader.h"
-#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -3,10 +3,10 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -100,7 +100,8 @@ void IDSettingsReader::readHTMLExportPreference() {
 
 void IDSettingsReader::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
   for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>();
-  for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>::adopt(objects_.readString(data));
+  for (int index = 0; index < 9; ++index)
+    group[index] = VKRef<VKString>::adopt(objects_.readString(data));
 }
 
 void IDSettingsReader::readEPubExportPreferences() {
@@ -220,7 +221,7 @@ void IDSettingsReader::readEPubExportPreferences() {
     VKRef<VKString>::adopt(objects_.readString(data));  // PublishFileName
     VKRef<VKString>::adopt(objects_.readString(data));  // PublishDescription
     VKRef<VKString>::adopt(objects_.readString(data));  // PublishPageRange
-    data->readUInt32();                        // PublishPageRangeFormat
+    data->readUInt32();                                 // PublishPageRangeFormat
     publish.PublishFormat = readLong(data);
     publish.ImageExportResolution = readLong(data);
     publish.PublishCover = readLong(data);

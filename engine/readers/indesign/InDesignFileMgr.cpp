@@ -1,9 +1,9 @@
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <strings.h>
 #include <unordered_set>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
@@ -37,13 +37,15 @@ constexpr uint32_t kLongestPacket = 0x10000000;
 // file's size.
 class IDObjectReader {
  public:
-  IDObjectReader(InDesignFileMgr &manager, const std::vector<IDDataRecord> &pieces, IDMarkerPacket *object)
+  IDObjectReader(InDesignFileMgr &manager, const std::vector<IDDataRecord> &pieces,
+                 IDMarkerPacket *object)
       : manager_(manager), pieces_(pieces), object_(object) {}
 
   // Every byte of the object's pieces and continuation blocks, in order,
   // without splitting them into packets; 0 when the walk reached its end.
   int32_t readAll(std::vector<uint8_t> *out, const std::function<bool()> &cancelled) {
-    int32_t status = openPiece(0, kIDPiecePageOutsideMap, kIDPiecePageUnreadable, kIDPieceBlockMissing);
+    int32_t status =
+        openPiece(0, kIDPiecePageOutsideMap, kIDPiecePageUnreadable, kIDPieceBlockMissing);
     while (status == 0) {
       if (remaining_ > 0) {
         if (total_ + remaining_ > manager_.fileLength()) return kIDDataEndsInPacket;
@@ -65,7 +67,8 @@ class IDObjectReader {
   }
 
   int32_t run() {
-    int32_t status = openPiece(0, kIDPiecePageOutsideMap, kIDPiecePageUnreadable, kIDPieceBlockMissing);
+    int32_t status =
+        openPiece(0, kIDPiecePageOutsideMap, kIDPiecePageUnreadable, kIDPieceBlockMissing);
     if (status != 0) return status;
     for (;;) {
       const bool uncontinued = !(isBlock_ && continued_);
@@ -73,7 +76,8 @@ class IDObjectReader {
       if (remaining_ < 0 || (uncontinued && remaining_ < 10 && (remaining_ <= 0 || lastPiece))) {
         if (lastPiece) return kIDObjectComplete;
         ++pieceIndex_;
-        status = openPiece(pieceIndex_, kIDPiecePageOutsideMap, kIDPiecePageUnreadable, kIDPieceBlockMissing);
+        status = openPiece(pieceIndex_, kIDPiecePageOutsideMap, kIDPiecePageUnreadable,
+                           kIDPieceBlockMissing);
         if (status != 0) return status;
         continue;
       }
@@ -104,7 +108,8 @@ class IDObjectReader {
       cursor_ += 8;
       remaining_ -= 8;
     }
-    const bool valid = tag != 0 && tag < kHighestPacketTag && length >= 1 && length <= kLongestPacket;
+    const bool valid =
+        tag != 0 && tag < kHighestPacketTag && length >= 1 && length <= kLongestPacket;
     if (!valid) return collected ? kIDInvalidCollectedHead : kIDInvalidPacketHead;
     const bool uncontinuedBlock = isBlock_ && !continued_;
     if (uncontinuedBlock && static_cast<int64_t>(length) > remaining_) return kIDInvalidPacketHead;
@@ -125,7 +130,8 @@ class IDObjectReader {
     // buffer grows only with the bytes that actually arrive.
     std::vector<uint8_t> bytes;
     const int32_t status = copy(bytes, length);
-    packet->data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+    packet->data =
+        VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
     packet->data->setByteOrder(manager_.byteOrder());
     return status;
   }
@@ -148,8 +154,7 @@ class IDObjectReader {
         need -= count;
         if (need == 0) break;
       }
-      const int32_t status = isBlock_ && continued_ ? openContinuation()
-                                                    : openNextPiece();
+      const int32_t status = isBlock_ && continued_ ? openContinuation() : openNextPiece();
       if (status != 0) return status;
     }
     return 0;
@@ -163,15 +168,18 @@ class IDObjectReader {
   }
 
   int32_t openContinuation() {
-    const int64_t pageIndex = continuationPage_ != 0 ? continuationPage_ : pieces_[pieceIndex_].location;
+    const int64_t pageIndex =
+        continuationPage_ != 0 ? continuationPage_ : pieces_[pieceIndex_].location;
     const std::vector<IDPageSlot> &map = manager_.pageMap();
-    if (pageIndex < 0 || pageIndex >= static_cast<int64_t>(map.size())) return kIDContinuationOutsideMap;
+    if (pageIndex < 0 || pageIndex >= static_cast<int64_t>(map.size()))
+      return kIDContinuationOutsideMap;
     const int64_t physical = map[static_cast<size_t>(pageIndex)].page;
     if (!manager_.readPage(physical, page_)) return kIDContinuationUnreadable;
     const int32_t blockId = continuationBlock_;
     if (!visited_.insert(blockKey(physical, blockId)).second) return kIDContinuationBlockMissing;
     int32_t offset = 0;
-    if (InDesignFileMgr::findBlock(blockId, page_, &offset) != 0) return kIDContinuationBlockMissing;
+    if (InDesignFileMgr::findBlock(blockId, page_, &offset) != 0)
+      return kIDContinuationBlockMissing;
     enterBlock(offset);
     return 0;
   }
@@ -181,7 +189,8 @@ class IDObjectReader {
     int64_t physical = piece.location;
     if (piece.blockId != 0) {
       const std::vector<IDPageSlot> &map = manager_.pageMap();
-      if (piece.location < 0 || piece.location >= static_cast<int64_t>(map.size())) return outsideMap;
+      if (piece.location < 0 || piece.location >= static_cast<int64_t>(map.size()))
+        return outsideMap;
       physical = map[static_cast<size_t>(piece.location)].page;
     }
     if (!manager_.readPage(physical, page_)) return unreadable;
@@ -213,7 +222,8 @@ class IDObjectReader {
       head = 12;
       remaining_ -= 8;
       uint8_t extension[8] = {};
-      const int32_t available = std::max<int32_t>(0, std::min<int32_t>(8, static_cast<int32_t>(kIDPageSize) - offset - 4));
+      const int32_t available = std::max<int32_t>(
+          0, std::min<int32_t>(8, static_cast<int32_t>(kIDPageSize) - offset - 4));
       std::memcpy(extension, page_ + offset + 4, static_cast<size_t>(available));
       continuationBlock_ = VKLoadLE16(extension + 2);
       continuationPage_ = static_cast<int32_t>(VKLoadLE32(extension + 4));
@@ -369,15 +379,33 @@ void InDesignFileMgr::fileRecordPage(const uint8_t *page, bool countClasses) {
 
 void InDesignFileMgr::countClass(int32_t classCode) {
   switch (classCode) {
-    case kIDClassMasterSpread: ++counters_[kIDCountMasterSpreads]; break;
-    case kIDClassSpread: ++counters_[kIDCountSpreads]; break;
-    case kIDClassPage: ++counters_[kIDCountPages]; break;
-    case kIDClassStory: ++counters_[kIDCountStories]; break;
-    case kIDClassFirstItemCounter: ++counters_[kIDCountFirstItems]; break;
-    case 5890: case 9473: case 26113: case 26114: case 26115: case 26123: case 26169: case 37121:
+    case kIDClassMasterSpread:
+      ++counters_[kIDCountMasterSpreads];
+      break;
+    case kIDClassSpread:
+      ++counters_[kIDCountSpreads];
+      break;
+    case kIDClassPage:
+      ++counters_[kIDCountPages];
+      break;
+    case kIDClassStory:
+      ++counters_[kIDCountStories];
+      break;
+    case kIDClassFirstItemCounter:
+      ++counters_[kIDCountFirstItems];
+      break;
+    case 5890:
+    case 9473:
+    case 26113:
+    case 26114:
+    case 26115:
+    case 26123:
+    case 26169:
+    case 37121:
       ++counters_[kIDCountSecondItems];
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -389,7 +417,8 @@ void InDesignFileMgr::addDataRecord(const uint8_t *bytes) {
   record.blockId = static_cast<int16_t>(VKLoadLE16(bytes + 10));
   record.location = static_cast<int32_t>(VKLoadLE32(bytes + 12));
   DataEntry &entry = data_[record.objectId];
-  if (!entry.pieces.empty() && entry.pieces.back().sequence >= record.sequence) entry.sorted = false;
+  if (!entry.pieces.empty() && entry.pieces.back().sequence >= record.sequence)
+    entry.sorted = false;
   entry.pieces.push_back(record);
 }
 
@@ -415,8 +444,9 @@ const std::vector<IDDataRecord> *InDesignFileMgr::piecesOf(int32_t objectId) {
   if (!entry.sorted) {
     // In sequence order; of pieces with one sequence number the one filed
     // first stays.
-    std::stable_sort(entry.pieces.begin(), entry.pieces.end(),
-                     [](const IDDataRecord &a, const IDDataRecord &b) { return a.sequence < b.sequence; });
+    std::stable_sort(
+        entry.pieces.begin(), entry.pieces.end(),
+        [](const IDDataRecord &a, const IDDataRecord &b) { return a.sequence < b.sequence; });
     entry.pieces.erase(std::unique(entry.pieces.begin(), entry.pieces.end(),
                                    [](const IDDataRecord &a, const IDDataRecord &b) {
                                      return a.sequence == b.sequence;
@@ -432,10 +462,17 @@ int32_t InDesignFileMgr::tryNextRoot() {
   scanOnNextBuild_ = true;
   int32_t next = -1;
   switch (firstRoot_) {
-    case 6: next = root_ == 6 ? 7 : root_ == 7 ? 8 : -1; break;
-    case 7: next = root_ == 7 ? 6 : root_ == 6 ? 8 : -1; break;
-    case 8: next = root_ == 8 ? 6 : root_ == 6 ? 7 : -1; break;
-    default: break;
+    case 6:
+      next = root_ == 6 ? 7 : root_ == 7 ? 8 : -1;
+      break;
+    case 7:
+      next = root_ == 7 ? 6 : root_ == 6 ? 8 : -1;
+      break;
+    case 8:
+      next = root_ == 8 ? 6 : root_ == 6 ? 7 : -1;
+      break;
+    default:
+      break;
   }
   if (next < 0) return -1;
   root_ = next;
@@ -496,7 +533,8 @@ VKData *InDesignFileMgr::readObjectData(int32_t objectId) {
   std::vector<uint8_t> bytes;
   IDObjectReader reader(*this, *pieces, nullptr);
   VKDocument *document = document_;
-  const int32_t status = reader.readAll(&bytes, [document] { return document != nullptr && document->isCancelled(); });
+  const int32_t status =
+      reader.readAll(&bytes, [document] { return document != nullptr && document->isCancelled(); });
   if (status != kIDObjectComplete) return nullptr;
   auto *data = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
   data->setByteOrder(byteOrder_);
@@ -506,7 +544,8 @@ VKData *InDesignFileMgr::readObjectData(int32_t objectId) {
 VKData *InDesignFileMgr::readEmbeddedImage(int32_t objectId) {
   if (objectId == 0) return nullptr;
   VKData *data = readObjectData(objectId);
-  if (data != nullptr && data->length() >= 8 && strncasecmp(reinterpret_cast<const char *>(data->bytes()), "EPSImage", 8) == 0) {
+  if (data != nullptr && data->length() >= 8 &&
+      strncasecmp(reinterpret_cast<const char *>(data->bytes()), "EPSImage", 8) == 0) {
     VKConvertEPSImageToTIFF(&data);
   }
   return data;
@@ -542,8 +581,9 @@ VKData *InDesignFileMgr::objectIdsOfClass(int32_t classCode, int64_t *count) con
   std::vector<int32_t> ids;
   std::unordered_set<int32_t> seen;
   for (const IDTagRecord &record : tags_) {
-    const bool matches = record.classCode == classCode ||
-                         (classCode == kIDClassColorList && (record.classCode == 21763 || record.classCode == 28171));
+    const bool matches =
+        record.classCode == classCode || (classCode == kIDClassColorList &&
+                                          (record.classCode == 21763 || record.classCode == 28171));
     if (matches && seen.insert(record.objectId).second) ids.push_back(record.objectId);
   }
   if (count != nullptr) *count = static_cast<int64_t>(ids.size());

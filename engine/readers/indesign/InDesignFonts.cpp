@@ -25,7 +25,8 @@ constexpr int32_t kWebFontStatus = 4;
 constexpr int32_t kMaxStyles = 255;
 
 bool isLetterOrDigit(char16_t unit) {
-  return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+  return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+         (unit >= u'a' && unit <= u'z');
 }
 
 uint32_t digitValue(char16_t unit) {
@@ -56,7 +57,8 @@ VKString *IDFontReader::readFontName(VKData *data) {
     if (units[index] == u'<' && index + 5 < count && units[index + 5] == u'>' &&
         std::all_of(units + index + 1, units + index + 5, isLetterOrDigit)) {
       uint32_t value = 0;
-      for (int64_t digit = 1; digit <= 4; ++digit) value = value * 16 + digitValue(units[index + digit]);
+      for (int64_t digit = 1; digit <= 4; ++digit)
+        value = value * 16 + digitValue(units[index + digit]);
       decoded.push_back(static_cast<char16_t>(value));
       index += 6;
       changed = true;
@@ -122,7 +124,8 @@ void IDFontReader::readFontFamilies() {
   auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(15878, 15875, nullptr));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 9, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 9,
+                       nullptr);
     return;
   }
   context_.dataRec()->fontFamilies = new VKBinaryDict(count, 16);
@@ -139,7 +142,8 @@ void IDFontReader::readFontFamilies() {
     IDPacket *packet = nullptr;
     while (objectId != 0) {
       if (!visited.insert(objectId).second) {
-        VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, "Font Family");
+        VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17,
+                           "Font Family");
         packet = nullptr;
         break;
       }
@@ -188,7 +192,8 @@ void IDFontReader::readCompositeFonts() {
     VKData *data = defaults->data.get();
     fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
     const int64_t more = fitting(data, data->readUInt16(), 4);
-    for (int64_t index = 0; index < more; ++index) fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
+    for (int64_t index = 0; index < more; ++index)
+      fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
   } else if (context_.fileMgr) {
     auto ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(51970, nullptr));
     for (int64_t index = 0; ids && index < ids->length() / 4; ++index) {
@@ -202,7 +207,8 @@ void IDFontReader::readCompositeFonts() {
   for (int64_t index = 0; index < entryIDs->length() / 4; ++index) {
     listedEntries.insert(reinterpret_cast<const int32_t *>(entryIDs->bytes())[index]);
   }
-  auto fonts = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(static_cast<int64_t>(fontIDs.size()), 4));
+  auto fonts =
+      VKRef<VKBinaryDict>::adopt(new VKBinaryDict(static_cast<int64_t>(fontIDs.size()), 4));
   for (const int32_t fontID : fontIDs) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(fontID));
     IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 51970);
@@ -213,7 +219,8 @@ void IDFontReader::readCompositeFonts() {
     if (context_.versionCode <= 768) data->skip(4);
     font->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     const int further = context_.versionCode <= 768 ? 4 : 3;
-    for (int index = 0; index < further; ++index) font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
+    for (int index = 0; index < further; ++index)
+      font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
     for (int index = 0; index < 3; ++index) data->readUInt16();
     const int64_t entryCount = fitting(data, data->readUInt16(), 4);
     font->record.entries = VKRef<VKArray>::adopt(new VKArray(entryCount > 0 ? entryCount : 1, 4));
@@ -261,15 +268,19 @@ void IDFontReader::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *en
   }
   int32_t classValues[4];
   for (int32_t &value : classValues) value = data->readUInt16();
-  record.ScaleOption = std::any_of(std::begin(classValues), std::end(classValues), [](int32_t v) { return v != 0; });
-  if (!noRangeList && ranges->count() > 0) record.attachment = VKRef<VKObject>::retain(ranges.get());
+  record.ScaleOption =
+      std::any_of(std::begin(classValues), std::end(classValues), [](int32_t v) { return v != 0; });
+  if (!noRangeList && ranges->count() > 0)
+    record.attachment = VKRef<VKObject>::retain(ranges.get());
 }
 
 void IDFontReader::markCompositeFontFamilies() {
-  if (context_.dataRec()->compositeFonts == nullptr || context_.dataRec()->fontFamilies == nullptr) return;
+  if (context_.dataRec()->compositeFonts == nullptr || context_.dataRec()->fontFamilies == nullptr)
+    return;
   VKBinaryDict *families = context_.dataRec()->fontFamilies;
   for (int64_t index = 0; index < context_.dataRec()->compositeFonts->count(); ++index) {
-    auto *font = static_cast<VKCompositeFont *>(context_.dataRec()->compositeFonts->objectAtIndex(index));
+    auto *font =
+        static_cast<VKCompositeFont *>(context_.dataRec()->compositeFonts->objectAtIndex(index));
     if (font == nullptr || !font->record.Name || !font->record.entries) continue;
     for (int64_t at = 0; at < font->record.entries->count(); ++at) {
       auto *entry = static_cast<VKCompositeFontEntry *>(font->record.entries->objectAtIndex(at));
@@ -277,11 +288,14 @@ void IDFontReader::markCompositeFontFamilies() {
       if (found == compositeEntryFamilies_.end()) continue;
       for (int64_t familyIndex = 0; familyIndex < families->count(); ++familyIndex) {
         auto *family = static_cast<VKFontFamily *>(families->objectAtIndex(familyIndex));
-        if (family == nullptr || family->record.Self != found->second || family->record.writingScript == 0) continue;
+        if (family == nullptr || family->record.Self != found->second ||
+            family->record.writingScript == 0)
+          continue;
         family->record.flags |= kUsedByCompositeFont;
         VKArray *styles = family->record.fonts.get();
         for (int64_t style = 0; styles != nullptr && style < styles->count(); ++style) {
-          static_cast<VKFontStyle *>(styles->objectAtIndex(style))->record.flags |= kUsedByCompositeFont;
+          static_cast<VKFontStyle *>(styles->objectAtIndex(style))->record.flags |=
+              kUsedByCompositeFont;
         }
         break;
       }

@@ -18,8 +18,8 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/readers/indesign/IDHyperlinkReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
-#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
 
@@ -76,7 +76,8 @@ void IDHyperlinkReader::readHyperlinks() {
   // Text objects are loaded once per distinct id while the sources are read.
   std::unordered_map<int32_t, std::pair<int32_t, int32_t>> textObjects;
   const std::vector<int32_t> sources = readListIDs(data, false);
-  VKArray *sourceList = madeArray(&context_.dataRec()->hyperlinkSources, static_cast<int64_t>(sources.size()));
+  VKArray *sourceList =
+      madeArray(&context_.dataRec()->hyperlinkSources, static_cast<int64_t>(sources.size()));
   for (const int32_t id : sources) {
     auto source = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
     VKHyperlinkSourceRec &record = source->record;
@@ -120,15 +121,18 @@ void IDHyperlinkReader::readHyperlinks() {
             std::pair<int32_t, int32_t> values{0, 0};
             auto text = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(textId));
             IDPacket *value = InDesignFileMgr::packetOfObject(text.get(), 51934);
-            if (objects_.hasPacketData(value)) values.first = static_cast<int32_t>(value->data->readUInt32());
+            if (objects_.hasPacketData(value))
+              values.first = static_cast<int32_t>(value->data->readUInt32());
             IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
-            if (objects_.hasPacketData(chain)) values.second = static_cast<int32_t>(chain->data->readUInt32());
+            if (objects_.hasPacketData(chain))
+              values.second = static_cast<int32_t>(chain->data->readUInt32());
             found = textObjects.emplace(textId, values).first;
             ++textObjectLoads_;
           }
           record.storyValue = found->second.first;
           record.sourceStory = textId;
-          textRanges_.textRangePosition(record.Source, found->second.second, &record.start, &record.length);
+          textRanges_.textRangePosition(record.Source, found->second.second, &record.start,
+                                        &record.length);
           record.end = record.start + record.length;
           break;
         }
@@ -162,7 +166,8 @@ void IDHyperlinkReader::readHyperlinks() {
 void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
   const bool six = context_.versionCode >= 1536;
   const std::vector<int32_t> ids = readListIDs(data, six);
-  VKArray *list = madeArray(&context_.dataRec()->hyperlinkDestinations, static_cast<int64_t>(ids.size()));
+  VKArray *list =
+      madeArray(&context_.dataRec()->hyperlinkDestinations, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
     VKHyperlinkDestinationRec &record = destination->record;
@@ -191,7 +196,8 @@ void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
           [[fallthrough]];
         case 79251:
         case 79263:
-          if (VKString *path = linkedPath(field)) record.DestinationURL = VKRef<VKString>::adopt(path);
+          if (VKString *path = linkedPath(field))
+            record.DestinationURL = VKRef<VKString>::adopt(path);
           break;
         case 79142:
           record.values[0] = static_cast<int32_t>(fieldData->readUInt32());
@@ -256,7 +262,8 @@ void IDHyperlinkReader::readHyperlinkAppearances(VKData *data) {
         case 79251:
         case 79263:
         case 35844:
-          if (VKString *path = linkedPath(field)) record.readerObject = VKRef<VKObject>::adopt(path);
+          if (VKString *path = linkedPath(field))
+            record.readerObject = VKRef<VKObject>::adopt(path);
           break;
         default:
           break;
@@ -269,7 +276,8 @@ void IDHyperlinkReader::readHyperlinkAppearances(VKData *data) {
 void IDHyperlinkReader::readBookmarks(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
   if (context_.dataRec()->bookmarks == nullptr) {
-    context_.dataRec()->bookmarks = new VKBinaryDict(ids.empty() ? 1 : static_cast<int64_t>(ids.size()), 4);
+    context_.dataRec()->bookmarks =
+        new VKBinaryDict(ids.empty() ? 1 : static_cast<int64_t>(ids.size()), 4);
   }
   for (const int32_t id : ids) {
     auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
@@ -285,7 +293,8 @@ void IDHyperlinkReader::readBookmarks(VKData *data) {
       const int64_t children = fieldData->readUInt32();
       const int64_t fitting = std::clamp<int64_t>(children, 0, bytesLeft(fieldData) / 4);
       record.childCount = static_cast<int32_t>(fitting);
-      if (fitting > 0) record.children = VKRef<VKData>::adopt(objects_.readIDList(fieldData, fitting));
+      if (fitting > 0)
+        record.children = VKRef<VKData>::adopt(objects_.readIDList(fieldData, fitting));
       record.destinationID = static_cast<int32_t>(fieldData->readUInt32());
     }
     context_.dataRec()->bookmarks->setObjectForKey(bookmark.get(), record.Self, 0, 0);
@@ -294,7 +303,8 @@ void IDHyperlinkReader::readBookmarks(VKData *data) {
 
 void IDHyperlinkReader::readCrossReferenceFormats(VKData *data) {
   const std::vector<int32_t> ids = readListIDs(data, false);
-  VKArray *list = madeArray(&context_.dataRec()->crossReferenceFormats, static_cast<int64_t>(ids.size()));
+  VKArray *list =
+      madeArray(&context_.dataRec()->crossReferenceFormats, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 79251);

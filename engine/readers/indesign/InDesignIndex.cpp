@@ -13,8 +13,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/readers/indesign/IDIndexReader.h"
-#include "engine/readers/indesign/InDesignPartsSupport.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -70,7 +70,8 @@ void IDIndexReader::readTopics() {
     VKData *topicList = packetData(InDesignFileMgr::packetOfObject(indexObject.get(), 77829));
     if (topicList == nullptr) continue;
     readShort(topicList);
-    const int64_t topicCount = fittingCount(topicList, static_cast<uint16_t>(topicList->readUInt16()), 4);
+    const int64_t topicCount =
+        fittingCount(topicList, static_cast<uint16_t>(topicList->readUInt16()), 4);
     // The last Self of each level, parents of the next deeper level.
     std::string levelSelf[4];
     for (int64_t topicIndexPosition = 0; topicIndexPosition < topicCount && !topicList->isAtEnd();
@@ -99,22 +100,27 @@ void IDIndexReader::readTopics() {
         data->readUInt32();  // the child count, recounted from the list
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.SortOrder = VKRef<VKString>::adopt(objects_.readString(data));
-        std::string self = (level == 1 ? prefix : levelSelf[level - 2]) + "Topicn" + record.Name->cString();
+        std::string self =
+            (level == 1 ? prefix : levelSelf[level - 2]) + "Topicn" + record.Name->cString();
         if (self.size() > kSelfLimit) self.resize(kSelfLimit);
         levelSelf[level - 1] = self;
         record.Self = VKRef<VKString>::adopt(new VKString(self.c_str()));
 
-        record.readerObjects[0] = VKRef<VKObject>::adopt(idArray(data, fittingCount(data, data->readUInt32(), 4), true));
+        record.readerObjects[0] =
+            VKRef<VKObject>::adopt(idArray(data, fittingCount(data, data->readUInt32(), 4), true));
         const int64_t xrefCount = fittingCount(data, data->readUInt32(), 4);
         auto xrefs = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(xrefCount, 1), 4));
         for (int64_t xref = 0; xref < xrefCount && !data->isAtEnd(); ++xref) {
           auto reference = VKRef<VKIndexXRef>::adopt(new VKIndexXRef());
           reference->record.Self = static_cast<int32_t>(data->readUInt32());
-          auto xrefObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(reference->record.Self));
-          if (VKData *fields = packetData(InDesignFileMgr::packetOfObject(xrefObject.get(), 77835))) {
+          auto xrefObject =
+              VKRef<IDMarkerPacket>::adopt(objects_.loadObject(reference->record.Self));
+          if (VKData *fields =
+                  packetData(InDesignFileMgr::packetOfObject(xrefObject.get(), 77835))) {
             reference->record.CrossReferenceType = readShort(fields);
             reference->record.ReferencedTopic = readLong(fields);
-            reference->record.CustomTypeString = VKRef<VKString>::adopt(objects_.readString(fields));
+            reference->record.CustomTypeString =
+                VKRef<VKString>::adopt(objects_.readString(fields));
           }
           xrefs->addObject(reference.get());
         }
@@ -124,7 +130,8 @@ void IDIndexReader::readTopics() {
           auto listObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(listId));
           if (VKData *ids = packetData(InDesignFileMgr::packetOfObject(listObject.get(), 77836))) {
             ids->skip(4);
-            record.readerObjects[2] = VKRef<VKObject>::adopt(idArray(ids, fittingCount(ids, ids->readUInt32(), 4), false));
+            record.readerObjects[2] = VKRef<VKObject>::adopt(
+                idArray(ids, fittingCount(ids, ids->readUInt32(), 4), false));
           }
         }
         topic->record.texts->addObject(topicString.get());
@@ -150,14 +157,18 @@ void IDIndexReader::readIndexOptions() {
   data->skip(2);
   setBit(&extras.indexOptionFlags, 1u << 3, readFlag(data));
   setBit(&extras.indexOptionFlags, 1u << 4, readFlag(data));
-  for (VKRef<VKString> &separator : extras.indexSeparators) separator = VKRef<VKString>::adopt(objects_.readString(data));
-  for (VKRef<VKString> &style : extras.indexStyles) style = VKRef<VKString>::adopt(objects_.readString(data));
+  for (VKRef<VKString> &separator : extras.indexSeparators)
+    separator = VKRef<VKString>::adopt(objects_.readString(data));
+  for (VKRef<VKString> &style : extras.indexStyles)
+    style = VKRef<VKString>::adopt(objects_.readString(data));
   // The separators and styles in their stored order.
-  VKString **separators[] = {&options.FollowingTopicSeparator, &options.BetweenPageNumbersSeparator,
-                             &options.BetweenEntriesSeparator, &options.BeforeCrossReferenceSeparator,
-                             &options.PageRangeSeparator,      &options.EntryEndSeparator};
-  VKString **styles[] = {&options.Level1Style,         &options.Level2Style,         &options.Level3Style,
-                         &options.Level4Style,         &options.SectionHeadingStyle, &options.PageNumberStyle,
+  VKString **separators[] = {
+      &options.FollowingTopicSeparator, &options.BetweenPageNumbersSeparator,
+      &options.BetweenEntriesSeparator, &options.BeforeCrossReferenceSeparator,
+      &options.PageRangeSeparator,      &options.EntryEndSeparator};
+  VKString **styles[] = {&options.Level1Style,         &options.Level2Style,
+                         &options.Level3Style,         &options.Level4Style,
+                         &options.SectionHeadingStyle, &options.PageNumberStyle,
                          &options.CrossReferenceStyle, &options.CrossReferenceTopicStyle};
   for (size_t index = 0; index < std::size(separators); ++index) {
     VKString *text = extras.indexSeparators[index].get();
@@ -183,7 +194,8 @@ VKArray *IDIndexReader::readIndexHeaderGroups(VKData *data, int64_t count) {
     record.DocumentString = VKRef<VKString>::adopt(objects_.readString(data));
     record.Visibility = readShort(data);
     const int64_t headers = fittingCount(data, data->readUInt32(), 4);
-    record.SectionHeaderArray = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(headers, 1), 4));
+    record.SectionHeaderArray =
+        VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(headers, 1), 4));
     for (int64_t entry = 0; entry < headers && !data->isAtEnd(); ++entry) {
       auto header = VKRef<VKIndexSectionHeader>::adopt(new VKIndexSectionHeader());
       header->record.SortingHeaderString = VKRef<VKString>::adopt(objects_.readString(data));
@@ -244,7 +256,8 @@ void IDIndexReader::readIndexInstances() {
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77897));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
-  context_.listExtras.indexInstances = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(count, 1), 4));
+  context_.listExtras.indexInstances =
+      VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(count, 1), 4));
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     auto instance = VKRef<VKIndexInstance>::adopt(new VKIndexInstance());
     context_.listExtras.indexInstances->addObject(instance.get());

@@ -15,17 +15,17 @@
 #include "engine/model/classes/VKQRCode.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDGraphicReader.h"
 #include "engine/readers/indesign/IDInteractiveReader.h"
-#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -40,8 +40,18 @@ constexpr int32_t kMaxNavigationPoints = 19;
 
 bool hasZoomSetting(int32_t kind) {
   switch (kind) {
-    case 87572: case 87577: case 87578: case 87579: case 87661: case 87677: case 87680: case 87774: case 87792:
-    case 87807: case 87811: case 87818:
+    case 87572:
+    case 87577:
+    case 87578:
+    case 87579:
+    case 87661:
+    case 87677:
+    case 87680:
+    case 87774:
+    case 87792:
+    case 87807:
+    case 87811:
+    case 87818:
       return true;
     default:
       return false;
@@ -50,9 +60,27 @@ bool hasZoomSetting(int32_t kind) {
 
 bool isBehaviorKind(int32_t kind) {
   switch (kind) {
-    case 87572: case 87577: case 87578: case 87579: case 87586: case 87596: case 87604: case 87632: case 87642:
-    case 87652: case 87660: case 87661: case 87677: case 87680: case 87774: case 87792: case 87807: case 87811:
-    case 87818: case 87836: case 87841:
+    case 87572:
+    case 87577:
+    case 87578:
+    case 87579:
+    case 87586:
+    case 87596:
+    case 87604:
+    case 87632:
+    case 87642:
+    case 87652:
+    case 87660:
+    case 87661:
+    case 87677:
+    case 87680:
+    case 87774:
+    case 87792:
+    case 87807:
+    case 87811:
+    case 87818:
+    case 87836:
+    case 87841:
       return true;
     default:
       return false;
@@ -170,7 +198,8 @@ void IDInteractiveReader::readStates(VKData *data, VKPageItemRec *record) {
   record->native->bufferValues[0] = static_cast<int32_t>(count);
 }
 
-void IDInteractiveReader::readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind) {
+void IDInteractiveReader::readAppearanceNodes(VKData *data, VKPageItemRec *record,
+                                              int32_t spreadKind) {
   record->native->listValues[0] = readLong(data);
   record->native->listValues[1] = readLong(data);
   const int32_t stored = readLong(data);
@@ -191,8 +220,9 @@ void IDInteractiveReader::readAppearanceNodes(VKData *data, VKPageItemRec *recor
       VKSetItemNestingDepth(items, 1);
       if (items->count() > 0) {
         const auto *first = static_cast<const VKPageItem *>(items->objectAtIndex(0));
-        record->extras->thirdRectangle =
-            first->record.itemKind == kVKPageItemGroup ? first->record.contentBounds : first->record.PathBoundingBox;
+        record->extras->thirdRectangle = first->record.itemKind == kVKPageItemGroup
+                                             ? first->record.contentBounds
+                                             : first->record.PathBoundingBox;
       }
       entry.member = VKRef<VKObject>::adopt(items);
     }
@@ -210,14 +240,29 @@ void IDInteractiveReader::readMedia(VKData *data, VKPicBoxRec *picture) {
     const int32_t key = readLong(data);
     const int32_t value = readShort(data);
     switch (key) {
-      case 81923: media.CustomPoster = value != 0; break;
-      case 81926: media.PlayOnPageTurn = value != 0; break;
-      case 81932: media.ShowController = value != 0; break;
-      case 81934: media.playMode = value != 0; break;
-      case 82175: hasNavigationPoints = value != 0; break;
-      case 83971: media.FloatingWindow = value != 0; break;
-      case 83970: media.floatingWindowSize = value; break;
-      default: break;
+      case 81923:
+        media.CustomPoster = value != 0;
+        break;
+      case 81926:
+        media.PlayOnPageTurn = value != 0;
+        break;
+      case 81932:
+        media.ShowController = value != 0;
+        break;
+      case 81934:
+        media.playMode = value != 0;
+        break;
+      case 82175:
+        hasNavigationPoints = value != 0;
+        break;
+      case 83971:
+        media.FloatingWindow = value != 0;
+        break;
+      case 83970:
+        media.floatingWindowSize = value;
+        break;
+      default:
+        break;
     }
   }
   const int32_t kindWord = readLong(data);
@@ -239,9 +284,12 @@ void IDInteractiveReader::readMedia(VKData *data, VKPicBoxRec *picture) {
   for (int64_t index = 0; index < texts; ++index) {
     const int32_t kind = readLong(data);
     auto text = VKRef<VKString>::adopt(objects_.readString(data));
-    if (kind == 81920) media.Name = text;
-    else if (kind == 81922) media.Description = text;
-    else if (kind == 81928) media.ControllerSkin = text;
+    if (kind == 81920)
+      media.Name = text;
+    else if (kind == 81922)
+      media.Description = text;
+    else if (kind == 81928)
+      media.ControllerSkin = text;
   }
   if (!hasNavigationPoints) return;
   readLong(data);
@@ -316,7 +364,8 @@ void IDInteractiveReader::readMediaPathAndPoster(IDMarkerPacket *object, VKPageI
   const uint64_t saved = context_.currentItemFlags;
   graphics_.readFrameContent(&temporary);
   context_.currentItemFlags = saved;
-  if (temporary.graphicContent) picture.mediaMembers[1] = VKRef<VKObject>::retain(temporary.graphicContent.get());
+  if (temporary.graphicContent)
+    picture.mediaMembers[1] = VKRef<VKObject>::retain(temporary.graphicContent.get());
 }
 
 void IDInteractiveReader::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
@@ -327,7 +376,9 @@ void IDInteractiveReader::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
   picture->qrCode = VKRef<VKQRCode>::adopt(new VKQRCode());
   VKQRCodeRec &code = picture->qrCode->record;
   code.Self = qrObjectId;
-  auto packet = [&](int32_t tag) { return parts::packetData(InDesignFileMgr::packetOfObject(object.get(), tag)); };
+  auto packet = [&](int32_t tag) {
+    return parts::packetData(InDesignFileMgr::packetOfObject(object.get(), tag));
+  };
   auto text = [&](VKData *data) { return VKRef<VKString>::adopt(objects_.readString(data)); };
   if (VKData *data = packet(26192)) {
     data->skip(4);
@@ -354,9 +405,10 @@ void IDInteractiveReader::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
   }
   if (VKData *data = packet(26196)) {
     code.type = 26196;
-    for (VKRef<VKString> *field : {&code.FirstName, &code.LastName, &code.JobTitle, &code.Phone, &code.CellPhone,
-                                   &code.Email, &code.Website, &code.Organisation, &code.StreetAddress, &code.City,
-                                   &code.PostalCode, &code.Country}) {
+    for (VKRef<VKString> *field :
+         {&code.FirstName, &code.LastName, &code.JobTitle, &code.Phone, &code.CellPhone,
+          &code.Email, &code.Website, &code.Organisation, &code.StreetAddress, &code.City,
+          &code.PostalCode, &code.Country}) {
       *field = text(data);
     }
     if (VKData *more = packet(26215)) {

@@ -9,9 +9,9 @@
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/swatches/VKStockColor.h"
-#include "engine/readers/indesign/IDSpreadReader.h"
-#include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
 
 namespace vkReader {
 
@@ -37,7 +37,8 @@ void IDSpreadReader::readLayers() {
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptLayersList, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
+                       kCorruptLayersList, nullptr);
     return;
   }
   context_.dataRec()->layers = new VKBinaryDict(count, 8);
@@ -47,7 +48,8 @@ void IDSpreadReader::readLayers() {
     readLayer(id);
   }
   IDPacket *active = InDesignFileMgr::packetOfObject(objects_.documentObject(), 787);
-  if (objects_.hasPacketData(active)) context_.dataRec()->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
+  if (objects_.hasPacketData(active))
+    context_.dataRec()->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
 }
 
 void IDSpreadReader::readLayer(int32_t layerId) {
@@ -55,7 +57,8 @@ void IDSpreadReader::readLayer(int32_t layerId) {
   const auto order = static_cast<int32_t>(context_.dataRec()->layers->count());
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerId));
   if (!object || object->count() == 0) {
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, "Document Layer");
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
+                       kCorruptData, "Document Layer");
     if (VKDocLayer *layer = VKAddDefaultLayer(&context_.document)) {
       // The default layer is filed under a fresh id; it stands for this one,
       // so that the page items naming this id find it.
@@ -97,7 +100,8 @@ void IDSpreadReader::readLayer(int32_t layerId) {
     // Page items name the layer by id: file it under a name of its own.
     const std::string name = "Layer " + std::to_string(order + 1);
     record.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Document Layer");
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData,
+                       "Document Layer");
   }
   context_.dataRec()->layers->setObjectForKey(layer.get(), layerId, 0, 0);
 }

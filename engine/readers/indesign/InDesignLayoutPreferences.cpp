@@ -4,10 +4,10 @@
 // that sets the same value overwrites the earlier one.
 
 #include "engine/model/VKDocumentData.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -155,7 +155,8 @@ void IDSettingsReader::readGuidePreference() {
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1370))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesSnapto, readFlag(data));
-    setBit(&context_.dataRec()->gridPreference.flags, VKGridPreference::kDocumentGridSnapto, readFlag(data));
+    setBit(&context_.dataRec()->gridPreference.flags, VKGridPreference::kDocumentGridSnapto,
+           readFlag(data));
     context_.dataRec()->viewPreference.GuideSnaptoZone =
         static_cast<double>(static_cast<int32_t>(data->readDouble()));
   }

@@ -26,7 +26,9 @@ namespace {
 // terminating zero included.
 constexpr size_t kLinkTextBuffer = 1024;
 
-bool isHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 uint8_t hexValue(uint8_t c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
@@ -46,7 +48,8 @@ bool startsWithIgnoringCase(const std::string &text, const char *prefix) {
   const size_t length = std::strlen(prefix);
   if (text.size() < length) return false;
   for (size_t index = 0; index < length; ++index) {
-    if (std::tolower(static_cast<uint8_t>(text[index])) != std::tolower(static_cast<uint8_t>(prefix[index]))) {
+    if (std::tolower(static_cast<uint8_t>(text[index])) !=
+        std::tolower(static_cast<uint8_t>(prefix[index]))) {
       return false;
     }
   }
@@ -90,7 +93,9 @@ VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
     cutAtCharacter(&decoded, kLinkTextBuffer - 1);
     flagged = true;
   }
-  if (flagged) VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Link Path");
+  if (flagged)
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
+                       "Link Path");
   return new VKString(decoded.data(), static_cast<int64_t>(decoded.size()));
 }
 
@@ -107,8 +112,9 @@ void IDLinkReader::normalizeLinkPath(VKString *path) {
     text.erase(0, 9);
     prefixRemoved = true;
   }
-  const bool windows = (text.size() >= 4 && isLetter(text[0]) && text[1] == ':' && text[2] == '\\') ||
-                       (text.size() >= 3 && text[0] == '\\' && text[1] == '\\');
+  const bool windows =
+      (text.size() >= 4 && isLetter(text[0]) && text[1] == ':' && text[2] == '\\') ||
+      (text.size() >= 3 && text[0] == '\\' && text[1] == '\\');
   for (char &c : text) {
     if (windows && (c == '\\' || c == ':')) c = '/';
     if (!windows && !prefixRemoved && c == ':') c = '/';
@@ -129,7 +135,8 @@ int32_t IDLinkReader::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file) {
   auto path = VKRef<VKString>::adopt(new VKString(&located));
   if (!path->isEqualToString(file->location.get())) {
     file->location = path;
-    if (link->record.LinkResourceURI) link->record.LinkResourceURI = VKRef<VKString>::adopt(path->copy());
+    if (link->record.LinkResourceURI)
+      link->record.LinkResourceURI = VKRef<VKString>::adopt(path->copy());
   }
   return 1;
 }
@@ -142,7 +149,9 @@ void IDLinkReader::setLinkFileType(VKLinkFileInfo *link) {
 }
 
 void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file) {
-  if (packet == nullptr || link == nullptr || !objects_.hasPacketData(packet) || packet->data->length() <= 8) return;
+  if (packet == nullptr || link == nullptr || !objects_.hasPacketData(packet) ||
+      packet->data->length() <= 8)
+    return;
   VKLinkFileInfoRec &record = link->record;
   VKData *data = packet->data.get();
   record.linkKind = kVKLinkKindPicture;
@@ -175,7 +184,8 @@ void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *f
         record.members[0] = VKRef<VKObject>::adopt(new VKString(""));
       }
       if (file != nullptr) {
-        file->location = uri ? VKRef<VKString>::adopt(uri->copy()) : VKRef<VKString>::adopt(new VKString(""));
+        file->location =
+            uri ? VKRef<VKString>::adopt(uri->copy()) : VKRef<VKString>::adopt(new VKString(""));
         normalizeLinkPath(file->location.get());
       }
       record.LinkResourceURI = VKRef<VKString>::adopt(new VKString(""));
@@ -227,7 +237,8 @@ void IDLinkReader::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFile
   record.RenditionData = 1;
 }
 
-void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file) {
+void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link,
+                                    VKFileRec *file) {
   if (link == nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(resource, 35986);
   if (!objects_.hasPacketData(packet)) return;
@@ -257,7 +268,8 @@ void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *li
     auto imagePath = VKRef<VKString>::adopt(ccLibraryImagePath(file->location.get()));
     if (imagePath) {
       file->names[0] = imagePath;
-      if (auto name = VKRef<VKString>::adopt(ccLibraryImageName(file->location.get()))) file->names[1] = name;
+      if (auto name = VKRef<VKString>::adopt(ccLibraryImageName(file->location.get())))
+        file->names[1] = name;
       file->location = VKRef<VKString>::adopt(imagePath->copy());
     }
   }
@@ -305,7 +317,8 @@ void IDLinkReader::readAssetNames(const VKString *text, VKFileRec *file) {
     size_t position = at + 1;
     const std::string name = run(&position, lengthText(&position));
     const std::string detail = run(&position, lengthText(&position));
-    if (!name.empty() && !hasText(file->names[1])) file->names[1] = VKRef<VKString>::adopt(new VKString(name.c_str()));
+    if (!name.empty() && !hasText(file->names[1]))
+      file->names[1] = VKRef<VKString>::adopt(new VKString(name.c_str()));
     if (!detail.empty() && !hasText(file->names[2])) {
       file->names[2] = VKRef<VKString>::adopt(new VKString(detail.c_str()));
     }

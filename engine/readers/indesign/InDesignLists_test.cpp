@@ -42,7 +42,9 @@ using ardix::testing::openInDesign;
 
 using vkReader::InDesignDocument;
 
-std::string text(const VKString *string) { return string != nullptr ? string->cString() : "<null>"; }
+std::string text(const VKString *string) {
+  return string != nullptr ? string->cString() : "<null>";
+}
 
 // A document of one version with objects added before it is opened.
 struct Fixture {
@@ -78,13 +80,15 @@ VKColorData *swatchOf(const OpenedInDesign &opened, int32_t id) {
 
 TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
   Fixture f;
-  f.object(100, {{7952, swatchName(f, "Orange")}, {7937, f.bytes().u32(5).u16(3).real(1).real(0.5).real(0).bytes()}});
+  f.object(100, {{7952, swatchName(f, "Orange")},
+                 {7937, f.bytes().u32(5).u16(3).real(1).real(0.5).real(0).bytes()}});
   f.object(101, {{7952, swatchName(f, "Black", 10)},
                  {7937, f.bytes().u32(6).u16(4).real(0).real(0).real(0).real(1).bytes()},
                  {7972, f.bytes().real(-1).u32(2).bytes()}});
   f.object(102, {{279, f.bytes().u32(101).bytes()}, {7972, f.bytes().real(40).u32(0).bytes()}});
   f.object(103, {{7952, swatchName(f, "Registration", 10)}});
-  f.object(104, {{7952, swatchName(f, "Hue")}, {7937, f.bytes().u32(14).u16(3).real(0).real(0).real(0.5).bytes()}});
+  f.object(104, {{7952, swatchName(f, "Hue")},
+                 {7937, f.bytes().u32(14).u16(3).real(0).real(0).real(0.5).bytes()}});
   f.object(105, {{7984, f.bytes().string8("None").bytes()}});
   f.object(106, {{7952, swatchName(f, "Spot")}, {7945, f.bytes().u32(0).u32(1).u32(9).bytes()}});
   auto opened = f.open({}, {{7938, idList(f.bytes(), {100, 101, 102, 103, 104, 105, 106})}});
@@ -137,7 +141,8 @@ TEST(InDesignSwatches, MixedInksInEitherPacketOrder) {
     Fixture f;
     const auto amounts = f.bytes().u32(9).u16(3).real(0.25).real(0.5).real(1).bytes();
     const auto inks = f.bytes().u32(0).u32(3).u32(7).u32(8).u32(9).bytes();
-    f.object(100, amountsFirst ? IDPackets{{7937, amounts}, {8020, inks}} : IDPackets{{8020, inks}, {7937, amounts}});
+    f.object(100, amountsFirst ? IDPackets{{7937, amounts}, {8020, inks}}
+                               : IDPackets{{8020, inks}, {7937, amounts}});
     auto opened = f.open({}, {{7938, idList(f.bytes(), {100})}});
     opened->swatches().readSwatches();
     const VKColorDataRec &mixed = swatchOf(opened, 100)->record;
@@ -159,7 +164,19 @@ TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
   // Stops at 0, 100 and again 100: the second stop's midpoint comes from
   // the first stop's 50; the third, at the same place, keeps its own.
   f.object(100, {{21765, f.bytes().string8("Ramp").u32(3).bytes()},
-                 {21763, f.bytes().u16(3).u32(1).u32(2).u32(3).real(0).real(100).real(100).real(50).real(70).real(30).u32(9).bytes()}});
+                 {21763, f.bytes()
+                             .u16(3)
+                             .u32(1)
+                             .u32(2)
+                             .u32(3)
+                             .real(0)
+                             .real(100)
+                             .real(100)
+                             .real(50)
+                             .real(70)
+                             .real(30)
+                             .u32(9)
+                             .bytes()}});
   // The order count (9) is larger than the swatch count (1).
   auto opened = f.open({}, {{7938, f.bytes().u32(1).u32(100).u32(9).u32(100).bytes()}});
   opened->swatches().readSwatches();
@@ -224,18 +241,27 @@ TEST(InDesignFonts, FontNamesAndFamilyKinds) {
   {
     Fixture f;
     auto opened = f.open({}, {});
-    auto escaped = VKRef<VKData>::adopt(new VKData(f.bytes().string8("Caf<00E9> Sans").bytes().data(), 20));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(escaped.get())).get()), "Caf\xC3\xA9 Sans");
+    auto escaped =
+        VKRef<VKData>::adopt(new VKData(f.bytes().string8("Caf<00E9> Sans").bytes().data(), 20));
+    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(escaped.get())).get()),
+              "Caf\xC3\xA9 Sans");
     // A group cut by the string's end stays as it is.
     auto cut = VKRef<VKData>::adopt(new VKData(f.bytes().string8("A<00E9").bytes().data(), 12));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(cut.get())).get()), "A<00E9");
+    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(cut.get())).get()),
+              "A<00E9");
   }
   // Version 8: a family of kind 1 (all names) with a FontType 0 (next word)
   // and one of 31 (unknown); a kind-2 family that points at it; a kind-2
   // family pointing at itself.
   Fixture f(8);
   const auto style = [&](IDBytes &bytes, const std::string &name, uint16_t first, uint16_t second) {
-    bytes.string8(name).string8(name + "-PS").string8("Full").string8("Native").string8("FullNative").u16(first).u16(second);
+    bytes.string8(name)
+        .string8(name + "-PS")
+        .string8("Full")
+        .string8("Native")
+        .string8("FullNative")
+        .u16(first)
+        .u16(second);
     bytes.u32(3).u16(0x4003).text("1.0");
   };
   IDBytes family = f.bytes();
@@ -273,9 +299,36 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   family.string8("L").string8("Koz-L").string8("Koz L").raw({1, 2, 3, 4, 5, 6}).u16(7).u16(0);
   family.string8("B").string8("Koz-B").string8("Koz B").u16(7).u16(0).u32(1);
   f.object(100, {{15877, family.bytes()}});
-  f.object(200, {{51970, f.bytes().string8("Mixed").string8("a").string8("b").string8("c").u16(0).u16(0).u16(0).u16(2).u32(300).u32(301).bytes()}});
-  f.object(300, {{51971, f.bytes().string8("Kozuka").u32(100).string8("L").real(100).real(0).real(100).real(100).u16(1).u16(1)
-                             .u16(0).u16(0xFFFF).u16(0).u16(0).u16(1).u16(0).u16(0).bytes()}});
+  f.object(200, {{51970, f.bytes()
+                             .string8("Mixed")
+                             .string8("a")
+                             .string8("b")
+                             .string8("c")
+                             .u16(0)
+                             .u16(0)
+                             .u16(0)
+                             .u16(2)
+                             .u32(300)
+                             .u32(301)
+                             .bytes()}});
+  f.object(300, {{51971, f.bytes()
+                             .string8("Kozuka")
+                             .u32(100)
+                             .string8("L")
+                             .real(100)
+                             .real(0)
+                             .real(100)
+                             .real(100)
+                             .u16(1)
+                             .u16(1)
+                             .u16(0)
+                             .u16(0xFFFF)
+                             .u16(0)
+                             .u16(0)
+                             .u16(1)
+                             .u16(0)
+                             .u16(0)
+                             .bytes()}});
   auto opened = f.open({}, {{15878, idList(f.bytes(), {100})},
                             {51973, f.bytes().u32(200).bytes()},
                             {51971, idList(f.bytes(), {300})}});
@@ -289,7 +342,8 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   EXPECT_EQ(kozuka->record.writingScript, 1);
   EXPECT_NE(kozuka->record.flags & 0x10u, 0u);
   ASSERT_EQ(opened->dataRec->compositeFonts->count(), 1);
-  auto *composite = static_cast<VKCompositeFont *>(opened->dataRec->compositeFonts->objectForKey(200));
+  auto *composite =
+      static_cast<VKCompositeFont *>(opened->dataRec->compositeFonts->objectForKey(200));
   ASSERT_EQ(composite->record.entries->count(), 2);
   auto *entry = static_cast<VKCompositeFontEntry *>(composite->record.entries->objectAtIndex(0));
   EXPECT_EQ(text(entry->record.FontStyle.get()), "L");
@@ -327,8 +381,10 @@ TEST(InDesignLinks, PercentEncodedText) {
   Fixture f;
   auto opened = f.open({}, {});
   const auto decode = [&](const std::string &encoded, int64_t count) {
-    auto data = VKRef<VKData>::adopt(new VKData(encoded.data(), static_cast<int64_t>(encoded.size())));
-    return text(VKRef<VKString>::adopt(opened->links().readPercentEncodedString(data.get(), count)).get());
+    auto data =
+        VKRef<VKData>::adopt(new VKData(encoded.data(), static_cast<int64_t>(encoded.size())));
+    return text(
+        VKRef<VKString>::adopt(opened->links().readPercentEncodedString(data.get(), count)).get());
   };
   EXPECT_EQ(decode("a%20b%7e%7E", 11), "a b~~");
   EXPECT_EQ(decode("100%zz%4", 8), "100%zz%4");  // malformed escapes stay
@@ -337,21 +393,38 @@ TEST(InDesignLinks, PercentEncodedText) {
   const std::string longText(1500, 'x');
   EXPECT_EQ(decode(longText, 1500).size(), 1023u);
   const std::string wide = std::string(1022, 'x') + "\xC3\xA9";
-  EXPECT_EQ(decode(wide, static_cast<int64_t>(wide.size())).size(), 1022u);  // cut before the character
+  EXPECT_EQ(decode(wide, static_cast<int64_t>(wide.size())).size(),
+            1022u);  // cut before the character
 }
 
 TEST(InDesignLinks, ResourcesAndLinkRecords) {
   Fixture f(8);
   const std::string uri = "file:/Images/My%20Photo.jpg";
   IDBytes resource = f.bytes();
-  resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(7).u32(0).u32(0).u32(5).string8(";4;Lib12;ab");
+  resource.u8(0)
+      .u32(static_cast<uint32_t>(uri.size()))
+      .text(uri)
+      .u32(7)
+      .u32(0)
+      .u32(0)
+      .u32(5)
+      .string8(";4;Lib12;ab");
   resource.u32(0).u32(11).u32(0).u32(2048).string8("JPEG");
   f.object(500, {{35986, resource.bytes()}});
   IDBytes linkObject = f.bytes();
-  linkObject.u32(0).u32(0).u32(500).raw(std::vector<uint8_t>(20, 0)).string8("stamp").u32(0).u32(1).u32(0).u32(2);
+  linkObject.u32(0)
+      .u32(0)
+      .u32(500)
+      .raw(std::vector<uint8_t>(20, 0))
+      .string8("stamp")
+      .u32(0)
+      .u32(1)
+      .u32(0)
+      .u32(2);
   f.object(400, {{35995, linkObject.bytes()}});
   auto opened = f.open({{36028, f.bytes().u32(0).u32(0).u32(400).bytes()}}, {});
-  IDPacket *reference = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 36028);
+  IDPacket *reference =
+      vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 36028);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
   opened->links().readLink(reference, link.get(), &file);
@@ -376,14 +449,25 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
 TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   Fixture f(5);
   IDBytes recordBytes = f.bytes();
-  recordBytes.u32(0).u32(99).u32(0).u32(5).u32(0).u32(0x54494646).string8("first").string8("second").u32(1).u32(2);
+  recordBytes.u32(0)
+      .u32(99)
+      .u32(0)
+      .u32(5)
+      .u32(0)
+      .u32(0x54494646)
+      .string8("first")
+      .string8("second")
+      .u32(1)
+      .u32(2);
   recordBytes.string8("Disk:Images:a.tif").string8("TIFF");
   auto opened = f.open({{35844, recordBytes.bytes()}}, {});
-  IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 35844);
+  IDPacket *packet =
+      vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 35844);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
   opened->links().readLink(packet, link.get(), &file);
-  EXPECT_EQ(link->record.Self, opened->objects().documentObject()->objectId());  // the packet's owner
+  EXPECT_EQ(link->record.Self,
+            opened->objects().documentObject()->objectId());  // the packet's owner
   EXPECT_EQ(text(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
   EXPECT_EQ(text(link->record.LinkResourceFormat.get()), "TIFF");
   EXPECT_EQ(link->record.fileType, 0x54494646u);
@@ -402,8 +486,8 @@ VKDocLayer *layerOf(const OpenedInDesign &opened, int32_t id) {
   return static_cast<VKDocLayer *>(opened->dataRec->layers->objectForKey(id));
 }
 
-std::vector<uint8_t> layerPacket(const Fixture &f, bool version5, const std::string &name, uint32_t color = 24,
-                                 uint16_t kind = 1) {
+std::vector<uint8_t> layerPacket(const Fixture &f, bool version5, const std::string &name,
+                                 uint32_t color = 24, uint16_t kind = 1) {
   IDBytes bytes = f.bytes();
   bytes.u16(0).u16(1);
   if (version5) bytes.u16(0);
@@ -417,13 +501,14 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     f.object(100, {{772, layerPacket(f, false, "Text", 24)}});
     f.object(102, {{772, layerPacket(f, false, "", 25)}});
     f.object(103, {{772, layerPacket(f, false, "Hidden", 25, 0)}});
-    auto opened = f.open({{769, idList(f.bytes(), {100, 101, 102, 103})}, {787, f.bytes().u32(100).bytes()}}, {});
+    auto opened = f.open(
+        {{769, idList(f.bytes(), {100, 101, 102, 103})}, {787, f.bytes().u32(100).bytes()}}, {});
     opened->spreads().readLayers();
     ASSERT_EQ(opened->dataRec->layers->count(), 3);
     const VKDocLayerRec &layer = layerOf(opened, 100)->record;
     EXPECT_EQ(text(layer.Name.get()), "Text");
-    EXPECT_EQ(layer.flags, kVKDocLayerVisible | kVKDocLayerPrintable | kVKDocLayerLockGuides | kVKDocLayerShowGuides |
-                               kVKDocLayerIgnoreWrap | kVKDocLayerUI);
+    EXPECT_EQ(layer.flags, kVKDocLayerVisible | kVKDocLayerPrintable | kVKDocLayerLockGuides |
+                               kVKDocLayerShowGuides | kVKDocLayerIgnoreWrap | kVKDocLayerUI);
     uint16_t lightBlue[3];
     VKGetStockColorRGB(opened->dataRec, 24, lightBlue);
     EXPECT_EQ(layer.layerColor[0], lightBlue[0]);
@@ -442,7 +527,8 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     Fixture f(8);
     auto opened = f.open({}, {});
     opened->spreads().readLayers();
-    EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{3, 15, ""}}));
+    EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
+              (std::vector<IDErrorEntry>{{3, 15, ""}}));
   }
   {
     // Version 5: printable comes from the file; a truncated packet reads zeros.
@@ -458,15 +544,39 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
 
 TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   Fixture f(8);
-  f.object(300, {{16916, f.bytes().u16(2).u16(5).u16(0).u16(1).u16(0).u16('a').u16('b').u16('x').u16('y').u16(0).u16('z').u16('h').bytes()},
+  f.object(300, {{16916, f.bytes()
+                             .u16(2)
+                             .u16(5)
+                             .u16(0)
+                             .u16(1)
+                             .u16(0)
+                             .u16('a')
+                             .u16('b')
+                             .u16('x')
+                             .u16('y')
+                             .u16(0)
+                             .u16('z')
+                             .u16('h')
+                             .bytes()},
                  {4107, f.bytes().string8("kSoftKinsokuName").bytes()}});
   f.object(400, {{107674, f.bytes().string8("Steps").u16(1).u16(0).bytes()}});
   f.object(401, {{107674, f.bytes().string8("Other").u16(0).u16(1).bytes()}});
   f.object(500, {{132865, f.bytes().u16(1).u32(25).string8("Draft").u32(1).u32(2).bytes()}});
-  f.object(600, {{11535, f.bytes().string8("French").string8("fr").string8("-").u16(12).u32(3).string8("Hunspell").u32(4)
-                             .string8("Duden").string8("x").bytes()},
-                 {11558, f.bytes().string8("q").u16(0x2018).u16(0x2019).u16(0x201C).u16(0x201D).bytes()}},
-           11527);
+  f.object(
+      600,
+      {{11535, f.bytes()
+                   .string8("French")
+                   .string8("fr")
+                   .string8("-")
+                   .u16(12)
+                   .u32(3)
+                   .string8("Hunspell")
+                   .u32(4)
+                   .string8("Duden")
+                   .string8("x")
+                   .bytes()},
+       {11558, f.bytes().string8("q").u16(0x2018).u16(0x2019).u16(0x201C).u16(0x201D).bytes()}},
+      11527);
   IDBytes languages = f.bytes();
   languages.u32(2).u32(7).string8("English: UK").u32(12).string8("French").u32(12);
   auto opened = f.open({{138502, f.bytes().u32(1).u32(9).u32(300).bytes()}},
@@ -481,7 +591,9 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   opened->lists().readNumberingLists();
   opened->lists().readConditions();
   ASSERT_EQ(opened->dataRec->languages->count(), 2);
-  EXPECT_EQ(text(static_cast<VKLanguage *>(opened->dataRec->languages->objectForKey(12))->record.Name.get()), "French");
+  EXPECT_EQ(text(static_cast<VKLanguage *>(opened->dataRec->languages->objectForKey(12))
+                     ->record.Name.get()),
+            "French");
   EXPECT_EQ(opened->lists().documentLanguage(), 12);
   auto *linguistic = static_cast<VKLinguistic *>(opened->dataRec->linguistics->objectForKey(600));
   ASSERT_NE(linguistic, nullptr);
@@ -494,7 +606,9 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   EXPECT_EQ(text(kinsoku->record.CantEndLineChars.get()), "xy");  // the 0 ends the set early
   EXPECT_EQ(text(kinsoku->record.HangingPunctuationChars.get()), "z");
   ASSERT_EQ(opened->dataRec->numberingLists->count(), 2);  // the first id 0 takes the next word
-  EXPECT_EQ(static_cast<VKNumberingList *>(opened->dataRec->numberingLists->objectForKey(401))->record.ContinueNumbersAcrossDocuments, 1);
+  EXPECT_EQ(static_cast<VKNumberingList *>(opened->dataRec->numberingLists->objectForKey(401))
+                ->record.ContinueNumbersAcrossDocuments,
+            1);
   auto *condition = static_cast<VKCondition *>(opened->dataRec->conditions->objectForKey(500));
   EXPECT_EQ(text(condition->record.Name.get()), "Draft");
   EXPECT_EQ(condition->record.IndicatorColor, 25);
@@ -502,15 +616,20 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
 
   // Version 4: no numbering lists, linguistics without vendors.
   Fixture old(4);
-  old.object(600, {{11535, old.bytes().string8("French").string8("fr").string8("-").u16(12).u32(3).bytes()}}, 11527);
+  old.object(
+      600,
+      {{11535, old.bytes().string8("French").string8("fr").string8("-").u16(12).u32(3).bytes()}},
+      11527);
   auto four = old.open({}, {{107675, old.bytes().u32(400).u16(0).bytes()}});
   four->lists().readNumberingLists();
   four->lists().readLinguistics();
   EXPECT_EQ(four->dataRec->numberingLists, nullptr);
-  EXPECT_FALSE(static_cast<VKLinguistic *>(four->dataRec->linguistics->objectForKey(600))->record.SpellingVendor);
+  EXPECT_FALSE(static_cast<VKLinguistic *>(four->dataRec->linguistics->objectForKey(600))
+                   ->record.SpellingVendor);
 }
 
-IDTextRangeNode node(int32_t id, int32_t parent, int32_t offset, int32_t length, int32_t owner, int32_t forward = 0) {
+IDTextRangeNode node(int32_t id, int32_t parent, int32_t offset, int32_t length, int32_t owner,
+                     int32_t forward = 0) {
   IDTextRangeNode result;
   result.w[9] = id;
   result.w[7] = parent;
@@ -533,7 +652,11 @@ TEST(InDesignTextRanges, Resolution) {
       {"root", {node(1, 0, 120, 8, 50)}, 50, 120, 8},
       {"forward child", {node(1, 0, 100, 20, 0, 2), node(2, 1, 5, 3, 50)}, 50, 105, 3},
       {"backward child", {node(1, 0, 100, 20, 0, 9), node(2, 1, 5, 3, 50)}, 50, 95, 3},
-      {"grandchild", {node(1, 0, 100, 20, 0, 2), node(2, 1, 5, 9, 0, 3), node(3, 2, 2, 1, 50)}, 50, 107, 1},
+      {"grandchild",
+       {node(1, 0, 100, 20, 0, 2), node(2, 1, 5, 9, 0, 3), node(3, 2, 2, 1, 50)},
+       50,
+       107,
+       1},
       {"no key", {node(1, 0, 100, 20, 0)}, 51, -1, 0},
       {"broken parent", {node(2, 7, 5, 3, 50)}, 50, -1, 3},
       {"parent loop", {node(1, 2, 0, 1, 0), node(2, 1, 5, 3, 50)}, 50, -1, 3},
@@ -550,8 +673,8 @@ TEST(InDesignTextRanges, Resolution) {
 
 // A text-range packet: the next object, three words, the count, n + 1
 // words, then the nodes.
-std::vector<uint8_t> rangePacket(const Fixture &f, uint32_t next, const std::vector<IDTextRangeNode> &nodes,
-                                 uint32_t declared = 0) {
+std::vector<uint8_t> rangePacket(const Fixture &f, uint32_t next,
+                                 const std::vector<IDTextRangeNode> &nodes, uint32_t declared = 0) {
   IDBytes bytes = f.bytes();
   const uint32_t count = declared != 0 ? declared : static_cast<uint32_t>(nodes.size());
   bytes.u32(next).u32(0).u32(0).u32(0).u32(count);
@@ -568,7 +691,8 @@ TEST(InDesignTextRanges, ChainsAreLoadedOnce) {
   Fixture f;
   f.object(700, {{90407, rangePacket(f, 701, {node(1, 0, 100, 20, 0, 2)})}});
   f.object(701, {{90407, rangePacket(f, 700, {node(2, 1, 5, 3, 50)})}});  // leads back to 700
-  f.object(702, {{90407, rangePacket(f, 0, {node(2, 0, 5, 3, 50)}, 1000)}});  // a count past the data
+  f.object(702,
+           {{90407, rangePacket(f, 0, {node(2, 0, 5, 3, 50)}, 1000)}});  // a count past the data
   auto opened = f.open({}, {});
   int32_t start = 0, length = 0;
   opened->textRanges().textRangePosition(50, 700, &start, &length);
@@ -583,7 +707,8 @@ TEST(InDesignTextRanges, ChainsAreLoadedOnce) {
   EXPECT_EQ(opened->textRanges().tables().size(), 2u);
   opened->textRanges().textRangePosition(50, 702, &start, &length);
   EXPECT_EQ(start, -1);
-  EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{1, 17, "Text Ranges"}}));
+  EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
+            (std::vector<IDErrorEntry>{{1, 17, "Text Ranges"}}));
 }
 
 TEST(InDesignHyperlinks, ListsByVersion) {
@@ -604,12 +729,29 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     IDBytes destination = f.bytes();
     destination.u16(0).string8("www");
     if (six) destination.u32(55);
-    f.object(40, {{79113, destination.bytes()}, {4107, f.bytes().string8("https://example.org").bytes()}});
-    f.object(50, {{79106, f.bytes().u32(10).u32(0).u32(40).u32(0).u32(0).u32(0).string8("link").bytes()},
-                  {79187, f.bytes().u16(1).u32(0).u32(3).u32(1).u32(0).bytes()}});
-    f.object(60, {{79175, f.bytes().string8("mark").u32(0).u32(0).u32(0x7FFFFFFF).u32(61).bytes()}});
-    f.object(70, {{79251, f.bytes().string8("Page Number").u32(0).u16(0).u32(2).u32(1).u32(0).u32(0).u16(0).string8("-")
-                              .u32(3).u32(0).u32(0).u16(1).string8("p").bytes()}});
+    f.object(40, {{79113, destination.bytes()},
+                  {4107, f.bytes().string8("https://example.org").bytes()}});
+    f.object(
+        50, {{79106, f.bytes().u32(10).u32(0).u32(40).u32(0).u32(0).u32(0).string8("link").bytes()},
+             {79187, f.bytes().u16(1).u32(0).u32(3).u32(1).u32(0).bytes()}});
+    f.object(60,
+             {{79175, f.bytes().string8("mark").u32(0).u32(0).u32(0x7FFFFFFF).u32(61).bytes()}});
+    f.object(70, {{79251, f.bytes()
+                              .string8("Page Number")
+                              .u32(0)
+                              .u16(0)
+                              .u32(2)
+                              .u32(1)
+                              .u32(0)
+                              .u32(0)
+                              .u16(0)
+                              .string8("-")
+                              .u32(3)
+                              .u32(0)
+                              .u32(0)
+                              .u16(1)
+                              .string8("p")
+                              .bytes()}});
     IDBytes list = f.bytes();
     if (six) list.raw({0, 0, 0, 0, 0, 0});
     list.u32(2).u32(10).u32(11);
@@ -628,10 +770,13 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     EXPECT_EQ(source->record.start, 120);
     EXPECT_EQ(source->record.length, 8);
     EXPECT_EQ(source->record.end, 128);
-    EXPECT_EQ(static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(1))->record.start, -1);
+    EXPECT_EQ(
+        static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(1))->record.start,
+        -1);
     EXPECT_EQ(opened->hyperlinks().textObjectLoads(), 1);
     ASSERT_EQ(static_cast<size_t>(data->hyperlinkDestinations->count()), test.destinations);
-    const auto *url = static_cast<VKHyperlinkDestination *>(data->hyperlinkDestinations->objectAtIndex(0));
+    const auto *url =
+        static_cast<VKHyperlinkDestination *>(data->hyperlinkDestinations->objectAtIndex(0));
     EXPECT_EQ(url->record.kind, 2);
     EXPECT_EQ(url->record.DestinationUniqueKey, six ? 55 : 40);
     EXPECT_EQ(text(url->record.DestinationURL.get()), "https://example.org");
@@ -639,13 +784,19 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     const auto *look = static_cast<VKHyperlinkAppearance *>(data->hyperlinks->objectAtIndex(0));
     EXPECT_EQ(look->record.Width, 0);  // stored as 0, not -1
     EXPECT_EQ(look->record.DestinationUniqueKey, 40);
-    EXPECT_EQ(static_cast<size_t>(data->bookmarks != nullptr ? data->bookmarks->count() : 0), test.bookmarks);
-    EXPECT_EQ(static_cast<size_t>(data->crossReferenceFormats != nullptr ? data->crossReferenceFormats->count() : 0),
+    EXPECT_EQ(static_cast<size_t>(data->bookmarks != nullptr ? data->bookmarks->count() : 0),
+              test.bookmarks);
+    EXPECT_EQ(static_cast<size_t>(data->crossReferenceFormats != nullptr
+                                      ? data->crossReferenceFormats->count()
+                                      : 0),
               test.formats);
     if (six) {
-      const auto *format = static_cast<VKCrossReference *>(data->crossReferenceFormats->objectAtIndex(0));
+      const auto *format =
+          static_cast<VKCrossReference *>(data->crossReferenceFormats->objectAtIndex(0));
       ASSERT_EQ(format->record.buildingBlocks->count(), 2);
-      EXPECT_EQ(text(static_cast<VKBuildingBlock *>(format->record.buildingBlocks->objectAtIndex(1))->record.CustomText.get()), "p");
+      EXPECT_EQ(text(static_cast<VKBuildingBlock *>(format->record.buildingBlocks->objectAtIndex(1))
+                         ->record.CustomText.get()),
+                "p");
     }
     opened->hyperlinks().readHyperlinks();
     EXPECT_EQ(data->hyperlinkSources->count(), 2);
@@ -654,14 +805,16 @@ TEST(InDesignHyperlinks, ListsByVersion) {
 
 TEST(InDesignHyperlinks, CountsPastThePacket) {
   Fixture f(6);
-  auto opened = f.open({{79105, f.bytes().raw({0, 0, 0, 0, 0, 0}).u32(0x7FFFFFFF).u32(10).bytes()}}, {});
+  auto opened =
+      f.open({{79105, f.bytes().raw({0, 0, 0, 0, 0, 0}).u32(0x7FFFFFFF).u32(10).bytes()}}, {});
   opened->hyperlinks().readHyperlinks();
   EXPECT_EQ(opened->dataRec->hyperlinkSources->count(), 1);
   EXPECT_EQ(opened->dataRec->hyperlinks->count(), 0);
 }
 
 // An object of one packet whose payload is cut to length bytes.
-VKRef<IDMarkerPacket> cutObject(int32_t key, int32_t tag, const std::vector<uint8_t> &payload, size_t length) {
+VKRef<IDMarkerPacket> cutObject(int32_t key, int32_t tag, const std::vector<uint8_t> &payload,
+                                size_t length) {
   auto object = VKRef<IDMarkerPacket>::adopt(new IDMarkerPacket(key));
   auto packet = VKRef<IDPacket>::adopt(new IDPacket());
   packet->ownerKey = key;
@@ -689,13 +842,42 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
   };
   const std::string uri = "file:/a%20b.jpg";
   IDBytes resource = f.bytes();
-  resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(7).u32(0).u32(0).u32(5).string8(";4;Lib12;ab");
+  resource.u8(0)
+      .u32(static_cast<uint32_t>(uri.size()))
+      .text(uri)
+      .u32(7)
+      .u32(0)
+      .u32(0)
+      .u32(5)
+      .string8(";4;Lib12;ab");
   resource.u32(0).u32(11).u32(0).u32(2048).string8("JPEG");
   IDBytes record = f.bytes();
-  record.u32(0).u32(99).u32(0).u32(5).u32(0).u32(0x54494646).string8("first").string8("second").u32(1).u32(2);
+  record.u32(0)
+      .u32(99)
+      .u32(0)
+      .u32(5)
+      .u32(0)
+      .u32(0x54494646)
+      .string8("first")
+      .string8("second")
+      .u32(1)
+      .u32(2);
   record.string8("Disk:a.tif").string8("TIFF");
   IDBytes ink = f.bytes();
-  ink.string8("Spot").u16(1).u16(0).u16(0).u32(0).u32(0).real(0.5).u32(0).u32(1).u16(0).real(60).real(45).real(0).u16(0);
+  ink.string8("Spot")
+      .u16(1)
+      .u16(0)
+      .u16(0)
+      .u32(0)
+      .u32(0)
+      .real(0.5)
+      .u32(0)
+      .u32(1)
+      .u16(0)
+      .real(60)
+      .real(45)
+      .real(0)
+      .u16(0);
   for (size_t length = 0; length <= 120; ++length) {
     for (const auto &[tag, payload] : swatchPackets) {
       if (length > payload.size()) continue;
@@ -705,7 +887,8 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
     if (length <= resource.size()) {
       auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
       VKFileRec file;
-      opened->links().readLinkResource(cutObject(500, 35986, resource.bytes(), length).get(), link.get(), &file);
+      opened->links().readLinkResource(cutObject(500, 35986, resource.bytes(), length).get(),
+                                       link.get(), &file);
     }
     if (length <= record.size()) {
       auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
@@ -715,21 +898,24 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
     }
     if (length <= ink.size()) {
       auto inkRecord = VKRef<VKInk>::adopt(new VKInk());
-      opened->swatches().readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(), inkRecord.get());
+      opened->swatches().readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(),
+                                       inkRecord.get());
     }
   }
 }
 
 TEST(InDesignStockColors, DocumentColoursPastTheStockOnes) {
   Fixture f(8);
-  f.object(61, {{7952, swatchName(f, "Mine")}, {7937, f.bytes().u32(5).u16(3).real(1).real(0).real(0).bytes()}});
+  f.object(61, {{7952, swatchName(f, "Mine")},
+                {7937, f.bytes().u32(5).u16(3).real(1).real(0).real(0).bytes()}});
   IDBytes list = f.bytes();
   list.u32(38);
   for (uint32_t id = 24; id < 62; ++id) list.u32(id);
   auto opened = f.open({}, {{7941, list.bytes()}});
   opened->swatches().readUIColors();
   ASSERT_EQ(opened->dataRec->stockColors->count(), 38);
-  const auto *mine = static_cast<const VKStockColor *>(opened->dataRec->stockColors->objectAtIndex(37));
+  const auto *mine =
+      static_cast<const VKStockColor *>(opened->dataRec->stockColors->objectAtIndex(37));
   EXPECT_EQ(mine->stockID, 61);
   EXPECT_EQ(mine->rgb[0], 65535);
   EXPECT_EQ(mine->rgb[1], 0);

@@ -13,10 +13,10 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -54,7 +54,7 @@ VKArray *IDOptionGroupReader::readLabel(VKData *data) {
 }
 
 void IDOptionGroupReader::readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
-                                               bool withCountLocation) {
+                                                  bool withCountLocation) {
   group->value = 1;
   // The applied font is a font id; the model keeps it beside the font name
   // a package gives.
@@ -76,7 +76,8 @@ void IDOptionGroupReader::readGridDataInformation(VKData *data, VKGridDataInform
   }
 }
 
-void IDOptionGroupReader::readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group) {
+void IDOptionGroupReader::readBaselineFrameGridOption(VKData *data,
+                                                      VKBaselineFrameGridOption *group) {
   group->UseCustomBaselineFrameGrid = readShort(data);
   group->StartingOffsetForBaselineFrameGrid = data->readDouble();
   group->BaselineFrameGridRelativeOption = readShort(data);
@@ -85,7 +86,7 @@ void IDOptionGroupReader::readBaselineFrameGridOption(VKData *data, VKBaselineFr
 }
 
 void IDOptionGroupReader::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
-                                           bool isDocumentDefault) {
+                                              bool isDocumentDefault) {
   group->value = 1;
   group->TextWrapMode = readShort(data);
   setBit(&group->flags, kVKTextWrapInverse, readFlag(data));
@@ -139,7 +140,7 @@ void IDOptionGroupReader::readContourOptions(VKData *data, VKContourRec *group) 
 }
 
 void IDOptionGroupReader::readStoryOptions(VKData *data, VKStoryPreferenceRec *group,
-                                        bool shiftOldValues) {
+                                           bool shiftOldValues) {
   group->flags |= kStoryOptionsRead;
   group->StoryOrientation = readShort(data);
   group->OpticalMarginSize = data->readDouble();
@@ -155,10 +156,12 @@ void IDOptionGroupReader::readStoryOptions(VKData *data, VKStoryPreferenceRec *g
     group->StoryOrientation = group->StoryOrientation + 1 > 2 ? 0 : group->StoryOrientation + 1;
   }
   group->flags |= kStoryDirectionFromDocument;
-  group->StoryDirection = group->FrameType != 0 ? context_.dataRec()->storyPreference.StoryDirection : 0;
+  group->StoryDirection =
+      group->FrameType != 0 ? context_.dataRec()->storyPreference.StoryDirection : 0;
 }
 
-void IDOptionGroupReader::readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group) {
+void IDOptionGroupReader::readAnchoredObjectOptions(VKData *data,
+                                                    VKAnchoredObjectSettingRec *group) {
   group->AnchorYoffset = data->readDouble();
   group->AnchorSpaceAbove = data->readDouble();
   group->AnchorXoffset = data->readDouble();
@@ -182,7 +185,8 @@ void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferen
   group->TextColumnGutter = data->readDouble();
   group->MinimumFirstBaselineOffset = data->readDouble();
   group->VerticalThreshold = data->readDouble();
-  setBit(&group->flags, kVKTextFrameVerticalBalanceColumns, context_.versionCode < 1792 || readFlag(data));
+  setBit(&group->flags, kVKTextFrameVerticalBalanceColumns,
+         context_.versionCode < 1792 || readFlag(data));
   if (context_.versionCode >= 1792) group->flags |= kVKTextFrameAutoSizingGiven;
   group->InsetSpacing.left = data->readDouble();
   group->InsetSpacing.right = data->readDouble();
@@ -202,7 +206,7 @@ void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferen
 }
 
 void IDOptionGroupReader::readTextFrameOptionsExtension(VKData *data,
-                                                     VKTextFramePreferenceRec *group) {
+                                                        VKTextFramePreferenceRec *group) {
   if (context_.versionCode < 2048) {
     group->AutoSizingReferencePoint = 4;
   } else {
@@ -222,7 +226,8 @@ void IDOptionGroupReader::readTextFrameOptionsExtension(VKData *data,
     group->SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
     group->MinimumSpacingOption = data->readDouble();
     group->SpaceBetweenFootnotes = data->readDouble();
-    if (context_.versionCode >= 3840 && !data->isAtEnd()) readColumnRuleOptions(data, &group->columnRule);
+    if (context_.versionCode >= 3840 && !data->isAtEnd())
+      readColumnRuleOptions(data, &group->columnRule);
     return;
   }
   const VKTextFramePreferenceRec &defaults = context_.dataRec()->textFramePreference;
@@ -280,7 +285,8 @@ void IDOptionGroupReader::readObjectExportOptions(VKData *data, VKObjectExportOp
   record->CustomLayoutType = readLong(data);
 }
 
-void IDOptionGroupReader::readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record) {
+void IDOptionGroupReader::readObjectExportTagMap(VKData *data,
+                                                 VKObjectStyleExportTagMapRec *record) {
   // The export type is a code; the record keeps it as its decimal text.
   const std::string type = std::to_string(static_cast<int32_t>(data->readUInt32()));
   record->ExportType = VKRef<VKString>::adopt(new VKString(type.c_str()));

@@ -3,9 +3,9 @@
 // names, labels, flags, graphic attributes, wrap and export options), with
 // the children of groups and frames read recursively.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -18,10 +18,10 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
-#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKColumnData.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKGuide.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
@@ -31,17 +31,17 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDGraphicReader.h"
 #include "engine/readers/indesign/IDInteractiveReader.h"
-#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -74,8 +74,10 @@ void setItemFlag(uint64_t *flags, uint64_t bit, bool on) {
 void IDPageItemReader::addPageItemError(const char *text) {
   char message[kVKCStringBufferSize] = {};
   std::snprintf(message, sizeof message, "%s", text);
-  VKAppendSpreadLabel(context_.currentSpreadNumber - 1, context_.currentSpreadMaster ? 1 : 0, message);
-  VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, message);
+  VKAppendSpreadLabel(context_.currentSpreadNumber - 1, context_.currentSpreadMaster ? 1 : 0,
+                      message);
+  VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
+                     kCorruptData, message);
 }
 
 VKArray *IDPageItemReader::readPageItemList(int32_t spreadKind, VKData *data) {
@@ -95,9 +97,11 @@ VKArray *IDPageItemReader::readPageItemList(int32_t spreadKind, VKData *data) {
 VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId) {
   // An item that names one of its own ancestors, or a chain deeper than any
   // document holds, would never end: it is left out with an error.
-  const bool onPath = std::find(context_.itemPath.begin(), context_.itemPath.end(), objectId) != context_.itemPath.end();
-  auto object = onPath || context_.itemPath.size() >= kMaxItemDepth ? VKRef<IDMarkerPacket>()
-                                                            : VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
+  const bool onPath = std::find(context_.itemPath.begin(), context_.itemPath.end(), objectId) !=
+                      context_.itemPath.end();
+  auto object = onPath || context_.itemPath.size() >= kMaxItemDepth
+                    ? VKRef<IDMarkerPacket>()
+                    : VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
     addPageItemError("Page Item");
     return nullptr;
@@ -133,7 +137,8 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 340:
         objects_.readBounds(data, &record.extras->frameBounds);
-        if (upTo60 && (record.itemFlags & kVKPageItemBoundsFromPath) != 0) record.PathBoundingBox = record.extras->frameBounds;
+        if (upTo60 && (record.itemFlags & kVKPageItemBoundsFromPath) != 0)
+          record.PathBoundingBox = record.extras->frameBounds;
         break;
       case 347:
         readItemChildren(item, data, spreadKind);
@@ -190,7 +195,8 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
           record.OverriddenPageItemProps = VKRef<VKData>::adopt(new VKData(4, 0, n, 8, true));
           for (int64_t entry = 0; entry < n; ++entry) {
             const int32_t value = readLong(data);
-            if (void *slot = record.OverriddenPageItemProps->appendElements(1, false)) std::memcpy(slot, &value, 4);
+            if (void *slot = record.OverriddenPageItemProps->appendElements(1, false))
+              std::memcpy(slot, &value, 4);
           }
         }
         break;
@@ -237,14 +243,16 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
       case 11371:
         if (readLong(data) > 0) {
           objects_.readBounds(data, &record.contentBounds);
-          if (VKRectIsEmpty(&record.extras->frameBounds)) record.extras->frameBounds = record.contentBounds;
+          if (VKRectIsEmpty(&record.extras->frameBounds))
+            record.extras->frameBounds = record.contentBounds;
         }
         break;
       case 13064: {
         VKGuideRec guide;
         readGuideRecord(data, &guide);
         guide.Self = objectId;
-        record.buffer = VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
+        record.buffer =
+            VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
         // The model keeps ruler guides under their own class.
         record.classCode = kVKPageItemClassGuide;
         break;
@@ -290,10 +298,13 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 28163: {
-        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(
+            objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
         if (record.attributes) {
-          if (auto *attribute = static_cast<VKAttribute *>(record.attributes->objectForKey(28280))) {
-            setItemFlag(&record.itemFlags, kVKPageItemNonprinting, (attribute->attributeValue.value.int16 & 1) != 0);
+          if (auto *attribute =
+                  static_cast<VKAttribute *>(record.attributes->objectForKey(28280))) {
+            setItemFlag(&record.itemFlags, kVKPageItemNonprinting,
+                        (attribute->attributeValue.value.int16 & 1) != 0);
           }
         }
         break;
@@ -311,7 +322,8 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
       case 41991:
         record.native->exportValue = 1;
         setItemFlag(&record.itemFlags, kItemIncludeGraphicProxies, data->readUInt16() != 0);
-        if (context_.versionCode >= 1536) setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
+        if (context_.versionCode >= 1536)
+          setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
       case 42060:
         record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(data));
@@ -363,13 +375,15 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 123398:
         if (!record.objectExportOptions) {
-          record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+          record.objectExportOptions =
+              VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
         options_.readObjectExportOptions(data, &record.objectExportOptions->record);
         break;
       case 123435: {
         if (!record.objectExportOptions) {
-          record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+          record.objectExportOptions =
+              VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
         // The export options keep no tag map: the item holds it.
         if (!record.native->thirdMember) {
@@ -405,8 +419,8 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
     // nor frame fitting options; the file keeps both on the frame.
     record.StoryTitle = VKRef<VKString>();
     if (VKBinaryDict *attributes = record.attributes.get()) {
-      for (const int32_t id : {kFittingOnEmptyFrame, kFittingAlignment, kLeftCrop, kTopCrop, kRightCrop, kBottomCrop,
-                               kAutoFit}) {
+      for (const int32_t id : {kFittingOnEmptyFrame, kFittingAlignment, kLeftCrop, kTopCrop,
+                               kRightCrop, kBottomCrop, kAutoFit}) {
         // Removing hands the dictionary's reference over.
         if (VKObject *attribute = attributes->objectForKey(id)) {
           attributes->removeObjectForKey(id);
@@ -416,10 +430,12 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
     }
   }
   // Text frames stay empty until stories are read.
-  if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) stories_.completeTextFrame(item);
+  if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0)
+    stories_.completeTextFrame(item);
   if (record.itemKind == kVKPageItemFrame && (record.itemFlags & kVKPageItemBoundsFromPath) == 0) {
     graphics_.readFrameContent(&record);
-    if ((record.itemFlags & kItemHasNestedItems) != 0 && (record.moreFlags & kItemMoreFlagClass35892Child) != 0) {
+    if ((record.itemFlags & kItemHasNestedItems) != 0 &&
+        (record.moreFlags & kItemMoreFlagClass35892Child) != 0) {
       markHyperlinkSourcesOfItem(objectId);
     }
   }
@@ -467,7 +483,8 @@ void IDPageItemReader::readColumns(VKData *data, VKPageItemRec *record) {
   column.ColumnsPositions = VKRef<VKData>::adopt(new VKData(16, 0, pairs, 8, true));
   for (int64_t index = 0; index < pairs; ++index) {
     double pair[2] = {data->readDouble(), data->readDouble()};
-    if (void *slot = column.ColumnsPositions->appendElements(1, false)) std::memcpy(slot, pair, sizeof pair);
+    if (void *slot = column.ColumnsPositions->appendElements(1, false))
+      std::memcpy(slot, pair, sizeof pair);
   }
   column.ColumnGutter = data->readDouble();
   column.positionsValid = static_cast<uint32_t>(readShort(data));
@@ -490,7 +507,8 @@ void IDPageItemReader::readMasterOverrides(VKData *data, VKPageItemRec *record) 
   for (int64_t index = 0; index < k; ++index) {
     const int32_t id = readLong(data);
     if (index < record->OverrideList->count()) {
-      static_cast<VKMasterOverride *>(record->OverrideList->objectAtIndex(index))->record.masterItemID = id;
+      static_cast<VKMasterOverride *>(record->OverrideList->objectAtIndex(index))
+          ->record.masterItemID = id;
     }
   }
 }
@@ -499,7 +517,8 @@ void IDPageItemReader::markHyperlinkSourcesOfItem(int32_t itemId) {
   VKArray *sources = context_.dataRec()->hyperlinkSources;
   for (int64_t index = 0; sources != nullptr && index < sources->count(); ++index) {
     auto *source = static_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
-    if (source != nullptr && source->record.Source == itemId) source->record.flags |= kVKHyperlinkDataMergePlaceholder;
+    if (source != nullptr && source->record.Source == itemId)
+      source->record.flags |= kVKHyperlinkDataMergePlaceholder;
   }
 }
 

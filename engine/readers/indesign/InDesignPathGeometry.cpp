@@ -5,8 +5,8 @@
 
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDPathReader.h"
 
 namespace vkReader {
 
@@ -73,8 +73,8 @@ VKShape *IDPathReader::readPathGeometry(VKData *data, VKMatrix *matrix) {
     ++record.pathCount;
     VKPathRec &pathRecord = path->record;
     pathRecord.points = VKRef<VKData>::adopt(new VKData(
-        sizeof(VKPathPoint), 0, std::clamp<int64_t>(remaining() / (4 + kPairBytes), 1, points), kVKPathPointGrowStep,
-        true));
+        sizeof(VKPathPoint), 0, std::clamp<int64_t>(remaining() / (4 + kPairBytes), 1, points),
+        kVKPathPointGrowStep, true));
     bool ended = false;
     for (int32_t position = 0; position < points; ++position) {
       if (remaining() < 4) {

@@ -17,6 +17,8 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKNumberParse.h"
+#include "engine/images/VKImageHeaderInfo.h"
+#include "engine/images/VKLinkedImageInfo.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKDocumentData.h"
@@ -29,19 +31,17 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/images/VKImageHeaderInfo.h"
-#include "engine/images/VKLinkedImageInfo.h"
+#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDGraphicReader.h"
 #include "engine/readers/indesign/IDInteractiveReader.h"
-#include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -69,8 +69,20 @@ constexpr char kGeneratedImagePrefix[] = "genai://assets/text2image?id=";
 
 bool isFrameContentClass(int32_t classCode) {
   switch (classCode) {
-    case 5890: case 9473: case 11365: case 26113: case 26114: case 26115: case 26119: case 26169: case 35892:
-    case 37121: case 83416: case 83969: case 85761: case 139528:
+    case 5890:
+    case 9473:
+    case 11365:
+    case 26113:
+    case 26114:
+    case 26115:
+    case 26119:
+    case 26169:
+    case 35892:
+    case 37121:
+    case 83416:
+    case 83969:
+    case 85761:
+    case 139528:
       return true;
     default:
       return classCode >= 83209 && classCode <= 83218;
@@ -119,7 +131,8 @@ void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *pictu
     } else if (id == 2999 && size >= 1) {
       const int64_t textLength = bytes[at];
       if (textLength + 1 <= size) {
-        const std::string name(reinterpret_cast<const char *>(bytes + at + 1), static_cast<size_t>(textLength));
+        const std::string name(reinterpret_cast<const char *>(bytes + at + 1),
+                               static_cast<size_t>(textLength));
         picture->strings[0] = VKRef<VKString>::adopt(new VKString(name.c_str()));
       }
     }
@@ -136,13 +149,15 @@ uint32_t IDGraphicReader::fileTypeForImageKind(int32_t kindCode, bool *media) {
     bool media;
   };
   static const Entry kEntries[] = {
-      {7425, "JPEG", false},      {10753, "TIFF", false},    {14849, "..CT", false},    {15105, "GIFf", false},
-      {15361, "BMP\0", false},    {15617, "PCX\0", false},   {26118, "EPSF", false},    {37124, "PDF ", false},
-      {37377, "8BPS", false},     {80897, "PNGf", false},    {95745, "URL\0", true},    {95747, "POS\0", true},
-      {95748, "MOV\0", true},     {95761, "MOV\0", true},    {95750, "AVI\0", true},    {95752, "MPG\0", true},
-      {95753, "SWF\0", true},     {95757, "AIFF", true},     {95758, "AU\0\0", true},   {95759, "WAV\0", true},
-      {95764, "ATOM", true},      {95766, "FLV\0", false},   {95767, "F4V\0", false},   {95768, "MP3\0", true},
-      {147969, "HEIF", false},    {148225, "WEBP", false},   {148481, "JP2\0", false},
+      {7425, "JPEG", false},   {10753, "TIFF", false},  {14849, "..CT", false},
+      {15105, "GIFf", false},  {15361, "BMP\0", false}, {15617, "PCX\0", false},
+      {26118, "EPSF", false},  {37124, "PDF ", false},  {37377, "8BPS", false},
+      {80897, "PNGf", false},  {95745, "URL\0", true},  {95747, "POS\0", true},
+      {95748, "MOV\0", true},  {95761, "MOV\0", true},  {95750, "AVI\0", true},
+      {95752, "MPG\0", true},  {95753, "SWF\0", true},  {95757, "AIFF", true},
+      {95758, "AU\0\0", true}, {95759, "WAV\0", true},  {95764, "ATOM", true},
+      {95766, "FLV\0", false}, {95767, "F4V\0", false}, {95768, "MP3\0", true},
+      {147969, "HEIF", false}, {148225, "WEBP", false}, {148481, "JP2\0", false},
   };
   for (const Entry &entry : kEntries) {
     if (entry.kind != kindCode) continue;
@@ -232,17 +247,21 @@ void IDGraphicReader::readImageInformation(VKData *data, VKPicBoxRec *picture) {
               if (values[2] == 1) {
                 info.channelCount = 1, info.colorMode = 1, info.colorType = 83;
               } else {
-                info.bitsPerChannel = 8, info.channelCount = 1, info.colorMode = 2, info.colorType = 84;
+                info.bitsPerChannel = 8, info.channelCount = 1, info.colorMode = 2,
+                info.colorType = 84;
               }
               break;
             case 2:
-              info.channelCount = 3, info.bitsPerChannel = 8, info.colorMode = 311, info.colorType = 87;
+              info.channelCount = 3, info.bitsPerChannel = 8, info.colorMode = 311,
+              info.colorType = 87;
               break;
             case 3:
-              info.channelCount = 3, info.bitsPerChannel = 8, info.colorMode = 3, info.colorType = 86;
+              info.channelCount = 3, info.bitsPerChannel = 8, info.colorMode = 3,
+              info.colorType = 86;
               break;
             default:
-              info.channelCount = 4, info.bitsPerChannel = 8, info.colorMode = 4, info.colorType = 88;
+              info.channelCount = 4, info.bitsPerChannel = 8, info.colorMode = 4,
+              info.colorType = 88;
               break;
           }
         }
@@ -263,12 +282,15 @@ void IDGraphicReader::readImageInformation(VKData *data, VKPicBoxRec *picture) {
 void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   const int32_t childId = record->native.read().nativeValues[kItemFirstChild];
   if (record->native.read().nativeValues[kItemChildCount] == 0 || childId == 0) return;
-  if (const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(childId, false) : nullptr) {
+  if (const IDTagRecord *tag =
+          context_.fileMgr ? context_.fileMgr->findTag(childId, false) : nullptr) {
     if (!isFrameContentClass(tag->classCode)) return;
   }
   // A graphic whose poster or grandchild names an object being read, or a
   // chain deeper than any document holds, is not read again.
-  if (std::find(context_.itemPath.begin(), context_.itemPath.end(), childId) != context_.itemPath.end() || context_.itemPath.size() >= 64) {
+  if (std::find(context_.itemPath.begin(), context_.itemPath.end(), childId) !=
+          context_.itemPath.end() ||
+      context_.itemPath.size() >= 64) {
     items_.addPageItemError("Page Item");
     return;
   }
@@ -304,7 +326,8 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
       grandchild = readLong(children);
     }
     graphic = VKRef<IDMarkerPacket>();
-    if (grandchild != 0 && std::find(context_.itemPath.begin(), context_.itemPath.end(), grandchild) == context_.itemPath.end()) {
+    if (grandchild != 0 && std::find(context_.itemPath.begin(), context_.itemPath.end(),
+                                     grandchild) == context_.itemPath.end()) {
       graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(grandchild));
       boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
       if (!objects_.hasPacketData(boundsPacket)) boundsPacket = nullptr;
@@ -333,8 +356,11 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
     VKNormalizeImageScale(&picture);
   }
 
-  auto packet = [&](int32_t tag) { return parts::packetData(InDesignFileMgr::packetOfObject(object, tag)); };
-  if (VKData *data = packet(5165)) parts::setBit(&picture.lastFlags, kPictureAllowOverrides, readLong(data) == 0);
+  auto packet = [&](int32_t tag) {
+    return parts::packetData(InDesignFileMgr::packetOfObject(object, tag));
+  };
+  if (VKData *data = packet(5165))
+    parts::setBit(&picture.lastFlags, kPictureAllowOverrides, readLong(data) == 0);
   if (VKData *data = packet(5156)) {
     picture.fourthValue = readLong(data);
     const int64_t n = fittingCount(data, data->readUInt32(), 4);
@@ -342,11 +368,13 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
       picture.secondBuffer = VKRef<VKData>::adopt(new VKData(4, 0, n, 8, true));
       for (int64_t entry = 0; entry < n; ++entry) {
         const int32_t value = readLong(data);
-        if (void *slot = picture.secondBuffer->appendElements(1, false)) std::memcpy(slot, &value, 4);
+        if (void *slot = picture.secondBuffer->appendElements(1, false))
+          std::memcpy(slot, &value, 4);
       }
     }
   }
-  if (VKData *data = packet(11314)) parts::setBit(&picture.flags, kVKPicBoxVisible, (data->readUInt16() & 1) != 0);
+  if (VKData *data = packet(11314))
+    parts::setBit(&picture.flags, kVKPicBoxVisible, (data->readUInt16() & 1) != 0);
   if (VKData *data = packet(139816)) {
     const uint8_t value = data->readByte();
     picture.HorizontalLayoutConstraints = value >> 4;
@@ -373,10 +401,12 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   if (VKData *data = packet(26131)) readImageInformation(data, &picture);
   if (VKData *data = packet(112918)) picture.AppliedObjectStyle = readLong(data);
   if (VKData *data = packet(28163)) {
-    picture.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
+    picture.attributes = VKRef<VKBinaryDict>::adopt(
+        objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
     if (picture.attributes) {
       if (auto *attribute = static_cast<VKAttribute *>(picture.attributes->objectForKey(28280))) {
-        parts::setBit(&picture.flags, kVKPicBoxNonprinting, (attribute->attributeValue.value.int16 & 1) != 0);
+        parts::setBit(&picture.flags, kVKPicBoxNonprinting,
+                      (attribute->attributeValue.value.int16 & 1) != 0);
       }
     }
   }
@@ -387,8 +417,8 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   if (clipping != nullptr) {
     VKPicBoxNativeRecord &clip = picture.native;
     clip.values[2] = 1;
-    clip.moreValues[1] = readLong(clipping);  // clipping type
-    clip.value = clipping->readDouble();      // tolerance
+    clip.moreValues[1] = readLong(clipping);      // clipping type
+    clip.value = clipping->readDouble();          // tolerance
     picture.thirdValue = clipping->readDouble();  // inset
     clip.shortValue = clipping->readByte();       // threshold
     picture.moreValues[2] = readShort(clipping);
@@ -410,7 +440,8 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
       picture.profile.profileName = VKRef<VKString>::adopt(objects_.readString(name));
     }
     if (VKData *values = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 31771))) {
-      for (int index = 2; index < 5; ++index) picture.profile.lastValues[index - 2] = readLong(values);
+      for (int index = 2; index < 5; ++index)
+        picture.profile.lastValues[index - 2] = readLong(values);
     }
     if (VKData *value = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 32006))) {
       picture.profile.values[0] = readLong(value);
@@ -444,7 +475,8 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   if (VKData *data = packet(5901)) {
     auto image = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
     int32_t kindCode = 0;
-    if (VKData *kind = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 5897))) kindCode = readLong(kind);
+    if (VKData *kind = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 5897)))
+      kindCode = readLong(kind);
     if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
       picture.native.values[kImageObject] = readLong(id);
     }
@@ -458,7 +490,8 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   readGraphicLink(object, &picture, kindType);
 }
 
-void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType) {
+void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture,
+                                      uint32_t kindType) {
   VKRef<IDMarkerPacket> linkObject;
   IDPacket *linkPacket = graphicLinkPacket(object, &linkObject);
   auto embeddedId = [&]() {
@@ -482,7 +515,8 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
       const size_t prefix = sizeof kGeneratedImagePrefix - 1;
       if (uri.size() >= prefix && strncasecmp(uri.c_str(), kGeneratedImagePrefix, prefix) == 0) {
         const std::string rest = uri.substr(prefix);
-        picture->file.names[3] = VKRef<VKString>::adopt(new VKString(("GenAIImage_" + rest).c_str()));
+        picture->file.names[3] =
+            VKRef<VKString>::adopt(new VKString(("GenAIImage_" + rest).c_str()));
         int32_t id = 0;
         VKParseInt(rest.c_str(), &id);
         picture->file.value = id;
@@ -511,7 +545,8 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
       if (data == nullptr) continue;
       auto preview = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
       IDPacket *stored = InDesignFileMgr::packetOfObject(preview.get(), 75269);
-      if (stored != nullptr && stored->data && stored->data->length() > 10) picture->embeddedData = stored->data;
+      if (stored != nullptr && stored->data && stored->data->length() > 10)
+        picture->embeddedData = stored->data;
       break;
     }
     VKReadLinkedImageInfo(context_.dataRec(), picture, false);
@@ -519,9 +554,10 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
         picture->profile.profileName->length() > 0) {
       const auto *description = static_cast<const VKString *>(
           picture->imageInfo.members[kVKImageInfoProfileDescriptionText].get());
-      const bool differs = picture->profile.values[0] != 0 ||
-                           (description != nullptr && description->length() > 0 &&
-                            std::strcmp(description->cString(), picture->profile.profileName->cString()) != 0);
+      const bool differs =
+          picture->profile.values[0] != 0 ||
+          (description != nullptr && description->length() > 0 &&
+           std::strcmp(description->cString(), picture->profile.profileName->cString()) != 0);
       if (differs) picture->lastFlags |= kPictureProfileDiffers;
     }
     return;
@@ -546,7 +582,8 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
   if (generated) picture->lastFlags |= kPictureGenerated;
   picture->lastFlags |= kPictureNoFileLink;
   char extension[kVKFileTypeTextSize] = {};
-  picture->imageType = kindType != 0 && VKExtensionForFileType(kindType, extension) != 0 ? kindType : kFileTypeTIFF;
+  picture->imageType =
+      kindType != 0 && VKExtensionForFileType(kindType, extension) != 0 ? kindType : kFileTypeTIFF;
   if (kindType == 0) picture->imageType = kFileTypeTIFF;
   embeddedId();
   const int32_t embedded = picture->native.values[kEmbeddedImageObject];
@@ -558,7 +595,8 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
     const int32_t mode = settings != nullptr ? settings->previews : 0;
     if (settings == nullptr || settings->linktolores == 0 || poster || mode == 2 ||
         (mode == 1 && (picture->flags & kPictureFileFound) == 0)) {
-      picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
+      picture->imageData = VKRef<VKData>::adopt(
+          context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
       if (picture->imageData) picture->lastFlags |= kPictureEmbeddedPreview;
     }
   }
@@ -566,7 +604,8 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
 
 void IDGraphicReader::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
   const int32_t embedded = picture->native.values[kEmbeddedImageObject];
-  if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
+  if (embedded != 0)
+    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   if (picture->imageData) return;
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 9505))) {
     const int32_t id = readLong(data);
@@ -574,7 +613,8 @@ void IDGraphicReader::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *pict
     if (picture->imageData) picture->native.values[kImageObject] = id;
   }
   if (!picture->imageData && picture->native.values[kImageObject] != 0) {
-    picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
+    picture->imageData = VKRef<VKData>::adopt(
+        context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
   }
 }
 

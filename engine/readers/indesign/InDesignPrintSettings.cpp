@@ -11,9 +11,9 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPrintPreference.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -57,7 +57,8 @@ class PresetReader {
     preset_.flags = on ? preset_.flags | bit : preset_.flags & ~bit;
   }
   void stored(double value) {
-    if (preset_.storedCount < static_cast<int32_t>(std::size(preset_.stored))) preset_.stored[preset_.storedCount++] = value;
+    if (preset_.storedCount < static_cast<int32_t>(std::size(preset_.stored)))
+      preset_.stored[preset_.storedCount++] = value;
   }
   void storeU16() { stored(u16()); }
   void realPair(double *pair) {
@@ -159,13 +160,27 @@ void PresetReader::readLaterFields() {
   storeU16();
   r.TilingOverlap = real();
   switch (u16()) {
-    case 4: r.ThumbnailsPerPage = 1; break;
-    case 9: r.ThumbnailsPerPage = 2; break;
-    case 16: r.ThumbnailsPerPage = 3; break;
-    case 25: r.ThumbnailsPerPage = 4; break;
-    case 36: r.ThumbnailsPerPage = 5; break;
-    case 49: r.ThumbnailsPerPage = 6; break;
-    default: r.ThumbnailsPerPage = 0; break;
+    case 4:
+      r.ThumbnailsPerPage = 1;
+      break;
+    case 9:
+      r.ThumbnailsPerPage = 2;
+      break;
+    case 16:
+      r.ThumbnailsPerPage = 3;
+      break;
+    case 25:
+      r.ThumbnailsPerPage = 4;
+      break;
+    case 36:
+      r.ThumbnailsPerPage = 5;
+      break;
+    case 49:
+      r.ThumbnailsPerPage = 6;
+      break;
+    default:
+      r.ThumbnailsPerPage = 0;
+      break;
   }
   storeU16();
   p.SendImageData = u16();
@@ -253,14 +268,20 @@ void copyPresetSwitches(VKPrintPreferenceRec *record) {
     uint64_t preset;
     uint32_t flag;
   } kSwitches[] = {
-      {kVKPresetCollating, kVKPrintCollating},         {kVKPresetReverseOrder, kVKPrintReverseOrder},
-      {kVKPresetPrintSpreads, kVKPrintSpreads},        {kVKPresetPrintMasterPages, kVKPrintMasterPages},
-      {kVKPresetPrintNonprinting, kVKPrintNonprinting}, {kVKPresetPrintBlankPages, kVKPrintBlankPages},
-      {kVKPresetPrintGuidesGrids, kVKPrintGuidesGrids}, {kVKPresetPaperTransverse, kVKPrintPaperTransverse},
-      {kVKPresetScaleProportional, kVKPrintScaleProportional}, {kVKPresetThumbnails, kVKPrintThumbnails},
+      {kVKPresetCollating, kVKPrintCollating},
+      {kVKPresetReverseOrder, kVKPrintReverseOrder},
+      {kVKPresetPrintSpreads, kVKPrintSpreads},
+      {kVKPresetPrintMasterPages, kVKPrintMasterPages},
+      {kVKPresetPrintNonprinting, kVKPrintNonprinting},
+      {kVKPresetPrintBlankPages, kVKPrintBlankPages},
+      {kVKPresetPrintGuidesGrids, kVKPrintGuidesGrids},
+      {kVKPresetPaperTransverse, kVKPrintPaperTransverse},
+      {kVKPresetScaleProportional, kVKPrintScaleProportional},
+      {kVKPresetThumbnails, kVKPrintThumbnails},
       {kVKPresetTile, kVKPrintTile},
   };
-  for (const auto &entry : kSwitches) setBit(&record->flags, entry.flag, (record->preset.flags & entry.preset) != 0);
+  for (const auto &entry : kSwitches)
+    setBit(&record->flags, entry.flag, (record->preset.flags & entry.preset) != 0);
 }
 
 }  // namespace
@@ -274,7 +295,8 @@ void IDPrintSettingsReader::readPrintPreset(VKData *data, VKPrintPreference *pre
     if ((preset.flags & kVKPresetWrapperCOCA) == 0) {
       data->skip(1);
       if (data->readUInt32() == kTagMPrt) {
-        const int64_t length = std::min<int64_t>(static_cast<uint32_t>(data->readUInt32()), kMaxMPrtLength);
+        const int64_t length =
+            std::min<int64_t>(static_cast<uint32_t>(data->readUInt32()), kMaxMPrtLength);
         data->skip(length);
       } else if ((preset.flags & kVKPresetWrapperCRBN) != 0) {
         return;
@@ -290,23 +312,29 @@ void IDPrintSettingsReader::readPrintPreset(VKData *data, VKPrintPreference *pre
 }
 
 void IDPrintSettingsReader::readPrintPreferenceRecord(int32_t tag) {
-  VKRef<VKData> &slot = tag == 2802 ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket;
+  VKRef<VKData> &slot = tag == 2802 ? context_.listExtras.printBookletPreferencePacket
+                                    : context_.listExtras.printPreferencePacket;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag)))
     slot = VKRef<VKData>::retain(data);
   parsePrintPreference(tag == 2802);
 }
 
 void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
-  VKData *data = (isBooklet ? context_.listExtras.printBookletPreferencePacket : context_.listExtras.printPreferencePacket).get();
+  VKData *data = (isBooklet ? context_.listExtras.printBookletPreferencePacket
+                            : context_.listExtras.printPreferencePacket)
+                     .get();
   if (data == nullptr) return;
-  VKRef<VKObject> &slot = isBooklet ? context_.listExtras.printBookletPrintPreference : context_.listExtras.printPreference;
+  VKRef<VKObject> &slot = isBooklet ? context_.listExtras.printBookletPrintPreference
+                                    : context_.listExtras.printPreference;
   if (!slot) slot = VKRef<VKObject>::adopt(new VKPrintPreference());
   auto *preference = static_cast<VKPrintPreference *>(slot.get());
   VKInitPrintPreferenceDefaults(context_.dataRec(), preference);
   // The document keeps the settings and the packet, whose platform print
   // record the IDML writer copies.
-  VKObject **kept = isBooklet ? &context_.dataRec()->printBookletPrintPreference : &context_.dataRec()->printPreference;
-  VKData **record = isBooklet ? &context_.dataRec()->bookletPrintRecord : &context_.dataRec()->printRecord;
+  VKObject **kept = isBooklet ? &context_.dataRec()->printBookletPrintPreference
+                              : &context_.dataRec()->printPreference;
+  VKData **record =
+      isBooklet ? &context_.dataRec()->bookletPrintRecord : &context_.dataRec()->printRecord;
   if (*kept != preference) {
     VKReleaseAndNull(kept);
     *kept = preference;
@@ -323,7 +351,8 @@ void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
     preset.platformLength = 0;
     preset.presetOffset = 0;
     readPrintPreset(data, preference);
-    if ((preset.flags & kVKPresetBleedMarks) == 0) context_.dataRec()->documentPreference.flags |= kDocumentPreferenceNoBleedMarks;
+    if ((preset.flags & kVKPresetBleedMarks) == 0)
+      context_.dataRec()->documentPreference.flags |= kDocumentPreferenceNoBleedMarks;
     return;
   }
   preset.platformLength = static_cast<int32_t>(data->readUInt32());
@@ -374,8 +403,10 @@ void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
 void IDPrintSettingsReader::readPrintBookletOption() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2800));
   if (data == nullptr) return;
-  if (context_.dataRec()->printBookletOption == nullptr) context_.dataRec()->printBookletOption = new VKPrintBookletOption();
-  VKPrintBookletOptionRec &record = static_cast<VKPrintBookletOption *>(context_.dataRec()->printBookletOption)->record;
+  if (context_.dataRec()->printBookletOption == nullptr)
+    context_.dataRec()->printBookletOption = new VKPrintBookletOption();
+  VKPrintBookletOptionRec &record =
+      static_cast<VKPrintBookletOption *>(context_.dataRec()->printBookletOption)->record;
   setBit(&record.flags, kBookletFurtherFlag, (data->readUInt32() & 1) != 0);
   record.PageRange = VKRef<VKString>::adopt(objects_.readString(data));
   record.BookletType = readLong(data);

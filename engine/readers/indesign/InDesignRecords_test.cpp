@@ -37,7 +37,9 @@ using ardix::testing::objectData;
 using ardix::testing::OpenedInDesign;
 using ardix::testing::openInDesign;
 
-std::string text(const VKString *string) { return string != nullptr ? string->cString() : "<null>"; }
+std::string text(const VKString *string) {
+  return string != nullptr ? string->cString() : "<null>";
+}
 std::string text(const VKObject *object) { return text(dynamic_cast<const VKString *>(object)); }
 
 struct Fixture {
@@ -69,7 +71,8 @@ T *entry(VKBinaryDict *dictionary, int32_t key) {
 
 template <typename T>
 T *at(VKArray *array, int64_t index) {
-  return array != nullptr && index < array->count() ? dynamic_cast<T *>(array->objectAtIndex(index)) : nullptr;
+  return array != nullptr && index < array->count() ? dynamic_cast<T *>(array->objectAtIndex(index))
+                                                    : nullptr;
 }
 
 // Every read step of the document lists once.
@@ -114,7 +117,8 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   topicString(strings, 2, "Pie");
   topicString(strings, 0, "Zero");
   // A level-5 string with a page reference, a cross-reference and an id list.
-  strings.u16(0).u16(5).u32(0).string8("Five").string8("5").u32(1).u32(0x900).u32(1).u32(0x500).u32(0x600);
+  strings.u16(0).u16(5).u32(0).string8("Five").string8("5").u32(1).u32(0x900).u32(1).u32(0x500).u32(
+      0x600);
   f.object(0x300, {{77831, strings.bytes()}});
   f.object(0x301, {{77830, f.bytes().u32(0).bytes()}});
   f.object(0x500, {{77835, f.bytes().u16(2).u32(0x301).string8("See").bytes()}});
@@ -124,7 +128,8 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   for (const char *name : {"Latin", "Greek", "Cyrillic"}) sort.string8(name).u16(1).u32(9).u32(0);
   // Two instances: the first with a name (then 8 bytes of the list), the
   // second without.
-  f.object(0x700, {{77828, f.bytes().string8("Main").bytes()}, {35866, f.bytes().u32(1).u32(0x42).bytes()}});
+  f.object(0x700, {{77828, f.bytes().string8("Main").bytes()},
+                   {35866, f.bytes().u32(1).u32(0x42).bytes()}});
   f.object(0x701, {{35866, f.bytes().u32(0).u32(0).bytes()}});
   IDBytes instances = f.bytes().u16(3).u32(0x700).u32(0).u32(0).u32(0x701).u32(0x702);
   auto opened = f.open({}, {{77827, f.bytes().u16(1).u32(0x1a2b).bytes()},
@@ -136,7 +141,9 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   ASSERT_EQ(index->record.topics->count(), 2);
   VKTopic *topic = at<VKTopic>(index->record.topics.get(), 0);
   ASSERT_EQ(topic->record.texts->count(), 4);
-  auto selfOf = [&](int64_t position) { return text(at<VKTopicStr>(topic->record.texts.get(), position)->record.Self.get()); };
+  auto selfOf = [&](int64_t position) {
+    return text(at<VKTopicStr>(topic->record.texts.get(), position)->record.Self.get());
+  };
   EXPECT_EQ(selfOf(0), "u1a2bTopicnApple");
   EXPECT_EQ(selfOf(1), "u1a2bTopicnAppleTopicnPie");
   EXPECT_EQ(selfOf(2), "u1a2bTopicnZero");
@@ -165,7 +172,8 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   EXPECT_EQ(text(at<VKIndexInstance>(read, 0)->record.members[1].get()), "Main");
   EXPECT_EQ(at<VKIndexInstance>(read, 1)->record.values[0], 0x701);
   EXPECT_EQ(at<VKIndexInstance>(read, 2)->record.values[0], 0x702);
-  EXPECT_EQ(dynamic_cast<VKArray *>(at<VKIndexInstance>(read, 0)->record.members[0].get())->count(), 1);
+  EXPECT_EQ(dynamic_cast<VKArray *>(at<VKIndexInstance>(read, 0)->record.members[0].get())->count(),
+            1);
 }
 
 // The six separators and eight styles of the index options, in their
@@ -175,7 +183,8 @@ TEST(InDesignRecords, IndexOptionsSeparatorsAndStyles) {
   IDBytes options = f.bytes().string8("Index").string8("Title Style").u16(1).string8("x").u16(0);
   options.u16(0).u16(0).u16(1).u16(0).u16(1).u16(0);
   for (const char *separator : {"  ", ", ", "; ", ". ", "\t", "."}) options.string8(separator);
-  for (const char *style : {"L1", "L2", "L3", "L4", "Heads", "Pages", "See", "Topic"}) options.string8(style);
+  for (const char *style : {"L1", "L2", "L3", "L4", "Heads", "Pages", "See", "Topic"})
+    options.string8(style);
   auto opened = f.open({}, {{77840, options.bytes()}});
   opened->index().readIndexOptions();
   const VKIndexOptions &read = opened->dataRec->indexOptions;
@@ -204,10 +213,12 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
     else
       exceptions.u16(3);
     exceptions.u32(2).string8("ab-c").string8("de-f").u32(1).string8("gh-i");
-    auto opened = f.open({{10249, exceptions.bytes()}}, {{10246, f.bytes().u16(3).u16(1).u16(0).bytes()}});
+    auto opened =
+        f.open({{10249, exceptions.bytes()}}, {{10246, f.bytes().u16(3).u16(1).u16(0).bytes()}});
     opened->lists().readDictionaryPreference();
     EXPECT_EQ(opened->dataRec->dictionaryPreference.Composition, 3);
-    EXPECT_EQ(opened->dataRec->dictionaryPreference.flags, VKDictionaryPreference::kMergeUserDictionary);
+    EXPECT_EQ(opened->dataRec->dictionaryPreference.flags,
+              VKDictionaryPreference::kMergeUserDictionary);
     auto *exception = entry<VKHyphenationException>(opened->dataRec->hyphenationExceptions, 0);
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->record.Self, major > 4 ? 0 : 3);
@@ -227,7 +238,8 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
     Fixture f;
     IDBytes packet = f.bytes().u16(1).u16(0).u16(test.third);
     if (test.withCode) packet.u32(5839);
-    auto opened = f.open({}, {{138590, packet.bytes()}, {138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()}});
+    auto opened = f.open({}, {{138590, packet.bytes()},
+                              {138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()}});
     opened->dataRec->linkedPageItemOption.flags = 0;
     opened->dataRec->linkedStoryOptions = 0;
     opened->lists().readLinkedPageItemOption();
@@ -241,24 +253,54 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
 TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
   Fixture f;
   // Two kinds, the second one cut after its first entry.
-  IDBytes mappings = f.bytes().u32(1).string8("Head").string8("Title").u32(0).u32(3).string8("Em").string8("Bold").u32(0);
-  f.object(0x40, {{10429, f.bytes().string8("Chapter").string8("x").u32(3).u32(1).u32(0x99).u32(0x41)
-                              .string8("<").string8(">").bytes()},
+  IDBytes mappings = f.bytes()
+                         .u32(1)
+                         .string8("Head")
+                         .string8("Title")
+                         .u32(0)
+                         .u32(3)
+                         .string8("Em")
+                         .string8("Bold")
+                         .u32(0);
+  f.object(0x40, {{10429, f.bytes()
+                              .string8("Chapter")
+                              .string8("x")
+                              .u32(3)
+                              .u32(1)
+                              .u32(0x99)
+                              .u32(0x41)
+                              .string8("<")
+                              .string8(">")
+                              .bytes()},
                   {10430, f.bytes().u32(0).bytes()}});
   // Sections from the objects of class 19457 (the document lists none).
-  f.object(0x50, {{19458, f.bytes().string8("Pre").string8("Mark").u32(0x77).u32(5).u32(19479).u16(1).u32(0)
-                              .u16(1).string8("Alt").u32(2).u32(3).bytes()}},
+  f.object(0x50,
+           {{19458, f.bytes()
+                        .string8("Pre")
+                        .string8("Mark")
+                        .u32(0x77)
+                        .u32(5)
+                        .u32(19479)
+                        .u16(1)
+                        .u32(0)
+                        .u16(1)
+                        .string8("Alt")
+                        .u32(2)
+                        .u32(3)
+                        .bytes()}},
            19457);
   auto opened = f.open({}, {{138544, mappings.bytes()}, {10378, idList(f.bytes(), {0x40, 0x41})}});
   opened->lists().readStyleMappings();
   VKArray *kinds = opened->dataRec->styleMappings;
   ASSERT_EQ(kinds->count(), 2);
-  EXPECT_EQ(text(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.mappedStyle.get()), "Title");
+  EXPECT_EQ(text(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.mappedStyle.get()),
+            "Title");
   EXPECT_EQ(at<VKArray>(kinds, 1)->count(), 1);
 
   opened->lists().readTextVariables();
   ASSERT_EQ(opened->dataRec->textVariables->count(), 1);
-  const VKTextVariableRec &variable = entry<VKTextVariable>(opened->dataRec->textVariables, 0x40)->record;
+  const VKTextVariableRec &variable =
+      entry<VKTextVariable>(opened->dataRec->textVariables, 0x40)->record;
   EXPECT_EQ(text(variable.Name.get()), "Chapter");
   EXPECT_EQ(variable.VariableType, 3);
   EXPECT_EQ(variable.flags, kVKTextVariableIncludePath | kVKTextVariableDeleteEndPunctuation);
@@ -283,7 +325,12 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
     const std::string value256(256, 'v');
     IDBytes labels = f.bytes().u16(mark).u32(5);
     labels.string8("Ardix").string8("mine").string8("OEBExportOptions").string8("x");
-    labels.string8("long").string8(value256 + "v").string8("fits").string8(value256).string8("key").string8("value");
+    labels.string8("long")
+        .string8(value256 + "v")
+        .string8("fits")
+        .string8(value256)
+        .string8("key")
+        .string8("value");
     auto opened = f.open({{90891, labels.bytes()}}, {});
     opened->dataRec->applicationName->release();
     opened->dataRec->applicationName = new VKString("Ardix");
@@ -301,27 +348,43 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
   for (const uint32_t major : {4u, 5u}) {
     SCOPED_TRACE(major);
     Fixture f(major);
-    f.object(0x60, {{114203, f.bytes().string8("Team").string8("/a.icma").string8("Ann").u32(3).u32(2).u16(0)
-                                 .u16(0).u32(1).u32(0x61).bytes()}});
-    f.object(0x61, {{114201, f.bytes().u32(0x99).string8("/s.icml").string8("Story").u32(4).bytes()}});
+    f.object(0x60, {{114203, f.bytes()
+                                 .string8("Team")
+                                 .string8("/a.icma")
+                                 .string8("Ann")
+                                 .u32(3)
+                                 .u32(2)
+                                 .u16(0)
+                                 .u16(0)
+                                 .u32(1)
+                                 .u32(0x61)
+                                 .bytes()}});
+    f.object(0x61,
+             {{114201, f.bytes().u32(0x99).string8("/s.icml").string8("Story").u32(4).bytes()}});
     f.object(0x70, {{316, f.bytes().string8("Art").bytes()}, {137986, idList(f.bytes(), {5, 6})}});
     f.object(0x71, {{424, f.bytes().u16(0).bytes()}});
     // Users: a count of 3 with data for 2.
     IDBytes users = f.bytes().u32(3).string8("Ann").u32(7).string8("Bob").u32(8);
     // Bullets: a trailing byte of 1 takes 8 more bytes.
-    IDBytes bullets = f.bytes().u16(0).u32(2).u32(1).u32(0x2022).u32(12).string8("Bold").u8(1).u32(0).u32(0);
+    IDBytes bullets =
+        f.bytes().u16(0).u32(2).u32(1).u32(0x2022).u32(12).string8("Bold").u8(1).u32(0).u32(0);
     bullets.u32(1).u32(0x25CF).u32(13).u32(0).u8(0);
-    auto opened = f.open({{114195, idList(f.bytes(), {0x60})}, {137987, idList(f.bytes(), {0x70, 0x71})}, {42051, users.bytes()}},
-                         {{107656, bullets.bytes()}, {107716, f.bytes().u32(1).u32(2).u32(3).u16(4).bytes()}});
+    auto opened = f.open(
+        {{114195, idList(f.bytes(), {0x60})},
+         {137987, idList(f.bytes(), {0x70, 0x71})},
+         {42051, users.bytes()}},
+        {{107656, bullets.bytes()}, {107716, f.bytes().u32(1).u32(2).u32(3).u16(4).bytes()}});
     opened->lists().readAssignments();
-    const VKAssignmentRec &assignment = entry<VKAssignment>(opened->dataRec->assignments, 0x60)->record;
+    const VKAssignmentRec &assignment =
+        entry<VKAssignment>(opened->dataRec->assignments, 0x60)->record;
     EXPECT_EQ(text(assignment.UserName.get()), "Ann");
     EXPECT_EQ(assignment.FrameColor, 3);
     if (major == 4) {
       EXPECT_EQ(assignment.IncludeLinksWhenPackage, 1);
       EXPECT_FALSE(assignment.stories);
     } else {
-      auto *story = entry<VKAssignedStory>(static_cast<VKBinaryDict *>(assignment.stories.get()), 0x61);
+      auto *story =
+          entry<VKAssignedStory>(static_cast<VKBinaryDict *>(assignment.stories.get()), 0x61);
       ASSERT_NE(story, nullptr);
       EXPECT_EQ(story->record.StoryReference, 0x99);
       EXPECT_EQ(text(story->record.Name.get()), "Story");
@@ -329,7 +392,10 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
     if (major == 4) continue;
     opened->lists().readArticles();
     EXPECT_EQ(entry<VKArticle>(opened->dataRec->articles, 0x70)->record.ArticleExportStatus, 1);
-    EXPECT_EQ(dynamic_cast<VKData *>(entry<VKArticle>(opened->dataRec->articles, 0x70)->record.members.get())->count(), 2);
+    EXPECT_EQ(dynamic_cast<VKData *>(
+                  entry<VKArticle>(opened->dataRec->articles, 0x70)->record.members.get())
+                  ->count(),
+              2);
     EXPECT_EQ(entry<VKArticle>(opened->dataRec->articles, 0x71)->record.ArticleExportStatus, 0);
 
     opened->lists().readDocumentUsers();
@@ -383,10 +449,12 @@ TEST(InDesignRecords, MetadataPacketByItsLengthWord) {
 TEST(InDesignRecords, DataMergeAndMotionPresets) {
   for (const char *delimiter : {"9", ","}) {
     Fixture f;
-    IDBytes imports = f.bytes().u32(3).string8("Delimiter").string8(delimiter).string8("Encoding").string8("12");
+    IDBytes imports =
+        f.bytes().u32(3).string8("Delimiter").string8(delimiter).string8("Encoding").string8("12");
     imports.string8("Other").string8("1");
     auto opened = f.open({{107085, std::vector<uint8_t>(11, 0)}},
-                         {{107065, imports.bytes()}, {107024, f.bytes().u32(2).u16(1).u16(0).u16(1).u16(0).u32(5).bytes()}});
+                         {{107065, imports.bytes()},
+                          {107024, f.bytes().u32(2).u16(1).u16(0).u16(1).u16(0).u32(5).bytes()}});
     opened->lists().readDataMerge();
     EXPECT_FALSE(opened->listExtras().dataMergeSource);
     EXPECT_EQ(opened->listExtras().dataMergeImport[0], delimiter[0] == '9' ? 1 : 0);
@@ -400,7 +468,13 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
   Fixture f;
   const std::string twoTags = "<AnimationCore>\x01\x02</AnimationCore>more</AnimationCore>";
   auto preset = [&](const std::string &definition, const std::string &name) {
-    return f.bytes().raw(std::vector<uint8_t>(6, 0)).text(definition).u32(1).string8("x").string8(name).bytes();
+    return f.bytes()
+        .raw(std::vector<uint8_t>(6, 0))
+        .text(definition)
+        .u32(1)
+        .string8("x")
+        .string8(name)
+        .bytes();
   };
   f.object(0x80, {{132402, preset(twoTags, "Fly")}});
   f.object(0x81, {{132402, preset("<AnimationCore>", "Broken")}});
@@ -416,7 +490,8 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
   // The fields after the first end tag are read from there: "more..." is
   // taken as the value and strings.
   EXPECT_EQ(text(entry<VKMotionPreset>(presets, 0x82)->record.Name.get()), "Fade");
-  EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{1, 17, ""}}));
+  EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
+            (std::vector<IDErrorEntry>{{1, 17, ""}}));
 
   Fixture empty;
   auto none = empty.open({}, {{132414, idList(empty.bytes(), {})}});
@@ -437,21 +512,51 @@ struct PresetSpec {
 
 // The fields of a preset; only fields 1 to 32 for version 3.
 IDBytes &presetFields(IDBytes &b, const PresetSpec &spec, bool later = true) {
-  b.string8(spec.name).u32(0).string8(spec.printer).string8("out.ps").string8(spec.ppd).string8("x.ppd");
+  b.string8(spec.name)
+      .u32(0)
+      .string8(spec.printer)
+      .string8("out.ps")
+      .string8(spec.ppd)
+      .string8("x.ppd");
   b.u16(3).u16(0).real(1200);
   for (int index = 0; index < 8; ++index) b.real(index);
-  b.u32(0).string8("A4").real(spec.paperWidth).real(0).real(0).real(841.9).real(0).real(0).real(0).real(0).real(0).real(0);
+  b.u32(0)
+      .string8("A4")
+      .real(spec.paperWidth)
+      .real(0)
+      .real(0)
+      .real(841.9)
+      .real(0)
+      .real(0)
+      .real(0)
+      .real(0)
+      .real(0)
+      .real(0);
   b.u16(0).u16(0).u16(1).u16(0).u32(0).u32(0).u32(0).u32(0);
   b.u16(spec.copies).u16(0).u16(1).u16(0).u16(0).u16(0).u16(0).u16(1).u16(0).u16(0).u16(0);
   b.u32(0).u16(1).u16(0).u16(1).u16(1).u16(0);
   if (!later) return b;
-  b.u16(0).u16(0).real(45).real(60).string8("kCustom").u32(0).u16(0).u16(0).u16(1).real(90).real(80);
+  b.u16(0).u16(0).real(45).real(60).string8("kCustom").u32(0).u16(0).u16(0).u16(1).real(90).real(
+      80);
   b.u16(0).u16(0).u16(0).u16(0).u16(2).u16(0).u16(0).u16(0).real(3);
   b.u16(spec.thumbnails).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0);
   b.u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(1).u32(0);
   b.u16(1).u16(0).real(6);
   for (int mark = 0; mark < 5; ++mark) b.u16(spec.bleedMarks ? 1 : 0);
-  b.u16(0).real(9).u16(0).real(1).real(2).real(3).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).string8("Profile");
+  b.u16(0)
+      .real(9)
+      .u16(0)
+      .real(1)
+      .real(2)
+      .real(3)
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .string8("Profile");
   b.u16(0).u16(0).u32(0).u16(3).u16(0).u16(0).u16(0).u16(0);
   for (int ink = 0; ink < 4; ++ink) b.u16(1).real(100).real(45);
   b.real(0).real(0).string8(spec.flattener).u16(0).u16(1).u16(0).u32(2).u8(7).u8(8).u16(1);
@@ -459,8 +564,9 @@ IDBytes &presetFields(IDBytes &b, const PresetSpec &spec, bool later = true) {
 }
 
 VKPrintPreference *printPreferenceOf(const OpenedInDesign &opened, bool booklet = false) {
-  return dynamic_cast<VKPrintPreference *>(booklet ? opened->listExtras().printBookletPrintPreference.get()
-                                                   : opened->listExtras().printPreference.get());
+  return dynamic_cast<VKPrintPreference *>(
+      booklet ? opened->listExtras().printBookletPrintPreference.get()
+              : opened->listExtras().printPreference.get());
 }
 
 TEST(InDesignPrint, PresetFields) {
@@ -488,7 +594,8 @@ TEST(InDesignPrint, PresetFields) {
     opened->dataRec->documentPreference.flags = 0;
     opened->printSettings().readPrintPreferenceRecord(2636);
     ASSERT_NE(printPreferenceOf(opened), nullptr);
-    EXPECT_EQ(opened->listExtras().printPreferencePacket->length(), static_cast<int64_t>(packet.size()));
+    EXPECT_EQ(opened->listExtras().printPreferencePacket->length(),
+              static_cast<int64_t>(packet.size()));
     // The document keeps them for the IDML writer.
     EXPECT_EQ(opened->dataRec->printPreference, printPreferenceOf(opened));
     EXPECT_EQ(opened->dataRec->printRecord, opened->listExtras().printPreferencePacket.get());
@@ -509,7 +616,8 @@ TEST(InDesignPrint, PresetFields) {
     }
     EXPECT_EQ(record.ScaleWidth, 90);
     EXPECT_EQ(record.ThumbnailsPerPage, isDefault ? 3 : 0);
-    EXPECT_EQ(text(preset.FlattenerPresetName.get()), isDefault ? "kFlSt_MediumDefaultName" : "kFlSt_HighDefaultName");
+    EXPECT_EQ(text(preset.FlattenerPresetName.get()),
+              isDefault ? "kFlSt_MediumDefaultName" : "kFlSt_HighDefaultName");
     EXPECT_EQ(preset.flattenerLevel, isDefault ? 1 : 2);
     EXPECT_EQ(preset.Screening, 1);
     EXPECT_EQ(preset.MarkOffset, 6);
@@ -559,8 +667,22 @@ TEST(InDesignPrint, PlatformBlocksAndBooklet) {
     while (packet.size() < test.length + 12u) packet.u8(0);
     presetFields(packet, spec);
     auto opened = f.open({}, {{2636, packet.bytes()},
-                              {2800, f.bytes().u32(1).string8("1-4").u32(2).real(1).real(2).real(3).real(4).real(5)
-                                         .real(6).real(7).u32(8).u16(1).u16(0).u16(1).bytes()}});
+                              {2800, f.bytes()
+                                         .u32(1)
+                                         .string8("1-4")
+                                         .u32(2)
+                                         .real(1)
+                                         .real(2)
+                                         .real(3)
+                                         .real(4)
+                                         .real(5)
+                                         .real(6)
+                                         .real(7)
+                                         .u32(8)
+                                         .u16(1)
+                                         .u16(0)
+                                         .u16(1)
+                                         .bytes()}});
     opened->printSettings().readPrintPreferenceRecord(2636);
     opened->printSettings().readPrintBookletOption();
     opened->printSettings().readPrintPreferenceRecord(2802);
@@ -582,13 +704,24 @@ TEST(InDesignPrint, PlatformBlocksAndBooklet) {
 
 TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   Fixture f;
-  f.object(0x90, {{72842, f.bytes().u32(10).u32(0x95).u16(1).u16(2).u16(3).string8("Rev").string8("/f.pdf")
-                              .string8("Fix this").u32(1).u32(2).bytes()},
+  f.object(0x90, {{72842, f.bytes()
+                              .u32(10)
+                              .u32(0x95)
+                              .u16(1)
+                              .u16(2)
+                              .u16(3)
+                              .string8("Rev")
+                              .string8("/f.pdf")
+                              .string8("Fix this")
+                              .u32(1)
+                              .u32(2)
+                              .bytes()},
                   {72881, idList(f.bytes(), {0x91, 0x90, 0x92})}});
   f.object(0x91, {{72880, f.bytes().string8("Ann").string8("Done").u32(0).u32(5).u32(9).bytes()}});
   f.object(0x93, {{72842, f.bytes().u32(1).bytes()}});
-  f.object(0x95, {{72846, f.bytes().u32(0x300).bytes()},
-                  {72847, f.bytes().u32(0).real(0).real(0).real(1).real(1).real(12).real(34).bytes()}});
+  f.object(0x95,
+           {{72846, f.bytes().u32(0x300).bytes()},
+            {72847, f.bytes().u32(0).real(0).real(0).real(1).real(1).real(12).real(34).bytes()}});
   f.object(0x96, {{72850, f.bytes().u32(0x1).bytes()}, {72851, f.bytes().u32(0x97).bytes()}});
   f.object(0x97, {{51934, f.bytes().u32(0x400).bytes()}, {90406, f.bytes().u32(0x98).bytes()}});
   IDBytes lists = f.bytes().u32(2).u32(0x90).u32(0x93).u32(1).u32(0x95).u32(0).u32(1).u32(0x96);
@@ -608,12 +741,14 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   EXPECT_EQ(entry<VKPDFCommentReply>(replies, 0x91)->record.commentID, 9);
   EXPECT_FALSE(entry<VKPDFComment>(opened->dataRec->pdfComments, 0x93)->record.replies);
 
-  const auto *page = entry<VKPDFCommentPageDestination>(opened->dataRec->pdfCommentPageDestinations, 0x95);
+  const auto *page =
+      entry<VKPDFCommentPageDestination>(opened->dataRec->pdfCommentPageDestinations, 0x95);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->record.pageID, 0x300);
   EXPECT_EQ(page->record.targetPoint[1], 34);
   EXPECT_EQ(opened->dataRec->pdfCommentPageItemDestinations, nullptr);
-  const auto *textDestination = entry<VKPDFCommentTextDestination>(opened->dataRec->pdfCommentTextDestinations, 0x96);
+  const auto *textDestination =
+      entry<VKPDFCommentTextDestination>(opened->dataRec->pdfCommentTextDestinations, 0x96);
   ASSERT_NE(textDestination, nullptr);
   EXPECT_EQ(textDestination->record.storyID, 0x400);
   EXPECT_EQ(textDestination->record.startIndex, -1);
@@ -627,16 +762,21 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
 
 TEST(InDesignReview, PreflightProfilesAndRuleData) {
   Fixture f;
-  f.object(0xA0, {{80411, f.bytes().string8("Print").string8("For print").bytes()}, {80412, idList(f.bytes(), {0xA1, 0xA9})}});
+  f.object(0xA0, {{80411, f.bytes().string8("Print").string8("For print").bytes()},
+                  {80412, idList(f.bytes(), {0xA1, 0xA9})}});
   IDBytes rule = f.bytes().u32(4);
   rule.string8("min").u32(6).real(0.0004).string8("short").u32(3).u32(0x00010002);
   rule.string8("text").u32(2).string8("abc").string8("flag").u32(1).u16(1);
-  f.object(0xA1, {{80408, f.bytes().string8("ADBE_Res").u32(0).string8("Resolution").u32(0).u32(3).u32(0).bytes()},
-                  {80454, rule.bytes()}});
+  f.object(
+      0xA1,
+      {{80408,
+        f.bytes().string8("ADBE_Res").u32(0).string8("Resolution").u32(0).u32(3).u32(0).bytes()},
+       {80454, rule.bytes()}});
   auto opened = f.open({{80423, idList(f.bytes(), {0xA0, 0xAF})}}, {});
   opened->lists().readPreflightProfiles();
   ASSERT_EQ(opened->dataRec->preflightProfiles->count(), 1);
-  const VKPreflightProfileRec &profile = entry<VKPreflightProfile>(opened->dataRec->preflightProfiles, 0xA0)->record;
+  const VKPreflightProfileRec &profile =
+      entry<VKPreflightProfile>(opened->dataRec->preflightProfiles, 0xA0)->record;
   EXPECT_EQ(text(profile.Description.get()), "For print");
   auto *rules = dynamic_cast<VKBinaryDict *>(profile.rules.get());
   ASSERT_EQ(rules->count(), 1);
@@ -647,12 +787,14 @@ TEST(InDesignReview, PreflightProfilesAndRuleData) {
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 0)->record.realValue, 0);
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 1)->record.integerValue, 2);
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 2)->record.DataType, 2);
-  EXPECT_EQ(text(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 3)->record.Name.get()), "flag");
+  EXPECT_EQ(text(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 3)->record.Name.get()),
+            "flag");
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 3)->record.integerValue, 1);
 
   for (const bool withList : {true, false}) {
     Fixture none;
-    auto empty = none.open(withList ? IDPackets{{80423, idList(none.bytes(), {})}} : IDPackets{}, {});
+    auto empty =
+        none.open(withList ? IDPackets{{80423, idList(none.bytes(), {})}} : IDPackets{}, {});
     empty->lists().readPreflightProfiles();
     EXPECT_EQ(empty->dataRec->preflightProfiles, nullptr);
   }
@@ -672,8 +814,18 @@ TEST(InDesignRecords, CutAndInflatedPacketsStayInsideTheirData) {
   const IDPackets resources = {
       {77827, IDBytes(b).u16(0xFFFF).u32(0x10).bytes()},
       {77840, IDBytes(b).string8("Index").bytes()},
-      {77950, IDBytes(b).u32(0xFFFFFFF).string8("A").u16(1).u32(1).u32(0xFFFFFF).string8("x").bytes()},
-      {77838, IDBytes(b).string8("H").u16(1).u32(0).u32(0).u32(0).u16(0).u32(0xFFFFFFF).string8("g").bytes()},
+      {77950,
+       IDBytes(b).u32(0xFFFFFFF).string8("A").u16(1).u32(1).u32(0xFFFFFF).string8("x").bytes()},
+      {77838, IDBytes(b)
+                  .string8("H")
+                  .u16(1)
+                  .u32(0)
+                  .u32(0)
+                  .u32(0)
+                  .u16(0)
+                  .u32(0xFFFFFFF)
+                  .string8("g")
+                  .bytes()},
       {77897, IDBytes(b).u16(0xFFFF).u32(0x10).bytes()},
       {10246, IDBytes(b).u16(1).bytes()},
       {138544, IDBytes(b).u32(0xFFFFFFFF).string8("a").bytes()},
@@ -698,25 +850,51 @@ TEST(InDesignRecords, CutAndInflatedPacketsStayInsideTheirData) {
   };
   // Objects the lists name, with their own inflated counts.
   auto addObjects = [&](Fixture &f) {
-    f.object(0x10, {{77829, IDBytes(b).u16(0).u16(0xFFFF).u32(0x15).bytes()},
-                    {10429, IDBytes(b).string8("v").bytes()},
-                    {114203, IDBytes(b).string8("a").string8("b").string8("c").u32(0).u32(0).u16(0).u16(0).u16(0).u32(0xFFFFFFFF).u32(0x10).bytes()},
-                    {35866, IDBytes(b).u32(0xFFFFFFFF).u32(1).bytes()},
-                    {77828, IDBytes(b).string8("i").bytes()},
-                    {132402, IDBytes(b).raw(std::vector<uint8_t>(6, 0)).text("</AnimationCore>").u32(1).bytes()}});
+    f.object(
+        0x10,
+        {{77829, IDBytes(b).u16(0).u16(0xFFFF).u32(0x15).bytes()},
+         {10429, IDBytes(b).string8("v").bytes()},
+         {114203, IDBytes(b)
+                      .string8("a")
+                      .string8("b")
+                      .string8("c")
+                      .u32(0)
+                      .u32(0)
+                      .u16(0)
+                      .u16(0)
+                      .u16(0)
+                      .u32(0xFFFFFFFF)
+                      .u32(0x10)
+                      .bytes()},
+         {35866, IDBytes(b).u32(0xFFFFFFFF).u32(1).bytes()},
+         {77828, IDBytes(b).string8("i").bytes()},
+         {132402,
+          IDBytes(b).raw(std::vector<uint8_t>(6, 0)).text("</AnimationCore>").u32(1).bytes()}});
     f.object(0x11, {{137986, IDBytes(b).u32(0xFFFFFFFF).u32(1).bytes()}});
     f.object(0x12, {{35995, IDBytes(b).u32(0).u32(0).u32(0x10).bytes()}});
-    f.object(0x13, {{72842, IDBytes(b).u32(1).bytes()}, {72881, IDBytes(b).u32(0xFFFFFFFF).u32(0x13).bytes()},
+    f.object(0x13, {{72842, IDBytes(b).u32(1).bytes()},
+                    {72881, IDBytes(b).u32(0xFFFFFFFF).u32(0x13).bytes()},
                     {5675, IDBytes(b).u32(0xFFFFFFFF).bytes()}});
     f.object(0x14, {{80412, IDBytes(b).u32(0xFFFFFFFF).u32(0x16).bytes()}});
-    f.object(0x15, {{77831, IDBytes(b).u32(0).u16(0).u32(0xFFFFFFFF).u16(0).u16(2).u32(0).string8("t").u32(0).u32(0xFFFFFFFF).bytes()}});
+    f.object(0x15, {{77831, IDBytes(b)
+                                .u32(0)
+                                .u16(0)
+                                .u32(0xFFFFFFFF)
+                                .u16(0)
+                                .u16(2)
+                                .u32(0)
+                                .string8("t")
+                                .u32(0)
+                                .u32(0xFFFFFFFF)
+                                .bytes()}});
     f.object(0x16, {{80454, IDBytes(b).u32(0xFFFFFFFF).string8("r").u32(5).u32(1).bytes()}});
   };
   // Whole packets, then each packet cut at every length with the others whole.
   for (size_t which = 0; which <= resources.size() + document.size(); ++which) {
     const size_t lengths = which == 0 ? 1
-                           : which <= resources.size() ? resources[which - 1].second.size()
-                                                       : document[which - 1 - resources.size()].second.size();
+                           : which <= resources.size()
+                               ? resources[which - 1].second.size()
+                               : document[which - 1 - resources.size()].second.size();
     for (size_t cut = 0; cut < lengths; cut += cut < 48 ? 1 : 5) {
       IDPackets cutResources = resources;
       IDPackets cutDocument = document;

@@ -15,10 +15,10 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -49,7 +49,8 @@ std::vector<int32_t> nextIDList(VKData *data) {
   if (bytesLeft(data) < 4) return ids;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   ids.reserve(static_cast<size_t>(count));
-  for (int64_t index = 0; index < count; ++index) ids.push_back(static_cast<int32_t>(data->readUInt32()));
+  for (int64_t index = 0; index < count; ++index)
+    ids.push_back(static_cast<int32_t>(data->readUInt32()));
   return ids;
 }
 
@@ -61,7 +62,8 @@ VKBinaryDict *newDictionary(VKBinaryDict **slot, size_t count) {
 }  // namespace
 
 void IDDocumentListReader::readPDFComments() {
-  if (context_.dataRec()->pdfComments != nullptr || context_.dataRec()->pdfCommentTextDestinations != nullptr ||
+  if (context_.dataRec()->pdfComments != nullptr ||
+      context_.dataRec()->pdfCommentTextDestinations != nullptr ||
       context_.dataRec()->pdfCommentPageItemDestinations != nullptr)
     return;
   VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 72885));
@@ -90,7 +92,9 @@ void IDDocumentListReader::readPDFComments() {
       }
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72881))) {
         const int64_t count = fittingCount(data, data->readUInt32(), 4);
-        if (!record.replies) record.replies = VKRef<VKObject>::adopt(new VKBinaryDict(std::max<int64_t>(count, 1), 64));
+        if (!record.replies)
+          record.replies =
+              VKRef<VKObject>::adopt(new VKBinaryDict(std::max<int64_t>(count, 1), 64));
         auto *replies = static_cast<VKBinaryDict *>(record.replies.get());
         for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
           const auto replyId = static_cast<int32_t>(data->readUInt32());
@@ -119,8 +123,10 @@ void IDDocumentListReader::readPDFComments() {
   for (const bool pageItems : {false, true}) {
     const std::vector<int32_t> ids = nextIDList(list);
     if (ids.empty()) continue;
-    VKBinaryDict *destinations = newDictionary(
-        pageItems ? &context_.dataRec()->pdfCommentPageItemDestinations : &context_.dataRec()->pdfCommentPageDestinations, ids.size());
+    VKBinaryDict *destinations =
+        newDictionary(pageItems ? &context_.dataRec()->pdfCommentPageItemDestinations
+                                : &context_.dataRec()->pdfCommentPageDestinations,
+                      ids.size());
     const int32_t referenceTag = pageItems ? 72848 : 72846;
     const int32_t placeTag = pageItems ? 72849 : 72847;
     for (const int32_t id : ids) {
@@ -136,13 +142,15 @@ void IDDocumentListReader::readPDFComments() {
         point[1] = data->readDouble();
       }
       if (pageItems) {
-        auto destination = VKRef<VKPDFCommentPageItemDestination>::adopt(new VKPDFCommentPageItemDestination());
+        auto destination =
+            VKRef<VKPDFCommentPageItemDestination>::adopt(new VKPDFCommentPageItemDestination());
         destination->record.destinationID = id;
         destination->record.pageItemID = reference;
         std::copy(point, point + 2, destination->record.targetPoint);
         destinations->setObjectForKey(destination.get(), id, 0, 0);
       } else {
-        auto destination = VKRef<VKPDFCommentPageDestination>::adopt(new VKPDFCommentPageDestination());
+        auto destination =
+            VKRef<VKPDFCommentPageDestination>::adopt(new VKPDFCommentPageDestination());
         destination->record.destinationID = id;
         destination->record.pageID = reference;
         std::copy(point, point + 2, destination->record.targetPoint);
@@ -153,7 +161,8 @@ void IDDocumentListReader::readPDFComments() {
 
   const std::vector<int32_t> textIDs = nextIDList(list);
   if (textIDs.empty()) return;
-  VKBinaryDict *destinations = newDictionary(&context_.dataRec()->pdfCommentTextDestinations, textIDs.size());
+  VKBinaryDict *destinations =
+      newDictionary(&context_.dataRec()->pdfCommentTextDestinations, textIDs.size());
   for (const int32_t id : textIDs) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
@@ -161,7 +170,8 @@ void IDDocumentListReader::readPDFComments() {
     VKPDFCommentTextDestinationRec &record = destination->record;
     record.destinationID = id;
     destinations->setObjectForKey(destination.get(), id, 0, 0);
-    if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72850))) record.reference = readLong(data);
+    if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72850)))
+      record.reference = readLong(data);
     int32_t chainId = 0;
     if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72851))) {
       auto textObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
@@ -203,7 +213,8 @@ void IDDocumentListReader::readPreflightProfiles() {
       }
       if (packet->tag != 80412) continue;
       const int64_t rules = fittingCount(data, data->readUInt32(), 4);
-      auto instances = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(rules, 1), 64));
+      auto instances =
+          VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(rules, 1), 64));
       profile->record.rules = VKRef<VKObject>::retain(instances.get());
       for (int64_t entry = 0; entry < rules && !data->isAtEnd(); ++entry) {
         const auto ruleId = static_cast<int32_t>(data->readUInt32());
@@ -213,7 +224,8 @@ void IDDocumentListReader::readPreflightProfiles() {
         VKPreflightRuleInstanceRec &record = rule->record;
         record.Self = ruleId;
         instances->setObjectForKey(rule.get(), ruleId, 0, 0);
-        record.dataObjects = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(ruleObject->count(), 1), 2));
+        record.dataObjects =
+            VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(ruleObject->count(), 1), 2));
         for (int64_t at = 0; at < ruleObject->count(); ++at) {
           IDPacket *field = ruleObject->packetAt(at);
           if (!objects_.hasPacketData(field)) continue;
@@ -228,23 +240,35 @@ void IDDocumentListReader::readPreflightProfiles() {
           } else if (field->tag == 80454) {
             const int64_t values = fields->readUInt32();
             for (int64_t value = 0; value < values && !fields->isAtEnd(); ++value) {
-              auto ruleData = VKRef<VKPreflightRuleDataObject>::adopt(new VKPreflightRuleDataObject());
+              auto ruleData =
+                  VKRef<VKPreflightRuleDataObject>::adopt(new VKPreflightRuleDataObject());
               record.dataObjects->addObject(ruleData.get());
               VKPreflightRuleDataObjectRec &item = ruleData->record;
               item.Name = VKRef<VKString>::adopt(objects_.readString(fields));
               item.DataType = readLong(fields);
               switch (item.DataType) {
-                case kRuleBoolean: item.integerValue = readShort(fields); break;
-                case kRuleString: VKRef<VKString>::adopt(objects_.readString(fields)); break;
-                case kRuleShort: item.integerValue = static_cast<int16_t>(fields->readUInt32() & 0xFFFF); break;
-                case kRuleInteger: item.integerValue = readLong(fields); break;
-                case kRuleLongInteger: item.integerValue = fields->readInt64(); break;
+                case kRuleBoolean:
+                  item.integerValue = readShort(fields);
+                  break;
+                case kRuleString:
+                  VKRef<VKString>::adopt(objects_.readString(fields));
+                  break;
+                case kRuleShort:
+                  item.integerValue = static_cast<int16_t>(fields->readUInt32() & 0xFFFF);
+                  break;
+                case kRuleInteger:
+                  item.integerValue = readLong(fields);
+                  break;
+                case kRuleLongInteger:
+                  item.integerValue = fields->readInt64();
+                  break;
                 case kRuleReal: {
                   const double real = fields->readDouble();
                   item.realValue = std::fabs(real) < kSmallestRuleValue ? 0 : real;
                   break;
                 }
-                default: break;
+                default:
+                  break;
               }
             }
           }

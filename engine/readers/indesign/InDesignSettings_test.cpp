@@ -381,7 +381,8 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);                   // a track without data
   b.string8("RotationArray").u16(0).u16(0).u32(1).u32(10).u32(0).real(90);
   auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
-  auto setting = VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(data.get()));
+  auto setting =
+      VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(data.get()));
   ASSERT_TRUE(setting);
   EXPECT_EQ(setting->record.Preset, 900);
   EXPECT_DOUBLE_EQ(setting->record.Duration, 2);
@@ -408,7 +409,8 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   const std::vector<uint8_t> whole = b.bytes();
   for (size_t cut = 2; cut < whole.size(); ++cut) {
     auto part = VKRef<VKData>::adopt(new VKData(whole.data(), static_cast<int64_t>(cut)));
-    auto cutSetting = VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(part.get()));
+    auto cutSetting =
+        VKRef<VKAnimationSetting>::adopt(opened->optionGroups().readAnimationSetting(part.get()));
     EXPECT_TRUE(cutSetting);
   }
 }

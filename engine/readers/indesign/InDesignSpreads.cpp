@@ -22,10 +22,10 @@
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/labels/VKPageLabels.h"
-#include "engine/readers/indesign/IDSpreadReader.h"
-#include "engine/readers/indesign/IDPageItemReader.h"
-#include "engine/readers/indesign/InDesignPartsSupport.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -51,7 +51,8 @@ void setFlag(uint32_t *flags, uint32_t bit, bool on) {
 }
 
 // "<text> on Spread #n" (or Master Spread) recorded as a corrupt-data entry.
-void addSpreadError(VKDocument *document, int32_t errorId, const char *text, int32_t number, bool master) {
+void addSpreadError(VKDocument *document, int32_t errorId, const char *text, int32_t number,
+                    bool master) {
   char message[kVKCStringBufferSize] = {};
   std::snprintf(message, sizeof message, "%s", text);
   VKAppendSpreadLabel(number - 1, master ? 1 : 0, message);
@@ -60,7 +61,8 @@ void addSpreadError(VKDocument *document, int32_t errorId, const char *text, int
 
 // Sets the spread, the spread layer and the layer of a top-level item and
 // of everything it holds, as the views and the writer find them.
-void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool master, bool topLevel) {
+void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool master,
+                bool topLevel) {
   for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
     auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
     if (item == nullptr) continue;
@@ -122,8 +124,8 @@ void IDSpreadReader::readSpreadList(int32_t listClass) {
     if (!master) {
       if (context_.document.stepProgress()) break;
       char text[96];
-      std::snprintf(text, sizeof text, "Reading Page Spread (%lld of %lld)...", static_cast<long long>(index + 1),
-                    static_cast<long long>(count));
+      std::snprintf(text, sizeof text, "Reading Page Spread (%lld of %lld)...",
+                    static_cast<long long>(index + 1), static_cast<long long>(count));
       context_.document.reportProgressText(text);
     }
     readSpread(listClass, values[index]);
@@ -133,9 +135,11 @@ void IDSpreadReader::readSpreadList(int32_t listClass) {
 VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
   const bool master = listClass == kMasterSpreadClass;
   if (context_.dataRec()->layers == nullptr) VKAddDefaultLayer(&context_.document);
-  VKBinaryDict *&dictionary = master ? context_.dataRec()->masterSpreads : context_.dataRec()->spreads;
+  VKBinaryDict *&dictionary =
+      master ? context_.dataRec()->masterSpreads : context_.dataRec()->spreads;
   if (dictionary == nullptr) dictionary = new VKBinaryDict();
-  int32_t &counter = master ? context_.dataRec()->masterSpreadCount : context_.dataRec()->spreadCount;
+  int32_t &counter =
+      master ? context_.dataRec()->masterSpreadCount : context_.dataRec()->spreadCount;
 
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
@@ -143,8 +147,9 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
     // Placeholders are not counted among the spreads found.
     const int32_t found = counter;
     if (master) {
-      const bool facing = context_.damagedFlags[0] != 0 || !hasDocumentPreferences() ||
-                          (context_.dataRec()->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
+      const bool facing =
+          context_.damagedFlags[0] != 0 || !hasDocumentPreferences() ||
+          (context_.dataRec()->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
       VKAddMasterSpread(&context_.document, facing);
     } else {
       VKAddSpread(&context_.document);
@@ -161,7 +166,8 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
   dictionary->setObjectForKey(spread.get(), objectId, 0, 0);
   record.index = static_cast<int32_t>(dictionary->count()) - 1;
   setFlag(&record.flags, kVKSpreadMaster, master);
-  const int64_t layerCount = context_.dataRec()->layers != nullptr ? context_.dataRec()->layers->count() : 0;
+  const int64_t layerCount =
+      context_.dataRec()->layers != nullptr ? context_.dataRec()->layers->count() : 0;
   record.itemLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, 64));
   record.guideLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, 64));
   record.Self = objectId;
@@ -253,7 +259,8 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
         break;
     }
   }
-  if (record.PageCount == 0) addSpreadError(&context_.document, kCorruptData, "Spread Page", counter, master);
+  if (record.PageCount == 0)
+    addSpreadError(&context_.document, kCorruptData, "Spread Page", counter, master);
   return spread.get();
 }
 
@@ -270,11 +277,14 @@ void IDSpreadReader::readSpreadLayers(VKData *data, VKSpread *spread, int32_t li
   }
 }
 
-void IDSpreadReader::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass, int32_t layerObjectId) {
+void IDSpreadReader::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass,
+                                     int32_t layerObjectId) {
   const bool master = listClass == kMasterSpreadClass;
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerObjectId));
   if (!object || object->count() == 0) {
-    addSpreadError(&context_.document, kCorruptData, master ? "Master Spread Layer" : "Spread Layer", context_.currentSpreadNumber, master);
+    addSpreadError(&context_.document, kCorruptData,
+                   master ? "Master Spread Layer" : "Spread Layer", context_.currentSpreadNumber,
+                   master);
     return;
   }
   auto layer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
@@ -297,7 +307,8 @@ void IDSpreadReader::readSpreadLayer(VKSpread *spread, int32_t position, int32_t
       case 771: {
         data->skip(8);
         VKArray *items = items_.readPageItemList(listClass, data);
-        record.items = items != nullptr ? VKRef<VKArray>::adopt(items) : VKRef<VKArray>::adopt(new VKArray());
+        record.items =
+            items != nullptr ? VKRef<VKArray>::adopt(items) : VKRef<VKArray>::adopt(new VKArray());
         break;
       }
       case 1484:
@@ -353,7 +364,8 @@ void IDSpreadReader::readDynamicTargets(VKData *data, VKSpreadRec *record) {
     entry[0] = readLong(data);
     entry[1] = readLong(data);
     entry[2] = readShort(data);
-    if (void *slot = record->firstBuffer->appendElements(1, false)) std::memcpy(slot, entry, sizeof entry);
+    if (void *slot = record->firstBuffer->appendElements(1, false))
+      std::memcpy(slot, entry, sizeof entry);
   }
   const int64_t second = fittingCount(data, data->readUInt32(), 4);
   record->secondBufferValue = static_cast<int32_t>(second);
@@ -391,7 +403,8 @@ void IDSpreadReader::readTimingSetting(VKData *data, VKDynamicTargetRec *record)
       data->skip(2);
       target.DelaySeconds = data->readDouble();
       target.Placement = static_cast<int32_t>(index);
-      if (void *slot = entry.targets->appendElements(1, false)) std::memcpy(slot, &target, sizeof target);
+      if (void *slot = entry.targets->appendElements(1, false))
+        std::memcpy(slot, &target, sizeof target);
     }
     entry.Plays = readLong(data);
     entry.PlaysLoop = readShort(data);

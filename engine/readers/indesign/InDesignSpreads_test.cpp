@@ -12,14 +12,14 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/classes/VKLayoutSupport.h"
-#include "engine/model/classes/VKPageItem.h"
-#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKFile.h"
-#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKLayoutSupport.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKQRCode.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
@@ -72,12 +72,15 @@ struct Fixture {
 };
 
 VKPageItem *itemAt(const VKArray *items, int64_t index) {
-  return items != nullptr && index < items->count() ? static_cast<VKPageItem *>(items->objectAtIndex(index)) : nullptr;
+  return items != nullptr && index < items->count()
+             ? static_cast<VKPageItem *>(items->objectAtIndex(index))
+             : nullptr;
 }
 
 VKSpread *spreadAt(const VKBinaryDict *spreads, int64_t index) {
-  return spreads != nullptr && index < spreads->count() ? static_cast<VKSpread *>(spreads->objectAtIndex(index))
-                                                        : nullptr;
+  return spreads != nullptr && index < spreads->count()
+             ? static_cast<VKSpread *>(spreads->objectAtIndex(index))
+             : nullptr;
 }
 
 // One spread (20) of one page (30) with a page layer (21), a second slot
@@ -129,15 +132,18 @@ TEST(InDesignSpreads, LayersPagesAndItems) {
   // The missing child is named with its spread; the second slot (22, no
   // object) is never looked up.
   const std::vector<IDErrorEntry> errors = errorsOf(opened.document.get());
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), IDErrorEntry{3, 17, "Page Item on Spread #1"}), 1);
-  for (const IDErrorEntry &error : errors) EXPECT_EQ(error.text.find("Spread Layer"), std::string::npos);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), IDErrorEntry{3, 17, "Page Item on Spread #1"}),
+            1);
+  for (const IDErrorEntry &error : errors)
+    EXPECT_EQ(error.text.find("Spread Layer"), std::string::npos);
 }
 
 // Master spreads come from the objects of their class when the document
 // lists none, step no progress, and a spread without pages is recorded.
 TEST(InDesignSpreads, MastersByClassAndMissingPieces) {
   Fixture f;
-  f.object(50, {{5122, f.bytes().string8("A").string8("Master").bytes()}, {1283, f.ids({51}, 2)}}, 5121);
+  f.object(50, {{5122, f.bytes().string8("A").string8("Master").bytes()}, {1283, f.ids({51}, 2)}},
+           5121);
   f.object(51, {{771, f.ids({}, 2)}}, 1289);
   f.object(60, {{1283, f.ids({61}, 2)}}, 1281);
   auto opened = f.open({{1281, f.ids({60, 99})}});
@@ -152,7 +158,9 @@ TEST(InDesignSpreads, MastersByClassAndMissingPieces) {
   // Spread 99 is missing: a placeholder keeps one spread per entry.
   EXPECT_EQ(rec->spreads->count(), 2);
   const std::vector<IDErrorEntry> errors = errorsOf(opened.document.get());
-  auto has = [&](const IDErrorEntry &entry) { return std::count(errors.begin(), errors.end(), entry) == 1; };
+  auto has = [&](const IDErrorEntry &entry) {
+    return std::count(errors.begin(), errors.end(), entry) == 1;
+  };
   EXPECT_TRUE(has({3, 17, "Spread Page on Master Spread #1"}));
   EXPECT_TRUE(has({3, 17, "Spread Layer on Spread #1"}));
   EXPECT_TRUE(has({3, 17, "Spread Page on Spread #1"}));
@@ -180,12 +188,15 @@ TEST(InDesignSpreads, SpreadSettings) {
       timing.u32(70 + target).u32(1).u32(2).u16(1).u16(9).real(0.5);
     }
     timing.u32(4).u16(1);
-    f.object(20, {{337, f.matrix(2, 2, 1, 1)},
-                  {83328, f.bytes().u32(0).u32(0).u32(5).bytes()},
-                  {132461, timing.bytes()},
-                  {67635, f.bytes().u32(2).u32(0).real(0.75).u32(0x91).real(150).real(300).real(0).real(0).bytes()},
-                  {1283, f.ids({21}, 2)}},
-             1281);
+    f.object(
+        20,
+        {{337, f.matrix(2, 2, 1, 1)},
+         {83328, f.bytes().u32(0).u32(0).u32(5).bytes()},
+         {132461, timing.bytes()},
+         {67635,
+          f.bytes().u32(2).u32(0).real(0.75).u32(0x91).real(150).real(300).real(0).real(0).bytes()},
+         {1283, f.ids({21}, 2)}},
+        1281);
     f.object(21, {{771, f.ids({30}, 2)}}, 1289);
     f.object(30, {{1501, f.bounds(0, 0, 10, 10)}}, 1295);
     auto opened = f.open({{1281, f.ids({20})}});
@@ -200,7 +211,8 @@ TEST(InDesignSpreads, SpreadSettings) {
     auto *group = static_cast<VKTimingGroup *>(target.attributes->objectForKey(0));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->record.targetCount, 2);
-    const auto *entries = reinterpret_cast<const VKTimingTargetEntry *>(group->record.targets->bytes());
+    const auto *entries =
+        reinterpret_cast<const VKTimingTargetEntry *>(group->record.targets->bytes());
     EXPECT_EQ(entries[0].Placement, 0);
     EXPECT_EQ(entries[1].Placement, 1);
     EXPECT_EQ(entries[1].objectID, 71);
@@ -241,7 +253,9 @@ TEST(InDesignPageItems, PacketEdgeCases) {
       // a page packet gives the page bounds.
       {6, 0,
        [](const Fixture &f) -> IDPackets {
-         return {{337, f.matrix(1, 1, 7, 8)}, {1306, f.bounds(1, 2, 3, 4)}, {340, f.bounds(0, 0, 50, 60)}};
+         return {{337, f.matrix(1, 1, 7, 8)},
+                 {1306, f.bounds(1, 2, 3, 4)},
+                 {340, f.bounds(0, 0, 50, 60)}};
        },
        [](const VKPageItemRec &r) {
          EXPECT_DOUBLE_EQ(r.setup.read().MasterPageTransform.tx, 7);
@@ -274,7 +288,17 @@ TEST(InDesignPageItems, PacketEdgeCases) {
       // A text path with stored zeros: effect 0, alignments 3 and 2.
       {8, 0,
        [](const Fixture &f) -> IDPackets {
-         return {{45834, f.bytes().u32(9).u32(0).u16(0).u16(0).u16(0).u16(4).u16(1).real(1.5).real(2.5).bytes()}};
+         return {{45834, f.bytes()
+                             .u32(9)
+                             .u32(0)
+                             .u16(0)
+                             .u16(0)
+                             .u16(0)
+                             .u16(4)
+                             .u16(1)
+                             .real(1.5)
+                             .real(2.5)
+                             .bytes()}};
        },
        [](const VKPageItemRec &r) {
          EXPECT_EQ(r.textPathCount, 9);
@@ -298,8 +322,9 @@ TEST(InDesignPageItems, PacketEdgeCases) {
       // master ids; a count past the packet stops at its end.
       {8, 0,
        [](const Fixture &f) -> IDPackets {
-         return {{5124, f.bytes().u32(3).u32(2).u32(11).u32(12).u32(5).u32(21).u32(22).u32(23).bytes()},
-                 {5157, f.bytes().u32(1000).u32(1).u32(2).bytes()}};
+         return {
+             {5124, f.bytes().u32(3).u32(2).u32(11).u32(12).u32(5).u32(21).u32(22).u32(23).bytes()},
+             {5157, f.bytes().u32(1000).u32(1).u32(2).bytes()}};
        },
        [](const VKPageItemRec &r) {
          ASSERT_TRUE(r.OverrideList);
@@ -374,26 +399,49 @@ TEST(InDesignClassify, ShapesOfPaths) {
   const VKPathPoint a = corner(0, 0), b = corner(0, 50), c = corner(100, 50), d = corner(100, 0);
   const PathCase cases[] = {
       {"corners", {a, b, c, d}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
-      {"corners from another start", {c, d, a, b}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
-      {"corners the other way", {a, d, c, b}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
+      {"corners from another start",
+       {c, d, a, b},
+       false,
+       kVKPageItemFrame,
+       kVKPageItemShapeRectangle,
+       false},
+      {"corners the other way",
+       {a, d, c, b},
+       false,
+       kVKPageItemFrame,
+       kVKPageItemShapeRectangle,
+       false},
       {"closing point", {a, b, c, d, a}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
       {"rounded away from zero",
-       {corner(0, 0), corner(100.1, 0), corner(100.3, 50), corner(0, 50)}, false, kVKPageItemFrame,
-       kVKPageItemShapeRectangle, false},
+       {corner(0, 0), corner(100.1, 0), corner(100.3, 50), corner(0, 50)},
+       false,
+       kVKPageItemFrame,
+       kVKPageItemShapeRectangle,
+       false},
       {"whole against rounded",
-       {corner(0, 0), corner(100, 0), corner(100.3, 50), corner(0, 50)}, false, kVKPageItemFrame,
-       kVKPageItemShapeRectangle, true},
+       {corner(0, 0), corner(100, 0), corner(100.3, 50), corner(0, 50)},
+       false,
+       kVKPageItemFrame,
+       kVKPageItemShapeRectangle,
+       true},
       {"open four points", {a, b, c, d}, true, kVKPageItemFrame, kVKPageItemShapeRectangle, true},
       {"closed three points", {a, b, c}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, true},
-      {"six points", {a, b, c, d, corner(50, -10), corner(20, -5)}, false, kVKPageItemFrame,
-       kVKPageItemShapeRectangle, true},
+      {"six points",
+       {a, b, c, d, corner(50, -10), corner(20, -5)},
+       false,
+       kVKPageItemFrame,
+       kVKPageItemShapeRectangle,
+       true},
       {"straight closed line", {a, c}, false, kVKPageItemGraphicLine, kVKPageItemShapeLine, false},
       {"straight open line", {a, c}, true, kVKPageItemGraphicLine, kVKPageItemShapeLine, true},
       {"curved line", {curve(0, 0, 0, 0, 10, 10), c}, true, kVKPageItemGraphicLine, 2, true},
       {"ellipse",
        {curve(50, 0, 22, 0, 78, 0), curve(100, 25, 100, 11, 100, 39), curve(50, 50, 78, 50, 22, 50),
         curve(0, 25, 0, 39, 0, 11)},
-       false, kVKPageItemFrame, kVKPageItemShapeOval, true},
+       false,
+       kVKPageItemFrame,
+       kVKPageItemShapeOval,
+       true},
   };
   Fixture f;
   auto opened = f.open();
@@ -444,7 +492,8 @@ TEST(InDesignClassify, FirstChildClasses) {
     record.native->nativeValues[kItemChildCount] = test.child != 0 ? 1 : 0;
     record.native->nativeValues[kItemFirstChild] = test.child;
     record.textPathCount = test.textPath;
-    if (test.line) record.pathShape = VKRef<VKShape>::adopt(shapeOf({corner(0, 0), corner(10, 0)}, true, false));
+    if (test.line)
+      record.pathShape = VKRef<VKShape>::adopt(shapeOf({corner(0, 0), corner(10, 0)}, true, false));
     opened->pageItems().classifyPageItem(item.get());
     EXPECT_EQ(record.itemKind, test.itemKind);
     EXPECT_EQ(record.ContentType, test.contentType);
@@ -466,13 +515,18 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
   };
   const Case cases[] = {
       {"PDF options", 7,
-       [](const Fixture &f) -> IDPackets { return {{9499, f.bytes().u32(3).u16(0).u16(1).u32(2).bytes()}}; },
+       [](const Fixture &f) -> IDPackets {
+         return {{9499, f.bytes().u32(3).u16(0).u16(1).u32(2).bytes()}};
+       },
        [](const VKPicBoxRec &p) {
          EXPECT_EQ(p.values[3], 3);
          EXPECT_EQ(p.layerValues[2], 2);
          EXPECT_EQ(p.layerValues[3], 1);
        }},
-      {"PDF page alone", 7, [](const Fixture &f) -> IDPackets { return {{9477, f.bytes().u32(2).bytes()}}; },
+      {"PDF page alone", 7,
+       [](const Fixture &f) -> IDPackets {
+         return {{9477, f.bytes().u32(2).bytes()}};
+       },
        [](const VKPicBoxRec &p) { EXPECT_EQ(p.values[3], 3); }},
       {"26148 out of range", 8,
        [](const Fixture &f) -> IDPackets {
@@ -485,15 +539,16 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
        [](const Fixture &f) -> IDPackets {
          IDBytes info = f.bytes();
          info.u32(4);
-         auto add = [&](uint16_t kind, const std::vector<uint8_t> &payload, const std::vector<uint8_t> &block) {
+         auto add = [&](uint16_t kind, const std::vector<uint8_t> &payload,
+                        const std::vector<uint8_t> &block) {
            info.u16(kind).u16(0).u32(static_cast<uint32_t>(payload.size())).raw(payload);
            info.u32(static_cast<uint32_t>(block.size())).raw(block).u32(0);
          };
          // Image resources, big-endian in a little-endian document: 1018
          // holds 0x0102, 2999 the path name "Clip".
-         const std::vector<uint8_t> resources = {'8', 'B', 'I', 'M', 0x03, 0xFA, 0, 0, 0, 0, 0, 2, 1, 2,
-                                                 '8', 'B', 'I', 'M', 0x0B, 0xB7, 0, 0, 0, 0, 0, 5, 4,
-                                                 'C', 'l', 'i', 'p', 0};
+         const std::vector<uint8_t> resources = {
+             '8', 'B', 'I',  'M',  0x03, 0xFA, 0, 0, 0, 0, 0, 2,   1,   2,   '8', 'B',
+             'I', 'M', 0x0B, 0xB7, 0,    0,    0, 0, 0, 5, 4, 'C', 'l', 'i', 'p', 0};
          add(30, resources, {});
          add(34, std::vector<uint8_t>(80, 'n'), {});
          add(33, f.bounds(0, 0, 72, 50), {});
@@ -511,7 +566,9 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
          EXPECT_EQ(p.imageInfo.colorMode, 3);
        }},
       {"unlinked flash video", 8,
-       [](const Fixture &f) -> IDPackets { return {{5901, f.bytes().u32(50).bytes()}}; },
+       [](const Fixture &f) -> IDPackets {
+         return {{5901, f.bytes().u32(50).bytes()}};
+       },
        [](const VKPicBoxRec &p) {
          EXPECT_EQ(p.imageType, 0x464C5600u);  // 'FLV\0'
          EXPECT_EQ(p.flags & kPictureMedia, 0u);
@@ -543,7 +600,8 @@ TEST(InDesignPlacedGraphics, MetadataCopy) {
   for (const bool little : {true, false}) {
     IDBytes good(little);
     good.u32(2).u32(100).u32(4).u8(3).u32(303).u32(101).u32(4).u8(3).u32(360);
-    auto data = VKRef<VKData>::adopt(new VKData(good.bytes().data(), static_cast<int64_t>(good.size())));
+    auto data =
+        VKRef<VKData>::adopt(new VKData(good.bytes().data(), static_cast<int64_t>(good.size())));
     data->setByteOrder(little ? kVKByteOrderLittleEndian : uint16_t{0x4D4D});
     auto copy = VKRef<VKData>::adopt(vkReader::IDGraphicReader::copyImageMetadata(data.get()));
     ASSERT_TRUE(copy);
@@ -563,8 +621,8 @@ TEST(InDesignPlacedGraphics, MetadataCopy) {
 
 // Raw previews: the header, then samples; the TIFF's image bytes are its
 // last width x height x samples bytes.
-std::vector<uint8_t> epsImage(const char *marker, uint32_t width, uint32_t height, uint32_t bits, uint32_t mode,
-                              const std::vector<uint8_t> &samples) {
+std::vector<uint8_t> epsImage(const char *marker, uint32_t width, uint32_t height, uint32_t bits,
+                              uint32_t mode, const std::vector<uint8_t> &samples) {
   IDBytes out(true);
   out.text(marker).u32(0).u32(width).u32(height).u32(bits).u32(mode).raw(samples);
   return out.bytes();
@@ -578,7 +636,8 @@ std::vector<uint8_t> tiffPixels(const VKData *tiff, size_t count) {
 TEST(InDesignPreviews, EPSImageConversion) {
   // RGB 10 x 2 with 50 sample bytes: 16 whole pixels, then white.
   std::vector<uint8_t> samples(50);
-  for (size_t index = 0; index < samples.size(); ++index) samples[index] = static_cast<uint8_t>(index);
+  for (size_t index = 0; index < samples.size(); ++index)
+    samples[index] = static_cast<uint8_t>(index);
   Fixture f;
   f.object(60, {}, 5890);
   f.writer.addObjectInPages(70, 297, epsImage("EPSIMAGE", 10, 2, 8, 3, samples), {});
@@ -598,8 +657,9 @@ TEST(InDesignPreviews, EPSImageConversion) {
   auto bitmap = VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(71));
   ASSERT_TRUE(bitmap);
   const std::vector<uint8_t> rows = tiffPixels(bitmap.get(), 20);
-  const std::vector<uint8_t> expected = {255, 0, 0, 0, 0, 0, 0, 0, 0, 255,  // 0x80, then 0x40's top bits
-                                         255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  const std::vector<uint8_t> expected = {
+      255, 0,   0,   0,   0,   0,   0,   0,   0,   255,  // 0x80, then 0x40's top bits
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
   EXPECT_EQ(rows, expected);
 
   // Sizes past the pixel limit and 16-bit samples are refused.
@@ -629,7 +689,8 @@ TEST(InDesignEPSText, StoredBigEndian) {
     const std::vector<uint8_t> packet = epsTextPacket(little);
     IDBytes bounds(little);
     bounds.real(10).real(20).real(110).real(220);
-    writer.addObjectInPages(40, kFrameClass, objectData(writer, {{26129, packet}, {26130, bounds.bytes()}}), {});
+    writer.addObjectInPages(40, kFrameClass,
+                            objectData(writer, {{26129, packet}, {26130, bounds.bytes()}}), {});
     addRootObjects(writer, {}, {});
     auto opened = openInDesign(writer.build());
     auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
@@ -664,16 +725,22 @@ TEST(InDesignInteractive, BehavioursAndStates) {
   Fixture f;
   // List of one event with two behaviour objects: Go To URL and Go To Page
   // (stored 3), and a show/hide behaviour without fields.
-  f.object(70, {{87586, f.bytes().u32(1).u32(2).string8("go").u16(1).string8("https://x.test").bytes()}}, 87585);
-  f.object(71, {{87774, f.bytes().u32(0).u32(0).string8("page").u16(1).u32(9).u32(3).u32(2).bytes()}}, 87773);
-  f.object(72, {{87604, f.bytes().u32(0).u32(0).string8("show").u16(1).u32(0).u32(77).bytes()}}, 87603);
+  f.object(
+      70, {{87586, f.bytes().u32(1).u32(2).string8("go").u16(1).string8("https://x.test").bytes()}},
+      87585);
+  f.object(71,
+           {{87774, f.bytes().u32(0).u32(0).string8("page").u16(1).u32(9).u32(3).u32(2).bytes()}},
+           87773);
+  f.object(72, {{87604, f.bytes().u32(0).u32(0).string8("show").u16(1).u32(0).u32(77).bytes()}},
+           87603);
   IDBytes behaviours = f.bytes();
   behaviours.u32(2).u32(5).u32(2).u32(70).u32(71).u32(6).u32(1).u32(72);
   IDBytes states = f.bytes();
   states.u32(81).u32(2).u32(81).u16(1).u32(0).u32(82).u16(0).u32(1);
-  f.object(40, {{87553, behaviours.bytes()},
-                {83233, states.bytes()},
-                {83238, f.bytes().u32(0).u32(0).u32(3).u32(0).u32(0).bytes()}},
+  f.object(40,
+           {{87553, behaviours.bytes()},
+            {83233, states.bytes()},
+            {83238, f.bytes().u32(0).u32(0).u32(3).u32(0).u32(0).bytes()}},
            83211);
   auto opened = f.open();
   auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
@@ -689,7 +756,8 @@ TEST(InDesignInteractive, BehavioursAndStates) {
   EXPECT_STREQ(url->url->cString(), "https://x.test");
   EXPECT_EQ(page->pageNumber, 4);
   EXPECT_EQ(page->zoom, 2);
-  auto *show = static_cast<IDBehavior *>(static_cast<IDBehaviorList *>(lists->objectAtIndex(1))->behaviors->objectAtIndex(0));
+  auto *show = static_cast<IDBehavior *>(
+      static_cast<IDBehaviorList *>(lists->objectAtIndex(1))->behaviors->objectAtIndex(0));
   EXPECT_EQ(show->targetItem, 0);
   EXPECT_EQ(show->fieldId, 0);
   // Two states; a 20-byte appearance packet holds no nodes.
@@ -713,12 +781,15 @@ TEST(InDesignInteractive, MediaAndQRCodes) {
   media.u32(0).u32(0).u32(0).u32(0);  // four values
   media.u32(0).u32(0).u32(1).u32(81920).string8("clip");
   media.u32(0).u32(0).u32(25).string8("p").u32(1);
-  f.object(41, {{5683, f.bounds(0, 0, 10, 10)},
-                {81924, media.bytes()},
-                {281, f.bytes().u32(90).bytes()},
-                {347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}},
+  f.object(41,
+           {{5683, f.bounds(0, 0, 10, 10)},
+            {81924, media.bytes()},
+            {281, f.bytes().u32(90).bytes()},
+            {347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}},
            5890);
-  f.object(90, {{26195, f.bytes().string8("plain").bytes()}, {26194, f.bytes().string8("https://q.test").bytes()}},
+  f.object(90,
+           {{26195, f.bytes().string8("plain").bytes()},
+            {26194, f.bytes().string8("https://q.test").bytes()}},
            26190);
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
   auto opened = f.open();
@@ -753,7 +824,8 @@ TEST(InDesignPlacedGraphics, GeneratedImageLink) {
   for (int at = 0; at < 5; ++at) linkObject.u32(0);
   linkObject.string8("").u32(0).u32(0).u32(0).u32(0);
   f.object(80, {{35995, linkObject.bytes()}}, 35906);
-  f.object(41, {{5683, f.bounds(0, 0, 10, 10)}, {36028, f.bytes().u32(0).u32(0).u32(80).bytes()}}, 5890);
+  f.object(41, {{5683, f.bounds(0, 0, 10, 10)}, {36028, f.bytes().u32(0).u32(0).u32(80).bytes()}},
+           5890);
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
   auto opened = f.open();
   auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
@@ -806,7 +878,8 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   ASSERT_TRUE(states);
   ASSERT_TRUE(states->record.objectStates);
   ASSERT_EQ(states->record.objectStates->count(), 1);
-  auto *node = static_cast<VKAppearanceHierarchyNodeData *>(states->record.objectStates->objectAtIndex(0));
+  auto *node =
+      static_cast<VKAppearanceHierarchyNodeData *>(states->record.objectStates->objectAtIndex(0));
   auto *items = dynamic_cast<VKArray *>(node->record.member.get());
   ASSERT_NE(items, nullptr);
   VKPageItem *group = itemAt(items, 0);
@@ -822,14 +895,16 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
 // scrambled bytes of many lengths in either byte order: the readers keep to
 // the data (the sanitizers watch) and always return.
 TEST(InDesignPageItems, ScrambledPackets) {
-  const int32_t itemTags[] = {337,   340,   347,   1037,  1048,   1306,   1320,   1379,   1484,   1501,  1535,
-                              2667,  5124,  5135,  5156,  5157,   5165,   5667,   5675,   11275,  11280, 11309,
-                              11311, 11314, 11371, 13064, 14083,  14115,  14141,  25092,  26129,  26130, 28163,
-                              35904, 36028, 41991, 42060, 45834,  48916,  52482,  52484,  67469,  83233, 83238,
-                              83239, 87553, 112918, 123398, 123435, 132447, 132461, 139816};
-  const int32_t graphicTags[] = {5683,  337,   5165,  5156,  11314, 139816, 11275, 5896,  26130, 26131, 112918,
-                                 28163, 14083, 14141, 11290, 281,   31752,  461,   26148, 9499,  6010,  5901,
-                                 81924, 81954, 36028, 35875, 9505,  75306};
+  const int32_t itemTags[] = {337,   340,    347,    1037,   1048,   1306,   1320,  1379,  1484,
+                              1501,  1535,   2667,   5124,   5135,   5156,   5157,  5165,  5667,
+                              5675,  11275,  11280,  11309,  11311,  11314,  11371, 13064, 14083,
+                              14115, 14141,  25092,  26129,  26130,  28163,  35904, 36028, 41991,
+                              42060, 45834,  48916,  52482,  52484,  67469,  83233, 83238, 83239,
+                              87553, 112918, 123398, 123435, 132447, 132461, 139816};
+  const int32_t graphicTags[] = {5683,  337,   5165,  5156,   11314, 139816, 11275,
+                                 5896,  26130, 26131, 112918, 28163, 14083,  14141,
+                                 11290, 281,   31752, 461,    26148, 9499,   6010,
+                                 5901,  81924, 81954, 36028,  35875, 9505,   75306};
   int withGraphic = 0;
   uint32_t seed = 12345;
   auto next = [&seed] {
@@ -857,7 +932,8 @@ TEST(InDesignPageItems, ScrambledPackets) {
       writer.addObjectInPages(40, kFrameClass, objectData(writer, item), {});
       writer.addObjectInPages(41, 5890, objectData(writer, graphic), {});
       IDPackets spread;
-      for (const int32_t tag : {337, 424, 440, 1283, 1381, 1390, 5122, 14207, 67635, 83328, 132364, 132460, 132461}) {
+      for (const int32_t tag :
+           {337, 424, 440, 1283, 1381, 1390, 5122, 14207, 67635, 83328, 132364, 132460, 132461}) {
         std::vector<uint8_t> bytes(length);
         for (uint8_t &byte : bytes) byte = next();
         spread.push_back({static_cast<uint32_t>(tag), bytes});

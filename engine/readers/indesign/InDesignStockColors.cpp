@@ -7,8 +7,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/swatches/VKStockColor.h"
-#include "engine/readers/indesign/IDSwatchReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDSwatchReader.h"
 
 namespace vkReader {
 
@@ -64,9 +64,11 @@ void IDSwatchReader::readUIColors() {
   replaceList(context_.dataRec());
   const auto firstID = static_cast<int32_t>(data->readUInt32());
   data->skip(-4);
-  if (count > 0 && context_.dataRec()->uiColorBase != firstID) context_.dataRec()->uiColorBase = firstID;
+  if (count > 0 && context_.dataRec()->uiColorBase != firstID)
+    context_.dataRec()->uiColorBase = firstID;
 
-  for (int32_t position = 0; position < count && data->length() - data->position() >= 4; ++position) {
+  for (int32_t position = 0; position < count && data->length() - data->position() >= 4;
+       ++position) {
     const auto id = static_cast<int32_t>(data->readUInt32());
     if (position < kVKStockColorCount) {
       VKStockColor *color = namedStockColor(id, position);

@@ -15,14 +15,14 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignStrands.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -57,7 +57,8 @@ const IDStoryExtras *IDStoryReader::storyExtras(int32_t storyId) const {
 void IDStoryReader::readStories() {
   if (context_.dataRec()->stories != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 546);
-  if (!objects_.hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 546);
+  if (!objects_.hasPacketData(packet))
+    packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 546);
   VKRef<VKData> ids;
   const bool fromPacket = objects_.hasPacketData(packet);
   VKData *list = nullptr;
@@ -69,7 +70,8 @@ void IDStoryReader::readStories() {
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoStoryList, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
+                       kNoStoryList, nullptr);
     return;
   }
   auto readList = [this](const VKData *storyIds, VKBinaryDict *target) {
@@ -88,7 +90,8 @@ void IDStoryReader::readStories() {
     for (int64_t index = 0; index < target->count(); ++index) {
       auto *story = static_cast<VKStory *>(target->objectAtIndex(index));
       const IDStoryExtras *extras = storyExtras(story->record.Self);
-      if (extras != nullptr && extras->anchorStrand != 0) readStoryAnchors(story, extras->anchorStrand);
+      if (extras != nullptr && extras->anchorStrand != 0)
+        readStoryAnchors(story, extras->anchorStrand);
     }
     for (int64_t index = 0; index < target->count(); ++index) {
       VKFinishStory(context_.dataRec(), static_cast<VKStory *>(target->objectAtIndex(index)));
@@ -112,8 +115,10 @@ VKStory *IDStoryReader::readStory(int32_t objectId) {
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), 547);
   if (!object || object->count() == 0 || !objects_.hasPacketData(components)) {
-    const std::string text = "Corrupt Text Story #" + std::to_string(objectId < 0 ? -int64_t{objectId} : objectId);
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, text.c_str());
+    const std::string text =
+        "Corrupt Text Story #" + std::to_string(objectId < 0 ? -int64_t{objectId} : objectId);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
+                       kCorruptData, text.c_str());
     return nullptr;
   }
   auto *story = new VKStory();
@@ -164,9 +169,14 @@ VKStory *IDStoryReader::readStory(int32_t objectId) {
     IDPacket *packet = object->packetAt(index);
     if (!objects_.hasPacketData(packet)) continue;
     switch (packet->tag) {
-      case 750: options_.readStoryOptions(packet->data.get(), &record.storyPreference, true); break;
-      case 42060: record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(packet->data.get())); break;
-      default: break;
+      case 750:
+        options_.readStoryOptions(packet->data.get(), &record.storyPreference, true);
+        break;
+      case 42060:
+        record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(packet->data.get()));
+        break;
+      default:
+        break;
     }
   }
   readStoryRecords(story, object.get());
@@ -185,12 +195,29 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
     uint16_t code = unit;
     switch (unit) {
       case 4:
-      case 5: code = 0xEF13; markerId = counters[0]++; break;
-      case 0x16: code = 0xEF16; markerId = counters[1]++; break;
-      case 0x17: code = 0xEF17; markerId = counters[1]; kind = 102; break;
-      case 0xFEFF: code = 0xEF11; markerId = counters[2]++; break;
-      case 0xFFFC: code = 0xEF12; markerId = counters[3]++; break;
-      default: break;
+      case 5:
+        code = 0xEF13;
+        markerId = counters[0]++;
+        break;
+      case 0x16:
+        code = 0xEF16;
+        markerId = counters[1]++;
+        break;
+      case 0x17:
+        code = 0xEF17;
+        markerId = counters[1];
+        kind = 102;
+        break;
+      case 0xFEFF:
+        code = 0xEF11;
+        markerId = counters[2]++;
+        break;
+      case 0xFFFC:
+        code = 0xEF12;
+        markerId = counters[3]++;
+        break;
+      default:
+        break;
     }
     if (markerId != 0) {
       extras.markers.push_back({markerId, kind, static_cast<int32_t>(text->count())});
@@ -204,7 +231,8 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
   // Data ending at a run's start ends its piece; inside a run, the text.
   auto truncated = [&](bool atRunStart) {
     if (!truncatedReported) {
-      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Story Text");
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+                         kCorruptData, "Story Text");
       truncatedReported = true;
     }
     return !atRunStart;
@@ -253,7 +281,8 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
       },
       [] { return RunStep::kEndStrand; }, truncated);
   if (stop == StrandStop::kNoPieces) {
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoTextPieces, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
+                       kNoTextPieces, nullptr);
   }
   if (stop == StrandStop::kMissing) return;
   // The model's text ends with a paragraph return that its length leaves
@@ -264,7 +293,8 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
     record.textLength = length - 1;
   } else {
     record.textLength = length;
-    if (auto *slot = static_cast<uint16_t *>(text->appendElements(1, false))) *slot = kVKParagraphReturn;
+    if (auto *slot = static_cast<uint16_t *>(text->appendElements(1, false)))
+      *slot = kVKParagraphReturn;
   }
   record.textLengthWithEnd = static_cast<int32_t>(text->count());
   record.text = text;
@@ -280,15 +310,16 @@ VKArray *IDStoryReader::readAttributeRuns(int32_t strandId, bool paragraphs) {
         run->record.appliedStyle = static_cast<int32_t>(data->readUInt32());
         run->record.start = position;
         run->record.end = position + characters;
-        run->record.attributes =
-            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
+        run->record.attributes = VKRef<VKBinaryDict>::adopt(
+            objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
         runs->addObject(run.get());
         position += characters;
         return RunStep::kNext;
       },
       [] { return RunStep::kEndStrand; }, [](bool) { return false; });
   if (stop == StrandStop::kNoPieces) {
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, kNoAttributePieces, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+                       kNoAttributePieces, nullptr);
   }
   return runs;
 }

@@ -14,14 +14,15 @@
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/tables/VKTable.h"
-#include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
 
+using ::IDStoryMarker;
 using ardix::testing::addRootObjects;
 using ardix::testing::errorsOf;
 using ardix::testing::IDBytes;
@@ -31,7 +32,6 @@ using ardix::testing::IDPackets;
 using ardix::testing::objectData;
 using ardix::testing::OpenedInDesign;
 using ardix::testing::openInDesign;
-using ::IDStoryMarker;
 
 // One run of a strand: its character count and payload.
 struct Run {
@@ -59,13 +59,22 @@ struct Fixture {
     object(id + 1, {{610, piece.bytes()}});
   }
   // A story object naming its strands; 0 leaves a strand out.
-  void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0,
-             int32_t chain = 0, int32_t anchors = 0, IDPackets more = {}) {
-    more.insert(more.begin(), {547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(paragraphs)).u32(7)
-                          .u32(static_cast<uint32_t>(characters)).u32(static_cast<uint32_t>(text))
-                          .u32(static_cast<uint32_t>(anchors))
-                          .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0)
-                          .u32(static_cast<uint32_t>(chain)).bytes()});
+  void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0,
+             int32_t owners = 0, int32_t chain = 0, int32_t anchors = 0, IDPackets more = {}) {
+    more.insert(more.begin(), {547, bytes()
+                                        .u32(0)
+                                        .u16(0)
+                                        .u32(static_cast<uint32_t>(paragraphs))
+                                        .u32(7)
+                                        .u32(static_cast<uint32_t>(characters))
+                                        .u32(static_cast<uint32_t>(text))
+                                        .u32(static_cast<uint32_t>(anchors))
+                                        .u32(static_cast<uint32_t>(owners))
+                                        .u32(0)
+                                        .u32(0)
+                                        .u32(0)
+                                        .u32(static_cast<uint32_t>(chain))
+                                        .bytes()});
     object(id, more);
   }
   OpenedInDesign open(const IDPackets &documentPackets, const IDPackets &resourcesPackets = {}) {
@@ -82,7 +91,9 @@ std::vector<uint16_t> unitsOf(const VKStory *story) {
 }
 
 VKStory *storyOf(const OpenedInDesign &opened, int32_t id) {
-  return opened->dataRec->stories ? static_cast<VKStory *>(opened->dataRec->stories->objectForKey(id)) : nullptr;
+  return opened->dataRec->stories
+             ? static_cast<VKStory *>(opened->dataRec->stories->objectForKey(id))
+             : nullptr;
 }
 
 // Text strands of one run each: sub-run headers, widths and specials.
@@ -95,7 +106,11 @@ TEST(InDesignStoryText, SpecialCharactersSubRunsAndStops) {
     std::vector<IDStoryMarker> markers;
   };
   const std::vector<Case> cases = {
-      {"footnote byte", 3, {0x03, 0x00, 0x41, 0x04, 0x42}, {0x41, 0xEF13, 0x42}, {{0x464E0000, 0, 1}}},
+      {"footnote byte",
+       3,
+       {0x03, 0x00, 0x41, 0x04, 0x42},
+       {0x41, 0xEF13, 0x42},
+       {{0x464E0000, 0, 1}}},
       {"two tables and a table end",
        3,
        {0x03, 0x00, 0x16, 0x16, 0x17},
@@ -107,7 +122,11 @@ TEST(InDesignStoryText, SpecialCharactersSubRunsAndStops) {
        {0x0004, 0xEF11, 0xEF12},
        {{0x52500000, 0, 1}, {0x414D0000, 0, 2}}},
       {"header 0x4003 is 8-bit", 3, {0x03, 0x40, 0x61, 0x62, 0x63}, {0x61, 0x62, 0x63}, {}},
-      {"two sub-runs", 4, {0x02, 0x00, 0x61, 0x62, 0x02, 0x80, 0x63, 0x00, 0x64, 0x00}, {0x61, 0x62, 0x63, 0x64}, {}},
+      {"two sub-runs",
+       4,
+       {0x02, 0x00, 0x61, 0x62, 0x02, 0x80, 0x63, 0x00, 0x64, 0x00},
+       {0x61, 0x62, 0x63, 0x64},
+       {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +157,20 @@ TEST(InDesignStoryText, ZeroCountAndCutRunsKeepTheUnitsBefore) {
   f.strand(20, {{2, {0x02, 0x00, 0x61, 0x62}}, {0, {0x01, 0x00, 0x63}}});
   // A run announcing more bytes than the piece holds.
   f.object(30, {{609, f.bytes().u16(1).u32(9).u32(31).bytes()}});
-  f.object(31, {{610, f.bytes().u32(0).u32(0).u16(2).u32(8).u32(2).u16(2).u8(0x61).u8(0x62)
-                          .u32(200).u32(5).u16(5).u8(0x63).bytes()}});
+  f.object(31, {{610, f.bytes()
+                          .u32(0)
+                          .u32(0)
+                          .u16(2)
+                          .u32(8)
+                          .u32(2)
+                          .u16(2)
+                          .u8(0x61)
+                          .u8(0x62)
+                          .u32(200)
+                          .u32(5)
+                          .u16(5)
+                          .u8(0x63)
+                          .bytes()}});
   f.story(10, 20);
   f.story(11, 30);
   OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
@@ -221,10 +252,13 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
 TEST(InDesignStories, WithoutAListPacketNoXMLStoriesAreRead) {
   Fixture f;
   f.strand(20, {{1, {0x01, 0x00, 0x61}}});
-  f.writer.addObjectInPages(10, 513,
-                            objectData(f.writer, {{547, f.bytes().u32(0).u16(0).u32(0).u32(4).u32(0).u32(20)
-                                                                 .u32(0).u32(0).u32(0).bytes()}}),
-                            {});
+  f.writer.addObjectInPages(
+      10, 513,
+      objectData(
+          f.writer,
+          {{547,
+            f.bytes().u32(0).u16(0).u32(0).u32(4).u32(0).u32(20).u32(0).u32(0).u32(0).bytes()}}),
+      {});
   OpenedInDesign opened = f.open({});
   opened->stories().readStories();
   ASSERT_NE(storyOf(opened, 10), nullptr);
@@ -247,11 +281,14 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   lengths.u32((1u << 16) | 0xFFFF).u32(42).u32(0).u32(3).real(0).real(0);
   lengths.u32((1u << 16) | 3).u32(43).u32(0).real(0).real(0);
   lengths.u32((1u << 16) | 3).u32(44).u32(0).real(0).real(0);
-  f.object(30, {{517, f.bytes().u32(0).u32(4).u32(41).u32(42).u32(43).u32(44).bytes()}, {733, lengths.bytes()}});
+  f.object(30, {{517, f.bytes().u32(0).u32(4).u32(41).u32(42).u32(43).u32(44).bytes()},
+                {733, lengths.bytes()}});
   for (int32_t parcel : {41, 44}) f.object(parcel, {{544, f.bytes().u32(30).bytes()}});
   auto columnObject = [&](int32_t id, uint32_t count, int32_t firstParcel) {
-    f.object(id, {{721, f.bytes().u32(count).real(12).u16(1).real(100).u32(0).u32(0).u16(0).real(0).bytes()},
-                  {347, f.bytes().u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(firstParcel)).bytes()}});
+    f.object(
+        id,
+        {{721, f.bytes().u32(count).real(12).u16(1).real(100).u32(0).u32(0).u16(0).real(0).bytes()},
+         {347, f.bytes().u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(firstParcel)).bytes()}});
   };
   columnObject(50, 3, 41);
   columnObject(51, 1, 44);
@@ -295,7 +332,8 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
 
 // An anchored-object strand run: n characters, then the object at its last
 // character (class 0: no entry).
-::Run anchorRun(const Fixture &f, uint32_t characters, uint32_t classCode = 0, uint32_t objectId = 0) {
+::Run anchorRun(const Fixture &f, uint32_t characters, uint32_t classCode = 0,
+                uint32_t objectId = 0) {
   IDBytes payload = f.bytes();
   if (classCode == 0) {
     payload.u16(0);
@@ -332,8 +370,13 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     // The second footnote value sits after 72 bytes, from version 12 on 76.
     const size_t skipped = major >= 12 ? 76 : 72;
     f.object(300, {{10265, f.bytes().u32(5).bytes()},
-                   {10273, f.bytes().raw(std::vector<uint8_t>(skipped, 0)).u32(9).raw(std::vector<uint8_t>(16, 0))
-                               .real(1.5).real(2.5).bytes()}});
+                   {10273, f.bytes()
+                               .raw(std::vector<uint8_t>(skipped, 0))
+                               .u32(9)
+                               .raw(std::vector<uint8_t>(16, 0))
+                               .real(1.5)
+                               .real(2.5)
+                               .bytes()}});
     f.object(301, {{10266, {0, 0, 0, 0}}});
     OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
     opened->stories().readStories();
@@ -341,8 +384,10 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     ASSERT_NE(story, nullptr);
     ASSERT_TRUE(story->record.footnotes);
     ASSERT_EQ(story->record.footnotes->count(), 2);
-    const auto &first = static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record;
-    const auto &second = static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(1))->record;
+    const auto &first =
+        static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record;
+    const auto &second =
+        static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(1))->record;
     EXPECT_EQ(first.key, 0x464E0000);
     EXPECT_EQ(second.key, 0x464E0001);
     EXPECT_EQ(first.number, 1);
@@ -365,7 +410,8 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     const IDStoryExtras *extras = opened->stories().storyExtras(10);
     ASSERT_NE(extras, nullptr);
     std::vector<std::pair<int32_t, int32_t>> kinds;
-    for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
+    for (const IDStoryMarker &marker : extras->markers)
+      kinds.emplace_back(marker.position, marker.kind);
     EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{3, 3}, {5, 3}, {7, 2}}));
     // The first footnote owns position 9; the others own nothing and keep 0.
     EXPECT_EQ(extras->markers[0].first, 9);
@@ -380,13 +426,15 @@ TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
   std::vector<uint8_t> text(12, 0x05);
   f.strand(20, {{12, eightBitText(text)}});
   std::vector<::Run> anchors;
-  for (uint32_t index = 0; index < 10; ++index) anchors.push_back(anchorRun(f, 1, 10245, 300 + index));
+  for (uint32_t index = 0; index < 10; ++index)
+    anchors.push_back(anchorRun(f, 1, 10245, 300 + index));
   // A note without packet 42002 and a footnote whose object is missing.
   anchors.push_back(anchorRun(f, 1, 42025, 320));
   anchors.push_back(anchorRun(f, 1, 591, 999));
   f.strand(22, anchors);
   f.story(10, 20, 0, 0, 0, 0, 22);
-  for (int32_t index = 0; index < 10; ++index) f.object(300 + index, {{140822, f.bytes().u32(7).bytes()}});
+  for (int32_t index = 0; index < 10; ++index)
+    f.object(300 + index, {{140822, f.bytes().u32(7).bytes()}});
   f.object(320, {{1, {0, 0, 0, 0}}});
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
   opened->stories().readStories();
@@ -427,11 +475,14 @@ TEST(InDesignStoryAnchors, FootnotePositionAndTextVariableNames) {
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->record.footnotes);
-  EXPECT_EQ(static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record.anchorPosition, 111);
+  EXPECT_EQ(
+      static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record.anchorPosition,
+      111);
   ASSERT_TRUE(story->record.textVariableInstances);
   ASSERT_EQ(story->record.textVariableInstances->count(), 1);
   const auto &instance =
-      static_cast<VKCalcTextVariable *>(story->record.textVariableInstances->objectAtIndex(0))->record;
+      static_cast<VKCalcTextVariable *>(story->record.textVariableInstances->objectAtIndex(0))
+          ->record;
   EXPECT_EQ(instance.Self, 310);
   EXPECT_EQ(instance.textPosition, 112);
   EXPECT_EQ(instance.values[0], 5);
@@ -439,14 +490,19 @@ TEST(InDesignStoryAnchors, FootnotePositionAndTextVariableNames) {
   const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
   std::vector<std::pair<int32_t, int32_t>> kinds;
-  for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
+  for (const IDStoryMarker &marker : extras->markers)
+    kinds.emplace_back(marker.position, marker.kind);
   EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{111, 3}, {112, 7}, {113, 0}}));
 }
 
 // An attribute group of one entry.
 void attributeGroup(IDBytes *bytes, uint32_t classCode, const std::vector<uint8_t> &value) {
-  bytes->u32(classCode).u16(static_cast<uint16_t>(2 + 6 + value.size())).u16(1).u32(0)
-      .u16(static_cast<uint16_t>(value.size())).raw(value);
+  bytes->u32(classCode)
+      .u16(static_cast<uint16_t>(2 + 6 + value.size()))
+      .u16(1)
+      .u32(0)
+      .u16(static_cast<uint16_t>(value.size()))
+      .raw(value);
 }
 
 // A row or column group: repeat count and one attribute group of a double.
@@ -462,25 +518,38 @@ void sizeGroup(const Fixture &f, IDBytes *bytes, uint32_t repeat, uint32_t class
 void sizedCell(const Fixture &f, IDBytes *bytes, double width, double height) {
   const std::vector<uint8_t> size =
       f.bytes().u32(0).u32(0).u32(0).real(10).real(10).real(10 + width).real(10 + height).bytes();
-  bytes->u32(1).u16(static_cast<uint16_t>(2 + 6 + size.size())).u16(1).u32(46741)
-      .u16(static_cast<uint16_t>(size.size())).raw(size);
+  bytes->u32(1)
+      .u16(static_cast<uint16_t>(2 + 6 + size.size()))
+      .u16(1)
+      .u32(46741)
+      .u16(static_cast<uint16_t>(size.size()))
+      .raw(size);
 }
 void coveredCell(IDBytes *bytes) { bytes->u32(46612).u16(2).u16(0); }
 void shortCell(IDBytes *bytes) { bytes->u32(1).u16(16).u16(1).u32(46741).u16(8).u32(0).u32(0); }
 
 // The objects of one table: anchor 400 names table 500, whose cell strand
 // is 600 with its piece 601 holding one run.
-void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups, const IDBytes &columnGroups,
-              const IDBytes &run, uint32_t footer = 0, int32_t base = 0, IDPackets more = {}) {
+void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups,
+              const IDBytes &columnGroups, const IDBytes &run, uint32_t footer = 0,
+              int32_t base = 0, IDPackets more = {}) {
   f.object(400 + base, {{46717, f.bytes().u32(static_cast<uint32_t>(500 + base)).bytes()}});
-  more.insert(more.end(), {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(footer).bytes()},
-                           {46843, f.bytes().u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(600 + base)).bytes()},
-                           {46614, rowGroups.bytes()},
-                           {46615, columnGroups.bytes()}});
+  more.insert(
+      more.end(),
+      {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(footer).bytes()},
+       {46843, f.bytes().u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(600 + base)).bytes()},
+       {46614, rowGroups.bytes()},
+       {46615, columnGroups.bytes()}});
   f.object(500 + base, more);
-  f.object(600 + base, {{609, f.bytes().u16(1).u32(0).u32(static_cast<uint32_t>(601 + base)).bytes()}});
-  f.object(601 + base, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(run.bytes().size()))
-                           .raw(run.bytes()).bytes()}});
+  f.object(600 + base,
+           {{609, f.bytes().u16(1).u32(0).u32(static_cast<uint32_t>(601 + base)).bytes()}});
+  f.object(601 + base, {{610, f.bytes()
+                                  .u32(0)
+                                  .u32(0)
+                                  .u16(1)
+                                  .u32(static_cast<uint32_t>(run.bytes().size()))
+                                  .raw(run.bytes())
+                                  .bytes()}});
 }
 
 // A story whose only anchored object is the table at position 0, with
@@ -504,7 +573,8 @@ OpenedInDesign openTableStory(Fixture &f, const std::vector<uint32_t> &cellTexts
 
 const VKTable *onlyTable(const OpenedInDesign &opened) {
   VKStory *story = storyOf(opened, 10);
-  if (story == nullptr || !story->record.tables || story->record.tables->count() != 1) return nullptr;
+  if (story == nullptr || !story->record.tables || story->record.tables->count() != 1)
+    return nullptr;
   return static_cast<const VKTable *>(story->record.tables->objectAtIndex(0));
 }
 
@@ -559,7 +629,8 @@ TEST(InDesignTables, SizesSpansAndCellTexts) {
   EXPECT_EQ(wide->AppliedCellStyle, 33);
 
   // Text cells in row-major order take the ranges kind 11 to 15.
-  const std::vector<std::vector<int32_t>> texts = {{0, 11, 1, 1}, {2, 12, 2, 2}, {3, 13, 4, 2}, {5, 15, 8, 2}};
+  const std::vector<std::vector<int32_t>> texts = {
+      {0, 11, 1, 1}, {2, 12, 2, 2}, {3, 13, 4, 2}, {5, 15, 8, 2}};
   for (const auto &expected : texts) {
     const VKTableCellRec *cell = table->cellAt(expected[0]);
     EXPECT_EQ(cell->Self, expected[1]) << expected[0];
@@ -632,7 +703,8 @@ TEST(InDesignStories, DirectionMetadataAndTrackingPackets) {
   Fixture f;
   f.strand(20, {{1, eightBitText({'a'})}});
   f.story(10, 20, 0, 0, 0, 0, 0,
-          {{331670, f.bytes().u16(1).bytes()}, {42004, f.bytes().u32(30).bytes()},
+          {{331670, f.bytes().u16(1).bytes()},
+           {42004, f.bytes().u32(30).bytes()},
            {42050, f.bytes().u16(1).u16(1).bytes()}});
   f.object(30, {{75269, f.bytes().raw(std::vector<uint8_t>(10, 0)).u32(0x3C3F786D).bytes()}});
   f.strand(40, {{1, eightBitText({'b'})}});
@@ -657,8 +729,21 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     SCOPED_TRACE(major);
     Fixture f(major);
     f.object(50, {{10292, f.bytes().u16(1).real(6).u16(2).real(12).u32(77).bytes()},
-                  {140870, f.bytes().u16(1).real(3).real(4).u16(0).real(5).real(0.5).u32(88).u16(0).u16(0)
-                               .u32(9).real(100).u16(0).u16(0).bytes()},
+                  {140870, f.bytes()
+                               .u16(1)
+                               .real(3)
+                               .real(4)
+                               .u16(0)
+                               .real(5)
+                               .real(0.5)
+                               .u32(88)
+                               .u16(0)
+                               .u16(0)
+                               .u32(9)
+                               .real(100)
+                               .u16(0)
+                               .u16(0)
+                               .bytes()},
                   {140890, f.bytes().real(1).real(2).real(3).real(4).bytes()}});
     OpenedInDesign opened = f.open({});
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
@@ -932,13 +1017,23 @@ TEST(InDesignStories, ImportOptionsOfLinkedStories) {
   word.u32(0xEEEEEEEE);
   for (uint32_t value = 12; value <= 16; ++value) word.u32(value);
   IDBytes excel = f.bytes();
-  excel.u32(21).u32(22).u32(23).u32(24).u32(25).u32(26).string8("Sheet1").string8("A1:B2").string8("x").u32(27);
+  excel.u32(21)
+      .u32(22)
+      .u32(23)
+      .u32(24)
+      .u32(25)
+      .u32(26)
+      .string8("Sheet1")
+      .string8("A1:B2")
+      .string8("x")
+      .u32(27);
   f.object(70, {{74256, word.bytes()}, {74259, excel.bytes()}});
   const std::vector<uint8_t> reference = f.bytes().u16(1).u16(2).u16(3).u32(74250).bytes();
-  f.story(10, 20, 0, 0, 0, 0, 0,
-          {{35876, reference},
-           {74250, f.bytes().u32(70).bytes()},
-           {74262, f.bytes().u32(0x7FFFFFFF).u32(0).string8("Heading 1").string8("Title").bytes()}});
+  f.story(
+      10, 20, 0, 0, 0, 0, 0,
+      {{35876, reference},
+       {74250, f.bytes().u32(70).bytes()},
+       {74262, f.bytes().u32(0x7FFFFFFF).u32(0).string8("Heading 1").string8("Title").bytes()}});
   // A reference to a class the story lacks gives no options.
   f.strand(30, {{1, eightBitText({'b'})}});
   f.story(11, 30, 0, 0, 0, 0, 0, {{35876, f.bytes().u16(0).u16(0).u16(0).u32(74251).bytes()}});
@@ -947,9 +1042,11 @@ TEST(InDesignStories, ImportOptionsOfLinkedStories) {
 
   VKStory *story = storyOf(opened, 10);
   ASSERT_NE(story, nullptr);
-  auto *wordOptions = dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
+  auto *wordOptions =
+      dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
   ASSERT_NE(wordOptions, nullptr);
-  for (int index = 0; index < 16; ++index) EXPECT_EQ(wordOptions->record.values[index], index + 1) << index;
+  for (int index = 0; index < 16; ++index)
+    EXPECT_EQ(wordOptions->record.values[index], index + 1) << index;
   auto *maps = dynamic_cast<VKArray *>(wordOptions->record.styleMaps.get());
   ASSERT_NE(maps, nullptr);
   ASSERT_EQ(maps->count(), 1);
@@ -957,9 +1054,11 @@ TEST(InDesignStories, ImportOptionsOfLinkedStories) {
   EXPECT_EQ(text(map->record.importedStyle.get()), "Heading 1");
   EXPECT_EQ(text(map->record.documentStyle.get()), "Title");
 
-  auto *excelOptions = dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
+  auto *excelOptions =
+      dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
   ASSERT_NE(excelOptions, nullptr);
-  for (int index = 0; index < 7; ++index) EXPECT_EQ(excelOptions->record.values[index], 21 + index) << index;
+  for (int index = 0; index < 7; ++index)
+    EXPECT_EQ(excelOptions->record.values[index], 21 + index) << index;
   EXPECT_EQ(text(excelOptions->record.members[0].get()), "Sheet1");
   EXPECT_EQ(text(excelOptions->record.members[1].get()), "A1:B2");
   EXPECT_EQ(text(excelOptions->record.members[2].get()), "x");
@@ -977,14 +1076,15 @@ TEST(InDesignStories, StoriesTakeTheLinkedStoryOptions) {
     bool withPacket;
     uint8_t bits;
   };
-  for (const Case &test : {Case{8, true, 0x01 | 0x02 | 0x08 | 0x10 | 0x20}, Case{7, true, 0x01 | 0x02 | 0x08},
-                           Case{8, false, 0}}) {
+  for (const Case &test : {Case{8, true, 0x01 | 0x02 | 0x08 | 0x10 | 0x20},
+                           Case{7, true, 0x01 | 0x02 | 0x08}, Case{8, false, 0}}) {
     SCOPED_TRACE(testing::Message() << test.major << " " << test.withPacket);
     Fixture f(test.major);
     f.strand(20, {{1, eightBitText({'a'})}});
     f.story(10, 20);
     IDPackets resources;
-    if (test.withPacket) resources.push_back({138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()});
+    if (test.withPacket)
+      resources.push_back({138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()});
     OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}}, resources);
     opened->stories().readStories();
     ASSERT_NE(storyOf(opened, 10), nullptr);
@@ -1020,8 +1120,9 @@ TEST(InDesignTextChains, VerticalOptionsByVersion) {
     EXPECT_EQ((options.flags & kVKTextFrameVerticalBalanceColumns) != 0, test.balance);
     EXPECT_EQ(options.AutoSizingType, test.sizingType);
     EXPECT_EQ(options.AutoSizingReferencePoint,
-              test.referencePoint >= 0 ? test.referencePoint
-                                       : opened->dataRec->textFramePreference.AutoSizingReferencePoint);
+              test.referencePoint >= 0
+                  ? test.referencePoint
+                  : opened->dataRec->textFramePreference.AutoSizingReferencePoint);
     if (test.major >= 8) EXPECT_EQ(options.MinimumHeightForAutoSizing, 50);
   }
 }
@@ -1034,13 +1135,15 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     bool ignoreWrap;
     bool flag;
   };
-  const std::vector<Case> cases = {
-      {{}, false, true}, {{{14128, 1}, {52510, 0}}, true, false}, {{{14128, 0}, {52510, 1}}, false, true}};
+  const std::vector<Case> cases = {{{}, false, true},
+                                   {{{14128, 1}, {52510, 0}}, true, false},
+                                   {{{14128, 0}, {52510, 1}}, false, true}};
   for (const Case &test : cases) {
     SCOPED_TRACE(test.packets.size());
     Fixture f;
     IDPackets packets = {{1, {0, 0, 0, 0}}};
-    for (const auto &[tag, value] : test.packets) packets.push_back({tag, f.bytes().u16(value).bytes()});
+    for (const auto &[tag, value] : test.packets)
+      packets.push_back({tag, f.bytes().u16(value).bytes()});
     f.object(50, packets);
     OpenedInDesign opened = f.open({});
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
@@ -1048,8 +1151,10 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
     opened->stories().completeTextFrame(item.get());
-    EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0, test.ignoreWrap);
-    EXPECT_EQ(item->record.flagByte, test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
+    EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0,
+              test.ignoreWrap);
+    EXPECT_EQ(item->record.flagByte,
+              test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
   }
 }
 }  // namespace

@@ -19,15 +19,15 @@
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKTextVariable.h"
-#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 #include "engine/readers/indesign/InDesignStrands.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -112,8 +112,8 @@ VKStory *rangeStory(const VKStory *story, int32_t id, int32_t first, int32_t las
 
 }  // namespace
 
-void IDStoryReader::setMarkerKind(VKStory *story, int32_t position, int32_t kind,
-                                     int32_t ownerId, int32_t *first, int32_t *end) {
+void IDStoryReader::setMarkerKind(VKStory *story, int32_t position, int32_t kind, int32_t ownerId,
+                                  int32_t *first, int32_t *end) {
   auto found = storyExtras_.find(story->record.Self);
   if (found == storyExtras_.end()) return;
   bool marked = false;
@@ -309,10 +309,12 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       IDPacket *valuePacket = InDesignFileMgr::packetOfObject(object.get(), 10379);
-      const int32_t value = objects_.hasPacketData(valuePacket) ? readLong(valuePacket->data.get()) : 0;
+      const int32_t value =
+          objects_.hasPacketData(valuePacket) ? readLong(valuePacket->data.get()) : 0;
       IDPacket *namePacket = InDesignFileMgr::packetOfObject(object.get(), 4107);
-      auto name = VKRef<VKString>::adopt(
-          objects_.hasPacketData(namePacket) ? objects_.readString(namePacket->data.get()) : new VKString(""));
+      auto name = VKRef<VKString>::adopt(objects_.hasPacketData(namePacket)
+                                             ? objects_.readString(namePacket->data.get())
+                                             : new VKString(""));
       for (int64_t index = 0; index < definitions->count(); ++index) {
         auto *definition = static_cast<VKTextVariable *>(definitions->objectAtIndex(index));
         if (definition == nullptr || !definition->record.Name ||

@@ -16,14 +16,14 @@
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -159,7 +159,8 @@ void IDStoryReader::readImportOptions(VKStory *story, IDMarkerPacket *object) {
     auto preferences = VKRef<VKExcelImportPrefs>::adopt(new VKExcelImportPrefs());
     VKExcelImportPrefsRec &fields = preferences->record;
     for (int index = 0; index < 6; ++index) fields.values[index] = readLong(excel);
-    for (VKRef<VKObject> &text : fields.members) text = VKRef<VKObject>::adopt(objects_.readString(excel));
+    for (VKRef<VKObject> &text : fields.members)
+      text = VKRef<VKObject>::adopt(objects_.readString(excel));
     fields.values[6] = readLong(excel);
     record.excelImportPreferences = VKRef<VKObject>::retain(preferences.get());
   }
@@ -184,7 +185,8 @@ void IDStoryReader::markHyperlinkBoundaries(VKStory *story, VKData *list) {
     int32_t rangeLength = 0;
     IDPacket *textPacket = InDesignFileMgr::packetOfObject(source.get(), 140823);
     if (objects_.hasPacketData(textPacket)) {
-      auto text = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(textPacket->data.get())));
+      auto text =
+          VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(textPacket->data.get())));
       IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
       if (objects_.hasPacketData(chain))
         textRanges_.textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);

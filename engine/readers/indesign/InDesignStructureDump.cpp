@@ -37,7 +37,8 @@ std::string kindText(uint32_t kind) {
 
 std::string objectSummary(IDMarkerPacket *object) {
   if (object == nullptr) return "null";
-  return "{\"key\":" + std::to_string(object->objectId()) + ",\"status\":" + std::to_string(object->readStatus()) +
+  return "{\"key\":" + std::to_string(object->objectId()) +
+         ",\"status\":" + std::to_string(object->readStatus()) +
          ",\"packets\":" + std::to_string(object->count()) + "}";
 }
 
@@ -49,20 +50,22 @@ std::string InDesignStructureJSON(InDesignDocument *document) {
   std::string json = "{";
   if (manager == nullptr) return "{\"opened\":false}";
 
-  json += "\"header\":{\"signatureMatched\":" + std::string(manager->signatureMatched() ? "true" : "false") +
+  json += "\"header\":{\"signatureMatched\":" +
+          std::string(manager->signatureMatched() ? "true" : "false") +
           ",\"kind\":" + quoted(kindText(manager->fileKind())) +
           ",\"sequence\":" + std::to_string(manager->sequenceNumber()) +
           ",\"metadataPage\":" + std::to_string(manager->filePageCount()) +
           ",\"firstRoot\":" + std::to_string(manager->firstRoot()) +
           ",\"currentRoot\":" + std::to_string(manager->currentRoot()) +
           ",\"recovering\":" + (manager->recovering() ? "true" : "false") + "}";
-  json += ",\"byteOrder\":" + quoted(document->objectByteOrder() == kVKByteOrderLittleEndian ? "II" : "MM");
+  json += ",\"byteOrder\":" +
+          quoted(document->objectByteOrder() == kVKByteOrderLittleEndian ? "II" : "MM");
   json += ",\"versionCode\":" + std::to_string(document->versionCode());
   json += ",\"minorCode\":" + std::to_string(document->minorCode());
   json += ",\"version\":" + quoted(std::to_string(document->versionCode() >> 8) + "." +
                                    std::to_string((document->versionCode() & 0xFF) >> 4));
-  static const char *const kCounterNames[kIDClassCounterCount] = {"masterSpreads", "spreads",    "pages",
-                                                                  "stories",       "firstItems", "secondItems"};
+  static const char *const kCounterNames[kIDClassCounterCount] = {
+      "masterSpreads", "spreads", "pages", "stories", "firstItems", "secondItems"};
   json += ",\"classCounters\":{";
   for (int index = 0; index < kIDClassCounterCount; ++index) {
     if (index > 0) json += ",";
@@ -83,7 +86,8 @@ std::string InDesignStructureJSON(InDesignDocument *document) {
     auto object = VKRef<IDMarkerPacket>::adopt(manager->readObject(record.objectId, false));
     json += first ? "" : ",";
     first = false;
-    json += "{\"id\":" + std::to_string(record.objectId) + ",\"class\":" + std::to_string(record.classCode) +
+    json += "{\"id\":" + std::to_string(record.objectId) +
+            ",\"class\":" + std::to_string(record.classCode) +
             ",\"status\":" + (object ? std::to_string(object->readStatus()) : std::string("null")) +
             ",\"packets\":" + std::to_string(object ? object->count() : 0) + "}";
   }
@@ -106,8 +110,10 @@ std::string InDesignStructureJSON(InDesignDocument *document) {
       if (error == nullptr) continue;
       json += first ? "" : ",";
       first = false;
-      json += "{\"type\":" + std::to_string(error->type) + ",\"level\":" + std::to_string(error->level) +
-              ",\"id\":" + std::to_string(error->errorID) + ",\"text\":" + quoted(error->parameters) + "}";
+      json += "{\"type\":" + std::to_string(error->type) +
+              ",\"level\":" + std::to_string(error->level) +
+              ",\"id\":" + std::to_string(error->errorID) +
+              ",\"text\":" + quoted(error->parameters) + "}";
     }
   }
   json += "]}";

@@ -19,9 +19,9 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStoryPreference.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDStyleReader.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -40,10 +40,14 @@ constexpr size_t kMaxStyleNesting = 64;
 
 const char *rootName(int32_t kind) {
   switch (kind) {
-    case kVKStyleCharacter: return "[No character style]";
-    case kVKStyleParagraph: return "[No paragraph style]";
-    case kVKStyleTable: return "[No table style]";
-    default: return "[None]";
+    case kVKStyleCharacter:
+      return "[No character style]";
+    case kVKStyleParagraph:
+      return "[No paragraph style]";
+    case kVKStyleTable:
+      return "[No table style]";
+    default:
+      return "[None]";
   }
 }
 
@@ -51,25 +55,36 @@ bool isBasicName(int32_t kind, const char *name) {
   static const char *const kParagraph[] = {"NormalParagraphStyle", "TOC title", "TOC body text",
                                            "DefaultTOCStyleName"};
   static const char *const kTable[] = {"[Basic Table]"};
-  static const char *const kObject[] = {"[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"};
+  static const char *const kObject[] = {"[Normal Graphics Frame]", "[Normal Text Frame]",
+                                        "[Normal Grid]"};
   auto among = [name](const char *const *names, size_t count) {
-    return std::any_of(names, names + count, [name](const char *each) { return std::strcmp(each, name) == 0; });
+    return std::any_of(names, names + count,
+                       [name](const char *each) { return std::strcmp(each, name) == 0; });
   };
   switch (kind) {
-    case kVKStyleParagraph: return among(kParagraph, 4);
-    case kVKStyleTable: return among(kTable, 1);
-    case kVKStyleObject: return among(kObject, 3);
-    default: return false;
+    case kVKStyleParagraph:
+      return among(kParagraph, 4);
+    case kVKStyleTable:
+      return among(kTable, 1);
+    case kVKStyleObject:
+      return among(kObject, 3);
+    default:
+      return false;
   }
 }
 
 const char *listErrorText(int32_t kind) {
   switch (kind) {
-    case kVKStyleCharacter: return "Corrupt Character Styles List";
-    case kVKStyleParagraph: return "Corrupt Paragraph Styles List";
-    case kVKStyleTable: return "Corrupt Table Styles List";
-    case kVKStyleCell: return "Corrupt Cell Styles List";
-    default: return "Corrupt Object Styles List";
+    case kVKStyleCharacter:
+      return "Corrupt Character Styles List";
+    case kVKStyleParagraph:
+      return "Corrupt Paragraph Styles List";
+    case kVKStyleTable:
+      return "Corrupt Table Styles List";
+    case kVKStyleCell:
+      return "Corrupt Cell Styles List";
+    default:
+      return "Corrupt Object Styles List";
   }
 }
 
@@ -81,21 +96,24 @@ int32_t categoryBit(uint32_t category) {
     int32_t bit;
   };
   static constexpr Row kRows[] = {
-      {112992, 0},  {112959, 1},  {112951, 2},  {112952, 10}, {112953, 6},  {112963, 14}, {112964, 22},
-      {112965, 18}, {112966, 26}, {112967, 30}, {112997, 34}, {113001, 38}, {112968, 4},  {112969, 12},
-      {113002, 40}, {112971, 16}, {112972, 24}, {112973, 20}, {112974, 28}, {112975, 32}, {112998, 36},
-      {112976, 3},  {112977, 11}, {113003, 39}, {112979, 15}, {112980, 23}, {112981, 19}, {112982, 27},
-      {112983, 31}, {112999, 35}, {112984, 5},  {112985, 13}, {113004, 41}, {112987, 17}, {112988, 25},
-      {112989, 21}, {112990, 29}, {112991, 33}, {113000, 37}, {112970, 8},  {112978, 7},  {112986, 9},
-      {112958, 42}, {44488, 43},  {44489, 44},  {112947, 45}, {112948, 46}, {112949, 47}, {112950, 48},
-      {112954, 49}, {112946, 50}, {112955, 51}, {112956, 52}, {112957, 53}, {112960, 54}, {51759, 55},
-      {14280, 56},  {14281, 57},  {112962, 58}, {113005, 59}, {113006, 60}, {113007, 61}, {113008, 62},
-      {113018, 63}, {113020, 64}, {113021, 65}, {113022, 66}, {44490, 67},  {44491, 64 + 13},
+      {112992, 0},  {112959, 1},  {112951, 2},      {112952, 10}, {112953, 6},  {112963, 14},
+      {112964, 22}, {112965, 18}, {112966, 26},     {112967, 30}, {112997, 34}, {113001, 38},
+      {112968, 4},  {112969, 12}, {113002, 40},     {112971, 16}, {112972, 24}, {112973, 20},
+      {112974, 28}, {112975, 32}, {112998, 36},     {112976, 3},  {112977, 11}, {113003, 39},
+      {112979, 15}, {112980, 23}, {112981, 19},     {112982, 27}, {112983, 31}, {112999, 35},
+      {112984, 5},  {112985, 13}, {113004, 41},     {112987, 17}, {112988, 25}, {112989, 21},
+      {112990, 29}, {112991, 33}, {113000, 37},     {112970, 8},  {112978, 7},  {112986, 9},
+      {112958, 42}, {44488, 43},  {44489, 44},      {112947, 45}, {112948, 46}, {112949, 47},
+      {112950, 48}, {112954, 49}, {112946, 50},     {112955, 51}, {112956, 52}, {112957, 53},
+      {112960, 54}, {51759, 55},  {14280, 56},      {14281, 57},  {112962, 58}, {113005, 59},
+      {113006, 60}, {113007, 61}, {113008, 62},     {113018, 63}, {113020, 64}, {113021, 65},
+      {113022, 66}, {44490, 67},  {44491, 64 + 13},
   };
   for (const Row &row : kRows) {
     if (row.id == category) return row.bit;
   }
-  if (category >= 28321 && category <= 28327) return 64 + 5 + static_cast<int32_t>(category - 28321);
+  if (category >= 28321 && category <= 28327)
+    return 64 + 5 + static_cast<int32_t>(category - 28321);
   return -1;
 }
 
@@ -110,24 +128,29 @@ void readNestedList(VKData *data, VKStyleIDList *list) {
   list->count = static_cast<int32_t>(count);
   list->ids = VKRef<VKData>::adopt(new VKData(4, count, 0, 0, true));
   auto *ids = reinterpret_cast<int32_t *>(list->ids->bytes());
-  for (int64_t index = 0; index < count; ++index) ids[index] = static_cast<int32_t>(data->readUInt32());
+  for (int64_t index = 0; index < count; ++index)
+    ids[index] = static_cast<int32_t>(data->readUInt32());
 }
 
 }  // namespace
 
 void IDStyleReader::readCharacterStyles() {
   if (context_.dataRec()->characterStyleGroup != nullptr) return;
-  VKStylesGroup *group = readStyleList(context_.versionCode < kVersion5 ? 559 : 10453,
-                                       context_.versionCode < kVersion5 ? 559 : 10453, kVKStyleCharacter);
-  if (context_.versionCode <= kVersion3) group->record.rootGroupID = VKNextObjectID(context_.dataRec());
+  VKStylesGroup *group =
+      readStyleList(context_.versionCode < kVersion5 ? 559 : 10453,
+                    context_.versionCode < kVersion5 ? 559 : 10453, kVKStyleCharacter);
+  if (context_.versionCode <= kVersion3)
+    group->record.rootGroupID = VKNextObjectID(context_.dataRec());
   context_.dataRec()->characterStyleGroup = group;
 }
 
 void IDStyleReader::readParagraphStyles() {
   if (context_.dataRec()->paragraphStyleGroup != nullptr) return;
-  VKStylesGroup *group = readStyleList(context_.versionCode < kVersion5 ? 558 : 10452,
-                                       context_.versionCode < kVersion5 ? 558 : 10452, kVKStyleParagraph);
-  if (context_.versionCode <= kVersion3) group->record.rootGroupID = VKNextObjectID(context_.dataRec());
+  VKStylesGroup *group =
+      readStyleList(context_.versionCode < kVersion5 ? 558 : 10452,
+                    context_.versionCode < kVersion5 ? 558 : 10452, kVKStyleParagraph);
+  if (context_.versionCode <= kVersion3)
+    group->record.rootGroupID = VKNextObjectID(context_.dataRec());
   context_.dataRec()->paragraphStyleGroup = group;
 }
 
@@ -137,7 +160,8 @@ void IDStyleReader::readTableStyles() {
     VKCreateDefaultTableStyles(context_.dataRec(), 0);
     return;
   }
-  context_.dataRec()->tableStyleGroup = readStyleList(context_.versionCode < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
+  context_.dataRec()->tableStyleGroup =
+      readStyleList(context_.versionCode < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
 }
 
 void IDStyleReader::readCellStyles() {
@@ -155,10 +179,12 @@ void IDStyleReader::readObjectStyles() {
     VKCreateDefaultObjectStyles(context_.dataRec(), 0);
     return;
   }
-  context_.dataRec()->objectStyleGroup = readStyleList(context_.versionCode < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
+  context_.dataRec()->objectStyleGroup =
+      readStyleList(context_.versionCode < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
 }
 
-VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind) {
+VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackClass,
+                                            int32_t styleKind) {
   auto *group = new VKStylesGroup();
   group->record.kind = styleKind;
   // Old lists carry a 16-bit count after the first id and a position
@@ -167,7 +193,8 @@ VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackC
   // The lists sit in the resources object; older files may keep them in
   // the document object.
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), listClass);
-  if (!objects_.hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
+  if (!objects_.hasPacketData(packet))
+    packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
   VKRef<VKData> list;
   int64_t count = 0;
   if (objects_.hasPacketData(packet)) {
@@ -195,8 +222,8 @@ VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackC
   }
   if (!list) {
     if (styleKind != kVKStyleCell || context_.versionCode >= kVersion5) {
-      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptStylesList,
-                         listErrorText(styleKind));
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
+                         kCorruptStylesList, listErrorText(styleKind));
     }
     return group;
   }
@@ -252,7 +279,7 @@ VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackC
 }
 
 void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
-                                 std::vector<int32_t> *ancestors) {
+                              std::vector<int32_t> *ancestors) {
   VKStyleRec &record = style->record;
   VKInitStyleRecord(context_.dataRec(), &record);
   VKObjectStyleSettings &objectSettings = record.objectStyle;
@@ -287,26 +314,31 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
         group->record.rootGroupID = record.Self;
         break;
       case 560:
-      case 112903: readStyleHeader(group, data, style); break;
+      case 112903:
+        readStyleHeader(group, data, style);
+        break;
       case 575:
-        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(
+            objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
         break;
       case 46695:
       case 131596:
-        record.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKCellAttributeTypes(), false, true));
+        record.attributes = VKRef<VKBinaryDict>::adopt(
+            objects_.readAttributeList(data, VKCellAttributeTypes(), false, true));
         break;
       case 112939:
-        objectSettings.secondAttributes =
-            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+        objectSettings.secondAttributes = VKRef<VKBinaryDict>::adopt(
+            objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
       case 112940:
-        objectSettings.graphicAttributes =
-            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
-        VKReadTransparencyAttributes(objectSettings.graphicAttributes.get(), &objectSettings.transparency, 1);
+        objectSettings.graphicAttributes = VKRef<VKBinaryDict>::adopt(
+            objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+        VKReadTransparencyAttributes(objectSettings.graphicAttributes.get(),
+                                     &objectSettings.transparency, 1);
         break;
       case 112982:
-        objectSettings.frameFittingAttributes =
-            VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+        objectSettings.frameFittingAttributes = VKRef<VKBinaryDict>::adopt(
+            objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
       case 10240: {
         auto *setting = new VKAnchoredObjectSetting();
@@ -327,9 +359,13 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
         objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
         break;
       }
-      case 10450: record.thirdName = VKRef<VKString>::adopt(objects_.readString(data)); break;
+      case 10450:
+        record.thirdName = VKRef<VKString>::adopt(objects_.readString(data));
+        break;
       case 10451:
-      case 66787: readNested(data, &record.secondList); break;
+      case 66787:
+        readNested(data, &record.secondList);
+        break;
       case 10460:
       case 66789:
       case 112986:
@@ -342,7 +378,8 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
       case 66788:
       case 112987:
       case 131661:
-        for (int32_t &value : record.shortcutValues) value = static_cast<int32_t>(data->readUInt32());
+        for (int32_t &value : record.shortcutValues)
+          value = static_cast<int32_t>(data->readUInt32());
         break;
       case 10480: {
         if (data->length() < 7) break;
@@ -366,10 +403,17 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
         if (present != 0) record.readerValue = static_cast<int32_t>(value);
         break;
       }
-      case 112942: readEnabledCategories(data, style); break;
-      case 112966: objectSettings.value = static_cast<int32_t>(data->readUInt32()); break;
-      case 112973: record.values[1] = data->readUInt16(); break;
-      default: break;
+      case 112942:
+        readEnabledCategories(data, style);
+        break;
+      case 112966:
+        objectSettings.value = static_cast<int32_t>(data->readUInt32());
+        break;
+      case 112973:
+        record.values[1] = data->readUInt16();
+        break;
+      default:
+        break;
     }
   }
 }
@@ -400,13 +444,15 @@ void IDStyleReader::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle 
     record.Imported = data->readUInt16();
     record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     record.readerWord = static_cast<uint64_t>(data->readInt64());
-    if (version >= kVersion11) record.StyleUniqueId = VKRef<VKString>::adopt(objects_.readString(data));
+    if (version >= kVersion11)
+      record.StyleUniqueId = VKRef<VKString>::adopt(objects_.readString(data));
   }
   const char *name = record.Name ? record.Name->cString() : "";
   record.isRoot = std::strcmp(name, rootName(record.kind)) == 0 ? 1 : 0;
   record.isNormal = isBasicName(record.kind, name) ? 1 : 0;
   if (record.isRoot) group->record.noStyleID = record.Self;
-  if (record.isNormal && group->record.normalStyleID == 0) group->record.normalStyleID = record.Self;
+  if (record.isNormal && group->record.normalStyleID == 0)
+    group->record.normalStyleID = record.Self;
 }
 
 void IDStyleReader::readEnabledCategories(VKData *data, VKStyle *style) {

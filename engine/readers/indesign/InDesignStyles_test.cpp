@@ -36,11 +36,21 @@ struct Fixture {
     return list.bytes();
   }
   // The header of a text, table or cell style from version 11 on.
-  std::vector<uint8_t> header(const std::string &name, uint32_t basedOn = 0, uint32_t next = 0) const {
+  std::vector<uint8_t> header(const std::string &name, uint32_t basedOn = 0,
+                              uint32_t next = 0) const {
     return bytes()
-        .u32(next).u32(basedOn).u32(0).u32(0x00FF00)
-        .u16(3).u16(4).u16(0).u16(0).u16(1)
-        .string8(name).u32(0).u32(0)
+        .u32(next)
+        .u32(basedOn)
+        .u32(0)
+        .u32(0x00FF00)
+        .u16(3)
+        .u16(4)
+        .u16(0)
+        .u16(0)
+        .u16(1)
+        .string8(name)
+        .u32(0)
+        .u32(0)
         .string8("u-" + name)
         .bytes();
   }
@@ -78,7 +88,7 @@ TEST(InDesignStyles, ParagraphListHeadersBasicAndNestedLists) {
   ASSERT_NE(paragraphs, nullptr);
   EXPECT_EQ(paragraphs->record.kind, kVKStyleParagraph);
   EXPECT_EQ(paragraphs->record.noStyleID, 10);
-  EXPECT_EQ(paragraphs->record.normalStyleID, 11);  // the first basic name read
+  EXPECT_EQ(paragraphs->record.normalStyleID, 11);   // the first basic name read
   EXPECT_EQ(paragraphs->record.defaultStyleID, 11);  // the id after the list
   EXPECT_EQ(paragraphs->record.rootGroupID, 20);
   const VKBinaryDict *styles = paragraphs->record.styles.get();
@@ -101,8 +111,10 @@ TEST(InDesignStyles, ParagraphListHeadersBasicAndNestedLists) {
 
 TEST(InDesignStyles, ObjectListOfFortyBytesAndEnabledCategories) {
   Fixture f(12);
-  for (int32_t id : {30, 32, 33, 34, 35, 36}) f.object(id, {{112903, f.objectHeader("O" + std::to_string(id))}});
-  f.object(31, {{112903, f.objectHeader("[Normal Text Frame]")}, {112942, f.ids({3, 112947, 28323, 5})}});
+  for (int32_t id : {30, 32, 33, 34, 35, 36})
+    f.object(id, {{112903, f.objectHeader("O" + std::to_string(id))}});
+  f.object(31, {{112903, f.objectHeader("[Normal Text Frame]")},
+                {112942, f.ids({3, 112947, 28323, 5})}});
   OpenedInDesign opened = f.open({{112985, f.ids({30, 31, 32, 33, 34, 35, 36, 31, 32, 33})}});
   opened->styles().readObjectStyles();
 
@@ -131,10 +143,21 @@ TEST(InDesignStyles, OldListPositionNamesTheAppliedStyle) {
     SCOPED_TRACE(static_cast<int32_t>(c.position));
     Fixture f(4);
     for (int32_t id : {40, 41, 42}) {
-      f.object(id, {{560, f.bytes().u32(0).u32(0).u32(0).u16(0).u16(0).u16(0).u16(0)
-                               .string8("C" + std::to_string(id)).u32(0).u32(0).bytes()}});
+      f.object(id, {{560, f.bytes()
+                              .u32(0)
+                              .u32(0)
+                              .u32(0)
+                              .u16(0)
+                              .u16(0)
+                              .u16(0)
+                              .u16(0)
+                              .string8("C" + std::to_string(id))
+                              .u32(0)
+                              .u32(0)
+                              .bytes()}});
     }
-    OpenedInDesign opened = f.open({{559, f.bytes().u32(40).u16(2).u32(41).u32(42).u32(c.position).bytes()}});
+    OpenedInDesign opened =
+        f.open({{559, f.bytes().u32(40).u16(2).u32(41).u32(42).u32(c.position).bytes()}});
     opened->styles().readCharacterStyles();
     auto *characters = group(opened->dataRec->characterStyleGroup);
     ASSERT_NE(characters, nullptr);
@@ -183,10 +206,31 @@ TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
   f.object(12, {{560, f.header("Heading", 10)}});
   f.object(14, {{560, f.header("TOC title", 10)}});
   f.object(50, {{35866, f.ids({2, 700, 701})},
-                {71173, f.bytes().string8("Chapters").u16(1).u16(0).u16(1).u16(0).u32(14).string8("Contents")
-                            .string8("x").u16(0).u16(1).u16(1)
-                            .u16(1).string8("Heading").string8("x").u32(12).u16(2).u16(1).u16(1).u32(0)
-                            .string8("\t").u32(0).u16(0).string8("x").u16(0)
+                {71173, f.bytes()
+                            .string8("Chapters")
+                            .u16(1)
+                            .u16(0)
+                            .u16(1)
+                            .u16(0)
+                            .u32(14)
+                            .string8("Contents")
+                            .string8("x")
+                            .u16(0)
+                            .u16(1)
+                            .u16(1)
+                            .u16(1)
+                            .string8("Heading")
+                            .string8("x")
+                            .u32(12)
+                            .u16(2)
+                            .u16(1)
+                            .u16(1)
+                            .u32(0)
+                            .string8("\t")
+                            .u32(0)
+                            .u16(0)
+                            .string8("x")
+                            .u16(0)
                             .bytes()}});
   f.object(51, {{35866, f.ids({1, 800})}, {71191, f.ids({900})}});
   IDBytes list = f.bytes();
@@ -202,15 +246,19 @@ TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
   ASSERT_NE(style, nullptr);
   const VKTOCStyleRec &record = style->record;
   ASSERT_NE(opened->dataRec->paragraphStyleGroup, nullptr);
-  EXPECT_EQ(nameOf(VKStyleByID(group(opened->dataRec->paragraphStyleGroup)->record.styles.get(), 14)), "TOC title");
+  EXPECT_EQ(
+      nameOf(VKStyleByID(group(opened->dataRec->paragraphStyleGroup)->record.styles.get(), 14)),
+      "TOC title");
   EXPECT_EQ(std::string(record.Name->cString()), "Chapters");
   EXPECT_EQ(std::string(record.Title->cString()), "Contents");
   EXPECT_EQ(std::string(record.TitleStyle->cString()), "TOC title");
-  EXPECT_EQ(record.switches, kVKTOCIncludeHidden | kVKTOCCreateBookmarks | kVKTOCNumberedParagraphs);
+  EXPECT_EQ(record.switches,
+            kVKTOCIncludeHidden | kVKTOCCreateBookmarks | kVKTOCNumberedParagraphs);
   EXPECT_EQ(record.StoryDirection, 1);
   ASSERT_TRUE(record.entries);
   ASSERT_EQ(record.entries->count(), 1);
-  const auto &entry = static_cast<const VKTOCStyleEntry *>(record.entries->objectAtIndex(0))->record;
+  const auto &entry =
+      static_cast<const VKTOCStyleEntry *>(record.entries->objectAtIndex(0))->record;
   EXPECT_EQ(std::string(entry.Name->cString()), "Heading");
   EXPECT_EQ(std::string(entry.FormatStyle->cString()), "Heading");
   EXPECT_EQ(entry.Level, 2);

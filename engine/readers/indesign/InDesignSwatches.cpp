@@ -7,18 +7,18 @@
 #include <span>
 #include <vector>
 
+#include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKSwatchParts.h"
-#include "engine/readers/indesign/IDSwatchReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDSwatchReader.h"
 
 namespace vkReader {
 
@@ -99,7 +99,8 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
           case 5:
             record.Space = 0;
             record.colorValueCount = 3;
-            for (double &value : std::span(record.ColorValue, 3)) value = data->readDouble() * 255.0;
+            for (double &value : std::span(record.ColorValue, 3))
+              value = data->readDouble() * 255.0;
             break;
           case 7:
             record.Space = 2;
@@ -111,7 +112,8 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
             record.colorValueCount = 0;
             record.Model = kMixedInkModel;
             const int64_t amounts = std::clamp<int64_t>(count, 0, bytesLeft(data) / 8);
-            for (int64_t index = 0; index < amounts; ++index) mixedInkAt(&record, index)->record.tint = data->readDouble();
+            for (int64_t index = 0; index < amounts; ++index)
+              mixedInkAt(&record, index)->record.tint = data->readDouble();
             break;
           }
           case 14: {
@@ -152,18 +154,28 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         const auto code = static_cast<int32_t>(data->readUInt32());
         const int32_t count = data->readUInt16();
         switch (code) {
-          case 5: record.AlternateSpace = 0; break;
-          case 6: record.AlternateSpace = 1; break;
-          case 7: record.AlternateSpace = 2; break;
+          case 5:
+            record.AlternateSpace = 0;
+            break;
+          case 6:
+            record.AlternateSpace = 1;
+            break;
+          case 7:
+            record.AlternateSpace = 2;
+            break;
           case 9:
             record.AlternateSpace = 3;
             record.Model = kMixedInkModel;
             break;
-          default: record.AlternateSpace = 4; break;
+          default:
+            record.AlternateSpace = 4;
+            break;
         }
         record.alternateColorValueCount = count;
-        const int64_t kept = std::clamp<int64_t>(count, 0, std::min<int64_t>(4, bytesLeft(data) / 8));
-        for (int64_t index = 0; index < kept; ++index) record.AlternateColorValue[index] = data->readDouble();
+        const int64_t kept =
+            std::clamp<int64_t>(count, 0, std::min<int64_t>(4, bytesLeft(data) / 8));
+        for (int64_t index = 0; index < kept; ++index)
+          record.AlternateColorValue[index] = data->readDouble();
         break;
       }
       case 7952: {
@@ -193,7 +205,8 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
       case 21763: {
         const int64_t count = fitting(data, data->readUInt16(), 20);
         std::vector<int32_t> colours(static_cast<size_t>(count));
-        std::vector<double> locations(static_cast<size_t>(count)), midpoints(static_cast<size_t>(count));
+        std::vector<double> locations(static_cast<size_t>(count)),
+            midpoints(static_cast<size_t>(count));
         for (int32_t &colour : colours) colour = static_cast<int32_t>(data->readUInt32());
         for (double &location : locations) location = data->readDouble();
         for (double &midpoint : midpoints) midpoint = data->readDouble();
@@ -209,8 +222,8 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
           // stop before; a stop at the same place as that one keeps its
           // stored value.
           if (index > 0 && locations[index] != locations[index - 1]) {
-            stop->record.Midpoint =
-                (midpoints[index - 1] - locations[index - 1]) / (locations[index] - locations[index - 1]);
+            stop->record.Midpoint = (midpoints[index - 1] - locations[index - 1]) /
+                                    (locations[index] - locations[index - 1]);
           }
           stop->record.opacity = 100;
           record.gradientStops->addObject(stop.get());
@@ -231,7 +244,8 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         record.SwatchCreatorID = 0;
         const int32_t shade = context_.defaultIDs.pastedSmoothShade;
         const bool big = context_.objectByteOrder != kVKByteOrderLittleEndian;
-        const bool listed = record.colorID == shade || (big && record.colorID == context_.defaultIDs.secondPastedSmoothShade);
+        const bool listed = record.colorID == shade ||
+                            (big && record.colorID == context_.defaultIDs.secondPastedSmoothShade);
         if (!listed || record.colorID == 0 || data->length() < 64) break;
         auto copy = VKRef<VKData>::adopt(new VKData(data->bytes() + 64, data->length() - 64));
         if (!big) {
@@ -329,7 +343,8 @@ void IDSwatchReader::readSwatches() {
   auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7938, 7941, &fromPacket));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
-    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7, nullptr);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7,
+                       nullptr);
     return;
   }
   // The file's swatches replace the defaults of a new document.
@@ -368,7 +383,8 @@ void IDSwatchReader::readColorGroups() {
     IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
     if (objects_.hasPacketData(name)) {
       group->record.Name = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
-      group->record.IsRootColorGroup = group->record.Name->isEqualToCString("[Root Color Group]") ? 1 : 0;
+      group->record.IsRootColorGroup =
+          group->record.Name->isEqualToCString("[Root Color Group]") ? 1 : 0;
     }
     IDPacket *members = InDesignFileMgr::packetOfObject(object.get(), 8032);
     if (objects_.hasPacketData(members)) {
@@ -398,7 +414,8 @@ void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   record.Self = object->objectId();
   record.secondID = -1;
   IDPacket *owner = InDesignFileMgr::packetOfObject(object, 280);
-  if (objects_.hasPacketData(owner)) record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
+  if (objects_.hasPacketData(owner))
+    record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, 7949);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
@@ -424,7 +441,9 @@ void IDSwatchReader::readInks() {
   if (inksRead_) return;
   inksRead_ = true;
   auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7948, 7948, nullptr));
-  if (!ids || ids->length() == 0) ids = VKRef<VKData>::adopt(context_.fileMgr ? context_.fileMgr->objectIdsOfClass(7943, nullptr) : nullptr);
+  if (!ids || ids->length() == 0)
+    ids = VKRef<VKData>::adopt(context_.fileMgr ? context_.fileMgr->objectIdsOfClass(7943, nullptr)
+                                                : nullptr);
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
     VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 8, nullptr);

@@ -10,10 +10,10 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDStyleReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -92,7 +92,7 @@ void IDStyleReader::readTOCStyles() {
 }
 
 void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
-                                           const VKObject *paragraphs, const VKObject *characters) {
+                                        const VKObject *paragraphs, const VKObject *characters) {
   auto set = [record](uint32_t bit, bool on) { parts::setBit(&record->switches, bit, on); };
   record->Name = VKRef<VKString>::adopt(objects_.readString(data));
   set(kVKTOCIncludeHidden, readFlag(data));
@@ -107,7 +107,8 @@ void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
     record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
   }
   if (context_.versionCode >= 1280) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
-  if (context_.versionCode >= 2304) data->skip(2);  // the anchor switch, which the model does not keep
+  if (context_.versionCode >= 2304)
+    data->skip(2);  // the anchor switch, which the model does not keep
   if (context_.versionCode >= 3328) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
 
   // Every entry takes at least 26 bytes.

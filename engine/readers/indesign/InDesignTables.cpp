@@ -14,14 +14,14 @@
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -147,7 +147,7 @@ void readColumnGroups(VKData *data, VKTableRec *table, int32_t versionCode) {
 }  // namespace
 
 int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t markerId,
-                                    int32_t position) {
+                                 int32_t position) {
   VKStoryRec &storyRecord = story->record;
   if (!storyRecord.tables) return 0;
   auto anchorObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(anchorObjectId));
@@ -174,7 +174,8 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   IDPacket *strandPacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46843);
   if (!objects_.hasPacketData(sizePacket) || !objects_.hasPacketData(strandPacket)) return 0;
   strandPacket->data->skip(12);
-  auto strand = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(strandPacket->data.get())));
+  auto strand =
+      VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(strandPacket->data.get())));
   IDPacket *pieceList = InDesignFileMgr::packetOfObject(strand.get(), 609);
   if (!objects_.hasPacketData(pieceList)) return 0;
 
@@ -215,8 +216,8 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   VKInitCellAttribs(context_.dataRec(), &fields.defaults);
   IDPacket *attributePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46696);
   if (objects_.hasPacketData(attributePacket)) {
-    extras.attributes = VKRef<VKBinaryDict>::adopt(
-        objects_.readAttributeList(attributePacket->data.get(), VKCellAttributeTypes(), false, true));
+    extras.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(
+        attributePacket->data.get(), VKCellAttributeTypes(), false, true));
     VKReadCellAttributes(extras.attributes.get(), &fields.defaults);
   }
 
@@ -376,8 +377,7 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   return 0;
 }
 
-void IDStoryReader::readTableContinuation(VKData *data, int64_t tableCount,
-                                             IDTableExtras *extras) {
+void IDStoryReader::readTableContinuation(VKData *data, int64_t tableCount, IDTableExtras *extras) {
   constexpr int64_t kEntryBytes = 56;
   int64_t count = 0;
   if (context_.versionCode >= 1792) {
@@ -427,9 +427,9 @@ void IDStoryReader::readTableContinuation(VKData *data, int64_t tableCount,
 }
 
 void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
-                                     VKTableCellRec *cell, IDTableCellExtras *cellExtras,
-                                     const VKTableCellRec *above,
-                                     const IDTableCellExtras *aboveExtras) {
+                                  VKTableCellRec *cell, IDTableCellExtras *cellExtras,
+                                  const VKTableCellRec *above,
+                                  const IDTableCellExtras *aboveExtras) {
   const int32_t classCode = readLong(data);
   const int32_t length = readCount16(data);
   const int64_t entryEnd = std::min<int64_t>(data->position() + length, runEnd);

@@ -6,16 +6,16 @@
 
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
 namespace {
 
 constexpr int32_t kMarkerListPacket = 0x24506;  // 148742
-constexpr int32_t kPromptPacket = 0x24507;  // 148743
+constexpr int32_t kPromptPacket = 0x24507;      // 148743
 // prompt":" opens the prompt, which runs to the next unescaped quote.
 constexpr char kPromptMarker[] = "prompt\":\"";
 constexpr int64_t kPromptMarkerLength = sizeof kPromptMarker - 1;
@@ -55,12 +55,16 @@ void IDDocumentListReader::readText2ImageMarkers() {
 
 VKString *IDDocumentListReader::text2ImagePrompt(int32_t imageId) {
   if (!text2ImageMarkers_ || !text2ImageEntries_ || !context_.fileMgr) return nullptr;
-  const auto *entry = static_cast<const IDText2ImageEntry *>(text2ImageEntries_->objectForKey(imageId));
+  const auto *entry =
+      static_cast<const IDText2ImageEntry *>(text2ImageEntries_->objectForKey(imageId));
   if (entry == nullptr || !entry->text) return nullptr;
   for (int64_t index = 0; index < text2ImageMarkers_->count(); ++index) {
-    const auto *marker = static_cast<const IDText2ImageMarker *>(text2ImageMarkers_->objectAtIndex(index));
-    if (marker == nullptr || !marker->name || !marker->name->isEqualToString(entry->text.get())) continue;
-    auto object = VKRef<IDMarkerPacket>::adopt(context_.fileMgr->readObject(marker->objectId, false));
+    const auto *marker =
+        static_cast<const IDText2ImageMarker *>(text2ImageMarkers_->objectAtIndex(index));
+    if (marker == nullptr || !marker->name || !marker->name->isEqualToString(entry->text.get()))
+      continue;
+    auto object =
+        VKRef<IDMarkerPacket>::adopt(context_.fileMgr->readObject(marker->objectId, false));
     if (!object) continue;
     IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), kPromptPacket);
     if (!objects_.hasPacketData(packet)) return nullptr;
@@ -75,7 +79,8 @@ VKString *IDDocumentListReader::text2ImagePrompt(int32_t imageId) {
         }
         prompt.push_back(static_cast<char>(bytes[at]));
       }
-      return prompt.empty() ? nullptr : new VKString(prompt.data(), static_cast<int64_t>(prompt.size()));
+      return prompt.empty() ? nullptr
+                            : new VKString(prompt.data(), static_cast<int64_t>(prompt.size()));
     }
     return nullptr;
   }

@@ -14,13 +14,13 @@
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -35,7 +35,9 @@ int64_t remaining(const VKData *data) { return data->length() - data->position()
 
 bool flag(VKData *data) { return (data->readUInt16() & 1) != 0; }
 
-void setFlag(uint32_t *flags, uint32_t bit, bool on) { *flags = on ? (*flags | bit) : (*flags & ~bit); }
+void setFlag(uint32_t *flags, uint32_t bit, bool on) {
+  *flags = on ? (*flags | bit) : (*flags & ~bit);
+}
 
 }  // namespace
 
@@ -92,11 +94,12 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
   if (record.native.read().nativeValues[kItemChildCount] == 0 ||
       record.native.read().nativeValues[kItemFirstChild] == 0)
     return;
-  auto columns =
-      VKRef<IDMarkerPacket>::adopt(objects_.loadObject(record.native.read().nativeValues[kItemFirstChild]));
+  auto columns = VKRef<IDMarkerPacket>::adopt(
+      objects_.loadObject(record.native.read().nativeValues[kItemFirstChild]));
   if (!columns || columns->count() == 0) return;
   int32_t columnCount = 1;
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721); objects_.hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721);
+      objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.TextColumnCount = static_cast<int32_t>(data->readUInt32());
     options.TextColumnGutter = data->readDouble();
@@ -112,7 +115,8 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     }
     columnCount = std::clamp(options.TextColumnCount, 1, 40);
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718); objects_.hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718);
+      objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     if (context_.versionCode < kVersion4) data->skip(6);
     options.FirstBaselineOffset = data->readUInt16();
@@ -134,7 +138,8 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
       options.flags |= kVKTextFrameAutoSizingGiven;
     }
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); objects_.hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292);
+      objects_.hasPacketData(packet)) {
     VKBaselineFrameGridOption grid;
     options_.readBaselineFrameGridOption(packet->data.get(), &grid);
     VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
@@ -146,9 +151,11 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
   }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 14128);
-    setFlag(&options.flags, kVKTextFrameIgnoreWrap, objects_.hasPacketData(packet) && flag(packet->data.get()));
+    setFlag(&options.flags, kVKTextFrameIgnoreWrap,
+            objects_.hasPacketData(packet) && flag(packet->data.get()));
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808); objects_.hasPacketData(packet)) {
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808);
+      objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     options.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
@@ -162,17 +169,21 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
                                               : (record.flagByte & ~kVKPageItemColumnOptionFlag));
   }
   if (context_.versionCode >= kVersion15) {
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); objects_.hasPacketData(packet)) {
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870);
+        objects_.hasPacketData(packet)) {
       options_.readColumnRuleOptions(packet->data.get(), &options.columnRule);
     }
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890); objects_.hasPacketData(packet)) {
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890);
+        objects_.hasPacketData(packet)) {
       packet->data->readRect(&options.bounds);
     }
   }
 
   // The thread: the first parcel's object names the story's chain.
   IDPacket *thread = InDesignFileMgr::packetOfObject(columns.get(), 347);
-  if (context_.dataRec()->stories == nullptr || !objects_.hasPacketData(thread) || thread->data->length() < 16) return;
+  if (context_.dataRec()->stories == nullptr || !objects_.hasPacketData(thread) ||
+      thread->data->length() < 16)
+    return;
   thread->data->skip(12);
   const auto firstParcel = static_cast<int32_t>(thread->data->readUInt32());
   auto parcelObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(firstParcel));
@@ -180,15 +191,17 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
   if (!objects_.hasPacketData(chainPacket)) return;
   const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
   VKStory *story = nullptr;
-  for (int64_t index = 0; index < context_.dataRec()->stories->count() && story == nullptr; ++index) {
+  for (int64_t index = 0; index < context_.dataRec()->stories->count() && story == nullptr;
+       ++index) {
     auto *candidate = static_cast<VKStory *>(context_.dataRec()->stories->objectAtIndex(index));
     auto found = storyExtras_.find(candidate->record.Self);
     if (found != storyExtras_.end() && found->second.textChain == chainId) story = candidate;
   }
   if (story == nullptr) return;
   auto &parcels = storyExtras_[story->record.Self].parcels;
-  auto first = std::find_if(parcels.begin(), parcels.end(),
-                            [firstParcel](const IDStoryExtras::Parcel &parcel) { return parcel.id == firstParcel; });
+  auto first = std::find_if(
+      parcels.begin(), parcels.end(),
+      [firstParcel](const IDStoryExtras::Parcel &parcel) { return parcel.id == firstParcel; });
   if (first == parcels.end()) return;
   // A parcel shown by another frame already is not taken again.
   if (first->frame != 0 && first->frame != record.Self) return;
@@ -213,7 +226,8 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
   // Neighbours in the thread: the frames of the parcels either side.
   if (firstIndex > 0) link.PreviousTextFrame = parcels[firstIndex - 1].frame;
   if (end < parcels.size()) link.NextTextFrame = parcels[end].frame;
-  if (!story->record.frameChain) story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  if (!story->record.frameChain)
+    story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   VKBinaryDict *chain = story->record.frameChain.get();
   auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
   entry->record.ParentStory = story->record.Self;

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "engine/model/VKDocumentError.h"
-#include "engine/readers/indesign/IDTextRangeReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
 
@@ -28,7 +28,8 @@ void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRa
   std::unordered_set<int32_t> visited;
   for (int32_t id = chainId; id != 0;) {
     if (!visited.insert(id).second) {
-      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Ranges");
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
+                         "Text Ranges");
       return;
     }
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
@@ -39,7 +40,8 @@ void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRa
     data->skip(12);
     const int64_t count = data->readUInt32();
     data->skip(4 * (count + 1));
-    const int64_t fitting = std::min<int64_t>(count, (data->length() - data->position()) / kNodeBytes);
+    const int64_t fitting =
+        std::min<int64_t>(count, (data->length() - data->position()) / kNodeBytes);
     for (int64_t index = 0; index < fitting; ++index) {
       IDTextRangeNode node;
       node.w[0] = static_cast<int32_t>(data->readUInt32());
@@ -48,7 +50,8 @@ void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRa
       node.w[3] = static_cast<int32_t>(data->readUInt32());
       node.w[4] = static_cast<int32_t>(data->readUInt32());
       node.w[5] = data->readUInt16();
-      for (int word = 6; word <= 15; ++word) node.w[word] = static_cast<int32_t>(data->readUInt32());
+      for (int word = 6; word <= 15; ++word)
+        node.w[word] = static_cast<int32_t>(data->readUInt32());
       node.w[17] = static_cast<int32_t>(data->readUInt32());
       data->skip(4);
       node.w[16] = node.w[14] + node.w[15];
@@ -58,7 +61,8 @@ void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRa
   }
 }
 
-void IDTextRangeReader::textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start, int32_t *length) {
+void IDTextRangeReader::textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start,
+                                          int32_t *length) {
   *start = -1;
   *length = 0;
   for (IDTextRangeTable &table : textRanges_) {
@@ -71,13 +75,14 @@ void IDTextRangeReader::textRangePosition(int32_t ownerKey, int32_t chainId, int
   resolveTextRange(ownerKey, &textRanges_.back().nodes, start, length);
 }
 
-void IDTextRangeReader::resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes, int32_t *start,
-                                        int32_t *length) {
+void IDTextRangeReader::resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes,
+                                         int32_t *start, int32_t *length) {
   *start = -1;
   *length = 0;
   if (nodes == nullptr) return;
-  const auto found = std::find_if(nodes->begin(), nodes->end(),
-                                  [&](const IDTextRangeNode &node) { return node.w[17] == ownerKey; });
+  const auto found = std::find_if(nodes->begin(), nodes->end(), [&](const IDTextRangeNode &node) {
+    return node.w[17] == ownerKey;
+  });
   if (found == nodes->end()) return;
   const IDTextRangeNode &target = *found;
   *length = target.w[15];

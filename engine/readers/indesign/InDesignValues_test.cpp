@@ -47,7 +47,8 @@ class AttributeList {
     ++groups_;
     IDBytes body;
     body.u16(static_cast<uint16_t>(entries.size()));
-    for (const Entry &entry : entries) body.u32(entry.key).u16(static_cast<uint16_t>(entry.value.size())).raw(entry.value);
+    for (const Entry &entry : entries)
+      body.u32(entry.key).u16(static_cast<uint16_t>(entry.value.size())).raw(entry.value);
     bytes_.u32(id).u16(static_cast<uint16_t>(body.size())).raw(body.bytes());
     return *this;
   }
@@ -80,8 +81,20 @@ const VKAttributeValue *attributeOf(VKBinaryDict *dictionary, int32_t id) {
 }
 
 TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
-  auto table = typeTable({{1, 3}, {2, 3}, {4, 1}, {5, 1}, {6, 23}, {7, 55}, {8, 56}, {9, 4}, {10, 4}, {11, 4},
-                          {12, 12}, {13, 8}, {14, 41}, {15, 5}});
+  auto table = typeTable({{1, 3},
+                          {2, 3},
+                          {4, 1},
+                          {5, 1},
+                          {6, 23},
+                          {7, 55},
+                          {8, 56},
+                          {9, 4},
+                          {10, 4},
+                          {11, 4},
+                          {12, 12},
+                          {13, 8},
+                          {14, 41},
+                          {15, 5}});
   IDBytes tabs;
   tabs.u16(2).real(36).u16(3).u16(2).u16(10);
   for (int leader = 0; leader < 10; ++leader) tabs.u16(static_cast<uint16_t>('a' + leader));
@@ -114,7 +127,8 @@ TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
       .group(15, {{0, valueBytes(point)}});
   auto document = bareDocument();
   VKRef<VKData> data = list.data();
-  auto dictionary = VKRef<VKBinaryDict>::adopt(document->objects().readAttributeList(data.get(), table.get(), false, true));
+  auto dictionary = VKRef<VKBinaryDict>::adopt(
+      document->objects().readAttributeList(data.get(), table.get(), false, true));
   ASSERT_TRUE(dictionary);
 
   EXPECT_EQ(attributeOf(dictionary.get(), 1)->value.int32, 6);
@@ -178,15 +192,19 @@ TEST(InDesignAttributeLists, CountsAndSizesThatEndTheList) {
   EXPECT_EQ(document->objects().readAttributeList(nullptr, table.get(), false, false), nullptr);
   for (uint16_t count : {0, 0xFFFF}) {
     auto data = dataOf(IDBytes().u16(count).u32(1).u16(6));
-    EXPECT_EQ(document->objects().readAttributeList(data.get(), table.get(), false, false), nullptr) << count;
+    EXPECT_EQ(document->objects().readAttributeList(data.get(), table.get(), false, false), nullptr)
+        << count;
   }
   auto big = dataOf(IDBytes().u32(70000));
   EXPECT_EQ(document->objects().readAttributeList(big.get(), table.get(), true, false), nullptr);
   // A value size of 0 ends the list with what was read.
   AttributeList list;
-  list.group(1, {{0, valueBytes(IDBytes().u32(4))}}).group(2, {{0, {}}}).group(1, {{0, valueBytes(IDBytes().u32(8))}});
+  list.group(1, {{0, valueBytes(IDBytes().u32(4))}})
+      .group(2, {{0, {}}})
+      .group(1, {{0, valueBytes(IDBytes().u32(8))}});
   VKRef<VKData> data = list.data();
-  auto dictionary = VKRef<VKBinaryDict>::adopt(document->objects().readAttributeList(data.get(), table.get(), false, false));
+  auto dictionary = VKRef<VKBinaryDict>::adopt(
+      document->objects().readAttributeList(data.get(), table.get(), false, false));
   ASSERT_TRUE(dictionary);
   EXPECT_EQ(dictionary->count(), 1);
   EXPECT_EQ(attributeOf(dictionary.get(), 1)->value.int32, 4);
@@ -213,8 +231,10 @@ TEST(InDesignVersions, VersionTexts) {
     const char *withBuild;
   };
   const Case cases[] = {
-      {"19.0.1.23", 23, "19.5", "19.0(23)"}, {"16.4.1.5", 5, "16.2", "16.4(5)"},
-      {"15.1.2.0", 0, "15.1", "15.1(0)"},    {"2024", 7, "2024", ""},
+      {"19.0.1.23", 23, "19.5", "19.0(23)"},
+      {"16.4.1.5", 5, "16.2", "16.4(5)"},
+      {"15.1.2.0", 0, "15.1", "15.1(0)"},
+      {"2024", 7, "2024", ""},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.saved);
@@ -250,7 +270,8 @@ TEST(InDesignDefaults, SwatchIdsFromTheDefaultsObject) {
   IDBytes more = writer.bytesInOrder();
   more.raw(std::vector<uint8_t>(18, 0)).u32(800).u16(0).u32(801).u16(0).u32(802);
   addRootObjects(writer, {}, {{28176, valueBytes(IDBytes().u32(3))}});
-  writer.addObjectInPages(3, 9999, objectData(writer, {{28167, defaults.bytes()}, {28166, more.bytes()}}), {});
+  writer.addObjectInPages(
+      3, 9999, objectData(writer, {{28167, defaults.bytes()}, {28166, more.bytes()}}), {});
   auto opened = openInDesign(writer.build());
   ASSERT_EQ(opened->read(), 0);
   const IDDefaultSwatchIDs &ids = opened->defaultSwatchIDs();
@@ -273,14 +294,17 @@ TEST(InDesignText2Image, Prompts) {
   markers.u32(3).u32(500).string8("cat").u32(501).string8("dog").u32(502).string8("empty");
   addRootObjects(writer, {{148742, markers.bytes()}}, {});
   const std::string prompt = "{\"kind\":1,\"PROMPT\":\"a \\\"fat\\\" cat\",\"x\":2}";
-  writer.addObjectInPages(10, 9998, objectData(writer, {{148743, std::vector<uint8_t>(prompt.begin(), prompt.end())}}),
-                          {});
+  writer.addObjectInPages(
+      10, 9998, objectData(writer, {{148743, std::vector<uint8_t>(prompt.begin(), prompt.end())}}),
+      {});
   const std::string other = "prompt\":\"other\"";
-  writer.addObjectInPages(11, 9998, objectData(writer, {{148743, std::vector<uint8_t>(other.begin(), other.end())}}),
-                          {});
+  writer.addObjectInPages(
+      11, 9998, objectData(writer, {{148743, std::vector<uint8_t>(other.begin(), other.end())}}),
+      {});
   const std::string empty = "prompt\":\"\"";
-  writer.addObjectInPages(12, 9998, objectData(writer, {{148743, std::vector<uint8_t>(empty.begin(), empty.end())}}),
-                          {});
+  writer.addObjectInPages(
+      12, 9998, objectData(writer, {{148743, std::vector<uint8_t>(empty.begin(), empty.end())}}),
+      {});
   auto opened = openInDesign(writer.build());
   EXPECT_EQ(opened->lists().text2ImagePrompt(500), nullptr);
   opened->lists().readText2ImageMarkers();
@@ -390,8 +414,9 @@ TEST(InDesignPaths, GraphicPathPrefersAPacketWithPaths) {
   const std::vector<PathPointSpec> other = {{2, 0, 0}, {2, 20, 0}};
   IDContainerWriter writer;
   writer.addObjectInPages(10, 9, objectData(writer, {{5675, pathPacket({line}).bytes()}}), {});
-  writer.addObjectInPages(11, 9, objectData(writer, {{5675, IDBytes().u32(0).u32(0).bytes()},
-                                                     {5685, pathPacket({other}).bytes()}}),
+  writer.addObjectInPages(11, 9,
+                          objectData(writer, {{5675, IDBytes().u32(0).u32(0).bytes()},
+                                              {5685, pathPacket({other}).bytes()}}),
                           {});
   writer.addObjectInPages(12, 9, objectData(writer, {{99, {1}}}), {});
   auto opened = openInDesign(writer.build());

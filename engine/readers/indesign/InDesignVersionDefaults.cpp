@@ -7,9 +7,9 @@
 
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 
@@ -18,12 +18,12 @@ namespace {
 constexpr int32_t kVersionHistoryPacket = 472;
 constexpr int32_t kDefaultTextPacket = 575;
 constexpr int32_t kDefaultsObjectPacket = 0x6E10;  // 28176
-constexpr int32_t kDefaultsPacket = 0x6E07;  // 28167
-constexpr int32_t kMoreDefaultsPacket = 0x6E06;  // 28166
+constexpr int32_t kDefaultsPacket = 0x6E07;        // 28167
+constexpr int32_t kMoreDefaultsPacket = 0x6E06;    // 28166
 constexpr int32_t kColorKey = 7941;
 constexpr int32_t kSmoothShadeKey = 0x5533;  // 21811
-constexpr int32_t kNoneKey = 0x6E0B;  // 28171
-constexpr int32_t kGradientKey = 0x5503;  // 21763
+constexpr int32_t kNoneKey = 0x6E0B;         // 28171
+constexpr int32_t kGradientKey = 0x5503;     // 21763
 constexpr int64_t kUsedTriples = 5;
 
 void replaceText(VKString **member, const std::string &text) {
@@ -47,7 +47,8 @@ std::string normalizedVersion(const std::string &text, int32_t outputVersion) {
 }  // namespace
 
 void IDSettingsReader::readVersionHistory() {
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), kVersionHistoryPacket);
+  IDPacket *packet =
+      InDesignFileMgr::packetOfObject(objects_.documentObject(), kVersionHistoryPacket);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto count = static_cast<int32_t>(data->readUInt32());
@@ -66,7 +67,8 @@ void IDSettingsReader::readVersionHistory() {
   const std::string saved = context_.savedBy.versionText;
   if (saved.empty() || context_.versionCode < 1536) return;
   const size_t firstDot = saved.find('.');
-  const size_t secondDot = firstDot == std::string::npos ? std::string::npos : saved.find('.', firstDot + 1);
+  const size_t secondDot =
+      firstDot == std::string::npos ? std::string::npos : saved.find('.', firstDot + 1);
   std::string version = saved;
   if (secondDot == std::string::npos) {
     replaceText(&context_.dataRec()->domVersion, saved);
@@ -74,14 +76,18 @@ void IDSettingsReader::readVersionHistory() {
     return;
   }
   version = saved.substr(0, secondDot);
-  replaceText(&context_.dataRec()->productVersion, version + "(" + std::to_string(context_.savedBy.build) + ")");
-  replaceText(&context_.dataRec()->domVersion, normalizedVersion(version, context_.dataRec()->outputVersion));
+  replaceText(&context_.dataRec()->productVersion,
+              version + "(" + std::to_string(context_.savedBy.build) + ")");
+  replaceText(&context_.dataRec()->domVersion,
+              normalizedVersion(version, context_.dataRec()->outputVersion));
 }
 
 void IDSettingsReader::readDefaultTextAttributes() {
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultTextPacket);
+  IDPacket *packet =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultTextPacket);
   if (!objects_.hasPacketData(packet)) return;
-  VKBinaryDict *attributes = objects_.readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
+  VKBinaryDict *attributes =
+      objects_.readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
   if (attributes == nullptr) return;
   VKReleaseAndNull(&context_.dataRec()->textDefaults);
   context_.dataRec()->textDefaults = attributes;
@@ -92,7 +98,8 @@ void IDSettingsReader::readDocumentDefaults() {
   ids = IDDefaultSwatchIDs();
   int32_t noneID = 0;
 
-  IDPacket *pointer = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultsObjectPacket);
+  IDPacket *pointer =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultsObjectPacket);
   VKRef<IDMarkerPacket> defaults;
   if (objects_.hasPacketData(pointer) && context_.fileMgr) {
     defaults = VKRef<IDMarkerPacket>::adopt(
@@ -129,7 +136,8 @@ void IDSettingsReader::readDocumentDefaults() {
       const int64_t listStart = 12 * static_cast<int64_t>(count) + 12;
       if (count >= 0 && listStart < data->length()) {
         data->seek(listStart);
-        VKBinaryDict *attributes = objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, false);
+        VKBinaryDict *attributes =
+            objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, false);
         if (attributes != nullptr) {
           VKReleaseAndNull(&context_.dataRec()->graphicDefaults);
           context_.dataRec()->graphicDefaults = attributes;
@@ -176,12 +184,23 @@ void IDSettingsReader::readDocumentDefaults() {
   if (ids.pastedSmoothShade == 0) ids.pastedSmoothShade = 142;
   const int32_t standard[6] = {12, 13, 17, 20, 19, 18};
   for (int index = 0; index < 6; ++index) {
-    if (context_.dataRec()->standardSwatchIDs[index] == 0) context_.dataRec()->standardSwatchIDs[index] = standard[index];
+    if (context_.dataRec()->standardSwatchIDs[index] == 0)
+      context_.dataRec()->standardSwatchIDs[index] = standard[index];
   }
-  const int32_t used[14] = {ids.defaultFill,   ids.colorFill,   ids.secondColorFill,   ids.fillE,
-                            ids.defaultStroke, ids.colorStroke, ids.secondColorStroke, ids.strokeE,
-                            ids.gradientFill,  ids.unusedFill,  ids.fillD,             ids.gradientStroke,
-                            ids.unusedStroke,  ids.strokeD};
+  const int32_t used[14] = {ids.defaultFill,
+                            ids.colorFill,
+                            ids.secondColorFill,
+                            ids.fillE,
+                            ids.defaultStroke,
+                            ids.colorStroke,
+                            ids.secondColorStroke,
+                            ids.strokeE,
+                            ids.gradientFill,
+                            ids.unusedFill,
+                            ids.fillD,
+                            ids.gradientStroke,
+                            ids.unusedStroke,
+                            ids.strokeD};
   for (int32_t id : used) VKAddUniqueID(context_.dataRec(), &context_.dataRec()->usedSwatchIDs, id);
 
   // The model keeps the default fill and stroke, the colour fill and stroke

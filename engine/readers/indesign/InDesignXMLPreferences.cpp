@@ -6,10 +6,10 @@
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
-#include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
 

@@ -11,9 +11,9 @@
 #include <map>
 #include <sstream>
 
+#include "engine/images/PhotoshopText.h"
 #include "engine/images/VKImageBytes.h"
 #include "engine/readers/photoshop/PhotoshopDump.h"
-#include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 #include "testing/ToolOutput.h"
 
@@ -66,7 +66,8 @@ int64_t differences(const std::vector<uint8_t> &ours, const std::vector<uint8_t>
   return count;
 }
 
-std::vector<uint8_t> convertSamples(const std::filesystem::path &file, int index, const char *format) {
+std::vector<uint8_t> convertSamples(const std::filesystem::path &file, int index,
+                                    const char *format) {
   const std::string output =
       toolOutput("convert " + quotedPath(file.string() + "[" + std::to_string(index) + "]") +
                  " -depth 8 " + format + ":-");
@@ -75,9 +76,12 @@ std::vector<uint8_t> convertSamples(const std::filesystem::path &file, int index
 
 const char *convertFormat(uint16_t colorMode) {
   switch (colorMode) {
-    case kPhotoshopModeCMYK: return "cmyk";
-    case kPhotoshopModeGray: return "gray";
-    default: return "rgb";
+    case kPhotoshopModeCMYK:
+      return "cmyk";
+    case kPhotoshopModeGray:
+      return "gray";
+    default:
+      return "rgb";
   }
 }
 
@@ -121,9 +125,9 @@ class PhotoshopCorpusTest : public ::testing::Test {
 
 TEST_F(PhotoshopCorpusTest, HeaderResourcesAndCountsAgreeWithTheTools) {
   const std::map<std::string, int32_t> storedCounts = {
-      {"psd-tools-2layers.psd", 2},          {"pillow-hopper.psd", 2},
-      {"psd-tools-group.psb", 4},            {"psd-tools-smartobject-layer.psd", -1},
-      {"psd-tools-type-layer.psd", -1},      {"psd-tools-4x4_8bit_cmyk.psd", 2},
+      {"psd-tools-2layers.psd", 2},     {"pillow-hopper.psd", 2},
+      {"psd-tools-group.psb", 4},       {"psd-tools-smartobject-layer.psd", -1},
+      {"psd-tools-type-layer.psd", -1}, {"psd-tools-4x4_8bit_cmyk.psd", 2},
       {"file-type-fixture.psd", 0},
   };
   int files = 0;
@@ -146,23 +150,32 @@ TEST_F(PhotoshopCorpusTest, HeaderResourcesAndCountsAgreeWithTheTools) {
     EXPECT_EQ(info.depth, depth);
     EXPECT_EQ(space, info.colorMode == kPhotoshopModeCMYK ? "CMYK" : "sRGB");
 
-    const double dpi = std::atof(toolOutput("exiftool -n -s3 -Photoshop:XResolution " + quotedPath(file)).c_str());
+    const double dpi =
+        std::atof(toolOutput("exiftool -n -s3 -Photoshop:XResolution " + quotedPath(file)).c_str());
     EXPECT_NEAR(info.dpi, dpi, 1e-6);
-    const std::string readerName = trimmed(toolOutput("exiftool -s3 -Photoshop:ReaderName " + quotedPath(file)));
-    if (!readerName.empty()) { EXPECT_EQ(info.versionName, readerName); }
-    const std::string created = trimmed(toolOutput("exiftool -s3 -d %s -XMP:CreateDate " + quotedPath(file)));
+    const std::string readerName =
+        trimmed(toolOutput("exiftool -s3 -Photoshop:ReaderName " + quotedPath(file)));
+    if (!readerName.empty()) {
+      EXPECT_EQ(info.versionName, readerName);
+    }
+    const std::string created =
+        trimmed(toolOutput("exiftool -s3 -d %s -XMP:CreateDate " + quotedPath(file)));
     if (!created.empty()) {
       constexpr uint64_t kTicksTo1970 = 116444736000000000ull;
-      EXPECT_EQ(static_cast<int64_t>((info.xmpCreated - kTicksTo1970) / 10000000), std::atoll(created.c_str()));
+      EXPECT_EQ(static_cast<int64_t>((info.xmpCreated - kTicksTo1970) / 10000000),
+                std::atoll(created.c_str()));
       EXPECT_EQ(read.reader->dataRec->creationTime, info.xmpCreated);
     }
     if (name == "pillow-hopper.psd") {
-      EXPECT_EQ(info.iccProfileName,
-                trimmed(toolOutput("exiftool -s3 -ICC_Profile:ProfileDescription " + quotedPath(file))));
+      EXPECT_EQ(
+          info.iccProfileName,
+          trimmed(toolOutput("exiftool -s3 -ICC_Profile:ProfileDescription " + quotedPath(file))));
     }
     ASSERT_TRUE(storedCounts.count(name)) << "a sample the table does not know";
     EXPECT_EQ(info.storedLayerCount, storedCounts.at(name));
-    if (name == "file-type-fixture.psd") { EXPECT_TRUE(info.layers.empty()); }
+    if (name == "file-type-fixture.psd") {
+      EXPECT_TRUE(info.layers.empty());
+    }
   }
   EXPECT_EQ(files, 7);
 }
@@ -185,9 +198,11 @@ TEST_F(PhotoshopCorpusTest, LayerNamesGroupsBoundsAndPixels) {
     ASSERT_EQ(read.status, 0);
     const PhotoshopDocInfo &info = read.info();
     // ImageMagick numbers only the layers with pixels, after the composite.
-    std::istringstream geometry(toolOutput("identify -format '%w %h %X %Y\\n' " + quotedPath(file)));
+    std::istringstream geometry(
+        toolOutput("identify -format '%w %h %X %Y\\n' " + quotedPath(file)));
     std::vector<std::array<int, 4>> pages;
-    for (std::array<int, 4> page{}; geometry >> page[0] >> page[1] >> page[2] >> page[3];) pages.push_back(page);
+    for (std::array<int, 4> page{}; geometry >> page[0] >> page[1] >> page[2] >> page[3];)
+      pages.push_back(page);
     int imageIndex = 0;
     for (const auto &layer : info.layers) {
       if (!layer->image) continue;
@@ -200,8 +215,9 @@ TEST_F(PhotoshopCorpusTest, LayerNamesGroupsBoundsAndPixels) {
       EXPECT_EQ(layer->left, page[2]);
       EXPECT_EQ(layer->top, page[3]);
       if (info.colorMode != kPhotoshopModeRGB) continue;
-      const bool alpha = std::any_of(layer->channels.begin(), layer->channels.end(),
-                                     [](const PhotoshopChannelInfo &channel) { return channel.id == -1; });
+      const bool alpha =
+          std::any_of(layer->channels.begin(), layer->channels.end(),
+                      [](const PhotoshopChannelInfo &channel) { return channel.id == -1; });
       const std::vector<uint8_t> samples = tiffSamples(layer->image.get());
       std::vector<uint8_t> rgba;
       for (size_t at = 0; at < samples.size(); at += alpha ? 4 : 3) {
@@ -222,7 +238,8 @@ TEST_F(PhotoshopCorpusTest, LayerNamesGroupsBoundsAndPixels) {
         EXPECT_NE(description.find("Image Width: " + std::to_string(page[0]) +
                                    " Image Length: " + std::to_string(page[1])),
                   std::string::npos);
-        EXPECT_NE(description.find("Samples/Pixel: " + std::to_string(alpha ? 4 : 3)), std::string::npos);
+        EXPECT_NE(description.find("Samples/Pixel: " + std::to_string(alpha ? 4 : 3)),
+                  std::string::npos);
       }
     }
     EXPECT_EQ(imageIndex + 1, static_cast<int>(pages.size()));
@@ -230,7 +247,8 @@ TEST_F(PhotoshopCorpusTest, LayerNamesGroupsBoundsAndPixels) {
 }
 
 TEST_F(PhotoshopCorpusTest, NamesGroupsPlacedFilesAndText) {
-  const auto twoLayers = readPhotoshopBytes(readFileBytes(photoshopCorpus() / "psd-tools-2layers.psd"));
+  const auto twoLayers =
+      readPhotoshopBytes(readFileBytes(photoshopCorpus() / "psd-tools-2layers.psd"));
   ASSERT_EQ(twoLayers.info().layers.size(), 2u);
   EXPECT_EQ(PhotoshopUTF8(twoLayers.info().layers[0]->unicodeName), "Фон");
   EXPECT_EQ(PhotoshopUTF8(twoLayers.info().layers[1]->unicodeName), "Слой");
@@ -259,11 +277,13 @@ TEST_F(PhotoshopCorpusTest, NamesGroupsPlacedFilesAndText) {
   ASSERT_GE(descriptor, 0);
   close(descriptor);
   std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char *>(smartBytes.data() + placed.linkedFile.dataPosition), 378);
+      .write(reinterpret_cast<const char *>(smartBytes.data() + placed.linkedFile.dataPosition),
+             378);
   EXPECT_EQ(toolOutput(std::string("identify -format '%m' ") + name), "PNG");
   std::remove(name);
 
-  const auto type = readPhotoshopBytes(readFileBytes(photoshopCorpus() / "psd-tools-type-layer.psd"));
+  const auto type =
+      readPhotoshopBytes(readFileBytes(photoshopCorpus() / "psd-tools-type-layer.psd"));
   ASSERT_EQ(type.info().layers.size(), 1u);
   const PhotoshopTextRec &text = type.info().layers[0]->textRec;
   ASSERT_TRUE(text.engineText);
@@ -272,12 +292,15 @@ TEST_F(PhotoshopCorpusTest, NamesGroupsPlacedFilesAndText) {
   ASSERT_EQ(text.styleRuns.size(), 1u);
   EXPECT_EQ(text.styleRuns[0].runLength, 2);
   std::vector<std::string> fonts;
-  for (const PhotoshopFontEntry &font : text.fontSet) fonts.push_back(PhotoshopUTF8(font.postScriptName));
-  EXPECT_EQ(fonts, (std::vector<std::string>{"ArialMT", "AdobeInvisFont", "MyriadPro-Regular", "KozGoPr6N-Regular"}));
+  for (const PhotoshopFontEntry &font : text.fontSet)
+    fonts.push_back(PhotoshopUTF8(font.postScriptName));
+  EXPECT_EQ(fonts, (std::vector<std::string>{"ArialMT", "AdobeInvisFont", "MyriadPro-Regular",
+                                             "KozGoPr6N-Regular"}));
 }
 
 TEST_F(PhotoshopCorpusTest, CMYKGradientFillHoldsTheCompositeSamples) {
-  const auto read = readPhotoshopBytes(readFileBytes(photoshopCorpus() / "psd-tools-4x4_8bit_cmyk.psd"));
+  const auto read =
+      readPhotoshopBytes(readFileBytes(photoshopCorpus() / "psd-tools-4x4_8bit_cmyk.psd"));
   ASSERT_EQ(read.status, 0);
   const PhotoshopLayerRec *fill = nullptr;
   for (const auto &layer : read.info().layers) {
@@ -342,8 +365,10 @@ TEST_F(PhotoshopCorpusTest, ImageMagickFilesMatchTheirComposites) {
   ASSERT_NE(mkdtemp(folderName), nullptr);
   const std::filesystem::path folder(folderName);
   const std::string source = (folder / "source.png").string();
-  toolOutput("convert -size 41x27 -seed 7 plasma:fractal \\( -size 41x27 gradient:red-blue \\) -append "
-             "-resize 41x27! " + source);
+  toolOutput(
+      "convert -size 41x27 -seed 7 plasma:fractal \\( -size 41x27 gradient:red-blue \\) -append "
+      "-resize 41x27! " +
+      source);
   struct Case {
     const char *name;
     const char *options;
@@ -362,8 +387,8 @@ TEST_F(PhotoshopCorpusTest, ImageMagickFilesMatchTheirComposites) {
     SCOPED_TRACE(item.name);
     const std::filesystem::path file = folder / item.name;
     const std::string format = file.extension() == ".psb" ? "PSB:" : "PSD:";
-    toolOutput("convert " + source + " " + item.options + " -density 300 -units PixelsPerInch " + format +
-               quotedPath(file));
+    toolOutput("convert " + source + " " + item.options + " -density 300 -units PixelsPerInch " +
+               format + quotedPath(file));
     ASSERT_TRUE(std::filesystem::exists(file));
     const auto read = readPhotoshopBytes(readFileBytes(file));
     ASSERT_EQ(read.status, 0);
@@ -374,16 +399,19 @@ TEST_F(PhotoshopCorpusTest, ImageMagickFilesMatchTheirComposites) {
   // checked against the image it was written from.
   const std::filesystem::path indexed = folder / "indexed.psd";
   toolOutput("convert " + source + " -colors 16 -type Palette -depth 8 " + quotedPath(indexed));
-  toolOutput("convert " + source + " -colors 16 -type Palette " + (folder / "indexed.png").string());
+  toolOutput("convert " + source + " -colors 16 -type Palette " +
+             (folder / "indexed.png").string());
   const auto read = readPhotoshopBytes(readFileBytes(indexed));
   ASSERT_EQ(read.status, 0);
   ASSERT_EQ(read.info().colorMode, kPhotoshopModeIndexed);
   ASSERT_TRUE(read.info().compositeImage);
   std::vector<uint8_t> rgb;
   for (uint8_t index : tiffSamples(read.info().compositeImage.get())) {
-    for (int channel = 0; channel < 3; ++channel) rgb.push_back(read.info().colorTable[channel * 256 + index]);
+    for (int channel = 0; channel < 3; ++channel)
+      rgb.push_back(read.info().colorTable[channel * 256 + index]);
   }
-  const std::string reference = toolOutput("convert " + (folder / "indexed.png").string() + " -depth 8 rgb:-");
+  const std::string reference =
+      toolOutput("convert " + (folder / "indexed.png").string() + " -depth 8 rgb:-");
   EXPECT_EQ(differences(rgb, std::vector<uint8_t>(reference.begin(), reference.end())), 0);
   std::filesystem::remove_all(folder);
 }

@@ -2,12 +2,12 @@
 // generative layers), the global layer information with its linked-file
 // entries, and the search for a generative-fill prompt.
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
-#include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/images/PhotoshopText.h"
+#include "engine/readers/photoshop/PhotoshopReader.h"
 
 namespace vkReader {
 
@@ -98,13 +98,26 @@ int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t len
       case PhotoshopKey("doub"): {
         const double value = file->readDouble();
         switch (key.code) {
-          case PhotoshopKey("Top "): layer->Top = value; break;
-          case PhotoshopKey("Left"): layer->Left = value; break;
-          case PhotoshopKey("Btom"): layer->Btom = value; break;
-          case PhotoshopKey("Rght"): layer->Rght = value; break;
-          case PhotoshopKey("Wdth"): layer->Wdth = value; break;
-          case PhotoshopKey("Hght"): layer->Hght = value; break;
-          default: break;
+          case PhotoshopKey("Top "):
+            layer->Top = value;
+            break;
+          case PhotoshopKey("Left"):
+            layer->Left = value;
+            break;
+          case PhotoshopKey("Btom"):
+            layer->Btom = value;
+            break;
+          case PhotoshopKey("Rght"):
+            layer->Rght = value;
+            break;
+          case PhotoshopKey("Wdth"):
+            layer->Wdth = value;
+            break;
+          case PhotoshopKey("Hght"):
+            layer->Hght = value;
+            break;
+          default:
+            break;
         }
         break;
       }
@@ -276,14 +289,15 @@ int32_t PhotoshopReader::readGlobalLayerInfo() {
     const uint32_t signature = file->readUInt32();
     if (signature != kResource && signature != kLarge) return 0;
     const uint32_t key = file->readUInt32();
-    static const uint32_t kWide[] = {PhotoshopKey("lnk2"), PhotoshopKey("lnk3"), PhotoshopKey("lnkD"),
-                                     PhotoshopKey("lnkE"), PhotoshopKey("FMsk"), PhotoshopKey("Lr16"),
-                                     PhotoshopKey("Lr32"), PhotoshopKey("Layr"), PhotoshopKey("Mt16"),
-                                     PhotoshopKey("Mt32"), PhotoshopKey("Mtrn"), PhotoshopKey("Alph"),
-                                     PhotoshopKey("FEid"), PhotoshopKey("FXid"), PhotoshopKey("LMsk"),
-                                     PhotoshopKey("PxSD"), PhotoshopKey("cinf"), PhotoshopKey("lnkd"),
-                                     PhotoshopKey("lnke"), PhotoshopKey("lyvr"), PhotoshopKey("tySh")};
-    const bool wide = isLarge() && std::find(std::begin(kWide), std::end(kWide), key) != std::end(kWide);
+    static const uint32_t kWide[] = {
+        PhotoshopKey("lnk2"), PhotoshopKey("lnk3"), PhotoshopKey("lnkD"), PhotoshopKey("lnkE"),
+        PhotoshopKey("FMsk"), PhotoshopKey("Lr16"), PhotoshopKey("Lr32"), PhotoshopKey("Layr"),
+        PhotoshopKey("Mt16"), PhotoshopKey("Mt32"), PhotoshopKey("Mtrn"), PhotoshopKey("Alph"),
+        PhotoshopKey("FEid"), PhotoshopKey("FXid"), PhotoshopKey("LMsk"), PhotoshopKey("PxSD"),
+        PhotoshopKey("cinf"), PhotoshopKey("lnkd"), PhotoshopKey("lnke"), PhotoshopKey("lyvr"),
+        PhotoshopKey("tySh")};
+    const bool wide =
+        isLarge() && std::find(std::begin(kWide), std::end(kWide), key) != std::end(kWide);
     const int64_t length = std::clamp<int64_t>(file->readLength(wide), 0, file->remaining());
     const int64_t blockEnd = file->position() + length;
     if ((key == PhotoshopKey("lnk2") || key == PhotoshopKey("lnkE")) && length != 0) {
@@ -358,7 +372,8 @@ void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
       target.dataPosition = file->position();
       if (layer != nullptr && (layer->generativeDocInfo != 0 || layer->generativeVersion != 0)) {
         target.fileType = PhotoshopKey("8BPS");
-        if (auto prompt = readGenerativePrompt(target.dataLength)) layer->generativePrompt = std::move(prompt);
+        if (auto prompt = readGenerativePrompt(target.dataLength))
+          layer->generativePrompt = std::move(prompt);
       }
       file->seek(target.dataPosition + target.dataLength);
     } else if (target.kind == kExternal && blockEnd - file->position() > 0) {
@@ -378,7 +393,8 @@ void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
     readUnicodeString(&target.childDocumentID);
     if (target.version >= 6) target.assetModTime = file->readDouble();
     if (target.version >= 7) target.assetLocked = file->readByte();
-    if (blockEnd - file->position() < 14 || (target.kind != kExternal && target.kind != kEmbedded)) {
+    if (blockEnd - file->position() < 14 ||
+        (target.kind != kExternal && target.kind != kEmbedded)) {
       return;
     }
     // The next entry: its kind marker, 12 bytes after its start.
@@ -413,7 +429,8 @@ std::unique_ptr<std::u16string> PhotoshopReader::readGenerativePrompt(int64_t le
   for (int64_t offset = 0; offset < limit;) {
     const auto matches = [&](const char *word, int64_t size) {
       return size <= available - offset &&
-             strncasecmp(reinterpret_cast<const char *>(bytes + offset), word, static_cast<size_t>(size)) == 0;
+             strncasecmp(reinterpret_cast<const char *>(bytes + offset), word,
+                         static_cast<size_t>(size)) == 0;
     };
     if (matches(kExtension, 8)) {
       extension = true;

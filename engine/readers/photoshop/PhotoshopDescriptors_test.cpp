@@ -13,15 +13,19 @@ using namespace ardix::testing;
 
 // A reader whose stream holds bytes, positioned at 0.
 VKRef<vkReader::PhotoshopReader> readerOver(const Bytes &bytes) {
-  auto reader = VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  auto reader =
+      VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
   reader->openFile(stream.get());
   return reader;
 }
 
 Bytes textItem(const Bytes &key, const std::string &text) { return key + "TEXT" + unicode(text); }
 Bytes longItem(const Bytes &key, uint32_t value) { return key + "long" + be32(value); }
-Bytes doubleItem(const char *code, double value) { return keyCode(code) + "doub" + beDouble(value); }
+Bytes doubleItem(const char *code, double value) {
+  return keyCode(code) + "doub" + beDouble(value);
+}
 
 PhotoshopLayerRec parse(const Bytes &descriptorBytes) {
   auto reader = readerOver(descriptorBytes + Bytes(8, '\0'));
@@ -31,11 +35,13 @@ PhotoshopLayerRec parse(const Bytes &descriptorBytes) {
 }
 
 TEST(PhotoshopDescriptorTest, PathsNamesAndIdentifiers) {
-  const PhotoshopLayerRec layer = parse(descriptor(
-      "", 6,
-      textItem(keyText("fullPath"), "file:////Users/a/b.png") + textItem(keyText("originalPath"), "/Volumes/Disk/b.png") +
-          textItem(keyText("relPath"), "../b.png") + textItem(keyCode("Nm  "), "b.png") +
-          textItem(keyCode("Idnt"), "abc-123") + keyCode("Txt ") + "TEXT" + be32(3) + be16('H') + be16(0) + be16('i')));
+  const PhotoshopLayerRec layer = parse(
+      descriptor("", 6,
+                 textItem(keyText("fullPath"), "file:////Users/a/b.png") +
+                     textItem(keyText("originalPath"), "/Volumes/Disk/b.png") +
+                     textItem(keyText("relPath"), "../b.png") + textItem(keyCode("Nm  "), "b.png") +
+                     textItem(keyCode("Idnt"), "abc-123") + keyCode("Txt ") + "TEXT" + be32(3) +
+                     be16('H') + be16(0) + be16('i')));
   EXPECT_EQ(PhotoshopUTF8(layer.linkedFile.fullPath), "file:/Users/a/b.png");
   EXPECT_EQ(PhotoshopUTF8(layer.linkedFile.originalPath), "file:/Volumes/Disk/b.png");
   EXPECT_EQ(PhotoshopUTF8(layer.linkedFile.relPath), "../b.png");
@@ -43,7 +49,8 @@ TEST(PhotoshopDescriptorTest, PathsNamesAndIdentifiers) {
   EXPECT_EQ(layer.placedID, "abc-123");
   ASSERT_TRUE(layer.text);
   EXPECT_EQ(*layer.text, u"Hi");
-  const PhotoshopLayerRec plain = parse(descriptor("", 1, textItem(keyText("fullPath"), "/tmp/b.png")));
+  const PhotoshopLayerRec plain =
+      parse(descriptor("", 1, textItem(keyText("fullPath"), "/tmp/b.png")));
   EXPECT_EQ(PhotoshopUTF8(plain.linkedFile.fullPath), "/tmp/b.png");
 }
 
@@ -51,13 +58,13 @@ TEST(PhotoshopDescriptorTest, NumbersBoundsAndGenerativeValues) {
   const Bytes generative = descriptor("generativeDocInfo", 1, longItem(keyCode("Vrsn"), 2));
   const PhotoshopLayerRec layer = parse(descriptor(
       "", 13,
-      doubleItem("Top ", 1) + doubleItem("Left", 2) + doubleItem("Btom", 3) + doubleItem("Rght", 4) +
-          doubleItem("Wdth", 5) + doubleItem("Hght", 6) + longItem(keyCode("PgNm"), 3) +
-          longItem(keyText("totalPages"), 9) + longItem(keyText("isUsingGenTech"), 1) +
-          keyText("generativeDocInfo") + "Objc" + generative +
-          keyCode("Type") + "enum" + keyCode("Type") + keyCode("plcd") +
-          keyCode("Rslt") + "UntF" + "#Rsl" + beDouble(300) +
-          keyCode("Trnf") + "VlLs" + be32(9) + [] {
+      doubleItem("Top ", 1) + doubleItem("Left", 2) + doubleItem("Btom", 3) +
+          doubleItem("Rght", 4) + doubleItem("Wdth", 5) + doubleItem("Hght", 6) +
+          longItem(keyCode("PgNm"), 3) + longItem(keyText("totalPages"), 9) +
+          longItem(keyText("isUsingGenTech"), 1) + keyText("generativeDocInfo") + "Objc" +
+          generative + keyCode("Type") + "enum" + keyCode("Type") + keyCode("plcd") +
+          keyCode("Rslt") + "UntF" + "#Rsl" + beDouble(300) + keyCode("Trnf") + "VlLs" + be32(9) +
+          [] {
             Bytes values;
             for (int index = 0; index < 9; ++index) values += "doub" + beDouble(index + 0.5);
             return values;
@@ -84,8 +91,9 @@ TEST(PhotoshopDescriptorTest, NumbersBoundsAndGenerativeValues) {
 
 TEST(PhotoshopDescriptorTest, GenerationalGuidFollowsTheLastBoolean) {
   const auto guid = [](uint8_t flag) {
-    return parse(descriptor("", 2, keyText("flag") + "bool" + Bytes(1, static_cast<char>(flag)) +
-                                       textItem(keyText("generationalGuid"), "x")))
+    return parse(descriptor("", 2,
+                            keyText("flag") + "bool" + Bytes(1, static_cast<char>(flag)) +
+                                textItem(keyText("generationalGuid"), "x")))
         .generationalGuid;
   };
   EXPECT_EQ(guid(1), 1);
@@ -94,17 +102,20 @@ TEST(PhotoshopDescriptorTest, GenerationalGuidFollowsTheLastBoolean) {
 
 TEST(PhotoshopDescriptorTest, DeepNestingStops) {
   Bytes nested = descriptor("", 1, longItem(keyCode("PgNm"), 7));
-  for (int level = 0; level < 40; ++level) nested = descriptor("", 1, keyCode("obj ") + "Objc" + nested);
+  for (int level = 0; level < 40; ++level)
+    nested = descriptor("", 1, keyCode("obj ") + "Objc" + nested);
   EXPECT_EQ(parse(nested).pageNumber, 0);
   Bytes shallow = descriptor("", 1, longItem(keyCode("PgNm"), 7));
-  for (int level = 0; level < 10; ++level) shallow = descriptor("", 1, keyCode("obj ") + "Objc" + shallow);
+  for (int level = 0; level < 10; ++level)
+    shallow = descriptor("", 1, keyCode("obj ") + "Objc" + shallow);
   EXPECT_EQ(parse(shallow).pageNumber, 7);
 }
 
 // One "liFD" entry of version 7 for the layer placed under uniqueID.
 Bytes embeddedEntry(const std::string &uniqueID, const Bytes &data) {
-  Bytes body = Bytes("liFD") + be32(7) + pascal(uniqueID) + unicode("x.png") + "png " + "8BIM" + be64(data.size()) +
-               Bytes(1, '\0') + data + unicode("") + beDouble(0) + Bytes(1, '\0');
+  Bytes body = Bytes("liFD") + be32(7) + pascal(uniqueID) + unicode("x.png") + "png " + "8BIM" +
+               be64(data.size()) + Bytes(1, '\0') + data + unicode("") + beDouble(0) +
+               Bytes(1, '\0');
   while (body.size() % 4 != 0) body.push_back('\0');
   return be64(body.size()) + body;
 }
@@ -117,8 +128,9 @@ TEST(PhotoshopDescriptorTest, LinkedFilesAttachByUniqueID) {
   Layer second;
   second.name = "B";
   second.blocks = block("PlLd", Bytes("plcL") + be32(0) + pascal("id-two") + Bytes(3, '\0'));
-  const Bytes global = block("lnk3", embeddedEntry("id-one", "zzz")) +
-                       block("lnk2", embeddedEntry("id-one", "first") + embeddedEntry("id-two", "second!"));
+  const Bytes global =
+      block("lnk3", embeddedEntry("id-one", "zzz")) +
+      block("lnk2", embeddedEntry("id-one", "first") + embeddedEntry("id-two", "second!"));
   const Bytes file = photoshopFile(h, "", "", layerSection({first, second}, false, 2, global), "");
   const auto read = readPhotoshopBytes(toVector(file), true);
   ASSERT_EQ(read.status, 0);
@@ -128,12 +140,15 @@ TEST(PhotoshopDescriptorTest, LinkedFilesAttachByUniqueID) {
   EXPECT_EQ(one.kind, PhotoshopKey("liFD"));
   EXPECT_EQ(one.fileType, PhotoshopKey("PNGf"));
   EXPECT_EQ(one.version, 7u);
-  EXPECT_EQ(file.substr(static_cast<size_t>(one.dataPosition), static_cast<size_t>(one.dataLength)), "first");
-  EXPECT_EQ(file.substr(static_cast<size_t>(two.dataPosition), static_cast<size_t>(two.dataLength)), "second!");
+  EXPECT_EQ(file.substr(static_cast<size_t>(one.dataPosition), static_cast<size_t>(one.dataLength)),
+            "first");
+  EXPECT_EQ(file.substr(static_cast<size_t>(two.dataPosition), static_cast<size_t>(two.dataLength)),
+            "second!");
 }
 
 TEST(PhotoshopDescriptorTest, GenerativePromptAfterTheExtension) {
-  const Bytes data = Bytes(768, '\0') + "xx8bimEXTN" + Bytes(5, '\0') + "PROMPTtext" + unicode("a red fox") + "tail";
+  const Bytes data = Bytes(768, '\0') + "xx8bimEXTN" + Bytes(5, '\0') + "PROMPTtext" +
+                     unicode("a red fox") + "tail";
   auto reader = readerOver(data);
   const auto prompt = reader->readGenerativePrompt(static_cast<int64_t>(data.size()));
   ASSERT_TRUE(prompt);
@@ -147,7 +162,8 @@ TEST(PhotoshopDescriptorTest, GenerativePromptAfterTheExtension) {
 PhotoshopTextRec engine(const std::string &text) {
   auto reader = readerOver("");
   PhotoshopLayerRec layer;
-  layer.engineData = VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
+  layer.engineData =
+      VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
   reader->parseTextEngineData(&layer);
   return std::move(layer.textRec);
 }
@@ -171,19 +187,32 @@ TEST(PhotoshopTextEngineTest, StringsRunsAndColours) {
 
   const std::string data =
       "<<\n\t/EngineDict\n\t<<\n\t\t/Editor\n\t\t<<\n\t\t\t/Text (" + utf16be(u"Hi (there)\r") +
-      ")\n\t\t>>\n\t\t/ParagraphRun\n\t\t<<\n\t\t\t/RunArray [\n\t\t\t<<\n\t\t\t\t/ParagraphSheet\n\t\t\t\t<<\n"
-      "\t\t\t\t\t/DefaultStyleSheet 0\n\t\t\t\t\t/Properties\n\t\t\t\t\t<<\n\t\t\t\t\t\t/Justification 2\n"
-      "\t\t\t\t\t\t/WordSpacing [ .8 1.0 1.33 2.0 ]\n\t\t\t\t\t>>\n\t\t\t\t>>\n\t\t\t\t/Adjustments\n\t\t\t\t<<\n"
-      "\t\t\t\t\t/Axis [ 1.0 0.0 1.0 ]\n\t\t\t\t>>\n\t\t\t>>\n\t\t\t]\n\t\t\t/RunLengthArray [ 11 4 5 ]\n"
-      "\t\t\t/IsJoinable 1\n\t\t>>\n\t\t/StyleRun\n\t\t<<\n\t\t\t/RunArray [\n\t\t\t<<\n\t\t\t\t/StyleSheet\n"
-      "\t\t\t\t<<\n\t\t\t\t\t/StyleSheetData\n\t\t\t\t\t<<\n\t\t\t\t\t\t/Font 1\n\t\t\t\t\t\t/FontSize 30.0\n"
+      ")\n\t\t>>\n\t\t/ParagraphRun\n\t\t<<\n\t\t\t/RunArray "
+      "[\n\t\t\t<<\n\t\t\t\t/ParagraphSheet\n\t\t\t\t<<\n"
+      "\t\t\t\t\t/DefaultStyleSheet "
+      "0\n\t\t\t\t\t/Properties\n\t\t\t\t\t<<\n\t\t\t\t\t\t/Justification 2\n"
+      "\t\t\t\t\t\t/WordSpacing [ .8 1.0 1.33 2.0 "
+      "]\n\t\t\t\t\t>>\n\t\t\t\t>>\n\t\t\t\t/Adjustments\n\t\t\t\t<<\n"
+      "\t\t\t\t\t/Axis [ 1.0 0.0 1.0 ]\n\t\t\t\t>>\n\t\t\t>>\n\t\t\t]\n\t\t\t/RunLengthArray [ 11 "
+      "4 5 ]\n"
+      "\t\t\t/IsJoinable 1\n\t\t>>\n\t\t/StyleRun\n\t\t<<\n\t\t\t/RunArray "
+      "[\n\t\t\t<<\n\t\t\t\t/StyleSheet\n"
+      "\t\t\t\t<<\n\t\t\t\t\t/StyleSheetData\n\t\t\t\t\t<<\n\t\t\t\t\t\t/Font "
+      "1\n\t\t\t\t\t\t/FontSize 30.0\n"
       "\t\t\t\t\t\t/FauxBold true\n\t\t\t\t\t\t/FillColor\n\t\t\t\t\t\t<<\n\t\t\t\t\t\t\t/Type 1\n"
-      "\t\t\t\t\t\t\t/Values [ 1.0 -0.2 0.5 0.5 ]\n\t\t\t\t\t\t>>\n\t\t\t\t\t\t/StrokeColor\n\t\t\t\t\t\t<<\n"
-      "\t\t\t\t\t\t\t/Type 3\n\t\t\t\t\t\t\t/Values [ 1.0 -0.2 0.5 0.5 ]\n\t\t\t\t\t\t>>\n\t\t\t\t\t>>\n"
+      "\t\t\t\t\t\t\t/Values [ 1.0 -0.2 0.5 0.5 "
+      "]\n\t\t\t\t\t\t>>\n\t\t\t\t\t\t/StrokeColor\n\t\t\t\t\t\t<<\n"
+      "\t\t\t\t\t\t\t/Type 3\n\t\t\t\t\t\t\t/Values [ 1.0 -0.2 0.5 0.5 "
+      "]\n\t\t\t\t\t\t>>\n\t\t\t\t\t>>\n"
       "\t\t\t\t>>\n\t\t\t>>\n\t\t\t]\n\t\t\t/RunLengthArray [ 11 ]\n\t\t>>\n\t>>\n"
-      "\t/ResourceDict\n\t<<\n\t\t/KinsokuSet [ << /Name (" + utf16be(u"x))(") + ") >> ]\n"
-      "\t\t/FontSet [\n\t\t<<\n\t\t\t/Name (" + utf16be(u"ArialMT") + ")\n\t\t\t/Script 0\n\t\t\t/FontType 1\n"
-      "\t\t>>\n\t\t<<\n\t\t\t/Name (" + utf16be(std::u16string(1500, u'n')) + ")\n\t\t\t/Synthetic 2\n\t\t>>\n\t\t]\n\t>>\n>>";
+      "\t/ResourceDict\n\t<<\n\t\t/KinsokuSet [ << /Name (" +
+      utf16be(u"x))(") +
+      ") >> ]\n"
+      "\t\t/FontSet [\n\t\t<<\n\t\t\t/Name (" +
+      utf16be(u"ArialMT") +
+      ")\n\t\t\t/Script 0\n\t\t\t/FontType 1\n"
+      "\t\t>>\n\t\t<<\n\t\t\t/Name (" +
+      utf16be(std::u16string(1500, u'n')) + ")\n\t\t\t/Synthetic 2\n\t\t>>\n\t\t]\n\t>>\n>>";
   const PhotoshopTextRec text = engine(data);
   ASSERT_TRUE(text.engineText);
   EXPECT_EQ(*text.engineText, u"Hi (there)\r");
@@ -212,7 +241,8 @@ TEST(PhotoshopTextEngineTest, StringsRunsAndColours) {
 TEST(PhotoshopTextEngineTest, LongTokensAndTruncatedData) {
   // A token longer than 1,024 bytes is cut into pieces; none of them is a key.
   const std::string longKey = "/" + std::string(1030, 'x') + "/EngineDict";
-  EXPECT_FALSE(engine("<< " + longKey + " << /Editor << /Text (" + utf16be(u"A") + ") >> >> >>").engineText);
+  EXPECT_FALSE(
+      engine("<< " + longKey + " << /Editor << /Text (" + utf16be(u"A") + ") >> >> >>").engineText);
   // Data that ends anywhere leaves what was read.
   const std::string whole = "<< /EngineDict << /Editor << /Text (" + utf16be(u"AB") + ") >> >> >>";
   for (size_t size = 0; size < whole.size(); ++size) engine(whole.substr(0, size));

@@ -19,6 +19,8 @@
 #include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/PhotoshopText.h"
+#include "engine/images/VKImageBytes.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
@@ -33,9 +35,7 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/images/VKImageBytes.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/images/PhotoshopText.h"
 #include "platform/SystemEnvironment.h"
 
 namespace {
@@ -71,13 +71,20 @@ struct ColourOfMode {
 
 ColourOfMode colourOfMode(uint16_t mode) {
   switch (mode) {
-    case kPhotoshopModeBitmap: return {1, 1, 83};
-    case kPhotoshopModeGray: return {2, 1, 84};
-    case kPhotoshopModeIndexed: return {255, 1, 85};
-    case kPhotoshopModeRGB: return {3, 3, 86};
-    case kPhotoshopModeDuotone: return {7, 1, 89};
-    case kPhotoshopModeLab: return {311, 3, 87};
-    default: return {4, 4, 88};
+    case kPhotoshopModeBitmap:
+      return {1, 1, 83};
+    case kPhotoshopModeGray:
+      return {2, 1, 84};
+    case kPhotoshopModeIndexed:
+      return {255, 1, 85};
+    case kPhotoshopModeRGB:
+      return {3, 3, 86};
+    case kPhotoshopModeDuotone:
+      return {7, 1, 89};
+    case kPhotoshopModeLab:
+      return {311, 3, 87};
+    default:
+      return {4, 4, 88};
   }
 }
 
@@ -113,7 +120,8 @@ void fillDocumentImageInfo(PhotoshopReader *reader) {
   image.resolutionUnit = kResolutionUnitInches;
   image.horizontalResolution = info.dpi;
   image.verticalResolution = info.dpi;
-  if (!info.versionName.empty()) VKSetImageInfoText(&image, kVKImageInfoWriterName, info.versionName.c_str());
+  if (!info.versionName.empty())
+    VKSetImageInfoText(&image, kVKImageInfoWriterName, info.versionName.c_str());
   image.formatVersion = info.versionEstimate;
   if (info.isDuotone != 0) image.flags |= kVKImageInfoDuotone;
   if (info.layerCount >= 2) image.flags |= kVKImageInfoLayerData;
@@ -122,7 +130,8 @@ void fillDocumentImageInfo(PhotoshopReader *reader) {
     VKSetImageInfoText(&image, kVKImageInfoProfileDescriptionText, info.iccProfileName.c_str());
     info.iccProfileName.clear();
   }
-  if (info.displayInfo) image.members[kVKImageInfoDisplayInfo] = VKRef<VKObject>::retain(info.displayInfo.get());
+  if (info.displayInfo)
+    image.members[kVKImageInfoDisplayInfo] = VKRef<VKObject>::retain(info.displayInfo.get());
   info.displayInfo = VKRef<VKData>();
 }
 
@@ -130,8 +139,10 @@ void fillDocumentImageInfo(PhotoshopReader *reader) {
 void moveChannelInfo(PhotoshopReader *reader) {
   PhotoshopDocInfo &info = reader->docInfo();
   VKImageInfo &image = reader->dataRec->imageInfo;
-  if (info.channelInfoPresent != 0) image.flags |= kVKImageInfoChannelInformation;
-  else image.flags &= ~kVKImageInfoChannelInformation;
+  if (info.channelInfoPresent != 0)
+    image.flags |= kVKImageInfoChannelInformation;
+  else
+    image.flags &= ~kVKImageInfoChannelInformation;
   image.alphaNameCount = static_cast<int32_t>(info.alphaNames.size());
   auto names = VKRef<VKArray>::adopt(new VKArray());
   for (const std::string &name : info.alphaNames) names->addObject(newString(name).get());
@@ -139,9 +150,11 @@ void moveChannelInfo(PhotoshopReader *reader) {
   info.alphaNames.clear();
   info.alphaNameCount = 0;
   if (info.alphaIdentifiers)
-    image.members[kVKImageInfoAlphaIdentifiers] = VKRef<VKObject>::retain(info.alphaIdentifiers.get());
+    image.members[kVKImageInfoAlphaIdentifiers] =
+        VKRef<VKObject>::retain(info.alphaIdentifiers.get());
   if (info.alternateSpotColors)
-    image.members[kVKImageInfoAlternateSpotColours] = VKRef<VKObject>::retain(info.alternateSpotColors.get());
+    image.members[kVKImageInfoAlternateSpotColours] =
+        VKRef<VKObject>::retain(info.alternateSpotColors.get());
   info.alphaIdentifiers = VKRef<VKData>();
   info.alternateSpotColors = VKRef<VKData>();
 }
@@ -177,7 +190,8 @@ VKRef<VKColorData> newSpotSwatch(VKDocumentDataRec *rec, const std::string &name
   record.SwatchCreatorID = kVKReaderSwatchCreatorID;
   record.AlternateSpace = kVKReaderSwatchAlternateSpace;
   record.angle = 45;
-  record.flags |= kVKColorRecordVisible | kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+  record.flags |=
+      kVKColorRecordVisible | kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
   record.auxID2 = -1;
   return swatch;
 }
@@ -194,7 +208,8 @@ void addUsedSwatch(VKDocumentDataRec *rec, VKColorData *swatch) {
 
 // The alternate colour of spot channel j from resource 1067: version,
 // count, then 14-byte entries (channel id, colour space, four components).
-void applyAlternate(const VKData *alternates, size_t channelCount, size_t j, VKColorDataRec *record) {
+void applyAlternate(const VKData *alternates, size_t channelCount, size_t j,
+                    VKColorDataRec *record) {
   if (alternates == nullptr || alternates->bytes() == nullptr) return;
   const uint8_t *bytes = alternates->bytes();
   const int64_t length = alternates->length();
@@ -239,7 +254,8 @@ void addSpotChannelSwatches(PhotoshopReader *reader) {
     const std::string text(name->cString(), static_cast<size_t>(name->length()));
     if (VKFindColorByName(rec, text.c_str()) != nullptr) continue;
     VKRef<VKColorData> swatch = newSpotSwatch(rec, text);
-    if (VKNormalizeSpotColorName(&swatch->record) == 0) applyAlternate(alternates, count, j, &swatch->record);
+    if (VKNormalizeSpotColorName(&swatch->record) == 0)
+      applyAlternate(alternates, count, j, &swatch->record);
     addUsedSwatch(rec, swatch.get());
   }
 }
@@ -260,7 +276,8 @@ void addDuotoneSwatches(PhotoshopReader *reader) {
 uint32_t pictureFileType(const PhotoshopReader *reader, const PhotoshopLayerRec *layer) {
   if (layer == nullptr) return 0;
   const PhotoshopLinkedFileRec &linked = layer->linkedFile;
-  uint32_t type = linked.fileType == VKFileTypeCode("png ") ? VKFileTypeCode("PNGf") : linked.fileType;
+  uint32_t type =
+      linked.fileType == VKFileTypeCode("png ") ? VKFileTypeCode("PNGf") : linked.fileType;
   if (layer->generativeDocInfo != 0) type = VKFileTypeCode("8BPS");
   if (linked.fullPath.count > 0) {
     type = VKFileTypeFromUniPath(&linked.fullPath);
@@ -297,7 +314,8 @@ void fillLayerPicture(PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageI
     // A size no 32-bit number holds (a zero resolution among them) is none.
     const double scale = kPointsPerInch / resolution;
     image.pixelWidth = VKNarrow<int32_t>((int64_t{layer->right} - layer->left) * scale).value_or(0);
-    image.pixelHeight = VKNarrow<int32_t>((int64_t{layer->bottom} - layer->top) * scale).value_or(0);
+    image.pixelHeight =
+        VKNarrow<int32_t>((int64_t{layer->bottom} - layer->top) * scale).value_or(0);
   } else {
     image.horizontalResolution = info.dpi;
     image.verticalResolution = info.dpi;
@@ -342,18 +360,22 @@ void fillLayerPicture(PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageI
     if (linked.fileName.count > 0) {
       const std::string name = PhotoshopUTF8(linked.fileName);
       picture.Name = newString(name);
-      if (const uint32_t named = VKFileTypeFromPathString(name.c_str()); named != 0) picture.imageType = named;
+      if (const uint32_t named = VKFileTypeFromPathString(name.c_str()); named != 0)
+        picture.imageType = named;
     }
     if (linked.fullPath.count > 0) {
-      if (VKLocateLinkedFile(reader->filePath(), &linked.fullPath)) picture.flags |= kPictureFileFound;
+      if (VKLocateLinkedFile(reader->filePath(), &linked.fullPath))
+        picture.flags |= kPictureFileFound;
       picture.file.location = newString(PhotoshopUTF8(linked.fullPath));
       VKCreateLinkFileInfo(rec, &picture);
       picture.fileSize = linked.fileSize;
       if (picture.fileSize == 0 && picture.link && picture.link->record.LinkResourceSize)
-        picture.fileSize = std::strtoll(picture.link->record.LinkResourceSize->cString(), nullptr, 10);
+        picture.fileSize =
+            std::strtoll(picture.link->record.LinkResourceSize->cString(), nullptr, 10);
     }
     if (linked.kind == VKFileTypeCode("liFD") && linked.dataLength != 0) {
-      picture.values[kPictureEmbeddedPosition] = static_cast<int32_t>(linked.dataPosition & 0xFFFFFFFF);
+      picture.values[kPictureEmbeddedPosition] =
+          static_cast<int32_t>(linked.dataPosition & 0xFFFFFFFF);
       picture.flags |= kPictureEmbedded;
       VKCreateLinkFileInfo(rec, &picture);
       if (picture.link) picture.link->record.StoredState = kLinkStateEmbedded;
@@ -379,7 +401,8 @@ void fillLayerPicture(PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageI
     if (layer->generationalGuid != 0) item.itemFlags |= kItemGenerationalGuid;
     if (layer->generativeDocInfo != 0) item.itemFlags |= kItemGenerativeDocInfo;
     if (layer->generativePrompt) {
-      item.member = VKRef<VKObject>::retain(newString(PhotoshopUTF16ToUTF8(*layer->generativePrompt)).get());
+      item.member =
+          VKRef<VKObject>::retain(newString(PhotoshopUTF16ToUTF8(*layer->generativePrompt)).get());
       layer->generativePrompt.reset();
     }
   }
@@ -458,7 +481,8 @@ int32_t VKBuildImageDocumentModel(vkReader::VKDocument *document, int32_t textLa
   if (pages != nullptr && pages->record.items) {
     if (spread->record.itemLayers && spread->record.itemLayers->count() > 0) {
       auto *first = static_cast<VKSpreadLayer *>(spread->record.itemLayers->objectAtIndex(0));
-      if (first != nullptr && !first->record.items) first->record.items = VKRef<VKArray>::adopt(new VKArray());
+      if (first != nullptr && !first->record.items)
+        first->record.items = VKRef<VKArray>::adopt(new VKArray());
     }
     if (pages->record.items->count() > 0) {
       auto *page = static_cast<VKPageItem *>(pages->record.items->objectAtIndex(0));
@@ -481,7 +505,8 @@ int32_t VKBuildImageDocumentModel(vkReader::VKDocument *document, int32_t textLa
         item.ContentType = 2;
         VKBuildTextLayerStory(reader, layer, frame);
         if (item.storyLink.story != nullptr && rec->stories != nullptr) {
-          if (auto *story = dynamic_cast<VKStory *>(rec->stories->objectForKey(item.storyLink.story->Self)))
+          if (auto *story =
+                  dynamic_cast<VKStory *>(rec->stories->objectForKey(item.storyLink.story->Self)))
             VKFinishStory(rec, story);
         }
         continue;

@@ -42,12 +42,14 @@ void VKRegisterTextLayerFontsAndColors(vkReader::PhotoshopReader *reader);
 // Y=0 K=100", "L=50 a=0 b=0"): the document's swatch of that name, else a
 // new process swatch (a stock CMYK name takes the stock swatch's id). Held
 // by the document's swatches; never null for a document with a record.
-VKColorData *VKSwatchForTextColor(vkReader::PhotoshopReader *reader, const PhotoshopTextColor *color);
+VKColorData *VKSwatchForTextColor(vkReader::PhotoshopReader *reader,
+                                  const PhotoshopTextColor *color);
 
 // Makes the frame a text frame holding the layer's text and a carriage
 // return, with the layer's paragraph and character runs. Nothing for a null
 // layer or frame or a layer without text.
-void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageItem *frame);
+void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec *layer,
+                           VKPageItem *frame);
 
 // The interface language code the measurement units of new image documents
 // follow (0 English, 1 French, 3 German, 4 Italian, 5 Dutch, 7 Swedish, 8

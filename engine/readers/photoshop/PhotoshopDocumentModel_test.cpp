@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/images/PhotoshopText.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -25,7 +26,6 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/testing/PhotoshopBytes.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 #include "testing/ScopedEnvironment.h"
@@ -63,7 +63,8 @@ class PhotoshopModel : public ::testing::Test {
 };
 
 TEST_F(PhotoshopModel, SamplesGiveOnePageAndOneFramePerLayer) {
-  if (!std::filesystem::exists(photoshopCorpus())) GTEST_SKIP() << "no shared samples at " << photoshopCorpus();
+  if (!std::filesystem::exists(photoshopCorpus()))
+    GTEST_SKIP() << "no shared samples at " << photoshopCorpus();
   const struct {
     const char *file;
     double width, height;
@@ -89,8 +90,11 @@ TEST_F(PhotoshopModel, SamplesGiveOnePageAndOneFramePerLayer) {
     for (const auto &layer : info.layers) {
       if (layer->name == "</Layer group>") continue;
       // A placed file names its picture; otherwise the Unicode name does.
-      if (layer->linkedFile.fileName.count > 0) names.push_back(PhotoshopUTF8(layer->linkedFile.fileName));
-      else names.push_back(layer->unicodeName.count > 0 ? PhotoshopUTF8(layer->unicodeName) : layer->name);
+      if (layer->linkedFile.fileName.count > 0)
+        names.push_back(PhotoshopUTF8(layer->linkedFile.fileName));
+      else
+        names.push_back(layer->unicodeName.count > 0 ? PhotoshopUTF8(layer->unicodeName)
+                                                     : layer->name);
       bounds.push_back({layer->top, layer->left, layer->bottom, layer->right});
     }
     const double dpi = info.dpi >= 1 ? info.dpi : 72;
@@ -145,7 +149,9 @@ TEST_F(PhotoshopModel, SmartObjectPictureIsEmbedded) {
   EXPECT_NE(picture.flags & 0x100u, 0u);
   EXPECT_NE(picture.values[4], 0);
   // The embedded file has no path, so no link of its own.
-  if (picture.link) { EXPECT_EQ(picture.link->record.StoredState, 3); }
+  if (picture.link) {
+    EXPECT_EQ(picture.link->record.StoredState, 3);
+  }
   EXPECT_EQ(picture.fileSize, 378);
 }
 
@@ -165,8 +171,10 @@ TEST_F(PhotoshopModel, TypeLayerFontsAndFillColour) {
     const PhotoshopLayerRec &layer = *read.info().layers.at(0);
     ASSERT_FALSE(layer.textRec.fontSet.empty());
     for (const PhotoshopFontEntry &font : layer.textRec.fontSet) {
-      if (PhotoshopUTF8(font.postScriptName) == "AdobeInvisFont") EXPECT_EQ(font.familyID, 0);
-      else EXPECT_NE(font.familyID, 0);
+      if (PhotoshopUTF8(font.postScriptName) == "AdobeInvisFont")
+        EXPECT_EQ(font.familyID, 0);
+      else
+        EXPECT_NE(font.familyID, 0);
     }
     EXPECT_EQ(layer.textRec.styleRuns.at(0).properties.fontSize, 30);
     const std::vector<VKPageItem *> frames = framesOf(read.reader.get());
@@ -194,8 +202,9 @@ TEST_F(PhotoshopModel, TypeLayerFontsAndFillColour) {
 
 // A file made here: header, duotone or RGB, resources for alpha names,
 // alternates and print flags; no layers.
-ardix::testing::Bytes documentWith(const ardix::testing::Bytes &colourModeData, const ardix::testing::Bytes &resources,
-                                   uint16_t mode, uint16_t channels) {
+ardix::testing::Bytes documentWith(const ardix::testing::Bytes &colourModeData,
+                                   const ardix::testing::Bytes &resources, uint16_t mode,
+                                   uint16_t channels) {
   using namespace ardix::testing;
   Header h;
   h.mode = mode;
@@ -218,14 +227,15 @@ TEST_F(PhotoshopModel, SpotChannelSwatchesAndTheirAlternates) {
   using namespace ardix::testing;
   // Three alpha names; "Transparency" is no spot colour, "Black" already is
   // a swatch. Alternates: 0 RGB, 7 Lab, 2 CMYK.
-  const Bytes names = pascal("Transparency") + pascal("Spot RGB") + pascal("Spot Lab") + pascal("Spot CMYK") +
-                      pascal("Black");
+  const Bytes names = pascal("Transparency") + pascal("Spot RGB") + pascal("Spot Lab") +
+                      pascal("Spot CMYK") + pascal("Black");
   auto entry = [](uint32_t space, int16_t a, int16_t b, int16_t c, int16_t d) {
     return be32(1) + be16(space) + be16(static_cast<uint16_t>(a)) + be16(static_cast<uint16_t>(b)) +
            be16(static_cast<uint16_t>(c)) + be16(static_cast<uint16_t>(d));
   };
-  const Bytes alternates = be16(1) + be16(4) + entry(0, -1, 0, 0, 0) + entry(7, 5000, -2000, 3000, 0) +
-                           entry(2, 6553, 13107, 0, 32767) + entry(0, 0, 0, 0, 0);
+  const Bytes alternates = be16(1) + be16(4) + entry(0, -1, 0, 0, 0) +
+                           entry(7, 5000, -2000, 3000, 0) + entry(2, 6553, 13107, 0, 32767) +
+                           entry(0, 0, 0, 0, 0);
   const Bytes resources = resource(1006, names) + resource(1067, alternates);
   auto read = buildFrom(documentWith("", resources, 3, 8));
   VKDocumentDataRec *rec = read.reader->dataRec;
@@ -362,11 +372,13 @@ TEST_F(PhotoshopModel, ImageListHasOneEntry) {
 
   auto bare = buildFrom(documentWith("", "", 3, 3));
   auto &info = bare.reader->docInfo();
-  info.compositeImage = VKRef<VKData>::adopt(new VKData(reinterpret_cast<const uint8_t *>("not an image"), 12));
+  info.compositeImage =
+      VKRef<VKData>::adopt(new VKData(reinterpret_cast<const uint8_t *>("not an image"), 12));
   EXPECT_EQ(bare.reader->collectImages(), 1);
   ASSERT_EQ(bare.reader->dataRec->images->count(), 1);
   const auto *undecoded = static_cast<VKPageItem *>(bare.reader->dataRec->images->objectAtIndex(0));
-  EXPECT_FALSE(undecoded->record.graphicContent && undecoded->record.graphicContent->record.imageData);
+  EXPECT_FALSE(undecoded->record.graphicContent &&
+               undecoded->record.graphicContent->record.imageData);
 }
 
 }  // namespace
@@ -388,7 +400,8 @@ TEST_F(PhotoshopModel, LayerPictureSizesBeyondThirtyTwoBitsAreNone) {
   small.right = 3;
   small.name = "Small";
   Header h;
-  auto read = buildFrom(photoshopFile(h, "", "", layerSection({huge, small}, false, 2), be16(0) + Bytes(18, '\x05')));
+  auto read = buildFrom(
+      photoshopFile(h, "", "", layerSection({huge, small}, false, 2), be16(0) + Bytes(18, '\x05')));
   std::vector<std::pair<int32_t, int32_t>> sizes;
   for (VKPageItem *frame : framesOf(read.reader.get())) {
     if (!frame->record.graphicContent) continue;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/images/PhotoshopText.h"
+#include "engine/readers/photoshop/PhotoshopReader.h"
 
 namespace {
 
@@ -11,11 +11,21 @@ std::string quoted(const std::string &text) {
   std::string out = "\"";
   for (unsigned char byte : text) {
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20) {
           char escape[8];
@@ -32,7 +42,8 @@ std::string quoted(const std::string &text) {
 std::string key(uint32_t code) {
   if (code == 0) return quoted("");
   std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) text.push_back(static_cast<char>((code >> shift) & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    text.push_back(static_cast<char>((code >> shift) & 0xFF));
   return quoted(text);
 }
 
@@ -81,8 +92,8 @@ std::string layerJSON(const PhotoshopLayerRec &layer) {
   w.field("index", integer(layer.index));
   w.field("name", quoted(layer.name));
   w.field("unicodeName", quoted(PhotoshopUTF8(layer.unicodeName)));
-  w.field("bounds", "[" + integer(layer.top) + "," + integer(layer.left) + "," + integer(layer.bottom) +
-                        "," + integer(layer.right) + "]");
+  w.field("bounds", "[" + integer(layer.top) + "," + integer(layer.left) + "," +
+                        integer(layer.bottom) + "," + integer(layer.right) + "]");
   w.field("channels", list(layer.channels, [](const PhotoshopChannelInfo &channel) {
             return "[" + integer(channel.id) + "," + integer(channel.dataLength) + "]";
           }));
@@ -124,7 +135,8 @@ std::string layerJSON(const PhotoshopLayerRec &layer) {
             return integer(run.runLength);
           }));
   w.field("styleRuns", list(text.styleRuns, [](const PhotoshopStyleRun &run) {
-            return "{\"length\":" + integer(run.runLength) + ",\"font\":" + integer(run.properties.font) +
+            return "{\"length\":" + integer(run.runLength) +
+                   ",\"font\":" + integer(run.properties.font) +
                    ",\"fontSize\":" + number(run.properties.fontSize) + "}";
           }));
   w.field("fontSet", list(text.fontSet, [](const PhotoshopFontEntry &font) {
@@ -153,14 +165,17 @@ std::string PhotoshopRecordJSON(const vkReader::PhotoshopReader &reader) {
   w.field("iccProfileName", quoted(info.iccProfileName));
   w.field("xmpCreated", integer(static_cast<int64_t>(info.xmpCreated)));
   w.field("isDuotone", integer(info.isDuotone));
-  w.field("alphaNames", list(info.alphaNames, [](const std::string &name) { return quoted(name); }));
-  w.field("paths", list(info.pathList, [](const PhotoshopPathEntry &path) { return quoted(path.name); }));
+  w.field("alphaNames",
+          list(info.alphaNames, [](const std::string &name) { return quoted(name); }));
+  w.field("paths",
+          list(info.pathList, [](const PhotoshopPathEntry &path) { return quoted(path.name); }));
   w.field("clippingPathIndex", integer(info.clippingPathIndex));
   w.field("layerCount", integer(info.layerCount));
   w.field("storedLayerCount", integer(info.storedLayerCount));
-  w.field("offsets", "[" + integer(info.offsets.colorModeData) + "," + integer(info.offsets.imageResources) +
-                         "," + integer(info.offsets.layerAndMask) + "," +
-                         integer(info.offsets.layerChannelData) + "," + integer(info.offsets.imageData) + "]");
+  w.field("offsets",
+          "[" + integer(info.offsets.colorModeData) + "," + integer(info.offsets.imageResources) +
+              "," + integer(info.offsets.layerAndMask) + "," +
+              integer(info.offsets.layerChannelData) + "," + integer(info.offsets.imageData) + "]");
   w.field("compositeHasAlpha", integer(info.compositeHasAlpha));
   w.field("compositeLength", length(info.compositeImage));
   w.field("layers", list(info.layers, [](const std::unique_ptr<PhotoshopLayerRec> &layer) {

@@ -4,7 +4,8 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/photoshop/PhotoshopRecords.h"
 
-void PhotoshopRegisterTextRunFont(VKDocumentDataRec *document, PhotoshopFontEntry *entry, double pointSize) {
+void PhotoshopRegisterTextRunFont(VKDocumentDataRec *document, PhotoshopFontEntry *entry,
+                                  double pointSize) {
   if (document == nullptr || entry == nullptr) return;
   VKTextRunFontRec font;
   VKUniStrCopy(&font.postScriptName, &entry->postScriptName);

@@ -10,4 +10,5 @@ struct PhotoshopFontEntry;
 // the family id, family name and style name (empty when the family has no
 // style of that name). An empty name and "AdobeInvisFont" leave the entry as
 // it is.
-void PhotoshopRegisterTextRunFont(VKDocumentDataRec *document, PhotoshopFontEntry *entry, double pointSize);
+void PhotoshopRegisterTextRunFont(VKDocumentDataRec *document, PhotoshopFontEntry *entry,
+                                  double pointSize);

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
-#include "engine/model/VKDocumentData.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/images/PhotoshopText.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 #include "testing/ToolOutput.h"
 

@@ -29,13 +29,20 @@ struct TIFFLayout {
 
 TIFFLayout layoutFor(uint16_t colorMode) {
   switch (colorMode) {
-    case kPhotoshopModeBitmap: return {kVKTIFFModeBitmap, 1};
-    case kPhotoshopModeGray: return {kVKTIFFModeGray, 1};
-    case kPhotoshopModeIndexed: return {kVKTIFFModeIndexed, 1};
-    case kPhotoshopModeRGB: return {kVKTIFFModeRGB, 3};
-    case kPhotoshopModeDuotone: return {kVKTIFFModeGray, 1};
-    case kPhotoshopModeLab: return {kVKTIFFModeLab, 3};
-    default: return {kVKTIFFModeCMYK, 4};
+    case kPhotoshopModeBitmap:
+      return {kVKTIFFModeBitmap, 1};
+    case kPhotoshopModeGray:
+      return {kVKTIFFModeGray, 1};
+    case kPhotoshopModeIndexed:
+      return {kVKTIFFModeIndexed, 1};
+    case kPhotoshopModeRGB:
+      return {kVKTIFFModeRGB, 3};
+    case kPhotoshopModeDuotone:
+      return {kVKTIFFModeGray, 1};
+    case kPhotoshopModeLab:
+      return {kVKTIFFModeLab, 3};
+    default:
+      return {kVKTIFFModeCMYK, 4};
   }
 }
 
@@ -43,7 +50,8 @@ TIFFLayout layoutFor(uint16_t colorMode) {
 // stores 0 for full ink), Lab a and b made signed.
 uint8_t convertSample(uint8_t value, int32_t code, int32_t sample) {
   if (code == kVKTIFFModeCMYK && sample < 4) return static_cast<uint8_t>(255 - value);
-  if (code == kVKTIFFModeLab && (sample == 1 || sample == 2)) return static_cast<uint8_t>(value - 128);
+  if (code == kVKTIFFModeLab && (sample == 1 || sample == 2))
+    return static_cast<uint8_t>(value - 128);
   return value;
 }
 
@@ -135,7 +143,8 @@ VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopL
   PhotoshopFileMgr *file = fileMgr_;
   const int32_t depth = info_.depth;
   const bool bitmap = info_.colorMode == kPhotoshopModeBitmap;
-  if (bitmap != (depth == 1) || (depth != 1 && depth != 8 && depth != 16 && depth != 32)) return nullptr;
+  if (bitmap != (depth == 1) || (depth != 1 && depth != 8 && depth != 16 && depth != 32))
+    return nullptr;
   const int64_t pixels = int64_t{width} * height;
   if (pixels > gPhotoshopMaxPixels) return nullptr;
 
@@ -166,7 +175,8 @@ VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopL
   state.bitsPerSample = bitmap ? 1 : 8;
   state.extraSamples = extra;
   if (layout.code == kVKTIFFModeIndexed) {
-    for (int index = 0; index < 768; ++index) state.palette[index] = static_cast<uint16_t>(info_.colorTable[index] * 257);
+    for (int index = 0; index < 768; ++index)
+      state.palette[index] = static_cast<uint16_t>(info_.colorTable[index] * 257);
   }
   VKTIFFSetUpDirectory(&state, layout.code == kVKTIFFModeLab ? 1 : 0);
   if (!state.output) return nullptr;
@@ -208,7 +218,8 @@ VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopL
         const int64_t length = std::min(available, file->remaining());
         VKRef<VKData> packed = VKRef<VKData>::adopt(file->stream()->readData(length));
         if (!packed) return false;
-        VKInflateToBuffer(packed->bytes(), length, VKInflateFormat::zlib, plane.data(), planeBytes, nullptr);
+        VKInflateToBuffer(packed->bytes(), length, VKInflateFormat::zlib, plane.data(), planeBytes,
+                          nullptr);
         if (compression == kZipPredicted && !bitmap) unpredict(plane.data(), width, height, depth);
         return true;
       }
@@ -237,7 +248,8 @@ VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopL
         place(source, channel);
       }
     } else {
-      for (int32_t channel = 0; channel < stored && channel < channels && !file->atEnd(); ++channel) {
+      for (int32_t channel = 0; channel < stored && channel < channels && !file->atEnd();
+           ++channel) {
         readPlane(compression, planeBytes, false);
         place(plane.data(), channel);
       }

@@ -13,6 +13,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/VKPlaceImageFromStream.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
@@ -24,7 +25,6 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/swatches/VKColorNames.h"
-#include "engine/images/VKPlaceImageFromStream.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/PhotoshopFonts.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
@@ -45,9 +45,9 @@ struct StockName {
 };
 
 constexpr StockName kStockNames[] = {
-    {"C=100 M=0 Y=0 K=0", 0x8, 3, 0},       {"C=0 M=100 Y=0 K=0", 0x10, 4, 0},
-    {"C=0 M=0 Y=100 K=0", 0x20, 5, 0},      {"C=15 M=100 Y=100 K=0", 0x100, -1, 22},
-    {"C=75 M=5 Y=100 K=0", 0x200, -1, 23},  {"C=100 M=90 Y=10 K=0", 0x400, -1, 21},
+    {"C=100 M=0 Y=0 K=0", 0x8, 3, 0},      {"C=0 M=100 Y=0 K=0", 0x10, 4, 0},
+    {"C=0 M=0 Y=100 K=0", 0x20, 5, 0},     {"C=15 M=100 Y=100 K=0", 0x100, -1, 22},
+    {"C=75 M=5 Y=100 K=0", 0x200, -1, 23}, {"C=100 M=90 Y=10 K=0", 0x400, -1, 21},
 };
 
 VKSpreadLayer *activeSpreadLayer(VKDocumentDataRec *rec, VKSpread *spread) {
@@ -94,7 +94,8 @@ void VKRegisterTextLayerFontsAndColors(PhotoshopReader *reader) {
   VKDocumentDataRec *rec = reader->dataRec;
   for (const auto &record : reader->docInfo().layers) {
     PhotoshopLayerRec *layer = record.get();
-    if (layer == nullptr || !layer->textRec.engineText || layer->textRec.styleRuns.empty()) continue;
+    if (layer == nullptr || !layer->textRec.engineText || layer->textRec.styleRuns.empty())
+      continue;
     PhotoshopTextRec &text = layer->textRec;
     for (PhotoshopStyleRun &run : text.styleRuns) {
       // Every font of the layer is entered at every run's size.
@@ -125,7 +126,8 @@ VKColorData *VKSwatchForTextColor(PhotoshopReader *reader, const PhotoshopTextCo
   } else {
     for (int64_t index = 0; index < rec->swatches->count(); ++index) {
       auto *swatch = dynamic_cast<VKColorData *>(rec->swatches->objectAtIndex(index));
-      if (swatch != nullptr && swatch->record.Name && std::strcmp(swatch->record.Name->cString(), name) == 0)
+      if (swatch != nullptr && swatch->record.Name &&
+          std::strcmp(swatch->record.Name->cString(), name) == 0)
         return swatch;
     }
   }
@@ -136,7 +138,8 @@ VKColorData *VKSwatchForTextColor(PhotoshopReader *reader, const PhotoshopTextCo
   for (const StockName &stock : kStockNames) {
     if (std::strcmp(stock.name, name) != 0) continue;
     record.flags |= stock.flag;
-    record.colorID = stock.standardIndex >= 0 ? rec->standardSwatchIDs[stock.standardIndex] : stock.fixedID;
+    record.colorID =
+        stock.standardIndex >= 0 ? rec->standardSwatchIDs[stock.standardIndex] : stock.fixedID;
     break;
   }
   if (record.colorID == 0) record.colorID = VKNextObjectID(rec);
@@ -158,7 +161,8 @@ VKColorData *VKSwatchForTextColor(PhotoshopReader *reader, const PhotoshopTextCo
   record.alpha = color->values[0] * 100.0;
   record.SwatchCreatorID = kVKReaderSwatchCreatorID;
   record.AlternateSpace = kVKReaderSwatchAlternateSpace;
-  record.flags |= kVKColorRecordVisible | kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+  record.flags |=
+      kVKColorRecordVisible | kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
   record.auxID2 = -1;
   VKNormalizeSpotColorName(&record);
   const int32_t id = record.colorID;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/images/PhotoshopText.h"
+#include "engine/readers/photoshop/PhotoshopReader.h"
 
 namespace vkReader {
 
@@ -128,7 +128,8 @@ int32_t PhotoshopReader::readLayerRecord() {
   layer->channelCount = fileMgr_->readUInt16();
   layer->hasChannelTable = true;
   const int64_t entryBytes = isLarge() ? 10 : 6;
-  layer->channels.reserve(std::min<int64_t>(layer->channelCount, fileMgr_->remaining() / entryBytes));
+  layer->channels.reserve(
+      std::min<int64_t>(layer->channelCount, fileMgr_->remaining() / entryBytes));
   for (uint16_t index = 0; index < layer->channelCount && !fileMgr_->atEnd(); ++index) {
     PhotoshopChannelInfo channel;
     channel.id = fileMgr_->readInt16();
@@ -166,7 +167,8 @@ int32_t PhotoshopReader::readLayerRecord() {
     const int64_t length = fileMgr_->readLength(isLarge() && hasWideLength(key));
     const int64_t dataStart = fileMgr_->position();
     // Handlers read within the record's extra data.
-    const int64_t blockLength = std::max<int64_t>(0, std::min(length, layer->extraDataEnd - dataStart));
+    const int64_t blockLength =
+        std::max<int64_t>(0, std::min(length, layer->extraDataEnd - dataStart));
     const int64_t blockEnd = dataStart + blockLength;
     if (key == PhotoshopKey("luni")) {
       readUnicodeString(&layer->unicodeName);
@@ -199,7 +201,8 @@ int32_t PhotoshopReader::readLayerRecord() {
       }
     } else if (key == PhotoshopKey("shmd")) {
       if (blockLength > 72) {
-        if (auto prompt = readGenerativePrompt(blockLength)) layer->generativePrompt = std::move(prompt);
+        if (auto prompt = readGenerativePrompt(blockLength))
+          layer->generativePrompt = std::move(prompt);
       }
     } else if (isAdjustmentKey(key)) {
       layer->adjustmentKey = key;
@@ -251,7 +254,8 @@ uint32_t PhotoshopReader::readUnicodeString(VKUniStr1024 *destination) {
   for (uint32_t index = 0; index < kept && !fileMgr_->atEnd(); ++index) {
     destination->units[destination->count++] = static_cast<char16_t>(fileMgr_->readUInt16());
   }
-  if (destination->count > 0 && destination->units[destination->count - 1] == 0) --destination->count;
+  if (destination->count > 0 && destination->units[destination->count - 1] == 0)
+    --destination->count;
   destination->units[destination->count] = 0;
   if (count > kept) fileMgr_->skip(2 * int64_t{count - kept});
   return count;

@@ -32,7 +32,8 @@ bool hasPhotoshopPieces(const VKPDFContext *context) {
 // record comes back on every path.
 class BorrowedRecord {
  public:
-  BorrowedRecord(PhotoshopReader *reader, VKDocumentDataRec *record) : reader_(reader), own_(reader->dataRec) {
+  BorrowedRecord(PhotoshopReader *reader, VKDocumentDataRec *record)
+      : reader_(reader), own_(reader->dataRec) {
     if (record != nullptr) reader_->dataRec = record;
   }
   ~BorrowedRecord() { reader_->dataRec = own_; }
@@ -115,7 +116,8 @@ void describeImage(VKPDFContext *context, PhotoshopDocInfo *info, VKImageInfo *i
 // Opens the reader on a little-endian stream over the bytes; false when the
 // reader refuses it.
 bool openOn(PhotoshopReader *reader, const VKData *bytes) {
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes->bytes(), bytes->length(), kLittleEndian));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes->bytes(), bytes->length(), kLittleEndian));
   if (reader->openFile(stream.get()) != 0) return false;
   reader->photoshopFileManager()->setByteOrder(kLittleEndian);
   return true;
@@ -129,7 +131,8 @@ void readImageResources(PhotoshopReader *reader, const VKData *bytes, VKImageInf
   info.offsets.imageResources = -1;
   if (reader->readImageResources() == 0) {
     if (info.dpi > 0 && info.dpi != resolution) {
-      if (imageInfo != nullptr) imageInfo->horizontalResolution = imageInfo->verticalResolution = info.dpi;
+      if (imageInfo != nullptr)
+        imageInfo->horizontalResolution = imageInfo->verticalResolution = info.dpi;
       setResolution(&info, info.dpi);
     } else {
       setResolution(&info, resolution);

@@ -26,7 +26,8 @@ using Bytes = std::string;
 
 Bytes le(uint64_t value, int size) {
   Bytes bytes;
-  for (int index = 0; index < size; ++index) bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
+  for (int index = 0; index < size; ++index)
+    bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
   return bytes;
 }
 Bytes le16(uint32_t value) { return le(value, 2); }
@@ -38,7 +39,8 @@ Bytes code(const char (&text)[5]) { return Bytes{text[3], text[2], text[1], text
 // A resolution block (1005) at the given pixels per inch, 16.16 fixed.
 Bytes resolutionResource(uint32_t dpi, int64_t declaredSize = -1) {
   const Bytes data = le32(dpi << 16) + le16(1) + le16(1) + le32(dpi << 16) + le16(1) + le16(1);
-  const uint32_t size = declaredSize >= 0 ? static_cast<uint32_t>(declaredSize) : static_cast<uint32_t>(data.size());
+  const uint32_t size =
+      declaredSize >= 0 ? static_cast<uint32_t>(declaredSize) : static_cast<uint32_t>(data.size());
   return code("8BIM") + le16(1005) + Bytes(2, '\0') + le32(size) + data;
 }
 
@@ -49,20 +51,24 @@ struct TestLayer {
 
 // One record with three raw channels of the layer's pixels.
 Bytes layerRecord(const TestLayer &layer) {
-  const uint32_t pixels = static_cast<uint32_t>((layer.bottom - layer.top) * (layer.right - layer.left));
-  Bytes bytes = le32(layer.top) + le32(layer.left) + le32(layer.bottom) + le32(layer.right) + le16(3);
+  const uint32_t pixels =
+      static_cast<uint32_t>((layer.bottom - layer.top) * (layer.right - layer.left));
+  Bytes bytes =
+      le32(layer.top) + le32(layer.left) + le32(layer.bottom) + le32(layer.right) + le16(3);
   for (int16_t channel = 0; channel < 3; ++channel) bytes += le16(channel) + le32(2 + pixels);
   Bytes name = Bytes(1, static_cast<char>(layer.name.size())) + layer.name;
   while (name.size() % 4 != 0) name.push_back('\0');
   const Bytes extra = le32(0) + le32(0) + name;
-  bytes += code("8BIM") + code("norm") + Bytes{'\xFF', 0, 0, 0} + le32(static_cast<uint32_t>(extra.size())) + extra;
+  bytes += code("8BIM") + code("norm") + Bytes{'\xFF', 0, 0, 0} +
+           le32(static_cast<uint32_t>(extra.size())) + extra;
   return bytes;
 }
 
 Bytes channelData(const TestLayer &layer) {
   const int32_t pixels = (layer.bottom - layer.top) * (layer.right - layer.left);
   Bytes bytes;
-  for (int channel = 0; channel < 3; ++channel) bytes += le16(0) + Bytes(pixels, static_cast<char>(0x40 * channel));
+  for (int channel = 0; channel < 3; ++channel)
+    bytes += le16(0) + Bytes(pixels, static_cast<char>(0x40 * channel));
   return bytes;
 }
 
@@ -80,23 +86,27 @@ struct PieceFile {
   std::string imageDictionary = "/ColorSpace /DeviceRGB";
   Bytes resources = resolutionResource(300);
   Bytes layers = layerBlock(kTwoLayers, 2);
-  std::string privateDictionary = "<< /CompositeImage 20 0 R /ImageResources 21 0 R /StandardImageFileData 22 0 R >>";
+  std::string privateDictionary =
+      "<< /CompositeImage 20 0 R /ImageResources 21 0 R /StandardImageFileData 22 0 R >>";
 };
 
 std::string stream(const std::string &dictionary, const Bytes &data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
 }
 
 std::string pdfText(const PieceFile &file) {
   PDFBuilder builder;
-  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /" + file.application + " 8 0 R >> >>");
+  builder.addObject(
+      1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /" + file.application + " 8 0 R >> >>");
   builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 72] >>");
   builder.addObject(8, "<< /LastModified (D:20200101) /Private 15 0 R >>");
   builder.addObject(15, file.privateDictionary);
-  builder.addObject(20, stream("/Type /XObject /Subtype /Image /Width 600 /Height 300 /BitsPerComponent 8 " +
-                                   file.imageDictionary,
-                               Bytes(16, '\0')));
+  builder.addObject(
+      20, stream("/Type /XObject /Subtype /Image /Width 600 /Height 300 /BitsPerComponent 8 " +
+                     file.imageDictionary,
+                 Bytes(16, '\0')));
   builder.addObject(21, stream("", file.resources));
   builder.addObject(22, stream("", file.layers));
   builder.endRevision();
@@ -107,12 +117,12 @@ std::string pdfText(const PieceFile &file) {
 class PhotoshopPieceData : public ::testing::Test {
  protected:
   void SetUp() override {
-    reader_ = VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
+    reader_ = VKRef<vkReader::PhotoshopReader>::adopt(
+        vkReader::PhotoshopReader::create(nullptr, nullptr));
     ownRecord_ = reader_->dataRec;
     gReader = reader_.get();
-    previous_ = VKPDFSetPhotoshopPieceReader([](VKPDFContext *context) {
-      gStatus = PhotoshopReadPDFPieceData(context, gReader);
-    });
+    previous_ = VKPDFSetPhotoshopPieceReader(
+        [](VKPDFContext *context) { gStatus = PhotoshopReadPDFPieceData(context, gReader); });
     gStatus = -100;
   }
   void TearDown() override {
@@ -181,7 +191,8 @@ TEST_F(PhotoshopPieceData, HeaderResourcesAndLayersReachTheReader) {
     EXPECT_EQ(layer.right, written.right);
     ASSERT_EQ(layer.channels.size(), 3u);
     const int64_t pixels = (written.bottom - written.top) * (written.right - written.left);
-    for (const PhotoshopChannelInfo &channel : layer.channels) EXPECT_EQ(channel.dataLength, 2 + pixels);
+    for (const PhotoshopChannelInfo &channel : layer.channels)
+      EXPECT_EQ(channel.dataLength, 2 + pixels);
     EXPECT_EQ(layer.opacity, 255);
     EXPECT_TRUE(layer.image) << "the channel data make the layer's image";
   }
@@ -201,7 +212,8 @@ TEST_F(PhotoshopPieceData, Cases) {
   };
   std::vector<Case> cases;
   {
-    Case negative{"a count of -3 reads three records", PieceFile(), {"Background", "Top layer", "Third"}};
+    Case negative{
+        "a count of -3 reads three records", PieceFile(), {"Background", "Top layer", "Third"}};
     std::vector<TestLayer> three = kTwoLayers;
     three.push_back({0, 0, 1, 1, "Third"});
     negative.file.layers = layerBlock(three, -3);
@@ -214,12 +226,14 @@ TEST_F(PhotoshopPieceData, Cases) {
   }
   {
     Case cmyk{"/Colors 4", PieceFile(), {"Background", "Top layer"}, kPhotoshopModeCMYK, 4};
-    cmyk.file.imageDictionary = "/ColorSpace /DeviceCMYK /Filter /FlateDecode /DecodeParms << /Colors 4 >>";
+    cmyk.file.imageDictionary =
+        "/ColorSpace /DeviceCMYK /Filter /FlateDecode /DecodeParms << /Colors 4 >>";
     cases.push_back(cmyk);
   }
   {
     Case grey{"/Colors 1", PieceFile(), {"Background", "Top layer"}, kPhotoshopModeGray, 1};
-    grey.file.imageDictionary = "/ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms << /Colors 1 >>";
+    grey.file.imageDictionary =
+        "/ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms << /Colors 1 >>";
     cases.push_back(grey);
   }
   {
@@ -278,7 +292,8 @@ TEST_F(PhotoshopPieceData, HostilePieceDataEndsCleanly) {
     TearDown();
     SetUp();
     PieceFile file;
-    file.privateDictionary = "<< /CompositeImage 15 0 R /ImageResources 15 0 R /StandardImageFileData 8 0 R >>";
+    file.privateDictionary =
+        "<< /CompositeImage 15 0 R /ImageResources 15 0 R /StandardImageFileData 8 0 R >>";
     OpenedDocument opened(pdfText(file));
     EXPECT_EQ(gStatus, 0);
     EXPECT_TRUE(info().layers.empty());
@@ -315,7 +330,8 @@ TEST_F(PhotoshopPieceData, HostilePieceDataEndsCleanly) {
 // The reader the PDF layer runs makes its own Photoshop reader and leaves
 // the document's record in place.
 TEST(PhotoshopPieceDataEntry, RunsThroughThePDFReader) {
-  const VKPDFPhotoshopPieceReader previous = VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
+  const VKPDFPhotoshopPieceReader previous =
+      VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
   {
     OpenedDocument opened(pdfText(PieceFile()));
     const VKImageInfo &imageInfo = opened.document->dataRec->imageInfo;

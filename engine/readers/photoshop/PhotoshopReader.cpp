@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/images/PhotoshopText.h"
+#include "engine/images/PhotoshopVersion.h"
 #include "engine/images/VKImageBytes.h"
 #include "engine/images/VKImageHeaderInfo.h"
 #include "engine/images/VKJPEGHeader.h"
-#include "engine/images/PhotoshopText.h"
-#include "engine/images/PhotoshopVersion.h"
 
 int64_t gPhotoshopMaxPixels = int64_t{1} << 28;
 
@@ -131,8 +131,8 @@ int32_t PhotoshopReader::readSections() {
     return 0;
   }
   fileMgr_->seek(info_.offsets.imageData);
-  info_.compositeImage = VKRef<VKData>::adopt(
-      readImageData(static_cast<int32_t>(info_.width), static_cast<int32_t>(info_.height), nullptr));
+  info_.compositeImage = VKRef<VKData>::adopt(readImageData(
+      static_cast<int32_t>(info_.width), static_cast<int32_t>(info_.height), nullptr));
   if (stepProgress()) {
     info_.compositeImage = VKRef<VKData>();
     return kVKStatusCancelled;
@@ -272,9 +272,11 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
   // A little-endian stream holds little-endian resources when their first
   // signature reads "MIB8"; resources written big-endian are read as such.
   ResourceOrder order;
-  order.little = fileMgr_->byteOrder() == 0x4949 && available >= 4 && std::memcmp(bytes, "MIB8", 4) == 0;
+  order.little =
+      fileMgr_->byteOrder() == 0x4949 && available >= 4 && std::memcmp(bytes, "MIB8", 4) == 0;
   const int32_t status = vk_image_bytes::walkPhotoshopResourcesInOrder(
-      bytes, available, 0, true, order.little, [&](const vk_image_bytes::PhotoshopResourceBlock &block) {
+      bytes, available, 0, true, order.little,
+      [&](const vk_image_bytes::PhotoshopResourceBlock &block) {
         const auto id = static_cast<int16_t>(block.id);
         const uint8_t *data = bytes + block.dataAt;
         const int64_t size = block.size;
@@ -424,7 +426,8 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
                 }
               }
             }
-            if (fits(size, 1 + count, 4)) info_.clippingPathFlatness = order.u32(data + 1 + count) / 65536.0;
+            if (fits(size, 1 + count, 4))
+              info_.clippingPathFlatness = order.u32(data + 1 + count) / 65536.0;
             break;
           }
           case 10000:
@@ -439,7 +442,8 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
           default:
             if (id >= 2000 && id <= 2998) {
               const uint8_t *name = bytes + block.nameAt;
-              info_.pathList.push_back({id, start + block.dataAt, PhotoshopMacRomanToUTF8(name + 1, name[0])});
+              info_.pathList.push_back(
+                  {id, start + block.dataAt, PhotoshopMacRomanToUTF8(name + 1, name[0])});
             }
             break;
         }

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/images/PhotoshopVersion.h"
 #include "engine/model/VKDocument.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
-#include "engine/images/PhotoshopVersion.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ int32_t VKPhotoshopFileVersion(VKInputStream *stream) {
         std::string name = *reader;
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos && dot >= 1) name.resize(dot);
-        if (const int32_t version = VKPhotoshopVersionFromWriterName(name); version != 0) return version;
+        if (const int32_t version = VKPhotoshopVersionFromWriterName(name); version != 0)
+          return version;
       }
     }
     if (stream->seek(dataStart + paddedSize) != 0) break;
@@ -81,7 +82,9 @@ const VKReaderDescriptor &VKPhotoshopReaderDescriptor() {
       .name = "Photoshop",
       .documentTypes = {kVKDocumentTypePhotoshop, kVKDocumentTypePhotoshopLarge},
       .probes = {{kVKDocumentTypePhotoshop, &VKRecognizePhotoshop}},
-      .fileVersion = [](int32_t code) -> FileVersion { return {code, 0}; },
+      .fileVersion = [](int32_t code) -> FileVersion {
+        return {code, 0};
+      },
       .make = &VKMakePathReader<vkReader::PhotoshopReader>,
       // The layers become the document's frames (type layers as pictures).
       .afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &) -> int64_t {

@@ -7,9 +7,9 @@
 
 #include <map>
 
-#include "engine/model/VKProgressPortal.h"
-#include "engine/images/VKImageBytes.h"
 #include "engine/images/PhotoshopText.h"
+#include "engine/images/VKImageBytes.h"
+#include "engine/model/VKProgressPortal.h"
 #include "engine/readers/photoshop/testing/PhotoshopBytes.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
 
@@ -37,7 +37,8 @@ Strip strip(const VKData *tiff) {
   uint32_t offset = 0, count = 0, mapAt = 0;
   for (uint32_t index = 0; index < big16(bytes + directory); ++index) {
     const uint8_t *entry = bytes + directory + 2 + 12 * index;
-    const uint32_t value = big16(entry + 2) == 3 && big32(entry + 4) == 1 ? big16(entry + 8) : big32(entry + 8);
+    const uint32_t value =
+        big16(entry + 2) == 3 && big32(entry + 4) == 1 ? big16(entry + 8) : big32(entry + 8);
     if (big16(entry) == 273) offset = value;
     if (big16(entry) == 279) count = value;
     if (big16(entry) == 277) result.samples = value;
@@ -45,7 +46,8 @@ Strip strip(const VKData *tiff) {
   }
   result.bytes.assign(bytes + offset, bytes + offset + count);
   if (mapAt != 0) {
-    for (int index = 0; index < 768; ++index) result.colourMap.push_back(static_cast<uint16_t>(big16(bytes + mapAt + 2 * index)));
+    for (int index = 0; index < 768; ++index)
+      result.colourMap.push_back(static_cast<uint16_t>(big16(bytes + mapAt + 2 * index)));
   }
   return result;
 }
@@ -60,7 +62,7 @@ TEST(PhotoshopReaderTest, HeaderSignatureAndVersion) {
     int32_t status;
   };
   const Case cases[] = {
-      {"psd", "8BPS", 1, 0}, {"psb", "8BPS", 2, 0}, {"signature", "8BPX", 1, -8},
+      {"psd", "8BPS", 1, 0},        {"psb", "8BPS", 2, 0},        {"signature", "8BPX", 1, -8},
       {"version 0", "8BPS", 0, -8}, {"version 3", "8BPS", 3, -8},
   };
   for (const Case &item : cases) {
@@ -137,13 +139,13 @@ TEST(PhotoshopReaderTest, ImageResources) {
   Header h;
   h.width = 300;
   h.height = 600;
-  Bytes versionInfo = be32(1) + "\x01" + unicode("Adobe Photoshop") + unicode("Adobe Photoshop 7.0") + be32(1);
+  Bytes versionInfo =
+      be32(1) + "\x01" + unicode("Adobe Photoshop") + unicode("Adobe Photoshop 7.0") + be32(1);
   const Bytes resources =
       resource(1005, be32(300 << 16) + be16(1) + be16(2) + be32(300 << 16) + be16(1) + be16(2)) +
-      resource(1006, pascal("Spot") + pascal("Transparency")) +
-      resource(1057, versionInfo) + resource(1046, be16(0xFFFF)) +
-      resource(2000, "abc", "P") + resource(2001, "abcd", "Second") + resource(2002, "", "Third") +
-      resource(2999, pascal("Second") + be32(0x00018000)) +
+      resource(1006, pascal("Spot") + pascal("Transparency")) + resource(1057, versionInfo) +
+      resource(1046, be16(0xFFFF)) + resource(2000, "abc", "P") + resource(2001, "abcd", "Second") +
+      resource(2002, "", "Third") + resource(2999, pascal("Second") + be32(0x00018000)) +
       resource(10000, be16(1) + "\x02\x03" + be32(0x00120000) + be16(1)) +
       resource(1077, be32(2) + Bytes(14, '\x01') + be16(0x0102) + Bytes(12, '\0'));
   const Bytes file = photoshopFile(h, "", resources, "", "");
@@ -185,8 +187,11 @@ TEST(PhotoshopReaderTest, VersionFromResources) {
   const Case cases[] = {
       {"1005 and 1024 only", resource(1005, Bytes(16, '\0')) + resource(1024, be16(0)), 3 * 256},
       {"high ids", resource(1069, "x") + resource(1088, "x"), 8 * 256},
-      {"writer name wins", resource(1057, be32(1) + "\x01" + unicode("Adobe Photoshop") + unicode("Adobe Photoshop CC 2019")) +
-                               resource(1088, "x"), 20 * 256},
+      {"writer name wins",
+       resource(1057, be32(1) + "\x01" + unicode("Adobe Photoshop") +
+                          unicode("Adobe Photoshop CC 2019")) +
+           resource(1088, "x"),
+       20 * 256},
   };
   for (const Case &item : cases) {
     SCOPED_TRACE(item.name);
@@ -196,7 +201,8 @@ TEST(PhotoshopReaderTest, VersionFromResources) {
     EXPECT_DOUBLE_EQ(read.reader->dataRec->versionNumber, item.fileVersion / 256.0);
   }
   // A wrong block signature ends the walk with -8 and no version.
-  const auto bad = readBytes(photoshopFile(Header(), "", resource(1005, Bytes(16, '\0')) + "XXXX" + Bytes(8, '\0'), "", ""));
+  const auto bad = readBytes(photoshopFile(
+      Header(), "", resource(1005, Bytes(16, '\0')) + "XXXX" + Bytes(8, '\0'), "", ""));
   EXPECT_EQ(bad.status, -8);
   EXPECT_EQ(bad.reader->fileVersion, 0);
   EXPECT_DOUBLE_EQ(bad.reader->dataRec->versionNumber, 25.0);
@@ -204,8 +210,10 @@ TEST(PhotoshopReaderTest, VersionFromResources) {
 
 TEST(PhotoshopReaderTest, SingleResourceBlockStream) {
   const Bytes bytes = resource(1005, be32(150 << 16) + Bytes(12, '\0')) + resource(1046, be16(12));
-  auto reader = VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  auto reader =
+      VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
   reader->openFile(stream.get());
   reader->docInfo().offsets.imageResources = -1;
   EXPECT_EQ(reader->readImageResources(), 0);
@@ -219,8 +227,8 @@ TEST(PhotoshopReaderTest, LayerRecordsCountsMasksNamesAndBlocks) {
   first.mask = be32(1) + be32(2) + be32(3) + be32(4) + Bytes("\x07\x00\x00\x00", 4);
   Bytes longName = be32(1500);
   for (int unit = 0; unit < 1500; ++unit) longName += be16('a' + unit % 26);
-  first.blocks = block("luni", longName) + block("levl", Bytes(4, '\0')) + block("curv", Bytes(4, '\0')) +
-                 block("lyid", be32(42));
+  first.blocks = block("luni", longName) + block("levl", Bytes(4, '\0')) +
+                 block("curv", Bytes(4, '\0')) + block("lyid", be32(42));
   Layer second;
   second.name = "abc";  // 1 + 3 takes 4
   second.blocks = block("lnsr", "layr") + block("knko", Bytes(4, '\x01'));
@@ -258,8 +266,10 @@ TEST(PhotoshopReaderTest, LargeDocumentLengths) {
   layer.bottom = 1;
   layer.name = "L";
   layer.channels = {{0, raw("\x10\x20")}, {1, raw("\x30\x40")}, {2, raw("\x50\x60")}};
-  layer.blocks = block("luni", unicode("Wide")) + block("lnk2", Bytes(8, '\0'), true) + block("lyid", be32(9));
-  const auto read = readBytes(photoshopFile(h, "", "", layerSection({layer}, true, 1), raw(Bytes(6, '\x05'))));
+  layer.blocks =
+      block("luni", unicode("Wide")) + block("lnk2", Bytes(8, '\0'), true) + block("lyid", be32(9));
+  const auto read =
+      readBytes(photoshopFile(h, "", "", layerSection({layer}, true, 1), raw(Bytes(6, '\x05'))));
   ASSERT_EQ(read.status, 0);
   ASSERT_EQ(read.info().layers.size(), 1u);
   const PhotoshopLayerRec &one = *read.info().layers[0];
@@ -267,7 +277,8 @@ TEST(PhotoshopReaderTest, LargeDocumentLengths) {
   EXPECT_EQ(one.layerID, 9u);
   EXPECT_EQ(one.channels[2].dataLength, 4);
   ASSERT_TRUE(one.image);
-  EXPECT_EQ(strip(one.image.get()).bytes, (std::vector<uint8_t>{0x10, 0x30, 0x50, 0x20, 0x40, 0x60}));
+  EXPECT_EQ(strip(one.image.get()).bytes,
+            (std::vector<uint8_t>{0x10, 0x30, 0x50, 0x20, 0x40, 0x60}));
   ASSERT_TRUE(read.info().compositeImage);
   EXPECT_EQ(strip(read.info().compositeImage.get()).bytes, std::vector<uint8_t>(6, 5));
 }
@@ -275,7 +286,9 @@ TEST(PhotoshopReaderTest, LargeDocumentLengths) {
 TEST(PhotoshopReaderTest, GroupsFollowTheSectionType) {
   // File order is bottom first: the group's end marker, its members, then
   // the record that opens it.
-  const auto divider = [](uint32_t type) { return block("lsct", be32(type) + "8BIMnorm") + block("lnsr", "lset"); };
+  const auto divider = [](uint32_t type) {
+    return block("lsct", be32(type) + "8BIMnorm") + block("lnsr", "lset");
+  };
   Layer below;  // outside every group
   below.name = "Below";
   Layer endOuter;
@@ -296,7 +309,9 @@ TEST(PhotoshopReaderTest, GroupsFollowTheSectionType) {
   Layer top;
   top.name = "Top";
   const auto read = readBytes(photoshopFile(
-      Header(), "", "", layerSection({below, endOuter, endInner, inner, openInner, plain, openOuter, top}, false, 8), ""));
+      Header(), "", "",
+      layerSection({below, endOuter, endInner, inner, openInner, plain, openOuter, top}, false, 8),
+      ""));
   ASSERT_EQ(read.status, 0);
   std::map<std::string, std::vector<std::string>> paths;
   for (const auto &layer : read.info().layers) paths[layer->name] = layer->groupPath;
@@ -309,8 +324,10 @@ TEST(PhotoshopReaderTest, GroupsFollowTheSectionType) {
 TEST(PhotoshopReaderTest, PackBitsControlBytes) {
   // 128 is skipped, 255 repeats the next byte twice, 0 copies one byte.
   const Bytes packed = Bytes("\x80\xFF\x07\x00\x09\x01\x0A\x0B", 8);
-  auto reader = VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(packed.data(), static_cast<int64_t>(packed.size()), 0x4D4D));
+  auto reader =
+      VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(packed.data(), static_cast<int64_t>(packed.size()), 0x4D4D));
   reader->openFile(stream.get());
   uint8_t out[6] = {};
   EXPECT_EQ(reader->unpackBits(out, 5, 5, 0, 1, 0), 5);
@@ -328,7 +345,8 @@ TEST(PhotoshopReaderTest, PackBitsControlBytes) {
 Bytes zipped(const Bytes &plain) {
   uLongf size = compressBound(plain.size());
   Bytes out(size, '\0');
-  compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(plain.data()), plain.size());
+  compress(reinterpret_cast<Bytef *>(out.data()), &size,
+           reinterpret_cast<const Bytef *>(plain.data()), plain.size());
   out.resize(size);
   return out;
 }
@@ -342,7 +360,8 @@ TEST(PhotoshopReaderTest, CompositeLayouts) {
     uint16_t hasAlpha;
     std::vector<uint8_t> pixels;  // empty: no image
   };
-  const auto header = [](uint16_t mode, uint16_t channels, uint16_t depth, uint32_t width, uint32_t height) {
+  const auto header = [](uint16_t mode, uint16_t channels, uint16_t depth, uint32_t width,
+                         uint32_t height) {
     Header h;
     h.mode = mode;
     h.channels = channels;
@@ -357,16 +376,36 @@ TEST(PhotoshopReaderTest, CompositeLayouts) {
       {"rgb", header(3, 3, 8, 2, 1), raw("\x01\x02\x03\x04\x05\x06"), 3, 0, {1, 3, 5, 2, 4, 6}},
       // Five channels keep four samples; the row counts of all five are skipped.
       {"five channels", header(3, 5, 8, 2, 1),
-       be16(1) + be16(3) + be16(3) + be16(3) + be16(3) + be16(3) + Bytes("\x01\x01\x02\x01\x03\x04\x01\x05\x06\x01\x07\x08\x01\x09\x09", 15),
+       be16(1) + be16(3) + be16(3) + be16(3) + be16(3) + be16(3) +
+           Bytes("\x01\x01\x02\x01\x03\x04\x01\x05\x06\x01\x07\x08\x01\x09\x09", 15),
        4, 1, rgba},
-      {"bitmap width 10", header(0, 1, 1, 10, 2), raw("\xAA\xC0\x55\x40"), 1, 0, {0xAA, 0xC0, 0x55, 0x40}},
-      {"cmyk raw planes inverted", header(4, 4, 8, 1, 1), raw(Bytes("\xFF\x00\x0F\xF0", 4)), 4, 0, {0, 255, 240, 15}},
+      {"bitmap width 10",
+       header(0, 1, 1, 10, 2),
+       raw("\xAA\xC0\x55\x40"),
+       1,
+       0,
+       {0xAA, 0xC0, 0x55, 0x40}},
+      {"cmyk raw planes inverted",
+       header(4, 4, 8, 1, 1),
+       raw(Bytes("\xFF\x00\x0F\xF0", 4)),
+       4,
+       0,
+       {0, 255, 240, 15}},
       {"lab", header(9, 3, 8, 1, 1), raw(Bytes("\x80\x80\x00", 3)), 3, 0, {128, 0, 128}},
       {"16-bit", header(1, 1, 16, 2, 1), raw(be16(65535) + be16(257 * 10)), 1, 0, {255, 10}},
-      {"32-bit float", header(1, 1, 32, 3, 1),
-       raw(be32(0x3F000000) + be32(0x40000000) + be32(0xBF800000)), 1, 0, {128, 255, 0}},
+      {"32-bit float",
+       header(1, 1, 32, 3, 1),
+       raw(be32(0x3F000000) + be32(0x40000000) + be32(0xBF800000)),
+       1,
+       0,
+       {128, 255, 0}},
       {"zip", header(1, 1, 8, 3, 1), be16(2) + zipped("\x05\x06\x07"), 1, 0, {5, 6, 7}},
-      {"zip predicted", header(1, 1, 8, 3, 2), be16(3) + zipped("\x05\x01\x01\x10\xFF\xFF"), 1, 0, {5, 6, 7, 16, 15, 14}},
+      {"zip predicted",
+       header(1, 1, 8, 3, 2),
+       be16(3) + zipped("\x05\x01\x01\x10\xFF\xFF"),
+       1,
+       0,
+       {5, 6, 7, 16, 15, 14}},
       {"compression 4", header(3, 3, 8, 1, 1), be16(4) + "abc", 0, 0, {}},
       {"depth 7", header(3, 3, 7, 1, 1), raw("abc"), 0, 0, {}},
   };
@@ -395,11 +434,22 @@ TEST(PhotoshopReaderTest, LayerChannelsArePlacedByID) {
   };
   const Case cases[] = {
       // Transparency first goes to the last sample; a user mask is not drawn.
-      {"rgb with alpha and mask", kPhotoshopModeRGB,
-       {{-1, raw("\xAA")}, {0, raw("\x01")}, {1, raw("\x02")}, {2, be16(1) + be16(2) + Bytes("\xFF\x03", 2)}, {-2, raw("\x55")}},
+      {"rgb with alpha and mask",
+       kPhotoshopModeRGB,
+       {{-1, raw("\xAA")},
+        {0, raw("\x01")},
+        {1, raw("\x02")},
+        {2, be16(1) + be16(2) + Bytes("\xFF\x03", 2)},
+        {-2, raw("\x55")}},
        {1, 2, 3, 0xAA}},
-      {"cmyk inverted", kPhotoshopModeCMYK, {{0, raw(Bytes(1, '\0'))}, {1, raw("\xFF")}, {2, raw("\x10")}, {3, raw("\xF0")}}, {255, 0, 0xEF, 0x0F}},
-      {"lab offsets", kPhotoshopModeLab, {{0, raw("\x40")}, {1, raw("\x80")}, {2, raw(Bytes(1, '\0'))}}, {0x40, 0, 0x80}},
+      {"cmyk inverted",
+       kPhotoshopModeCMYK,
+       {{0, raw(Bytes(1, '\0'))}, {1, raw("\xFF")}, {2, raw("\x10")}, {3, raw("\xF0")}},
+       {255, 0, 0xEF, 0x0F}},
+      {"lab offsets",
+       kPhotoshopModeLab,
+       {{0, raw("\x40")}, {1, raw("\x80")}, {2, raw(Bytes(1, '\0'))}},
+       {0x40, 0, 0x80}},
   };
   for (const Case &item : cases) {
     SCOPED_TRACE(item.name);
@@ -435,11 +485,14 @@ class StopAtStep : public VKProgressPortal {
 };
 
 TEST(PhotoshopReaderTest, CancelAtEachStep) {
-  const Bytes file = photoshopFile(Header(), "", resource(1005, Bytes(16, '\0')), "", raw(Bytes(18, 'x')));
+  const Bytes file =
+      photoshopFile(Header(), "", resource(1005, Bytes(16, '\0')), "", raw(Bytes(18, 'x')));
   for (int step = 1; step <= 5; ++step) {
     SCOPED_TRACE(step);
-    auto reader = VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
-    auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(file.data(), static_cast<int64_t>(file.size()), 0x4D4D));
+    auto reader = VKRef<vkReader::PhotoshopReader>::adopt(
+        vkReader::PhotoshopReader::create(nullptr, nullptr));
+    auto stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(file.data(), static_cast<int64_t>(file.size()), 0x4D4D));
     ASSERT_EQ(reader->openFile(stream.get()), 0);
     EXPECT_EQ(reader->prepareToRead(), 7);
     reader->progressPortal = new StopAtStep(step);

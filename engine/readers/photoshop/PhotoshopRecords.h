@@ -120,11 +120,18 @@ struct PhotoshopParagraphProps {
 
 // Flag bits of PhotoshopCharProps: flags[0] and flags[1].
 enum PhotoshopCharFlag : uint8_t {
-  kPhotoshopFauxBold = 1, kPhotoshopFauxItalic = 2, kPhotoshopAutoKerning = 4,
+  kPhotoshopFauxBold = 1,
+  kPhotoshopFauxItalic = 2,
+  kPhotoshopAutoKerning = 4,
   kPhotoshopUnderline = 8,
-  kPhotoshopLigatures = 1, kPhotoshopDLigatures = 2, kPhotoshopNoBreak = 4,
-  kPhotoshopFillFlag = 8, kPhotoshopStrokeFlag = 16, kPhotoshopFillFirst = 32,
-  kPhotoshopHindiNumbers = 64, kPhotoshopAutoLeadingFlag = 128,
+  kPhotoshopLigatures = 1,
+  kPhotoshopDLigatures = 2,
+  kPhotoshopNoBreak = 4,
+  kPhotoshopFillFlag = 8,
+  kPhotoshopStrokeFlag = 16,
+  kPhotoshopFillFirst = 32,
+  kPhotoshopHindiNumbers = 64,
+  kPhotoshopAutoLeadingFlag = 128,
 };
 
 struct PhotoshopCharProps {
@@ -201,9 +208,9 @@ struct PhotoshopLayerRec {
   uint32_t nameSource = 0;  // "lnsr"
   uint32_t layerID = 0;
   uint32_t hasSectionDivider = 0;
-  uint32_t sectionType = 0;  // the "lsct" type: 1 and 2 open a group, 3 closes one
+  uint32_t sectionType = 0;            // the "lsct" type: 1 and 2 open a group, 3 closes one
   std::vector<std::string> groupPath;  // outermost first, UTF-8
-  int32_t index = 0;  // 1-based position in the layer list
+  int32_t index = 0;                   // 1-based position in the layer list
   uint32_t adjustmentKey = 0;
   uint8_t knockout = 0;
   uint32_t protection = 0;

@@ -5,8 +5,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFDirectory.h"
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/model/VKDocumentData.h"
 #include "engine/images/VKLinkedImageInfo.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
 
@@ -22,7 +22,8 @@ using vkReader::PhotoshopReader;
 
 class BorrowedRecord {
  public:
-  BorrowedRecord(PhotoshopReader *reader, VKDocumentDataRec *record) : reader_(reader), own_(reader->dataRec) {
+  BorrowedRecord(PhotoshopReader *reader, VKDocumentDataRec *record)
+      : reader_(reader), own_(reader->dataRec) {
     reader_->dataRec = record;
   }
   ~BorrowedRecord() { reader_->dataRec = own_; }
@@ -37,10 +38,14 @@ class BorrowedRecord {
 uint16_t photoshopColorMode(int32_t colourSpace, int32_t depth) {
   switch (colourSpace) {
     case 1:
-    case 2: return depth == 1 ? kPhotoshopModeBitmap : kPhotoshopModeGray;
-    case 4: return kPhotoshopModeCMYK;
-    case 311: return kPhotoshopModeLab;
-    default: return kPhotoshopModeRGB;
+    case 2:
+      return depth == 1 ? kPhotoshopModeBitmap : kPhotoshopModeGray;
+    case 4:
+      return kPhotoshopModeCMYK;
+    case 311:
+      return kPhotoshopModeLab;
+    default:
+      return kPhotoshopModeRGB;
   }
 }
 
@@ -74,7 +79,8 @@ bool readLayerBlock(PhotoshopReader *reader, int64_t start, int64_t end) {
       const int16_t stored = file->readInt16();
       info.storedLayerCount = stored;
       info.layerCount = std::abs(static_cast<int32_t>(stored));
-      for (int32_t index = 0; index < info.layerCount && file->position() < end && !file->atEnd(); ++index) {
+      for (int32_t index = 0; index < info.layerCount && file->position() < end && !file->atEnd();
+           ++index) {
         const size_t before = info.layers.size();
         if (reader->readLayerRecord() != 0) {
           info.layers.resize(before);
@@ -98,7 +104,8 @@ bool readLayerBlock(PhotoshopReader *reader, int64_t start, int64_t end) {
 }  // namespace
 
 bool VKReadTIFFPhotoshopLayers(VKDocumentDataRec *document, const VKData *data) {
-  if (document == nullptr || data == nullptr || document->documentType != kVKDocumentTypeTIFF) return false;
+  if (document == nullptr || data == nullptr || document->documentType != kVKDocumentTypeTIFF)
+    return false;
   VKTIFFDirectory tiff;
   if (!tiff.read(data->bytes(), data->length())) return false;
   const VKTIFFEntry *layers = tiff.find(37724);
@@ -131,7 +138,8 @@ bool VKReadTIFFPhotoshopLayers(VKDocumentDataRec *document, const VKData *data) 
     info.compositeHasAlpha = static_cast<uint16_t>(image.hasAlpha - image.alphaNameCount);
     info.offsets.imageData = tiff.length();
     info.byteOrder = order;
-    auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(tiff.bytes(), tiff.length(), order));
+    auto stream =
+        VKRef<VKInputStream>::adopt(new VKInputStream(tiff.bytes(), tiff.length(), order));
     if (reader->openFile(stream.get()) == 0) {
       reader->photoshopFileManager()->setByteOrder(order);
       reader->photoshopFileManager()->stream()->setByteOrder(order);
@@ -164,13 +172,26 @@ int32_t VKReadPhotoshopImageInfo(const char *path, VKImageInfo *info) {
         int32_t bits, colorMode, channels, colorType;
       } colour{8, 4, 4, 88};
       switch (header.colorMode) {
-        case kPhotoshopModeBitmap: colour = {1, 1, 1, 83}; break;
-        case kPhotoshopModeGray: colour = {8, 2, 1, 84}; break;
-        case kPhotoshopModeIndexed: colour = {8, 3, 1, 85}; break;
-        case kPhotoshopModeRGB: colour = {8, 3, 3, 86}; break;
-        case kPhotoshopModeDuotone: colour = {8, 2, 1, 84}; break;
-        case kPhotoshopModeLab: colour = {8, 311, 3, 87}; break;
-        default: break;
+        case kPhotoshopModeBitmap:
+          colour = {1, 1, 1, 83};
+          break;
+        case kPhotoshopModeGray:
+          colour = {8, 2, 1, 84};
+          break;
+        case kPhotoshopModeIndexed:
+          colour = {8, 3, 1, 85};
+          break;
+        case kPhotoshopModeRGB:
+          colour = {8, 3, 3, 86};
+          break;
+        case kPhotoshopModeDuotone:
+          colour = {8, 2, 1, 84};
+          break;
+        case kPhotoshopModeLab:
+          colour = {8, 311, 3, 87};
+          break;
+        default:
+          break;
       }
       info->bitsPerChannel = colour.bits;
       info->colorMode = colour.colorMode;
@@ -186,6 +207,4 @@ int32_t VKReadPhotoshopImageInfo(const char *path, VKImageInfo *info) {
   return result;
 }
 
-void VKInstallPhotoshopServices() {
-  VKSetPhotoshopHeaderReader(&VKReadPhotoshopImageInfo);
-}
+void VKInstallPhotoshopServices() { VKSetPhotoshopHeaderReader(&VKReadPhotoshopImageInfo); }

@@ -21,14 +21,14 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/images/ImageDocReader.h"
+#include "engine/images/VKSingleImageDocument.h"
+#include "engine/images/VKTIFFHeader.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
-#include "engine/images/ImageDocReader.h"
-#include "engine/images/VKTIFFHeader.h"
-#include "engine/images/VKSingleImageDocument.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/readers/photoshop/testing/PhotoshopBytes.h"
 #include "engine/readers/photoshop/testing/PhotoshopTestSupport.h"
@@ -39,9 +39,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ardix::testing::Bytes;
 using ardix::testing::be16;
 using ardix::testing::be32;
+using ardix::testing::Bytes;
 using ardix::testing::readFileBytes;
 using ardix::testing::toolOutput;
 
@@ -52,7 +52,9 @@ VKRef<VKData> dataOf(const Bytes &bytes) {
                                          static_cast<int64_t>(bytes.size())));
 }
 
-Bytes le16(uint32_t value) { return Bytes{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
+Bytes le16(uint32_t value) {
+  return Bytes{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
 Bytes le32(uint32_t value) { return le16(value & 0xFFFF) + le16(value >> 16); }
 
 // A TIFF of one directory: entries {tag, type, count, value bytes (4)},
@@ -67,8 +69,10 @@ struct Entry {
 Bytes tiffFile(bool little, const std::vector<Entry> &entries, const Bytes &extra) {
   auto u16 = [little](uint32_t v) { return little ? le16(v) : be16(v); };
   auto u32 = [little](uint32_t v) { return little ? le32(v) : be32(v); };
-  Bytes bytes = Bytes(little ? "II" : "MM") + u16(42) + u32(8) + u16(static_cast<uint32_t>(entries.size()));
-  for (const Entry &entry : entries) bytes += u16(entry.tag) + u16(entry.type) + u32(entry.count) + entry.value;
+  Bytes bytes =
+      Bytes(little ? "II" : "MM") + u16(42) + u32(8) + u16(static_cast<uint32_t>(entries.size()));
+  for (const Entry &entry : entries)
+    bytes += u16(entry.tag) + u16(entry.type) + u32(entry.count) + entry.value;
   bytes += u32(0);
   return bytes + extra;
 }
@@ -76,19 +80,23 @@ Bytes tiffFile(bool little, const std::vector<Entry> &entries, const Bytes &extr
 // Where the extra bytes of tiffFile start.
 uint32_t extraAt(size_t entryCount) { return static_cast<uint32_t>(8 + 2 + 12 * entryCount + 4); }
 
-Bytes shortValue(bool little, uint32_t value) { return little ? le16(value) + le16(0) : be16(value) + be16(0); }
+Bytes shortValue(bool little, uint32_t value) {
+  return little ? le16(value) + le16(0) : be16(value) + be16(0);
+}
 Bytes longValue(bool little, uint32_t value) { return little ? le32(value) : be32(value); }
 
 TEST(TIFFHeader, WrittenEntries) {
   {
     // Big-endian SHORT width, a rational resolution per centimetre.
     const std::vector<Entry> entries = {
-        {256, 3, 1, shortValue(false, 1200)}, {257, 4, 1, longValue(false, 30)},
+        {256, 3, 1, shortValue(false, 1200)},      {257, 4, 1, longValue(false, 30)},
         {282, 5, 1, longValue(false, extraAt(5))}, {283, 5, 1, longValue(false, extraAt(5))},
         {296, 3, 1, shortValue(false, 3)},
     };
     VKImageInfo info;
-    ASSERT_EQ(VKReadTIFFImageInfo(dataOf(tiffFile(false, entries, be32(2835) + be32(100))).get(), &info), 0);
+    ASSERT_EQ(
+        VKReadTIFFImageInfo(dataOf(tiffFile(false, entries, be32(2835) + be32(100))).get(), &info),
+        0);
     EXPECT_EQ(info.pixelWidth, 1200);
     EXPECT_EQ(info.pixelHeight, 30);
     EXPECT_NEAR(info.horizontalResolution, 72.009, 0.0005);
@@ -115,7 +123,9 @@ TEST(TIFFHeader, WrittenEntries) {
                                         {282, 5, 1, longValue(false, extraAt(3))},
                                         {283, 5, 1, longValue(false, extraAt(3))}};
     VKImageInfo info;
-    ASSERT_EQ(VKReadTIFFImageInfo(dataOf(tiffFile(false, entries, be32(1) + be32(65536))).get(), &info), 0);
+    ASSERT_EQ(
+        VKReadTIFFImageInfo(dataOf(tiffFile(false, entries, be32(1) + be32(65536))).get(), &info),
+        0);
     EXPECT_EQ(info.horizontalResolution, 72);
   }
   VKImageInfo info;
@@ -128,7 +138,7 @@ TEST(TIFFHeader, WrittenEntries) {
     uint16_t type;
     uint32_t count;
     bool offset;
-  } cases[] = {{3, 2, false}, {3, 3, true}, {4, 1, false}, {5, 1, true}, {1, 4, false},
+  } cases[] = {{3, 2, false}, {3, 3, true},  {4, 1, false},  {5, 1, true},   {1, 4, false},
                {1, 5, true},  {12, 1, true}, {0, 99, false}, {13, 99, false}};
   for (const auto &row : cases) {
     entry.type = row.type;
@@ -145,8 +155,9 @@ TEST(TIFFHeader, PhotoshopResourcesOfTag34377) {
                           resource(1057, be32(1) + Bytes(1, '\1') + unicode("Adobe Photoshop") +
                                              unicode("Adobe Photoshop CS2") + be32(1)) +
                           resource(2999, pascal("Path 1"));
-  const std::vector<Entry> entries = {{256, 3, 1, shortValue(true, 5)},
-                                      {34377, 7, static_cast<uint32_t>(resources.size()), longValue(true, extraAt(2))}};
+  const std::vector<Entry> entries = {
+      {256, 3, 1, shortValue(true, 5)},
+      {34377, 7, static_cast<uint32_t>(resources.size()), longValue(true, extraAt(2))}};
   VKImageInfo info;
   ASSERT_EQ(VKReadTIFFImageInfo(dataOf(tiffFile(true, entries, resources)).get(), &info), 0);
   EXPECT_EQ(info.alphaNameCount, 1);
@@ -169,12 +180,9 @@ TEST(TIFFHeader, CorpusAgainstTiffinfo) {
     double dpi;
     int32_t colorMode, colorType;
   } cases[] = {
-      {"file-type-fixture-bali.tif", 72, 255, 85},
-      {"pillow-hopper_g4.tif", 96, 1, 83},
-      {"pillow-hopper_lzw.tif", 96, 3, 86},
-      {"pillow-multipage.tiff", 72, 255, 85},
-      {"pillow-tiff_strip_cmyk_jpeg.tif", 72, 4, 88},
-      {"pillow-16bit.MM.deflate.tif", 72, 2, 84},
+      {"file-type-fixture-bali.tif", 72, 255, 85},    {"pillow-hopper_g4.tif", 96, 1, 83},
+      {"pillow-hopper_lzw.tif", 96, 3, 86},           {"pillow-multipage.tiff", 72, 255, 85},
+      {"pillow-tiff_strip_cmyk_jpeg.tif", 72, 4, 88}, {"pillow-16bit.MM.deflate.tif", 72, 2, 84},
   };
   for (const auto &row : cases) {
     SCOPED_TRACE(row.file);
@@ -187,7 +195,8 @@ TEST(TIFFHeader, CorpusAgainstTiffinfo) {
     EXPECT_EQ(info.colorMode, row.colorMode);
     EXPECT_EQ(info.colorType, row.colorType);
     if (haveTool("tiffinfo")) {
-      std::istringstream out(toolOutput("tiffinfo -0 '" + (corpus / row.file).string() + "' 2>/dev/null"));
+      std::istringstream out(
+          toolOutput("tiffinfo -0 '" + (corpus / row.file).string() + "' 2>/dev/null"));
       std::string line;
       while (std::getline(out, line)) {
         int width = 0, height = 0;
@@ -211,24 +220,28 @@ TEST(TIFFHeader, ProfileDescriptionAgainstExiftool) {
     GTEST_SKIP() << "convert, exiftool or " << profile << " is missing";
   ardix::testing::TemporaryDirectory folder;
   const fs::path file = folder.path() / "profiled.tif";
-  toolOutput("convert -size 4x4 xc:red -profile " + std::string(profile) + " '" + file.string() + "'");
+  toolOutput("convert -size 4x4 xc:red -profile " + std::string(profile) + " '" + file.string() +
+             "'");
   ASSERT_TRUE(fs::exists(file));
   std::string expected = toolOutput("exiftool -s3 -ProfileDescription '" + file.string() + "'");
-  while (!expected.empty() && (expected.back() == '\n' || expected.back() == ' ')) expected.pop_back();
+  while (!expected.empty() && (expected.back() == '\n' || expected.back() == ' '))
+    expected.pop_back();
   const std::vector<uint8_t> bytes = readFileBytes(file);
   auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
   VKImageInfo info;
   ASSERT_EQ(VKReadTIFFImageInfo(data.get(), &info), 0);
   EXPECT_NE(info.flags & kVKImageInfoProfileDescription, 0u);
   ASSERT_NE(VKImageInfoText(&info, kVKImageInfoProfileDescriptionText), nullptr);
-  EXPECT_EQ(std::string(VKImageInfoText(&info, kVKImageInfoProfileDescriptionText)->cString()), expected);
+  EXPECT_EQ(std::string(VKImageInfoText(&info, kVKImageInfoProfileDescriptionText)->cString()),
+            expected);
 }
 
 // The layer information part of a Photoshop file (layer count, records,
 // channel data), as stored.
 Bytes layerInfoOf(const std::vector<uint8_t> &psd) {
   auto u32 = [&psd](size_t at) {
-    return (uint32_t{psd[at]} << 24) | (uint32_t{psd[at + 1]} << 16) | (uint32_t{psd[at + 2]} << 8) | psd[at + 3];
+    return (uint32_t{psd[at]} << 24) | (uint32_t{psd[at + 1]} << 16) |
+           (uint32_t{psd[at + 2]} << 8) | psd[at + 3];
   };
   size_t at = 26;
   at += 4 + u32(at);  // colour-mode data
@@ -246,7 +259,9 @@ Bytes littleEndianLayerInfo(const Bytes &big) {
   const auto *b = reinterpret_cast<const uint8_t *>(big.data());
   auto u16 = [b](size_t at) { return (uint32_t{b[at]} << 8) | b[at + 1]; };
   auto u32 = [&u16](size_t at) { return (u16(at) << 16) | u16(at + 2); };
-  auto reversed = [&big](size_t at) { return Bytes{big[at + 3], big[at + 2], big[at + 1], big[at]}; };
+  auto reversed = [&big](size_t at) {
+    return Bytes{big[at + 3], big[at + 2], big[at + 1], big[at]};
+  };
   Bytes out = le16(u16(0));
   const int count = std::abs(static_cast<int16_t>(u16(0)));
   size_t at = 2;
@@ -315,7 +330,8 @@ Bytes littleEndianLayerInfo(const Bytes &big) {
 Bytes layeredTIFF(bool little, uint32_t width, uint32_t height, const Bytes &layerInfo) {
   auto u32 = [little](uint32_t v) { return little ? le32(v) : be32(v); };
   Bytes data = Bytes("Adobe Photoshop Document Data Block", 35) + Bytes(1, '\0');
-  data += (little ? Bytes("MIB8ryaL") : Bytes("8BIMLayr")) + u32(static_cast<uint32_t>(layerInfo.size())) + layerInfo;
+  data += (little ? Bytes("MIB8ryaL") : Bytes("8BIMLayr")) +
+          u32(static_cast<uint32_t>(layerInfo.size())) + layerInfo;
   while (data.size() % 4 != 0) data.push_back('\0');
   const std::vector<Entry> entries = {
       {256, 4, 1, longValue(little, width)},
@@ -344,8 +360,9 @@ std::vector<FrameSummary> framesOf(vkReader::VKDocument *document) {
     for (int64_t item = 0; item < layer->record.items->count(); ++item) {
       auto *frame = static_cast<VKPageItem *>(layer->record.items->objectAtIndex(item));
       const VKPicBox *picture = frame->record.graphicContent.get();
-      frames.push_back({picture != nullptr && picture->record.Name ? picture->record.Name->cString() : "",
-                        frame->record.geometricBounds});
+      frames.push_back(
+          {picture != nullptr && picture->record.Name ? picture->record.Name->cString() : "",
+           frame->record.geometricBounds});
     }
   }
   return frames;
@@ -369,8 +386,11 @@ TEST(TIFFLayers, BothByteOrdersGiveThePhotoshopFramesAndWithoutTheTagOneImage) {
   if (!haveTool("convert")) GTEST_SKIP() << "convert is missing";
   ardix::testing::TemporaryDirectory folder;
   const fs::path psd = folder.path() / "layered.psd";
-  toolOutput("convert \\( -size 40x30 xc:white \\) \\( -size 10x10 xc:red -set page +5+5 -set label 'Red one' \\) "
-             "\\( -size 10x6 xc:blue -set page +20+10 -set label Blue \\) -depth 8 '" + psd.string() + "'");
+  toolOutput(
+      "convert \\( -size 40x30 xc:white \\) \\( -size 10x10 xc:red -set page +5+5 -set label 'Red "
+      "one' \\) "
+      "\\( -size 10x6 xc:blue -set page +20+10 -set label Blue \\) -depth 8 '" +
+      psd.string() + "'");
   ASSERT_TRUE(fs::exists(psd));
   const std::vector<uint8_t> psdBytes = readFileBytes(psd);
   auto read = ardix::testing::readPhotoshopBytes(psdBytes);
@@ -409,7 +429,8 @@ TEST(TIFFLayers, BothByteOrdersGiveThePhotoshopFramesAndWithoutTheTagOneImage) {
   EXPECT_EQ(tiff->dataRec->spreads, nullptr);
   auto png = VKRef<vkReader::ImageDocReader>::adopt(
       vkReader::ImageDocReader::create(nullptr, nullptr, kVKDocumentTypePNG));
-  EXPECT_FALSE(VKReadTIFFPhotoshopLayers(png->dataRec, dataOf(layeredTIFF(false, 40, 30, layerInfo)).get()));
+  EXPECT_FALSE(
+      VKReadTIFFPhotoshopLayers(png->dataRec, dataOf(layeredTIFF(false, 40, 30, layerInfo)).get()));
   EXPECT_FALSE(VKReadTIFFPhotoshopLayers(nullptr, plain.get()));
 }
 
@@ -454,7 +475,8 @@ TEST(TruncatedFiles, GiveAStatus) {
   const fs::path corpus = fs::path(ARDIX_CORPUS_DIR);
   const fs::path tiffFileName = corpus / "tiff" / "pillow-tiff_strip_cmyk_jpeg.tif";
   const fs::path psdFile = corpus / "psd" / "psd-tools-type-layer.psd";
-  if (!fs::exists(tiffFileName) || !fs::exists(psdFile)) GTEST_SKIP() << "no shared samples at " << corpus;
+  if (!fs::exists(tiffFileName) || !fs::exists(psdFile))
+    GTEST_SKIP() << "no shared samples at " << corpus;
   const std::vector<uint8_t> tiff = readFileBytes(tiffFileName);
   for (size_t length : {0, 1, 4, 7, 8, 9, 10, 21, 100, 200, 1000, 5000}) {
     if (length > tiff.size()) continue;
@@ -467,14 +489,17 @@ TEST(TruncatedFiles, GiveAStatus) {
   for (size_t length = 0; length < psd.size(); length += length < 200 ? 13 : 397) {
     SCOPED_TRACE(length);
     auto read = ardix::testing::readPhotoshopBytes(psd.data(), length);
-    if (read.status == 0) EXPECT_EQ(VKBuildImageDocumentModel(read.reader.get(), 1), 0);
-    else EXPECT_TRUE(read.status == -8 || read.status == -2) << read.status;
+    if (read.status == 0)
+      EXPECT_EQ(VKBuildImageDocumentModel(read.reader.get(), 1), 0);
+    else
+      EXPECT_TRUE(read.status == -8 || read.status == -2) << read.status;
   }
   if (!haveTool("convert")) return;
   ardix::testing::TemporaryDirectory folder;
   const fs::path layered = folder.path() / "layered.psd";
-  toolOutput("convert \\( -size 20x10 xc:white \\) \\( -size 4x4 xc:red -set page +2+2 \\) -depth 8 '" +
-             layered.string() + "'");
+  toolOutput(
+      "convert \\( -size 20x10 xc:white \\) \\( -size 4x4 xc:red -set page +2+2 \\) -depth 8 '" +
+      layered.string() + "'");
   const std::vector<uint8_t> psdBytes = readFileBytes(layered);
   if (psdBytes.empty()) return;
   const Bytes whole = layeredTIFF(true, 20, 10, littleEndianLayerInfo(layerInfoOf(psdBytes)));

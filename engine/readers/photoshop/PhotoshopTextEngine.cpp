@@ -36,7 +36,8 @@ class EngineParser {
       token_ = "()";
       return token_;
     }
-    while (!atEnd() && !isSpace(bytes_[cursor_]) && static_cast<int64_t>(token_.size()) < kTokenLimit) {
+    while (!atEnd() && !isSpace(bytes_[cursor_]) &&
+           static_cast<int64_t>(token_.size()) < kTokenLimit) {
       const char byte = static_cast<char>(bytes_[cursor_++]);
       token_.push_back(byte);
       if (byte == ':') break;
@@ -67,7 +68,8 @@ class EngineParser {
       at = 2;
     }
     for (; at + 1 < raw.size() && text.size() < limit; at += 2) {
-      text.push_back(static_cast<char16_t>(VKLoad16(raw.data() + at, VKByteOrderLittleIf(!bigEndian))));
+      text.push_back(
+          static_cast<char16_t>(VKLoad16(raw.data() + at, VKByteOrderLittleIf(!bigEndian))));
     }
     return text;
   }
@@ -128,12 +130,24 @@ class EngineParser {
         if (atEnd()) break;
         const uint8_t escaped = bytes_[cursor_++];
         switch (escaped) {
-          case 'b': raw.push_back(8); break;
-          case 'f': raw.push_back(12); break;
-          case 'n': raw.push_back(10); break;
-          case 'r': raw.push_back(13); break;
-          case 't': raw.push_back(9); break;
-          default: raw.push_back(escaped); break;
+          case 'b':
+            raw.push_back(8);
+            break;
+          case 'f':
+            raw.push_back(12);
+            break;
+          case 'n':
+            raw.push_back(10);
+            break;
+          case 'r':
+            raw.push_back(13);
+            break;
+          case 't':
+            raw.push_back(9);
+            break;
+          default:
+            raw.push_back(escaped);
+            break;
         }
       } else if (byte == '(') {
         ++depth;
@@ -168,28 +182,50 @@ void readSpacing(EngineParser &parser, double values[3]) {
 
 void readParagraphProperties(EngineParser &parser, PhotoshopParagraphProps *props) {
   parser.section([&](const std::string &key) {
-    if (key == "/Justification") props->justification = parser.nextInt();
-    else if (key == "/FirstLineIndent") props->firstLineIndent = parser.nextDouble();
-    else if (key == "/StartIndent") props->startIndent = parser.nextDouble();
-    else if (key == "/EndIndent") props->endIndent = parser.nextDouble();
-    else if (key == "/SpaceBefore") props->spaceBefore = parser.nextDouble();
-    else if (key == "/SpaceAfter") props->spaceAfter = parser.nextDouble();
-    else if (key == "/AutoHyphenate") props->autoHyphenate = parser.nextBool();
-    else if (key == "/HyphenatedWordSize") props->hyphenatedWordSize = parser.nextInt();
-    else if (key == "/PreHyphen") props->preHyphen = parser.nextInt();
-    else if (key == "/PostHyphen") props->postHyphen = parser.nextInt();
-    else if (key == "/ConsecutiveHyphens") props->consecutiveHyphens = parser.nextInt();
-    else if (key == "/WordSpacing") readSpacing(parser, props->wordSpacing);
-    else if (key == "/LetterSpacing") readSpacing(parser, props->letterSpacing);
-    else if (key == "/GlyphSpacing") readSpacing(parser, props->glyphSpacing);
-    else if (key == "/AutoLeading") props->autoLeading = parser.nextDouble();
-    else if (key == "/LeadingType") props->leadingType = parser.nextInt();
-    else if (key == "/Hanging") props->hanging = parser.nextBool();
-    else if (key == "/Burasagari") props->burasagari = parser.nextBool();
-    else if (key == "/Kinsoku") props->kinsoku = parser.nextInt();
-    else if (key == "/KinsokuOrder") props->kinsokuOrder = parser.nextInt();
-    else if (key == "/EveryLineComposer") props->everyLineComposer = parser.nextBool();
-    else if (key == "/Zone") props->zone = parser.nextDouble();
+    if (key == "/Justification")
+      props->justification = parser.nextInt();
+    else if (key == "/FirstLineIndent")
+      props->firstLineIndent = parser.nextDouble();
+    else if (key == "/StartIndent")
+      props->startIndent = parser.nextDouble();
+    else if (key == "/EndIndent")
+      props->endIndent = parser.nextDouble();
+    else if (key == "/SpaceBefore")
+      props->spaceBefore = parser.nextDouble();
+    else if (key == "/SpaceAfter")
+      props->spaceAfter = parser.nextDouble();
+    else if (key == "/AutoHyphenate")
+      props->autoHyphenate = parser.nextBool();
+    else if (key == "/HyphenatedWordSize")
+      props->hyphenatedWordSize = parser.nextInt();
+    else if (key == "/PreHyphen")
+      props->preHyphen = parser.nextInt();
+    else if (key == "/PostHyphen")
+      props->postHyphen = parser.nextInt();
+    else if (key == "/ConsecutiveHyphens")
+      props->consecutiveHyphens = parser.nextInt();
+    else if (key == "/WordSpacing")
+      readSpacing(parser, props->wordSpacing);
+    else if (key == "/LetterSpacing")
+      readSpacing(parser, props->letterSpacing);
+    else if (key == "/GlyphSpacing")
+      readSpacing(parser, props->glyphSpacing);
+    else if (key == "/AutoLeading")
+      props->autoLeading = parser.nextDouble();
+    else if (key == "/LeadingType")
+      props->leadingType = parser.nextInt();
+    else if (key == "/Hanging")
+      props->hanging = parser.nextBool();
+    else if (key == "/Burasagari")
+      props->burasagari = parser.nextBool();
+    else if (key == "/Kinsoku")
+      props->kinsoku = parser.nextInt();
+    else if (key == "/KinsokuOrder")
+      props->kinsokuOrder = parser.nextInt();
+    else if (key == "/EveryLineComposer")
+      props->everyLineComposer = parser.nextBool();
+    else if (key == "/Zone")
+      props->zone = parser.nextDouble();
   });
 }
 
@@ -223,40 +259,74 @@ void setFlag(uint8_t *flags, uint8_t bit, int32_t on) {
 
 void readCharacterProperties(EngineParser &parser, PhotoshopCharProps *props) {
   parser.section([&](const std::string &key) {
-    if (key == "/Font") props->font = parser.nextInt();
-    else if (key == "/FontSize") props->fontSize = parser.nextDouble();
-    else if (key == "/Leading") props->leading = parser.nextDouble();
-    else if (key == "/HorizontalScale") props->horizontalScale = parser.nextDouble();
-    else if (key == "/VerticalScale") props->verticalScale = parser.nextDouble();
-    else if (key == "/Tracking") props->tracking = parser.nextInt();
-    else if (key == "/Kerning") props->kerning = parser.nextInt();
-    else if (key == "/BaselineShift") props->baselineShift = parser.nextDouble();
-    else if (key == "/FontCaps") props->fontCaps = parser.nextInt();
-    else if (key == "/FontBaseline") props->fontBaseline = parser.nextInt();
-    else if (key == "/Tsume") props->tsume = parser.nextDouble();
-    else if (key == "/Language") props->language = parser.nextInt();
-    else if (key == "/FillColor") readEngineColor(parser, &props->fillColor);
-    else if (key == "/StrokeColor") readEngineColor(parser, &props->strokeColor);
-    else if (key == "/YUnderline") props->yUnderline = parser.nextInt();
-    else if (key == "/OutlineWidth") props->outlineWidth = parser.nextDouble();
-    else if (key == "/CharacterDirection") props->characterDirection = parser.nextInt();
-    else if (key == "/Kashida") props->kashida = parser.nextInt();
-    else if (key == "/DiacriticPos") props->diacriticPos = parser.nextInt();
-    else if (key == "/Strikethrough") props->strikethrough = parser.nextBool();
-    else if (key == "/BaselineDirection") props->baselineDirection = parser.nextInt();
-    else if (key == "/StyleRunAlignment") props->styleRunAlignment = parser.nextInt();
-    else if (key == "/FauxBold") setFlag(&props->flags[0], kPhotoshopFauxBold, parser.nextBool());
-    else if (key == "/FauxItalic") setFlag(&props->flags[0], kPhotoshopFauxItalic, parser.nextBool());
-    else if (key == "/AutoKerning") setFlag(&props->flags[0], kPhotoshopAutoKerning, parser.nextBool());
-    else if (key == "/Underline") setFlag(&props->flags[0], kPhotoshopUnderline, parser.nextBool());
-    else if (key == "/Ligatures") setFlag(&props->flags[1], kPhotoshopLigatures, parser.nextBool());
-    else if (key == "/DLigatures") setFlag(&props->flags[1], kPhotoshopDLigatures, parser.nextBool());
-    else if (key == "/NoBreak") setFlag(&props->flags[1], kPhotoshopNoBreak, parser.nextBool());
-    else if (key == "/FillFlag") setFlag(&props->flags[1], kPhotoshopFillFlag, parser.nextBool());
-    else if (key == "/StrokeFlag") setFlag(&props->flags[1], kPhotoshopStrokeFlag, parser.nextBool());
-    else if (key == "/FillFirst") setFlag(&props->flags[1], kPhotoshopFillFirst, parser.nextBool());
-    else if (key == "/HindiNumbers") setFlag(&props->flags[1], kPhotoshopHindiNumbers, parser.nextBool());
-    else if (key == "/AutoLeading") setFlag(&props->flags[1], kPhotoshopAutoLeadingFlag, parser.nextBool());
+    if (key == "/Font")
+      props->font = parser.nextInt();
+    else if (key == "/FontSize")
+      props->fontSize = parser.nextDouble();
+    else if (key == "/Leading")
+      props->leading = parser.nextDouble();
+    else if (key == "/HorizontalScale")
+      props->horizontalScale = parser.nextDouble();
+    else if (key == "/VerticalScale")
+      props->verticalScale = parser.nextDouble();
+    else if (key == "/Tracking")
+      props->tracking = parser.nextInt();
+    else if (key == "/Kerning")
+      props->kerning = parser.nextInt();
+    else if (key == "/BaselineShift")
+      props->baselineShift = parser.nextDouble();
+    else if (key == "/FontCaps")
+      props->fontCaps = parser.nextInt();
+    else if (key == "/FontBaseline")
+      props->fontBaseline = parser.nextInt();
+    else if (key == "/Tsume")
+      props->tsume = parser.nextDouble();
+    else if (key == "/Language")
+      props->language = parser.nextInt();
+    else if (key == "/FillColor")
+      readEngineColor(parser, &props->fillColor);
+    else if (key == "/StrokeColor")
+      readEngineColor(parser, &props->strokeColor);
+    else if (key == "/YUnderline")
+      props->yUnderline = parser.nextInt();
+    else if (key == "/OutlineWidth")
+      props->outlineWidth = parser.nextDouble();
+    else if (key == "/CharacterDirection")
+      props->characterDirection = parser.nextInt();
+    else if (key == "/Kashida")
+      props->kashida = parser.nextInt();
+    else if (key == "/DiacriticPos")
+      props->diacriticPos = parser.nextInt();
+    else if (key == "/Strikethrough")
+      props->strikethrough = parser.nextBool();
+    else if (key == "/BaselineDirection")
+      props->baselineDirection = parser.nextInt();
+    else if (key == "/StyleRunAlignment")
+      props->styleRunAlignment = parser.nextInt();
+    else if (key == "/FauxBold")
+      setFlag(&props->flags[0], kPhotoshopFauxBold, parser.nextBool());
+    else if (key == "/FauxItalic")
+      setFlag(&props->flags[0], kPhotoshopFauxItalic, parser.nextBool());
+    else if (key == "/AutoKerning")
+      setFlag(&props->flags[0], kPhotoshopAutoKerning, parser.nextBool());
+    else if (key == "/Underline")
+      setFlag(&props->flags[0], kPhotoshopUnderline, parser.nextBool());
+    else if (key == "/Ligatures")
+      setFlag(&props->flags[1], kPhotoshopLigatures, parser.nextBool());
+    else if (key == "/DLigatures")
+      setFlag(&props->flags[1], kPhotoshopDLigatures, parser.nextBool());
+    else if (key == "/NoBreak")
+      setFlag(&props->flags[1], kPhotoshopNoBreak, parser.nextBool());
+    else if (key == "/FillFlag")
+      setFlag(&props->flags[1], kPhotoshopFillFlag, parser.nextBool());
+    else if (key == "/StrokeFlag")
+      setFlag(&props->flags[1], kPhotoshopStrokeFlag, parser.nextBool());
+    else if (key == "/FillFirst")
+      setFlag(&props->flags[1], kPhotoshopFillFirst, parser.nextBool());
+    else if (key == "/HindiNumbers")
+      setFlag(&props->flags[1], kPhotoshopHindiNumbers, parser.nextBool());
+    else if (key == "/AutoLeading")
+      setFlag(&props->flags[1], kPhotoshopAutoLeadingFlag, parser.nextBool());
   });
 }
 
@@ -326,8 +396,9 @@ void readResources(EngineParser &parser, std::vector<PhotoshopFontEntry> *fonts)
       readFontSet(parser, fonts);
     } else if (key == "/KinsokuSet" || key == "/MojiKumiSet" || key == "/TheNormalStyleSheet" ||
                key == "/TheNormalParagraphSheet" || key == "/ParagraphSheetSet" ||
-               key == "/StyleSheetSet" || key == "/SuperscriptSize" || key == "/SuperscriptPosition" ||
-               key == "/SubscriptSize" || key == "/SubscriptPosition" || key == "/SmallCapSize") {
+               key == "/StyleSheetSet" || key == "/SuperscriptSize" ||
+               key == "/SuperscriptPosition" || key == "/SubscriptSize" ||
+               key == "/SubscriptPosition" || key == "/SmallCapSize") {
       parser.skipValue();
     }
   });
@@ -337,21 +408,25 @@ void readEngine(EngineParser &parser, PhotoshopTextRec *text) {
   parser.section([&](const std::string &key) {
     if (key == "/Editor") {
       parser.section([&](const std::string &inner) {
-        if (inner == "/Text") text->engineText = std::make_unique<std::u16string>(parser.string(SIZE_MAX));
+        if (inner == "/Text")
+          text->engineText = std::make_unique<std::u16string>(parser.string(SIZE_MAX));
       });
     } else if (key == "/ParagraphRun") {
       readRuns(parser, "/ParagraphSheet", &text->defaultParagraphRun, &text->paragraphRuns,
                &text->paragraphRunsJoinable, [&](PhotoshopParagraphRun *run) {
                  parser.section([&](const std::string &inner) {
-                   if (inner == "/DefaultStyleSheet") run->defaultStyleSheet = parser.nextInt();
-                   else if (inner == "/Properties") readParagraphProperties(parser, &run->properties);
+                   if (inner == "/DefaultStyleSheet")
+                     run->defaultStyleSheet = parser.nextInt();
+                   else if (inner == "/Properties")
+                     readParagraphProperties(parser, &run->properties);
                  });
                });
     } else if (key == "/StyleRun") {
       readRuns(parser, "/StyleSheet", &text->defaultStyleRun, &text->styleRuns,
                &text->styleRunsJoinable, [&](PhotoshopStyleRun *run) {
                  parser.section([&](const std::string &inner) {
-                   if (inner == "/StyleSheetData") readCharacterProperties(parser, &run->properties);
+                   if (inner == "/StyleSheetData")
+                     readCharacterProperties(parser, &run->properties);
                  });
                });
     } else if (key == "/GridInfo" || key == "/AntiAlias" || key == "/UseFractionalGlyphWidths" ||

@@ -46,7 +46,8 @@ void walkRuns(const std::vector<Run> &runs, int32_t lastIndex, Visit visit) {
   for (const Run &run : runs) {
     if (run.runLength <= 0) continue;
     if (start >= lastIndex) break;
-    const int32_t end = static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + run.runLength, start, lastIndex));
+    const int32_t end =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + run.runLength, start, lastIndex));
     visit(run, start, end);
     start = end;
   }
@@ -54,7 +55,8 @@ void walkRuns(const std::vector<Run> &runs, int32_t lastIndex, Visit visit) {
 
 }  // namespace
 
-void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageItem *frame) {
+void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec *layer,
+                           VKPageItem *frame) {
   if (reader == nullptr || reader->dataRec == nullptr || layer == nullptr || frame == nullptr ||
       !layer->textRec.engineText)
     return;
@@ -94,22 +96,24 @@ void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec 
   if (text.paragraphRuns.empty()) {
     appendRun(record.paragraphRuns.get(), paragraphStyle, 0, lastIndex);
   } else {
-    walkRuns(text.paragraphRuns, lastIndex, [&](const PhotoshopParagraphRun &run, int32_t start, int32_t end) {
-      VKAttributesRun *made = appendRun(record.paragraphRuns.get(), paragraphStyle, start, end);
-      VKParaAttribs attributes;
-      VKResetParaAttribs(rec, &attributes);
-      const PhotoshopParagraphProps &properties = run.properties;
-      if (const int32_t code = modelJustification(properties.justification); code >= 0)
-        attributes.justification = code;
-      attributes.firstLineIndent = properties.firstLineIndent;
-      attributes.leftIndent = properties.startIndent;
-      attributes.rightIndent = properties.endIndent;
-      attributes.spaceBefore = properties.spaceBefore;
-      attributes.spaceAfter = properties.spaceAfter;
-      VKBinaryDict *dictionary = nullptr;
-      VKWriteParagraphRangeAttributes(&rec->defaultParaAttribs, &attributes, &dictionary);
-      made->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
-    });
+    walkRuns(text.paragraphRuns, lastIndex,
+             [&](const PhotoshopParagraphRun &run, int32_t start, int32_t end) {
+               VKAttributesRun *made =
+                   appendRun(record.paragraphRuns.get(), paragraphStyle, start, end);
+               VKParaAttribs attributes;
+               VKResetParaAttribs(rec, &attributes);
+               const PhotoshopParagraphProps &properties = run.properties;
+               if (const int32_t code = modelJustification(properties.justification); code >= 0)
+                 attributes.justification = code;
+               attributes.firstLineIndent = properties.firstLineIndent;
+               attributes.leftIndent = properties.startIndent;
+               attributes.rightIndent = properties.endIndent;
+               attributes.spaceBefore = properties.spaceBefore;
+               attributes.spaceAfter = properties.spaceAfter;
+               VKBinaryDict *dictionary = nullptr;
+               VKWriteParagraphRangeAttributes(&rec->defaultParaAttribs, &attributes, &dictionary);
+               made->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+             });
   }
 
   const int32_t characterStyle = rec->builtInIDs[kVKSlotNoCharacterStyle];
@@ -117,37 +121,39 @@ void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec 
   if (text.styleRuns.empty()) {
     appendRun(record.characterRuns.get(), characterStyle, 0, lastIndex);
   } else {
-    walkRuns(text.styleRuns, lastIndex, [&](const PhotoshopStyleRun &run, int32_t start, int32_t end) {
-      VKAttributesRun *made = appendRun(record.characterRuns.get(), characterStyle, start, end);
-      VKCharAttribs attributes;
-      VKResetCharAttribs(rec, &attributes);
-      const PhotoshopCharProps &properties = run.properties;
-      if (properties.font >= 0 && static_cast<size_t>(properties.font) < text.fontSet.size()) {
-        const PhotoshopFontEntry &font = text.fontSet[static_cast<size_t>(properties.font)];
-        if (font.familyID != 0) {
-          attributes.appliedFont = font.familyID;
-          const std::string &style = font.styleName.empty() ? font.familyName : font.styleName;
-          attributes.fontStyleName = VKRef<VKString>::adopt(new VKString(style.c_str()));
-        }
-      }
-      attributes.pointSize = properties.fontSize;
-      made->record.pointSize = properties.fontSize;
-      attributes.tracking = properties.tracking / 1000.0;
-      attributes.kerningMethod = kKerningMetrics;
-      attributes.baselineShift = properties.baselineShift;
-      attributes.horizontalScale = properties.horizontalScale;
-      attributes.verticalScale = properties.verticalScale;
-      attributes.fillColor = properties.fillColor.swatchID != 0 ? properties.fillColor.swatchID : rec->noneSwatchID;
-      attributes.fillTint = -1;
-      attributes.overprintFill = 0;
-      attributes.strokeColor = rec->noneSwatchID;
-      attributes.strokeTint = -1;
-      attributes.strokeWeight = -1;
-      attributes.overprintStroke = 0;
-      VKBinaryDict *dictionary = nullptr;
-      VKWriteCharacterRangeAttributes(nullptr, &attributes, &dictionary);
-      made->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
-      VKReleaseCharAttribs(&attributes);
-    });
+    walkRuns(
+        text.styleRuns, lastIndex, [&](const PhotoshopStyleRun &run, int32_t start, int32_t end) {
+          VKAttributesRun *made = appendRun(record.characterRuns.get(), characterStyle, start, end);
+          VKCharAttribs attributes;
+          VKResetCharAttribs(rec, &attributes);
+          const PhotoshopCharProps &properties = run.properties;
+          if (properties.font >= 0 && static_cast<size_t>(properties.font) < text.fontSet.size()) {
+            const PhotoshopFontEntry &font = text.fontSet[static_cast<size_t>(properties.font)];
+            if (font.familyID != 0) {
+              attributes.appliedFont = font.familyID;
+              const std::string &style = font.styleName.empty() ? font.familyName : font.styleName;
+              attributes.fontStyleName = VKRef<VKString>::adopt(new VKString(style.c_str()));
+            }
+          }
+          attributes.pointSize = properties.fontSize;
+          made->record.pointSize = properties.fontSize;
+          attributes.tracking = properties.tracking / 1000.0;
+          attributes.kerningMethod = kKerningMetrics;
+          attributes.baselineShift = properties.baselineShift;
+          attributes.horizontalScale = properties.horizontalScale;
+          attributes.verticalScale = properties.verticalScale;
+          attributes.fillColor = properties.fillColor.swatchID != 0 ? properties.fillColor.swatchID
+                                                                    : rec->noneSwatchID;
+          attributes.fillTint = -1;
+          attributes.overprintFill = 0;
+          attributes.strokeColor = rec->noneSwatchID;
+          attributes.strokeTint = -1;
+          attributes.strokeWeight = -1;
+          attributes.overprintStroke = 0;
+          VKBinaryDict *dictionary = nullptr;
+          VKWriteCharacterRangeAttributes(nullptr, &attributes, &dictionary);
+          made->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+          VKReleaseCharAttribs(&attributes);
+        });
   }
 }

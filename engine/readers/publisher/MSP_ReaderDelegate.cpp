@@ -104,9 +104,7 @@ int32_t MSP_ReaderDelegate::addInlineObject(VKObject *marker) {
   return append(kInlineObjects, marker);
 }
 
-void MSP_ReaderDelegate::addEmbeddedObject(VKObject *object) {
-  append(kEmbeddedObjects, object);
-}
+void MSP_ReaderDelegate::addEmbeddedObject(VKObject *object) { append(kEmbeddedObjects, object); }
 
 int32_t MSP_ReaderDelegate::pageCount(bool master) const {
   return countOf(master ? kMasterPages : kPages);

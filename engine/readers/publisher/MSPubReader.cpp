@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/strings/VKString.h"
@@ -18,7 +19,6 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 #include "engine/readers/publisher/library/PubText.h"
@@ -199,7 +199,8 @@ void MSPubReader::readDocumentSettings() {
   const int64_t listed = static_cast<int64_t>(record_->pageChunks.size());
   const int64_t room =
       listed > 0 ? listed : (stream() != nullptr ? stream()->length() : 0) / kMinimumPageBytes;
-  const int64_t masters = std::clamp<int64_t>(record_->masterPageCount, 1, std::max<int64_t>(1, room));
+  const int64_t masters =
+      std::clamp<int64_t>(record_->masterPageCount, 1, std::max<int64_t>(1, room));
   const int64_t pages = std::clamp<int64_t>(
       record_->documentPageCount, 1, std::max<int64_t>(1, listed > 0 ? room - masters + 1 : room));
   settings.setInt(MSP_ReaderDelegate::kMasterPageCount, static_cast<int32_t>(masters));
@@ -316,11 +317,12 @@ void MSPubReader::readBorderSection() {
   VKReleaseAndNull(&borders_);
   borders_ = new VKArray();
   if (!seekChunk(record_->borderSectionChunk())) return;
-  readCountedListSection([] {}, [this] {
-    auto *border = new PubBorder(this);
-    borders_->addObject(border);
-    border->release();
-  });
+  readCountedListSection([] {},
+                         [this] {
+                           auto *border = new PubBorder(this);
+                           borders_->addObject(border);
+                           border->release();
+                         });
 }
 
 void MSPubReader::readBulletSection() {

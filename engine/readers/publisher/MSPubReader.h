@@ -162,9 +162,9 @@ class MSPubReader : public MSP_VKReader {
   static void turnFrameQuarter(MSP_VKBox *box, double angle);
   // Outlines of preset shape types and of vertex lists.
   static void buildPresetOutline(MSP_VKBox *box, int32_t shapeType, const double *parentFrame);
-  static void buildVertexOutline(MSP_VKBox *box, const VKData *vertices,
-                                 const VKData *segments, double geometryWidth,
-                                 double geometryHeight, const double *parentFrame);
+  static void buildVertexOutline(MSP_VKBox *box, const VKData *vertices, const VKData *segments,
+                                 double geometryWidth, double geometryHeight,
+                                 const double *parentFrame);
   // The stop colours of a gradient-stops property (count 1).
   VKArray *readGradientStops(const VKData *bytes);
   // The side s a WordArt frame's text is sized by: the smaller side of the
@@ -173,8 +173,7 @@ class MSPubReader : public MSP_VKReader {
   static double wordArtSize(const double frame[4], int32_t shapeType);
   // The WordArt story of a box: the text in the style, scaled to the frame,
   // handed to the delegate; nothing for empty text.
-  void makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text,
-                       double side);
+  void makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text, double side);
   // A registered colour (held by the document) for a packed colour value,
   // a name (a string or data) and its two words; null for no colour.
   MSP_VKColor *makeColour(int32_t value, VKObject *name, int32_t a, int32_t b);
@@ -341,7 +340,6 @@ class MSPubReader : public MSP_VKReader {
   // block is found, before its elements are read.
   template <typename OnList, typename ReadElement>
   void readCountedListSection(OnList onList, ReadElement readElement);
-
 
   vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
   MSP_ReaderDelegate *delegate_ = nullptr;        // not retained

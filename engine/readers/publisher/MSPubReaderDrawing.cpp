@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/bytes/VKInflate.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
@@ -22,7 +23,6 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -164,13 +164,26 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
           skipField(type, anchor, &value);
         }
         switch (id) {
-          case 2: shape->tableChunk = value; break;
-          case 3: shape->cellIndex = value; break;
-          case 4: shape->firstRow = value; break;
-          case 5: shape->firstColumn = value; break;
-          case 6: shape->lastRow = value; break;
-          case 7: shape->lastColumn = value; break;
-          default: break;
+          case 2:
+            shape->tableChunk = value;
+            break;
+          case 3:
+            shape->cellIndex = value;
+            break;
+          case 4:
+            shape->firstRow = value;
+            break;
+          case 5:
+            shape->firstColumn = value;
+            break;
+          case 6:
+            shape->lastRow = value;
+            break;
+          case 7:
+            shape->lastColumn = value;
+            break;
+          default:
+            break;
         }
       }
     }
@@ -377,11 +390,20 @@ int32_t MSPubReader::readMarginList(int32_t count) {
     stream()->moveTo(start + blockBytes(length));
     if (delegate_ != nullptr) {
       switch (i) {
-        case 0: delegate_->setDouble(MSP_ReaderDelegate::kLeftMargin, v); break;
-        case 1: delegate_->setDouble(MSP_ReaderDelegate::kRightMargin, width - v); break;
-        case 2: delegate_->setDouble(MSP_ReaderDelegate::kTopMargin, v); break;
-        case 3: delegate_->setDouble(MSP_ReaderDelegate::kBottomMargin, height - v); break;
-        default: break;
+        case 0:
+          delegate_->setDouble(MSP_ReaderDelegate::kLeftMargin, v);
+          break;
+        case 1:
+          delegate_->setDouble(MSP_ReaderDelegate::kRightMargin, width - v);
+          break;
+        case 2:
+          delegate_->setDouble(MSP_ReaderDelegate::kTopMargin, v);
+          break;
+        case 3:
+          delegate_->setDouble(MSP_ReaderDelegate::kBottomMargin, height - v);
+          break;
+        default:
+          break;
       }
     }
     ++i;
@@ -427,9 +449,12 @@ MSP_VKColor *MSPubReader::registerColour(MSP_VKColor *colour) {
 
 const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length) {
   switch (pictureType) {
-    case 2: return ".emf";
-    case 3: return ".wmf";
-    case 4: return ".pict";
+    case 2:
+      return ".emf";
+    case 3:
+      return ".wmf";
+    case 4:
+      return ".pict";
     case 5:
     case 6:
     case 18:
@@ -438,9 +463,12 @@ const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes,
         if (std::memcmp(bytes + 1, "PNG", 3) == 0) return ".png";
       }
       return ".jpg";
-    case 7: return ".bmp";
-    case 17: return ".tif";
-    default: return ".jpg";
+    case 7:
+      return ".bmp";
+    case 17:
+      return ".tif";
+    default:
+      return ".jpg";
   }
 }
 
@@ -483,9 +511,10 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   if (entry->uncompressedSize != 0) {
     bytes = inflatedData(stored.current(), stored.length(), entry->uncompressedSize);
     if (entry->pictureType == 3) {
-      auto *header = new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX,
-                                         entry->sizeY);
-      void *gap = header->length() > 0 ? bytes->insertElements(header->length(), 0, false) : nullptr;
+      auto *header =
+          new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX, entry->sizeY);
+      void *gap =
+          header->length() > 0 ? bytes->insertElements(header->length(), 0, false) : nullptr;
       if (gap != nullptr) std::memcpy(gap, header->bytes(), static_cast<size_t>(header->length()));
       header->release();
     }

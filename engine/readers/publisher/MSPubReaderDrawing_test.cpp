@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -27,7 +28,6 @@
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -55,19 +55,23 @@ EscherHeader *parse(const Bytes &bytes) {
 }
 
 // A shape container with an anchor, optionally a group record.
-Bytes shapeContainer(int shapeType, const Bytes *groupRect = nullptr, const Bytes *properties = nullptr) {
+Bytes shapeContainer(int shapeType, const Bytes *groupRect = nullptr,
+                     const Bytes *properties = nullptr) {
   Bytes children;
   if (groupRect != nullptr) children.append(record(kEscherGroupShape, 1, *groupRect));
-  children.append(record(kEscherShapeRecord, static_cast<uint16_t>(shapeType),
-                         Bytes().u32(1024).u32(0)));
+  children.append(
+      record(kEscherShapeRecord, static_cast<uint16_t>(shapeType), Bytes().u32(1024).u32(0)));
   if (properties != nullptr) children.append(*properties);
   children.append(record(kEscherClientAnchor, 0, Bytes().u32(4)));
   return record(kEscherShapeContainer, 0, children);
 }
 
 Bytes rect(int32_t l, int32_t t, int32_t r, int32_t b) {
-  return Bytes().u32(static_cast<uint32_t>(l)).u32(static_cast<uint32_t>(t))
-      .u32(static_cast<uint32_t>(r)).u32(static_cast<uint32_t>(b));
+  return Bytes()
+      .u32(static_cast<uint32_t>(l))
+      .u32(static_cast<uint32_t>(t))
+      .u32(static_cast<uint32_t>(r))
+      .u32(static_cast<uint32_t>(b));
 }
 
 struct Reader {
@@ -126,11 +130,12 @@ TEST(PublisherEscher, GroupsGiveTheirMembersTheirRectangle) {
   // own rectangle and a member, then a last member of the outer group.
   const Bytes outerRect = rect(100, 200, 400, 600);
   const Bytes innerRect = rect(10, 20, 30, 40);
-  Bytes inner = record(kEscherGroup, 0,
-                       Bytes().append(shapeContainer(kEscherGroupShape, &innerRect))
-                           .append(shapeContainer(1)));
+  Bytes inner = record(
+      kEscherGroup, 0,
+      Bytes().append(shapeContainer(kEscherGroupShape, &innerRect)).append(shapeContainer(1)));
   Bytes group = record(kEscherGroup, 0,
-                       Bytes().append(shapeContainer(kEscherGroupShape, &outerRect))
+                       Bytes()
+                           .append(shapeContainer(kEscherGroupShape, &outerRect))
                            .append(shapeContainer(1))
                            .append(inner)
                            .append(shapeContainer(3)));
@@ -241,7 +246,8 @@ TEST(PublisherEscher, PictureStoreEntries) {
   small->release();
 
   EscherHeader *store = parse(record(kEscherPictureStore, 2,
-                                     Bytes().append(record(kEscherPictureEntry, 6, sized))
+                                     Bytes()
+                                         .append(record(kEscherPictureEntry, 6, sized))
                                          .append(record(0xF00B, 0, Bytes().u32(0)))
                                          .append(record(kEscherPictureEntry, 1, entry))));
   VKArray *entries = EscherHeader::readPictureStore(store, nullptr);
@@ -510,17 +516,17 @@ TEST(PublisherTables, BorderGroupsLeadingBackToTheirTableEnd) {
 TEST(PublisherShapes, RotationRules) {
   const struct {
     int32_t type;
-    double rotation;        // property 4, degrees
-    double parent;          // parent rotation, 0 for none
-    double expected;        // setting 222
-    bool turned;            // frame turned a quarter
+    double rotation;  // property 4, degrees
+    double parent;    // parent rotation, 0 for none
+    double expected;  // setting 222
+    bool turned;      // frame turned a quarter
   } cases[] = {
-      {1, 90, 0, -90, true},     // rectangle
-      {20, 90, 0, -90, false},   // line: the negations cancel (a line frame turns too)
-      {4, 90, 0, 90, true},      // preset diamond
-      {173, 0, 0, -12, false},   // turned text type
-      {1, 45, 30, -30, false},   // member of a turned group: the group's angle
-      {20, 45, 30, 30, false},   // a line member
+      {1, 90, 0, -90, true},    // rectangle
+      {20, 90, 0, -90, false},  // line: the negations cancel (a line frame turns too)
+      {4, 90, 0, 90, true},     // preset diamond
+      {173, 0, 0, -12, false},  // turned text type
+      {1, 45, 30, -30, false},  // member of a turned group: the group's angle
+      {20, 45, 30, 30, false},  // a line member
   };
   for (const auto &row : cases) {
     SCOPED_TRACE(row.type);

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/readers/publisher/MSPubReader.h"
 
 template <typename ReadElement>
 int32_t MSPubReader::readList(int64_t count, ReadElement readElement) {

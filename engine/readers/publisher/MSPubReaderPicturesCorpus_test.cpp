@@ -61,8 +61,8 @@ std::vector<Picture> placedPictures(const fs::path &file) {
   std::vector<Picture> pictures;
   auto path = VKRef<VKFilePath>::adopt(new VKFilePath(file.string(), false, false));
   auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
-  auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(
-      vkReader::VK_MSPubReader::create(path.get(), nullptr));
+  auto reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(path.get(), nullptr));
   if (!stream || reader->openFile(stream.get()) != 0) return pictures;
   reader->prepareToRead();
   if (reader->read() != 0) return pictures;
@@ -91,7 +91,8 @@ std::vector<Picture> placedPictures(const fs::path &file) {
 }
 
 uint16_t word(const std::string &bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1])
+                                                                     << 8);
 }
 
 TEST(MSPubReaderPicturesCorpus, PlacedPicturesMatchPub2raw) {
@@ -145,8 +146,8 @@ TEST(MSPubReaderPicturesCorpus, PlacedPicturesMatchPub2raw) {
              candidate.compare(0, end + 8, bytes) == 0;
     };
     auto found = std::find_if(oracle.begin(), oracle.end(), same);
-    EXPECT_NE(found, oracle.end()) << "a picture pub2raw does not show (" << bytes.size()
-                                   << " bytes)";
+    EXPECT_NE(found, oracle.end())
+        << "a picture pub2raw does not show (" << bytes.size() << " bytes)";
     if (found != oracle.end()) oracle.erase(found);
   }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
@@ -15,7 +16,6 @@
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -137,13 +137,18 @@ struct Properties {
 
 int32_t kindForType(int32_t type, bool hasVertices) {
   switch (type) {
-    case kEscherGroupShape: return MSP_VKBox::kGroupKind;
-    case 1: return MSP_VKBox::kRectangle;
-    case 2: return MSP_VKBox::kRoundedRectangle;
-    case 3: return MSP_VKBox::kEllipse;
+    case kEscherGroupShape:
+      return MSP_VKBox::kGroupKind;
+    case 1:
+      return MSP_VKBox::kRectangle;
+    case 2:
+      return MSP_VKBox::kRoundedRectangle;
+    case 3:
+      return MSP_VKBox::kEllipse;
     case 13:
     case 14:
-    case 20: return MSP_VKBox::kLine;
+    case 20:
+      return MSP_VKBox::kLine;
     case 24:
     case 144:
     case 145:
@@ -151,16 +156,30 @@ int32_t kindForType(int32_t type, bool hasVertices) {
     case 173:
     case 201:
     case 202:
-    case 303: return MSP_VKBox::kText;
-    default: return hasVertices ? MSP_VKBox::kRectangle : MSP_VKBox::kOutline;
+    case 303:
+      return MSP_VKBox::kText;
+    default:
+      return hasVertices ? MSP_VKBox::kRectangle : MSP_VKBox::kOutline;
   }
 }
 
 bool hasOwnKind(int32_t type) {
   switch (type) {
     case kEscherGroupShape:
-    case 1: case 2: case 3: case 13: case 14: case 20: case 24: case 144: case 145: case 172:
-    case 173: case 201: case 202: case 303:
+    case 1:
+    case 2:
+    case 3:
+    case 13:
+    case 14:
+    case 20:
+    case 24:
+    case 144:
+    case 145:
+    case 172:
+    case 173:
+    case 201:
+    case 202:
+    case 303:
       return true;
     default:
       return false;
@@ -178,11 +197,16 @@ MSP_VKColor *twoStopGradient(MSP_VKColor *fore, MSP_VKColor *back) {
 double gradientAngle(int32_t property, bool focus) {
   const double a = property / kFixed;
   switch (static_cast<int64_t>(std::trunc(std::fabs(a)))) {
-    case 0: return focus ? -90 : 90;
-    case 45: return focus ? 45 : -135;
-    case 90: return focus ? 0 : 180;
-    case 135: return focus ? -45 : 135;
-    default: return a;
+    case 0:
+      return focus ? -90 : 90;
+    case 45:
+      return focus ? 45 : -135;
+    case 90:
+      return focus ? 0 : 180;
+    case 135:
+      return focus ? -45 : 135;
+    default:
+      return a;
   }
 }
 
@@ -311,12 +335,10 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   }
   if (props.has(kTextId)) box->setTextId(props.value(kTextId, 0));
   for (int side = 0; side < 4; ++side) {
-    box->textInsets()[side] = props.has(kInsetLeft + side)
-                                  ? props.value(kInsetLeft + side, 0) / units
-                                  : kDefaultInset;
-    box->wrapDistances()[side] = props.has(kWrapLeft + side)
-                                     ? props.value(kWrapLeft + side, 0) / units
-                                     : kDefaultInset;
+    box->textInsets()[side] =
+        props.has(kInsetLeft + side) ? props.value(kInsetLeft + side, 0) / units : kDefaultInset;
+    box->wrapDistances()[side] =
+        props.has(kWrapLeft + side) ? props.value(kWrapLeft + side, 0) / units : kDefaultInset;
   }
 
   // 4. Wrap and columns.
@@ -326,8 +348,9 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   box->setBool(kWrapFlagSetting, false);
   const int32_t columns = props.value(kColumns, 0);
   box->setInt(kColumnCountSetting, columns > 0 ? columns - 1 : columns);
-  box->setDouble(kColumnSpacingSetting,
-                 props.has(kColumnSpacing) ? props.value(kColumnSpacing, 0) / units : kDefaultInset);
+  box->setDouble(kColumnSpacingSetting, props.has(kColumnSpacing)
+                                            ? props.value(kColumnSpacing, 0) / units
+                                            : kDefaultInset);
 
   // 5. Line colour.
   const int32_t lineColourValue = props.value(kLineColour, 0x8000000);
@@ -361,12 +384,12 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       MSP_VKColor *fore = nullptr;
       MSP_VKColor *back = nullptr;
       if (fillValue != kNoColour)
-        fore = makeNamedColour(this, fillValue, props.data(kFillName),
-                               props.value(kFillExtraA, 0), props.value(kFillExtraB, 0));
+        fore = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillExtraA, 0),
+                               props.value(kFillExtraB, 0));
       const int32_t backValue = props.value(kFillBackColour, kNoColour);
       if (backValue != kNoColour)
-        back = makeNamedColour(this, backValue, props.data(kBackName),
-                               props.value(kBackExtraA, 0), props.value(kBackExtraB, 0));
+        back = makeNamedColour(this, backValue, props.data(kBackName), props.value(kBackExtraA, 0),
+                               props.value(kBackExtraB, 0));
       if (fore != nullptr && back == nullptr) {
         back = new MSP_VKColor(0xFFFFFF, 255);
         if (VKString *name = propertyName(this, props.data(kBackName))) {
@@ -427,11 +450,20 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     box->setInt(kStrokeTypeSetting, dashing == 2 ? 3 : 4);
   } else {
     switch (props.value(kLineStyle, 0)) {
-      case 1: box->setInt(kStrokeTypeSetting, 1); break;
-      case 2: box->setInt(kStrokeTypeSetting, 7); break;
-      case 3: box->setInt(kStrokeTypeSetting, 6); break;
-      case 4: box->setInt(kStrokeTypeSetting, 8); break;
-      default: break;
+      case 1:
+        box->setInt(kStrokeTypeSetting, 1);
+        break;
+      case 2:
+        box->setInt(kStrokeTypeSetting, 7);
+        break;
+      case 3:
+        box->setInt(kStrokeTypeSetting, 6);
+        break;
+      case 4:
+        box->setInt(kStrokeTypeSetting, 8);
+        break;
+      default:
+        break;
     }
   }
   if (props.has(kLineStart)) box->setInt(kLineStartSetting, 1);
@@ -473,9 +505,9 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
         box->setObject(kShadowColourSetting, shadow);
         shadow->release();
       }
-      box->setDouble(kShadowOpacitySetting,
-                     props.has(kShadowOpacity) ? props.value(kShadowOpacity, 0) / kFixed * 100
-                                               : 100);
+      box->setDouble(kShadowOpacitySetting, props.has(kShadowOpacity)
+                                                ? props.value(kShadowOpacity, 0) / kFixed * 100
+                                                : 100);
       box->setDouble(kShadowXSetting, props.value(kShadowOffsetX, 0) / 25400.0);
       box->setDouble(kShadowYSetting, props.value(kShadowOffsetY, 0) / 25400.0);
     }
@@ -564,7 +596,11 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
   };
   switch (type) {
     case 4:
-      path({{x0 + w / 2, y0}, {x1, y0 + h / 2}, {x0 + w / 2, y1}, {x0, y0 + h / 2}, {x0 + w / 2, y0}},
+      path({{x0 + w / 2, y0},
+            {x1, y0 + h / 2},
+            {x0 + w / 2, y1},
+            {x0, y0 + h / 2},
+            {x0 + w / 2, y0}},
            true);
       break;
     case 5:
@@ -581,35 +617,65 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
       break;
     case 9:
     case 26:
-      path({{x0 + w / 4, y0}, {x1 - w / 4, y0}, {x1, y0 + h / 2}, {x1 - w / 4, y1},
-            {x0 + w / 4, y1}, {x0, y0 + h / 2}, {x0 + w / 4, y0}},
+      path({{x0 + w / 4, y0},
+            {x1 - w / 4, y0},
+            {x1, y0 + h / 2},
+            {x1 - w / 4, y1},
+            {x0 + w / 4, y1},
+            {x0, y0 + h / 2},
+            {x0 + w / 4, y0}},
            true);
       break;
     case 10:
     case 25:
-      path({{x0 + w / 4, y0}, {x1 - w / 4, y0}, {x1, y0 + h / 4}, {x1, y1 - h / 4},
-            {x1 - w / 4, y1}, {x0 + w / 4, y1}, {x0, y1 - h / 4}, {x0, y0 + h / 4},
+      path({{x0 + w / 4, y0},
+            {x1 - w / 4, y0},
+            {x1, y0 + h / 4},
+            {x1, y1 - h / 4},
+            {x1 - w / 4, y1},
+            {x0 + w / 4, y1},
+            {x0, y1 - h / 4},
+            {x0, y0 + h / 4},
             {x0 + w / 4, y0}},
            true);
       break;
     case 11:
-      path({{x0 + w / 4, y0}, {x1 - w / 4, y0}, {x1 - w / 4, y0 + h / 4}, {x1, y0 + h / 4},
-            {x1, y1 - h / 4}, {x1 - w / 4, y1 - h / 4}, {x1 - w / 4, y1}, {x0 + w / 4, y1},
-            {x0 + w / 4, y1 - h / 4}, {x0, y1 - h / 4}, {x0, y0 + h / 4},
-            {x0 + w / 4, y0 + h / 4}, {x0 + w / 4, y0}},
+      path({{x0 + w / 4, y0},
+            {x1 - w / 4, y0},
+            {x1 - w / 4, y0 + h / 4},
+            {x1, y0 + h / 4},
+            {x1, y1 - h / 4},
+            {x1 - w / 4, y1 - h / 4},
+            {x1 - w / 4, y1},
+            {x0 + w / 4, y1},
+            {x0 + w / 4, y1 - h / 4},
+            {x0, y1 - h / 4},
+            {x0, y0 + h / 4},
+            {x0 + w / 4, y0 + h / 4},
+            {x0 + w / 4, y0}},
            true);
       break;
     case 16: {
       const double d = w / 4, t = y0 + h / 4;
-      path({{x0, t}, {x1 - d, t}, {x1 - d, y1}, {x0, y1}, {x0, t}, {x0 + d, t - d}, {x1, t - d},
+      path({{x0, t},
+            {x1 - d, t},
+            {x1 - d, y1},
+            {x0, y1},
+            {x0, t},
+            {x0 + d, t - d},
+            {x1, t - d},
             {x1 - d, t}},
            true);
       path({{x1 - d, t}, {x1, t - d}, {x1, y1 - d}, {x1 - d, y1}}, false);
       break;
     }
     case 56:
-      path({{x0 + w / 2, y0}, {x1, y0 + h / 3}, {x1 - w / 5, y1}, {x0 + w / 5, y1},
-            {x0, y0 + h / 3}, {x0 + w / 2, y0}},
+      path({{x0 + w / 2, y0},
+            {x1, y0 + h / 3},
+            {x1 - w / 5, y1},
+            {x0 + w / 5, y1},
+            {x0, y0 + h / 3},
+            {x0 + w / 2, y0}},
            true);
       break;
     case 65: {
@@ -628,8 +694,14 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
     }
     case 187: {
       const double a = 5 * w / 12, b = 5 * h / 12;
-      path({{x0, y0 + h / 2}, {x0 + a, y0 + b}, {x0 + w / 2, y0}, {x1 - a, y0 + b},
-            {x1, y0 + h / 2}, {x1 - a, y1 - b}, {x0 + w / 2, y1}, {x0 + a, y1 - b},
+      path({{x0, y0 + h / 2},
+            {x0 + a, y0 + b},
+            {x0 + w / 2, y0},
+            {x1 - a, y0 + b},
+            {x1, y0 + h / 2},
+            {x1 - a, y1 - b},
+            {x0 + w / 2, y1},
+            {x0 + a, y1 - b},
             {x0, y0 + h / 2}},
            true);
       break;
@@ -696,7 +768,8 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
       int64_t k = t & 0x1FFF;
       switch (kind) {
         case 0:
-          for (int64_t j = 0; j < k && q < n; ++j) path->lineTo(vertices[static_cast<size_t>(q++)], false);
+          for (int64_t j = 0; j < k && q < n; ++j)
+            path->lineTo(vertices[static_cast<size_t>(q++)], false);
           break;
         case 1:
           for (int64_t j = 0; j < k && q + 2 < n; ++j, q += 3)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
@@ -18,7 +19,6 @@
 #include "engine/readers/publisher/MSPubReaderList.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/PubTextBox.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/library/QuillChunks.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -237,7 +237,8 @@ int32_t MSPubReader::readInkBlock() {
   VKByteCursor *contents = stream();
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
-  auto *ink = inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAtIndex(currentInk_)) : nullptr;
+  auto *ink =
+      inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAtIndex(currentInk_)) : nullptr;
   // Blocks of inks the list does not hold are skipped, nested ones with them.
   if (ink == nullptr || ++readDepth_ > 32) {
     if (ink != nullptr) --readDepth_;
@@ -483,8 +484,7 @@ int32_t MSPubReader::readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumbe
   return blockBytes(length);
 }
 
-int32_t MSPubReader::readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber,
-                                        bool *found) {
+int32_t MSPubReader::readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber, bool *found) {
   *found = false;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
@@ -538,8 +538,7 @@ int32_t MSPubReader::readListColourBlock(VKByteCursor *chunk, int32_t *colourNum
   return static_cast<int32_t>(size);
 }
 
-int32_t MSPubReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode,
-                                     int32_t *numbering) {
+int32_t MSPubReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode, int32_t *numbering) {
   *bulletCode = 0;
   *numbering = 0;
   const int64_t start = chunk->position();
@@ -833,7 +832,8 @@ void MSPubReader::readStyleNames() {
     for (int64_t i = 0; i < count; ++i) {
       chunk->moveTo(20 + 4 * i);
       int32_t offset = 0;
-      if (!chunk->readInt32(&offset) || 20 + int64_t{offset} >= chunk->length() || offset < 0) break;
+      if (!chunk->readInt32(&offset) || 20 + int64_t{offset} >= chunk->length() || offset < 0)
+        break;
       chunk->moveTo(20 + offset);
       auto *name = new PubStylename(chunk);
       styleNames_->addObject(name);

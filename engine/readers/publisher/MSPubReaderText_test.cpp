@@ -392,7 +392,9 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
   }
   VKArray *slice = MSPubReader::sliceStyleRuns(runs, 3, 8);
   ASSERT_EQ(slice->count(), 2);
-  auto range = [&](int64_t i) { return dynamic_cast<MSP_VKStyle *>(slice->objectAtIndex(i))->range(); };
+  auto range = [&](int64_t i) {
+    return dynamic_cast<MSP_VKStyle *>(slice->objectAtIndex(i))->range();
+  };
   EXPECT_EQ(range(0).start, 0);
   EXPECT_EQ(range(0).length, 2);
   EXPECT_EQ(range(1).start, 2);
@@ -412,8 +414,7 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
   auto *reader = new MSPubReader();
   reader->mergeStoryRuns(story);
   EXPECT_EQ(story->characterRuns(), paragraphs);
-  for (VKObject *object :
-       std::initializer_list<VKObject *>{paragraph, paragraphs, story, reader})
+  for (VKObject *object : std::initializer_list<VKObject *>{paragraph, paragraphs, story, reader})
     object->release();
 }
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
 
@@ -27,8 +27,7 @@ using ardix::testing::ContentsSpec;
 
 // A parser reading the bytes as its current stream.
 struct Parser {
-  explicit Parser(const std::vector<uint8_t> &bytes,
-                  VKByteOrder order = VKByteOrder::littleEndian)
+  explicit Parser(const std::vector<uint8_t> &bytes, VKByteOrder order = VKByteOrder::littleEndian)
       : stream(ardix::testing::memoryData(bytes)) {
     reader->setStream(stream, order);
   }

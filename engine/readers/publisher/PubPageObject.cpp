@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -120,8 +120,8 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
   const double units = unitsOf(parser);
   VKReleaseAndNull(&table);
   table = new MSP_VKTable(rows, columns);
-  const int64_t end = std::min<int64_t>(stream->position() - 4 + MSPubReader::blockBytes(length),
-                                        stream->length());
+  const int64_t end =
+      std::min<int64_t>(stream->position() - 4 + MSPubReader::blockBytes(length), stream->length());
   int64_t left = int64_t{length} - 4;
   for (int32_t i = 0; left > 0 && !MSPubReader::atEnd(stream) && stream->position() < end; ++i) {
     parser->readTag(nullptr);
@@ -255,16 +255,35 @@ void PubPageObject::readTableCell(MSPubReader *parser) {
     int32_t value = 0;
     left -= parser->skipField(fieldType, nullptr, &value);
     switch (id) {
-      case 1: firstRow = value; break;
-      case 2: lastRow = value; break;
-      case 3: firstColumn = value; break;
-      case 4: lastColumn = value; break;
-      case 7: flags = value & 255; break;
-      case 10: insets[0] = value / units; break;
-      case 12: insets[1] = value / units; break;
-      case 11: insets[2] = value / units; break;
-      case 13: insets[3] = value / units; break;
-      default: break;
+      case 1:
+        firstRow = value;
+        break;
+      case 2:
+        lastRow = value;
+        break;
+      case 3:
+        firstColumn = value;
+        break;
+      case 4:
+        lastColumn = value;
+        break;
+      case 7:
+        flags = value & 255;
+        break;
+      case 10:
+        insets[0] = value / units;
+        break;
+      case 12:
+        insets[1] = value / units;
+        break;
+      case 11:
+        insets[2] = value / units;
+        break;
+      case 13:
+        insets[3] = value / units;
+        break;
+      default:
+        break;
     }
   }
   stream->moveTo(start + MSPubReader::blockBytes(length));

@@ -1,8 +1,8 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 
 int PubPrintBlock::flagForField(int32_t id) {
   switch (id) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubHeader.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 
 namespace {
 

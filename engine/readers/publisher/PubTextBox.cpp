@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/PubTextBox.h"
 
-#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 
 PubTextBox::PubTextBox(MSPubReader *reader) {

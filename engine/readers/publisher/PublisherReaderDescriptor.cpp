@@ -31,7 +31,8 @@ const VKReaderDescriptor &VKPublisherReaderDescriptor() {
       .probes = {{kVKDocumentTypePublisher, &VKRecognizePublisher}},
       .make = &VKMakePathReader<vkReader::VK_MSPubReader>,
       // The page views show the pictures the read collected.
-      .afterRead = [](vkReader::VKDocument *document, const VKAfterReadContext &context) -> int64_t {
+      .afterRead = [](vkReader::VKDocument *document,
+                      const VKAfterReadContext &context) -> int64_t {
         if (context.preview) document->collectImages();
         return 0;
       },

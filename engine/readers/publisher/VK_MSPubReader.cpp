@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/OLEReader.h"
-#include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKInputStream.h"
 
 namespace vkReader {
 

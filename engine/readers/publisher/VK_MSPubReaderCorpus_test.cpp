@@ -131,16 +131,19 @@ TEST(VK_MSPubReaderCorpus, OlderFormatsAreRefused) {
 }
 
 // The text frames of every spread, by the story they show, in spread order.
-std::map<const VKStoryRec *, std::vector<const VKPageItem *>> framesByStory(const VKBinaryDict *spreads) {
+std::map<const VKStoryRec *, std::vector<const VKPageItem *>> framesByStory(
+    const VKBinaryDict *spreads) {
   std::map<const VKStoryRec *, std::vector<const VKPageItem *>> frames;
   for (int64_t s = 0; spreads != nullptr && s < spreads->count(); ++s) {
     const auto *spread = static_cast<const VKSpread *>(spreads->objectAtIndex(s));
     const VKArray *layers = spread->record.itemLayers.get();
     for (int64_t l = 0; layers != nullptr && l < layers->count(); ++l) {
-      const VKArray *items = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
+      const VKArray *items =
+          static_cast<const VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
       for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
         const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(i));
-        if (item->record.storyLink.story != nullptr) frames[item->record.storyLink.story].push_back(item);
+        if (item->record.storyLink.story != nullptr)
+          frames[item->record.storyLink.story].push_back(item);
       }
     }
   }
@@ -155,10 +158,12 @@ TEST(VK_MSPubReaderCorpus, LinkedFramesShareOneThreadedStory) {
   int threaded = 0;
   for (const Sample &sample : kReadable) {
     SCOPED_TRACE(sample.name);
-    auto path = VKRef<VKFilePath>::adopt(new VKFilePath((folder / sample.name).string(), false, false));
+    auto path =
+        VKRef<VKFilePath>::adopt(new VKFilePath((folder / sample.name).string(), false, false));
     auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
     ASSERT_TRUE(stream);
-    auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(path.get(), nullptr));
+    auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(
+        vkReader::VK_MSPubReader::create(path.get(), nullptr));
     ASSERT_EQ(reader->openFile(stream.get()), 0);
     reader->prepareToRead();
     ASSERT_EQ(reader->read(), 0);

@@ -93,19 +93,44 @@ struct ItemKind {
 // that give no item.
 bool itemKindFor(int32_t kind, ItemKind *out) {
   switch (kind) {
-    case 0: *out = {0, 5, 0}; return true;
-    case 4: *out = {5, 5, 0}; return true;
-    case 5: *out = {3, 5, 2}; return true;
-    case 6: *out = {3, 2, 2}; return true;
-    case 7: *out = {12, 5, 1}; return true;
-    case 8: *out = {13, 6, 1}; return true;
-    case 9: *out = {14, 9, 1}; return true;
-    case 10: *out = {15, 5, 1}; return true;
-    case 11: *out = {0, 1, 0}; return true;
-    case 12: *out = {7, 9, 0}; return true;
-    case 13: *out = {6, 6, 0}; return true;
-    case 14: *out = {8, 10, 0}; return true;
-    default: return false;
+    case 0:
+      *out = {0, 5, 0};
+      return true;
+    case 4:
+      *out = {5, 5, 0};
+      return true;
+    case 5:
+      *out = {3, 5, 2};
+      return true;
+    case 6:
+      *out = {3, 2, 2};
+      return true;
+    case 7:
+      *out = {12, 5, 1};
+      return true;
+    case 8:
+      *out = {13, 6, 1};
+      return true;
+    case 9:
+      *out = {14, 9, 1};
+      return true;
+    case 10:
+      *out = {15, 5, 1};
+      return true;
+    case 11:
+      *out = {0, 1, 0};
+      return true;
+    case 12:
+      *out = {7, 9, 0};
+      return true;
+    case 13:
+      *out = {6, 6, 0};
+      return true;
+    case 14:
+      *out = {8, 10, 0};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -179,8 +204,8 @@ void VK_MSPubReader::convertPages() {
       auto *masterSpread = dynamic_cast<VKSpread *>(masterSpreads()->objectAtIndex(master - 1));
       const int32_t id = masterSpread != nullptr ? masterSpread->record.Self : 0;
       VKSpreadLayer *pages = spread->record.pageLayer.get();
-      for (int64_t p = 0; pages != nullptr && pages->record.items && p < pages->record.items->count();
-           ++p) {
+      for (int64_t p = 0;
+           pages != nullptr && pages->record.items && p < pages->record.items->count(); ++p) {
         static_cast<VKPageItem *>(pages->record.items->objectAtIndex(p))->record.AppliedMaster = id;
       }
     }
@@ -273,9 +298,9 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
   if (itemKind.itemClass == 3 || box->story() != nullptr || table != nullptr) {
     VKTextFramePreferenceRec &text = item.textFramePreferences.get();
     text.TextColumnCount = box->intValue(kColumnCountSetting, 0) + 1;
-    text.TextColumnGutter =
-        box->has(kColumnSpacingSetting) ? box->doubleValue(kColumnSpacingSetting, 0) * kPointsPerInch
-                                        : 432;
+    text.TextColumnGutter = box->has(kColumnSpacingSetting)
+                                ? box->doubleValue(kColumnSpacingSetting, 0) * kPointsPerInch
+                                : 432;
     const double *insets = box->textInsets();
     text.InsetSpacing = VKRect{insets[1] * kPointsPerInch, insets[0] * kPointsPerInch,
                                insets[3] * kPointsPerInch, insets[2] * kPointsPerInch};
@@ -293,14 +318,22 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
     if (type >= 1 && type <= 4) {
       wrap.TextWrapMode = 3;
       switch (side) {
-        case 1: wrap.TextWrapSide = 1; break;
-        case 2: wrap.TextWrapSide = 2; break;
-        case 3: wrap.TextWrapSide = 5; break;
+        case 1:
+          wrap.TextWrapSide = 1;
+          break;
+        case 2:
+          wrap.TextWrapSide = 2;
+          break;
+        case 3:
+          wrap.TextWrapSide = 5;
+          break;
         case 4:
           wrap.TextWrapMode = 1;
           wrap.TextWrapSide = 0;
           break;
-        default: wrap.TextWrapSide = 0; break;
+        default:
+          wrap.TextWrapSide = 0;
+          break;
       }
     }
     if (type == 1 && side != 4) {
@@ -397,8 +430,8 @@ void VK_MSPubReader::convertParagraphRuns(VKStory *story, VKArray *runs, int32_t
     auto *sheet = delegate_ != nullptr
                       ? dynamic_cast<MSP_VKStyle *>(delegate_->styleAt(run->sheetIndex()))
                       : nullptr;
-    const int32_t styleId = sheet != nullptr && sheet->paragraphStyleId != 0 ? sheet->paragraphStyleId
-                                                                           : noStyle;
+    const int32_t styleId =
+        sheet != nullptr && sheet->paragraphStyleId != 0 ? sheet->paragraphStyleId : noStyle;
     run->markParagraphStyle();
     // The run writes what differs from the style it applies.
     VKParaAttribs base;
@@ -414,7 +447,8 @@ void VK_MSPubReader::convertParagraphRuns(VKStory *story, VKArray *runs, int32_t
     applyParagraphSettings(run, &paragraph);
     VKBinaryDict *dictionary = nullptr;
     VKWriteParagraphRangeAttributes(styleId == noStyle ? nullptr : &base, &paragraph, &dictionary);
-    appendRun(target, styleId, start, end)->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+    appendRun(target, styleId, start, end)->record.attributes =
+        VKRef<VKBinaryDict>::adopt(dictionary);
     VKReleaseParaAttribs(&paragraph);
     VKReleaseParaAttribs(&base);
     VKReleaseCharAttribs(&baseCharacter);
@@ -440,7 +474,8 @@ void VK_MSPubReader::convertCharacterRuns(VKStory *story, VKArray *runs, int32_t
     applyCharacterSettings(run, &character);
     VKBinaryDict *dictionary = nullptr;
     VKWriteCharacterRangeAttributes(nullptr, &character, &dictionary);
-    appendRun(target, noStyle, start, end)->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+    appendRun(target, noStyle, start, end)->record.attributes =
+        VKRef<VKBinaryDict>::adopt(dictionary);
     VKReleaseCharAttribs(&character);
   });
   if (static_cast<int32_t>(target->count()) == before) addWholeRun(target, noStyle, last);
@@ -458,8 +493,8 @@ void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, VKObjec
     return;
   }
   const PubText *units = source != nullptr ? source->text16() : nullptr;
-  const std::u16string text =
-      closedText(units != nullptr ? units->units() : nullptr, units != nullptr ? units->length() : 0);
+  const std::u16string text = closedText(units != nullptr ? units->units() : nullptr,
+                                         units != nullptr ? units->length() : 0);
   VKStory *story = makeStory(frame, text.data(), static_cast<int64_t>(text.size()));
   const int32_t last = story->record.textLength;
   convertParagraphRuns(story, units != nullptr ? source->paragraphRuns() : nullptr, 0, last);
@@ -583,7 +618,8 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
       if (cell == nullptr || from == nullptr || (cell->state & kEmptyCellFlag) != 0) continue;
       const PubText *text = from->text();
       const int32_t start = static_cast<int32_t>(cells.text->count());
-      if (text->length() > 0) VKAppendStoryText(cellStory.get(), text->units(), static_cast<int32_t>(text->length()));
+      if (text->length() > 0)
+        VKAppendStoryText(cellStory.get(), text->units(), static_cast<int32_t>(text->length()));
       const int32_t end = static_cast<int32_t>(cells.text->count());
       const char16_t paragraphEnd = 13;
       VKAppendStoryText(cellStory.get(), &paragraphEnd, 1);
@@ -632,9 +668,7 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   picture.imageInfo.horizontalResolution = 72;
   picture.imageInfo.verticalResolution = 72;
   // Crops are kept within the picture: together they never hide it all.
-  auto crop = [box](int32_t key) {
-    return std::clamp(box->doubleValue(key, 0), 0.0, 1.0);
-  };
+  auto crop = [box](int32_t key) { return std::clamp(box->doubleValue(key, 0), 0.0, 1.0); };
   double left = crop(kCropLeftSetting), right = crop(kCropRightSetting);
   double top = crop(kCropTopSetting), bottom = crop(kCropBottomSetting);
   if (left + right > 1 - kSmallestVisible) left = right = (1 - kSmallestVisible) / 2;
@@ -657,7 +691,8 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   char typeExtension[kVKFileTypeTextSize] = {};
   if (VKExtensionForFileType(fileType, typeExtension) == 0 || typeExtension[0] == 0)
     std::snprintf(typeExtension, sizeof typeExtension, ".tif");
-  const std::string name = std::string(word) + "_" + std::to_string(++pictureCounter_) + typeExtension;
+  const std::string name =
+      std::string(word) + "_" + std::to_string(++pictureCounter_) + typeExtension;
   picture.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
   picture.file.location = VKRef<VKString>::adopt(new VKString(name.c_str()));
   VKCreateLinkFileInfo(dataRec, &picture);

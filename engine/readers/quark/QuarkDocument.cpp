@@ -78,7 +78,8 @@ void QuarkDocument::closeFile() { VKReleaseAndNull(&fileManager_); }
 
 int64_t QuarkDocument::prepareToRead() {
   if (fileManager_ == nullptr) return VKDocument::prepareToRead();
-  for (int index = 0; index < 3; ++index) dataRec->progressCounts[index] = fileManager_->documentCounts[index];
+  for (int index = 0; index < 3; ++index)
+    dataRec->progressCounts[index] = fileManager_->documentCounts[index];
   int64_t total = preferences != nullptr && preferences->previews == -1
                       ? fileManager_->documentCounts[5]
                       : 2 * static_cast<int64_t>(fileManager_->documentCounts[1]);
@@ -128,7 +129,8 @@ void QuarkDocument::selectLayout(int32_t index) {
   if (fileManager_ == nullptr) return;
   fileManager_->selectedLayout = index;
   std::vector<QuarkLayout> &layouts = fileManager_->layouts;
-  for (size_t position = 0; position < layouts.size() && static_cast<int64_t>(position) < fileManager_->layoutCount;
+  for (size_t position = 0;
+       position < layouts.size() && static_cast<int64_t>(position) < fileManager_->layoutCount;
        ++position) {
     const bool chosen = (index < 0 && position == 0) || static_cast<int64_t>(position) == index;
     layouts[position].selected = chosen ? 1 : 0;
@@ -142,7 +144,9 @@ std::vector<std::string> QuarkDocument::layoutNames() const {
   return names;
 }
 
-int32_t QuarkDocument::currentLayout() const { return fileManager_ != nullptr ? fileManager_->selectedLayout : 0; }
+int32_t QuarkDocument::currentLayout() const {
+  return fileManager_ != nullptr ? fileManager_->selectedLayout : 0;
+}
 
 void QuarkDocument::copySetupToFileMgr() {
   if (fileManager_ == nullptr) return;
@@ -151,7 +155,8 @@ void QuarkDocument::copySetupToFileMgr() {
       static_cast<int16_t>(static_cast<uint32_t>(fileManager_->headerValue272) >> 16);
 }
 
-void QuarkDocument::standardPageSize(int32_t widthFixed, int32_t heightFixed, double *width, double *height) {
+void QuarkDocument::standardPageSize(int32_t widthFixed, int32_t heightFixed, double *width,
+                                     double *height) {
   struct Exact {
     int32_t w, h;
     double width, height;
@@ -195,7 +200,9 @@ uint16_t QuarkDocument::strokeTypeForFrameStyle(int32_t code) const {
 void QuarkDocument::adjustDefaults() {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return;
-  auto fixed = [manager](int32_t offset) { return VKQuarkFixedToDouble(manager->header32(offset)); };
+  auto fixed = [manager](int32_t offset) {
+    return VKQuarkFixedToDouble(manager->header32(offset));
+  };
   const int32_t headerFlags = manager->header32(20);
   const bool library = (manager->documentSettings.readerFlags & kQuarkLibrary) != 0;
   VKDocumentPreference &document = dataRec->documentPreference;
@@ -205,10 +212,12 @@ void QuarkDocument::adjustDefaults() {
     document.PageWidth = letter ? 612 : kA4Width;
     document.PageHeight = letter ? 792 : kA4Height;
   } else {
-    standardPageSize(manager->header32(188), manager->header32(192), &document.PageWidth, &document.PageHeight);
+    standardPageSize(manager->header32(188), manager->header32(192), &document.PageWidth,
+                     &document.PageHeight);
   }
   document.standardPageSize = VKMatchStandardPageSize(&document.PageWidth, &document.PageHeight);
-  setFlag(&document.flags, VKDocumentPreference::kFacingPages, (manager->documentSettings.facingPages & 1) != 0);
+  setFlag(&document.flags, VKDocumentPreference::kFacingPages,
+          (manager->documentSettings.facingPages & 1) != 0);
 
   VKMarginPreference &margins = dataRec->marginPreference;
   margins.ColumnCount = manager->header16(90);
@@ -244,7 +253,8 @@ void QuarkDocument::adjustDefaults() {
 
   const double gridFirst = fixed(240);
   const double gridSecond = fixed(236);
-  for (VKGridDataInformationRec *grid : {&dataRec->layoutGridDataInformation, &dataRec->storyGridDataInformation}) {
+  for (VKGridDataInformationRec *grid :
+       {&dataRec->layoutGridDataInformation, &dataRec->storyGridDataInformation}) {
     grid->extra[0] = gridFirst;
     grid->extra[1] = gridSecond;
   }

@@ -24,11 +24,11 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
+#include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
-#include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
 class VKAppPreferences;
@@ -100,7 +100,7 @@ struct QuarkCharacterExtras {
   int32_t furtherValue = 0;
   uint32_t textEncoding = 0;
   // QuarkXPress terms the normalisation turns into the model's.
-  double fillShade = 100;    // percent; 100 = the tint as it stands
+  double fillShade = 100;  // percent; 100 = the tint as it stands
   double strokeShade = 100;
   int32_t outline = 0;  // the type-style bits 0x8, 0x10 and 0x100 as flags
   int32_t shadow = 0;
@@ -125,12 +125,12 @@ struct QuarkCharacterFormatLayout {
   static const QuarkCharacterFormatLayout kFrom1792;
 };
 // The point size, those values and the unset stroke of a format (host order).
-void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras, const uint8_t *format,
-                                   const QuarkCharacterFormatLayout &layout);
+void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                   const uint8_t *format, const QuarkCharacterFormatLayout &layout);
 // Arabic and Hebrew text, or text marked for the World-Ready composer: the
 // composer, ligatures and the document's right-to-left flag.
-void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras, uint32_t *documentFlags,
-                                const QuarkCharacterFormatLayout &layout);
+void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                uint32_t *documentFlags, const QuarkCharacterFormatLayout &layout);
 
 // What a paragraph format carries beside the model's attribute record.
 // A paragraph rule as a paragraph format gives it: weight, stroke type, tint,
@@ -167,9 +167,10 @@ struct QuarkParagraphExtras {
   int32_t bulletNumberingStyle = -1;  // indexes into the reader's lists; -1 none
   int32_t outlineStyle = -1;
   int32_t outlineLevel = -1;
-  int32_t ruleOffsetShares = 0;  // bit 0 rule-above offset, bit 1 rule-below offset as a share of the line
-  int32_t gridIds[2] = {};       // baseline grids the paragraph locks to
-  uint32_t runFlags = 0;         // the three flag bits the attribute runs carry
+  int32_t ruleOffsetShares =
+      0;  // bit 0 rule-above offset, bit 1 rule-below offset as a share of the line
+  int32_t gridIds[2] = {};  // baseline grids the paragraph locks to
+  uint32_t runFlags = 0;    // the three flag bits the attribute runs carry
 };
 
 // An H&J set as paragraphs name it.
@@ -325,7 +326,8 @@ struct QuarkTOCList {
 // One inline object of a story's text, recorded where its data run lies.
 struct QuarkStoryMarker {
   int32_t markerId = 0;
-  int32_t kind = 0;  // 0; later 1 anchored box, 2 table, 3 footnote, 5 note, 6 hyperlink anchor, 8 index mark
+  int32_t kind =
+      0;  // 0; later 1 anchored box, 2 table, 3 footnote, 5 note, 6 hyperlink anchor, 8 index mark
   int32_t owner = 0;  // the XTension tag
   int32_t position = 0;
   int32_t length = 0;
@@ -352,11 +354,11 @@ struct QuarkStyleSheetExtras {
 // Where a generation's paragraph format keeps its rule fields and how wide
 // its codes are.
 struct QuarkParagraphFormatLayout {
-  int32_t ruleAbove;   // offsets of the rule-above and rule-below fields
+  int32_t ruleAbove;  // offsets of the rule-above and rule-below fields
   int32_t ruleBelow;
-  int32_t codeWidth;   // bytes of the rule's line-style code and colour
-  bool newer;          // versions 4 and later: H&J id a word, numbering, script flags
-  bool snapLeading;    // version 3: leading just short of 14.4 becomes 14.4
+  int32_t codeWidth;  // bytes of the rule's line-style code and colour
+  bool newer;         // versions 4 and later: H&J id a word, numbering, script flags
+  bool snapLeading;   // version 3: leading just short of 14.4 becomes 14.4
   static const QuarkParagraphFormatLayout kBefore1024;
   static const QuarkParagraphFormatLayout kFrom1024;
 };
@@ -470,7 +472,8 @@ class QuarkDocument : public VKDocument {
   static const SpreadStepRules kSpreadStepBefore1536;
   // Counts from the header, master spreads, spreads, the finishing steps and
   // the post-processing: 0, -1, -2 cancelled, or the status of a failed read.
-  int32_t runSpreadStep(const SpreadStepRules &rules, const std::function<int32_t(int32_t)> &readSpread);
+  int32_t runSpreadStep(const SpreadStepRules &rules,
+                        const std::function<int32_t(int32_t)> &readSpread);
 
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
@@ -571,7 +574,8 @@ class QuarkDocument : public VKDocument {
   void prepareStoryText(VKPageItem *item);
   static int32_t mapSpecialCharacters(char16_t *units, int64_t count);
   // A note of parent from the data run of a note object.
-  void addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, const char16_t *units, int64_t length);
+  void addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, const char16_t *units,
+               int64_t length);
   // The model story of a text box: 0, or -1 without text, runs or formats.
   int32_t convertStory(VKPageItem *item);
   // The character record a run without its own sheet falls back to, and the
@@ -595,8 +599,9 @@ class QuarkDocument : public VKDocument {
   VKPageItem *wrapTableInTextFrame(VKPageItem *table);
   // The table entries of an item's extension data into the outputs given
   // (each may be null): 1 when any requested entry was found.
-  int32_t scanTableExtension(const VKData *extension, QuarkTableScan *table, QuarkCellPosition *cell,
-                             QuarkTableGrid *grid, QuarkTableStyleRef *style) const;
+  int32_t scanTableExtension(const VKData *extension, QuarkTableScan *table,
+                             QuarkCellPosition *cell, QuarkTableGrid *grid,
+                             QuarkTableStyleRef *style) const;
   static void copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides);
   // Takes the story out of the document's stories and releases it.
   void retireStory(int32_t storyId);
@@ -612,7 +617,9 @@ class QuarkDocument : public VKDocument {
 
   // Writes every picture's preview into the "Lo-Res Previews" folder of
   // folder (the preview maker's work).
-  int32_t extractLowResPreviews(VKFilePath *folder) override { return previews.extractLowResPreviews(folder); }
+  int32_t extractLowResPreviews(VKFilePath *folder) override {
+    return previews.extractLowResPreviews(folder);
+  }
 
   // Version-3 style records.
   void readStyleSheetsBefore1024();
@@ -624,9 +631,10 @@ class QuarkDocument : public VKDocument {
   // The fields every generation's paragraph format shares, by its layout.
   // The head that every paragraph format layout shares: flags, alignment,
   // drop cap and kept lines, on a reset record.
-  void convertParagraphHead(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format);
-  void convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format,
-                              const QuarkParagraphFormatLayout &layout);
+  void convertParagraphHead(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                            const uint8_t *format);
+  void convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                              const uint8_t *format, const QuarkParagraphFormatLayout &layout);
   void swapCharacterFormat(uint8_t *format) const;
   void swapParagraphFormat(uint8_t *format) const;
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
@@ -637,11 +645,12 @@ class QuarkDocument : public VKDocument {
   static int64_t paragraphFormatSize1792(int32_t version);
   static int64_t characterFormatSize1792(int32_t version, bool runs);
   void swapParagraphFormat(uint8_t *format, bool fromStyle) const;
-  void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format,
-                              bool fromStyle);
+  void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                              const uint8_t *format, bool fromStyle);
   void swapCharacterFormat(uint8_t *format, bool fromStyle) const;
   // Repairs a format whose point size is out of range before converting it.
-  void convertCharacterFormat1792(VKCharAttribs *attributes, QuarkCharacterExtras *extras, uint8_t *format);
+  void convertCharacterFormat1792(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                  uint8_t *format);
   void swapStyleSheetHeader(uint8_t *header) const;
   VKString *readStyleName();
   void readParagraphStyleSheets();
@@ -744,8 +753,8 @@ class QuarkDocument : public VKDocument {
   std::vector<QuarkCharacterExtras> characterFormatExtras;
   VKRef<VKArray> paragraphFormats;  // VKParaAttribsRun
   std::vector<QuarkParagraphExtras> paragraphFormatExtras;
-  VKRef<VKArray> tabLists;           // VKData of 40-byte tab entries
-  VKRef<VKArray> listStyles;         // VKListStyle; absent when none was read
+  VKRef<VKArray> tabLists;    // VKData of 40-byte tab entries
+  VKRef<VKArray> listStyles;  // VKListStyle; absent when none was read
   // Character style sheets (none below version 4) with their extras and
   // header words, and the reader-side lists of newer projects.
   VKRef<VKArray> characterStyleSheets;  // VKCharStyle

@@ -18,9 +18,9 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 
 namespace vkReader {
 
@@ -59,7 +59,7 @@ int32_t percentToFixed(double percent) { return static_cast<int32_t>(percent / 1
 }  // namespace
 
 const uint8_t *QuarkSwatchReader::findItemBlend(const VKData *extraData, int32_t mode,
-                                            int64_t *length) const {
+                                                int64_t *length) const {
   if (length != nullptr) *length = 0;
   if (context_.fileManager() == nullptr || extraData == nullptr) return nullptr;
   const uint8_t *bytes = extraData->bytes();
@@ -139,7 +139,8 @@ int32_t QuarkSwatchReader::findMatchingGradient(const uint8_t *blend) const {
   return 0;
 }
 
-double QuarkSwatchReader::setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const {
+double QuarkSwatchReader::setGradientGeometry(VKPageItemRec *item, int32_t type,
+                                              double angle) const {
   const VKRect &bounds = item->geometricBounds;
   const double width = bounds.right - bounds.left;
   const double centreX = (bounds.left + bounds.right) / 2;
@@ -185,7 +186,7 @@ double QuarkSwatchReader::setGradientGeometry(VKPageItemRec *item, int32_t type,
 }
 
 void QuarkSwatchReader::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
-                                   const VKData *extraData, int32_t mode) {
+                                       const VKData *extraData, int32_t mode) {
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr || item == nullptr) return;
   const int32_t version = manager->formatVersion;
@@ -202,9 +203,7 @@ void QuarkSwatchReader::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFl
   double angle = 0;
   if (version >= 3072) {
     // The extension reader converted the entry when it accepted it.
-    if (length < kBlendHead ||
-        load32(found + 42) != (length - kBlendHead) / kStopSize)
-      return;
+    if (length < kBlendHead || load32(found + 42) != (length - kBlendHead) / kStopSize) return;
     record.assign(found, found + length);
     angle = normaliseAngle(quarkHostOrder::real32(record.data() + 8));
     quarkHostOrder::storeReal32(record.data() + 8, static_cast<float>(angle));
@@ -292,7 +291,8 @@ void QuarkSwatchReader::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFl
     if (number != 0) {
       --gradientNameCounter_;
     } else {
-      if (context_.model()->swatches == nullptr) context_.model()->swatches = new VKBinaryDict(64, 64);
+      if (context_.model()->swatches == nullptr)
+        context_.model()->swatches = new VKBinaryDict(64, 64);
       context_.model()->swatches->setObjectForKey(color.get(), rec.colorID, 0, 0);
       number = rec.colorID;
     }

@@ -18,8 +18,8 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -143,29 +143,34 @@ int32_t libraryKindForCode(uint32_t code) {
 // Space, component count, library id and marks by the code of the stored
 // values; a code no row covers gives CMYK.
 const QuarkColorCodeRow kValueCodeRows[] = {
-      {{"Dic0"}, 1, -1, 31489, kVKQuarkColorSpot},
-      {{"Foc0"}, 1, -1, 31490, kVKQuarkColorProcess},
-      {{"Tru0"}, 1, -1, 31498, kVKQuarkColorProcess},
-      {{"Toy0", "PnHS", "PnPU", "PnUn", "PnCo", "PnMt"}, 1, -1, 31499, kVKQuarkColorSpot},
-      {{"QWN1"}, 0, -1, 7937, kVKQuarkColorProcess},
-      {{"QWS1"}, 0, -1, 31488, kVKQuarkColorProcess},
-      {{"QLAB"}, 2, -1, 0, 0},
-      {{"QRGB"}, 0, -1, 0, 0},
-      {{"QHSB"}, 0, -1, 0, 0},
-      {{"PnBC", "PpSU"}, 1, -1, 31488, 0},
-      {{"PpBC", "PpCU"}, 1, -1, 31522, kVKQuarkColorLibrary},
-      {{"PpCC"}, 1, -1, 31520, kVKQuarkColorLibrary | kVKQuarkColorProcess},
-      {{"PnPE", "PnAU", "PnPr"}, 1, -1, 31501, kVKQuarkColorLibrary},
-      {{"PnAC", "PpNC", "PpBU"}, 2, -1, 31524, kVKQuarkColorLibrary | kVKQuarkColorSpot},
-      {{"PpPC", "PpNU"}, 2, -1, 31526, kVKQuarkColorLibrary | kVKQuarkColorSpot},
-      {{"PpSC"}, 2, -1, 31527, kVKQuarkColorLibrary},
-      {{"PnMC", "PnPS", "PNCU"}, 2, -1, 31510, kVKQuarkColorLibrary | kVKQuarkColorSpot},
-      {{"PnCE", "PNGO", "PnGU"}, 2, -1, 31515, kVKQuarkColorLibrary | kVKQuarkColorProcess},
-      {{"PnHC", "PnHU", "PnEc", "PnFd", "PnNo", "PnPo", "PnHx"}, 2, -1, 31516, kVKQuarkColorLibrary},
-      {{"ToCF"}, 2, -1, 31518, kVKQuarkColorSpot},
-      {{"PnMH", "PnMO", "PnMQ", "PnMZ", "PnSc", "PnMh", "PnMo", "PnMq", "PnSu", "PnMz"}, 2, -1, 31528, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"Dic0"}, 1, -1, 31489, kVKQuarkColorSpot},
+    {{"Foc0"}, 1, -1, 31490, kVKQuarkColorProcess},
+    {{"Tru0"}, 1, -1, 31498, kVKQuarkColorProcess},
+    {{"Toy0", "PnHS", "PnPU", "PnUn", "PnCo", "PnMt"}, 1, -1, 31499, kVKQuarkColorSpot},
+    {{"QWN1"}, 0, -1, 7937, kVKQuarkColorProcess},
+    {{"QWS1"}, 0, -1, 31488, kVKQuarkColorProcess},
+    {{"QLAB"}, 2, -1, 0, 0},
+    {{"QRGB"}, 0, -1, 0, 0},
+    {{"QHSB"}, 0, -1, 0, 0},
+    {{"PnBC", "PpSU"}, 1, -1, 31488, 0},
+    {{"PpBC", "PpCU"}, 1, -1, 31522, kVKQuarkColorLibrary},
+    {{"PpCC"}, 1, -1, 31520, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+    {{"PnPE", "PnAU", "PnPr"}, 1, -1, 31501, kVKQuarkColorLibrary},
+    {{"PnAC", "PpNC", "PpBU"}, 2, -1, 31524, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PpPC", "PpNU"}, 2, -1, 31526, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PpSC"}, 2, -1, 31527, kVKQuarkColorLibrary},
+    {{"PnMC", "PnPS", "PNCU"}, 2, -1, 31510, kVKQuarkColorLibrary | kVKQuarkColorSpot},
+    {{"PnCE", "PNGO", "PnGU"}, 2, -1, 31515, kVKQuarkColorLibrary | kVKQuarkColorProcess},
+    {{"PnHC", "PnHU", "PnEc", "PnFd", "PnNo", "PnPo", "PnHx"}, 2, -1, 31516, kVKQuarkColorLibrary},
+    {{"ToCF"}, 2, -1, 31518, kVKQuarkColorSpot},
+    {{"PnMH", "PnMO", "PnMQ", "PnMZ", "PnSc", "PnMh", "PnMo", "PnMq", "PnSu", "PnMz"},
+     2,
+     -1,
+     31528,
+     kVKQuarkColorLibrary | kVKQuarkColorSpot},
 };
-const QuarkColorCodeTable kValueCodes = {kValueCodeRows, std::size(kValueCodeRows), {{}, 1, -1, 0, 0}, false};
+const QuarkColorCodeTable kValueCodes = {
+    kValueCodeRows, std::size(kValueCodeRows), {{}, 1, -1, 0, 0}, false};
 
 void setCMYK(VKColorDataRec *rec, const uint16_t values[3]) {
   rec->Space = 1;
@@ -261,7 +266,8 @@ void QuarkSwatchReader::readColorTable2() {
     }
     const uint16_t kindWord = heap.data16(entry, 32);
     rec.spotLibraryKind = kindWord >= 2 ? 17 : libraryKindForCode(libraryCode);
-    if (VKQuarkCodeIn(libraryCode, {"QWN1", "QWS1", "QRGB"}) && rec.colorID >= 2 && rec.colorID <= 4) {
+    if (VKQuarkCodeIn(libraryCode, {"QWN1", "QWS1", "QRGB"}) && rec.colorID >= 2 &&
+        rec.colorID <= 4) {
       rec.Space = 0;
       rec.colorValueCount = 3;
       for (int index = 0; index < 3; ++index)

@@ -63,7 +63,8 @@ const QuarkColorCodeRow kSecondTableRows[] = {
     {{"PpSU", "PnUn"}, 2, 3, 31528, kVKQuarkColorLibrary},
     {{"PnMH", "PnMO", "PnMQ", "PnMZ"}, 2, 3, 31528, kVKQuarkColorLibrary | kVKQuarkColorSpot},
 };
-const QuarkColorCodeTable kSecondTable = {kSecondTableRows, std::size(kSecondTableRows), {{}, 1, 2, 0, 0}, true};
+const QuarkColorCodeTable kSecondTable = {
+    kSecondTableRows, std::size(kSecondTableRows), {{}, 1, 2, 0, 0}, true};
 
 // colorLibrary by library code (the first table of format 1792); sets the
 // library flag where the table marks it.

@@ -117,7 +117,8 @@ TEST(QuarkDocumentCorpusTest, DamagedProjectsEndWithAStatus) {
   for (const fs::path &path : projects) {
     SCOPED_TRACE(path.filename().string());
     const std::string bytes = fileBytes(path);
-    for (size_t length = 0; length < bytes.size(); length += 256) readProject(bytes.substr(0, length));
+    for (size_t length = 0; length < bytes.size(); length += 256)
+      readProject(bytes.substr(0, length));
     std::string flipped = bytes;
     for (size_t offset = 0; offset < flipped.size() && offset < 4096; offset += 61) {
       flipped[offset] = static_cast<char>(flipped[offset] ^ 0x5A);

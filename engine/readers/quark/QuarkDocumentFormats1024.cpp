@@ -35,20 +35,20 @@ constexpr int32_t kWorldReadyComposer = 8312;
 // Values of a converted (host, little-endian) format.
 using namespace quarkHostOrder;
 
-
-
 }  // namespace
 
 const QuarkCharacterFormatLayout QuarkCharacterFormatLayout::kBefore1024 = {18, 30, 34, false};
 const QuarkCharacterFormatLayout QuarkCharacterFormatLayout::kFrom1024 = {20, 32, 36, false};
 const QuarkCharacterFormatLayout QuarkCharacterFormatLayout::kFrom1792 = {16, -1, 28, true};
 
-void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras, const uint8_t *format,
+void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                   const uint8_t *format,
                                    const QuarkCharacterFormatLayout &layout) {
   attributes->pointSize = fixed(format + 4);
   extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + layout.values));
   attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + layout.values + 4));
-  attributes->baselineShift = -VKQuarkFixedScale(i32(format + layout.values + 8), attributes->pointSize);
+  attributes->baselineShift =
+      -VKQuarkFixedScale(i32(format + layout.values + 8), attributes->pointSize);
   extras->rawText = layout.rawText >= 0 ? i32(format + layout.rawText) : 0;
   extras->furtherValue = i32(format + layout.furtherValue);
   attributes->strokeColor = -3;
@@ -56,10 +56,11 @@ void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtr
   attributes->strokeWeight = -1;
 }
 
-void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras, uint32_t *documentFlags,
-                                const QuarkCharacterFormatLayout &layout) {
+void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                uint32_t *documentFlags, const QuarkCharacterFormatLayout &layout) {
   const int32_t applied = attributes->appliedLanguage;
-  if (applied != kArabicLanguage && applied != kHebrewLanguage && !flag(extras->flagWord, 14)) return;
+  if (applied != kArabicLanguage && applied != kHebrewLanguage && !flag(extras->flagWord, 14))
+    return;
   if (applied == kArabicLanguage) *documentFlags |= kArabicTextFlag;
   if (applied == kHebrewLanguage) *documentFlags |= kHebrewTextFlag;
   attributes->composer = kWorldReadyComposer;
@@ -76,7 +77,7 @@ void QuarkDocument::swapCharacterFormat1024(uint8_t *format) const {
   reverse32(format + 8);
   convertLayout(format + 12, 4,
                 fileManager_->formatVersion < 1280 ? "1W,1b,1b,3b,1b,1b,1b,1b,7b"
-                                                    : "1W,1b,1b,3b,1b,1b,1b,2b,2b,4b");
+                                                   : "1W,1b,1b,3b,1b,1b,1b,2b,2b,4b");
   for (int at : {16, 20, 24, 28, 32, 36, 48}) reverse32(format + at);
   for (int at : {44, 46, 52, 54}) reverse16(format + at);
 }
@@ -127,7 +128,8 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
     attributes->appliedLanguage = VKLanguageForRegionCode(language);
   }
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, language);
-  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags, QuarkCharacterFormatLayout::kFrom1024);
+  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags,
+                             QuarkCharacterFormatLayout::kFrom1024);
 }
 
 const QuarkFormatTableLayout QuarkFormatTableLayout::kBefore1024 = {46, 48, 256, 2, false};
@@ -156,7 +158,8 @@ void QuarkDocument::readCharacterFormats(const QuarkFormatTableLayout &layout) {
       swapCharacterFormat1024(format);
       convertCharacterFormat1024(&run.get()->record.attributes, &extras, format);
     } else {
-      run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian));
+      run.get()->record.values[0] =
+          VKLoad16(entry, VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian));
       swapCharacterFormat(format);
       convertCharacterFormat(&run.get()->record.attributes, &extras, format);
     }
@@ -183,9 +186,11 @@ void QuarkDocument::readParagraphFormats(const QuarkFormatTableLayout &layout) {
     if (layout.longHead) {
       readFormatHead(entry, run.get()->record.values);
       swapParagraphFormat1024(format);
-      convertParagraphFields(&run.get()->record.attributes, &extras, format, QuarkParagraphFormatLayout::kFrom1024);
+      convertParagraphFields(&run.get()->record.attributes, &extras, format,
+                             QuarkParagraphFormatLayout::kFrom1024);
     } else {
-      run.get()->record.values[0] = VKLoad16(entry, VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian));
+      run.get()->record.values[0] =
+          VKLoad16(entry, VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian));
       swapParagraphFormat(format);
       // The byte after the format.
       run.get()->record.values[1] = static_cast<int8_t>(entry[250]);

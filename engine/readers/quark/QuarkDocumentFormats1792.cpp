@@ -36,8 +36,9 @@ constexpr const char *kBorderSideLayout = "1b,1b,4b,1b,1b,8b";
 
 using namespace quarkHostOrder;
 
-
-int32_t versionOf(const QuarkFileMgr *manager) { return manager != nullptr ? manager->formatVersion : 0; }
+int32_t versionOf(const QuarkFileMgr *manager) {
+  return manager != nullptr ? manager->formatVersion : 0;
+}
 
 // Where a field of the newest paragraph format lies in the format of
 // version: 32 bytes earlier from offset 204 before 4096; -1 when absent.
@@ -90,12 +91,13 @@ void QuarkDocument::swapParagraphFormat(uint8_t *format, bool fromStyle) const {
   convertLayout(format, 2, kFlagLayout);
   const int64_t size = paragraphFormatSize1792(version);
   std::vector<int32_t> words16 = {8, 44, 56, 58, 88, 100, 102, 128};
-  std::vector<int32_t> words32 = {12, 16, 20, 24, 28, 32, 36, 40, 48, 52, 72, 76, 80, 84, 92, 96, 116, 120,
-                                  124, 132, 136, 140, 144, 148, 152, 156, 160, 168, 204, 208};
+  std::vector<int32_t> words32 = {12,  16,  20,  24,  28,  32,  36,  40,  48,  52,
+                                  72,  76,  80,  84,  92,  96,  116, 120, 124, 132,
+                                  136, 140, 144, 148, 152, 156, 160, 168, 204, 208};
   if (version >= 3328) {
     for (int32_t at : {220, 222, 248, 260, 262, 302, 320, 322, 362}) words16.push_back(at);
-    for (int32_t at : {224, 228, 232, 236, 244, 252, 256, 292, 296, 304, 312, 316, 336, 340, 344, 348, 364, 596,
-                       600, 604, 608, 624})
+    for (int32_t at : {224, 228, 232, 236, 244, 252, 256, 292, 296, 304, 312,
+                       316, 336, 340, 344, 348, 364, 596, 600, 604, 608, 624})
       words32.push_back(at);
     for (int32_t at : {372, 428, 484, 540}) addSideBlock(&words16, &words32, at);
     if (version >= 4352) words16.push_back(630);
@@ -113,9 +115,11 @@ void QuarkDocument::swapParagraphFormat(uint8_t *format, bool fromStyle) const {
   if (fromStyle || version < 3328) return;
   if (const int32_t at = place(240, 2); at >= 0) convertLayout(format + at, 2, "1b,2b,1b,12b");
   if (const int32_t at = place(300, 4); at >= 0) convertLayout(format + at, 4, "1b,2b,1b,12b,16b");
-  if (const int32_t at = place(360, 4); at >= 0) convertLayout(format + at, 4, "1b,1b,1b,1b,12b,16b");
+  if (const int32_t at = place(360, 4); at >= 0)
+    convertLayout(format + at, 4, "1b,1b,1b,1b,12b,16b");
   for (int32_t offset : {376, 432, 488, 544}) {
-    if (const int32_t at = place(offset, 2); at >= 0) convertLayout(format + at, 2, kBorderSideLayout);
+    if (const int32_t at = place(offset, 2); at >= 0)
+      convertLayout(format + at, 2, kBorderSideLayout);
   }
   if (version >= 4096) {
     if (const int32_t at = place(628, 2); at >= 0) convertLayout(format + at, 2, "2b,14b");
@@ -148,8 +152,10 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
       fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kArabicLanguage || attributes->appliedLanguage == kHebrewLanguage) {
-    dataRec->documentFlags |= attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
+  if (attributes->appliedLanguage == kArabicLanguage ||
+      attributes->appliedLanguage == kHebrewLanguage) {
+    dataRec->documentFlags |=
+        attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
     attributes->composer = kWorldReadyComposer;
     attributes->characterDirection = 1;
     attributes->paragraphDirection = 1;
@@ -218,8 +224,8 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
 
   // Shading.
   const uint32_t shadingFlags = half(300);
-  attributes->shadingFlags = static_cast<int32_t>((flag(shadingFlags, 0) ? kVKShadingClipToFrame : 0) |
-                                                  (bits(shadingFlags, 1, 2) << 1));
+  attributes->shadingFlags = static_cast<int32_t>(
+      (flag(shadingFlags, 0) ? kVKShadingClipToFrame : 0) | (bits(shadingFlags, 1, 2) << 1));
   const double shadingTint = percent(312);
   const double shadingShade = percent(316);
   const auto shadingColour = static_cast<int16_t>(half(320));
@@ -300,7 +306,8 @@ void QuarkDocument::swapCharacterFormat(uint8_t *format, bool fromStyle) const {
   if (version >= 2048) words32.insert(words32.end(), {56, 60, 64, 68});
   if (version >= 3328) {
     for (int32_t at : {140, 142, 448, 450}) words16.push_back(at);
-    for (int32_t at : {132, 136, 156, 160, 164, 168, 184, 188, 416, 420, 424, 428, 440, 444, 464, 468})
+    for (int32_t at :
+         {132, 136, 156, 160, 164, 168, 184, 188, 416, 420, 424, 428, 440, 444, 464, 468})
       words32.push_back(at);
     for (int32_t at : {192, 248, 304, 360}) addSideBlock(&words16, &words32, at);
   }
@@ -317,8 +324,8 @@ void QuarkDocument::swapCharacterFormat(uint8_t *format, bool fromStyle) const {
   }
 }
 
-void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
-                                               uint8_t *format) {
+void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes,
+                                               QuarkCharacterExtras *extras, uint8_t *format) {
   VKResetCharAttribs(dataRec, attributes);
   *extras = QuarkCharacterExtras();
   const int32_t version = versionOf(fileManager_);
@@ -384,7 +391,8 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
       if ((format[474] & 1) != 0) extras->textFlags |= 0x200;
     }
   }
-  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags, QuarkCharacterFormatLayout::kFrom1792);
+  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags,
+                             QuarkCharacterFormatLayout::kFrom1792);
 }
 
 void QuarkDocument::readCharacterFormatRuns() {

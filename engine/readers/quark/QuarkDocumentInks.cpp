@@ -29,7 +29,8 @@ constexpr double kBlackPreview[3] = {0, 0, 0};
 
 }  // namespace
 
-void QuarkSwatchReader::colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const {
+void QuarkSwatchReader::colorPreview(const VKColorDataRec *color, double tint,
+                                     double rgb[3]) const {
   const double factor = tint / 100;
   if (color->Space == 1) {
     uint16_t cmyk[4];
@@ -75,7 +76,7 @@ void QuarkSwatchReader::previewMixedInkColors() {
         const double *preview = number == processPlateColors_[0]   ? kCyanPreview
                                 : number == processPlateColors_[1] ? kMagentaPreview
                                 : number == processPlateColors_[2] ? kYellowPreview
-                                                                  : kBlackPreview;
+                                                                   : kBlackPreview;
         for (int channel = 0; channel < 3; ++channel) rgb[channel] = preview[channel];
       }
       for (int channel = 0; channel < 3; ++channel)
@@ -144,15 +145,20 @@ void QuarkSwatchReader::useFileBlackForColumnRules() {
   // the new-document swatch ids, are drawn in the file's own black once the
   // file's colour table has replaced the swatches.
   auto useFileBlack = [&](VKColumnRuleRec &rule) {
-    if (context_.model()->swatches == nullptr || context_.model()->swatches->objectForKey(rule.ColumnRuleStrokeColor) == nullptr)
+    if (context_.model()->swatches == nullptr ||
+        context_.model()->swatches->objectForKey(rule.ColumnRuleStrokeColor) == nullptr)
       rule.ColumnRuleStrokeColor = context_.model()->blackSwatchID;
   };
   useFileBlack(context_.model()->textFramePreference.columnRule);
-  if (auto *objectStyles = static_cast<VKStylesGroup *>(context_.model()->objectStyleGroup); objectStyles && objectStyles->record.styles) {
+  if (auto *objectStyles = static_cast<VKStylesGroup *>(context_.model()->objectStyleGroup);
+      objectStyles && objectStyles->record.styles) {
     const VKBinaryDict *styles = objectStyles->record.styles.get();
     for (int64_t index = 0; index < styles->count(); ++index) {
       auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
-      auto *options = style ? dynamic_cast<VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get()) : nullptr;
+      auto *options =
+          style
+              ? dynamic_cast<VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get())
+              : nullptr;
       if (options != nullptr) useFileBlack(options->record.columnRule);
     }
   }

@@ -78,7 +78,9 @@ void QuarkDocument::readItemTrailer(VKPageItem *item) {
   const uint16_t mark = VKLoadLE16(pair);
   int64_t skip = 0;
   switch (mark) {
-    case marker('I', 'I'): skip = 4; break;
+    case marker('I', 'I'):
+      skip = 4;
+      break;
     case marker('M', 'M'): {
       uint8_t next = 0;
       manager->readBytes(&next, 1);
@@ -90,14 +92,21 @@ void QuarkDocument::readItemTrailer(VKPageItem *item) {
     case marker('S', 'M'):
     case marker('I', 'S'):
     case marker('I', 'M'):
-    case marker('M', 'S'): skip = 3; break;
+    case marker('M', 'S'):
+      skip = 3;
+      break;
     case marker('T', 'S'):
     case marker('L', 'M'):
     case marker('S', 'T'):
-    case marker('M', 'L'): skip = 2; break;
+    case marker('M', 'L'):
+      skip = 2;
+      break;
     case marker('L', 'T'):
-    case marker('T', 'L'): skip = 1; break;
-    default: break;
+    case marker('T', 'L'):
+      skip = 1;
+      break;
+    default:
+      break;
   }
   manager->readBytes(nullptr, skip);
   int32_t count = 0;
@@ -201,14 +210,16 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
     if (manager->keyBlockMode == 2) {
       manager->keyBlockMode = 1;
       manager->itemMask = static_cast<int16_t>(count & 0xFFFF);
-      manager->itemKey = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(manager->itemMask)) << 16);
+      manager->itemKey = static_cast<int32_t>(
+          static_cast<uint32_t>(static_cast<int32_t>(manager->itemMask)) << 16);
     } else {
       manager->keyBlockMode = 0;
       const auto low = static_cast<uint16_t>(count & 0xFFFF);
       manager->itemKey = static_cast<int32_t>(static_cast<uint32_t>(manager->itemKey) +
                                               static_cast<uint32_t>(manager->itemMask - low - 1));
       const auto increment = static_cast<uint16_t>(manager->itemKey & 0xFFFF);
-      manager->itemMask = static_cast<int16_t>(static_cast<uint16_t>(low + static_cast<uint16_t>(~increment)));
+      manager->itemMask =
+          static_cast<int16_t>(static_cast<uint16_t>(low + static_cast<uint16_t>(~increment)));
     }
     spreadProgressSpan = itemProgressStep = kItemBudget;
     return 0;
@@ -216,8 +227,8 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
   count ^= static_cast<int32_t>(manager->itemMask);
   {
     const auto increment = static_cast<uint16_t>(manager->itemKey & 0xFFFF);
-    manager->itemMask = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(manager->itemMask) +
-                                                                    static_cast<uint16_t>(~increment)));
+    manager->itemMask = static_cast<int16_t>(static_cast<uint16_t>(
+        static_cast<uint16_t>(manager->itemMask) + static_cast<uint16_t>(~increment)));
   }
   if (count < 0) return report(-3);
   spreadProgressSpan = kItemBudget;

@@ -181,8 +181,10 @@ int32_t QuarkDocument::readPictureBoxContent(QuarkItemRecord *record, VKPageItem
       VKInitPicBoxRecord(dataRec, &rec.graphicContent.get()->record);
     }
     VKPicBoxRec &picture = rec.graphicContent.get()->record;
-    picture.rectangle = VKRect{0, 0, VKQuarkFixedToDouble(record->h32(kQBottom)) - VKQuarkFixedToDouble(record->h32(kQTop)),
-                               VKQuarkFixedToDouble(record->h32(kQRight)) - VKQuarkFixedToDouble(record->h32(kQLeft))};
+    picture.rectangle = VKRect{
+        0, 0,
+        VKQuarkFixedToDouble(record->h32(kQBottom)) - VKQuarkFixedToDouble(record->h32(kQTop)),
+        VKQuarkFixedToDouble(record->h32(kQRight)) - VKQuarkFixedToDouble(record->h32(kQLeft))};
     picture.horizontalScale = 1.0;
     picture.verticalScale = 1.0;
   }
@@ -240,7 +242,8 @@ int32_t QuarkDocument::readItemContent(QuarkItemRecord *record, VKPageItem *item
     }
   } else {
     const int32_t code = rec.shapeCode;
-    if (code == 3 || code == 4 || code == 9 || code == 10 || code == 11) state->pathShapeFlag = true;
+    if (code == 3 || code == 4 || code == 9 || code == 10 || code == 11)
+      state->pathShapeFlag = true;
     int32_t status = 0;
     const int32_t kind = rec.itemKind;
     if (kind == 0 || kind == 1) {

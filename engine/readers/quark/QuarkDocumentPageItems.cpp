@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -17,7 +18,7 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/images/VKLinkedImageInfo.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKNormalizeImageScale.h"
@@ -27,7 +28,6 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/images/VKLinkedImageInfo.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 
@@ -77,7 +77,8 @@ void QuarkDocument::offsetShape(VKShape *shape, double dx, double dy) {
     auto *points = reinterpret_cast<VKPathPoint *>(path->record.points.get()->bytes());
     if (points == nullptr || count <= 1) continue;
     for (int64_t p = 0; p < count; ++p) {
-      for (VKPoint *point : {&points[p].anchor, &points[p].leftDirection, &points[p].rightDirection}) {
+      for (VKPoint *point :
+           {&points[p].anchor, &points[p].leftDirection, &points[p].rightDirection}) {
         point->x += dx;
         point->y += dy;
       }
@@ -111,7 +112,8 @@ void QuarkDocument::makeOvalShape(VKPageItem *item) const {
       {1, 1, {b.left, cy}, {b.left, cy - k * ry}, {b.left, cy + k * ry}},
   };
   auto path = VKRef<VKPath>::adopt(new VKPath());
-  path.get()->record.points = VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 4, 4, kVKPathPointGrowStep, true));
+  path.get()->record.points =
+      VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 4, 4, kVKPathPointGrowStep, true));
   std::memcpy(path.get()->record.points.get()->bytes(), points, sizeof points);
   path.get()->record.bounds = b;
   path.get()->record.flags = kVKPathHasDirectionHandles;
@@ -141,7 +143,8 @@ void QuarkDocument::makeLineShape(VKPageItem *item) const {
       shape.get()->record.flags |= kVKShapeHasDirectionHandles;
     }
   }
-  path.get()->record.points = VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 2, 2, kVKPathPointGrowStep, true));
+  path.get()->record.points =
+      VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 2, 2, kVKPathPointGrowStep, true));
   std::memcpy(path.get()->record.points.get()->bytes(), points, sizeof points);
   path.get()->record.bounds = VKRect{std::min(g.top, g.bottom), std::min(g.left, g.right),
                                      std::max(g.top, g.bottom), std::max(g.left, g.right)};
@@ -206,13 +209,15 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   rec.ContentType = state->boxKind == 0 && rec.itemKind != kVKPageItemTextFrame &&
                             !(rec.itemKind >= 12 && rec.itemKind <= 15)
                         ? 0
-                        : rec.itemKind == kVKPageItemTextFrame ? 2 : 1;
+                    : rec.itemKind == kVKPageItemTextFrame ? 2
+                                                           : 1;
   if (rec.shapeCode >= 1 && rec.shapeCode <= 4) {
     rec.shapeCode = kVKPageItemShapeLine;
     makeLineShape(item);
   }
   // Text set along a line or curve: the text path and its settings.
-  if ((state->flags & kQuarkItemTextOnPath) != 0 && rec.textPathCount == 0 && state->secondStoryId != 0) {
+  if ((state->flags & kQuarkItemTextOnPath) != 0 && rec.textPathCount == 0 &&
+      state->secondStoryId != 0) {
     rec.textPathCount = state->secondStoryId;
     rec.textValues[0] = state->pathAlignment;
     rec.textValues[1] = state->pathTextAlignment;
@@ -228,7 +233,8 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   if (VKRectIsEmpty(&path) || path.left == kBoundsSentinel || path.right == kBoundsSentinel ||
       path.top == -kBoundsSentinel || path.bottom == -kBoundsSentinel)
     return -1;
-  if (!rec.pathShape && (state->flags & kQuarkItemOval) != 0 && rec.shapeCode == kVKPageItemShapeOval)
+  if (!rec.pathShape && (state->flags & kQuarkItemOval) != 0 &&
+      rec.shapeCode == kVKPageItemShapeOval)
     makeOvalShape(item);
   if (rec.shapeCode == 11) {
     dx -= 1;
@@ -268,7 +274,8 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   if (rec.pathShape || (state->flags & kQuarkItemOval) != 0 || rec.shapeCode == 10)
     rec.itemFlags |= kVKPageItemPolygonOrOval;
 
-  if (manager != nullptr && (manager->documentSettings.readerFlags & kQuarkExtensionFontNames) != 0 &&
+  if (manager != nullptr &&
+      (manager->documentSettings.readerFlags & kQuarkExtensionFontNames) != 0 &&
       (rec.itemKind == kVKPageItemTextFrame || group)) {
     state->rotation = 0;
     state->flags &= ~(kQuarkItemFlipHorizontal | kQuarkItemFlipVertical);
@@ -312,7 +319,8 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
 
   if (state->anchorMark != 0) {
     if (!rec.anchoredObjectSetting)
-      rec.anchoredObjectSetting = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
+      rec.anchoredObjectSetting =
+          VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
     VKAnchoredObjectSettingRec &anchored = rec.anchoredObjectSetting.get()->record;
     VKInitAnchoredObjectSettingRecord(dataRec, &anchored);
     anchored.AnchorYoffset = (state->secondFlags & kQuarkItemAnchorFromHeight) != 0
@@ -428,20 +436,24 @@ int32_t QuarkDocument::convertPicture(VKPageItem *item) {
       space = picture.bitDepth == 1 ? SpaceEntry{"#Links_BlackandWhite", 1, 1, 1}
                                     : SpaceEntry{"#Links_Grayscale", 8, 2, 1};
       break;
-    default: break;
+    default:
+      break;
   }
   box.Space = VKRef<VKString>::adopt(new VKString(space.name));
   box.imageInfo.bitsPerChannel = space.bits;
   box.imageInfo.colorMode = space.mode;
   box.imageInfo.channelCount = space.channels;
-  double horizontal = picture.fileResolution != 0 ? picture.fileResolution : box.imageInfo.horizontalResolution;
+  double horizontal =
+      picture.fileResolution != 0 ? picture.fileResolution : box.imageInfo.horizontalResolution;
   if (horizontal == 0) horizontal = 72;
   // The file gives one resolution for both directions.
   const double vertical = horizontal;
   box.imageInfo.horizontalResolution = horizontal;
   box.imageInfo.verticalResolution = vertical;
-  box.imageInfo.pixelWidth = static_cast<int32_t>((picture.bounds.right - picture.bounds.left) * horizontal / 72);
-  box.imageInfo.pixelHeight = static_cast<int32_t>((picture.bounds.bottom - picture.bounds.top) * vertical / 72);
+  box.imageInfo.pixelWidth =
+      static_cast<int32_t>((picture.bounds.right - picture.bounds.left) * horizontal / 72);
+  box.imageInfo.pixelHeight =
+      static_cast<int32_t>((picture.bounds.bottom - picture.bounds.top) * vertical / 72);
 
   if (picture.path && picture.path.get()->length() > 0) {
     box.file.location = picture.path;
@@ -452,7 +464,8 @@ int32_t QuarkDocument::convertPicture(VKPageItem *item) {
   box.blendMode = picture.blendMode;
   if ((picture.flags & (1u << 5)) != 0) box.flags |= kVKPicBoxNonprinting;
   static const int32_t kClipping[10] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 4};
-  box.clip.value = picture.clippingType >= 0 && picture.clippingType <= 9 ? kClipping[picture.clippingType] : 0;
+  box.clip.value =
+      picture.clippingType >= 0 && picture.clippingType <= 9 ? kClipping[picture.clippingType] : 0;
   return 0;
 }
 

@@ -58,7 +58,8 @@ void QuarkDocument::convertParagraphHead(VKParaAttribs *attributes, QuarkParagra
 }
 
 void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                           const uint8_t *format, const QuarkParagraphFormatLayout &layout) {
+                                           const uint8_t *format,
+                                           const QuarkParagraphFormatLayout &layout) {
   convertParagraphHead(attributes, extras, format);
   const uint32_t flags = u16(format);
   if (layout.newer) {
@@ -72,7 +73,8 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
       fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kArabicLanguage || attributes->appliedLanguage == kHebrewLanguage) {
+  if (attributes->appliedLanguage == kArabicLanguage ||
+      attributes->appliedLanguage == kHebrewLanguage) {
     if (layout.newer) {
       dataRec->documentFlags |=
           attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
@@ -120,12 +122,14 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
       r.colour = format[at + 5];
     }
     r.tint = VKQuarkFixedToPercent(i32(format + at + 4 + 2 * w));
-    r.leftIndent = fixed(format + at + 8 + 2 * w) + (flag(flags, fullWidthBit) ? 0 : attributes->leftIndent);
+    r.leftIndent =
+        fixed(format + at + 8 + 2 * w) + (flag(flags, fullWidthBit) ? 0 : attributes->leftIndent);
     r.rightIndent = fixed(format + at + 12 + 2 * w);
     r.offset = fixed(format + at + 16 + 2 * w);
     return r;
   };
-  VKQuarkStoreParagraphRules(attributes, rule(layout.ruleAbove, 5, 7), rule(layout.ruleBelow, 6, 8));
+  VKQuarkStoreParagraphRules(attributes, rule(layout.ruleAbove, 5, 7),
+                             rule(layout.ruleBelow, 6, 8));
 
   if (layout.newer) {
     attributes->numberingLevel = 3;

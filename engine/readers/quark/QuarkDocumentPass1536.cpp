@@ -135,7 +135,8 @@ int32_t QuarkDocument::buildDocument1536() {
   convertParaStyleSheets();
 
   if ((manager->documentSettings.readerFlags & kQuarkLibrary) != 0) return 0;
-  if (manager->activeLayout >= 0 && static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
+  if (manager->activeLayout >= 0 &&
+      static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
     const QuarkLayout &layout = manager->layouts[static_cast<size_t>(manager->activeLayout)];
     if (layout.chainStarts[2] != 0) {
       startLayoutChain(manager, layout, layout.chainStarts[2]);

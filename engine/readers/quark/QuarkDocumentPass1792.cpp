@@ -18,16 +18,33 @@ namespace {
 // The version word a header carries for a format version.
 uint16_t versionWordFor(int32_t version, uint16_t firstWord) {
   switch (version) {
-    case 768: case 784: case 800: case 816: case 1024: case 1280: return firstWord;
-    case 1536: case 1616: return 0x2043;
-    case 1792: return 0x2044;
-    case 2048: return 0x2045;
-    case 2304: return 0x2046;
-    case 2320: return 0x2047;
-    case 2336: return 0x2048;
-    case 2560: case 2576: return 0x2049;
-    case 2592: return 0x204A;
-    default: break;
+    case 768:
+    case 784:
+    case 800:
+    case 816:
+    case 1024:
+    case 1280:
+      return firstWord;
+    case 1536:
+    case 1616:
+      return 0x2043;
+    case 1792:
+      return 0x2044;
+    case 2048:
+      return 0x2045;
+    case 2304:
+      return 0x2046;
+    case 2320:
+      return 0x2047;
+    case 2336:
+      return 0x2048;
+    case 2560:
+    case 2576:
+      return 0x2049;
+    case 2592:
+      return 0x204A;
+    default:
+      break;
   }
   return static_cast<uint16_t>(0x2040 + (version >> 8));
 }
@@ -36,12 +53,29 @@ uint16_t versionWordFor(int32_t version, uint16_t firstWord) {
 // fixed expectation.
 int64_t expectedRunSize(int32_t version) {
   switch (version) {
-    case 2304: case 2320: case 2336: case 2560: case 2576: case 2592: return 196;
-    case 2816: case 3072: return 220;
-    case 3328: case 3584: return 600;
-    case 3840: return 628;
-    case 4096: case 4352: case 4608: case 4864: case 5120: return 660;
-    default: break;
+    case 2304:
+    case 2320:
+    case 2336:
+    case 2560:
+    case 2576:
+    case 2592:
+      return 196;
+    case 2816:
+    case 3072:
+      return 220;
+    case 3328:
+    case 3584:
+      return 600;
+    case 3840:
+      return 628;
+    case 4096:
+    case 4352:
+    case 4608:
+    case 4864:
+    case 5120:
+      return 660;
+    default:
+      break;
   }
   return version > 5120 ? 660 : 0;
 }
@@ -132,7 +166,8 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (version >= 2048 && at(kQuarkStreamGridStyles)) readGridStyles();
 
   if ((manager->documentSettings.readerFlags & kQuarkLibrary) != 0) return 0;
-  if (manager->activeLayout >= 0 && static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
+  if (manager->activeLayout >= 0 &&
+      static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
     const QuarkLayout &layout = manager->layouts[static_cast<size_t>(manager->activeLayout)];
     if (layout.chainStarts[2] != 0) {
       if (layout.oneBasedBlocks) {

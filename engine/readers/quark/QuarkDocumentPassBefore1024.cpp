@@ -50,7 +50,8 @@ int32_t QuarkDocument::postRead(int32_t layoutIndex) {
   uint32_t &flags = manager->documentSettings.readerFlags;
   if ((flags & kQuarkPostReadStarted) != 0) return -1;
   flags |= kQuarkPostReadStarted;
-  const int32_t status = manager->formatVersion >= 1792 ? buildDocumentFrom1792() : buildDocument1536();
+  const int32_t status =
+      manager->formatVersion >= 1792 ? buildDocumentFrom1792() : buildDocument1536();
   if (status != 0) return status;
   return buildSpreads();
 }
@@ -227,7 +228,8 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   convertParaStyleSheets();
   skipRawRecord();
 
-  return runSpreadStep(kSpreadStepBefore1024, [this](int32_t index) { return readSpreadBefore1024(index); });
+  return runSpreadStep(kSpreadStepBefore1024,
+                       [this](int32_t index) { return readSpreadBefore1024(index); });
 }
 
 }  // namespace vkReader

@@ -47,14 +47,16 @@ void QuarkDocument::makePreviewPICT(VKRef<VKData> *data) const {
   if (fileManager_->byteOrder != kVKQuarkLittleEndian) {
     auto pict = VKRef<VKData>::adopt(new VKData(kPICTHeaderSize + length, 1, 0, 1, true));
     if (pict.get()->bytes() == nullptr) return;
-    std::memcpy(pict.get()->bytes() + kPICTHeaderSize, stored->bytes(), static_cast<size_t>(length));
+    std::memcpy(pict.get()->bytes() + kPICTHeaderSize, stored->bytes(),
+                static_cast<size_t>(length));
     *data = pict;
   } else if (fileManager_->formatVersion < 1792) {
     const int64_t kept = std::max<int64_t>(0, length - kStoredHeadBefore1792);
     auto pict = VKRef<VKData>::adopt(new VKData(kept, 1, 0, 1, true));
     if (kept > 0) {
       if (pict.get()->bytes() == nullptr) return;
-      std::memcpy(pict.get()->bytes(), stored->bytes() + kStoredHeadBefore1792, static_cast<size_t>(kept));
+      std::memcpy(pict.get()->bytes(), stored->bytes() + kStoredHeadBefore1792,
+                  static_cast<size_t>(kept));
     }
     *data = pict;
   }

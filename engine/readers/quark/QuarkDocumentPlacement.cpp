@@ -66,7 +66,8 @@ void linkMembers(QuarkDocument *document, VKPageItem *group, Walk *walk, int32_t
       member->flags |= kQuarkItemGroupMember;
       if (entry.item != nullptr) break;
       const int32_t kind = item->record.itemKind;
-      const bool plainMember = kind != kVKPageItemGroup && kind != 4 && !(kind >= 12 && kind <= 15) &&
+      const bool plainMember = kind != kVKPageItemGroup && kind != 4 &&
+                               !(kind >= 12 && kind <= 15) &&
                                (member->secondFlags & kQuarkItemTablePart) == 0;
       if ((group->record.itemKind == kVKPageItemGroup && plainMember) ||
           (state->layerIndex <= 0 && member->layerIndex != 0))
@@ -115,7 +116,8 @@ void placeMembers(VKSpreadLayer *layer, VKPageItem *group, Walk *walk, int32_t d
     rec.parentSpread = from.parentSpread;
     rec.parentList = from.parentList;
     rec.ItemLayer = from.ItemLayer;
-    rec.itemFlags = (rec.itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
+    rec.itemFlags =
+        (rec.itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
     rec.spreadID = from.spreadID;
     rec.spreadLayerID = from.spreadLayerID;
     rec.indexInSpread = from.indexInSpread;
@@ -176,8 +178,9 @@ int32_t QuarkDocument::assembleGroups() {
       slots.push_back(slot);
       linked.push_back(state->members[slot]);
     }
-    std::stable_sort(linked.begin(), linked.end(),
-                     [&](const QuarkGroupMember &a, const QuarkGroupMember &b) { return key(a) > key(b); });
+    std::stable_sort(
+        linked.begin(), linked.end(),
+        [&](const QuarkGroupMember &a, const QuarkGroupMember &b) { return key(a) > key(b); });
     for (size_t at = 0; at < slots.size(); ++at) state->members[slots[at]] = linked[at];
   }
 
@@ -235,8 +238,7 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
   VKArray *block = blockItems.get();
   if (!spread->record.pageLayer || block == nullptr) return 0;
   assembleGroups();
-  const bool master =
-      (fileManager_->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
+  const bool master = (fileManager_->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
   for (int64_t index = block->count() - 1; index >= 0; --index) {
     auto *item = static_cast<VKPageItem *>(block->objectAtIndex(index));
     if (item == nullptr) continue;
@@ -266,7 +268,8 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
     rec.parentSpread = spread;
     rec.parentList = target;
     rec.ItemLayer = target->record.layerID;
-    rec.itemFlags = master ? rec.itemFlags | kVKPageItemMasterItem : rec.itemFlags & ~kVKPageItemMasterItem;
+    rec.itemFlags =
+        master ? rec.itemFlags | kVKPageItemMasterItem : rec.itemFlags & ~kVKPageItemMasterItem;
     if (!target->record.items) target->record.items = VKRef<VKArray>::adopt(new VKArray());
     if (state == nullptr || state->anchorMark == 0) {
       if (rec.itemKind == kTableKind) {
@@ -282,7 +285,8 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
           wrapped.indexInSpread = rec.indexInSpread;
           wrapped.pageNumber = rec.pageNumber;
           wrapped.page = rec.page;
-          wrapped.itemFlags = (wrapped.itemFlags & ~kVKPageItemMasterItem) | (rec.itemFlags & kVKPageItemMasterItem);
+          wrapped.itemFlags = (wrapped.itemFlags & ~kVKPageItemMasterItem) |
+                              (rec.itemFlags & kVKPageItemMasterItem);
           target->record.items.get()->addObject(frame);
         }
       } else {

@@ -158,8 +158,7 @@ void QuarkDocument::readPrintPreferences() {
   const std::vector<VKPrinterInfo> *printers = VKBuildPrinterList();
   if (printers == nullptr) return;
   for (const VKPrinterInfo &info : *printers) {
-    if (!VKHasPrefix(info.name.c_str(), settings->printerName.get()->cString(), true))
-      continue;
+    if (!VKHasPrefix(info.name.c_str(), settings->printerName.get()->cString(), true)) continue;
     const auto index = static_cast<size_t>(settings->paperIndex - 1);
     if (index < info.paperNames.size()) {
       preference.strings[kQuarkPrintStringPaperSize] =

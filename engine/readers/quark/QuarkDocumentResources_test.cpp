@@ -562,20 +562,24 @@ TEST(QuarkBlendsTest, NewBlendEntriesAreConvertedOnceAndApplied) {
   // left as it stands.
   std::vector<uint8_t> refused = newBlendEntry(3);
   const std::vector<uint8_t> stored = refused;
-  EXPECT_EQ(document->swatches.swapBlendEntry(refused.data() + 12, static_cast<int64_t>(refused.size()) - 12), 0);
+  EXPECT_EQ(document->swatches.swapBlendEntry(refused.data() + 12,
+                                              static_cast<int64_t>(refused.size()) - 12),
+            0);
   EXPECT_EQ(refused, stored);
 
   // The extension reader converts the entry; the blend is then applied from
   // the converted bytes.
   std::vector<uint8_t> entry = newBlendEntry(2);
-  ASSERT_NE(document->swatches.swapBlendEntry(entry.data() + 12, static_cast<int64_t>(entry.size()) - 12), 0);
+  ASSERT_NE(
+      document->swatches.swapBlendEntry(entry.data() + 12, static_cast<int64_t>(entry.size()) - 12),
+      0);
   auto extra = VKRef<VKData>::adopt(new VKData(entry.data(), static_cast<int64_t>(entry.size())));
   VKPageItemRec item;
   item.geometricBounds = {0, 0, 100, 200};
   item.shapeCode = 5;
   item.FillColor = 1;
-  document->swatches.applyItemBlend(&item, vkReader::kQuarkItemFillBlend | vkReader::kQuarkItemFillBlendNew,
-                           extra.get(), 0);
+  document->swatches.applyItemBlend(
+      &item, vkReader::kQuarkItemFillBlend | vkReader::kQuarkItemFillBlendNew, extra.get(), 0);
   ASSERT_NE(item.FillColor, 1);
   EXPECT_DOUBLE_EQ(item.gradientAngle, 45);
   auto *gradient = static_cast<VKColorData *>(colors->objectForKey(item.FillColor));

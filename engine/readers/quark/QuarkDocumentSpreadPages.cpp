@@ -59,7 +59,9 @@ uint16_t convertFlags(const uint8_t *at, bool little, const char *layout) {
 }  // namespace
 
 void QuarkDocument::swapPageList(VKData *pageList) const {
-  if (pageList == nullptr || fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  if (pageList == nullptr || fileManager_ == nullptr ||
+      fileManager_->byteOrder == kVKQuarkLittleEndian)
+    return;
   uint8_t *bytes = pageList->bytes();
   const int64_t length = pageList->length();
   if (bytes == nullptr || length < kListHeader) return;
@@ -108,7 +110,8 @@ VKData *QuarkDocument::rebuildPageList(const VKData *record, int32_t count) cons
       std::memcpy(entry + 32 + 2 * unit, &stored, 2);
       if (value != 0) ++used;
     }
-    const uint16_t usedStored = little ? static_cast<uint16_t>(used) : static_cast<uint16_t>(used << 8);
+    const uint16_t usedStored =
+        little ? static_cast<uint16_t>(used) : static_cast<uint16_t>(used << 8);
     std::memcpy(entry + 70, &usedStored, 2);
   }
   return list;
@@ -143,7 +146,8 @@ VKData *QuarkDocument::readGuideList() {
 }
 
 void QuarkDocument::readPageList(VKRef<VKData> *pageList, std::vector<VKRef<VKData>> *pageGuides,
-                                 std::vector<VKRef<VKData>> *pageXTensions, VKRef<VKData> *spreadGuides) {
+                                 std::vector<VKRef<VKData>> *pageXTensions,
+                                 VKRef<VKData> *spreadGuides) {
   QuarkFileMgr *manager = fileManager_;
   uint32_t &readerFlags = manager->documentSettings.readerFlags;
   const int32_t version = manager->formatVersion;
@@ -236,7 +240,8 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
   VKRef<VKData> spreadGuides;
   readPageList(&pageList, &pageGuides, &pageXTensions, &spreadGuides);
   const int64_t length = pageList ? pageList.get()->length() : 0;
-  if (length == 0 || length == 0x9E0000 || (length - kListHeader) % kPageSize != 0 || length < kListHeader) {
+  if (length == 0 || length == 0x9E0000 || (length - kListHeader) % kPageSize != 0 ||
+      length < kListHeader) {
     manager->readFailed = 1;
     return -3;
   }
@@ -256,7 +261,8 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
     } else {
       const auto at = static_cast<size_t>(page);
       if (at < pageGuides.size() && pageGuides[at]) readSpreadGuideList(pageGuides[at].get(), page);
-      if (at < pageXTensions.size() && pageXTensions[at]) navigation.readXTensionData(number, pageXTensions[at].get());
+      if (at < pageXTensions.size() && pageXTensions[at])
+        navigation.readXTensionData(number, pageXTensions[at].get());
     }
   }
   if (version < 2560) {

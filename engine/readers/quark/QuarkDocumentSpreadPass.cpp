@@ -65,7 +65,8 @@ int32_t QuarkDocument::findPageItemBlock(int32_t mode, int64_t start) {
     int64_t block = 0;
     if (library) {
       block = manager->streamDirectory[201];
-    } else if (manager->activeLayout >= 0 && static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
+    } else if (manager->activeLayout >= 0 &&
+               static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
       block = manager->layouts[static_cast<size_t>(manager->activeLayout)].chainStarts[0];
     }
     if (block == 0) return 0;
@@ -243,7 +244,9 @@ int32_t QuarkDocument::buildSpreads() {
   const bool single = manager->layoutCount == 1;
   // Where the master spreads begin, for the one retry of the first.
   const QuarkFileMgr::Place masters = manager->place();
-  auto atDataEnd = [&]() { return manager->filePosition >= manager->fileLength || manager->readFailed != 0; };
+  auto atDataEnd = [&]() {
+    return manager->filePosition >= manager->fileLength || manager->readFailed != 0;
+  };
 
   int32_t result = 0;
   int32_t failures = 0;
@@ -261,7 +264,8 @@ int32_t QuarkDocument::buildSpreads() {
         failed = true;
       } else {
         if (index == 0 && failures == 0) {
-          VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16, "Master Spread");
+          VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16,
+                             "Master Spread");
           manager->keyBlockMode = 2;
           manager->documentSettings.readerFlags &= ~kQuarkFirstSpreadCheck;
           manager->returnTo(masters, false);
@@ -270,7 +274,8 @@ int32_t QuarkDocument::buildSpreads() {
         }
         if (r != 0) {
           ++failures;
-          if (failures == 1 && manager->formatVersion >= 1792 && findPageItemBlock(0, recoveryStart) > 0) {
+          if (failures == 1 && manager->formatVersion >= 1792 &&
+              findPageItemBlock(0, recoveryStart) > 0) {
             recoveryFlag = 1;
             reportProgressText("Recovering Document...");
             manager->keyBlockMode = 2;
@@ -315,8 +320,9 @@ int32_t QuarkDocument::buildSpreads() {
 
   const bool facing = (manager->header16(24) >> 3 & 1) != 0;
   uint32_t &documentFlags = dataRec->documentPreference.flags;
-  documentFlags = facing ? documentFlags | VKDocumentPreference::kFacingPages
-                         : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
+  documentFlags = facing
+                      ? documentFlags | VKDocumentPreference::kFacingPages
+                      : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
   if (dataRec->masterSpreads->count() == 0) VKAddMasterSpread(this, facing);
   status &= static_cast<uint16_t>(~kQuarkPassReadingMasters);
   modeWord = 1;
@@ -329,7 +335,8 @@ int32_t QuarkDocument::buildSpreads() {
     }
     if (spreadsAssumed && atDataEnd()) break;
     char progress[128];
-    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1, spreadCount);
+    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1,
+                  spreadCount);
     reportProgressText(progress);
     const int32_t r = readSpreadPages(index);
     if (r != 0) {
@@ -337,7 +344,8 @@ int32_t QuarkDocument::buildSpreads() {
         manager->readFailed = 0;
         break;
       }
-      if (r != -2) VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorFailure, 1, "Spread");
+      if (r != -2)
+        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorFailure, 1, "Spread");
       return r;
     }
     if (manager->readFailed != 0 && single) {

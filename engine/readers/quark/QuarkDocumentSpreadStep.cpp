@@ -40,7 +40,8 @@ const QuarkDocument::SpreadStepRules QuarkDocument::kSpreadStepBefore1536 = {
     /*addSpreadWhenEmpty=*/true,
 };
 
-int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules, const std::function<int32_t(int32_t)> &readSpread) {
+int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
+                                     const std::function<int32_t(int32_t)> &readSpread) {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return -7;
   uint16_t &status = manager->documentSettings.passFlags;
@@ -72,7 +73,8 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules, const std::fu
     const int32_t spreadStatus = readSpread(index);
     if (spreadStatus != 0 && (spreadStatus != -2 || rules.masterCancelEnds)) {
       if (rules.masterFailureReported && spreadStatus != -2) {
-        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16, "Master Spread");
+        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16,
+                           "Master Spread");
         VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorFailure, 1, "Master Spread");
       }
       return spreadStatus;
@@ -93,8 +95,9 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules, const std::fu
   pageCounter = 0;
   const bool facing = (manager->header16(24) >> 3 & 1) != 0;
   uint32_t &documentFlags = dataRec->documentPreference.flags;
-  documentFlags = facing ? documentFlags | VKDocumentPreference::kFacingPages
-                         : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
+  documentFlags = facing
+                      ? documentFlags | VKDocumentPreference::kFacingPages
+                      : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
   if (dataRec->masterSpreads->count() == 0) VKAddMasterSpread(this, facing);
 
   for (int32_t index = 0; index < spreadCount; ++index) {
@@ -103,7 +106,8 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules, const std::fu
       break;
     }
     char progress[128];
-    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1, spreadCount);
+    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1,
+                  spreadCount);
     reportProgressText(progress);
     const int32_t spreadStatus = readSpread(index);
     if (spreadStatus != 0) {
@@ -136,7 +140,8 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules, const std::fu
 }
 
 int32_t QuarkDocument::buildSpreadsBefore1536() {
-  return runSpreadStep(kSpreadStepBefore1536, [this](int32_t index) { return readSpreadPages(index); });
+  return runSpreadStep(kSpreadStepBefore1536,
+                       [this](int32_t index) { return readSpreadPages(index); });
 }
 
 }  // namespace vkReader

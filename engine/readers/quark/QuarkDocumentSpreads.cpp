@@ -51,9 +51,9 @@ int32_t fixedDifference(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} - b, INT32_MIN, INT32_MAX));
 }
 
-const VKMultilingualTable kDefaultLayerName = {{"Default", "Par d\u00e9faut", "Standard", "Standard",
-                                                "Standaard", "Standard", "Por defecto", "Standard",
-                                                "Standard"}};
+const VKMultilingualTable kDefaultLayerName = {{"Default", "Par d\u00e9faut", "Standard",
+                                                "Standard", "Standaard", "Standard", "Por defecto",
+                                                "Standard", "Standard"}};
 
 // Reads host-order values of a page list, 0 outside it.
 struct PageList {
@@ -189,8 +189,9 @@ int32_t QuarkDocument::buildSpread(int32_t spreadNumber, const VKData *pageList)
           }
           // 32-bit 16.16 arithmetic that wraps: a damaged header's page
           // width times its page count may not fit.
-          const uint32_t offset = static_cast<uint32_t>(list.s32(8 + 4)) +
-                                  manager->header8(63) * static_cast<uint32_t>(manager->header32(188));
+          const uint32_t offset =
+              static_cast<uint32_t>(list.s32(8 + 4)) +
+              manager->header8(63) * static_cast<uint32_t>(manager->header32(188));
           spreadOffset = library ? width : VKQuarkFixedToDouble(static_cast<int32_t>(offset));
           if (spreadOffset == 0) spreadOffset = facing ? 2 * spine : spine;
         }
@@ -218,7 +219,8 @@ int32_t QuarkDocument::buildSpread(int32_t spreadNumber, const VKData *pageList)
   return 0;
 }
 
-int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList, int32_t pageCount) {
+int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList,
+                                        int32_t pageCount) {
   QuarkFileMgr *manager = fileManager_;
   if (spread == nullptr || pageList == nullptr || manager == nullptr) return 0;
   VKSpreadRec &rec = spread->record;
@@ -269,8 +271,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
       bounds = VKRect{0, 0, height, width};
     } else {
       standardPageSize(fixedDifference(list.s32(at + 12), list.s32(at + 4)),
-                       fixedDifference(list.s32(at + 8), list.s32(at)),
-                       &pageWidth, &pageHeight);
+                       fixedDifference(list.s32(at + 8), list.s32(at)), &pageWidth, &pageHeight);
       bounds.left = list.fixed(at + 4);
       bounds.top = list.fixed(at);
       bounds.right = bounds.left + pageWidth;
@@ -279,10 +280,13 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     if (index == 0) {
       rec.nativeGeometry.counts[0] = list.s16(at + 56);
       const int32_t gutter = list.s32(at + 60);
-      rec.nativeGeometry.values[0] = VKQuarkFixedToDouble(gutter == kGutterStoredFor12 ? 0xC0000 : gutter);
+      rec.nativeGeometry.values[0] =
+          VKQuarkFixedToDouble(gutter == kGutterStoredFor12 ? 0xC0000 : gutter);
       for (int side = 0; side < 4; ++side)
         rec.nativeGeometry.values[1 + side] =
-            library ? 0 : VKQuarkFixedToDouble(fixedDifference(list.s32(at + 40 + 4 * side), kMarginBias));
+            library
+                ? 0
+                : VKQuarkFixedToDouble(fixedDifference(list.s32(at + 40 + 4 * side), kMarginBias));
     }
     // Margins are stored top, bottom, left, right.
     const double *margins = rec.nativeGeometry.values + 1;
@@ -352,9 +356,11 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
             for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
               auto *guide = static_cast<VKPageItem *>(items->objectAtIndex(i));
               if (guide == nullptr || guide->record.classCode != kVKPageItemClassGuide ||
-                  !guide->record.buffer || guide->record.buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
+                  !guide->record.buffer ||
+                  guide->record.buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
                 continue;
-              const auto *guideRec = reinterpret_cast<const VKGuideRec *>(guide->record.buffer.get()->bytes());
+              const auto *guideRec =
+                  reinterpret_cast<const VKGuideRec *>(guide->record.buffer.get()->bytes());
               appendOverride(page.get(), guideRec->Self);
             }
           }
@@ -373,20 +379,21 @@ void QuarkDocument::addMasterOverrides(VKPageItem *page, VKPageItem *item) {
   std::set<VKPageItem *> seen;
   bool repeated = false;
   addOverrides(page, item, &seen, 0, &repeated);
-  if (repeated) VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Master Item");
+  if (repeated)
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Master Item");
 }
 
 void QuarkDocument::buildSections() {
   if (dataRec == nullptr || dataRec->spreads == nullptr || dataRec->sections != nullptr) return;
   dataRec->sections = new VKBinaryDict();
   int32_t running = 0;
-  static const int32_t kStyles[12] = {19477, 19477, 19478, 19479, 19480, 19481,
+  static const int32_t kStyles[12] = {19477, 19477, 19478,  19479,  19480,  19481,
                                       19474, 19484, 107639, 331591, 331590, 19485};
   for (int64_t s = 0; s < dataRec->spreads->count(); ++s) {
     auto *spread = static_cast<VKSpread *>(dataRec->spreads->objectAtIndex(s));
-    const VKArray *pages =
-        spread != nullptr && spread->record.pageLayer ? spread->record.pageLayer.get()->record.items.get()
-                                                      : nullptr;
+    const VKArray *pages = spread != nullptr && spread->record.pageLayer
+                               ? spread->record.pageLayer.get()->record.items.get()
+                               : nullptr;
     for (int64_t p = 0; pages != nullptr && p < pages->count(); ++p) {
       auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(p));
       if (page == nullptr) continue;

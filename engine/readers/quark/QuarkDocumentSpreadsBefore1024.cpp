@@ -101,65 +101,97 @@ char16_t prefixUnit(const QuarkDocument *document, uint8_t byte) {
 int64_t kindPartLength(int32_t kind) {
   switch (kind) {
     case 0:
-    case 1: return 22;
-    case 2: return 2;
-    case 3: return 92;
-    case 4: return 38;
-    case 11: return 30;
+    case 1:
+      return 22;
+    case 2:
+      return 2;
+    case 3:
+      return 92;
+    case 4:
+      return 38;
+    case 11:
+      return 30;
     case 9:
     case 12:
     case 13:
     case 14:
     case 15:
-    case 16: return 108;
-    default: return 0;
+    case 16:
+      return 108;
+    default:
+      return 0;
   }
 }
 
 int32_t expectedKind(int32_t boxType, int32_t shape) {
   switch (boxType) {
-    case 1: return 11;
-    case 2: return shape;
-    case 3: return 3;
+    case 1:
+      return 11;
+    case 2:
+      return shape;
+    case 3:
+      return 3;
     case 4:
-    case 5: return shape >= 2 && shape <= 5 ? 12 + (shape - 2) : 12;
-    case 6: return 4;
-    default: return 2;
+    case 5:
+      return shape >= 2 && shape <= 5 ? 12 + (shape - 2) : 12;
+    case 6:
+      return 4;
+    default:
+      return 2;
   }
 }
 
 int32_t shapeCodeBefore816(int32_t kind) {
   switch (kind) {
-    case 0: return 1;
-    case 1: return 2;
-    case 13: return 6;
-    case 14: return 9;
-    case 15: return 10;
-    default: return 5;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 13:
+      return 6;
+    case 14:
+      return 9;
+    case 15:
+      return 10;
+    default:
+      return 5;
   }
 }
 
 int32_t shapeCodeFrom816(int32_t shape) {
   switch (shape) {
-    case 0: return 4;
-    case 1: return 2;
-    case 3: return 6;
-    case 4: return 9;
-    case 5: return 10;
-    case 6: return 11;
-    default: return 5;
+    case 0:
+      return 4;
+    case 1:
+      return 2;
+    case 3:
+      return 6;
+    case 4:
+      return 9;
+    case 5:
+      return 10;
+    case 6:
+      return 11;
+    default:
+      return 5;
   }
 }
 
 int32_t contentCodeForKind(int32_t kind) {
   switch (kind) {
     case 0:
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 3;
-    case 4: return 5;
-    case 11: return 2;
-    default: return 4;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 3:
+      return 3;
+    case 4:
+      return 5;
+    case 11:
+      return 2;
+    default:
+      return 4;
   }
 }
 
@@ -264,9 +296,9 @@ void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
   if (vertical < 0 || horizontal < 0) return;
   const int64_t first = wide ? 8 : 4;
   const int64_t size = wide ? 40 : 14;
-  VKBinaryDict *spreads =
-      (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0 ? dataRec->masterSpreads
-                                                                           : dataRec->spreads;
+  VKBinaryDict *spreads = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0
+                              ? dataRec->masterSpreads
+                              : dataRec->spreads;
   for (int32_t entry = 0; entry < vertical + horizontal && manager->readFailed == 0; ++entry) {
     const int64_t at = first + size * static_cast<int64_t>(entry);
     if (at + size > fields.length) break;
@@ -274,8 +306,8 @@ void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
     if (wide && version < 2560 && fields.s32(at + 36) != 0) manager->readRawDataRecord(nullptr);
     const bool isVertical = entry < vertical;
     const double origin = isVertical ? positions[1] : positions[0];
-    const auto position = static_cast<int64_t>(fields.s32(at)) - kOnePoint +
-                          static_cast<int64_t>(origin * 65536.0);
+    const auto position =
+        static_cast<int64_t>(fields.s32(at)) - kOnePoint + static_cast<int64_t>(origin * 65536.0);
     if (position <= 0 || position >= 0xD800000 || spreads == nullptr || spreads->count() == 0)
       continue;
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreads->count() - 1));
@@ -359,7 +391,8 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
     }
   }
   spread->record.NamePrefix = VKRef<VKString>::adopt(new VKString(prefix.data(), prefix.size()));
-  if (!name.empty()) spread->record.BaseName = VKRef<VKString>::adopt(new VKString(name.data(), name.size()));
+  if (!name.empty())
+    spread->record.BaseName = VKRef<VKString>::adopt(new VKString(name.data(), name.size()));
 }
 
 void QuarkDocument::swapItemKindRecord(int32_t kind, uint8_t *part, int64_t length) const {
@@ -426,7 +459,8 @@ void QuarkDocument::buildPolygonPath(VKShape *shape, const uint8_t *polygon, int
   auto path = VKRef<VKPath>::adopt(new VKPath());
   VKPathRec &rec = path.get()->record;
   rec.bounds = VKRect{load(2) + dy, load(6) + dx, load(10) + dy, load(14) + dx};
-  rec.points = VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), count, count, kVKPathPointGrowStep, true));
+  rec.points = VKRef<VKData>::adopt(
+      new VKData(sizeof(VKPathPoint), count, count, kVKPathPointGrowStep, true));
   auto *points = reinterpret_cast<VKPathPoint *>(rec.points.get()->bytes());
   for (int64_t index = 0; points != nullptr && index < count; ++index) {
     VKPathPoint &point = points[index];
@@ -456,8 +490,8 @@ VKShape *QuarkDocument::readItemPolygon() {
     std::memcpy(&value, bytes + at, 4);
     return VKQuarkFixedToDouble(value);
   };
-  shape->record.bounds =
-      VKRect{load(2) + positions[0], load(6) + positions[1], load(10) + positions[0], load(14) + positions[1]};
+  shape->record.bounds = VKRect{load(2) + positions[0], load(6) + positions[1],
+                                load(10) + positions[0], load(14) + positions[1]};
   buildPolygonPath(shape, bytes, length);
   return shape;
 }
@@ -509,7 +543,8 @@ void QuarkDocument::readBoxShapeBefore1024(VKPageItem *item) {
 void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   QuarkFileMgr *manager = fileManager_;
-  VKPicBoxRec *box = item->record.graphicContent ? &item->record.graphicContent.get()->record : nullptr;
+  VKPicBoxRec *box =
+      item->record.graphicContent ? &item->record.graphicContent.get()->record : nullptr;
   if (state == nullptr || box == nullptr) return;
   const QuarkFileMgr::Place place = manager->place();
   const int64_t start = (static_cast<int64_t>(state->dataBlock) - 1) * 256;
@@ -639,7 +674,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
           const int64_t dataAt = at + 6;
           if (size < 0 || size > length - dataAt) break;
           static const char *const kValueTags[] = {"XPT1", "XPT2", "XPT:", "XPT3",
-                                                    "XPT7", "XPT9", "XPT8"};
+                                                   "XPT7", "XPT9", "XPT8"};
           for (int value = 0; value < 7; ++value) {
             if (tagIs(tag, kValueTags[value], true) && size >= 4)
               state.xtensionValues[value] = entry.s32(dataAt);
@@ -722,9 +757,10 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       bounds[2] -= 2 * kOnePoint;
       bounds[3] -= 2 * kOnePoint;
     }
-    rec.geometricBounds =
-        VKRect{VKQuarkFixedToDouble(bounds[0]) + positions[0], VKQuarkFixedToDouble(bounds[1]) + positions[1],
-               VKQuarkFixedToDouble(bounds[2]) + positions[0], VKQuarkFixedToDouble(bounds[3]) + positions[1]};
+    rec.geometricBounds = VKRect{VKQuarkFixedToDouble(bounds[0]) + positions[0],
+                                 VKQuarkFixedToDouble(bounds[1]) + positions[1],
+                                 VKQuarkFixedToDouble(bounds[2]) + positions[0],
+                                 VKQuarkFixedToDouble(bounds[3]) + positions[1]};
     rec.StrokeAlignment = manager->header8(111) == 0 ? 2 : 1;
     static const int32_t kFrameShapes[4] = {1, 0, 8, 6};
     state.frameShape = kFrameShapes[flagsA >> 5 & 3];
@@ -801,9 +837,11 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       state.hasPicture = true;
       QuarkPictureState &picture = state.picture;
       picture.pictureByte = body.u8(39);
-      const double top = body.s16(44), left = body.s16(46), bottom = body.s16(48), right = body.s16(50);
+      const double top = body.s16(44), left = body.s16(46), bottom = body.s16(48),
+                   right = body.s16(50);
       picture.bounds = little ? VKRect{left, top, right, bottom} : VKRect{top, left, bottom, right};
-      for (int side = 0; side < 4; ++side) picture.fixedBounds[side] = body.s16(44 + 2 * side) * 65536.0;
+      for (int side = 0; side < 4; ++side)
+        picture.fixedBounds[side] = body.s16(44 + 2 * side) * 65536.0;
       picture.contentByte = body.u8(52);
       picture.colour = body.u8(53);
       picture.shade = VKQuarkFixedToPercent(body.s32(54));
@@ -811,9 +849,9 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       picture.values[0] = body.fixed(94);
       picture.values[1] = body.fixed(98);
       const uint16_t pictureFlags = body.u16(102);
-      picture.flags = static_cast<uint16_t>((pictureFlags & 1) << 3 | (pictureFlags >> 8 & 1) << 4 |
-                                            (pictureFlags >> 9 & 1) << 5 | (pictureFlags >> 11 & 1) << 6 |
-                                            (pictureFlags >> 12 & 1) << 7);
+      picture.flags = static_cast<uint16_t>(
+          (pictureFlags & 1) << 3 | (pictureFlags >> 8 & 1) << 4 | (pictureFlags >> 9 & 1) << 5 |
+          (pictureFlags >> 11 & 1) << 6 | (pictureFlags >> 12 & 1) << 7);
       if ((pictureFlags >> 10 & 1) != 0) picture.state |= 1u << 5;
       if (version == 800 || (little && version < 800)) manager->readBytes(nullptr, 4);
       if (kind == 15) {
@@ -835,8 +873,8 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       // The scales are kept at the resolution of the file; a product no
       // 16.16 number holds (a damaged resolution) ends at the largest one.
       const auto fixedScale = [](double value) {
-        return VKQuarkFixedToDouble(static_cast<int32_t>(
-            std::clamp(value, double{INT32_MIN}, double{INT32_MAX})));
+        return VKQuarkFixedToDouble(
+            static_cast<int32_t>(std::clamp(value, double{INT32_MIN}, double{INT32_MAX})));
       };
       picture.scale[0] = fixedScale(body.s32(74) * horizontal);
       picture.scale[1] = fixedScale(body.s32(78) * vertical);
@@ -861,7 +899,8 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
           QuarkRecordCursor cursor(reference.get()->bytes(), reference.get()->length(),
                                    static_cast<uint16_t>(manager->byteOrder));
           if (cursor.skip(32) && cursor.readNameField(&text, &textCount) && textCount > 0) {
-            picture.path = VKRef<VKString>::adopt(VKQuarkTextToString(this, text, textCount, textEncoding));
+            picture.path =
+                VKRef<VKString>::adopt(VKQuarkTextToString(this, text, textCount, textEncoding));
             completePicturePath(&picture);
           }
         }

@@ -97,7 +97,8 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
     manager->startBlockChain(state->dataBlock - 1);
     textLength = manager->read32();
     // The text cannot hold more bytes than the file.
-    if (textLength < 0 || textLength > kMaxTextLength || textLength > manager->fileLength) status = -108;
+    if (textLength < 0 || textLength > kMaxTextLength || textLength > manager->fileLength)
+      status = -108;
   }
   if (status == 0) {
     const int32_t mapEntry = manager->linkWidth == 2 ? 4 : 6;
@@ -133,10 +134,14 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
     }
   }
   if (status == 0) {
-    const int64_t characterFormats = this->characterFormats ? this->characterFormats.get()->count() : 0;
-    const int64_t paragraphFormats = this->paragraphFormats ? this->paragraphFormats.get()->count() : 0;
-    state->charRunTable = buildRuns(records.characterRuns.get(), 6, false, false, characterFormats, little);
-    state->paraRunTable = buildRuns(records.paragraphRuns.get(), 6, false, true, paragraphFormats, little);
+    const int64_t characterFormats =
+        this->characterFormats ? this->characterFormats.get()->count() : 0;
+    const int64_t paragraphFormats =
+        this->paragraphFormats ? this->paragraphFormats.get()->count() : 0;
+    state->charRunTable =
+        buildRuns(records.characterRuns.get(), 6, false, false, characterFormats, little);
+    state->paraRunTable =
+        buildRuns(records.paragraphRuns.get(), 6, false, true, paragraphFormats, little);
   }
   if (status == 0) {
     status = readStoryText(item, records.blockMap.get(), textLength, false);
@@ -151,7 +156,8 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
 int32_t QuarkDocument::readStory1024(VKPageItem *item) {
   QuarkFileMgr *manager = fileManager_;
   QuarkItemState *state = VKQuarkItemState(item);
-  if (manager == nullptr || state == nullptr || state->chainPrevious != 0 || state->dataBlock < 1) return 0;
+  if (manager == nullptr || state == nullptr || state->chainPrevious != 0 || state->dataBlock < 1)
+    return 0;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   const QuarkFileMgr::Place place = manager->place(true);
   int32_t status = 0;
@@ -163,7 +169,8 @@ int32_t QuarkDocument::readStory1024(VKPageItem *item) {
   } else {
     manager->startBlockChain(state->dataBlock - 1);
     textLength = manager->read32();
-    if (textLength < 0 || textLength > kMaxTextLength || textLength > manager->fileLength) status = -108;
+    if (textLength < 0 || textLength > kMaxTextLength || textLength > manager->fileLength)
+      status = -108;
     if (status == 0 && manager->formatVersion >= 1280 && textLength != 0 && textLength % 32 == 0)
       manager->readBytes(nullptr, 1);
   }
@@ -184,10 +191,14 @@ int32_t QuarkDocument::readStory1024(VKPageItem *item) {
     if (d == 0 || d % 8 != 0) status = -108;
   }
   if (status == 0) {
-    const int64_t characterFormats = this->characterFormats ? this->characterFormats.get()->count() : 0;
-    const int64_t paragraphFormats = this->paragraphFormats ? this->paragraphFormats.get()->count() : 0;
-    state->charRunTable = buildRuns(records.characterRuns.get(), 8, true, false, characterFormats, little);
-    state->paraRunTable = buildRuns(records.paragraphRuns.get(), 8, true, true, paragraphFormats, little);
+    const int64_t characterFormats =
+        this->characterFormats ? this->characterFormats.get()->count() : 0;
+    const int64_t paragraphFormats =
+        this->paragraphFormats ? this->paragraphFormats.get()->count() : 0;
+    state->charRunTable =
+        buildRuns(records.characterRuns.get(), 8, true, false, characterFormats, little);
+    state->paraRunTable =
+        buildRuns(records.paragraphRuns.get(), 8, true, true, paragraphFormats, little);
     status = readStoryText(item, records.blockMap.get(), textLength, true);
   }
   state->textData = VKRef<VKData>();
@@ -245,7 +256,8 @@ int32_t QuarkDocument::readStoryText(VKPageItem *item, const VKData *blockMap, i
     text.resize(static_cast<size_t>(textLength) + 1);
     text[static_cast<size_t>(textLength)] = 13;
   }
-  state->textData = VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
+  state->textData =
+      VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
   if (decodeStoryText(item) == 0) convertStory(item);
   return status;
 }
@@ -265,15 +277,18 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
   const int64_t runCount = runs != nullptr ? runs->length() / 8 : 0;
   const int64_t formatCount = characterFormats ? characterFormats.get()->count() : 0;
   characterFormatExtras.resize(static_cast<size_t>(formatCount));
-  const uint16_t byteOrder = fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : 0;
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : 0;
   bool warned = false;
   int64_t position = 0;
   for (int64_t index = 0; index < runCount && position < last; ++index) {
     const auto *entry = reinterpret_cast<const int32_t *>(runs->bytes()) + index * 2;
     int64_t formatIndex = entry[0];
     if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-    auto *format = formatCount > 0 ? dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex))
-                                   : nullptr;
+    auto *format =
+        formatCount > 0
+            ? dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex))
+            : nullptr;
     if (format == nullptr && formatCount > 0) {
       formatIndex = 0;
       format = dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(0));
@@ -293,9 +308,11 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
         VKCharAttribs &attributes = format->record.attributes;
         int32_t language = attributes.appliedLanguage;
         if (language == 0) {
-          const int32_t paragraph = paraRecordAtPosition(state->paraRunTable.get(), static_cast<int32_t>(position));
+          const int32_t paragraph =
+              paraRecordAtPosition(state->paraRunTable.get(), static_cast<int32_t>(position));
           if (paragraph >= 0) {
-            auto *run = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(paragraph));
+            auto *run =
+                dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(paragraph));
             if (run != nullptr) language = run->record.attributes.appliedLanguage;
           }
           attributes.appliedLanguage = language;
@@ -309,9 +326,10 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
             break;
           }
         }
-        uint32_t encoding = extras.textEncoding != 0 && static_cast<int32_t>(extras.textEncoding) != region
-                                ? extras.textEncoding
-                                : VKTextEncodingForLanguageCode(byteOrder, region < 0 ? 0 : region);
+        uint32_t encoding =
+            extras.textEncoding != 0 && static_cast<int32_t>(extras.textEncoding) != region
+                ? extras.textEncoding
+                : VKTextEncodingForLanguageCode(byteOrder, region < 0 ? 0 : region);
         if (encoding == 0) encoding = textEncoding;
         uint32_t available = encoding;
         VKEnsureAvailableEncoding(&available);
@@ -329,10 +347,12 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
             out[position + k] = VKMacRomanToUnicode(byte);
           }
         } else {
-          auto decoded = VKRef<VKString>::adopt(VKQuarkTextToString(this, in + position, count, encoding));
+          auto decoded =
+              VKRef<VKString>::adopt(VKQuarkTextToString(this, in + position, count, encoding));
           const char16_t *text = decoded ? decoded.get()->uniChars() : nullptr;
           const int64_t length = text != nullptr ? decoded.get()->uniLength() : 0;
-          for (int64_t k = 0; k < count; ++k) out[position + k] = k < length ? text[k] : kShortTextFiller;
+          for (int64_t k = 0; k < count; ++k)
+            out[position + k] = k < length ? text[k] : kShortTextFiller;
         }
       }
     }

@@ -56,15 +56,17 @@ constexpr int32_t kTagEnd = 0x45;
 constexpr int32_t kTagBookmark = tag("QMB\x02");
 
 // Stores a switch attribute in the value form its schema entry asks for.
-void setFlagAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *schema, const char *name, bool on) {
+void setFlagAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *schema, const char *name,
+                      bool on) {
   const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(schema, name);
   if (entry == nullptr) return;
   const uint8_t flag = on ? 1 : 0;
   const int16_t shortValue = on ? 1 : 0;
   const int32_t value = on ? 1 : 0;
-  const void *stored = (entry->flags & kVKIDMLFlagBoolean) != 0        ? static_cast<const void *>(&flag)
-                       : (entry->flags & kVKIDMLFlagShortInteger) != 0 ? static_cast<const void *>(&shortValue)
-                                                                       : static_cast<const void *>(&value);
+  const void *stored = (entry->flags & kVKIDMLFlagBoolean) != 0 ? static_cast<const void *>(&flag)
+                       : (entry->flags & kVKIDMLFlagShortInteger) != 0
+                           ? static_cast<const void *>(&shortValue)
+                           : static_cast<const void *>(&value);
   VKSetAttributeByName(dictionary, schema, name, stored);
 }
 
@@ -79,15 +81,31 @@ int32_t QuarkDocument::mapSpecialCharacters(char16_t *units, int64_t count) {
   for (int64_t index = 0; units != nullptr && index < count; ++index) {
     char16_t &unit = units[index];
     switch (unit) {
-      case 0: case 5: case 6: case 8: case 14:
+      case 0:
+      case 5:
+      case 6:
+      case 8:
+      case 14:
         unit = kFiller;
         break;
-      case 7: unit = 10; break;
-      case 15: unit = 0x2005; break;
-      case 16: unit = 0x2008; break;
-      case 29: unit = 0x200B; break;
-      case 30: unit = 7; break;
-      case 31: unit = 0xAD; break;
+      case 7:
+        unit = 10;
+        break;
+      case 15:
+        unit = 0x2005;
+        break;
+      case 16:
+        unit = 0x2008;
+        break;
+      case 29:
+        unit = 0x200B;
+        break;
+      case 30:
+        unit = 7;
+        break;
+      case 31:
+        unit = 0xAD;
+        break;
       default:
         if (unit >= 17 && unit <= 28) unit = kFiller;
         break;
@@ -145,7 +163,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
     if (format == nullptr) {
       reportDamage();
       formatIndex = 0;
-      format = formats->count() > 0 ? dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(0)) : nullptr;
+      format = formats->count() > 0 ? dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(0))
+                                    : nullptr;
       if (format == nullptr) break;
     }
     int64_t end = position + std::max(run[1], 0);
@@ -180,7 +199,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
         if (pending == kTagPageNumber && !story.markers.empty()) {
           const int32_t copy = copyFormat(formatIndex);
           run[0] = copy;
-          VKCharAttribs &attributes = dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(copy))->record.attributes;
+          VKCharAttribs &attributes =
+              dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(copy))->record.attributes;
           const int32_t pageKind = story.markers.back().pageNumberKind;
           if (pageKind == 5) {
             attributes.pageNumberType = 1;
@@ -197,7 +217,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
         } else {
           pending = 0;
           mapSpecialCharacters(text, length);
-          const uint32_t typeStyle = characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
+          const uint32_t typeStyle =
+              characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
           if (length == 1 && text[0] == 9 && (typeStyle & 0x80) != 0) text[0] = 8;
         }
       } else if (kind == 128) {
@@ -217,11 +238,12 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
           return static_cast<int32_t>(static_cast<uint32_t>(text[0]) << 16 | text[1]);
         };
         char16_t first = kFiller;
-        if (pending == kTagAnchored || pending == kTagHyperlinkAnchor || pending == kTagHyperlinkBegin ||
-            pending == kTagHyperlinkEnd) {
+        if (pending == kTagAnchored || pending == kTagHyperlinkAnchor ||
+            pending == kTagHyperlinkBegin || pending == kTagHyperlinkEnd) {
           if (!needs(2)) break;
           marker.value = text[0] * 256 + text[1];
-          if (pending == kTagHyperlinkEnd) VKAddUniqueID(dataRec, &dataRec->usedObjectIDs, marker.value);
+          if (pending == kTagHyperlinkEnd)
+            VKAddUniqueID(dataRec, &dataRec->usedObjectIDs, marker.value);
           first = kZeroWidthMarker;
           pending = 128;
         } else if (pending == kTagPageNumber) {
@@ -305,8 +327,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
   }
 }
 
-void QuarkDocument::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, const char16_t *units,
-                            int64_t length) {
+void QuarkDocument::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker,
+                            const char16_t *units, int64_t length) {
   // The fixed part of a note's data: 62 bytes, 31 units.
   if (parent == nullptr || length < 31) return;
   auto note = VKRef<VKNote>::adopt(new VKNote());
@@ -337,11 +359,13 @@ void QuarkDocument::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, 
     body.push_back(units[at + 1]);
   }
   body.push_back(13);
-  rec.UserName = VKRef<VKString>::adopt(new VKString(name.data(), static_cast<int64_t>(name.size())));
+  rec.UserName =
+      VKRef<VKString>::adopt(new VKString(name.data(), static_cast<int64_t>(name.size())));
   auto story = VKRef<VKStory>::adopt(new VKStory());
   VKStoryRec &text = story.get()->record;
   text.Self = parent->Self;
-  text.text = VKRef<VKData>::adopt(new VKData(body.data(), static_cast<int64_t>(body.size() * sizeof(char16_t))));
+  text.text = VKRef<VKData>::adopt(
+      new VKData(body.data(), static_cast<int64_t>(body.size() * sizeof(char16_t))));
   text.textLength = static_cast<int32_t>(body.size()) - 1;
   text.textLengthWithEnd = static_cast<int32_t>(body.size());
   rec.textLength = text.textLengthWithEnd;
@@ -367,7 +391,8 @@ int32_t QuarkDocument::paraRecordAtPosition(const VKData *table, int32_t positio
   return -1;
 }
 
-const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item, int32_t position) {
+const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item,
+                                                                int32_t position) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || !state->paraRunTable || !paragraphFormats) return nullptr;
   const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
@@ -381,8 +406,10 @@ const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item
   for (int64_t index = 0; index < count; ++index) {
     int32_t formatIndex = runs[index * 3];
     if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-    auto *format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
-    if (format == nullptr) format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(0));
+    auto *format =
+        dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
+    if (format == nullptr)
+      format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(0));
     if (format == nullptr) return nullptr;
     const int64_t end = std::min<int64_t>(start + std::max(runs[index * 3 + 1], 0), storyEnd);
     if (position >= start && position < end) {
@@ -393,7 +420,8 @@ const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item
           int32_t parentIndex = -1;
           charStyleSheetById(character->record.values[0], &parentIndex);
           const int32_t basedOn =
-              parentIndex >= 0 && parentIndex < static_cast<int32_t>(characterStyleSheetExtras.size())
+              parentIndex >= 0 &&
+                      parentIndex < static_cast<int32_t>(characterStyleSheetExtras.size())
                   ? characterStyleSheetExtras[static_cast<size_t>(parentIndex)].basedOn
                   : 0;
           if (VKCharStyle *parent = charStyleSheetById(basedOn)) return &parent->record.attributes;
@@ -410,8 +438,8 @@ const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item
 int32_t QuarkDocument::convertStory(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || !state->textData || !state->charRunTable ||
-      !state->paraRunTable || !characterFormats || !paragraphFormats || characterFormats.get()->count() == 0 ||
-      paragraphFormats.get()->count() == 0)
+      !state->paraRunTable || !characterFormats || !paragraphFormats ||
+      characterFormats.get()->count() == 0 || paragraphFormats.get()->count() == 0)
     return -1;
 
   auto *story = new VKStory();
@@ -435,7 +463,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
 
   rec.text = state->textData;
   state->textData = VKRef<VKData>();
-  const auto count = static_cast<int32_t>(std::min<int64_t>(rec.text.get()->length() / 2, INT32_MAX));
+  const auto count =
+      static_cast<int32_t>(std::min<int64_t>(rec.text.get()->length() / 2, INT32_MAX));
   const int32_t storyEnd = std::max(count - 1, 0);
   rec.textStart = 0;
   rec.textLength = storyEnd;
@@ -460,7 +489,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       if (formatIndex < 0 || formatIndex >= characterFormats.get()->count()) formatIndex = 0;
       const int64_t end = std::min<int64_t>(start + std::max(runs[index * 2 + 1], 0), storyEnd);
       if (position >= start && position < end) {
-        auto *format = dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
+        auto *format =
+            dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
         return format != nullptr ? format->record.attributes.pointSize : 0.0;
       }
       start = end;
@@ -479,7 +509,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       int32_t *entry = runs + index * 3;
       int32_t formatIndex = entry[0];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-      auto *format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
+      auto *format =
+          dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
         format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(0));
@@ -508,8 +539,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       // Values changed for this run only.
       const double firstLineIndent = paragraph.firstLineIndent;
       const double ruleOffsets[2] = {paragraph.ruleAboveOffset, paragraph.ruleBelowOffset};
-      const int32_t numbering[3] = {paragraph.numberingApplyRestartPolicy, paragraph.numberingStartAt,
-                                    paragraph.numberingContinue};
+      const int32_t numbering[3] = {paragraph.numberingApplyRestartPolicy,
+                                    paragraph.numberingStartAt, paragraph.numberingContinue};
       if ((runRec.lastValue & 0x8) != 0) paragraph.firstLineIndent *= pointSizeAt(start);
       if (extras.tabListIndex >= 0 && tabLists && extras.tabListIndex < tabLists.get()->count()) {
         if (auto *tabs = dynamic_cast<VKData *>(tabLists.get()->objectAtIndex(extras.tabListIndex)))
@@ -530,7 +561,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       bindListStyle(&paragraph, &extras);
       if (extras.bulletNumberingStyle >= 0 &&
           bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)].styleClass == 1) {
-        int32_t &counter = bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)].counter;
+        int32_t &counter =
+            bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)].counter;
         if (paragraph.numberingApplyRestartPolicy != 0) {
           counter = paragraph.numberingStartAt + 1;
           paragraph.numberingContinue = 0;
@@ -561,7 +593,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       VKBinaryDict *dictionary = nullptr;
       VKWriteParagraphRangeAttributes(baseParagraph, &paragraph, &dictionary);
       if (sheet != nullptr)
-        VKWriteCharacterRangeAttributes(baseCharacter, &sheet->record.characterAttributes, &dictionary);
+        VKWriteCharacterRangeAttributes(baseCharacter, &sheet->record.characterAttributes,
+                                        &dictionary);
       runRec.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
 
       paragraph.firstLineIndent = firstLineIndent;
@@ -592,7 +625,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t formatIndex = runs[index * 2];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-      auto *format = dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
+      auto *format =
+          dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
         format = dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(0));

@@ -85,7 +85,8 @@ void QuarkDocument::linkStoryFrames() {
         current.PreviousTextFrame = previous->Self != 0 ? previous->frameValues[0] : 0;
       }
       link.textStart = current.textStart;
-      const bool last = current.NextTextFrame <= 0 || chains->objectForKey(current.NextTextFrame) == nullptr;
+      const bool last =
+          current.NextTextFrame <= 0 || chains->objectForKey(current.NextTextFrame) == nullptr;
       if (last) {
         current.textLength = std::max(rec.textLengthWithEnd - 1 - current.textStart, 0);
         link.textLength = current.textLength;
@@ -122,14 +123,17 @@ void QuarkDocument::attachAnchoredItems() {
       if (marker.owner != 1) continue;
       for (int64_t at = 0; at < pending->count(); ++at) {
         auto *anchor = dynamic_cast<VKAnchorBox *>(pending->objectAtIndex(at));
-        auto *holder = anchor != nullptr ? dynamic_cast<VKArray *>(anchor->record.item.get()) : nullptr;
-        auto *first = holder != nullptr && holder->count() > 0 ? dynamic_cast<VKPageItem *>(holder->objectAtIndex(0))
-                                                               : nullptr;
+        auto *holder =
+            anchor != nullptr ? dynamic_cast<VKArray *>(anchor->record.item.get()) : nullptr;
+        auto *first = holder != nullptr && holder->count() > 0
+                          ? dynamic_cast<VKPageItem *>(holder->objectAtIndex(0))
+                          : nullptr;
         QuarkItemState *state = first != nullptr ? VKQuarkItemState(first) : nullptr;
         if (state == nullptr) continue;
         const int32_t anchorId = state->anchorMark & 0xFFFFFF;
         const bool table = (state->secondFlags & kQuarkItemTablePart) != 0;
-        if (anchorId == 0 || anchorId != marker.value || (!table && state->layerIndex != frameState->layerIndex))
+        if (anchorId == 0 || anchorId != marker.value ||
+            (!table && state->layerIndex != frameState->layerIndex))
           continue;
         if (table) {
           marker.kind = 2;
@@ -141,7 +145,8 @@ void QuarkDocument::attachAnchoredItems() {
         marker.kind = 1;
         // The writers find an anchored box by the text position of its marker.
         anchor->record.anchorID = marker.position;
-        if (!story->record.inlineBoxes) story->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
+        if (!story->record.inlineBoxes)
+          story->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
         story->record.inlineBoxes.get()->addObject(anchor);
         pending->removeObjectAtIndex(at);
         break;
@@ -160,7 +165,8 @@ void QuarkDocument::applyFrameBaselineGrids() {
     auto found = storyStates.find(story->record.Self);
     if (found == storyStates.end() || found->second.gridRanges.empty()) continue;
     if (!story->record.frameChain || !textChains) {
-      if (auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame)) applyFrameBaselineGrid(frame);
+      if (auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame))
+        applyFrameBaselineGrid(frame);
       continue;
     }
     std::unordered_set<int32_t> visited;
@@ -195,7 +201,8 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
   int32_t master = -1;
   for (int64_t index = 0; index < dataRec->masterSpreads->count(); ++index) {
     auto *spread = dataRec->masterSpreads->objectAtIndex(index);
-    if (spread != nullptr && dataRec->masterSpreads->keyAtIndex(index) == page->record.AppliedMaster) {
+    if (spread != nullptr &&
+        dataRec->masterSpreads->keyAtIndex(index) == page->record.AppliedMaster) {
       master = static_cast<int32_t>(index);
       break;
     }
@@ -204,7 +211,8 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
   VKBaselineFrameGridRec &grid = rec.setup->baselineFrameGrid;
   grid.value = 1;
   grid.UseCustomBaselineFrameGrid = 0;
-  const VKData *design = designGrids ? dynamic_cast<VKData *>(designGrids.get()->objectAtIndex(master + 2)) : nullptr;
+  const VKData *design =
+      designGrids ? dynamic_cast<VKData *>(designGrids.get()->objectAtIndex(master + 2)) : nullptr;
   if (design != nullptr && design->length() >= 227) {
     const uint8_t *bytes = design->bytes();
     const auto fixedAt = [bytes](int64_t offset) {

@@ -82,19 +82,24 @@ void prependToStory(VKDocumentDataRec *document, VKStory *story, const std::u16s
   }
   // What the story's own inserts placed moves on with the text.
   const int64_t ranges = rec.hyperlinkSourceRanges ? rec.hyperlinkSourceRanges.get()->count() : 0;
-  for (int64_t index = 0; document != nullptr && document->hyperlinkSources != nullptr && index < ranges; ++index) {
-    const int32_t at = reinterpret_cast<const int32_t *>(rec.hyperlinkSourceRanges.get()->bytes())[index];
+  for (int64_t index = 0;
+       document != nullptr && document->hyperlinkSources != nullptr && index < ranges; ++index) {
+    const int32_t at =
+        reinterpret_cast<const int32_t *>(rec.hyperlinkSourceRanges.get()->bytes())[index];
     auto *source = dynamic_cast<VKHyperlinkSource *>(document->hyperlinkSources->objectAtIndex(at));
     if (source == nullptr || source->record.sourceStory != rec.Self) continue;
     source->record.start += n;
     source->record.end += n;
   }
-  for (int64_t index = 0; rec.hyperlinkTextAnchors && index < rec.hyperlinkTextAnchors.get()->count(); ++index) {
-    if (auto *anchor = dynamic_cast<VKHyperlinkAnchor *>(rec.hyperlinkTextAnchors.get()->objectAtIndex(index)))
+  for (int64_t index = 0;
+       rec.hyperlinkTextAnchors && index < rec.hyperlinkTextAnchors.get()->count(); ++index) {
+    if (auto *anchor =
+            dynamic_cast<VKHyperlinkAnchor *>(rec.hyperlinkTextAnchors.get()->objectAtIndex(index)))
       anchor->record.anchorPosition += n;
   }
   for (int64_t index = 0; rec.notes && index < rec.notes.get()->count(); ++index) {
-    if (auto *note = dynamic_cast<VKNote *>(rec.notes.get()->objectAtIndex(index))) note->record.anchorPosition += n;
+    if (auto *note = dynamic_cast<VKNote *>(rec.notes.get()->objectAtIndex(index)))
+      note->record.anchorPosition += n;
   }
   VKDiscardStorySegments(document, story);
 }
@@ -117,10 +122,10 @@ bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t
     if (uses != 0) {
       // A link used again gets a copy named after it: "name #2", "#3" ...
       const VKHyperlinkSourceRec &link = source->record;
-      VKHyperlinkSource *copy =
-          VKAddHyperlink(dataRec, link.kindValue, link.targetNumber, link.destinationKind, link.value,
-                         &link.sourceName, &link.destinationText,
-                         link.textSourceValue != 0 ? link.textSourceValue : link.targetNumber, uses);
+      VKHyperlinkSource *copy = VKAddHyperlink(
+          dataRec, link.kindValue, link.targetNumber, link.destinationKind, link.value,
+          &link.sourceName, &link.destinationText,
+          link.textSourceValue != 0 ? link.textSourceValue : link.targetNumber, uses);
       if (copy != nullptr) {
         ++uses;
         target = sources->indexOfObject(copy);
@@ -134,8 +139,10 @@ bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t
   auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(target));
   if (source == nullptr) return false;
   VKStoryRec &rec = story->record;
-  if (!rec.hyperlinkSourceRanges) rec.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(4, 0, 8, 64, false));
-  if (auto *slot = static_cast<int32_t *>(rec.hyperlinkSourceRanges.get()->appendElements(1, false)))
+  if (!rec.hyperlinkSourceRanges)
+    rec.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(4, 0, 8, 64, false));
+  if (auto *slot =
+          static_cast<int32_t *>(rec.hyperlinkSourceRanges.get()->appendElements(1, false)))
     *slot = static_cast<int32_t>(target);
   QuarkStoryMarker &first = markers[static_cast<size_t>(begin)];
   const QuarkStoryMarker &last = markers[static_cast<size_t>(end)];
@@ -160,7 +167,8 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
   const int32_t storyId = link.story->Self;
   auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyId));
   if (story == nullptr) return 0;
-  if (storyStates.find(storyId) == storyStates.end() || storyStates[storyId].markers.empty()) return 0;
+  if (storyStates.find(storyId) == storyStates.end() || storyStates[storyId].markers.empty())
+    return 0;
   // The footnote text of a footnote is never read: no footnote inside one.
   const bool footnoteText = (state->secondFlags & kFootnoteTextItem) != 0;
   openFootnoteStories.push_back(state->contentId);
@@ -172,7 +180,9 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
   int64_t pendingRange = -1;
   // The marker list is looked up again after every footnote: reading one
   // adds story states of its own.
-  const auto markers = [this, storyId]() -> std::vector<QuarkStoryMarker> & { return storyStates[storyId].markers; };
+  const auto markers = [this, storyId]() -> std::vector<QuarkStoryMarker> & {
+    return storyStates[storyId].markers;
+  };
   for (size_t index = 0; index < markers().size(); ++index) {
     const int32_t owner = markers()[index].owner;
     if (pass == 1 && owner != kTagFootnote) continue;
@@ -212,7 +222,9 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         own.firstFrame = nullptr;
         own.firstChainID = 0;
         temporary.get()->record.storyLink.story = nullptr;
-        if (status != 0 || !own.text || own.textLength <= 0 || !own.paragraphRuns || !own.characterRuns) break;
+        if (status != 0 || !own.text || own.textLength <= 0 || !own.paragraphRuns ||
+            !own.characterRuns)
+          break;
         std::u16string head(1, kVKFootnoteMarker);
         if (footnoteOptions.hasSeparatorText) head += footnoteOptions.SeparatorText;
         prependToStory(dataRec, text.get(), head);
@@ -239,11 +251,13 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
       case kTagBookmark: {
         QuarkStoryMarker &marker = markers()[index];
         if (owner == kTagBookmark) {
-          auto *bookmark = dataRec->bookmarks != nullptr
-                               ? dynamic_cast<VKBookmark *>(dataRec->bookmarks->objectForKey(marker.value))
-                               : nullptr;
+          auto *bookmark =
+              dataRec->bookmarks != nullptr
+                  ? dynamic_cast<VKBookmark *>(dataRec->bookmarks->objectForKey(marker.value))
+                  : nullptr;
           if (bookmark == nullptr) break;
-          if (dataRec->hyperlinkDestinations == nullptr) dataRec->hyperlinkDestinations = new VKArray();
+          if (dataRec->hyperlinkDestinations == nullptr)
+            dataRec->hyperlinkDestinations = new VKArray();
           auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
           VKHyperlinkDestinationRec &d = destination.get()->record;
           d.kind = 1;
@@ -251,7 +265,8 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
           d.Hidden = 1;
           d.DestinationUniqueKey = marker.value;
           d.value = marker.value;
-          if (bookmark->record.Name) d.Name = VKRef<VKString>::adopt(bookmark->record.Name.get()->copy());
+          if (bookmark->record.Name)
+            d.Name = VKRef<VKString>::adopt(bookmark->record.Name.get()->copy());
           d.ViewPercentage = 1;
           d.viewValue = 1;
           for (double &bound : d.viewBounds) bound = kUnsetViewCoordinate;
@@ -273,7 +288,8 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
       case kTagHyperlinkBegin: {
         if (dataRec->hyperlinkSources == nullptr) break;
         const int64_t end = endMarkerAfter(markers(), static_cast<int64_t>(index));
-        if (end >= 0) attachHyperlinkSource(story, static_cast<int32_t>(index), static_cast<int32_t>(end));
+        if (end >= 0)
+          attachHyperlinkSource(story, static_cast<int32_t>(index), static_cast<int32_t>(end));
         break;
       }
       case kTagNote: {
@@ -282,7 +298,8 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         const VKArray *notes = story->record.notes.get();
         for (int64_t at = 0; notes != nullptr && at < notes->count(); ++at) {
           auto *note = dynamic_cast<VKNote *>(notes->objectAtIndex(at));
-          if (note == nullptr || (note->record.key & 0xFFFF) != (marker.markerId & 0xFFFF)) continue;
+          if (note == nullptr || (note->record.key & 0xFFFF) != (marker.markerId & 0xFFFF))
+            continue;
           marker.kind = 5;
           marker.markerId = note->record.key;
           break;

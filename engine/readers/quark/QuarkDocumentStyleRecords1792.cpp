@@ -87,9 +87,19 @@ void QuarkDocument::readBulletStyles() {
       switch (style.numberFormat) {
         // Roman and letter formats follow the Arabic one; 10 and 11 name
         // the format five codes before it.
-        case 1: case 2: case 3: case 4: style.modelNumberFormat = kVKNumberingFormatArabic + style.numberFormat; break;
-        case 10: case 11: style.modelNumberFormat = kVKNumberingFormatArabic - 5; break;
-        default: style.modelNumberFormat = kVKNumberingFormatArabic; break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+          style.modelNumberFormat = kVKNumberingFormatArabic + style.numberFormat;
+          break;
+        case 10:
+        case 11:
+          style.modelNumberFormat = kVKNumberingFormatArabic - 5;
+          break;
+        default:
+          style.modelNumberFormat = kVKNumberingFormatArabic;
+          break;
       }
       style.textAfter = u"^#^t";
     } else {
@@ -246,7 +256,8 @@ void QuarkDocument::readLineStyles() {
     style.bytes[0] = head[168];
     style.bytes[1] = head[169];
     // More segments than the record holds are cut to what it holds.
-    style.segmentCount = std::clamp<int32_t>(static_cast<int16_t>(u16(head + 170)), 0, kLineSegments);
+    style.segmentCount =
+        std::clamp<int32_t>(static_cast<int16_t>(u16(head + 170)), 0, kLineSegments);
     for (int k = 0; k < style.segmentCount; ++k) style.segments.push_back(fixed(head + 4 * k));
     style.name = VKRef<VKString>::adopt(readStyleName());
     style.values[0] = manager->read16();
@@ -307,13 +318,15 @@ void QuarkDocument::readFootnoteStyles() {
       uint8_t body[204] = {};
       manager->readBytes(body, sizeof body);
       if (!little) {
-        for (int32_t at : {0, 8, 12, 32, 36, 60, 64, 80, 88, 92, 112, 116, 140, 144, 160, 164}) reverse32(body + at);
+        for (int32_t at : {0, 8, 12, 32, 36, 60, 64, 80, 88, 92, 112, 116, 140, 144, 160, 164})
+          reverse32(body + at);
         for (int32_t at : {4, 16, 18, 40, 42, 84, 96, 98, 120, 122}) reverse16(body + at);
       }
       QuarkFootnoteSeparator separator;
       separator.ruleWeight = fixed(body);
       separator.ruleType = strokeTypeForLineStyle(u16(body + 4));
-      separator.ruleTint = VKQuarkFixedToPercent(i32(body + 8)) * VKQuarkFixedToPercent(i32(body + 12)) / 100;
+      separator.ruleTint =
+          VKQuarkFixedToPercent(i32(body + 8)) * VKQuarkFixedToPercent(i32(body + 12)) / 100;
       separator.ruleColor = static_cast<int16_t>(u16(body + 16));
       separator.ruleLeftIndent = fixed(body + 60);
       separator.continuingRuleWeight = fixed(body + 80);
@@ -364,7 +377,8 @@ int32_t QuarkDocument::readGridSettingsEntries(uint8_t *destination, bool swap) 
     uint8_t setting[kGridSettingSize] = {};
     manager->readBytes(setting, kGridSettingSize);
     if (swap) swapGridSetting(setting);
-    if (index < kGridSettingsKept) std::memcpy(destination + kGridSettingSize * index, setting, kGridSettingSize);
+    if (index < kGridSettingsKept)
+      std::memcpy(destination + kGridSettingSize * index, setting, kGridSettingSize);
   }
   manager->readBytes(nullptr, 4);
   return 1;
@@ -402,7 +416,8 @@ void QuarkDocument::readGridStyles() {
         if (units < 0 || units > (end - p) / 2) break;
         QuarkGridStyle style;
         style.id = id;
-        style.name.assign(reinterpret_cast<const char16_t *>(bytes + p), static_cast<size_t>(units));
+        style.name.assign(reinterpret_cast<const char16_t *>(bytes + p),
+                          static_cast<size_t>(units));
         p += 2 * static_cast<int64_t>(units);
         if (p + 4 > end) break;
         const auto settings = static_cast<int32_t>(VKLoadLE32(bytes + p));
@@ -458,7 +473,8 @@ void QuarkDocument::readDesignGridSettings() {
   designGrids = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   for (int32_t index = 0; index < entries && manager->readFailed == 0; ++index) {
     const int16_t id = manager->read16();
-    auto data = VKRef<VKData>::adopt(new VKData(1, 2 + kGridSettingSize * kGridSettingsKept, 0, 0, true));
+    auto data =
+        VKRef<VKData>::adopt(new VKData(1, 2 + kGridSettingSize * kGridSettingsKept, 0, 0, true));
     uint8_t *out = data.get()->bytes();
     if (out == nullptr) return;
     VKStoreLE16(out, static_cast<uint16_t>(id));

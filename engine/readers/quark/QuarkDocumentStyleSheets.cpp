@@ -52,7 +52,8 @@ void QuarkDocument::createDefaultStyles() {
   // The built-in style groups every package names; the file's own style
   // sheets are converted into them later.
   if (dataRec == nullptr) return;
-  if (dataRec->textDefaults == nullptr) dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
+  if (dataRec->textDefaults == nullptr)
+    dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
   if (dataRec->graphicDefaults == nullptr)
     dataRec->graphicDefaults = VKCreateDefaultGraphicAttributes(dataRec);
   VKCreateDefaultCharacterStyles(dataRec, 0);
@@ -157,7 +158,9 @@ int32_t QuarkDocument::convertCharStyleSheet(int32_t index) {
   if (sheet == nullptr || dataRec == nullptr) return 0;
   VKStylesGroup *group = styleGroup(&dataRec->characterStyleGroup, kVKStyleCharacter);
   // Of sheets sharing an id the first is the one lookups find.
-  if (group == nullptr || group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr) return 0;
+  if (group == nullptr ||
+      group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr)
+    return 0;
   const QuarkStyleSheetExtras &extras = characterStyleSheetExtras[static_cast<size_t>(index)];
   auto style = VKRef<VKStyle>::adopt(new VKStyle());
   VKStyleRec &rec = style.get()->record;
@@ -165,14 +168,16 @@ int32_t QuarkDocument::convertCharStyleSheet(int32_t index) {
   rec.kind = kVKStyleCharacter;
   rec.Self = sheet->record.values[0];
   rec.Name = copyOf(sheet->record.name);
-  if (VKCharStyle *parent = charStyleSheetById(extras.basedOn); parent != nullptr && parent->record.name) {
+  if (VKCharStyle *parent = charStyleSheetById(extras.basedOn);
+      parent != nullptr && parent->record.name) {
     rec.BasedOn = parent->record.values[0];
     rec.basedOnName = copyOf(parent->record.name);
   }
   VKCharStyle *next = charStyleSheetById(extras.nextStyle);
   rec.NextStyle = next != nullptr && next->record.name ? next->record.values[0] : 0;
-  rec.thirdName = VKRef<VKString>::adopt(
-      next != nullptr && next->record.name ? next->record.name.get()->copy() : new VKString(kNoCharacterStyle));
+  rec.thirdName = VKRef<VKString>::adopt(next != nullptr && next->record.name
+                                             ? next->record.name.get()->copy()
+                                             : new VKString(kNoCharacterStyle));
   rec.parentLink.ownerID = group->record.rootGroupID;
   rec.parentLink.value = group->record.rootGroupID;
   VKBinaryDict *dictionary = nullptr;
@@ -197,9 +202,10 @@ int32_t QuarkDocument::convertParaStyleSheets() {
   return 0;
 }
 
-void QuarkDocument::convertRuleOffsetShares(VKParaAttribs *record, const QuarkParagraphExtras *extras,
-                                            double pointSize) {
-  if (record == nullptr || extras == nullptr || (record->ruleAbove == 0 && record->ruleBelow == 0)) return;
+void QuarkDocument::convertRuleOffsetShares(VKParaAttribs *record,
+                                            const QuarkParagraphExtras *extras, double pointSize) {
+  if (record == nullptr || extras == nullptr || (record->ruleAbove == 0 && record->ruleBelow == 0))
+    return;
   double leading = record->leading;
   if (leading == -1) leading = pointSize * (record->autoLeading != 0 ? record->autoLeading : 1.2);
   const double gap = leading - pointSize;
@@ -215,7 +221,9 @@ int32_t QuarkDocument::convertParaStyleSheet(int32_t index) {
                     : nullptr;
   if (sheet == nullptr || dataRec == nullptr) return 0;
   VKStylesGroup *group = styleGroup(&dataRec->paragraphStyleGroup, kVKStyleParagraph);
-  if (group == nullptr || group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr) return 0;
+  if (group == nullptr ||
+      group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr)
+    return 0;
   QuarkStyleSheetExtras &extras = styleSheetExtras[static_cast<size_t>(index)];
   VKParaAttribs &paragraph = sheet->record.paragraphAttributes;
   auto style = VKRef<VKStyle>::adopt(new VKStyle());
@@ -244,7 +252,8 @@ int32_t QuarkDocument::convertParaStyleSheet(int32_t index) {
   applyHJSet(&paragraph, &extras.paragraph);
   bindListStyle(&paragraph, &extras.paragraph);
   applyOpenTypeFeatures(&sheet->record.characterAttributes, &extras.character);
-  convertRuleOffsetShares(&paragraph, &extras.paragraph, sheet->record.characterAttributes.pointSize);
+  convertRuleOffsetShares(&paragraph, &extras.paragraph,
+                          sheet->record.characterAttributes.pointSize);
   extras.paragraph.ruleOffsetShares = 0;
   VKBinaryDict *dictionary = nullptr;
   VKWriteParagraphStyleAttributes(nullptr, &paragraph, &dictionary);
@@ -274,8 +283,9 @@ int32_t QuarkDocument::convertListsToTOCStyles() {
         auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
         VKTOCStyleEntryRec &item = entry.get()->record;
         VKParaStyle *named = paraStyleSheetById(slot.paraStyleSheetId);
-        item.Name = named != nullptr && named->record.name ? copyOf(named->record.name)
-                                                           : VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
+        item.Name = named != nullptr && named->record.name
+                        ? copyOf(named->record.name)
+                        : VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
         item.Level = slot.level + 1;
         item.SortAlphabet = list->alphabetical;
         item.PageNumberPosition = slot.numbering == 1 ? 0 : slot.numbering == 2 ? 1 : 2;
@@ -305,12 +315,27 @@ int32_t QuarkDocument::readFootnoteOptions() {
   for (const QuarkBulletNumberingStyle &numbering : bulletNumberingStyles) {
     if (numbering.id != style.numberingStyleId) continue;
     switch (numbering.numberFormat) {
-      case 1: case 46: case 47: options.numberingStyle = 0; break;
-      case 2: options.numberingStyle = 1; break;
-      case 3: options.numberingStyle = 2; break;
-      case 4: options.numberingStyle = 3; break;
-      case 10: case 11: options.numberingStyle = 6; break;
-      default: options.numberingStyle = 4; break;
+      case 1:
+      case 46:
+      case 47:
+        options.numberingStyle = 0;
+        break;
+      case 2:
+        options.numberingStyle = 1;
+        break;
+      case 3:
+        options.numberingStyle = 2;
+        break;
+      case 4:
+        options.numberingStyle = 3;
+        break;
+      case 10:
+      case 11:
+        options.numberingStyle = 6;
+        break;
+      default:
+        options.numberingStyle = 4;
+        break;
     }
     break;
   }
@@ -335,8 +360,10 @@ int32_t QuarkDocument::readFootnoteOptions() {
     options.ContinuingRuleLineWeight =
         separator.continuingRuleWeight > 0 ? separator.continuingRuleWeight : 1.0;
     options.ContinuingRuleType = separator.continuingRuleType;
-    options.ContinuingRuleColor = separator.continuingRuleColor < 0 ? 1 : separator.continuingRuleColor;
-    options.ContinuingRuleTint = separator.continuingRuleTint > 0 ? separator.continuingRuleTint : 100;
+    options.ContinuingRuleColor =
+        separator.continuingRuleColor < 0 ? 1 : separator.continuingRuleColor;
+    options.ContinuingRuleTint =
+        separator.continuingRuleTint > 0 ? separator.continuingRuleTint : 100;
     options.ContinuingRuleLeftIndent = separator.continuingRuleLeftIndent;
     options.SpaceBetween = 0;
     options.Spacer = 0;

@@ -29,12 +29,11 @@ constexpr const char *kStyleFlagLayout = "1B,1b,1b,1b,1b,1b,1b,2b";
 
 using namespace quarkHostOrder;
 
-
 // Sheets the model makes itself: read in full, never added.
 bool isModelParagraphStyle(const VKString *name) {
   if (name == nullptr) return false;
-  for (const char *own :
-       {"[No paragraph style]", "NormalParagraphStyle", "DefaultTOCStyleName", "TOC title", "TOC body text"}) {
+  for (const char *own : {"[No paragraph style]", "NormalParagraphStyle", "DefaultTOCStyleName",
+                          "TOC title", "TOC body text"}) {
     if (name->isEqualToCString(own)) return true;
   }
   return false;
@@ -109,7 +108,8 @@ void QuarkDocument::readParagraphStyleSheets() {
     swapCharacterFormat(character.data(), true);
     convertCharacterFormat1792(&rec.characterAttributes, &extras.character, character.data());
     int32_t characterIndex = 0;
-    if (const VKCharStyle *own = charStyleSheetById(rec.values[1], &characterIndex); own != nullptr) {
+    if (const VKCharStyle *own = charStyleSheetById(rec.values[1], &characterIndex);
+        own != nullptr) {
       VKReleaseCharAttribs(&rec.characterAttributes);
       VKCopyCharAttribs(&own->record.attributes, &rec.characterAttributes);
       if (static_cast<size_t>(characterIndex) < characterStyleSheetExtras.size())

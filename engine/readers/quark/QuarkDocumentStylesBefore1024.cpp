@@ -38,7 +38,6 @@ constexpr int32_t kMaxTabs = 20;
 // Values of a converted (host, little-endian) record.
 using namespace quarkHostOrder;
 
-
 // The name after an entry's fixed part: in "MM" files a length byte and the
 // bytes, else bytes up to a NUL. Its length, or -1 when it runs past end.
 int64_t nameLength(const uint8_t *name, int64_t room, bool little) {
@@ -90,7 +89,8 @@ void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkChara
     VKStoreLE32(format + 14, 1u << 16);
   }
   fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
-  VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kBefore1024);
+  VKQuarkConvertCharacterValues(attributes, extras, format,
+                                QuarkCharacterFormatLayout::kBefore1024);
   attributes->fillColor = format[12];
   attributes->fillTint = VKQuarkFixedToPercent(i32(format + 14));
 

@@ -126,13 +126,15 @@ void QuarkDocument::readTabLists() {
     for (int64_t entry = 0; entry < count; ++entry) {
       VKData *list = nullptr;
       readTabList(&list, convert);
-      lists.push_back(list != nullptr ? VKRef<VKData>::adopt(list)
-                                      : VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), 0, 0, 0, true)));
+      lists.push_back(list != nullptr
+                          ? VKRef<VKData>::adopt(list)
+                          : VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), 0, 0, 0, true)));
       VKInputStream *stream = manager->inputStream();
       if (stream != nullptr && stream->isAtEndFlagSet()) break;
     }
     VKArray *table = tabLists.get();
-    for (auto it = lists.rbegin(); it != lists.rend(); ++it) table->insertObjectAtIndex(it->get(), 0);
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it)
+      table->insertObjectAtIndex(it->get(), 0);
     return;
   }
   const int32_t count = manager->read32();
@@ -163,13 +165,15 @@ void QuarkDocument::readTabLists() {
       const uint16_t leader1 = VKLoadLE16(bytes + 8);
       const uint16_t leader2 = VKLoadLE16(bytes + 10);
       const bool plain = alignOn < 255 && leader1 < 255 && leader2 < 255;
-      const bool closing = alignOn <= 0xFFFF && VKIsClosingPunctuation(static_cast<uint16_t>(alignOn)) != 0;
+      const bool closing =
+          alignOn <= 0xFFFF && VKIsClosingPunctuation(static_cast<uint16_t>(alignOn)) != 0;
       if (alignment > 6 || !(plain || closing)) continue;
       VKTabStopRec stop;
       fillStop2048(&stop, bytes);
       kept.push_back(stop);
     }
-    auto data = VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), static_cast<int64_t>(kept.size()), 0, 0, true));
+    auto data = VKRef<VKData>::adopt(
+        new VKData(sizeof(VKTabStopRec), static_cast<int64_t>(kept.size()), 0, 0, true));
     if (!kept.empty() && data.get()->bytes() != nullptr)
       std::memcpy(data.get()->bytes(), kept.data(), kept.size() * sizeof(VKTabStopRec));
     tabLists.get()->addObject(data.get());

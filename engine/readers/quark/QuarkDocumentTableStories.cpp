@@ -40,7 +40,8 @@ constexpr int32_t kObjectDataKind = 128;
 
 template <typename T>
 VKRef<VKData> int32Table(std::initializer_list<T> values) {
-  auto data = VKRef<VKData>::adopt(new VKData(1, static_cast<int64_t>(values.size() * 4), 0, 16, true));
+  auto data =
+      VKRef<VKData>::adopt(new VKData(1, static_cast<int64_t>(values.size() * 4), 0, 16, true));
   auto *out = reinterpret_cast<int32_t *>(data.get()->bytes());
   for (T value : values) *out++ = static_cast<int32_t>(value);
   return data;
@@ -104,7 +105,8 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
   const char16_t units[4] = {4, static_cast<char16_t>(((linkId >> 16) & 0xFF) * 256),
                              static_cast<char16_t>(linkId & 0xFFFF), 13};
   state.textData = VKRef<VKData>::adopt(new VKData(sizeof(char16_t), 4, 0, 16, true));
-  if (state.textData.get()->bytes() != nullptr) std::memcpy(state.textData.get()->bytes(), units, sizeof units);
+  if (state.textData.get()->bytes() != nullptr)
+    std::memcpy(state.textData.get()->bytes(), units, sizeof units);
   if (!characterFormats) characterFormats = VKRef<VKArray>::adopt(new VKArray());
   if (!paragraphFormats) paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
   characterFormatExtras.resize(static_cast<size_t>(characterFormats.get()->count()));
@@ -150,22 +152,26 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
     tr.anchoredObjectSetting = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
   VKAnchoredObjectSettingRec &anchored = tr.anchoredObjectSetting.get()->record;
   VKInitAnchoredObjectSettingRecord(dataRec, &anchored);
-  const bool fromHeight = tableState != nullptr && (tableState->secondFlags & kQuarkItemAnchorFromHeight) != 0;
+  const bool fromHeight =
+      tableState != nullptr && (tableState->secondFlags & kQuarkItemAnchorFromHeight) != 0;
   anchored.AnchorYoffset = fromHeight ? 10 - (tr.geometricBounds.bottom - tr.geometricBounds.top)
                                       : -(tableState != nullptr ? tableState->anchorOffset : 0);
   return frame;
 }
 
-int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *tableItem, int32_t position) {
+int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *tableItem,
+                                            int32_t position) {
   auto *story = dynamic_cast<VKStory *>(storyObject);
   QuarkItemState *itemState = VKQuarkItemState(tableItem);
-  if (story == nullptr || !story->record.segments || itemState == nullptr || !itemState->table) return -1;
+  if (story == nullptr || !story->record.segments || itemState == nullptr || !itemState->table)
+    return -1;
   VKStoryRec &s = story->record;
   // Cell texts are appended as UTF-16 units.
   if (s.text && s.text.get()->elementSize() != sizeof(char16_t)) return -1;
   VKTable *table = itemState->table.get();
   VKTableRec &t = table->record;
-  int32_t offset = s.text ? static_cast<int32_t>(std::min<int64_t>(s.text.get()->count(), INT32_MAX)) : 0;
+  int32_t offset =
+      s.text ? static_cast<int32_t>(std::min<int64_t>(s.text.get()->count(), INT32_MAX)) : 0;
 
   VKArray *tables = madeArray(&s.tables, 2, 2);
   tables->addObject(table);
@@ -177,12 +183,14 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
   itemState->table = VKRef<VKTable>();
   if (!t.cells) return 0;
 
-  if (auto *first = dynamic_cast<VKPageItem *>(s.firstFrame)) first->record.textWrap = tableItem->record.textWrap;
+  if (auto *first = dynamic_cast<VKPageItem *>(s.firstFrame))
+    first->record.textWrap = tableItem->record.textWrap;
 
   const int32_t cellCount = t.cellCount;
   for (int32_t index = 0; index < cellCount; ++index) {
     VKTableCellRec *cell = table->cellAt(index);
-    if (cell == nullptr || (cell->state & kCellInvalid) != 0 || cell->pageItems == nullptr) continue;
+    if (cell == nullptr || (cell->state & kCellInvalid) != 0 || cell->pageItems == nullptr)
+      continue;
     VKPageItem *box = nullptr;
     for (int64_t k = 0; k < cell->pageItems->count(); ++k) {
       auto *candidate = dynamic_cast<VKPageItem *>(cell->pageItems->objectAtIndex(k));
@@ -199,8 +207,10 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
     const bool moves = q != nullptr && q != &s && q->text && q->text.get()->length() >= 2 &&
                        (boxLinkId == q->firstChainID || link.values[0] == 0);
     if (moves) {
-      const auto count = static_cast<int32_t>(std::min<int64_t>(q->text.get()->length() / 2, INT32_MAX - offset));
-      if (VKAppendStoryText(story, reinterpret_cast<const char16_t *>(q->text.get()->bytes()), count) == 0) {
+      const auto count =
+          static_cast<int32_t>(std::min<int64_t>(q->text.get()->length() / 2, INT32_MAX - offset));
+      if (VKAppendStoryText(story, reinterpret_cast<const char16_t *>(q->text.get()->bytes()),
+                            count) == 0) {
         cell->textStart = link.textStart + offset;
         cell->textLength = link.textLength;
         s.textLengthWithEnd = static_cast<int32_t>(s.text.get()->count());
@@ -237,7 +247,8 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
               VKTableCellRec *other = table->cellAt(partState->cellIndex);
               QuarkItemState *ownerState = nullptr;
               if (other != nullptr && other->pageItems != nullptr && other->pageItems->count() > 0)
-                ownerState = VKQuarkItemState(dynamic_cast<VKPageItem *>(other->pageItems->objectAtIndex(0)));
+                ownerState = VKQuarkItemState(
+                    dynamic_cast<VKPageItem *>(other->pageItems->objectAtIndex(0)));
               if (ownerState != nullptr && ownerState->linkId == partState->linkId) {
                 other->textStart = part->record.storyLink.textStart + offset;
                 other->textLength = part->record.storyLink.textLength;
@@ -247,7 +258,8 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
             firstEntry = false;
             key = entry->record.NextTextFrame;
           }
-          if (looped) VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Chain");
+          if (looped)
+            VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Chain");
         }
         offset += count;
       }
@@ -259,7 +271,8 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
     VKReleaseAndNull(&cell->pageItems);
   }
 
-  if (!s.link && tableItem->record.link) s.link = VKRef<VKObject>::retain(tableItem->record.link.get());
+  if (!s.link && tableItem->record.link)
+    s.link = VKRef<VKObject>::retain(tableItem->record.link.get());
   tableItem->record.link = VKRef<VKLinkFileInfo>();
   // Build the cells' segments now that their texts are in place.
   s.storyFlags &= ~(kVKStoryTableCellsFinished | kVKStoryFinished);

@@ -19,9 +19,9 @@
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkExtensionWalk.h"
+#include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
@@ -147,8 +147,9 @@ QuarkBorder QuarkBorder::fromBytes(const uint8_t *bytes) {
   return border;
 }
 
-int32_t QuarkDocument::scanTableExtension(const VKData *extension, QuarkTableScan *table, QuarkCellPosition *cell,
-                                          QuarkTableGrid *grid, QuarkTableStyleRef *style) const {
+int32_t QuarkDocument::scanTableExtension(const VKData *extension, QuarkTableScan *table,
+                                          QuarkCellPosition *cell, QuarkTableGrid *grid,
+                                          QuarkTableStyleRef *style) const {
   if (extension == nullptr || extension->length() <= 0) return 0;
   const QuarkFileMgr *m = fileManager_;
   const int32_t version = m->formatVersion;
@@ -180,7 +181,8 @@ int32_t QuarkDocument::scanTableExtension(const VKData *extension, QuarkTableSca
           style = load16(in + 12);
           colour = load16(in + 14);
           gapColour = load16(in + 16);
-          flags = static_cast<uint16_t>(load16(in + 18) & 0xFF00u) | static_cast<uint16_t>(load16(in + 18) & 0xFF);
+          flags = static_cast<uint16_t>(load16(in + 18) & 0xFF00u) |
+                  static_cast<uint16_t>(load16(in + 18) & 0xFF);
         } else {
           fourth = load32(in + 12);
           style = load16(in + 20);
@@ -203,7 +205,8 @@ int32_t QuarkDocument::scanTableExtension(const VKData *extension, QuarkTableSca
         std::memcpy(line + 26, &flags, 2);
       }
       found = 1;
-    } else if (table != nullptr && (e.is(VKQuarkTag('X', 'P', 'T', 2)) || e.is(VKQuarkTag('X', 'P', 'T', 3)))) {
+    } else if (table != nullptr &&
+               (e.is(VKQuarkTag('X', 'P', 'T', 2)) || e.is(VKQuarkTag('X', 'P', 'T', 3)))) {
       auto values = VKRef<VKData>::adopt(new VKData(e.data, L / 4 * 4));
       if (e.is(VKQuarkTag('X', 'P', 'T', 2))) {
         table->columnWidths = values;
@@ -276,17 +279,21 @@ struct TableBuild {
   std::vector<int32_t> cellStyleIds;
 
   VKTableCellRec *cell(int64_t index) const {
-    return table && index >= 0 && index <= INT32_MAX ? table.get()->cellAt(static_cast<int32_t>(index)) : nullptr;
+    return table && index >= 0 && index <= INT32_MAX
+               ? table.get()->cellAt(static_cast<int32_t>(index))
+               : nullptr;
   }
   VKTableRowRec *row(int32_t r) const {
     VKData *data = table.get()->record.rows.get();
-    return data != nullptr && r >= 0 && r < data->count() ? reinterpret_cast<VKTableRowRec *>(data->bytes()) + r
-                                                          : nullptr;
+    return data != nullptr && r >= 0 && r < data->count()
+               ? reinterpret_cast<VKTableRowRec *>(data->bytes()) + r
+               : nullptr;
   }
   VKTableColumnRec *column(int32_t c) const {
     VKData *data = table.get()->record.columns.get();
-    return data != nullptr && c >= 0 && c < data->count() ? reinterpret_cast<VKTableColumnRec *>(data->bytes()) + c
-                                                           : nullptr;
+    return data != nullptr && c >= 0 && c < data->count()
+               ? reinterpret_cast<VKTableColumnRec *>(data->bytes()) + c
+               : nullptr;
   }
 };
 
@@ -363,7 +370,8 @@ bool makeGrid(TableBuild *build, int32_t rows, int32_t columns) {
   return true;
 }
 
-void setUpCell(QuarkDocument *document, TableBuild *build, int32_t r, int32_t c, double h, double w) {
+void setUpCell(QuarkDocument *document, TableBuild *build, int32_t r, int32_t c, double h,
+               double w) {
   VKTableRowRec *row = build->row(r);
   VKTableColumnRec *column = build->column(c);
   if (row != nullptr) {
@@ -387,8 +395,9 @@ void setUpCell(QuarkDocument *document, TableBuild *build, int32_t r, int32_t c,
 }
 
 // A member's box placed in its cell (valid) or the cell marked invalid.
-void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cell, VKPageItem *member,
-                 int32_t column, int32_t row, int32_t columnSpan, int32_t rowSpan) {
+void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cell,
+                 VKPageItem *member, int32_t column, int32_t row, int32_t columnSpan,
+                 int32_t rowSpan) {
   VKPageItemRec &m = member->record;
   QuarkItemState *state = VKQuarkItemState(member);
   cell->column = column;
@@ -399,8 +408,8 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
     cell->attributes.BottomInset = state->textInsets.bottom;
     cell->attributes.RightInset = state->textInsets.right;
   }
-  const bool invalid = column < 0 || column >= build->columns || row < 0 || row >= build->rows || columnSpan < 0 ||
-                       rowSpan < 0;
+  const bool invalid = column < 0 || column >= build->columns || row < 0 || row >= build->rows ||
+                       columnSpan < 0 || rowSpan < 0;
   if (invalid) {
     cell->state |= kCellInvalid;
     if (VKStoryRec *story = m.storyLink.story) {
@@ -419,10 +428,12 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
   cell->attributes.FirstBaselineOffset = frame.FirstBaselineOffset;
   cell->attributes.MinimumFirstBaselineOffset = frame.MinimumFirstBaselineOffset;
   setCellFill(cell, m, state);
-  if (state != nullptr && state->rotation != 0) cell->attributes.RotationAngle = cellRotation(state->rotation);
+  if (state != nullptr && state->rotation != 0)
+    cell->attributes.RotationAngle = cellRotation(state->rotation);
 }
 
-void setEdge(VKCellStroke *edge, const GridLine &line, bool present, const QuarkDocument *document) {
+void setEdge(VKCellStroke *edge, const GridLine &line, bool present,
+             const QuarkDocument *document) {
   if (present && line.width > 0) {
     edge->weight = line.width / 65536.0;
     edge->tint = line.shade / 655.36;
@@ -456,7 +467,8 @@ void finishTable(TableBuild *build) {
 
 bool isTableGroup(VKPageItem *group) {
   return group != nullptr &&
-         (group->record.itemKind == kVKPageItemGroup || group->record.itemKind == kTableGroupKind) &&
+         (group->record.itemKind == kVKPageItemGroup ||
+          group->record.itemKind == kTableGroupKind) &&
          group->record.childItems && group->record.childItems.get()->count() > 0;
 }
 
@@ -483,8 +495,10 @@ int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
         break;
       }
       // Counts never exceed the widths and heights the record holds.
-      const auto widthCount = static_cast<int32_t>(std::min<int64_t>(scan.columnWidths.get()->length() / 4, INT32_MAX));
-      const auto heightCount = static_cast<int32_t>(std::min<int64_t>(scan.rowHeights.get()->length() / 4, INT32_MAX));
+      const auto widthCount =
+          static_cast<int32_t>(std::min<int64_t>(scan.columnWidths.get()->length() / 4, INT32_MAX));
+      const auto heightCount =
+          static_cast<int32_t>(std::min<int64_t>(scan.rowHeights.get()->length() / 4, INT32_MAX));
       int32_t columns = scan.columnCount;
       int32_t rows = scan.rowCount;
       if (columns <= 0 || rows <= 0) {
@@ -514,11 +528,13 @@ int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
     }
     if (!gridMade || member->record.itemKind < 0) continue;
     QuarkCellPosition place;
-    if (scanTableExtension(state->xtensionData.get(), nullptr, &place, nullptr, nullptr) == 0) continue;
+    if (scanTableExtension(state->xtensionData.get(), nullptr, &place, nullptr, nullptr) == 0)
+      continue;
     const int64_t index = static_cast<int64_t>(place.row) * build.columns + place.column;
     VKTableCellRec *cell = place.row >= 0 && place.column >= 0 ? build.cell(index) : nullptr;
     if (cell == nullptr) continue;
-    placeMember(this, &build, cell, member, place.column, place.row, place.columnSpan, place.rowSpan);
+    placeMember(this, &build, cell, member, place.column, place.row, place.columnSpan,
+                place.rowSpan);
   }
 
   if (build.table && gridMade) {
@@ -615,7 +631,8 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
           }
         }
         int32_t columnCount = 0;
-        if (!damaged && (!read32(at, &columnCount) || columnCount < 0 || columnCount > (end - at - 4) / 4))
+        if (!damaged &&
+            (!read32(at, &columnCount) || columnCount < 0 || columnCount > (end - at - 4) / 4))
           damaged = true;
         for (int32_t c = 0; !damaged && c < columnCount; ++c) {
           int32_t width = 0;
@@ -626,7 +643,8 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
       const auto rows = static_cast<int32_t>(heights.size());
       const auto columns = static_cast<int32_t>(widths.size());
       t.BodyRowCount = rows - t.HeaderRowCount - t.FooterRowCount;
-      if (damaged || rows == 0 || columns == 0 || t.BodyRowCount < 0 || !makeGrid(&build, rows, columns)) {
+      if (damaged || rows == 0 || columns == 0 || t.BodyRowCount < 0 ||
+          !makeGrid(&build, rows, columns)) {
         places.clear();
         build.table = VKRef<VKTable>();
         continue;
@@ -643,11 +661,13 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
           build.cellStyleIds[static_cast<size_t>(index)] = style.styleId;
           setCellFill(cell, member->record, state);
           if (state->rotation != 0) cell->attributes.RotationAngle = cellRotation(state->rotation);
-          VKCellStroke *edges[4] = {&cell->attributes.topEdgeStroke, &cell->attributes.leftEdgeStroke,
-                                    &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke};
+          VKCellStroke *edges[4] = {
+              &cell->attributes.topEdgeStroke, &cell->attributes.leftEdgeStroke,
+              &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke};
           for (VKCellStroke *edge : edges) *edge = defaultStyledEdge();
           QuarkCellBorders result;
-          if (tableStyles.applyTableStyleBorders(build.table.get(), cell, style.styleId, &result) != 0) {
+          if (tableStyles.applyTableStyleBorders(build.table.get(), cell, style.styleId, &result) !=
+              0) {
             cell->state |= kCellStyled;
             // Top, left, bottom, right of the result.
             for (int side = 0; side < 4; ++side) {
@@ -681,16 +701,19 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
     const int64_t index = static_cast<int64_t>(found->row) * build.columns + found->column;
     VKTableCellRec *cell = found->column >= 0 ? build.cell(index) : nullptr;
     if (cell == nullptr) continue;
-    placeMember(this, &build, cell, member, found->column, found->row, found->columnSpan, found->rowSpan);
+    placeMember(this, &build, cell, member, found->column, found->row, found->columnSpan,
+                found->rowSpan);
     if ((cell->state & kCellInvalid) != 0) continue;
     // The rectangle loses its edges: outer edges fully, shared ones by half.
     const int32_t r = found->row;
     const int32_t c = found->column;
     const VKCellAttributes &a = cell->attributes;
     const double left = c == 0 ? a.leftEdgeStroke.weight : a.leftEdgeStroke.weight / 2;
-    const double right = c == build.columns - 1 ? a.rightEdgeStroke.weight : a.rightEdgeStroke.weight / 2;
+    const double right =
+        c == build.columns - 1 ? a.rightEdgeStroke.weight : a.rightEdgeStroke.weight / 2;
     const double top = r == 0 ? a.topEdgeStroke.weight : a.topEdgeStroke.weight / 2;
-    const double bottom = r == build.rows - 1 ? a.bottomEdgeStroke.weight : a.bottomEdgeStroke.weight / 2;
+    const double bottom =
+        r == build.rows - 1 ? a.bottomEdgeStroke.weight : a.bottomEdgeStroke.weight / 2;
     cell->bounds.right -= left + right;
     cell->bounds.bottom -= top + bottom;
     finishCellSize(&build, cell, dataRec);

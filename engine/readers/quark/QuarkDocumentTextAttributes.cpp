@@ -45,7 +45,8 @@ void QuarkDocument::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterEx
     record->strokeColor = record->fillColor == none ? 1 : record->fillColor;
     if (extras->outline != 0) {
       record->strokeWeight = 0.25;
-      record->strokeTint = record->fillTint == 0 || extras->strokeShade == 0 ? 100 : record->fillTint;
+      record->strokeTint =
+          record->fillTint == 0 || extras->strokeShade == 0 ? 100 : record->fillTint;
       record->fillColor = none;
       record->fillTint = 0;
     }
@@ -69,8 +70,8 @@ void QuarkDocument::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterEx
   extras->superior = (style & 0x100) != 0 ? 1 : 0;
   if (extras->superior != 0) {
     const double vertical = superiorScales[0];
-    record->baselineShift =
-        (1 - record->verticalScale * vertical) * 4 * (record->baselineShift + record->pointSize / 6);
+    record->baselineShift = (1 - record->verticalScale * vertical) * 4 *
+                            (record->baselineShift + record->pointSize / 6);
     record->horizontalScale *= superiorScales[1];
     record->verticalScale *= vertical;
   }
@@ -135,7 +136,8 @@ void QuarkDocument::normalizeCharFormats() {
   for (int64_t index = 0; index < formats->count(); ++index) {
     auto *run = dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(index));
     if (run != nullptr)
-      normalizeCharAttribs(&run->record.attributes, &characterFormatExtras[static_cast<size_t>(index)]);
+      normalizeCharAttribs(&run->record.attributes,
+                           &characterFormatExtras[static_cast<size_t>(index)]);
   }
 }
 

@@ -31,7 +31,6 @@ constexpr const char *kStyleFlagLayout = "1B,1b,1b,1b,1b,1b,1b,2b";
 
 using namespace quarkHostOrder;
 
-
 // The three flag bits of a style flag word (host order).
 uint32_t styleFlags(const uint8_t *word) {
   const uint32_t value = u16(word);
@@ -51,7 +50,8 @@ VKRef<VKData> nextRecord(QuarkFileMgr *manager) {
 
 // A name field of size bytes: a counted string in "MM" files, else bytes up
 // to a NUL; both bounded by the field.
-static VKString *fieldName(const QuarkDocument *document, const uint8_t *field, int64_t size, bool little) {
+static VKString *fieldName(const QuarkDocument *document, const uint8_t *field, int64_t size,
+                           bool little) {
   int64_t length = 0;
   const uint8_t *text = field;
   if (little) {
@@ -127,7 +127,8 @@ void QuarkDocument::readParagraphStyleSheets1024() {
     rec.values[0] = extras.number;
     rec.values[1] = static_cast<int16_t>(u16(entry + 84));
     rec.values[2] = static_cast<int16_t>(u16(entry + 80));
-    convertParagraphFields(&rec.paragraphAttributes, &extras.paragraph, entry + 96, QuarkParagraphFormatLayout::kFrom1024);
+    convertParagraphFields(&rec.paragraphAttributes, &extras.paragraph, entry + 96,
+                           QuarkParagraphFormatLayout::kFrom1024);
     extras.paragraph.paragraphValue = u16(entry + 88);
     extras.paragraph.hjNextValue = u16(entry + 90);
     if (i32(entry + 92) != 0) {
@@ -152,7 +153,8 @@ void QuarkDocument::readParagraphStyleSheets1024() {
 void QuarkDocument::readHyphenationSets1024() {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return;
-  if (manager->formatVersion >= 1536 && (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) {
+  if (manager->formatVersion >= 1536 &&
+      (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) {
     readHyphenationSetsXPRa();
     return;
   }

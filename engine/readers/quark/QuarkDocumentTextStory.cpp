@@ -39,7 +39,8 @@ int64_t rawBlockFor(const QuarkFileMgr *manager, int32_t reference) {
   const auto slot = manager->secondarySlots.find(reference);
   if (slot == manager->secondarySlots.end()) return 0;
   const int32_t index = slot->second;
-  if (index < 0 || index >= manager->indexHeader[3] || index >= static_cast<int64_t>(manager->extraTable.size()))
+  if (index < 0 || index >= manager->indexHeader[3] ||
+      index >= static_cast<int64_t>(manager->extraTable.size()))
     return 0;
   const int32_t block = manager->extraTable[static_cast<size_t>(index)];
   return block >= 1 ? block : 0;
@@ -52,10 +53,12 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (manager == nullptr || state == nullptr || state->chainPrevious != 0) return 0;
   if (manager->storyIndex.empty() || !characterFormats || !paragraphFormats) return -1;
-  const auto entry = std::find_if(manager->storyIndex.begin(), manager->storyIndex.end(),
-                                  [&](const QuarkStoryIndexEntry &e) { return e.storyValue == state->contentId; });
+  const auto entry =
+      std::find_if(manager->storyIndex.begin(), manager->storyIndex.end(),
+                   [&](const QuarkStoryIndexEntry &e) { return e.storyValue == state->contentId; });
   if (entry == manager->storyIndex.end()) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4, "Corrupt Stories List");
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
+                       "Corrupt Stories List");
     return -1;
   }
   const QuarkStoryIndexEntry story = *entry;
@@ -75,7 +78,8 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   header = readRecord(manager);
   const int64_t headerLength = header ? header.get()->length() : 0;
   if (headerLength < 12) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4, "Corrupt Stories List");
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
+                       "Corrupt Stories List");
     status = -3;
   } else {
     const uint8_t *bytes = header.get()->bytes();
@@ -150,7 +154,8 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
     }
   }
 
-  if (status == 0 && stream != nullptr && !manager->secondarySlots.empty() && !manager->extraTable.empty()) {
+  if (status == 0 && stream != nullptr && !manager->secondarySlots.empty() &&
+      !manager->extraTable.empty()) {
     const int64_t unitSize = wide ? 2 : 1;
     const int64_t units = textBytes / unitSize + 1;
     auto text = VKRef<VKData>::adopt(new VKData(unitSize, units, 0, 64, false));

@@ -13,7 +13,8 @@
 namespace vkReader {
 
 constexpr uint32_t VKQuarkTag(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 | static_cast<uint8_t>(d);
 }
 
@@ -41,8 +42,8 @@ enum class QuarkExtensionWalkEnd {
 // Calls visit(entry) for each entry; visit returns false to stop. *end
 // receives the offset after the last entry walked.
 template <typename Visit>
-QuarkExtensionWalkEnd VKQuarkWalkExtension(const QuarkFileMgr *manager, uint8_t *bytes, int64_t length,
-                                           int64_t *end, Visit visit) {
+QuarkExtensionWalkEnd VKQuarkWalkExtension(const QuarkFileMgr *manager, uint8_t *bytes,
+                                           int64_t length, int64_t *end, Visit visit) {
   const int32_t version = manager->formatVersion;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   const auto load32 = [bytes](int64_t at) {
@@ -85,16 +86,18 @@ QuarkExtensionWalkEnd VKQuarkWalkExtension(const QuarkFileMgr *manager, uint8_t 
     }
     position += 12 + entryLength;
     // Odd-length "ATBS" and "FABT" entries of newer files have no pad byte.
-    const bool noPad = version >= 2560 && (entryLength & 1) != 0 &&
-                       (entry.is(VKQuarkTag('A', 'T', 'B', 'S')) || entry.is(VKQuarkTag('F', 'A', 'B', 'T')) ||
-                        entry.is(VKQuarkTag('T', 'B', 'A', 'F')));
+    const bool noPad =
+        version >= 2560 && (entryLength & 1) != 0 &&
+        (entry.is(VKQuarkTag('A', 'T', 'B', 'S')) || entry.is(VKQuarkTag('F', 'A', 'B', 'T')) ||
+         entry.is(VKQuarkTag('T', 'B', 'A', 'F')));
     if (noPad) {
       remaining -= entryLength + 14;
       continue;
     }
     remaining -= entryLength + 12;
     if ((position & 1) != 0) {
-      const bool nextAccepted = version >= 2560 && position + 12 <= length && accepted(load32(position + 8));
+      const bool nextAccepted =
+          version >= 2560 && position + 12 <= length && accepted(load32(position + 8));
       if (version < 2560 || !nextAccepted) {
         remaining -= 1;
         if (remaining > 12) position += 1;

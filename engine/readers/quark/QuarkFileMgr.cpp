@@ -73,7 +73,8 @@ QuarkFileMgr::~QuarkFileMgr() = default;
 void QuarkFileMgr::reportProblem(const char *text) {
   if (problemReported_) return;
   problemReported_ = true;
-  if (document_ != nullptr) VKAddDocumentError(document_, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, text);
+  if (document_ != nullptr)
+    VKAddDocumentError(document_, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, text);
 }
 
 int16_t QuarkFileMgr::header16(int32_t offset) const {
@@ -379,7 +380,8 @@ void QuarkFileMgr::readVersionInfo(bool downgradeCheck) {
       }
     }
     if (downgradeCheck && formatVersion >= 1280) {
-      if ((a < 66 && b < 66) || (cipherKeyWords[0] == 0 && cipherKeyWords[1] == 0 && !isLibrary())) {
+      if ((a < 66 && b < 66) ||
+          (cipherKeyWords[0] == 0 && cipherKeyWords[1] == 0 && !isLibrary())) {
         formatVersion = 1024;
       }
     } else if (formatVersion < 1280) {
@@ -387,8 +389,8 @@ void QuarkFileMgr::readVersionInfo(bool downgradeCheck) {
     }
     if (formatVersion < 784) readFailed = -3;
   }
-  if ((headerFields.w1 >> 8) == 0x80 || (headerFields.w1 >> 8) == 0x90 || (headerFields.w2 >> 8) == 0x80 ||
-      (headerFields.w2 >> 8) == 0x90) {
+  if ((headerFields.w1 >> 8) == 0x80 || (headerFields.w1 >> 8) == 0x90 ||
+      (headerFields.w2 >> 8) == 0x80 || (headerFields.w2 >> 8) == 0x90) {
     documentSettings.readerFlags |= kQuarkVersionFlagged;
   }
   if (record != nullptr) record->release();
@@ -405,7 +407,8 @@ const VKQuarkCipherTables *QuarkFileMgr::cipherTables() {
                          : nullptr;
   if (path == nullptr || path[0] == '\0') return nullptr;
   auto tables = std::make_unique<VKQuarkCipherTables>();
-  if (VKQuarkLoadCipherTables(path, tables.get(), &cipherProblem_)) cipherTables_ = std::move(tables);
+  if (VKQuarkLoadCipherTables(path, tables.get(), &cipherProblem_))
+    cipherTables_ = std::move(tables);
   return cipherTables_.get();
 }
 
@@ -436,7 +439,6 @@ int32_t QuarkFileMgr::setUpCipher() {
   keyStatus = 0;
   return 0;
 }
-
 
 QuarkFileMgr::Place QuarkFileMgr::place(bool withStream) const {
   Place saved;

@@ -33,8 +33,8 @@ class HeaderSwapper {
     uint8_t converted[64];
     const int32_t size = VKRecordLayoutSize(kVKQuarkLayoutBigEndian, layout);
     std::memcpy(converted, header_ + offset, static_cast<size_t>(size));
-    VKConvertRecordLayout(header_ + offset, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
-                          layout);
+    VKConvertRecordLayout(header_ + offset, converted, kVKQuarkLayoutBigEndian,
+                          kVKQuarkLayoutLittleEndian, layout);
     std::memcpy(header_ + offset, converted, static_cast<size_t>(size));
   }
 
@@ -54,7 +54,9 @@ void put16(uint8_t *bytes, int32_t offset, int32_t value) {
   std::memcpy(bytes + offset, &word, 2);
 }
 
-void put32(uint8_t *bytes, int32_t offset, int32_t value) { std::memcpy(bytes + offset, &value, 4); }
+void put32(uint8_t *bytes, int32_t offset, int32_t value) {
+  std::memcpy(bytes + offset, &value, 4);
+}
 
 uint32_t exchangeBits(uint32_t value, int first, int second) {
   const uint32_t a = value >> first & 1;
@@ -192,7 +194,8 @@ void QuarkFileMgr::convertHeader() {
     for (int32_t offset : {0, 2, 8, 10, 12, 14}) std::memcpy(header + offset, s + offset, 2);
     std::memcpy(header + 4, s + 4, 4);
 
-    static constexpr int kFlagBits[] = {0, 3, 4, 5, 6, 9, 10, 11, 13, 14, 15, 17, 18, 19, 20, 22, 23, 24, 25, 27, 28, 29};
+    static constexpr int kFlagBits[] = {0,  3,  4,  5,  6,  9,  10, 11, 13, 14, 15,
+                                        17, 18, 19, 20, 22, 23, 24, 25, 27, 28, 29};
     uint32_t flagMask = 0;
     for (int bit : kFlagBits) flagMask |= 1u << bit;
     uint32_t flags = static_cast<uint32_t>(get32(s, 20)) & flagMask;
@@ -220,8 +223,11 @@ void QuarkFileMgr::convertHeader() {
     put32(header, 196, get32(s, 160));
     put32(header, 200, get32(s, 164));
     std::memcpy(header + 208, s + 168, 48);
-    put32(header, 272, static_cast<int32_t>(static_cast<uint32_t>(m) << 16 | static_cast<uint16_t>(get16(s, 82))));
-    put32(header, 276, static_cast<int32_t>(static_cast<uint32_t>(get32(s, 268)) + (get16(s, 284) & 1)));
+    put32(
+        header, 272,
+        static_cast<int32_t>(static_cast<uint32_t>(m) << 16 | static_cast<uint16_t>(get16(s, 82))));
+    put32(header, 276,
+          static_cast<int32_t>(static_cast<uint32_t>(get32(s, 268)) + (get16(s, 284) & 1)));
     put32(header, 296, get32(s, 252));
     put32(header, 300, get32(s, 244));
     put32(header, 304, get32(s, 248));

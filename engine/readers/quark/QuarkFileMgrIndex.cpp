@@ -24,9 +24,33 @@ int32_t nonNegative(int32_t value) {
 bool isKnownStreamID(int32_t id) {
   if (id >= 0 && id <= 11) return true;
   switch (id) {
-    case 13: case 17: case 18: case 21: case 23: case 24: case 28: case 29: case 30: case 31: case 33:
-    case 34: case 39: case 40: case 41: case 42: case 100: case 102: case 103: case 104: case 105:
-    case 106: case 107: case 108: case 110: case 201: case 202:
+    case 13:
+    case 17:
+    case 18:
+    case 21:
+    case 23:
+    case 24:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 33:
+    case 34:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 100:
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+    case 106:
+    case 107:
+    case 108:
+    case 110:
+    case 201:
+    case 202:
       return true;
     default:
       return false;
@@ -61,7 +85,8 @@ int32_t QuarkFileMgr::readIndexTables() {
     if (value < 0 || value > fileLength) return -3;
   }
   const int32_t slots = indexHeader[2];
-  if (static_cast<int64_t>(slots) * 4 > fileLength || static_cast<int64_t>(indexHeader[3]) * 4 > fileLength) {
+  if (static_cast<int64_t>(slots) * 4 > fileLength ||
+      static_cast<int64_t>(indexHeader[3]) * 4 > fileLength) {
     return -3;
   }
 
@@ -190,8 +215,10 @@ void QuarkFileMgr::readKeyFromBlocks() {
 }
 
 void QuarkFileMgr::skipSpecialSlots() {
-  while (slotCursor >= 0 && slotCursor < slotCount() && slotCursor < static_cast<int64_t>(slotKinds.size()) &&
-         (slotKinds[static_cast<size_t>(slotCursor)] == 1 || slotKinds[static_cast<size_t>(slotCursor)] == 16)) {
+  while (slotCursor >= 0 && slotCursor < slotCount() &&
+         slotCursor < static_cast<int64_t>(slotKinds.size()) &&
+         (slotKinds[static_cast<size_t>(slotCursor)] == 1 ||
+          slotKinds[static_cast<size_t>(slotCursor)] == 16)) {
     ++slotCursor;
   }
 }
@@ -212,7 +239,9 @@ int32_t QuarkFileMgr::readLayouts() {
     QuarkLayout layout;
     layout.selected = 1;
     const int32_t start = streamDirectory[201];
-    for (int j = 0; j < 3; ++j) layout.chainStarts[j] = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + j, INT32_MAX));
+    for (int j = 0; j < 3; ++j)
+      layout.chainStarts[j] =
+          static_cast<int32_t>(std::min<int64_t>(int64_t{start} + j, INT32_MAX));
     layout.unused[1] = 0;
     layouts.push_back(layout);
     return 0;
@@ -269,7 +298,8 @@ int32_t QuarkFileMgr::readLayouts() {
     if (haveIndex) {
       for (int j = 0; j < 3; ++j) {
         skipSpecialSlots();
-        layout.chainStarts[j] = static_cast<int32_t>(std::max<int64_t>(int64_t{blockForSlot(slotCursor)} - 1, INT32_MIN));
+        layout.chainStarts[j] = static_cast<int32_t>(
+            std::max<int64_t>(int64_t{blockForSlot(slotCursor)} - 1, INT32_MIN));
         ++slotCursor;
       }
     }
@@ -321,7 +351,8 @@ int32_t QuarkFileMgr::readStoryIndex() {
     swap32(&entry.storyValue);
     entry.recordBlock = blockTable[static_cast<size_t>(slot)];
     const auto found = objectSlots.find(entry.storyId);
-    if (entry.storyId < firstContentSlot || entry.storyId > slotCount() || found == objectSlots.end()) {
+    if (entry.storyId < firstContentSlot || entry.storyId > slotCount() ||
+        found == objectSlots.end()) {
       reportProblem("Story ID");
       continue;
     }

@@ -15,7 +15,9 @@ namespace vkReader {
 
 namespace {
 
-bool isZlibMarker(const uint8_t *bytes) { return bytes[0] == 0x78 && (bytes[1] == 0x9C || bytes[1] == 0x01); }
+bool isZlibMarker(const uint8_t *bytes) {
+  return bytes[0] == 0x78 && (bytes[1] == 0x9C || bytes[1] == 0x01);
+}
 
 bool isByteOrderMark(const uint8_t *bytes) {
   return (bytes[0] == 'M' && bytes[1] == 'M') || (bytes[0] == 'I' && bytes[1] == 'I');
@@ -103,7 +105,8 @@ void QuarkFileMgr::readDataRecord(VKData **out) {
   } else {
     readBytes(bytes, cap);
   }
-  if (recordsEnciphered != 0) VKQuarkDecipherBytes(&cipherState, bytes, cap, byteOrder != kVKQuarkLittleEndian);
+  if (recordsEnciphered != 0)
+    VKQuarkDecipherBytes(&cipherState, bytes, cap, byteOrder != kVKQuarkLittleEndian);
   const bool compressed = formatVersion >= 1792 && size >= 2 && isZlibMarker(bytes);
   if (size >= 4 && isZlibMarker(bytes + 2)) reportProblem("Zip Marker");
   if (cap != size) record->setCount(size);

@@ -41,7 +41,8 @@ struct Opened {
   }
   std::string firstError() const {
     if (errorCount() == 0) return "";
-    return static_cast<vkReader::VKDocumentError *>(document->dataRec->errors->objectAtIndex(0))->parameters;
+    return static_cast<vkReader::VKDocumentError *>(document->dataRec->errors->objectAtIndex(0))
+        ->parameters;
   }
 };
 
@@ -49,7 +50,8 @@ Opened open(const std::vector<uint8_t> &bytes) {
   Opened opened;
   opened.stream = VKRef<VKInputStream>::adopt(
       new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-  opened.document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  opened.document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
   opened.document->openFile(opened.stream.get());
   opened.manager = opened.document->quarkFileManager();
   return opened;
@@ -155,7 +157,8 @@ TEST(QuarkFileMgrTest, LinksAndStrings) {
   EXPECT_EQ(empty->length(), 0);
 }
 
-std::vector<uint8_t> flushedDeflate(const std::vector<uint8_t> &first, const std::vector<uint8_t> &second) {
+std::vector<uint8_t> flushedDeflate(const std::vector<uint8_t> &first,
+                                    const std::vector<uint8_t> &second) {
   z_stream stream{};
   deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   std::vector<uint8_t> out(first.size() + second.size() + 1024);
@@ -187,7 +190,8 @@ TEST(QuarkFileMgrTest, RecordsEncipheredAndCompressed) {
   const int32_t enciphered = file.newChain(payload);
 
   std::vector<uint8_t> plain(5000);
-  for (size_t index = 0; index < plain.size(); ++index) plain[index] = static_cast<uint8_t>(index * 7 / 3);
+  for (size_t index = 0; index < plain.size(); ++index)
+    plain[index] = static_cast<uint8_t>(index * 7 / 3);
   std::vector<uint8_t> early = quarktest::compressedRecordData(plain, false);
   early.push_back(0);  // the trailer's mark now sits 2 bytes early
   early.push_back(0);
@@ -199,7 +203,8 @@ TEST(QuarkFileMgrTest, RecordsEncipheredAndCompressed) {
     FileBuilder::append(&records, file.plainRecord(small));
   }
   std::vector<uint8_t> firstHalf(3000, 'x');
-  for (size_t index = 0; index < firstHalf.size(); ++index) firstHalf[index] = static_cast<uint8_t>(index % 251);
+  for (size_t index = 0; index < firstHalf.size(); ++index)
+    firstHalf[index] = static_cast<uint8_t>(index % 251);
   std::vector<uint8_t> damaged = {0x78, 0x9C};
   FileBuilder::append(&damaged, flushedDeflate(firstHalf, std::vector<uint8_t>(3000, 'y')));
   std::vector<uint8_t> trailer(16, 0);
@@ -284,7 +289,8 @@ TEST(QuarkFileMgrTest, CompressedRunRecordsReadTheirRunsDirectly) {
 TEST(QuarkFileMgrTest, VersionRecord) {
   FileBuilder file(1024, true);
   writeShortHeader(&file);
-  const int32_t start = file.newChain(file.plainRecord({0x06, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}));
+  const int32_t start =
+      file.newChain(file.plainRecord({0x06, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}));
   Opened opened = openAsNewFormat(file.bytes);
   QuarkFileMgr *manager = opened.manager;
   manager->headerFields.w1 = manager->headerFields.w2 = 0x0043;
@@ -338,7 +344,8 @@ TEST(QuarkFileMgrTest, HeaderDecoding) {
 TEST(QuarkFileMgrTest, MeasurementUnits) {
   const int32_t savedLanguage = VKLanguageType();
   const int32_t expected[] = {2, 4, 1, 1, 0, 3, 6, 5, 1, 2, 8, 12, 3};
-  for (int32_t code = 0; code < 13; ++code) EXPECT_EQ(vkReader::VKQuarkMeasurementUnits(code), expected[code]);
+  for (int32_t code = 0; code < 13; ++code)
+    EXPECT_EQ(vkReader::VKQuarkMeasurementUnits(code), expected[code]);
   VKSetLanguageType(kVKLanguageEnglish);
   EXPECT_EQ(vkReader::VKQuarkMeasurementUnits(13), 2);
   VKSetLanguageType(kVKLanguageFrench);

@@ -34,7 +34,8 @@ const VKTabStopRec *stopsOf(const RecordProject &project, int64_t list, int64_t 
 }
 
 // An 8-byte stop of the older form.
-std::vector<uint8_t> shortStop(uint8_t alignment, uint8_t alignOn, uint16_t leader, double position) {
+std::vector<uint8_t> shortStop(uint8_t alignment, uint8_t alignOn, uint16_t leader,
+                               double position) {
   std::vector<uint8_t> stop(8, 0);
   stop[0] = alignment;
   stop[1] = alignOn;
@@ -44,8 +45,8 @@ std::vector<uint8_t> shortStop(uint8_t alignment, uint8_t alignOn, uint16_t lead
 }
 
 // A 16-byte stop of the newer form.
-std::vector<uint8_t> wideStop(uint16_t alignment, uint32_t alignOn, uint16_t leader1, uint16_t leader2,
-                              double position) {
+std::vector<uint8_t> wideStop(uint16_t alignment, uint32_t alignOn, uint16_t leader1,
+                              uint16_t leader2, double position) {
   std::vector<uint8_t> stop(16, 0);
   put16(&stop, 0, alignment);
   put32(&stop, 4, alignOn);
@@ -121,8 +122,8 @@ TEST(QuarkTabListsTest, CountedListsFrom2560DropImplausibleStops) {
   put16(&header, 2, 3);
   append(&bytes, header);
   append(&bytes, wideStop(6, '.', ' ', '.', 12));  // kept: alignment up to 6
-  append(&bytes, wideStop(7, '.', 0, 0, 24));       // alignment outside 0 to 6
-  append(&bytes, wideStop(0, 'x', 300, 0, 36));     // leader above 255
+  append(&bytes, wideStop(7, '.', 0, 0, 24));      // alignment outside 0 to 6
+  append(&bytes, wideStop(0, 'x', 300, 0, 36));    // leader above 255
   put16(&header, 2, 0);
   append(&bytes, header);
   RecordProject project(bytes, 2560);
@@ -151,8 +152,8 @@ TEST(QuarkTabListsTest, HugeCountOnTruncatedDataEnds) {
 }
 
 // A 56-byte character format.
-std::vector<uint8_t> characterFormat(uint16_t font, double size, double scale = 1, uint16_t colour = 3,
-                                     double shade = 0.5) {
+std::vector<uint8_t> characterFormat(uint16_t font, double size, double scale = 1,
+                                     uint16_t colour = 3, double shade = 0.5) {
   std::vector<uint8_t> format(56, 0);
   put16(&format, 0, font);
   put32(&format, 4, static_cast<uint32_t>(size * 65536));
@@ -239,9 +240,9 @@ TEST(QuarkFormats1024Test, ParagraphFormatsAlignmentAndRuleIndents) {
     double ruleBelowIndent;
   };
   const Case cases[] = {
-      {0x20, 3, 4, 12, 12},          // rules measured from the text: indent added
-      {0x20 | 0x80, 4, 3, 2, 12},    // rule above from the indents
-      {0x40 | 0x100, 1, 1, 12, 2},   // rule below from the indents
+      {0x20, 3, 4, 12, 12},         // rules measured from the text: indent added
+      {0x20 | 0x80, 4, 3, 2, 12},   // rule above from the indents
+      {0x40 | 0x100, 1, 1, 12, 2},  // rule below from the indents
   };
   std::vector<uint8_t> table;
   for (const Case &c : cases) {
@@ -257,7 +258,8 @@ TEST(QuarkFormats1024Test, ParagraphFormatsAlignmentAndRuleIndents) {
   for (size_t index = 0; index < 3; ++index) {
     SCOPED_TRACE(index);
     const VKParaAttribs &attributes =
-        static_cast<VKParaAttribsRun *>(formats->objectAtIndex(static_cast<int64_t>(index)))->record.attributes;
+        static_cast<VKParaAttribsRun *>(formats->objectAtIndex(static_cast<int64_t>(index)))
+            ->record.attributes;
     EXPECT_EQ(attributes.justification, cases[index].justification);
     EXPECT_DOUBLE_EQ(attributes.leftIndent, 10);
     EXPECT_DOUBLE_EQ(attributes.ruleAboveLeftIndent, cases[index].ruleAboveIndent);

@@ -33,8 +33,8 @@ int64_t fx(double value) { return static_cast<int64_t>(value * 65536); }
 // The format bytes of version in the byte order; paragraph fields from
 // offset 204 lie 32 bytes earlier before 4096 and character fields from 72
 // lie 16 bytes earlier before 2048.
-std::vector<uint8_t> encode(const std::vector<Field> &fields, int32_t version, bool little, bool paragraph,
-                            int64_t size) {
+std::vector<uint8_t> encode(const std::vector<Field> &fields, int32_t version, bool little,
+                            bool paragraph, int64_t size) {
   std::vector<uint8_t> bytes(size_t{652}, 0);
   for (const Field &field : fields) {
     int32_t at = field.offset;
@@ -47,12 +47,13 @@ std::vector<uint8_t> encode(const std::vector<Field> &fields, int32_t version, b
     uint8_t host[8] = {};
     for (int k = 0; k < field.width; ++k) host[k] = static_cast<uint8_t>(field.value >> (8 * k));
     if (field.layout != nullptr && !little) {
-      VKConvertRecordLayout(host, bytes.data() + at, kVKQuarkLayoutLittleEndian, kVKQuarkLayoutBigEndian,
-                            field.layout);
+      VKConvertRecordLayout(host, bytes.data() + at, kVKQuarkLayoutLittleEndian,
+                            kVKQuarkLayoutBigEndian, field.layout);
     } else if (field.layout != nullptr || little || field.width == 1) {
       std::memcpy(bytes.data() + at, host, static_cast<size_t>(field.width));
     } else {
-      for (int k = 0; k < field.width; ++k) bytes[static_cast<size_t>(at + k)] = host[field.width - 1 - k];
+      for (int k = 0; k < field.width; ++k)
+        bytes[static_cast<size_t>(at + k)] = host[field.width - 1 - k];
     }
   }
   return bytes;
@@ -91,18 +92,47 @@ constexpr const char *kBorderSides = "1b,1b,1b,1b,12b,16b";
 
 std::vector<Field> paragraphFields(int32_t version) {
   // Relative leading, both rules on, the rule above across the column.
-  std::vector<Field> fields = {
-      {0, 2, (1 << 2) | (1 << 5) | (1 << 6) | (1 << 7), kParagraphFlags},
-      {3, 1, 1}, {4, 1, 2}, {8, 2, 3},
-      {12, 4, fx(12.5)}, {16, 4, fx(-6)}, {20, 4, fx(4)}, {24, 4, fx(14)}, {28, 4, fx(3)}, {32, 4, fx(2)},
-      {40, 4, fx(1.5)}, {48, 4, fx(0.5)}, {52, 4, fx(1)}, {56, 2, 5}, {72, 4, fx(1)}, {76, 4, fx(2)},
-      {80, 4, fx(3)}, {84, 4, fx(2)}, {92, 4, fx(1)}, {96, 4, fx(0.5)}, {100, 2, 6}, {116, 4, fx(0.25)},
-      {148, 4, 9}, {152, 4, 11}, {160, 4, 4}, {164, 1, 1}};
+  std::vector<Field> fields = {{0, 2, (1 << 2) | (1 << 5) | (1 << 6) | (1 << 7), kParagraphFlags},
+                               {3, 1, 1},
+                               {4, 1, 2},
+                               {8, 2, 3},
+                               {12, 4, fx(12.5)},
+                               {16, 4, fx(-6)},
+                               {20, 4, fx(4)},
+                               {24, 4, fx(14)},
+                               {28, 4, fx(3)},
+                               {32, 4, fx(2)},
+                               {40, 4, fx(1.5)},
+                               {48, 4, fx(0.5)},
+                               {52, 4, fx(1)},
+                               {56, 2, 5},
+                               {72, 4, fx(1)},
+                               {76, 4, fx(2)},
+                               {80, 4, fx(3)},
+                               {84, 4, fx(2)},
+                               {92, 4, fx(1)},
+                               {96, 4, fx(0.5)},
+                               {100, 2, 6},
+                               {116, 4, fx(0.25)},
+                               {148, 4, 9},
+                               {152, 4, 11},
+                               {160, 4, 4},
+                               {164, 1, 1}};
   if (version >= 3328) {
     const int64_t weight = version >= 3840 ? fx(2) : 512;
-    fields.insert(fields.end(), {{312, 4, fx(0.5)}, {316, 4, fx(1)}, {320, 2, 7}, {336, 4, fx(1)}, {348, 4, fx(4)},
-                                 {360, 4, 0x8, kBorderSides}, {428, 4, weight}, {436, 4, fx(1)}, {440, 4, fx(0.5)},
-                                 {444, 2, 3}, {372, 4, weight}, {600, 4, fx(1.5)}, {624, 4, fx(6)}});
+    fields.insert(fields.end(), {{312, 4, fx(0.5)},
+                                 {316, 4, fx(1)},
+                                 {320, 2, 7},
+                                 {336, 4, fx(1)},
+                                 {348, 4, fx(4)},
+                                 {360, 4, 0x8, kBorderSides},
+                                 {428, 4, weight},
+                                 {436, 4, fx(1)},
+                                 {440, 4, fx(0.5)},
+                                 {444, 2, 3},
+                                 {372, 4, weight},
+                                 {600, 4, fx(1.5)},
+                                 {624, 4, fx(6)}});
   }
   return fields;
 }
@@ -159,7 +189,8 @@ TEST(QuarkFormats1792, ParagraphFormatsReadAlikeFromBothByteOrders) {
     EXPECT_EQ(ii.lastHJ, 3);
     EXPECT_EQ(mm.lastHJ, 3);
     EXPECT_EQ(mm.lastListKind, size > 152 ? 11 : 0);
-    EXPECT_DOUBLE_EQ(a.borderSides[kVKBorderRight].lineWeight, b.borderSides[kVKBorderRight].lineWeight);
+    EXPECT_DOUBLE_EQ(a.borderSides[kVKBorderRight].lineWeight,
+                     b.borderSides[kVKBorderRight].lineWeight);
   }
 }
 
@@ -168,7 +199,8 @@ TEST(QuarkFormats1792, BorderOfOneSideCopiesTheLeftBlock) {
     SCOPED_TRACE(version);
     const int64_t size = vkReader::QuarkDocument::paragraphFormatSize1792(version);
     FormatDocument document(version, false);
-    const VKParaAttribs p = document.paragraph(encode(paragraphFields(version), version, false, true, size));
+    const VKParaAttribs p =
+        document.paragraph(encode(paragraphFields(version), version, false, true, size));
     // Only bit 3 (right): the right side takes the left block, the rest none.
     EXPECT_EQ(p.paragraphBorderOn, 1);
     EXPECT_DOUBLE_EQ(p.borderSides[kVKBorderRight].lineWeight, 2);
@@ -184,16 +216,17 @@ TEST(QuarkFormats1792, RuleShadeLeadingAndStyleFlags) {
   // Version 3000: a rule whose shade is 0 has no tint and is off.
   {
     FormatDocument document(3000);
-    const VKParaAttribs p = document.paragraph(encode(
-        {{0, 2, 1 << 5, kParagraphFlags}, {40, 4, fx(1)}, {48, 4, fx(1)}, {52, 4, 0}}, 3000, true, true, 212));
+    const VKParaAttribs p = document.paragraph(
+        encode({{0, 2, 1 << 5, kParagraphFlags}, {40, 4, fx(1)}, {48, 4, fx(1)}, {52, 4, 0}}, 3000,
+               true, true, 212));
     EXPECT_DOUBLE_EQ(p.ruleAboveTint, 0);
     EXPECT_EQ(p.ruleAbove, 0);
   }
   // Leading stored just short of 14.4 points is 14.4.
   {
     FormatDocument document(2048);
-    const VKParaAttribs p =
-        document.paragraph(encode({{0, 2, 1 << 2, kParagraphFlags}, {24, 4, 943391}}, 2048, true, true, 148));
+    const VKParaAttribs p = document.paragraph(
+        encode({{0, 2, 1 << 2, kParagraphFlags}, {24, 4, 943391}}, 2048, true, true, 148));
     EXPECT_DOUBLE_EQ(p.leading, 14.4);
   }
   // A style sheet's flag word is in big-endian bit order in every file.
@@ -206,9 +239,9 @@ TEST(QuarkFormats1792, RuleShadeLeadingAndStyleFlags) {
 }
 
 std::vector<Field> characterFields() {
-  return {{0, 2, 30}, {2, 2, 1}, {4, 4, fx(9)}, {8, 4, fx(0.8)}, {20, 4, fx(20)}, {24, 4, fx(2)},
-          {37, 1, 0}, {80, 4, fx(0.5)}, {84, 4, fx(1)}, {88, 2, 4}, {440, 4, fx(1)}, {444, 4, fx(1)},
-          {448, 2, 2}, {464, 4, fx(0.5)}};
+  return {{0, 2, 30},      {2, 2, 1},       {4, 4, fx(9)},    {8, 4, fx(0.8)},  {20, 4, fx(20)},
+          {24, 4, fx(2)},  {37, 1, 0},      {80, 4, fx(0.5)}, {84, 4, fx(1)},   {88, 2, 4},
+          {440, 4, fx(1)}, {444, 4, fx(1)}, {448, 2, 2},      {464, 4, fx(0.5)}};
 }
 
 TEST(QuarkFormats1792, CharacterFormatsReadAlikeFromBothByteOrders) {
@@ -246,7 +279,8 @@ TEST(QuarkFormats1792, CharacterSizeOutOfRangeTakesTheDefaultFormat) {
   // Size 0 keeps the document's default attributes.
   VKCharAttribs defaults;
   VKResetCharAttribs(document.doc->dataRec, &defaults);
-  const VKCharAttribs none = document.character(encode({{0, 2, 30}, {88, 2, 4}}, 2048, true, false, 112));
+  const VKCharAttribs none =
+      document.character(encode({{0, 2, 30}, {88, 2, 4}}, 2048, true, false, 112));
   EXPECT_DOUBLE_EQ(none.pointSize, defaults.pointSize);
   EXPECT_EQ(none.fillColor, defaults.fillColor);
 }

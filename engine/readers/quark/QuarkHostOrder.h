@@ -41,7 +41,9 @@ inline void convertLayout(uint8_t *p, int32_t size, const char *layout) {
 inline bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
 // count bits of word from bit first (0 the lowest).
-inline uint32_t bits(uint32_t word, int first, int count) { return word >> first & ((1u << count) - 1); }
+inline uint32_t bits(uint32_t word, int first, int count) {
+  return word >> first & ((1u << count) - 1);
+}
 
 // The model's flag word of a character format from the format's 16-bit
 // effects word (the same in every format layout from version 4).

@@ -13,8 +13,8 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
+#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
@@ -90,7 +90,8 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
       state->flags |= kQuarkItemOverprintStroke;
       rec.itemFlags |= kVKPageItemOverprintStroke;
     }
-    if (!bit(frameFlags, 0) && bit(frameFlags, 1) && (codes[4] == 1 || codes[5] == 1 || codes[3] == 1)) {
+    if (!bit(frameFlags, 0) && bit(frameFlags, 1) &&
+        (codes[4] == 1 || codes[5] == 1 || codes[3] == 1)) {
       state->flags |= kQuarkItemOverprintGap;
       rec.itemFlags |= kVKPageItemOverprintGap;
     }
@@ -107,10 +108,13 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
   }
   const auto origin = [](double value) { return std::trunc(value); };
   const auto fixed = [](int64_t value) {
-    return VKQuarkFixedToDouble(static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
+    return VKQuarkFixedToDouble(
+        static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
   };
-  rec.geometricBounds = VKRect{fixed(raw[0]) + origin(context_.document.positions[0]), fixed(raw[1]) + origin(context_.document.positions[1]),
-                               fixed(raw[2]) + origin(context_.document.positions[0]), fixed(raw[3]) + origin(context_.document.positions[1])};
+  rec.geometricBounds = VKRect{fixed(raw[0]) + origin(context_.document.positions[0]),
+                               fixed(raw[1]) + origin(context_.document.positions[1]),
+                               fixed(raw[2]) + origin(context_.document.positions[0]),
+                               fixed(raw[3]) + origin(context_.document.positions[1])};
   rec.PathBoundingBox = rec.geometricBounds;
   rec.StrokeAlignment = context_.fileManager()->header8(111) == 0 ? 2 : 1;
   state->rotation = VKQuarkFixedToDouble(r.h32(kQRotation));
@@ -118,14 +122,17 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
   const int32_t radius = static_cast<int32_t>(r.h32(kQCornerRadius2) / 2.0 + 0.5);
   rec.CornerRadius = VKQuarkFixedToDouble(radius);
   if (shapeCode >= 6 && shapeCode <= 8) {
-    rec.CornerOption = shapeCode == 6 ? kRoundedCorner : shapeCode == 7 ? kInverseRoundedCorner : kBevelCorner;
+    rec.CornerOption = shapeCode == 6   ? kRoundedCorner
+                       : shapeCode == 7 ? kInverseRoundedCorner
+                                        : kBevelCorner;
     rec.textWrap->TextWrapSide = kLargestArea;
   }
   state->itemAuxWord = r.hu16(kQItemAuxWord);
   state->anchorMark = r.hu16(kQAnchorFlag);
   const uint16_t flags2 = r.hu16(kQItemFlags2);
-  state->secondFlags |= flag(bit(flags2, 1), 6) | flag(bit(flags2, 2), 7) | flag(bit(flags2, 5), 8) |
-                        flag(bit(flags2, 13), 12) | flag(bit(flags2, 6), 9) | flag(bit(flags2, 7), 10) |
+  state->secondFlags |= flag(bit(flags2, 1), 6) | flag(bit(flags2, 2), 7) |
+                        flag(bit(flags2, 5), 8) | flag(bit(flags2, 13), 12) |
+                        flag(bit(flags2, 6), 9) | flag(bit(flags2, 7), 10) |
                         flag(bit(flags2, 8), 11);
   state->anchorParam = VKQuarkFixedToDouble(r.h32(kQAnchorParam));
   state->anchorOffset = VKQuarkFixedToDouble(r.h32(kQAnchorOffset));
@@ -135,12 +142,14 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
   state->runaroundFlagWord = static_cast<uint16_t>(r.run16(kQRunFlags));
   state->runaroundParam5 = r.run16(kQRunParam5);
   state->runaroundTopRaw = r.run32(kQRunOutsets);
-  state->runaroundOutsets =
-      VKRect{VKQuarkFixedToDouble(r.run32(kQRunOutsets)), VKQuarkFixedToDouble(r.run32(kQRunOutsets + 4)),
-             VKQuarkFixedToDouble(r.run32(kQRunOutsets + 8)), VKQuarkFixedToDouble(r.run32(kQRunOutsets + 12))};
+  state->runaroundOutsets = VKRect{VKQuarkFixedToDouble(r.run32(kQRunOutsets)),
+                                   VKQuarkFixedToDouble(r.run32(kQRunOutsets + 4)),
+                                   VKQuarkFixedToDouble(r.run32(kQRunOutsets + 8)),
+                                   VKQuarkFixedToDouble(r.run32(kQRunOutsets + 12))};
   state->runaroundParam3 = VKQuarkFixedToDouble(r.run32(kQRunParam3));
   state->runaroundParam4 = VKQuarkFixedToDouble(r.run32(kQRunParam4));
-  state->runaroundLevel = static_cast<int32_t>(VKQuarkFixedToDouble(r.run32(kQRunLevel)) * 255 + 0.5);
+  state->runaroundLevel =
+      static_cast<int32_t>(VKQuarkFixedToDouble(r.run32(kQRunLevel)) * 255 + 0.5);
   state->runaroundFlags = (r.run8(kQRunInvert) & 1u) | (r.run8(kQRunFlagA) & 1u) << 1 |
                           (bit(static_cast<uint32_t>(state->runaroundFlagWord), 2) ? 0u : 4u);
   state->runaroundFlag4 = bit(static_cast<uint32_t>(state->runaroundFlagWord), 4);
@@ -152,8 +161,9 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
   if (rec.itemKind == kVKPageItemTextFrame) {
     VKTextFramePreferenceRec &frame = rec.textFramePreferences.get();
     const uint16_t textFlags = r.tu16(kQTextFlags);
-    state->secondFlags |= flag(bit(textFlags, 0), 29) | flag(bit(textFlags, 1), 30) | flag(bit(textFlags, 2), 31) |
-                          flag(bit(textFlags, 5), 32) | flag(bit(textFlags, 10), 33) | flag(bit(textFlags, 11), 34);
+    state->secondFlags |= flag(bit(textFlags, 0), 29) | flag(bit(textFlags, 1), 30) |
+                          flag(bit(textFlags, 2), 31) | flag(bit(textFlags, 5), 32) |
+                          flag(bit(textFlags, 10), 33) | flag(bit(textFlags, 11), 34);
     rec.textWrap->TextWrapSide = (bit(textFlags, 6) || bit(textFlags, 7)) ? 0 : kLargestArea;
     if (bit(textFlags, 9)) frame.flags |= kVKTextFrameUseFixedColumnWidth;
     state->textFrameSettings = true;
@@ -182,9 +192,11 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
     state->chainPrevious = r.t32(kQChainPrevious);
     for (int k = 0; k < 4; ++k) state->pathBytes[k] = r.t8(kQPathBytes + k);
     const uint8_t *p = state->pathBytes;
-    state->pathEffect = p[0] == 1 && p[1] == 1 ? 0 : p[0] == 0 && p[1] == 1 ? 1 : p[0] == 0 && p[1] == 0 ? 3
-                        : p[0] == 1 && p[1] == 0                          ? 4
-                                                                          : 0;
+    state->pathEffect = p[0] == 1 && p[1] == 1   ? 0
+                        : p[0] == 0 && p[1] == 1 ? 1
+                        : p[0] == 0 && p[1] == 0 ? 3
+                        : p[0] == 1 && p[1] == 0 ? 4
+                                                 : 0;
     static const int32_t kTextAlignment[4] = {0, 2, 3, 1};
     state->pathTextAlignment = p[2] <= 3 ? kTextAlignment[p[2]] : 3;
     state->pathAlignment = p[3] == 1 ? 2 : p[3] == 2 ? 1 : 0;
@@ -209,7 +221,8 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
       rec.storyLink.values[2] = state->storyLinkRecordId;
     }
   }
-  if (rec.itemKind == 7 || (rec.itemKind >= 12 && rec.itemKind <= 15)) mapShapeItemRecord(record, item);
+  if (rec.itemKind == 7 || (rec.itemKind >= 12 && rec.itemKind <= 15))
+    mapShapeItemRecord(record, item);
 }
 
 void QuarkItemRecordReader::mapShapeItemRecord(const QuarkItemRecord *, VKPageItem *item) {

@@ -11,8 +11,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
+#include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -69,20 +69,31 @@ constexpr auto *load16 = &QuarkItemRecord::load16;
 // Plain sizes of the type-specific record by box kind.
 int32_t plainTypeSize(int32_t boxKind) {
   switch (boxKind) {
-    case 1: return 2;
-    case 2: return 8;
-    case 3: return 68;
-    case 4: return 124;
-    case 5: return 8;
-    default: return 0;
+    case 1:
+      return 2;
+    case 2:
+      return 8;
+    case 3:
+      return 68;
+    case 4:
+      return 124;
+    case 5:
+      return 8;
+    default:
+      return 0;
   }
 }
 int32_t plainTypeSize1792(int32_t boxKind) {
   switch (boxKind) {
-    case 2: case 5: return 8;
-    case 3: return 68;
-    case 4: return 72;
-    default: return 0;
+    case 2:
+    case 5:
+      return 8;
+    case 3:
+      return 68;
+    case 4:
+      return 72;
+    default:
+      return 0;
   }
 }
 
@@ -102,7 +113,8 @@ struct Swapper {
     uint8_t source[8] = {};
     const int32_t size = std::min(VKRecordLayoutSize(kVKQuarkLayoutBigEndian, format), 8);
     std::memcpy(source, base + offset, static_cast<size_t>(size));
-    VKConvertRecordLayout(source, base + offset, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, format);
+    VKConvertRecordLayout(source, base + offset, kVKQuarkLayoutBigEndian,
+                          kVKQuarkLayoutLittleEndian, format);
   }
 };
 
@@ -151,7 +163,8 @@ void QuarkItemRecordReader::swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlo
   }
   swapStrokeRecord(h + 38);
   if (context_.fileManager()->formatVersion >= 3584 && sideBlock != nullptr)
-    for (int side = 0; side < 4; ++side) swapStrokeRecord(sideBlock + side * kQuarkStrokeRecordSize);
+    for (int side = 0; side < 4; ++side)
+      swapStrokeRecord(sideBlock + side * kQuarkStrokeRecordSize);
   s.s32(94);
   for (int offset = 102; offset <= 122; offset += 4) s.s32(offset);
   for (int offset = 134; offset <= 158; offset += 4) s.s32(offset);
@@ -296,7 +309,8 @@ int32_t QuarkItemRecordReader::readItemHeader1792(QuarkItemRecord *record, VKPag
       state->fillBlendMode = VKQuarkMapRuleCode(load16(h + 188));
       if (m->formatVersion >= 3584) {
         state->hasSides = true;
-        for (int k = 0; k < 4; ++k) mapStrokeRecord(&state->sides[k], side.data() + k * kQuarkStrokeRecordSize);
+        for (int k = 0; k < 4; ++k)
+          mapStrokeRecord(&state->sides[k], side.data() + k * kQuarkStrokeRecordSize);
       }
     }
   }
@@ -312,7 +326,8 @@ int32_t QuarkItemRecordReader::readItemHeader(QuarkItemRecord *record, VKPageIte
     swapItemHeader(record);
   } else {
     const auto mask = static_cast<uint16_t>(m->itemMask);
-    if ((mask & 0x1331) == 0x1111 && m->documentSettings.settingsFlag != 0) m->readBytes(nullptr, 2);
+    if ((mask & 0x1331) == 0x1111 && m->documentSettings.settingsFlag != 0)
+      m->readBytes(nullptr, 2);
     if (version >= 2560) {
       m->readBytes(nullptr, 4);
     } else if (version >= 2048) {
@@ -328,8 +343,10 @@ int32_t QuarkItemRecordReader::readItemHeader(QuarkItemRecord *record, VKPageIte
         VKData *data = nullptr;
         m->readDataRecord(&data);
         VKRef<VKData> held = VKRef<VKData>::adopt(data);
-        const int64_t length = data != nullptr ? std::min<int64_t>(data->length(), kQuarkItemHeaderSize) : 0;
-        if (length > 0) std::memcpy(record->header.data(), data->bytes(), static_cast<size_t>(length));
+        const int64_t length =
+            data != nullptr ? std::min<int64_t>(data->length(), kQuarkItemHeaderSize) : 0;
+        if (length > 0)
+          std::memcpy(record->header.data(), data->bytes(), static_cast<size_t>(length));
       }
       swapItemHeader(record);
     }
@@ -354,14 +371,15 @@ int32_t QuarkItemRecordReader::unmaskItemHeader(QuarkItemRecord *record, VKPageI
     const bool swapBounds = version < 1792 && m->byteOrder != kVKQuarkLittleEndian;
     const auto swapAll = [&]() {
       if (!swapBounds) return;
-      for (int offset : {kQTop, kQLeft, kQBottom, kQRight}) m->swap32(record->header.data() + offset);
+      for (int offset : {kQTop, kQLeft, kQBottom, kQRight})
+        m->swap32(record->header.data() + offset);
     };
     swapAll();
     if ((record->h16(kQFillColorId) & 7) == 7) mask = static_cast<uint16_t>(mask - boxKind);
     const auto boundsKey = static_cast<uint32_t>(record->h32(kQBoundsKey));
     if ((record->h32(kQLinkId) & 0x2F) == 0x2F && boundsKey != 0)
       record->setH32(kQTop, static_cast<int32_t>(static_cast<uint32_t>(record->h32(kQTop)) ^
-                                                  rotateLeft32(boundsKey, shapeCode & 31)));
+                                                 rotateLeft32(boundsKey, shapeCode & 31)));
     if (shapeCode == 5) {
       auto left = static_cast<uint32_t>(record->h32(kQLeft));
       auto right = static_cast<uint32_t>(record->h32(kQRight));
@@ -377,43 +395,61 @@ int32_t QuarkItemRecordReader::unmaskItemHeader(QuarkItemRecord *record, VKPageI
     swapAll();
   }
 
-  int32_t contentId = static_cast<int32_t>(static_cast<uint32_t>(record->h32(kQContentId)) ^
-                                           static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(mask))));
+  int32_t contentId =
+      static_cast<int32_t>(static_cast<uint32_t>(record->h32(kQContentId)) ^
+                           static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(mask))));
   if (contentId < 0) contentId = 0;
   record->setH32(kQContentId, contentId);
 
   int32_t kind = -1;
   switch (boxKind) {
     case 0:
-      if (shapeCode <= 4) kind = 0;
-      else if (shapeCode == 5) kind = 12;
-      else if (shapeCode <= 8) kind = 13;
-      else if (shapeCode == 9) kind = 14;
-      else if (shapeCode <= 11) kind = 15;
-      else if (shapeCode == 12) kind = 4;
+      if (shapeCode <= 4)
+        kind = 0;
+      else if (shapeCode == 5)
+        kind = 12;
+      else if (shapeCode <= 8)
+        kind = 13;
+      else if (shapeCode == 9)
+        kind = 14;
+      else if (shapeCode <= 11)
+        kind = 15;
+      else if (shapeCode == 12)
+        kind = 4;
       else {
         kind = 0;
         shapeCode = 1;
       }
       break;
-    case 2: kind = kVKPageItemGroup; break;
+    case 2:
+      kind = kVKPageItemGroup;
+      break;
     case 3:
       kind = 3;
       if (shapeCode == 0 || shapeCode > 12) shapeCode = 5;
       break;
     case 4:
-      if (shapeCode == 3 || shapeCode == 4 || shapeCode == 10 || shapeCode == 11) kind = 15;
-      else if (shapeCode == 5 || shapeCode == 8 || shapeCode == 12) kind = 12;
-      else if (shapeCode == 6 || shapeCode == 7) kind = 13;
-      else if (shapeCode == 9) kind = 14;
+      if (shapeCode == 3 || shapeCode == 4 || shapeCode == 10 || shapeCode == 11)
+        kind = 15;
+      else if (shapeCode == 5 || shapeCode == 8 || shapeCode == 12)
+        kind = 12;
+      else if (shapeCode == 6 || shapeCode == 7)
+        kind = 13;
+      else if (shapeCode == 9)
+        kind = 14;
       else {
         kind = 12;
         shapeCode = 5;
       }
       break;
-    case 5: kind = 4; break;
-    case 7: kind = 12; break;
-    default: break;
+    case 5:
+      kind = 4;
+      break;
+    case 7:
+      kind = 12;
+      break;
+    default:
+      break;
   }
   record->setH8(kQShapeCode, shapeCode);
   if (kind < 0) {
@@ -425,8 +461,9 @@ int32_t QuarkItemRecordReader::unmaskItemHeader(QuarkItemRecord *record, VKPageI
   m->itemMask = static_cast<int16_t>(mask);
   auto increment = static_cast<uint16_t>(m->itemKey & 0xFFFF);
   increment = advance(increment, contentId, newer);
-  m->itemKey = static_cast<int32_t>((static_cast<uint32_t>(m->itemKey) & 0xFFFF0000u) +
-                                    static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(increment))));
+  m->itemKey = static_cast<int32_t>(
+      (static_cast<uint32_t>(m->itemKey) & 0xFFFF0000u) +
+      static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(increment))));
 
   if (item != nullptr) {
     VKPageItemRec &rec = item->record;
@@ -445,7 +482,8 @@ int32_t QuarkItemRecordReader::unmaskItemHeader(QuarkItemRecord *record, VKPageI
 void QuarkItemRecordReader::swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind) const {
   const Swapper h{context_.fileManager(), record->header.data()};
   if (!h.active()) return;
-  for (int offset : {44, 48, 56, 64, 72, 76, 80, 84, 88, 92, 104, 108, 112, 116, 120, 124, 128, 132, 136, 144})
+  for (int offset :
+       {44, 48, 56, 64, 72, 76, 80, 84, 88, 92, 104, 108, 112, 116, 120, 124, 128, 132, 136, 144})
     h.s32(offset);
   for (int offset : {52, 54, 62, 100, 102}) h.s16(offset);
   h.layout(60, kFrameFlagsLayout);
@@ -506,7 +544,8 @@ void QuarkItemRecordReader::swapItemTypeRecord1792(uint8_t *buffer, int32_t boxK
 int32_t QuarkItemRecordReader::readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind) {
   QuarkFileMgr *m = context_.fileManager();
   switch (boxKind) {
-    case 0: return 1;
+    case 0:
+      return 1;
     case 4:
       m->readBytes(nullptr, 16);
       return 1;
@@ -525,7 +564,9 @@ int32_t QuarkItemRecordReader::readItemTypeRecord2560(uint8_t *buffer, int32_t b
       int32_t count = 0;
       m->readBytes(&count, 4);
       m->swap32(&count);
-      if (count != 0) m->readBytes(nullptr, static_cast<uint32_t>(count) < 0x10000u ? 4 * static_cast<int64_t>(count) : 9);
+      if (count != 0)
+        m->readBytes(nullptr,
+                     static_cast<uint32_t>(count) < 0x10000u ? 4 * static_cast<int64_t>(count) : 9);
       m->readBytes(nullptr, 8);
       return 1;
     }
@@ -558,7 +599,8 @@ int32_t QuarkItemRecordReader::readItemTypeRecord1792(QuarkItemRecord *record, i
   if (boxKind == 3) {
     std::memcpy(out, in, 64);
     std::memcpy(out + 68, in + 68, 4);
-    QuarkItemRecord::store16(out + kQTextFlags, static_cast<int16_t>(load16(in + kQTextFlags) & 0x0FFF));
+    QuarkItemRecord::store16(out + kQTextFlags,
+                             static_cast<int16_t>(load16(in + kQTextFlags) & 0x0FFF));
   } else if (boxKind == 5) {
     std::memcpy(out, in, 4);
   } else if (boxKind == 2) {
@@ -591,7 +633,8 @@ int32_t QuarkItemRecordReader::readItemTypeRecord(QuarkItemRecord *record, VKPag
   const bool library = m->isLibrary() || (m->documentSettings.readerFlags & kQuarkLibrary) != 0;
   const int32_t kind = item != nullptr ? item->record.itemKind : 0;
   const int32_t boxKind = record->boxKind();
-  if (version >= 1280 && record->h32(kQRotation) == kRotationMark && record->h32(kQSkew) == kSkewMark)
+  if (version >= 1280 && record->h32(kQRotation) == kRotationMark &&
+      record->h32(kQSkew) == kSkewMark)
     m->readBytes(nullptr, 1);
   if (kind != 0) {
     if (version >= 1792) return readItemTypeRecord1792(record, boxKind);

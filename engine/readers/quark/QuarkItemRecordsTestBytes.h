@@ -80,7 +80,12 @@ inline std::vector<uint8_t> header148(const HeaderFields &f, bool big) {
   b.u16(0).u16(static_cast<uint16_t>(f.fillColor)).u32(static_cast<uint32_t>(f.fillShade));
   b.u32(static_cast<uint32_t>(f.linkId)).u32(static_cast<uint32_t>(f.contentId));
   b.u32(static_cast<uint32_t>(f.rotation)).u32(static_cast<uint32_t>(f.skew)).u32(0).u32(0);
-  b.u32(static_cast<uint32_t>(f.extensionMarker)).u16(0).u16(0).u16(0).u8(f.boxKind).u8(f.shapeCode);
+  b.u32(static_cast<uint32_t>(f.extensionMarker))
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u8(f.boxKind)
+      .u8(f.shapeCode);
   b.u32(static_cast<uint32_t>(f.frameWidth)).u32(static_cast<uint32_t>(f.frameShade));
   b.u16(static_cast<uint16_t>(f.frameColor)).u16(0).u32(0).u8(0).u8(0).u16(0);
   b.u32(0).u8(f.runaroundType).zeros(43);
@@ -91,7 +96,11 @@ inline std::vector<uint8_t> header148(const HeaderFields &f, bool big) {
 
 // A stroke record (56 bytes).
 inline void strokeRecord(Bytes *b, const HeaderFields &f) {
-  b->u32(static_cast<uint32_t>(f.frameWidth)).u8(0).u8(0).u16(0).u32(static_cast<uint32_t>(f.frameShade));
+  b->u32(static_cast<uint32_t>(f.frameWidth))
+      .u8(0)
+      .u8(0)
+      .u16(0)
+      .u32(static_cast<uint32_t>(f.frameShade));
   b->u32(0x10000).u16(static_cast<uint16_t>(f.frameColor)).u16(0).zeros(12);
   b->u32(0x10000).u32(0x10000).u16(0).u16(0).zeros(12);
 }
@@ -101,12 +110,21 @@ inline std::vector<uint8_t> header202(const HeaderFields &f, bool big) {
   Bytes b{big};
   b.u16(0).u32(static_cast<uint32_t>(f.linkId)).u32(static_cast<uint32_t>(f.contentId));
   b.u32(static_cast<uint32_t>(f.rotation)).u32(static_cast<uint32_t>(f.skew)).u32(0).u32(0);
-  b.u32(static_cast<uint32_t>(f.extensionMarker)).u16(0).u16(0).u16(0).u8(f.boxKind).u8(f.shapeCode);
+  b.u32(static_cast<uint32_t>(f.extensionMarker))
+      .u16(0)
+      .u16(0)
+      .u16(0)
+      .u8(f.boxKind)
+      .u8(f.shapeCode);
   strokeRecord(&b, f);
   b.u32(0).u8(f.runaroundType).zeros(43);
   for (int32_t value : f.bounds) b.u32(static_cast<uint32_t>(value));
   b.u32(0).u32(0).u32(0).u16(0).u16(0).u32(0);
-  b.u32(static_cast<uint32_t>(f.fillShade)).u32(0x10000).u16(static_cast<uint16_t>(f.fillColor)).u16(0).zeros(12);
+  b.u32(static_cast<uint32_t>(f.fillShade))
+      .u32(0x10000)
+      .u16(static_cast<uint16_t>(f.fillColor))
+      .u16(0)
+      .zeros(12);
   return b.v;
 }
 
@@ -128,7 +146,11 @@ inline std::vector<uint8_t> header2560(const HeaderFields &f, bool big, int32_t 
   b.u32(0).u8(f.runaroundType).zeros(39);
   for (int32_t value : f.bounds) b.u32(static_cast<uint32_t>(value));
   b.u32(0).u32(0).u32(0).u16(0).u16(0).u32(0);
-  b.u32(static_cast<uint32_t>(f.fillShade)).u32(0x10000).u16(static_cast<uint16_t>(f.fillColor)).u16(0).zeros(12);
+  b.u32(static_cast<uint32_t>(f.fillShade))
+      .u32(0x10000)
+      .u16(static_cast<uint16_t>(f.fillColor))
+      .u16(0)
+      .zeros(12);
   return b.v;
 }
 
@@ -146,7 +168,8 @@ inline std::vector<uint8_t> storedHeader(const HeaderFields &f, bool big, int32_
 }
 
 // One extension entry: length, tag (its four letters), type word and data.
-inline void entry(Bytes *b, const std::string &tag, const std::vector<uint8_t> &data, uint32_t type = 3) {
+inline void entry(Bytes *b, const std::string &tag, const std::vector<uint8_t> &data,
+                  uint32_t type = 3) {
   b->u32(static_cast<uint32_t>(data.size()));
   b->text(tag).u32(type).raw(data);
 }
@@ -158,7 +181,9 @@ struct ItemProject {
   vkReader::QuarkFileMgr *manager;
   vkReader::QuarkDocument *document;
   ItemProject(const std::vector<uint8_t> &bytes, int32_t version, bool big)
-      : project(withSentinel(bytes, big), version), manager(project.manager), document(project.document.get()) {
+      : project(withSentinel(bytes, big), version),
+        manager(project.manager),
+        document(project.document.get()) {
     manager->byteOrder = big ? kVKQuarkBigEndian : kVKQuarkLittleEndian;
     manager->secondByteOrder = manager->byteOrder;
     manager->recordsEnciphered = 0;
@@ -179,7 +204,8 @@ struct ItemProject {
     return value == kSentinel;
   }
   VKRef<vkReader::QuarkPageItem> newItem() {
-    auto item = VKRef<vkReader::QuarkPageItem>::adopt(new vkReader::QuarkPageItem(document->dataRec));
+    auto item =
+        VKRef<vkReader::QuarkPageItem>::adopt(new vkReader::QuarkPageItem(document->dataRec));
     VKInitPageItemRecord(document->dataRec, &item.get()->record);
     return item;
   }

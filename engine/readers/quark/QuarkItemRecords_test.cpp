@@ -14,8 +14,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/model/VKDocumentData.h"
 #include "engine/foundation/io/VKFileTime.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
@@ -36,9 +36,9 @@ struct Form {
 // The same item in the 4.x, 5.0, 7.0, 8.0, 10.0, 13.0, 14.0 and 15.0 forms and
 // both byte orders reads into the same header.
 TEST(QuarkItemHeader, EveryLayoutAndByteOrderReadsTheSameItem) {
-  const Form forms[] = {{1024, false}, {1024, true}, {1280, false}, {1280, true}, {1792, false},
-                        {1792, true},  {2048, true}, {2560, false}, {2560, true}, {3328, true},
-                        {3584, false}, {3840, true}};
+  const Form forms[] = {{1024, false}, {1024, true}, {1280, false}, {1280, true},
+                        {1792, false}, {1792, true}, {2048, true},  {2560, false},
+                        {2560, true},  {3328, true}, {3584, false}, {3840, true}};
   HeaderFields f;
   f.bounds[0] = 10 << 16;
   for (const Form &form : forms) {
@@ -49,7 +49,8 @@ TEST(QuarkItemHeader, EveryLayoutAndByteOrderReadsTheSameItem) {
     ASSERT_EQ(p.document->itemRecords.readItemHeader(&record, item.get()), 0);
     EXPECT_TRUE(p.atSentinel());
     // Older files convert the rest of the header with the type record.
-    if (form.version < 1792) p.document->itemRecords.swapItemTypeRecord(&record, item->record.itemKind);
+    if (form.version < 1792)
+      p.document->itemRecords.swapItemTypeRecord(&record, item->record.itemKind);
     EXPECT_EQ(record.h32(kQLinkId), f.linkId);
     EXPECT_EQ(record.h32(kQContentId), f.contentId);
     EXPECT_EQ(record.h16(kQFillColorId), f.fillColor);
@@ -396,9 +397,11 @@ TEST(QuarkItemExtension, SpreadsheetLinkToAMissingFileKeepsTheStoredDate) {
   EXPECT_STREQ(state.spreadsheetImport.sheet.get()->cString(), "Sheet1");
   ASSERT_TRUE(read.item->record.link);
   const VKLinkFileInfoRec &link = read.item->record.link.get()->record;
-  EXPECT_STREQ(link.LinkResourceFormat.get()->cString(), "Microsoft Office Excel 2007 Import Filter");
+  EXPECT_STREQ(link.LinkResourceFormat.get()->cString(),
+               "Microsoft Office Excel 2007 Import Filter");
   EXPECT_EQ(link.flag, 0);
-  EXPECT_EQ(link.times[kVKLinkCreationTime], static_cast<int64_t>(VKMacSecondsToFileTime(3000000000u)));
+  EXPECT_EQ(link.times[kVKLinkCreationTime],
+            static_cast<int64_t>(VKMacSecondsToFileTime(3000000000u)));
   EXPECT_EQ(link.times[kVKLinkModificationTime], link.times[kVKLinkCreationTime]);
   // A count beyond the entry reads nothing.
   Extension bad(false);
@@ -533,7 +536,8 @@ TEST(QuarkItemRecords, DamagedRecordsEndWithAStatus) {
       for (int trial = 0; trial < 24; ++trial) {
         std::vector<uint8_t> bytes = whole;
         if (trial % 3 == 0) bytes.resize(random() % (bytes.size() + 1));
-        for (int flips = 0; flips < 8 && !bytes.empty(); ++flips) bytes[random() % bytes.size()] ^= 1u << (random() % 8);
+        for (int flips = 0; flips < 8 && !bytes.empty(); ++flips)
+          bytes[random() % bytes.size()] ^= 1u << (random() % 8);
         for (int k = 0; k < 64; ++k) bytes.push_back(static_cast<uint8_t>(random()));
         ItemProject p(bytes, version, big);
         p.manager->itemMask = static_cast<int16_t>(random());

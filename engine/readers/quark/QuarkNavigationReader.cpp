@@ -290,7 +290,8 @@ bool QuarkNavigationReader::readEntry(int32_t source, uint32_t tag, const VKByte
       // The extension list carries nothing to read.
       return true;
     case kTagTableStyles:
-      if (version >= 3840) context_.document.tableStyles.readTableStyles(bytesAt(entry, 0), entry.length());
+      if (version >= 3840)
+        context_.document.tableStyles.readTableStyles(bytesAt(entry, 0), entry.length());
       return true;
     default:
       return true;

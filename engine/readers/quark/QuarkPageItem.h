@@ -12,8 +12,8 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKPageItem.h"
-#include "engine/model/tables/VKTable.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/model/tables/VKTable.h"
 
 namespace vkReader {
 
@@ -88,7 +88,7 @@ struct QuarkGroupMember {
 
 // The settings of a picture box's picture as the file gives them.
 struct QuarkPictureState {
-  VKRect bounds;         // picture units
+  VKRect bounds;  // picture units
   double fixedBounds[4] = {};
   double resolution[2] = {1, 1};  // horizontal, vertical factors
   double scale[2] = {1, 1};

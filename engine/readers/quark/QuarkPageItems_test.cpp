@@ -37,7 +37,8 @@ VKRef<VKData> pageList(int16_t pages, int32_t gutter = 0, int32_t margin = 0x800
   std::memcpy(bytes, &pages, 2);
   for (int16_t page = 0; page < pages; ++page) {
     uint8_t *entry = bytes + 8 + 104 * page;
-    const int32_t values[4] = {0, static_cast<int32_t>(kWidth * 65536 * page), static_cast<int32_t>(kHeight * 65536),
+    const int32_t values[4] = {0, static_cast<int32_t>(kWidth * 65536 * page),
+                               static_cast<int32_t>(kHeight * 65536),
                                static_cast<int32_t>(kWidth * 65536 * (page + 1))};
     std::memcpy(entry, values, sizeof values);
     for (int side = 0; side < 4; ++side) std::memcpy(entry + 40 + 4 * side, &margin, 4);
@@ -82,7 +83,8 @@ struct Fixture {
 };
 
 VKPageItem *pageAt(VKSpread *spread, int64_t index) {
-  return static_cast<VKPageItem *>(spread->record.pageLayer.get()->record.items.get()->objectAtIndex(index));
+  return static_cast<VKPageItem *>(
+      spread->record.pageLayer.get()->record.items.get()->objectAtIndex(index));
 }
 
 TEST(QuarkPageItemsTest, DefaultLayerAndPages) {
@@ -152,7 +154,8 @@ TEST(QuarkPageItemsTest, ConversionCases) {
     EXPECT_EQ(line->record.StrokeAlignment, 0);
     std::vector<double> got;
     if (line->record.dashes) {
-      const auto *values = reinterpret_cast<const double *>(line->record.dashes->record.lengths.get()->bytes());
+      const auto *values =
+          reinterpret_cast<const double *>(line->record.dashes->record.lengths.get()->bytes());
       got.assign(values, values + line->record.dashes->record.count);
     }
     EXPECT_EQ(got, c.dashes);
@@ -229,9 +232,10 @@ TEST(QuarkPageItemsTest, PlacementAndGroups) {
   EXPECT_EQ(order, (std::vector<int32_t>{-1, 4, 1, 0}));
   std::vector<int32_t> members;
   for (int64_t index = 0; index < group->record.childItems.get()->count(); ++index)
-    members.push_back(vkReader::VKQuarkItemState(
-                          static_cast<VKPageItem *>(group->record.childItems.get()->objectAtIndex(index)))
-                          ->itemIndex);
+    members.push_back(
+        vkReader::VKQuarkItemState(
+            static_cast<VKPageItem *>(group->record.childItems.get()->objectAtIndex(index)))
+            ->itemIndex);
   EXPECT_EQ(members, (std::vector<int32_t>{5, 3, 2}));
   EXPECT_EQ(f.document->blockItems.get()->count(), 0);
 }

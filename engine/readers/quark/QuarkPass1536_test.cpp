@@ -24,7 +24,8 @@ using quarktest::RecordProject;
 // record; the layout list names one layout whose properties lie in the
 // zero block 4 (1-based) unless told otherwise.
 struct Project1536 : RecordProject {
-  explicit Project1536(const std::vector<uint8_t> &version = record({6, 0, 0, 0}), int32_t properties = 4)
+  explicit Project1536(const std::vector<uint8_t> &version = record({6, 0, 0, 0}),
+                       int32_t properties = 4)
       : RecordProject(version, 1536, {{8, 'C'}, {10, 'C'}}) {
     manager->cipherKeyWords[0] = 1;
     manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 1;
@@ -144,7 +145,13 @@ TEST(QuarkSpreadStepTest, FailuresByPass) {
       {"version 3, all read", before1024, -1, 0, 0, {}, true},
       {"version 4, all read", before1536, -1, 0, 0, {}, true},
       {"version 3, master fails", before1024, 1, -3, -3, {}, false},
-      {"version 4, master fails", before1536, 1, -3, -3, {"Master Spread 3 16", "Master Spread 4 1"}, false},
+      {"version 4, master fails",
+       before1536,
+       1,
+       -3,
+       -3,
+       {"Master Spread 3 16", "Master Spread 4 1"},
+       false},
       {"version 3, spread fails", before1024, 3, -3, -3, {"- 3 17"}, false},
       {"version 4, spread fails", before1536, 3, -3, -3, {"Spread 3 16"}, false},
       {"version 3, master cancelled", before1024, 0, -2, -2, {}, false},
@@ -156,16 +163,17 @@ TEST(QuarkSpreadStepTest, FailuresByPass) {
     // Two master records and two spreads in the header.
     RecordProject project({}, 1024, {{117, 2}, {64, 2}});
     int32_t calls = 0;
-    const int32_t status = project.document->runSpreadStep(*c.rules, [&](int32_t) {
-      return calls++ == c.failAt ? c.failure : 0;
-    });
+    const int32_t status = project.document->runSpreadStep(
+        *c.rules, [&](int32_t) { return calls++ == c.failAt ? c.failure : 0; });
     EXPECT_EQ(status, c.status);
     std::vector<std::string> errors;
     VKArray *list = project.document->dataRec->errors;
     for (int64_t index = 0; list != nullptr && index < list->count(); ++index) {
-      const auto *error = static_cast<const vkReader::VKDocumentError *>(list->objectAtIndex(index));
+      const auto *error =
+          static_cast<const vkReader::VKDocumentError *>(list->objectAtIndex(index));
       const std::string text = error->parameters[0] != 0 ? error->parameters : "-";
-      errors.push_back(text + " " + std::to_string(error->level) + " " + std::to_string(error->errorID));
+      errors.push_back(text + " " + std::to_string(error->level) + " " +
+                       std::to_string(error->errorID));
     }
     EXPECT_EQ(errors, c.errors);
     EXPECT_EQ(project.document->loaded, c.loaded);
@@ -190,9 +198,9 @@ TEST(QuarkSpreadPassTest, PageItemBlockScan) {
     int32_t found;
   };
   const Case cases[] = {
-      {std::string("MM\0\0\0\0CHTP", 10), 1, 1},  {std::string("II\0\0\0\0PTHC", 10), 1, 1},
-      {std::string("MM\0\0\0\0CTTP", 10), 1, 1},  {std::string("MM\0\0\0\0CXTP", 10), 1, 0},
-      {std::string("MX\0\0\0\0CHTP", 10), 1, 0},  {std::string("II\0\0\0\0PHTC", 10), 1900, 1},
+      {std::string("MM\0\0\0\0CHTP", 10), 1, 1}, {std::string("II\0\0\0\0PTHC", 10), 1, 1},
+      {std::string("MM\0\0\0\0CTTP", 10), 1, 1}, {std::string("MM\0\0\0\0CXTP", 10), 1, 0},
+      {std::string("MX\0\0\0\0CHTP", 10), 1, 0}, {std::string("II\0\0\0\0PHTC", 10), 1900, 1},
   };
   constexpr int64_t kAt = 1500;
   for (const Case &c : cases) {
@@ -237,7 +245,8 @@ struct EmptyLayoutProject : RecordProject {
     }
     return bytes;
   }
-  explicit EmptyLayoutProject(vkReader::QuarkDocument *made = nullptr, const std::vector<uint8_t> &tail = {})
+  explicit EmptyLayoutProject(vkReader::QuarkDocument *made = nullptr,
+                              const std::vector<uint8_t> &tail = {})
       : RecordProject(payload(tail), 1536, {{8, 'C'}, {10, 'C'}}, made) {
     manager->cipherKeyWords[0] = 1;
     manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 1;
@@ -268,7 +277,8 @@ TEST(QuarkSpreadPassTest, MastersNotStoredStopAtTheEndOfTheData) {
   EXPECT_EQ(project.document->buildSpreads(), -3);
   std::vector<std::string> errors;
   for (int64_t e = 0; e < project.errorCount(); ++e) {
-    auto *error = static_cast<vkReader::VKDocumentError *>(project.document->dataRec->errors->objectAtIndex(e));
+    auto *error = static_cast<vkReader::VKDocumentError *>(
+        project.document->dataRec->errors->objectAtIndex(e));
     errors.push_back(std::string(error->parameters) + " " + std::to_string(error->level) + " " +
                      std::to_string(error->errorID));
   }
@@ -282,7 +292,9 @@ TEST(QuarkSpreadPassTest, MastersNotStoredStopAtTheEndOfTheData) {
 class TextRecorder : public DSConversionDelegate {
  public:
   void conversionProgressUpdate(uint32_t, const char *) override {}
-  void conversionProgressUpdateText(const char *text) override { texts.emplace_back(text != nullptr ? text : ""); }
+  void conversionProgressUpdateText(const char *text) override {
+    texts.emplace_back(text != nullptr ? text : "");
+  }
   bool shouldCancel() override { return false; }
   std::vector<std::string> texts;
 };
@@ -300,19 +312,23 @@ TEST(QuarkSpreadPassTest, FromFormat1792AFailedMasterIsRecoveredFromTheNextItemB
     project.document->conversionDelegate = &recorder;
     ASSERT_EQ(project.document->buildDocument1536(), 0);
     // The header's letters now say 1792 for the spreads pass's version read.
-    project.manager->headerFields.w1 = static_cast<uint16_t>((project.manager->headerFields.w1 & ~0xFFu) | 'D');
-    project.manager->headerFields.w2 = static_cast<uint16_t>((project.manager->headerFields.w2 & ~0xFFu) | 'D');
+    project.manager->headerFields.w1 =
+        static_cast<uint16_t>((project.manager->headerFields.w1 & ~0xFFu) | 'D');
+    project.manager->headerFields.w2 =
+        static_cast<uint16_t>((project.manager->headerFields.w2 & ~0xFFu) | 'D');
     project.document->buildSpreads();
     EXPECT_EQ(project.manager->formatVersion, 1792);
     std::vector<std::string> errors;
     for (int64_t e = 0; e < project.errorCount(); ++e) {
-      auto *error = static_cast<vkReader::VKDocumentError *>(project.document->dataRec->errors->objectAtIndex(e));
+      auto *error = static_cast<vkReader::VKDocumentError *>(
+          project.document->dataRec->errors->objectAtIndex(e));
       errors.push_back(std::string(error->parameters) + " " + std::to_string(error->level) + " " +
                        std::to_string(error->errorID));
     }
-    const bool recovering =
-        std::find(recorder.texts.begin(), recorder.texts.end(), "Recovering Document...") != recorder.texts.end();
-    const bool warned = std::find(errors.begin(), errors.end(), "Recovery Percentage is Unknown 1 3") != errors.end();
+    const bool recovering = std::find(recorder.texts.begin(), recorder.texts.end(),
+                                      "Recovering Document...") != recorder.texts.end();
+    const bool warned = std::find(errors.begin(), errors.end(),
+                                  "Recovery Percentage is Unknown 1 3") != errors.end();
     EXPECT_EQ(project.document->recoveryFlag, withBlock ? 1 : 0);
     EXPECT_EQ(recovering, withBlock);
     EXPECT_EQ(warned, withBlock);

@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <functional>
-#include <random>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,11 +38,13 @@ struct Writer {
     return *this;
   }
   Writer &w16(uint32_t value) {
-    for (int k = 0; k < 2; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * (little ? k : 1 - k))));
+    for (int k = 0; k < 2; ++k)
+      bytes.push_back(static_cast<uint8_t>(value >> (8 * (little ? k : 1 - k))));
     return *this;
   }
   Writer &w32(uint32_t value) {
-    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * (little ? k : 3 - k))));
+    for (int k = 0; k < 4; ++k)
+      bytes.push_back(static_cast<uint8_t>(value >> (8 * (little ? k : 3 - k))));
     return *this;
   }
   Writer &zeros(size_t count) {
@@ -93,8 +95,10 @@ struct PassProject {
     }
     bytes = file.bytes;
     if (damage) damage(&bytes);
-    stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-    document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+    stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+    document =
+        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
     document->openFile(stream.get());
     manager = document->quarkFileManager();
     if (manager == nullptr) return;
@@ -151,8 +155,8 @@ Bytes characterSheets(bool little) {
 Bytes paragraphSheets(bool little, int32_t version) {
   Writer w{little, {}};
   w.w32(2);
-  for (const auto &[name, id] : std::vector<std::pair<std::u16string, uint32_t>>{{u"NormalParagraphStyle", 5},
-                                                                                   {u"Body", 0}}) {
+  for (const auto &[name, id] : std::vector<std::pair<std::u16string, uint32_t>>{
+           {u"NormalParagraphStyle", 5}, {u"Body", 0}}) {
     w.text(name).raw(styleHeader()).w32(1).zeros(4).w16(0).record({});
     w.zeros(paragraphSize(version)).raw(characterFormat(little, 12)).w32(id);
   }
@@ -173,7 +177,17 @@ Bytes bulletStyles(bool little) {
   w.w32(3);
   // A bullet with an empty text, a bullet with its own, a number of code 7.
   w.text(u"Dot").w32(0).zeros(8).w32(0).text(u"").text(u"").w32(0).text(u"").u8(0).w16(0).w32(11);
-  w.text(u"Dash").w32(0).zeros(8).w32(0).text(u"").text(u"").w32(0).text(u"\u2013x").u8(0).w16(0).w32(12);
+  w.text(u"Dash")
+      .w32(0)
+      .zeros(8)
+      .w32(0)
+      .text(u"")
+      .text(u"")
+      .w32(0)
+      .text(u"\u2013x")
+      .u8(0)
+      .w16(0)
+      .w32(12);
   w.text(u"Num").w32(0).zeros(8).w32(0).text(u"").text(u"").w32(1).w32(7).u8(0).w16(0).w32(13);
   return w.bytes;
 }
@@ -206,7 +220,19 @@ Bytes attributeRuns(bool little, int32_t version) {
 
 Bytes footnoteStyles(bool little) {
   Writer w{little, {}};
-  w.w32(1).text(u"Notes").w32(21).w32(1).w32(0).w32(0).w32(0).w32(1).u8(0).u8(0).w16(0).zeros(20).w32(0);
+  w.w32(1)
+      .text(u"Notes")
+      .w32(21)
+      .w32(1)
+      .w32(0)
+      .w32(0)
+      .w32(0)
+      .w32(1)
+      .u8(0)
+      .u8(0)
+      .w16(0)
+      .zeros(20)
+      .w32(0);
   return w.bytes;
 }
 
@@ -219,7 +245,10 @@ Bytes footnoteStories(bool little, uint32_t tag) {
 // A grid setting whose values at 12 and 20 are the division and the start.
 Bytes gridSetting(bool little, double division, double start) {
   Writer w{little, {}};
-  w.zeros(12).w32(static_cast<uint32_t>(division * 65536)).zeros(4).w32(static_cast<uint32_t>(start * 65536));
+  w.zeros(12)
+      .w32(static_cast<uint32_t>(division * 65536))
+      .zeros(4)
+      .w32(static_cast<uint32_t>(start * 65536));
   w.zeros(67 - 24);
   return w.bytes;
 }
@@ -295,7 +324,9 @@ TEST(QuarkPass1792, ReadsEveryRecordKindInBothByteOrders) {
 
     ASSERT_TRUE(doc->listStyles);
     ASSERT_EQ(doc->listStyles.get()->count(), 1);
-    EXPECT_EQ(dynamic_cast<VKListStyle *>(doc->listStyles.get()->objectAtIndex(0))->record.entriesInUse, 0);
+    EXPECT_EQ(
+        dynamic_cast<VKListStyle *>(doc->listStyles.get()->objectAtIndex(0))->record.entriesInUse,
+        0);
 
     ASSERT_EQ(doc->lineStyles.size(), 1u);
     EXPECT_EQ(doc->lineStyles[0].segmentCount, 42);
@@ -305,9 +336,9 @@ TEST(QuarkPass1792, ReadsEveryRecordKindInBothByteOrders) {
 
     ASSERT_TRUE(doc->characterFormats);
     ASSERT_EQ(doc->characterFormats.get()->count(), 1);
-    EXPECT_DOUBLE_EQ(
-        dynamic_cast<VKCharAttribsRun *>(doc->characterFormats.get()->objectAtIndex(0))->record.attributes.pointSize,
-        11);
+    EXPECT_DOUBLE_EQ(dynamic_cast<VKCharAttribsRun *>(doc->characterFormats.get()->objectAtIndex(0))
+                         ->record.attributes.pointSize,
+                     11);
     ASSERT_TRUE(doc->paragraphFormats);
     EXPECT_EQ(doc->paragraphFormats.get()->count(), 1);
 
@@ -320,8 +351,10 @@ TEST(QuarkPass1792, ReadsEveryRecordKindInBothByteOrders) {
     ASSERT_TRUE(doc->designGrids);
     EXPECT_EQ(doc->designGrids.get()->count(), 2);
     EXPECT_DOUBLE_EQ(doc->dataRec->gridPreference.BaselineDivision, 14);
-    EXPECT_DOUBLE_EQ(doc->dataRec->gridPreference.BaselineStart, 36 + doc->dataRec->marginPreference.Top);
-    EXPECT_NE(project.manager->documentSettings.readerFlags & vkReader::kQuarkDesignGridBaseline, 0u);
+    EXPECT_DOUBLE_EQ(doc->dataRec->gridPreference.BaselineStart,
+                     36 + doc->dataRec->marginPreference.Top);
+    EXPECT_NE(project.manager->documentSettings.readerFlags & vkReader::kQuarkDesignGridBaseline,
+              0u);
 
     // A second call reads nothing.
     project.manager->formatVersion = 4000;
@@ -337,8 +370,9 @@ TEST(QuarkPass1792, RowsFollowTheVersion) {
     bool footnotes;
     bool designGrid;
   };
-  for (const Case &c : {Case{2047, false, false, false}, Case{2048, false, false, true}, Case{2303, false, false, true},
-                        Case{2304, true, false, true}, Case{2815, true, false, true}, Case{2816, true, true, true}}) {
+  for (const Case &c : {Case{2047, false, false, false}, Case{2048, false, false, true},
+                        Case{2303, false, false, true}, Case{2304, true, false, true},
+                        Case{2815, true, false, true}, Case{2816, true, true, true}}) {
     SCOPED_TRACE(c.version);
     auto streams = allStreams(true, c.version);
     if (c.version < 2048) {
@@ -400,8 +434,8 @@ TEST(QuarkPass1792, RepairedHeaderTakesItsVersionFromTheParagraphRuns) {
     int32_t version;
     uint16_t word;
   };
-  for (const Case &c : {Case{2640, 5120, 0x2054}, Case{1960, 2560, 0x2049}, Case{2512, 3840, 0x204F},
-                        Case{0, 3840, 0}}) {
+  for (const Case &c : {Case{2640, 5120, 0x2054}, Case{1960, 2560, 0x2049},
+                        Case{2512, 3840, 0x204F}, Case{0, 3840, 0}}) {
     SCOPED_TRACE(c.length);
     Writer runs{true, {}};
     runs.record({}).record({}).record(Bytes(static_cast<size_t>(c.length), 0));
@@ -417,7 +451,8 @@ TEST(QuarkPass1792, RepairedHeaderTakesItsVersionFromTheParagraphRuns) {
 // Cut and flipped projects end the pass with a status, never a fault.
 TEST(QuarkPass1792, DamagedProjectsEndWithAStatus) {
   for (bool little : {true, false}) {
-    const size_t full = PassProject(3328, little, allStreams(little, 3328), layoutXTension(little)).bytes.size();
+    const size_t full =
+        PassProject(3328, little, allStreams(little, 3328), layoutXTension(little)).bytes.size();
     for (size_t cut = 1024; cut < full; cut += 331) {
       PassProject project(3328, little, allStreams(little, 3328), layoutXTension(little), false,
                           [cut](Bytes *bytes) { bytes->resize(cut); });
@@ -431,7 +466,8 @@ TEST(QuarkPass1792, DamagedProjectsEndWithAStatus) {
                           [&random](Bytes *bytes) {
                             for (int flip = 0; flip < 8; ++flip) {
                               const size_t at = 1024 + random() % (bytes->size() - 1024);
-                              (*bytes)[at] = static_cast<uint8_t>((*bytes)[at] ^ (1u << (random() % 8)));
+                              (*bytes)[at] =
+                                  static_cast<uint8_t>((*bytes)[at] ^ (1u << (random() % 8)));
                             }
                           });
       if (project.manager == nullptr) continue;

@@ -149,24 +149,32 @@ TEST(QuarkPassBefore1024CorpusTest, VersionFourProjectsReadTheirRecordsOnce) {
     ASSERT_TRUE(project.document->styleSheets);
     EXPECT_GE(project.document->styleSheets.get()->count(), 1);
     for (const auto &extras : project.document->styleSheetExtras) {
-      if (extras.nextStyle > 0) EXPECT_NE(project.document->paraStyleSheetById(extras.nextStyle), nullptr);
-      if (extras.basedOn > 0) EXPECT_NE(project.document->paraStyleSheetById(extras.basedOn), nullptr);
+      if (extras.nextStyle > 0)
+        EXPECT_NE(project.document->paraStyleSheetById(extras.nextStyle), nullptr);
+      if (extras.basedOn > 0)
+        EXPECT_NE(project.document->paraStyleSheetById(extras.basedOn), nullptr);
     }
     for (const auto &extras : project.document->characterStyleSheetExtras) {
-      if (extras.basedOn > 0) EXPECT_NE(project.document->charStyleSheetById(extras.basedOn), nullptr);
+      if (extras.basedOn > 0)
+        EXPECT_NE(project.document->charStyleSheetById(extras.basedOn), nullptr);
     }
     // Every project has its "Normal" sheets.
     bool normalParagraph = false;
     for (int64_t index = 0; index < project.document->styleSheets.get()->count(); ++index) {
-      auto *sheet = static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(index));
-      if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal") normalParagraph = true;
+      auto *sheet =
+          static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(index));
+      if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal")
+        normalParagraph = true;
     }
     EXPECT_TRUE(normalParagraph);
     ASSERT_TRUE(project.document->characterStyleSheets);
     bool normalCharacter = false;
-    for (int64_t index = 0; index < project.document->characterStyleSheets.get()->count(); ++index) {
-      auto *sheet = static_cast<VKCharStyle *>(project.document->characterStyleSheets.get()->objectAtIndex(index));
-      if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal") normalCharacter = true;
+    for (int64_t index = 0; index < project.document->characterStyleSheets.get()->count();
+         ++index) {
+      auto *sheet = static_cast<VKCharStyle *>(
+          project.document->characterStyleSheets.get()->objectAtIndex(index));
+      if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal")
+        normalCharacter = true;
     }
     EXPECT_TRUE(normalCharacter);
     EXPECT_FALSE(project.document->hjSets.empty());

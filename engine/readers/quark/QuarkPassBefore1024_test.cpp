@@ -76,8 +76,9 @@ std::vector<std::pair<size_t, uint8_t>> counts(uint8_t masters, int16_t spreads)
 }
 
 TEST(QuarkPassBefore1024Test, TemplatesOnlyMakeOneMasterAndNoSpread) {
-  RecordProject project(quarktest::spreadRecords({quarktest::templateSpread(), quarktest::templateSpread()}),
-                        816, counts(2, 0));
+  RecordProject project(
+      quarktest::spreadRecords({quarktest::templateSpread(), quarktest::templateSpread()}), 816,
+      counts(2, 0));
   ASSERT_EQ(project.document->read(), 0);
   EXPECT_EQ(project.document->postRead(0), 0);
   ASSERT_NE(project.document->masterSpreads(), nullptr);
@@ -102,8 +103,9 @@ class CancellingDocument : public vkReader::QuarkDocument {
 };
 
 TEST(QuarkPassBefore1024Test, CancellingInTheMasterLoopStillPostProcesses) {
-  RecordProject project(quarktest::spreadRecords({quarktest::templateSpread(), quarktest::templateSpread()}),
-                        816, counts(3, 2), new CancellingDocument());
+  RecordProject project(
+      quarktest::spreadRecords({quarktest::templateSpread(), quarktest::templateSpread()}), 816,
+      counts(3, 2), new CancellingDocument());
   ASSERT_EQ(project.document->read(), 0);
   EXPECT_EQ(project.document->postRead(0), -2);
   EXPECT_TRUE(project.document->loaded);

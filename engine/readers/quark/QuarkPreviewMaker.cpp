@@ -191,7 +191,8 @@ void QuarkPreviewMaker::makePicturePreview(VKPageItemRec *item, int32_t effectKi
   }
   VKUniStr1024 documentPath = {};
   VKUniStr1024 outputPath = {};
-  if (context_.document.sourcePath != nullptr) context_.document.sourcePath->getUniPath(&documentPath);
+  if (context_.document.sourcePath != nullptr)
+    context_.document.sourcePath->getUniPath(&documentPath);
   VKQuarkPreviewRequest request;
   request.documentPath = &documentPath;
   request.outputPath = &outputPath;
@@ -239,7 +240,8 @@ int32_t QuarkPreviewMaker::extractLowResPreviews(VKFilePath *folder) {
   manager->readPictureData();
   VKArray *pictures = manager->pictureDataList.get();
   if (pictures == nullptr || pictures->count() == 0) return 0;
-  context_.document.notifyPortal(static_cast<int32_t>(std::min<int64_t>(pictures->count() + 2, INT32_MAX)), 20);
+  context_.document.notifyPortal(
+      static_cast<int32_t>(std::min<int64_t>(pictures->count() + 2, INT32_MAX)), 20);
   if (context_.document.stepProgress()) return -2;
 
   auto isImageBlock = [manager](int32_t block) {

@@ -214,21 +214,22 @@ TEST(QuarkPicturePreviewTest, StoredHeaderTellsBitmapsAndRefusesBadValues) {
   const std::vector<uint8_t> good = storedPicture(bitmap, 2560, {3});
   const std::pair<size_t, uint32_t> damages[] = {
       {16, static_cast<uint32_t>(good.size() + 1)},  // declared length past the data
-      {16, 0xFFFFFFFFu},                            // negative declared length
-      {100, 0x80000000u},                           // negative record kind (vector for old versions)
-      {104, 0x7FFFFFFFu},                           // record count past the data
-      {108, 0x7FFFFFF0u},                           // skipped record length past the data
-      {108, 0xFFFFFFF0u},                           // negative skipped length
-      {119, 0},                                     // bitmap size 0
-      {119, 0xFFFFFFFFu},                           // negative bitmap size
-      {24, 300},                                    // kind 256 or more: bitmap records at 76
+      {16, 0xFFFFFFFFu},                             // negative declared length
+      {100, 0x80000000u},  // negative record kind (vector for old versions)
+      {104, 0x7FFFFFFFu},  // record count past the data
+      {108, 0x7FFFFFF0u},  // skipped record length past the data
+      {108, 0xFFFFFFF0u},  // negative skipped length
+      {119, 0},            // bitmap size 0
+      {119, 0xFFFFFFFFu},  // negative bitmap size
+      {24, 300},           // kind 256 or more: bitmap records at 76
   };
   for (const auto &[at, value] : damages) {
     std::vector<uint8_t> bad = good;
     le32(&bad, at, value);
     EXPECT_EQ(convertStored(bad, 2560, &flags), 0) << at << " " << value;
   }
-  for (size_t length : {size_t{0}, size_t{10}, size_t{20}, size_t{27}, size_t{80}, size_t{110}, size_t{121}}) {
+  for (size_t length :
+       {size_t{0}, size_t{10}, size_t{20}, size_t{27}, size_t{80}, size_t{110}, size_t{121}}) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
     if (cut.size() >= 20) le32(&cut, 16, static_cast<uint32_t>(cut.size()));
     EXPECT_EQ(convertStored(cut, 2560, &flags), 0) << length;
@@ -532,7 +533,8 @@ TEST(QuarkPreviewTest, EachPreviewKeepsItsOwnBounds) {
   TempFolder destination;
   auto folder = VKRef<VKFilePath>::adopt(new VKFilePath(destination.path.string(), true, false));
   PictureFile file(2560, false);
-  const std::vector<uint8_t> bitmap = storedPicture(bitmapEntry(2, 2, 8, {plane8(2, 2, {1, 2, 3, 4})}), 2560);
+  const std::vector<uint8_t> bitmap =
+      storedPicture(bitmapEntry(2, 2, 8, {plane8(2, 2, {1, 2, 3, 4})}), 2560);
   std::vector<int32_t> pictures;
   for (int index = 0; index < 2; ++index) {
     const int32_t image = file.object({bitmap}, 16);

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <tuple>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -18,18 +18,18 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
-#include "engine/model/classes/VKSpread.h"
-#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 #include "engine/readers/quark/QuarkPageItem.h"
-#include "engine/readers/quark/testing/QuarkTestProject.h"
 #include "engine/readers/quark/QuarkTestProject2048.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 
 namespace {
 
@@ -63,11 +63,10 @@ std::vector<uint8_t> buildProject(const ProjectOptions &options) {
     return enciphered ? file.encipheredRecord(options.cipher->state, data) : file.plainRecord(data);
   };
 
-  const int32_t keyBlock = file.newChain(enciphered ? file.words32({options.cipher->rawKeyWords[0],
-                                                                    options.cipher->rawKeyWords[1],
-                                                                    options.cipher->rawKeyWords[2],
-                                                                    options.cipher->rawKeyWords[3]})
-                                                    : std::vector<uint8_t>(16, 0));
+  const int32_t keyBlock = file.newChain(
+      enciphered ? file.words32({options.cipher->rawKeyWords[0], options.cipher->rawKeyWords[1],
+                                 options.cipher->rawKeyWords[2], options.cipher->rawKeyWords[3]})
+                 : std::vector<uint8_t>(16, 0));
   std::vector<uint8_t> layoutList = file.word32(2);
   for (const char *name : {"Print", "Tablet"}) {
     FileBuilder::append(&layoutList, file.word32(0x4C41594F));
@@ -100,9 +99,11 @@ std::vector<uint8_t> buildProject(const ProjectOptions &options) {
   std::vector<std::pair<uint32_t, uint32_t>> entries = {{1, static_cast<uint32_t>(keyBlock - 1)},
                                                         {13, static_cast<uint32_t>(storyList - 1)}};
   if (options.withLayouts) entries.push_back({103, static_cast<uint32_t>(layoutBlock - 1)});
-  entries.insert(entries.end(), options.extraDirectoryEntries.begin(), options.extraDirectoryEntries.end());
+  entries.insert(entries.end(), options.extraDirectoryEntries.begin(),
+                 options.extraDirectoryEntries.end());
   entries.push_back({0, 0});
-  for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
+  for (const auto &[id, value] : entries)
+    FileBuilder::append(&directory, file.words32({id, value}));
   file.writeChain(3, directory);
   return file.bytes;
 }
@@ -123,21 +124,22 @@ class QuarkProjectTest : public ::testing::Test {
       return document->dataRec->errors != nullptr ? document->dataRec->errors->count() : 0;
     }
     const vkReader::VKDocumentError *error(int64_t index) const {
-      return static_cast<vkReader::VKDocumentError *>(document->dataRec->errors->objectAtIndex(index));
+      return static_cast<vkReader::VKDocumentError *>(
+          document->dataRec->errors->objectAtIndex(index));
     }
     vkReader::QuarkFileMgr *manager() const { return document->quarkFileManager(); }
   };
 
   // Opens and reads bytes with the cipher table setting.
   Opened read(const std::vector<uint8_t> &bytes, const std::string &tablePath) {
-    VKRef<VKAppPreferences> settings =
-        VKRef<VKAppPreferences>::adopt(VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
+    VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
+        VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
     settings->quarkCipherTables = VKRef<VKString>::adopt(new VKString(tablePath.c_str()));
     Opened opened;
     opened.stream = VKRef<VKInputStream>::adopt(
         new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-    opened.document =
-        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, settings.get()));
+    opened.document = VKRef<vkReader::QuarkDocument>::adopt(
+        vkReader::QuarkDocument::create(nullptr, settings.get()));
     EXPECT_EQ(opened.document->openFile(opened.stream.get()), 0);
     opened.document->prepareToRead();
     opened.status = opened.document->read();
@@ -264,8 +266,9 @@ TEST_F(QuarkProjectTest, WithoutAUsableTableTheReadStops) {
   notPermutation["keyBitPermutation"][0] = notPermutation["keyBitPermutation"][1];
   nlohmann::json badRow = cipher.json;
   badRow["keyRows"][3] = "short";
-  for (const auto &[json, name] : {std::pair{shortP, "p.json"}, std::pair{notPermutation, "perm.json"},
-                                   std::pair{badRow, "rows.json"}}) {
+  for (const auto &[json, name] :
+       {std::pair{shortP, "p.json"}, std::pair{notPermutation, "perm.json"},
+        std::pair{badRow, "rows.json"}}) {
     const std::string path = tableFile(json, name);
     Opened malformed = read(bytes, path);
     EXPECT_EQ(malformed.status, -9);
@@ -387,11 +390,14 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_EQ(std::vector<double>(red->record.ColorValue, red->record.ColorValue + 4),
             (std::vector<double>{0, 100, 100, 0}));
   // New frames draw their column rules in a colour the file holds.
-  EXPECT_NE(doc->dataRec->swatches->objectForKey(doc->dataRec->textFramePreference.columnRule.ColumnRuleStrokeColor),
+  EXPECT_NE(doc->dataRec->swatches->objectForKey(
+                doc->dataRec->textFramePreference.columnRule.ColumnRuleStrokeColor),
             nullptr);
   ASSERT_NE(doc->dataRec->indexTopics, nullptr);
   ASSERT_EQ(doc->dataRec->indexTopics->count(), 1);
-  EXPECT_EQ(static_cast<VKTopicIndex *>(doc->dataRec->indexTopics->objectAtIndex(0))->record.topics->count(), 1);
+  EXPECT_EQ(static_cast<VKTopicIndex *>(doc->dataRec->indexTopics->objectAtIndex(0))
+                ->record.topics->count(),
+            1);
   ASSERT_TRUE(doc->characterStyleSheets);
   EXPECT_EQ(doc->characterStyleSheets.get()->count(), 1);
   ASSERT_TRUE(doc->styleSheets);
@@ -406,7 +412,8 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   const VKArray *items = layer->record.items.get();
   ASSERT_EQ(items->count(), 2);
   std::vector<const VKPageItem *> boxes;
-  for (int64_t k = 0; k < items->count(); ++k) boxes.push_back(static_cast<const VKPageItem *>(items->objectAtIndex(k)));
+  for (int64_t k = 0; k < items->count(); ++k)
+    boxes.push_back(static_cast<const VKPageItem *>(items->objectAtIndex(k)));
   for (const VKPageItem *box : boxes) EXPECT_EQ(box->record.itemKind, kVKPageItemTextFrame);
   EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.top, 72 - 396);
   EXPECT_DOUBLE_EQ(boxes[0]->record.geometricBounds.top, 400 - 396);
@@ -431,7 +438,8 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
     if (damaged.status == 0) damaged.document->postRead(0);
   };
   for (size_t length = 0; length < project.bytes.size(); length += 97) {
-    readAll(std::vector<uint8_t>(project.bytes.begin(), project.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+    readAll(std::vector<uint8_t>(project.bytes.begin(),
+                                 project.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
   }
   for (size_t offset = 7; offset < project.bytes.size(); offset += 23) {
     std::vector<uint8_t> flipped = project.bytes;

@@ -27,19 +27,22 @@ const VKReaderDescriptor &VKQuarkReaderDescriptor() {
         vkReader::QuarkDocument *quark = quarkOf(document);
         return quark != nullptr ? quark->postRead(quark->currentLayout()) : -8;
       },
-      .layoutNames = [](vkReader::VKDocument *document) {
-        vkReader::QuarkDocument *quark = quarkOf(document);
-        return quark != nullptr ? quark->layoutNames() : std::vector<std::string>();
-      },
+      .layoutNames =
+          [](vkReader::VKDocument *document) {
+            vkReader::QuarkDocument *quark = quarkOf(document);
+            return quark != nullptr ? quark->layoutNames() : std::vector<std::string>();
+          },
       .currentLayout = [](vkReader::VKDocument *document) -> int64_t {
         vkReader::QuarkDocument *quark = quarkOf(document);
         return quark != nullptr ? quark->currentLayout() : 0;
       },
-      .selectLayout = [](vkReader::VKDocument *document, int64_t index) {
-        vkReader::QuarkDocument *quark = quarkOf(document);
-        if (quark == nullptr) return;
-        quark->selectLayout(index < INT32_MIN || index > INT32_MAX ? INT32_MAX : static_cast<int32_t>(index));
-      },
+      .selectLayout =
+          [](vkReader::VKDocument *document, int64_t index) {
+            vkReader::QuarkDocument *quark = quarkOf(document);
+            if (quark == nullptr) return;
+            quark->selectLayout(
+                index < INT32_MIN || index > INT32_MAX ? INT32_MAX : static_cast<int32_t>(index));
+          },
   };
   return descriptor;
 }

@@ -35,7 +35,9 @@ int64_t padded(int64_t count) { return (count + 3) / 4 * 4; }
 }  // namespace
 
 void QuarkShapeReader::swapShapeData(uint8_t *record, int64_t length) const {
-  if (record == nullptr || context_.fileManager() == nullptr || context_.fileManager()->byteOrder == kVKQuarkLittleEndian) return;
+  if (record == nullptr || context_.fileManager() == nullptr ||
+      context_.fileManager()->byteOrder == kVKQuarkLittleEndian)
+    return;
   if (length < kRecordHeader) return;
   auto r16 = [&](int64_t at) { std::reverse(record + at, record + at + 2); };
   auto r32 = [&](int64_t at) { std::reverse(record + at, record + at + 4); };
@@ -198,7 +200,8 @@ void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
     rec.pathCount += 1;
     auto path = VKRef<VKPath>::adopt(new VKPath());
     rec.paths.get()->addObject(path.get());
-    path.get()->record.points = VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 0, 0, 4, true));
+    path.get()->record.points =
+        VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 0, 0, 4, true));
     const auto flags = static_cast<uint16_t>(load16(head));
     int64_t pairs = load16(head + 2);
     if (pairs < 0 || pairs > kMaxPairs) {
@@ -206,7 +209,10 @@ void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
       rec.pathCount = 1;
       path.get()->record.bounds = rec.bounds;
       const VKRect &b = rec.bounds;
-      const VKPoint corners[5] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom},
+      const VKPoint corners[5] = {{b.left, b.top},
+                                  {b.right, b.top},
+                                  {b.right, b.bottom},
+                                  {b.left, b.bottom},
                                   {b.left, b.top}};
       for (const VKPoint &corner : corners) {
         VKPathPoint point;
@@ -221,8 +227,8 @@ void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
       path.get()->record.flags |= kVKPathHasDirectionHandles;
       rec.flags |= kVKShapeHasDirectionHandles;
     }
-    path.get()->record.bounds =
-        VKRect{fixed(offset + 4) + dy, fixed(offset + 8) + dx, fixed(offset + 12) + dy, fixed(offset + 16) + dx};
+    path.get()->record.bounds = VKRect{fixed(offset + 4) + dy, fixed(offset + 8) + dx,
+                                       fixed(offset + 12) + dy, fixed(offset + 16) + dx};
     remaining -= kPathHeader;
     if (remaining < 8 * pairs) pairs = std::max<int64_t>(remaining / 8, 0);
     // Never past the record, whatever the offsets say.
@@ -232,7 +238,8 @@ void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
     if ((flags & kPointBytes) != 0) remaining -= points;
     const uint8_t *pair = head + kPathHeader;
     auto at = [&](int64_t n) {
-      return VKPoint{VKQuarkFixedToDouble(load32(pair + 8 * n + 4)) + dx, VKQuarkFixedToDouble(load32(pair + 8 * n)) + dy};
+      return VKPoint{VKQuarkFixedToDouble(load32(pair + 8 * n + 4)) + dx,
+                     VKQuarkFixedToDouble(load32(pair + 8 * n)) + dy};
     };
     for (int64_t k = 0; k < points; ++k) {
       VKPathPoint point;

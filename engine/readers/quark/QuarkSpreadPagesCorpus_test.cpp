@@ -27,8 +27,8 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryPlainText.h"
-#include "engine/readers/quark/testing/QuarkCorpusTestOracle.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/testing/QuarkCorpusTestOracle.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -37,9 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quarkCorpus;
 
-bool isTextItem(const VKPageItem *item) {
-  return item->record.itemKind == kVKPageItemTextFrame;
-}
+bool isTextItem(const VKPageItem *item) { return item->record.itemKind == kVKPageItemTextFrame; }
 
 // The link of an item that shows the story.
 const VKTextLinkRec *linkOf(const VKPageItem *item, int32_t story) {
@@ -73,7 +71,8 @@ void expectStoriesJoinTheirFrames(vkReader::QuarkDocument *document,
       const int32_t next = linkOf(item, story)->NextTextFrame;
       item = nullptr;
       for (const VKPageItem *candidate : items)
-        if (next != 0 && VKTextLinkTargetID(candidate->record, *linkOf(candidate, story)) == next) item = candidate;
+        if (next != 0 && VKTextLinkTargetID(candidate->record, *linkOf(candidate, story)) == next)
+          item = candidate;
     }
     EXPECT_EQ(visited.size(), items.size()) << "frames outside the chain";
     VKString *plain = VKStoryPlainText(document, story);
@@ -118,7 +117,8 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
         }
         // Text along a line is written as a text path of its own id.
         if ((rec.itemFlags & kVKPageItemTextOnPath) != 0) EXPECT_GT(rec.textPathCount, 0);
-        if (rec.itemKind == kVKPageItemTextFrame && !want.textAlign.empty()) expectTextFrameSettings(rec, want.textAlign);
+        if (rec.itemKind == kVKPageItemTextFrame && !want.textAlign.empty())
+          expectTextFrameSettings(rec, want.textAlign);
         if (rec.pathShape || rec.ItemTransform.b != 0) continue;
         if (rec.shapeCode == kVKPageItemShapeLine) {
           // Straight lines sit 1 pt up and left of the oracle's.
@@ -143,7 +143,8 @@ TEST(QuarkSpreadPagesCorpusTest, DamagedProjectsEndWithAStatus) {
   for (const fs::path &path : paths) {
     SCOPED_TRACE(path.filename().string());
     const std::string bytes = fileBytes(path);
-    for (size_t length = 0; length < bytes.size(); length += 256) ReadProject project(bytes.substr(0, length));
+    for (size_t length = 0; length < bytes.size(); length += 256)
+      ReadProject project(bytes.substr(0, length));
     std::string flipped = bytes;
     for (size_t offset = 0; offset < flipped.size(); offset += 41) {
       flipped[offset] = static_cast<char>(flipped[offset] ^ 0x5A);

@@ -15,11 +15,11 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
-#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKGuide.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 
 namespace {
@@ -31,7 +31,8 @@ using namespace vkReader;
 std::string lastError(const ItemProject &p) {
   VKArray *errors = p.document->dataRec->errors;
   if (errors == nullptr || errors->count() == 0) return "";
-  return static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(errors->count() - 1))->parameters;
+  return static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(errors->count() - 1))
+      ->parameters;
 }
 
 // Item blocks: an empty block, the two key blocks, then a damaged count.
@@ -56,7 +57,8 @@ TEST(QuarkItemBlocks, KeyBlocksThenItemsAndDamagedCounts) {
     // K += M - 0x100 - 1; M = 0x100 + NOT D.
     EXPECT_EQ(p.manager->itemKey, 0x12340000 + 0x1234 - 0x100 - 1);
     const auto d = static_cast<uint16_t>((0x12340000 + 0x1234 - 0x100 - 1) & 0xFFFF);
-    EXPECT_EQ(static_cast<uint16_t>(p.manager->itemMask), static_cast<uint16_t>(0x100 + static_cast<uint16_t>(~d)));
+    EXPECT_EQ(static_cast<uint16_t>(p.manager->itemMask),
+              static_cast<uint16_t>(0x100 + static_cast<uint16_t>(~d)));
     EXPECT_TRUE(p.atSentinel());
   }
   {
@@ -77,7 +79,8 @@ TEST(QuarkItemBlocks, ShadowCarriersAndAnchoredItems) {
   anchored->quark.anchorMark = 1;
   auto plain = p.newItem();
   p.document->anchorCounter = 4;
-  for (auto *item : {carrier.get(), anchored.get(), plain.get()}) p.document->collectBlockItem(item);
+  for (auto *item : {carrier.get(), anchored.get(), plain.get()})
+    p.document->collectBlockItem(item);
   ASSERT_TRUE(p.document->blockItems);
   EXPECT_EQ(p.document->blockItems.get()->count(), 2);
   EXPECT_EQ(p.document->blockItems.get()->objectAtIndex(0), anchored.get());
@@ -95,13 +98,14 @@ TEST(QuarkItemBlocks, TrailerMarkerSkips) {
     const char *marker;
     int extra;  // bytes after the marker (the 'L' test byte included)
   };
-  const Case cases[] = {{"MML", 3}, {"MMX", 4}, {"II", 4}, {"LT", 1}, {"TS", 2}, {"SI", 3}, {"??", 0}};
+  const Case cases[] = {{"MML", 3}, {"MMX", 4}, {"II", 4}, {"LT", 1},
+                        {"TS", 2},  {"SI", 3},  {"??", 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.marker);
     Bytes b{true};
     b.text(c.marker);
     b.zeros(static_cast<size_t>(c.extra - (static_cast<int>(std::strlen(c.marker)) - 2)));
-    b.u32(0);                                  // no 5-byte entries
+    b.u32(0);                                                 // no 5-byte entries
     for (int k = 0; k < 4; ++k) b.u32(k == 1 ? 1 : 0).u8(0);  // trailer flags 1 to 4
     b.text("MM").zeros(12);
     ItemProject p(b.v, 2560, true);
@@ -130,7 +134,8 @@ TEST(QuarkItemBlocks, ClampsValuesOutOfRange) {
 
 // A shape record of the older layout: header, path offsets, paths.
 std::vector<uint8_t> shapeRecord(bool big, const std::vector<std::vector<int32_t>> &paths,
-                                 const std::vector<uint16_t> &flags, const std::vector<int16_t> &declared) {
+                                 const std::vector<uint16_t> &flags,
+                                 const std::vector<int16_t> &declared) {
   Bytes b{big};
   b.u16(1).u16(static_cast<uint32_t>(paths.size()));  // shape flags, path count
   b.u32(10 << 16).u32(20 << 16).u32(110 << 16).u32(220 << 16);
@@ -312,7 +317,9 @@ TEST(QuarkSpreadPageLists, MasterNames) {
     std::u16string prefix;
     std::u16string name;
   };
-  const Case cases[] = {{29, "", u"BB", u""}, {2, "B-Body", u"B", u"Body"}, {3, "Body", u"B", u"Body"},
+  const Case cases[] = {{29, "", u"BB", u""},
+                        {2, "B-Body", u"B", u"Body"},
+                        {3, "Body", u"B", u"Body"},
                         {28, "", u"BA", u""}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);
@@ -324,7 +331,8 @@ TEST(QuarkSpreadPageLists, MasterNames) {
       auto spread = VKRef<VKSpread>::adopt(new VKSpread());
       data->masterSpreads->setObjectForKey(spread.get(), k + 1, 0, 0);
     }
-    auto record = VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(c.text.size()) + 1, 1, 0, 1, true));
+    auto record =
+        VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(c.text.size()) + 1, 1, 0, 1, true));
     std::memcpy(record.get()->bytes(), c.text.c_str(), c.text.size() + 1);
     p.document->nameMasterSpread(c.index, c.text.empty() ? nullptr : record.get());
     auto *spread = static_cast<VKSpread *>(data->masterSpreads->objectAtIndex(c.index - 2));
@@ -461,7 +469,11 @@ TEST(QuarkSpreadPageLists, GuidesOutsideThePasteboardAreDropped) {
   Bytes list{false};
   list.u16(2).u16(1).u16(0).u16(0);
   for (int32_t position : {1, 2, 30}) {
-    list.u32(static_cast<uint32_t>(position) << 16).u32(0).u32(0).u16(position == 30 ? 1 : 0).u16(0);
+    list.u32(static_cast<uint32_t>(position) << 16)
+        .u32(0)
+        .u32(0)
+        .u16(position == 30 ? 1 : 0)
+        .u16(0);
     list.zeros(20).u32(0);
   }
   auto record = VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(list.size()), 1, 0, 1, true));

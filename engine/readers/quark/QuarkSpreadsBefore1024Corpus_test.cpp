@@ -23,8 +23,8 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
-#include "engine/readers/quark/testing/QuarkCorpusTestOracle.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/testing/QuarkCorpusTestOracle.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 

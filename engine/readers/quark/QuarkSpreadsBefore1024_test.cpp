@@ -29,11 +29,13 @@ using quarktest::templateSpread;
 constexpr uint32_t kStepKey = 0x00030005;  // running value 3, step 0x30005
 
 std::vector<std::pair<size_t, uint8_t>> header(uint8_t masters, int16_t spreads, uint32_t key = 0) {
-  std::vector<std::pair<size_t, uint8_t>> bytes = {
-      {117, masters}, {64, static_cast<uint8_t>(spreads)}, {65, static_cast<uint8_t>(spreads >> 8)}};
+  std::vector<std::pair<size_t, uint8_t>> bytes = {{117, masters},
+                                                   {64, static_cast<uint8_t>(spreads)},
+                                                   {65, static_cast<uint8_t>(spreads >> 8)}};
   // "II" headers keep the two halves of the key exchanged.
   const uint32_t stored = key >> 16 | key << 16;
-  for (int k = 0; k < 4; ++k) bytes.push_back({272 + static_cast<size_t>(k), static_cast<uint8_t>(stored >> (8 * k))});
+  for (int k = 0; k < 4; ++k)
+    bytes.push_back({272 + static_cast<size_t>(k), static_cast<uint8_t>(stored >> (8 * k))});
   return bytes;
 }
 
@@ -109,7 +111,8 @@ TEST(QuarkSpreadsBefore1024Test, SpreadRecordLengths) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.length);
     SpreadBytes spread{pageList(c.pages, 612, 792, c.length), c.pages, "", 0, {}};
-    RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816, header(2, 1));
+    RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
+                          header(2, 1));
     ASSERT_EQ(project.document->read(), 0);
     EXPECT_EQ(project.document->postRead(0), c.status);
     if (c.status != 0) {
@@ -124,8 +127,9 @@ TEST(QuarkSpreadsBefore1024Test, SpreadRecordLengths) {
 TEST(QuarkSpreadsBefore1024Test, MasterRecords) {
   // The two templates make no master; the third record does, named.
   SpreadBytes master{pageList(2), 2, "B-Body", 0, {}};
-  RecordProject project(spreadRecords({templateSpread(), templateSpread(), master, templateSpread()}), 816,
-                        header(3, 1));
+  RecordProject project(
+      spreadRecords({templateSpread(), templateSpread(), master, templateSpread()}), 816,
+      header(3, 1));
   ASSERT_EQ(project.document->read(), 0);
   EXPECT_EQ(project.document->postRead(0), 0);
   ASSERT_EQ(project.document->masterSpreads()->count(), 1);
@@ -136,7 +140,8 @@ TEST(QuarkSpreadsBefore1024Test, MasterRecords) {
 
   // A master record of four pages is refused.
   SpreadBytes four{pageList(4), 4, "", 0, {}};
-  RecordProject refused(spreadRecords({templateSpread(), templateSpread(), four}), 816, header(3, 0));
+  RecordProject refused(spreadRecords({templateSpread(), templateSpread(), four}), 816,
+                        header(3, 0));
   ASSERT_EQ(refused.document->read(), 0);
   EXPECT_EQ(refused.document->postRead(0), -3);
 }
@@ -146,17 +151,19 @@ TEST(QuarkSpreadsBefore1024Test, SpreadsStackDownwards) {
     return SpreadBytes{pageList(1, 612, 792, 0, section, format), 1, "", 0, {}};
   };
   // Page numbers 1, 2 and then 1 again: a second section.
-  RecordProject project(spreadRecords({templateSpread(), templateSpread(), numbered(1, 0), numbered(2, 0),
-                                       numbered(1, 12)}),
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), numbered(1, 0),
+                                       numbered(2, 0), numbered(1, 12)}),
                         816, header(2, 3));
   ASSERT_EQ(project.document->read(), 0);
   ASSERT_EQ(project.document->postRead(0), 0);
   const VKDocumentDataRec *data = project.document->dataRec;
-  const double step = data->documentPreference.PageHeight + 2.5 * data->pasteboardPreference.PasteboardMargins[1];
+  const double step =
+      data->documentPreference.PageHeight + 2.5 * data->pasteboardPreference.PasteboardMargins[1];
   for (int64_t index = 0; index < 3; ++index) {
     auto *spread = static_cast<VKSpread *>(data->spreads->objectAtIndex(index));
     EXPECT_DOUBLE_EQ(spread->record.ItemTransform.ty, step * static_cast<double>(index));
-    auto *page = static_cast<VKPageItem *>(spread->record.pageLayer.get()->record.items.get()->objectAtIndex(0));
+    auto *page = static_cast<VKPageItem *>(
+        spread->record.pageLayer.get()->record.items.get()->objectAtIndex(0));
     EXPECT_EQ(page->record.pageNumber, index + 1);
   }
   // A section starts where the numbering jumps.
@@ -198,7 +205,8 @@ TEST(QuarkSpreadsBefore1024Test, ItemsOfASpread) {
     running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
   }
   SpreadBytes spread{pageList(1), 1, "", 3, items};
-  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816, header(2, 1, kStepKey));
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
+                        header(2, 1, kStepKey));
   ASSERT_EQ(project.document->read(), 0);
   ASSERT_EQ(project.document->postRead(0), 0);
   const VKArray *placed = layerItems(project.document.get());
@@ -220,7 +228,9 @@ TEST(QuarkSpreadsBefore1024Test, ItemsOfASpread) {
   // A line moves 1 pt up and left, a box loses 2 pt at its right and bottom.
   const VKRect &page = static_cast<VKPageItem *>(
                            static_cast<VKSpread *>(project.document->spreads()->objectAtIndex(0))
-                               ->record.pageLayer.get()->record.items.get()->objectAtIndex(0))
+                               ->record.pageLayer.get()
+                               ->record.items.get()
+                               ->objectAtIndex(0))
                            ->record.geometricBounds;
   EXPECT_DOUBLE_EQ(third->record.PathBoundingBox.left - page.left, 99);
   EXPECT_DOUBLE_EQ(third->record.PathBoundingBox.top - page.top, 99);
@@ -284,7 +294,8 @@ TEST(QuarkSpreadsBefore1024Test, GroupsAreAssembled) {
     running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
   }
   SpreadBytes spread{pageList(1), 1, "", 3, items};
-  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816, header(2, 1, kStepKey));
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
+                        header(2, 1, kStepKey));
   ASSERT_EQ(project.document->read(), 0);
   ASSERT_EQ(project.document->postRead(0), 0);
   const VKArray *placed = layerItems(project.document.get());

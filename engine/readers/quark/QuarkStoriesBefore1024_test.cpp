@@ -31,7 +31,8 @@ using quarktest::record;
 // The bytes of a story header starting at block 3 whose text, when given,
 // starts block 4 (the chain holds 254 bytes of each block).
 std::vector<uint8_t> storyRecords(int32_t length, const std::vector<uint8_t> &blockMap,
-                                  const std::vector<uint8_t> &characterRuns, const std::vector<uint8_t> &paragraphRuns,
+                                  const std::vector<uint8_t> &characterRuns,
+                                  const std::vector<uint8_t> &paragraphRuns,
                                   const std::vector<uint8_t> &text) {
   std::vector<uint8_t> bytes;
   put32(&bytes, 0, static_cast<uint32_t>(length));
@@ -81,7 +82,8 @@ struct StoryProject {
   VKRef<vkReader::QuarkPageItem> box;
   int32_t status = 0;
 
-  StoryProject(const std::vector<uint8_t> &records, const std::vector<vkReader::QuarkCharacterExtras> &formats)
+  StoryProject(const std::vector<uint8_t> &records,
+               const std::vector<vkReader::QuarkCharacterExtras> &formats)
       : project(records) {
     vkReader::QuarkDocument *document = project.document.get();
     VKInitDefaultTextAttribs(document->dataRec);
@@ -123,8 +125,9 @@ vkReader::QuarkCharacterExtras rawFormat() {
 TEST(QuarkStoriesBefore1024Test, TextBytesDecodeByTheirFormat) {
   const std::vector<uint8_t> bytes = {'A', 0xE9, 0x80, 'b'};
   // Format 0 plain, format 1 raw: "II" bytes through Windows-1252, raw bytes as they are.
-  StoryProject story(storyRecords(4, blockMap({{4, 4}}), runs3({{0, 2}, {1, 2}}), runs3({{0, 4}}), bytes),
-                     {plainFormat(), rawFormat()});
+  StoryProject story(
+      storyRecords(4, blockMap({{4, 4}}), runs3({{0, 2}, {1, 2}}), runs3({{0, 4}}), bytes),
+      {plainFormat(), rawFormat()});
   EXPECT_EQ(story.status, 0);
   EXPECT_EQ(story.text(), std::u16string(u"A\u00E9\u0080b\r"));
   EXPECT_FALSE(story.newerLayout());
@@ -137,8 +140,9 @@ TEST(QuarkStoriesBefore1024Test, AShortStringIsFilledWithMarkers) {
   vkReader::QuarkCharacterExtras japanese;
   japanese.textEncoding = ardix::platform::kStringEncodingMacJapanese;
   // Two bytes of one Shift-JIS character decode to one unit.
-  StoryProject story(storyRecords(3, blockMap({{4, 3}}), runs3({{0, 3}}), runs3({{0, 3}}), {0x82, 0xA0, 'x'}),
-                     {japanese});
+  StoryProject story(
+      storyRecords(3, blockMap({{4, 3}}), runs3({{0, 3}}), runs3({{0, 3}}), {0x82, 0xA0, 'x'}),
+      {japanese});
   EXPECT_EQ(story.status, 0);
   EXPECT_EQ(story.text(), std::u16string(u"\u3042x\xEF11\r"));
 }
@@ -146,11 +150,13 @@ TEST(QuarkStoriesBefore1024Test, AShortStringIsFilledWithMarkers) {
 TEST(QuarkStoriesBefore1024Test, ScriptsWithoutATableFallBackToMacRoman) {
   uint32_t hebrew = ardix::platform::kStringEncodingMacHebrew;
   VKEnsureAvailableEncoding(&hebrew);
-  if (hebrew == ardix::platform::kStringEncodingMacHebrew) GTEST_SKIP() << "the platform converts Mac Hebrew";
+  if (hebrew == ardix::platform::kStringEncodingMacHebrew)
+    GTEST_SKIP() << "the platform converts Mac Hebrew";
   vkReader::QuarkCharacterExtras extras;
   extras.textEncoding = ardix::platform::kStringEncodingMacHebrew;
-  StoryProject story(storyRecords(2, blockMap({{4, 2}}), runs3({{0, 1}, {0, 1}}), runs3({{0, 2}}), {0xE9, 'a'}),
-                     {extras});
+  StoryProject story(
+      storyRecords(2, blockMap({{4, 2}}), runs3({{0, 1}, {0, 1}}), runs3({{0, 2}}), {0xE9, 'a'}),
+      {extras});
   EXPECT_EQ(story.status, 0);
   EXPECT_EQ(story.text(), std::u16string(u"\u00E9a\r"));
   int64_t warnings = 0;
@@ -165,15 +171,16 @@ TEST(QuarkStoriesBefore1024Test, ScriptsWithoutATableFallBackToMacRoman) {
 TEST(QuarkStoriesBefore1024Test, RunsAndBlocksAreCutToTheText) {
   // A run past the text end is cut; a block-map entry with a negative count
   // names no bytes.
-  StoryProject story(
-      storyRecords(3, blockMap({{4, 0xFFFF}, {4, 3}}), runs3({{0, 10}, {0, 5}}), runs3({{0, 3}}), {'a', 'b', 'c'}),
-      {plainFormat()});
+  StoryProject story(storyRecords(3, blockMap({{4, 0xFFFF}, {4, 3}}), runs3({{0, 10}, {0, 5}}),
+                                  runs3({{0, 3}}), {'a', 'b', 'c'}),
+                     {plainFormat()});
   EXPECT_EQ(story.status, 0);
   EXPECT_EQ(story.text(), std::u16string(u"abc\r"));
   const VKStoryRec *rec = story.box.get()->record.storyLink.story;
   ASSERT_NE(rec, nullptr);
   ASSERT_GE(rec->characterRuns.get()->count(), 1);
-  EXPECT_EQ(dynamic_cast<VKAttributesRun *>(rec->characterRuns.get()->objectAtIndex(0))->record.end, 3);
+  EXPECT_EQ(dynamic_cast<VKAttributesRun *>(rec->characterRuns.get()->objectAtIndex(0))->record.end,
+            3);
 }
 
 TEST(QuarkStoriesBefore1024Test, RecordLengthsChooseTheLayout) {
@@ -188,14 +195,17 @@ TEST(QuarkStoriesBefore1024Test, RecordLengthsChooseTheLayout) {
   };
   const Case cases[] = {
       {"version-3 layout", blockMap({{4, 2}}), runs3({{0, 2}}), runs3({{0, 2}}), 0, false, u"hi\r"},
-      {"16-byte runs: version-4 layout", blockMap({{4, 2}}), runs4({{0, 1}, {0, 1}}), runs4({{0, 2}}), 0, true,
-       u"hi\r"},
-      {"14-byte runs", blockMap({{4, 2}}), std::vector<uint8_t>(14, 0), runs3({{0, 2}}), -108, false, u"<none>"},
+      {"16-byte runs: version-4 layout", blockMap({{4, 2}}), runs4({{0, 1}, {0, 1}}),
+       runs4({{0, 2}}), 0, true, u"hi\r"},
+      {"14-byte runs", blockMap({{4, 2}}), std::vector<uint8_t>(14, 0), runs3({{0, 2}}), -108,
+       false, u"<none>"},
       {"empty block map", {}, runs4({{0, 2}}), runs4({{0, 2}}), -108, true, u"<none>"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.what);
-    StoryProject story(storyRecords(2, test.map, test.characterRuns, test.paragraphRuns, {'h', 'i'}), {plainFormat()});
+    StoryProject story(
+        storyRecords(2, test.map, test.characterRuns, test.paragraphRuns, {'h', 'i'}),
+        {plainFormat()});
     EXPECT_EQ(story.status, test.status);
     EXPECT_EQ(story.newerLayout(), test.newer);
     EXPECT_EQ(story.text(), test.text);
@@ -205,8 +215,9 @@ TEST(QuarkStoriesBefore1024Test, RecordLengthsChooseTheLayout) {
 TEST(QuarkStoriesBefore1024Test, ALengthBeyondTheFileIsRefused) {
   for (const int32_t length : {-1, 0x7FFFFFF0, 200000}) {
     SCOPED_TRACE(length);
-    StoryProject story(storyRecords(length, blockMap({{4, 2}}), runs3({{0, 2}}), runs3({{0, 2}}), {'h', 'i'}),
-                       {plainFormat()});
+    StoryProject story(
+        storyRecords(length, blockMap({{4, 2}}), runs3({{0, 2}}), runs3({{0, 2}}), {'h', 'i'}),
+        {plainFormat()});
     EXPECT_EQ(story.status, -108);
     EXPECT_EQ(story.text(), u"<none>");
   }

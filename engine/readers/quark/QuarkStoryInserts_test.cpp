@@ -31,7 +31,8 @@ using vkReader::QuarkPageItem;
 constexpr int32_t tag(char a, char b, char c, char d) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
                               static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 | static_cast<uint8_t>(d));
+                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 |
+                              static_cast<uint8_t>(d));
 }
 
 // Formats: 0 plain, then a tag format per object kind, then the data format.
@@ -41,7 +42,8 @@ struct InsertDocument {
   std::vector<int32_t> tags;
 
   explicit InsertDocument(const std::vector<int32_t> &objectTags)
-      : document(VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr))),
+      : document(VKRef<vkReader::QuarkDocument>::adopt(
+            vkReader::QuarkDocument::create(nullptr, nullptr))),
         doc(document.get()),
         tags(objectTags) {
     VKInitDefaultTextAttribs(doc->dataRec);
@@ -89,7 +91,8 @@ struct InsertDocument {
         units.push_back(u'*');
         units.push_back(static_cast<char16_t>(piece.value >> 8));
         units.push_back(static_cast<char16_t>(piece.value & 0xFF));
-        runs.insert(runs.end(), {formatOf(piece.kind), 1, static_cast<int32_t>(tags.size() + 1), 2});
+        runs.insert(runs.end(),
+                    {formatOf(piece.kind), 1, static_cast<int32_t>(tags.size() + 1), 2});
       }
     }
     units.push_back(u'\r');
@@ -98,15 +101,16 @@ struct InsertDocument {
     item.get()->record.Self = VKNextObjectID(doc->dataRec);
     item.get()->record.itemKind = 3;
     item.get()->quark.linkId = item.get()->record.Self;
-    item.get()->quark.textData =
-        VKRef<VKData>::adopt(new VKData(units.data(), static_cast<int64_t>(units.size() * sizeof(char16_t))));
+    item.get()->quark.textData = VKRef<VKData>::adopt(
+        new VKData(units.data(), static_cast<int64_t>(units.size() * sizeof(char16_t))));
     item.get()->quark.charRunTable =
         VKRef<VKData>::adopt(new VKData(runs.data(), static_cast<int64_t>(runs.size() * 4)));
     std::vector<int32_t> paragraph = {0, static_cast<int32_t>(units.size()), 0};
     item.get()->quark.paraRunTable = VKRef<VKData>::adopt(new VKData(paragraph.data(), 12));
     if (doc->convertStory(item.get()) != 0) return nullptr;
     const VKStoryRec *rec = item.get()->record.storyLink.story;
-    return rec != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(rec->Self)) : nullptr;
+    return rec != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(rec->Self))
+                          : nullptr;
   }
   const std::vector<vkReader::QuarkStoryMarker> &markers(const VKStory *story) {
     return doc->storyStates[story->record.Self].markers;
@@ -135,8 +139,14 @@ TEST(QuarkStoryInserts, HyperlinkRangesAndTheirCopies) {
   VKAddHyperlink(document.doc->dataRec, 2, kLink, 2, kLink, &name, &url, 0, 0);
 
   // "ab" [begin] "link" [end] "cd" [begin] "again" [end]
-  VKStory *story = document.convert({{u"ab"}, {u"", kBegin, kLink}, {u"link"}, {u"", kEnd, kLink}, {u"cd"},
-                                     {u"", kBegin, kLink}, {u"again"}, {u"", kEnd, kLink}});
+  VKStory *story = document.convert({{u"ab"},
+                                     {u"", kBegin, kLink},
+                                     {u"link"},
+                                     {u"", kEnd, kLink},
+                                     {u"cd"},
+                                     {u"", kBegin, kLink},
+                                     {u"again"},
+                                     {u"", kEnd, kLink}});
   ASSERT_NE(story, nullptr);
   const VKDocumentDataRec *rec = document.doc->dataRec;
   ASSERT_EQ(rec->hyperlinkSources->count(), 2);

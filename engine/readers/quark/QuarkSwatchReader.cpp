@@ -17,9 +17,9 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
-#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkText.h"
 
@@ -112,10 +112,12 @@ void VKQuarkApplyColorCode(VKColorDataRec *rec, uint32_t code, const QuarkColorC
   if ((row->marks & kVKQuarkColorLibrary) != 0) rec->flags |= kVKColorRecordBuiltInLibrary;
   if (row == &table.unknown) return;
   if (code == VKQuarkColorCode("QLAB")) {
-    for (int index = 1; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
+    for (int index = 1; index < 3; ++index)
+      rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
   } else if (code == VKQuarkColorCode("QRGB")) {
     if ((rec->flags & kVKColorRecordRegistration) == 0) {
-      for (int index = 0; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
+      for (int index = 0; index < 3; ++index)
+        rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
     }
   } else if (code == VKQuarkColorCode("QHSB")) {
     if (table.marksHSB) rec->flags |= kVKColorRecordConvertToHsb;
@@ -167,7 +169,8 @@ void VKQuarkApplyColorFlags(VKColorDataRec *rec, uint32_t flags, bool setsModel)
     }
   }
   if (bit(29)) rec->flags |= 0x20000;
-  if ((rec->flags & 0x20000) == 0) rec->flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+  if ((rec->flags & 0x20000) == 0)
+    rec->flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
 }
 
 VKBinaryDict *QuarkSwatchReader::replaceSwatches() {
@@ -224,8 +227,8 @@ void QuarkSwatchReader::readColorTable1() {
     if (!libraryNumber.empty()) {
       rec.spotColorKey = VKRef<VKString>::adopt(new VKString(("NAM=" + libraryNumber).c_str()));
     }
-    rec.Name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(&context_.document, nameBytes + nameStart, nameLength, context_.document.textEncoding));
+    rec.Name = VKRef<VKString>::adopt(VKQuarkTextToString(
+        &context_.document, nameBytes + nameStart, nameLength, context_.document.textEncoding));
     rec.spotLibraryKind = fixed[35];
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
     rec.AlternateSpace = kVKReaderSwatchAlternateSpace;
@@ -372,7 +375,8 @@ void QuarkSwatchReader::buildColorBlend(VKColorData *color, const uint8_t *blend
   std::vector<const uint8_t *> stops;
   for (uint32_t index = 0; index < count && index < 4096; ++index)
     stops.push_back(blend + 46 + 32 * index);
-  const int32_t version = context_.fileManager() != nullptr ? context_.fileManager()->formatVersion : 0;
+  const int32_t version =
+      context_.fileManager() != nullptr ? context_.fileManager()->formatVersion : 0;
   if (version >= 3072 && (type == 27673 || type == 27674)) std::reverse(stops.begin(), stops.end());
 
   rec.gradientStops = VKRef<VKArray>::adopt(new VKArray(static_cast<int64_t>(stops.size()), 2));

@@ -54,7 +54,8 @@ struct TableFixture {
   }
   QuarkPageItem *add(int32_t kind, uint64_t secondFlags, const Bytes &extension) {
     auto made = item(kind, secondFlags);
-    made->quark.xtensionData = VKRef<VKData>::adopt(new VKData(extension.v.data(), static_cast<int64_t>(extension.size())));
+    made->quark.xtensionData = VKRef<VKData>::adopt(
+        new VKData(extension.v.data(), static_cast<int64_t>(extension.size())));
     group->record.childItems->addObject(made.get());
     return made.get();
   }
@@ -67,7 +68,9 @@ struct TableFixture {
     return add(kVKPageItemTextFrame, 0, e);
   }
   VKTable *table() const { return group->quark.table.get(); }
-  VKTableCellRec *cell(int32_t index) const { return table() != nullptr ? table()->cellAt(index) : nullptr; }
+  VKTableCellRec *cell(int32_t index) const {
+    return table() != nullptr ? table()->cellAt(index) : nullptr;
+  }
 };
 
 // The table record of an older table: counts, widths, heights and grid lines
@@ -75,7 +78,11 @@ struct TableFixture {
 Bytes olderTableRecord(int16_t columns, int16_t rows, const std::vector<int32_t> &lineWidths) {
   Bytes e;
   Bytes counts;
-  counts.u16(0).u16(0).u16(static_cast<uint16_t>(columns)).u16(static_cast<uint16_t>(rows)).zeros(12);
+  counts.u16(0)
+      .u16(0)
+      .u16(static_cast<uint16_t>(columns))
+      .u16(static_cast<uint16_t>(rows))
+      .zeros(12);
   quarktest::entry(&e, "ZZZZ", counts.v);
   std::vector<int32_t> widths(static_cast<size_t>(columns), 50 << 16);
   std::vector<int32_t> heights(static_cast<size_t>(rows), 20 << 16);
@@ -100,7 +107,8 @@ TEST(QuarkTables, OlderTableTakesEdgesFromItsGridLines) {
   // Text angles: 90 (stored) gives 270, -44 gives 0, -46 gives 90, 44 gives 360.
   const double angles[4] = {90, -44, -46, 44};
   const double rotations[4] = {270, 0, 90, 360};
-  for (int16_t index = 0; index < 4; ++index) t.cellBox(index % 2, index / 2)->quark.rotation = angles[index];
+  for (int16_t index = 0; index < 4; ++index)
+    t.cellBox(index % 2, index / 2)->quark.rotation = angles[index];
   ASSERT_EQ(t.document->buildTableBefore3840(t.group.get()), 0);
   EXPECT_EQ(t.group->record.itemKind, 100);
   ASSERT_NE(t.table(), nullptr);
@@ -171,7 +179,8 @@ Bytes gridDescription(const std::vector<std::pair<int16_t, std::vector<int32_t>>
   body.zeros(16).u32(0).zeros(4).u32(static_cast<uint32_t>(rows.size()));
   for (const auto &[kind, links] : rows) {
     body.u32(20 << 16).u16(static_cast<uint16_t>(kind)).u32(static_cast<uint32_t>(links.size()));
-    for (int32_t link : links) body.u8(0).u32(static_cast<uint32_t>(link)).u32(0).u32(1).u32(1).u8(0);
+    for (int32_t link : links)
+      body.u8(0).u32(static_cast<uint32_t>(link)).u32(0).u32(1).u32(1).u8(0);
   }
   body.u32(static_cast<uint32_t>(widths.size()));
   for (int32_t width : widths) body.u32(static_cast<uint32_t>(width << 16));
@@ -198,7 +207,8 @@ TEST(QuarkTables, NewerTableRowsAndEdgeWeights) {
     int32_t column;
     double lost;  // of the cell's width, with default edges of weight 1
   };
-  const Case cases[] = {{{50}, 0, 2}, {{50, 50, 50}, 1, 1}, {{50, 50, 50}, 2, 1.5}, {{50, 50, 50}, 0, 1.5}};
+  const Case cases[] = {
+      {{50}, 0, 2}, {{50, 50, 50}, 1, 1}, {{50, 50, 50}, 2, 1.5}, {{50, 50, 50}, 0, 1.5}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.widths.size() << " columns, column " << c.column);
     TableFixture t(3840);
@@ -267,7 +277,8 @@ std::vector<uint8_t> rule(uint32_t type, int32_t first, int32_t second) {
 struct StyleFixture {
   TableFixture t{3840};
   VKRef<VKTable> table = VKRef<VKTable>::adopt(new VKTable());
-  StyleFixture(int32_t header, int32_t body, int32_t columns, std::vector<std::vector<uint8_t>> rules) {
+  StyleFixture(int32_t header, int32_t body, int32_t columns,
+               std::vector<std::vector<uint8_t>> rules) {
     table->record.HeaderRowCount = header;
     table->record.BodyRowCount = body;
     table->record.ColumnCount = columns;
@@ -275,7 +286,8 @@ struct StyleFixture {
     style.record.assign(578, 0);
     const uint32_t id = 9;
     std::memcpy(style.record.data(), &id, 4);
-    for (int k = 0; k < 6; ++k) putBorder(&style.record, 12 + 36 * static_cast<size_t>(k), border(1 + k));
+    for (int k = 0; k < 6; ++k)
+      putBorder(&style.record, 12 + 36 * static_cast<size_t>(k), border(1 + k));
     style.regionRules = std::move(rules);
     t.document->tableStyles.tableStyles = std::vector<QuarkTableStyle>{style};
     t.document->tableStyles.cellStyles = std::vector<std::vector<uint8_t>>{};
@@ -286,8 +298,10 @@ struct StyleFixture {
     cell.row = row;
     cell.column = column;
     QuarkCellBorders result;
-    if (t.document->tableStyles.applyTableStyleBorders(table.get(), &cell, styleId, &result) == 0) return {};
-    return {result.sides[0].width, result.sides[1].width, result.sides[2].width, result.sides[3].width};
+    if (t.document->tableStyles.applyTableStyleBorders(table.get(), &cell, styleId, &result) == 0)
+      return {};
+    return {result.sides[0].width, result.sides[1].width, result.sides[2].width,
+            result.sides[3].width};
   }
 };
 
@@ -370,7 +384,8 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   StoryFixture f;
   f.tableItem->quark.linkId = 0x7F234567;
   f.tableItem->quark.secondFlags |= 1ull << 7;  // anchored by its height
-  VKRef<VKPageItem> frame = VKRef<VKPageItem>::adopt(f.t.document->wrapTableInTextFrame(f.tableItem.get()));
+  VKRef<VKPageItem> frame =
+      VKRef<VKPageItem>::adopt(f.t.document->wrapTableInTextFrame(f.tableItem.get()));
   ASSERT_TRUE(frame);
   const VKPageItemRec &r = frame->record;
   EXPECT_EQ(r.itemKind, kVKPageItemTextFrame);
@@ -394,7 +409,8 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   // A second table waits under the next anchor id.
   auto second = f.t.item(100, kQuarkItemTablePart);
   second->quark.anchorOffset = 5;
-  VKRef<VKPageItem> other = VKRef<VKPageItem>::adopt(f.t.document->wrapTableInTextFrame(second.get()));
+  VKRef<VKPageItem> other =
+      VKRef<VKPageItem>::adopt(f.t.document->wrapTableInTextFrame(second.get()));
   ASSERT_EQ(f.t.document->anchoredItems->count(), 2);
   auto *a = dynamic_cast<VKAnchorBox *>(f.t.document->anchoredItems->objectAtIndex(0));
   auto *b = dynamic_cast<VKAnchorBox *>(f.t.document->anchoredItems->objectAtIndex(1));
@@ -444,8 +460,8 @@ TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
   EXPECT_NE(table->cellAt(0)->segments, nullptr);
   EXPECT_FALSE(f.tableItem->quark.table);
   // The moved paragraph run now covers the cell's text.
-  auto *run = dynamic_cast<VKAttributesRun *>(story->record.paragraphRuns->objectAtIndex(
-      story->record.paragraphRuns->count() - 2));
+  auto *run = dynamic_cast<VKAttributesRun *>(
+      story->record.paragraphRuns->objectAtIndex(story->record.paragraphRuns->count() - 2));
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->record.start, 4);
   // A table item without table is refused.

@@ -16,8 +16,8 @@
 
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
-#include "engine/readers/quark/testing/QuarkTestProject.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/testing/QuarkTestProject.h"
 
 namespace quarktest {
 
@@ -33,7 +33,8 @@ inline void addKeyBlocks(std::vector<uint8_t> *bytes, quarktest::MadeUpCipher *c
   const uint32_t selector = 0x04030201;
   (*bytes)[first + 17] = 9;
   put(first + 36, selector);
-  for (int j = 0; j < 4; ++j) put(first + 1024 + 4 * static_cast<size_t>(j + 1), cipher->rawKeyWords[j] ^ selector);
+  for (int j = 0; j < 4; ++j)
+    put(first + 1024 + 4 * static_cast<size_t>(j + 1), cipher->rawKeyWords[j] ^ selector);
   cipher->json["keyBlocks"]["offsets"] = {first, first + 1024};
 }
 
@@ -62,8 +63,11 @@ struct Project2048 {
 // block (two raw records and the item count, then items). The project's
 // item key leaves item counts unmasked.
 inline std::vector<uint8_t> spreadBytes(FileBuilder &file, const quarktest::MadeUpCipher &cipher,
-                                 const std::vector<uint8_t> &items = {}, uint32_t itemCount = 0) {
-  auto record = [&](const std::vector<uint8_t> &data) { return file.encipheredRecord(cipher.state, data); };
+                                        const std::vector<uint8_t> &items = {},
+                                        uint32_t itemCount = 0) {
+  auto record = [&](const std::vector<uint8_t> &data) {
+    return file.encipheredRecord(cipher.state, data);
+  };
   std::vector<uint8_t> out(2, 0);
   // Page list: page count 1, then one 104-byte page of 612 x 792 points.
   std::vector<uint8_t> list(8 + 104, 0);
@@ -74,12 +78,12 @@ inline std::vector<uint8_t> spreadBytes(FileBuilder &file, const quarktest::Made
   put(8 + 8, 792u << 16);
   put(8 + 12, 612u << 16);
   FileBuilder::append(&out, record(list));
-  FileBuilder::append(&out, record({}));           // page guides
-  FileBuilder::append(&out, file.word32(0));      // page XTension data
-  FileBuilder::append(&out, record({}));           // spread guides
-  FileBuilder::append(&out, record({}));           // page extras
-  FileBuilder::append(&out, file.word32(0));      // spread XTension data
-  FileBuilder::append(&out, record({}));           // master name
+  FileBuilder::append(&out, record({}));            // page guides
+  FileBuilder::append(&out, file.word32(0));        // page XTension data
+  FileBuilder::append(&out, record({}));            // spread guides
+  FileBuilder::append(&out, record({}));            // page extras
+  FileBuilder::append(&out, file.word32(0));        // spread XTension data
+  FileBuilder::append(&out, record({}));            // master name
   FileBuilder::append(&out, file.words32({0, 0}));  // two raw records
   FileBuilder::append(&out, file.word32(itemCount));
   FileBuilder::append(&out, items);
@@ -92,10 +96,13 @@ inline std::vector<uint8_t> spreadBytes(FileBuilder &file, const quarktest::Made
 // three raw records. mask is the item mask the reader holds before the
 // box; it comes back as the mask after it (the item key's low word is
 // 0xFFFF, so the key itself stays).
-inline std::vector<uint8_t> textBoxBytes(FileBuilder &file, const quarktest::MadeUpCipher &cipher, uint16_t *mask,
-                                  int32_t linkId, int32_t contentId, const std::array<int32_t, 4> &bounds,
-                                  int32_t next, int32_t previous) {
-  auto record = [&](const std::vector<uint8_t> &data) { return file.encipheredRecord(cipher.state, data); };
+inline std::vector<uint8_t> textBoxBytes(FileBuilder &file, const quarktest::MadeUpCipher &cipher,
+                                         uint16_t *mask, int32_t linkId, int32_t contentId,
+                                         const std::array<int32_t, 4> &bounds, int32_t next,
+                                         int32_t previous) {
+  auto record = [&](const std::vector<uint8_t> &data) {
+    return file.encipheredRecord(cipher.state, data);
+  };
   const auto rotateRight = [](uint16_t value, int count) {
     return static_cast<uint16_t>(value >> count | value << (16 - count));
   };
@@ -115,7 +122,7 @@ inline std::vector<uint8_t> textBoxBytes(FileBuilder &file, const quarktest::Mad
 
   std::vector<uint8_t> out = file.word32(0);
   FileBuilder::append(&out, record(quarktest::header202(fields, false)));
-  FileBuilder::append(&out, record({}));             // extension data
+  FileBuilder::append(&out, record({}));               // extension data
   FileBuilder::append(&out, file.words32({0, 0, 0}));  // trailer
   std::vector<uint8_t> type(72, 0);
   for (int k = 0; k < 4; ++k) {
@@ -134,10 +141,13 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   std::memcpy(file.bytes.data(), "\0\0IIXPR3", 8);
   file.bytes[8] = file.bytes[10] = 'E';
   std::memcpy(file.bytes.data() + 12, "XP", 2);
-  auto record = [&](const std::vector<uint8_t> &data) { return file.encipheredRecord(cipher.state, data); };
+  auto record = [&](const std::vector<uint8_t> &data) {
+    return file.encipheredRecord(cipher.state, data);
+  };
 
-  const int32_t keyBlock = file.newChain(file.words32(
-      {cipher.rawKeyWords[0], cipher.rawKeyWords[1], cipher.rawKeyWords[2], cipher.rawKeyWords[3]}));
+  const int32_t keyBlock =
+      file.newChain(file.words32({cipher.rawKeyWords[0], cipher.rawKeyWords[1],
+                                  cipher.rawKeyWords[2], cipher.rawKeyWords[3]}));
   // One layout: flags, id, name and a byte; the default layout and the
   // single layout's own name.
   std::vector<uint8_t> layoutList = file.word32(1);
@@ -145,7 +155,8 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   layoutList.push_back(0);
   FileBuilder::append(&layoutList, file.word32(0x4C41594F));
   FileBuilder::append(&layoutList, file.word32(8));
-  for (char c : std::string("Layout 1")) layoutList.insert(layoutList.end(), {static_cast<uint8_t>(c), 0});
+  for (char c : std::string("Layout 1"))
+    layoutList.insert(layoutList.end(), {static_cast<uint8_t>(c), 0});
   layoutList.push_back(0);
   FileBuilder::append(&layoutList, file.words32({0, 0}));
   const int32_t layoutListBlock = file.newChain(layoutList);
@@ -186,7 +197,8 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   // Two fonts: id, eight bytes, script, a byte, the display name in UTF-16
   // and the font name ending in 0.
   std::vector<uint8_t> fonts = {2, 0};
-  for (const auto &[id, name] : std::vector<std::pair<uint8_t, std::string>>{{21, "Helvetica"}, {22, "Times"}}) {
+  for (const auto &[id, name] :
+       std::vector<std::pair<uint8_t, std::string>>{{21, "Helvetica"}, {22, "Times"}}) {
     fonts.insert(fonts.end(), {id, 0});
     fonts.resize(fonts.size() + 10, 0);
     FileBuilder::append(&fonts, file.word32(static_cast<uint32_t>(name.size())));
@@ -202,7 +214,8 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   // the plate and an empty record.
   std::vector<uint8_t> colours(16, 0);
   FileBuilder::append(&colours, file.word32(3));
-  for (const auto &[number, name, text] : std::vector<std::tuple<uint8_t, std::string, std::string>>{
+  for (const auto &[number, name, text] :
+       std::vector<std::tuple<uint8_t, std::string, std::string>>{
            {1, "Black", "QCMK!!!#"}, {20, "Half Cyan", "QCMK%!!!"}, {21, "Red", "QCMK!##!"}}) {
     colours.insert(colours.end(), {number, 0});
     FileBuilder::append(&colours, file.word32(0));
@@ -247,14 +260,16 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   FileBuilder::append(&characterSheets, file.word32(0));
   const int32_t characterSheetsBlock = file.newChain(characterSheets);
   std::vector<uint8_t> paragraphSheets = file.word32(2);
-  for (const auto &[name, id] : std::vector<std::pair<std::string, uint32_t>>{{"NormalParagraphStyle", 5}, {"Body", 0}}) {
+  for (const auto &[name, id] :
+       std::vector<std::pair<std::string, uint32_t>>{{"NormalParagraphStyle", 5}, {"Body", 0}}) {
     FileBuilder::append(&paragraphSheets, utf16(name));
     FileBuilder::append(&paragraphSheets, sheetHeader);
     FileBuilder::append(&paragraphSheets, file.word32(1));
     paragraphSheets.resize(paragraphSheets.size() + 6, 0);
     FileBuilder::append(&paragraphSheets, record({}));
     paragraphSheets.resize(paragraphSheets.size() + 148, 0);
-    paragraphSheets[paragraphSheets.size() - 148 + 6] = paragraphSheets[paragraphSheets.size() - 148 + 7] = 2;
+    paragraphSheets[paragraphSheets.size() - 148 + 6] =
+        paragraphSheets[paragraphSheets.size() - 148 + 7] = 2;
     FileBuilder::append(&paragraphSheets, sheetFormat(21));
     FileBuilder::append(&paragraphSheets, file.word32(id));
   }
@@ -308,10 +323,10 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   for (int k = 0; k < 3; ++k) FileBuilder::append(&layout, spreadBytes(file, cipher));
   // Two text boxes on the spread's page, the first chained to the second.
   uint16_t mask = 0;
-  std::vector<uint8_t> items = textBoxBytes(file, cipher, &mask, kFirstBoxLink, kStoryValue, {72, 72, 300, 540},
-                                            kSecondBoxLink, 0);
-  FileBuilder::append(&items, textBoxBytes(file, cipher, &mask, kSecondBoxLink, kStoryValue, {400, 72, 650, 540}, 0,
-                                           kFirstBoxLink));
+  std::vector<uint8_t> items = textBoxBytes(file, cipher, &mask, kFirstBoxLink, kStoryValue,
+                                            {72, 72, 300, 540}, kSecondBoxLink, 0);
+  FileBuilder::append(&items, textBoxBytes(file, cipher, &mask, kSecondBoxLink, kStoryValue,
+                                           {400, 72, 650, 540}, 0, kFirstBoxLink));
   FileBuilder::append(&layout, spreadBytes(file, cipher, items, 2));
   layout.resize(layout.size() + 64, 0);
   Project2048 project;
@@ -347,7 +362,8 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
       {vkReader::kQuarkStreamParaStyleSheets, static_cast<uint32_t>(paragraphSheetsBlock - 1)},
       {vkReader::kQuarkStreamDocumentXTension, static_cast<uint32_t>(xtensionBlock - 1)},
       {0, 0}};
-  for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
+  for (const auto &[id, value] : entries)
+    FileBuilder::append(&directory, file.words32({id, value}));
   file.writeChain(3, directory);
   project.bytes = file.bytes;
   return project;

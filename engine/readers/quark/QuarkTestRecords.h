@@ -4,8 +4,8 @@
 // blocks and, from offset 512, one chain holding the given records, so that
 // the record readers of the passes can be run on chosen bytes.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,7 +100,8 @@ inline std::vector<uint8_t> pageList(int16_t pages, double width = 612, double h
                                      size_t length = 0, int16_t section = 0, uint8_t format = 0) {
   std::vector<uint8_t> list(length != 0 ? length : 4 + 60 * static_cast<size_t>(pages), 0);
   put16(&list, 0, static_cast<uint16_t>(pages));
-  for (int16_t page = 0; page < pages && 4 + 60 * static_cast<size_t>(page + 1) <= list.size(); ++page) {
+  for (int16_t page = 0; page < pages && 4 + 60 * static_cast<size_t>(page + 1) <= list.size();
+       ++page) {
     const size_t at = 4 + 60 * static_cast<size_t>(page);
     put32(&list, at + 8, static_cast<uint32_t>(height * 65536));
     put32(&list, at + 12, static_cast<uint32_t>(width * 65536 * (page + 1)));
@@ -115,7 +116,8 @@ inline SpreadBytes templateSpread() { return SpreadBytes{pageList(1), 1, "", 0, 
 
 // The records of a project of the format version (its version record
 // first) up to and with the spreads.
-inline std::vector<uint8_t> spreadRecords(const std::vector<SpreadBytes> &spreads, uint16_t version = 816) {
+inline std::vector<uint8_t> spreadRecords(const std::vector<SpreadBytes> &spreads,
+                                          uint16_t version = 816) {
   std::vector<uint8_t> bytes =
       record({static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version), 0, 0});
   bytes.resize(recordsBeforeSpreads(version) + 8, 0);

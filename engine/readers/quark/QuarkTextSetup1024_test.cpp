@@ -30,7 +30,8 @@ void putName(std::vector<uint8_t> *entry, size_t at, const std::string &name) {
   std::memcpy(entry->data() + at, name.data(), name.size());
 }
 
-void putFormat(std::vector<uint8_t> *entry, size_t at, uint16_t font, double size, uint16_t colour) {
+void putFormat(std::vector<uint8_t> *entry, size_t at, uint16_t font, double size,
+               uint16_t colour) {
   put16(entry, at, font);
   put32(entry, at + 4, static_cast<uint32_t>(size * 65536));
   put32(entry, at + 8, 1u << 16);
@@ -48,7 +49,7 @@ std::vector<uint8_t> characterSheet(const std::string &name, int16_t basedOn, do
 }
 
 std::vector<uint8_t> paragraphSheet(const std::string &name, int16_t next, int16_t characterSheet,
-                                     bool tabs = false) {
+                                    bool tabs = false) {
   std::vector<uint8_t> entry(244, 0);
   putName(&entry, 0, name);
   put16(&entry, 72, static_cast<uint16_t>(next));
@@ -59,7 +60,9 @@ std::vector<uint8_t> paragraphSheet(const std::string &name, int16_t next, int16
   return entry;
 }
 
-std::string nameOf(const VKRef<VKString> &name) { return name ? std::string(name.get()->cString()) : std::string(); }
+std::string nameOf(const VKRef<VKString> &name) {
+  return name ? std::string(name.get()->cString()) : std::string();
+}
 
 TEST(QuarkTextSetup1024Test, StyleSheetsAreNumberedAndParagraphSheetsListedLastFirst) {
   std::vector<uint8_t> characters;
@@ -112,13 +115,15 @@ TEST(QuarkTextSetup1024Test, StyleSheetsAreNumberedAndParagraphSheetsListedLastF
   EXPECT_EQ(c->record.characterAttributes.fillColor, 3);
   ASSERT_TRUE(b->record.paragraphAttributes.tabList);
   ASSERT_EQ(b->record.paragraphAttributes.tabList.get()->count(), 1);
-  const auto *tab = reinterpret_cast<const VKTabStopRec *>(b->record.paragraphAttributes.tabList.get()->bytes());
+  const auto *tab =
+      reinterpret_cast<const VKTabStopRec *>(b->record.paragraphAttributes.tabList.get()->bytes());
   EXPECT_EQ(tab->alignment, 1);
   EXPECT_DOUBLE_EQ(tab->position, 30);
   EXPECT_FALSE(a->record.paragraphAttributes.tabList);
 }
 
-std::vector<uint8_t> hyphenationSet(const std::string &name, uint8_t smallest, double zone, double wordMinimum) {
+std::vector<uint8_t> hyphenationSet(const std::string &name, uint8_t smallest, double zone,
+                                    double wordMinimum) {
   std::vector<uint8_t> entry(112, 0);
   put16(&entry, 2, 1u << 9);
   entry[4] = smallest;
@@ -127,7 +132,7 @@ std::vector<uint8_t> hyphenationSet(const std::string &name, uint8_t smallest, d
   entry[7] = 4;
   put32(&entry, 8, static_cast<uint32_t>(zone * 65536));
   put16(&entry, 12, 1u << 6);  // across columns
-  entry[14] = 1;                // hyphenation on
+  entry[14] = 1;               // hyphenation on
   put32(&entry, 16, static_cast<uint32_t>(static_cast<int32_t>(wordMinimum * 65536)));
   putName(&entry, 48, name);
   return entry;

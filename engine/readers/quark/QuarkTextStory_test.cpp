@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
-#include <random>
-#include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,7 @@ struct StorySpec {
   bool little = true;
   std::u16string text = u"Hello world";
   std::optional<int32_t> headerLength;  // none: the text's length
-  std::vector<Pair> pairs;    // empty: one pair per 1024 bytes of text
+  std::vector<Pair> pairs;              // empty: one pair per 1024 bytes of text
   std::vector<std::vector<int32_t>> characterRuns = {{0, 1000}};
   std::vector<std::vector<int32_t>> paragraphRuns = {{0, 1000, 5}};
   int32_t paragraphRunWidth = 0;  // 0: what the version reads
@@ -66,11 +66,13 @@ struct StoryProject {
   // The bytes the caller's chain holds, written at kCallerBlock.
   std::vector<uint8_t> callerBytes;
 
-  explicit StoryProject(const StorySpec &spec, bool run = true) : StoryProject(std::vector<StorySpec>{spec}, run) {}
+  explicit StoryProject(const StorySpec &spec, bool run = true)
+      : StoryProject(std::vector<StorySpec>{spec}, run) {}
 
   // The box reads the first story; the others are there for footnotes. The
   // text-block references of story s are 10 + 8 s onwards.
-  StoryProject(const std::vector<StorySpec> &specs, bool run, const std::vector<vkReader::QuarkCharacterExtras> &formats = {},
+  StoryProject(const std::vector<StorySpec> &specs, bool run,
+               const std::vector<vkReader::QuarkCharacterExtras> &formats = {},
                const std::function<void(std::vector<uint8_t> *)> &damage = nullptr) {
     const StorySpec &first = specs.front();
     FileBuilder file(1024, first.little);
@@ -107,11 +109,12 @@ struct StoryProject {
         if (spec.pairs.empty()) pairs.push_back({base + k, static_cast<int32_t>(piece)});
       }
       // The information chain.
-      std::vector<uint8_t> header = file.words32(
-          {static_cast<uint32_t>(spec.headerLength.value_or(static_cast<int32_t>(spec.text.size()))),
-           static_cast<uint32_t>(pairs.size()), 0});
+      std::vector<uint8_t> header = file.words32({static_cast<uint32_t>(spec.headerLength.value_or(
+                                                      static_cast<int32_t>(spec.text.size()))),
+                                                  static_cast<uint32_t>(pairs.size()), 0});
       for (const Pair &pair : pairs) {
-        FileBuilder::append(&header, file.words32({static_cast<uint32_t>(pair.reference), static_cast<uint32_t>(pair.count)}));
+        FileBuilder::append(&header, file.words32({static_cast<uint32_t>(pair.reference),
+                                                   static_cast<uint32_t>(pair.count)}));
       }
       if (spec.headerTooShort) header.resize(8);
       std::vector<uint8_t> info = file.plainRecord(header);
@@ -123,16 +126,19 @@ struct StoryProject {
       }
       const int32_t infoBlock = file.newChain(info);
       // The run chain.
-      const int32_t width = spec.paragraphRunWidth != 0                         ? spec.paragraphRunWidth
+      const int32_t width = spec.paragraphRunWidth != 0                   ? spec.paragraphRunWidth
                             : spec.version >= 2304 && spec.version < 4096 ? 12
-                                                                                : 8;
+                                                                          : 8;
       std::vector<uint8_t> characterRuns, paragraphRuns;
       for (const auto &run : spec.characterRuns) {
-        for (int32_t word : run) FileBuilder::append(&characterRuns, file.word32(static_cast<uint32_t>(word)));
+        for (int32_t word : run)
+          FileBuilder::append(&characterRuns, file.word32(static_cast<uint32_t>(word)));
       }
       for (const auto &run : spec.paragraphRuns) {
         for (int32_t k = 0; k < width / 4; ++k) {
-          FileBuilder::append(&paragraphRuns, file.word32(static_cast<uint32_t>(k < 3 ? run[static_cast<size_t>(k)] : 0)));
+          FileBuilder::append(
+              &paragraphRuns,
+              file.word32(static_cast<uint32_t>(k < 3 ? run[static_cast<size_t>(k)] : 0)));
         }
       }
       std::vector<uint8_t> runs = file.plainRecord({9, 9});
@@ -144,8 +150,10 @@ struct StoryProject {
 
     bytes = file.bytes;
     if (damage) damage(&bytes);
-    stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-    document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+    stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+    document =
+        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
     document->openFile(stream.get());
     manager = document->quarkFileManager();
     if (manager == nullptr) return;
@@ -273,8 +281,8 @@ TEST(QuarkTextStory, RunTablesOfEachGeneration) {
     int32_t width;
     int32_t status;
   };
-  for (const Case &c : {Case{2304, 12, 0}, Case{2304, 8, -108}, Case{4096, 8, 0}, Case{4096, 12, -108},
-                        Case{2303, 8, 0}, Case{2303, 12, -108}}) {
+  for (const Case &c : {Case{2304, 12, 0}, Case{2304, 8, -108}, Case{4096, 8, 0},
+                        Case{4096, 12, -108}, Case{2303, 8, 0}, Case{2303, 12, -108}}) {
     StorySpec spec;
     spec.version = c.version;
     spec.paragraphRunWidth = c.width;
@@ -283,7 +291,8 @@ TEST(QuarkTextStory, RunTablesOfEachGeneration) {
     if (c.width == 12) spec.paragraphRuns.push_back({0, 1, 1});
     StoryProject project(spec);
     EXPECT_EQ(project.status, c.status) << c.version << " " << c.width;
-    EXPECT_EQ(project.text(), c.status == 0 ? spec.text + u"\r" : u"<none>") << c.version << " " << c.width;
+    EXPECT_EQ(project.text(), c.status == 0 ? spec.text + u"\r" : u"<none>")
+        << c.version << " " << c.width;
   }
   StorySpec empty;
   empty.characterRuns = {};
@@ -325,7 +334,8 @@ TEST(QuarkTextStory, ErrorsOfTheIndexAndTheHeader) {
 
 TEST(QuarkTextStory, ThirdInformationRecordSetsTheStoryFlag) {
   constexpr uint64_t kBit = 1ull << 41;
-  for (const auto &[word, expected] : std::vector<std::pair<int32_t, bool>>{{1, true}, {0, false}, {-1, true}}) {
+  for (const auto &[word, expected] :
+       std::vector<std::pair<int32_t, bool>>{{1, true}, {0, false}, {-1, true}}) {
     StorySpec spec;
     spec.flagWord = word;
     StoryProject project(spec, false);
@@ -349,7 +359,8 @@ TEST(QuarkTextStory, BlockReaderGoesOnWhereItWas) {
     EXPECT_EQ(project.text(), spec.text + u"\r");
     manager->readBytes(second.data(), static_cast<int64_t>(second.size()));
     first.insert(first.end(), second.begin(), second.end());
-    EXPECT_EQ(first, std::vector<uint8_t>(project.callerBytes.begin(), project.callerBytes.begin() + 1410));
+    EXPECT_EQ(first, std::vector<uint8_t>(project.callerBytes.begin(),
+                                          project.callerBytes.begin() + 1410));
     EXPECT_EQ(manager->readFailed, 0);
 
     // A chain just started, its first link only in the block buffer.
@@ -374,7 +385,8 @@ std::vector<vkReader::QuarkCharacterExtras> footnoteFormats() {
 }
 
 // Text with a reference of value after each piece but the last.
-StorySpec footnoteSpec(int32_t contentId, const std::vector<std::u16string> &pieces, const std::vector<int32_t> &values) {
+StorySpec footnoteSpec(int32_t contentId, const std::vector<std::u16string> &pieces,
+                       const std::vector<int32_t> &values) {
   StorySpec spec;
   spec.contentId = contentId;
   spec.text.clear();
@@ -401,11 +413,14 @@ std::u16string storyText(const VKStory *story) {
 
 const VKStory *mainStory(const StoryProject &project) {
   const VKStoryRec *rec = project.box.get()->record.storyLink.story;
-  return rec != nullptr ? dynamic_cast<VKStory *>(project.document->dataRec->stories->objectForKey(rec->Self)) : nullptr;
+  return rec != nullptr
+             ? dynamic_cast<VKStory *>(project.document->dataRec->stories->objectForKey(rec->Self))
+             : nullptr;
 }
 
 // The footnote story and class of each reference value.
-void addFootnoteRecords(vkReader::QuarkDocument *doc, const std::vector<std::array<int32_t, 3>> &records) {
+void addFootnoteRecords(vkReader::QuarkDocument *doc,
+                        const std::vector<std::array<int32_t, 3>> &records) {
   for (const auto &[value, story, footnoteClass] : records) {
     vkReader::QuarkFootnoteStory entry;
     entry.key = value;
@@ -462,8 +477,8 @@ TEST(QuarkStoryFootnotes, CyclesAreSkippedWithAWarning) {
   }
   {
     // A -> B -> A: B is read once, its footnote back to A is not.
-    StoryProject project({footnoteSpec(7, {u"A", u"B"}, {3}), footnoteSpec(8, {u"x", u"y"}, {5})}, false,
-                         footnoteFormats());
+    StoryProject project({footnoteSpec(7, {u"A", u"B"}, {3}), footnoteSpec(8, {u"x", u"y"}, {5})},
+                         false, footnoteFormats());
     addFootnoteRecords(project.document.get(), {{3, 8, 0}, {5, 7, 0}});
     ASSERT_EQ(project.document->readTextStory(project.box.get()), 0);
     const VKStory *story = mainStory(project);
@@ -477,7 +492,8 @@ TEST(QuarkStoryFootnotes, CyclesAreSkippedWithAWarning) {
 
 // Cut and flipped stories with footnotes end with a status, never a fault.
 TEST(QuarkStoryFootnotes, DamagedStoriesEndWithAStatus) {
-  const std::vector<StorySpec> specs = {footnoteSpec(7, {u"A", u"B", u"C"}, {3, 4}), footnoteSpec(8, {u"One"}, {5}),
+  const std::vector<StorySpec> specs = {footnoteSpec(7, {u"A", u"B", u"C"}, {3, 4}),
+                                        footnoteSpec(8, {u"One"}, {5}),
                                         footnoteSpec(9, {u"Two"}, {})};
   const auto run = [&specs](const std::function<void(std::vector<uint8_t> *)> &damage) {
     StoryProject project(specs, false, footnoteFormats(), damage);
@@ -487,7 +503,8 @@ TEST(QuarkStoryFootnotes, DamagedStoriesEndWithAStatus) {
     EXPECT_LE(status, 0);
   };
   const size_t full = StoryProject(specs, false, footnoteFormats()).bytes.size();
-  for (size_t cut = 1024; cut < full; cut += 257) run([cut](std::vector<uint8_t> *bytes) { bytes->resize(cut); });
+  for (size_t cut = 1024; cut < full; cut += 257)
+    run([cut](std::vector<uint8_t> *bytes) { bytes->resize(cut); });
   std::mt19937 random(5);
   for (int round = 0; round < 200; ++round) {
     run([&random](std::vector<uint8_t> *bytes) {

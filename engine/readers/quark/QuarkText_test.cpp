@@ -17,9 +17,9 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKObjectID.h"
-#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKBulletStyle.h"
@@ -47,7 +47,8 @@ constexpr int32_t kCharacterStyleRangeKind = 269;
 constexpr int32_t tag(char a, char b, char c, char d) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
                               static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 | static_cast<uint8_t>(d));
+                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 |
+                              static_cast<uint8_t>(d));
 }
 
 // The id a range attribute is stored under.
@@ -58,19 +59,22 @@ int32_t attributeId(int32_t kind, const char *name) {
   const int32_t integer = 1;
   const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kind), name);
   const int16_t shortValue = 1;
-  const void *value = entry == nullptr                              ? nullptr
-                      : (entry->flags & kVKIDMLFlagBoolean) != 0      ? static_cast<const void *>(&flag)
-                      : (entry->flags & kVKIDMLFlagShortInteger) != 0 ? static_cast<const void *>(&shortValue)
-                      : (entry->flags & kVKIDMLFlagReal) != 0         ? static_cast<const void *>(&number)
-                                                                      : static_cast<const void *>(&integer);
-  VKAttributeValue *stored = VKSetAttributeByName(scratch.get(), VKIDMLSchemaElement(kind), name, value);
+  const void *value = entry == nullptr                           ? nullptr
+                      : (entry->flags & kVKIDMLFlagBoolean) != 0 ? static_cast<const void *>(&flag)
+                      : (entry->flags & kVKIDMLFlagShortInteger) != 0
+                          ? static_cast<const void *>(&shortValue)
+                      : (entry->flags & kVKIDMLFlagReal) != 0 ? static_cast<const void *>(&number)
+                                                              : static_cast<const void *>(&integer);
+  VKAttributeValue *stored =
+      VKSetAttributeByName(scratch.get(), VKIDMLSchemaElement(kind), name, value);
   return stored != nullptr ? stored->attributeId : -1;
 }
 
 // A value of a range attribute, or -12345 when the run has none.
 double rangeValue(const VKAttributesRun *run, int32_t kind, const char *name) {
   double value = -12345;
-  if (VKGetAttribute(run->record.attributes.get(), attributeId(kind, name), &value) == nullptr) return -12345;
+  if (VKGetAttribute(run->record.attributes.get(), attributeId(kind, name), &value) == nullptr)
+    return -12345;
   return value;
 }
 
@@ -79,7 +83,9 @@ struct TextDocument {
   VKRef<vkReader::QuarkDocument> document;
   vkReader::QuarkDocument *doc = nullptr;
 
-  TextDocument() : document(VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr))) {
+  TextDocument()
+      : document(VKRef<vkReader::QuarkDocument>::adopt(
+            vkReader::QuarkDocument::create(nullptr, nullptr))) {
     doc = document.get();
     doc->dataRec->noneSwatchID = kNone;
     VKInitDefaultTextAttribs(doc->dataRec);
@@ -114,7 +120,8 @@ struct TextDocument {
   }
 
   // A text box holding units with its run tables.
-  VKRef<QuarkPageItem> textBox(const std::u16string &units, const std::vector<std::pair<int32_t, int32_t>> &characterRuns,
+  VKRef<QuarkPageItem> textBox(const std::u16string &units,
+                               const std::vector<std::pair<int32_t, int32_t>> &characterRuns,
                                const std::vector<std::pair<int32_t, int32_t>> &paragraphRuns) {
     auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(doc->dataRec));
     VKInitPageItemRecord(doc->dataRec, &item.get()->record);
@@ -135,12 +142,14 @@ struct TextDocument {
   }
   VKStory *storyOf(VKPageItem *item, bool second = false) const {
     VKTextLinkRec &link = second ? item->record.secondTextLink.get() : item->record.storyLink;
-    return link.story != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(link.story->Self))
-                                 : nullptr;
+    return link.story != nullptr
+               ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(link.story->Self))
+               : nullptr;
   }
   std::u16string textOf(const VKStory *story) const {
     const VKData *text = story->record.text.get();
-    return std::u16string(reinterpret_cast<const char16_t *>(text->bytes()), static_cast<size_t>(text->length() / 2));
+    return std::u16string(reinterpret_cast<const char16_t *>(text->bytes()),
+                          static_cast<size_t>(text->length() / 2));
   }
 };
 
@@ -252,7 +261,8 @@ TEST(QuarkTextTest, HJSetsAndListBindings) {
   EXPECT_EQ(text.doc->bindListStyle(&paragraph, &missing), 0);
 }
 
-VKRef<VKParaStyle> paragraphSheet(const char *name, int32_t id, double pointSize, int32_t characterSheet = 0) {
+VKRef<VKParaStyle> paragraphSheet(const char *name, int32_t id, double pointSize,
+                                  int32_t characterSheet = 0) {
   auto sheet = VKRef<VKParaStyle>::adopt(new VKParaStyle());
   sheet.get()->record.name = VKRef<VKString>::adopt(new VKString(name));
   sheet.get()->record.values[0] = id;
@@ -370,15 +380,20 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   const int32_t anchor = text.addCharacterFormat(anchorTag);
 
   // A G object turns the next ordinary run into one page number and filler.
-  auto box = text.textBox(u"x\x05" u"abc\x07z\r", {{page, 1}, {object, 1}, {plain, 3}, {-1, 2}}, {{0, 8}});
+  auto box = text.textBox(
+      u"x\x05"
+      u"abc\x07z\r",
+      {{page, 1}, {object, 1}, {plain, 3}, {-1, 2}}, {{0, 8}});
   ASSERT_EQ(text.doc->convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_NE(story, nullptr);
-  EXPECT_EQ(text.textOf(story), std::u16string(u"\xEF18\xEF18\x18\xEF18\xEF18\n" u"z\r"));
+  EXPECT_EQ(text.textOf(story), std::u16string(u"\xEF18\xEF18\x18\xEF18\xEF18\n"
+                                               u"z\r"));
   ASSERT_EQ(story->record.characterRuns.get()->count(), 4);
   const int32_t copy = runAt(story->record.characterRuns, 2)->record.value;
   EXPECT_EQ(copy, 4);
-  auto *copied = dynamic_cast<VKCharAttribsRun *>(text.doc->characterFormats.get()->objectAtIndex(copy));
+  auto *copied =
+      dynamic_cast<VKCharAttribsRun *>(text.doc->characterFormats.get()->objectAtIndex(copy));
   EXPECT_EQ(copied->record.attributes.pageNumberType, 1);
   // The index -1 is reported and read as format 0.
   EXPECT_EQ(runAt(story->record.characterRuns, 3)->record.value, 0);
@@ -430,8 +445,9 @@ TEST(QuarkTextTest, NotesAndGeneratedLists) {
   text.doc->tocLists[0].slotCount = 1;
   text.doc->convertListsToTOCStyles();
   const std::u16string units = u"n" + noteData + u"l" + std::u16string{0, 3} + u"\r";
-  auto box = text.textBox(units, {{note, 1}, {object, static_cast<int32_t>(noteData.size())}, {list, 1}, {object, 2}},
-                          {{0, static_cast<int32_t>(units.size() - 1)}});
+  auto box = text.textBox(
+      units, {{note, 1}, {object, static_cast<int32_t>(noteData.size())}, {list, 1}, {object, 2}},
+      {{0, static_cast<int32_t>(units.size() - 1)}});
   ASSERT_EQ(text.doc->convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_TRUE(story->record.notes);
@@ -456,12 +472,14 @@ TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
   end.specialKind = 0x35353321;
   const int32_t open = text.addCharacterFormat(start);
   const int32_t close = text.addCharacterFormat(end);
-  auto box = text.textBox(u"ab|cd|ef\r", {{plain, 2}, {open, 1}, {plain, 2}, {close, 1}, {plain, 2}}, {{0, 8}});
+  auto box = text.textBox(u"ab|cd|ef\r",
+                          {{plain, 2}, {open, 1}, {plain, 2}, {close, 1}, {plain, 2}}, {{0, 8}});
   ASSERT_EQ(text.doc->convertStory(box.get()), 0);
   const VKArray *formats = text.doc->characterFormats.get();
   const auto directionOf = [&](int64_t run) {
     const int32_t format = runAt(text.storyOf(box.get())->record.characterRuns, run)->record.value;
-    return dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(format))->record.attributes.characterDirection;
+    return dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(format))
+        ->record.attributes.characterDirection;
   };
   EXPECT_EQ(directionOf(0), 0);
   EXPECT_EQ(directionOf(2), 1);
@@ -511,9 +529,10 @@ TEST(QuarkTextTest, StoryConversion) {
   const int32_t close = text.addCharacterFormat(finish);
   const int32_t object = text.addCharacterFormat(data);
   const int32_t underlined = text.addCharacterFormat({}, 1);
-  auto link = text.textBox(u"xabUUUpppyabqqq\r",
-                           {{open, 1}, {object, 2}, {underlined, 3}, {plain, 3}, {close, 1}, {object, 2}, {plain, 3}},
-                           {{0, 16}});
+  auto link = text.textBox(
+      u"xabUUUpppyabqqq\r",
+      {{open, 1}, {object, 2}, {underlined, 3}, {plain, 3}, {close, 1}, {object, 2}, {plain, 3}},
+      {{0, 16}});
   ASSERT_EQ(text.doc->convertStory(link.get()), 0);
   const VKRef<VKArray> &characters = text.storyOf(link.get())->record.characterRuns;
   ASSERT_EQ(characters.get()->count(), 7);
@@ -535,7 +554,8 @@ TEST(QuarkTextTest, StoryConversion) {
 }
 
 // A chain entry of box under its link id.
-void addChainEntry(vkReader::QuarkDocument *doc, QuarkPageItem *box, int32_t next, int32_t textStart) {
+void addChainEntry(vkReader::QuarkDocument *doc, QuarkPageItem *box, int32_t next,
+                   int32_t textStart) {
   if (!doc->textChains) doc->textChains = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
   entry.get()->record.Self = box->record.Self;
@@ -554,7 +574,8 @@ TEST(QuarkTextTest, FrameChainsShareTheirStory) {
   auto second = text.textBox(u"", {}, {});
   auto third = text.textBox(u"", {}, {});
   ASSERT_EQ(text.doc->convertStory(first.get()), 0);
-  const int32_t ids[3] = {first.get()->quark.linkId, second.get()->quark.linkId, third.get()->quark.linkId};
+  const int32_t ids[3] = {first.get()->quark.linkId, second.get()->quark.linkId,
+                          third.get()->quark.linkId};
   addChainEntry(text.doc, first.get(), ids[1], 0);
   addChainEntry(text.doc, second.get(), ids[2], 6);
   addChainEntry(text.doc, third.get(), ids[2], 13);  // the last box links to itself
@@ -589,7 +610,8 @@ TEST(QuarkTextTest, AChainThatComesBackEndsWithAWarning) {
   text.doc->linkStoryFrames();
   EXPECT_EQ(text.errorCount(17), 1);
   EXPECT_EQ(b.get()->record.storyLink.NextTextFrame, 0);
-  auto *entry = dynamic_cast<VKTextChain *>(text.doc->textChains.get()->objectForKey(b.get()->quark.linkId));
+  auto *entry =
+      dynamic_cast<VKTextChain *>(text.doc->textChains.get()->objectForKey(b.get()->quark.linkId));
   EXPECT_EQ(entry->record.NextTextFrame, 0);
 }
 
@@ -604,9 +626,12 @@ TEST(QuarkTextTest, AnchoredBoxesJoinTheStoriesThatAnchorThem) {
   const int32_t anchor = text.addCharacterFormat(anchorTag);
   const int32_t object = text.addCharacterFormat(data);
   // Two anchors, values 0x0102 and 0x0304, with their data at positions 3 and 7.
-  auto box = text.textBox(u"abx\x01\x02" u"cx\x03\x04" u"d\r",
-                          {{plain, 2}, {anchor, 1}, {object, 2}, {plain, 1}, {anchor, 1}, {object, 2}, {plain, 1}},
-                          {{0, 10}});
+  auto box = text.textBox(
+      u"abx\x01\x02"
+      u"cx\x03\x04"
+      u"d\r",
+      {{plain, 2}, {anchor, 1}, {object, 2}, {plain, 1}, {anchor, 1}, {object, 2}, {plain, 1}},
+      {{0, 10}});
   box.get()->quark.layerIndex = 1;
   ASSERT_EQ(text.doc->convertStory(box.get()), 0);
   // A box on the frame's layer, and a box on another layer that is not a table.
@@ -660,7 +685,8 @@ TEST(QuarkTextTest, FrameBaselineGridsFallBackToTheDocumentsIncrement) {
     std::vector<uint8_t> settings(240, 0);
     const uint32_t increment = 150u << 16;
     for (int k = 0; k < 4; ++k) settings[215 + k] = static_cast<uint8_t>(increment >> (8 * k));
-    auto data = VKRef<VKData>::adopt(new VKData(settings.data(), static_cast<int64_t>(settings.size())));
+    auto data =
+        VKRef<VKData>::adopt(new VKData(settings.data(), static_cast<int64_t>(settings.size())));
     text.doc->designGrids.get()->setObjectForKey(data.get(), position, kVKValueTypeObject, 0);
   }
   text.doc->applyFrameBaselineGrid(box.get());

@@ -12,17 +12,17 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/classes/VKDocLayer.h"
-#include "engine/model/defaults/VKDefaultFlags.h"
-#include "engine/model/navigation/VKBookmark.h"
-#include "engine/model/navigation/VKIndex.h"
-#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/navigation/VKBookmark.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
-#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
 
@@ -109,7 +109,8 @@ TEST(QuarkXTensionTest, SecondByteOrderMarkGovernsLayerFields) {
   addEntry(&record, "QLY\x05", layer);
   readRecord(&project, -1, record);
   ASSERT_EQ(layerNames(project), (std::vector<std::string>{"Wide"}));
-  const VKDocLayerRec &rec = static_cast<VKDocLayer *>(project.document->dataRec->layers->objectAtIndex(0))->record;
+  const VKDocLayerRec &rec =
+      static_cast<VKDocLayer *>(project.document->dataRec->layers->objectAtIndex(0))->record;
   EXPECT_EQ(rec.nativeValues[0], 0x0102);
   EXPECT_EQ(rec.layerColor[0], 0x1234);
   EXPECT_EQ(rec.layerColor[1], 0);
@@ -140,13 +141,15 @@ std::vector<std::string> hyperlinks(const RecordProject &project) {
   std::vector<std::string> out;
   const VKArray *sources = project.document->dataRec->hyperlinkSources;
   for (int64_t k = 0; sources != nullptr && k < sources->count(); ++k) {
-    const VKHyperlinkSourceRec &rec = static_cast<VKHyperlinkSource *>(sources->objectAtIndex(k))->record;
+    const VKHyperlinkSourceRec &rec =
+        static_cast<VKHyperlinkSource *>(sources->objectAtIndex(k))->record;
     char name[4096];
     char text[4096];
     VKUniStrToUTF8(&rec.sourceName, name);
     VKUniStrToUTF8(&rec.destinationText, text);
     out.push_back(std::string(name) + " -> " + text + " (" + std::to_string(rec.kindValue) + ", " +
-                  std::to_string(rec.targetNumber) + ", " + std::to_string(rec.destinationKey) + ")");
+                  std::to_string(rec.targetNumber) + ", " + std::to_string(rec.destinationKey) +
+                  ")");
   }
   return out;
 }
@@ -157,8 +160,10 @@ Bytes links1700(const std::vector<std::tuple<int, int, std::vector<std::string>,
   Bytes data(16, 0);
   data[0] = 2;
   for (const auto &[id, kind, texts, target] : links) {
-    data.insert(data.end(), {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(kind)});
-    for (const std::string &text : texts) data.insert(data.end(), text.c_str(), text.c_str() + text.size() + 1);
+    data.insert(data.end(), {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                             static_cast<uint8_t>(kind)});
+    for (const std::string &text : texts)
+      data.insert(data.end(), text.c_str(), text.c_str() + text.size() + 1);
     if (id >= 1024) data.insert(data.end(), {static_cast<uint8_t>(target), 0});
   }
   // Entries are read while more than 6 bytes are left: zeros end the list.
@@ -174,8 +179,9 @@ TEST(QuarkXTensionTest, HyperlinksAndAnchorsBySource) {
   RecordProject document({}, 1700);
   const Bytes urls = links1700({{7, 1, {"Home", "http://a.example/"}, 0}, {8, 2, {"", ""}, 0}});
   readRecord(&document, -2, urls);
-  EXPECT_EQ(hyperlinks(document), (std::vector<std::string>{"Home -> http://a.example/ (2, 7, 7)",
-                                                            "Hyperlink02 -> http://example.invalid/ (2, 8, 8)"}));
+  EXPECT_EQ(hyperlinks(document),
+            (std::vector<std::string>{"Home -> http://a.example/ (2, 7, 7)",
+                                      "Hyperlink02 -> http://example.invalid/ (2, 8, 8)"}));
   // An id a source already holds is not made twice.
   readRecord(&document, -2, urls);
   EXPECT_EQ(hyperlinks(document).size(), 2u);
@@ -185,14 +191,16 @@ TEST(QuarkXTensionTest, HyperlinksAndAnchorsBySource) {
   // numbers the link by its place).
   RecordProject page({}, 1700);
   readRecord(&page, 3, links1700({{9, 3, {"Intro"}, 0}, {1030, 4, {""}, 5}, {1031, 3, {""}, 6}}));
-  EXPECT_EQ(hyperlinks(page), (std::vector<std::string>{"Intro ->  (0, 9, 1)", "Hyperlink02 ->  (0, 1031, 6)",
-                                                        "Hyperlink03 -> .3 (0, 1030, 5)"}));
+  EXPECT_EQ(hyperlinks(page),
+            (std::vector<std::string>{"Intro ->  (0, 9, 1)", "Hyperlink02 ->  (0, 1031, 6)",
+                                      "Hyperlink03 -> .3 (0, 1030, 5)"}));
 
   // Before 1536: kind byte, id, byte count and text; URL links are named by
   // their number among the links collected.
   RecordProject older({}, 1024);
   Bytes data(16, 0);
-  for (const auto &[kind, id, text] : {std::tuple{1, 1, "http://b.example/"}, {3, 2, "Mark"}, {1, 3, "mailto:c@example.org"}}) {
+  for (const auto &[kind, id, text] :
+       {std::tuple{1, 1, "http://b.example/"}, {3, 2, "Mark"}, {1, 3, "mailto:c@example.org"}}) {
     Bytes entry(12, 0);
     entry[0] = static_cast<uint8_t>(kind);
     put16(&entry, 2, static_cast<uint16_t>(id));
@@ -203,9 +211,10 @@ TEST(QuarkXTensionTest, HyperlinksAndAnchorsBySource) {
   Bytes olderRecord;
   addEntry(&olderRecord, "HYP\x00", data);
   readRecord(&older, -2, olderRecord);
-  EXPECT_EQ(hyperlinks(older), (std::vector<std::string>{"Hyperlink 1 -> http://b.example/ (2, 1, 1)",
-                                                         "Hyperlink 2 -> mailto:c@example.org (2, 3, 3)",
-                                                         "Mark ->  (0, 2, 3)"}));
+  EXPECT_EQ(hyperlinks(older),
+            (std::vector<std::string>{"Hyperlink 1 -> http://b.example/ (2, 1, 1)",
+                                      "Hyperlink 2 -> mailto:c@example.org (2, 3, 3)",
+                                      "Mark ->  (0, 2, 3)"}));
 }
 
 TEST(QuarkXTensionTest, GeneratedNamesHaveTwoDigits) {
@@ -229,7 +238,8 @@ TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
     put16(&marks, at + 8, 'A' + key / 10);
   }
   // More opening tags than bookmarks: the scan stops at the last bookmark.
-  const std::string nesting = "<bookmark a><Bookmark b></bookmark><bookmark c></bookmark></bookmark><bookmark d>";
+  const std::string nesting =
+      "<bookmark a><Bookmark b></bookmark><bookmark c></bookmark></bookmark><bookmark d>";
   Bytes record;
   addEntry(&record, "BKMN", marks);
   addEntry(&record, "BKMS", Bytes(nesting.begin(), nesting.end()));
@@ -271,7 +281,8 @@ TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
   auto childrenOf = [&](int32_t key) {
     const VKBookmarkRec &record = static_cast<VKBookmark *>(deepDict->objectForKey(key))->record;
     std::vector<int32_t> keys(static_cast<size_t>(record.childCount));
-    if (!keys.empty()) std::memcpy(keys.data(), record.children->bytes(), keys.size() * sizeof(int32_t));
+    if (!keys.empty())
+      std::memcpy(keys.data(), record.children->bytes(), keys.size() * sizeof(int32_t));
     return keys;
   };
   EXPECT_EQ(childrenOf(10), (std::vector<int32_t>{20, 40}));
@@ -381,9 +392,10 @@ Bytes indexEntry(int level, int16_t id, int16_t parent, const std::string &text)
 TEST(QuarkXTensionTest, IndexTopicsFollowTheFirstChild) {
   RecordProject project({}, 1536);
   Bytes entries;
-  for (const Bytes &entry : {indexEntry(1, 1, -2, "Animals"), indexEntry(2, 2, 1, "Cats"), indexEntry(2, 3, 1, "Dogs"),
-                             indexEntry(3, 4, 2, "Lions"), indexEntry(2, 5, 9, "Lost"), indexEntry(1, 6, -2, "Plants"),
-                             indexEntry(2, 7, 8, "Loop"), indexEntry(2, 8, 7, "Back")}) {
+  for (const Bytes &entry :
+       {indexEntry(1, 1, -2, "Animals"), indexEntry(2, 2, 1, "Cats"), indexEntry(2, 3, 1, "Dogs"),
+        indexEntry(3, 4, 2, "Lions"), indexEntry(2, 5, 9, "Lost"), indexEntry(1, 6, -2, "Plants"),
+        indexEntry(2, 7, 8, "Loop"), indexEntry(2, 8, 7, "Back")}) {
     entries.insert(entries.end(), entry.begin(), entry.end());
   }
   entries.resize(entries.size() + 10, 0);  // flags below 256 end the list
@@ -403,7 +415,8 @@ TEST(QuarkXTensionTest, IndexTopicsFollowTheFirstChild) {
     selves.push_back(std::to_string(text->record.values[1]) + " " + text->record.Self->cString());
   }
   // Dogs (a second child) and Lost (no parent) are never reached.
-  EXPECT_EQ(selves, (std::vector<std::string>{"1 " + prefix + "TopicnAnimals", "2 " + prefix + "TopicnAnimalsTopicnCats",
+  EXPECT_EQ(selves, (std::vector<std::string>{"1 " + prefix + "TopicnAnimals",
+                                              "2 " + prefix + "TopicnAnimalsTopicnCats",
                                               "3 " + prefix + "TopicnAnimalsTopicnCatsTopicnLions",
                                               "1 " + prefix + "TopicnPlants"}));
   EXPECT_EQ(project.errorCount(), 0);
@@ -412,13 +425,15 @@ TEST(QuarkXTensionTest, IndexTopicsFollowTheFirstChild) {
 TEST(QuarkXTensionTest, IndexTopicCycleEndsWithAWarning) {
   RecordProject project({}, 1536);
   Bytes entries;
-  for (const Bytes &entry : {indexEntry(1, 1, -2, "Top"), indexEntry(2, 2, 1, "A"), indexEntry(3, 1, 2, "Again")})
+  for (const Bytes &entry :
+       {indexEntry(1, 1, -2, "Top"), indexEntry(2, 2, 1, "A"), indexEntry(3, 1, 2, "Again")})
     entries.insert(entries.end(), entry.begin(), entry.end());
   entries.resize(entries.size() + 10, 0);
   Bytes record;
   addEntry(&record, "IND\x00", entries);
   readRecord(&project, -2, record);
-  const auto *index = static_cast<VKTopicIndex *>(project.document->dataRec->indexTopics->objectAtIndex(0));
+  const auto *index =
+      static_cast<VKTopicIndex *>(project.document->dataRec->indexTopics->objectAtIndex(0));
   EXPECT_EQ(index->record.topics->count(), 2);
   EXPECT_EQ(project.errorCount(), 1);
 }
@@ -467,11 +482,13 @@ TEST(QuarkXTensionTest, DamagedRecordsAreReadWithinTheirBytes) {
       SCOPED_TRACE(std::to_string(version) + " " + std::to_string(source));
       for (size_t length = 0; length <= record.size(); length += 7) {
         RecordProject project({}, version);
-        readRecord(&project, source, Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
+        readRecord(&project, source,
+                   Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
       }
       for (int round = 0; round < 40; ++round) {
         Bytes flipped = record;
-        for (int k = 0; k < 8; ++k) flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+        for (int k = 0; k < 8; ++k)
+          flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1 + random() % 255);
         RecordProject project({}, version);
         project.manager->secondByteOrder = 0x4D4D;
         readRecord(&project, source, flipped);
@@ -489,12 +506,12 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
   Bytes cell(568, 0);
   put32(&cell, 0, 0x51);
   put32(&cell, 20, 540);
-  put32(&cell, 28, 7);        // the first stroke's colour id
-  put16(&cell, 28 + 18, 4);   // its line-style code, mapped to 8
-  put16(&cell, 28 + 42, 8);   // its gap code, mapped to 5
+  put32(&cell, 28, 7);       // the first stroke's colour id
+  put16(&cell, 28 + 18, 4);  // its line-style code, mapped to 8
+  put16(&cell, 28 + 42, 8);  // its gap code, mapped to 5
   put32(&cell, 380, 11);
   put32(&cell, 384, 12);
-  put16(&cell, 394, 9);       // mapped to 4
+  put16(&cell, 394, 9);  // mapped to 4
   for (int k = 0; k < 30; ++k) cell[538 + k] = static_cast<uint8_t>(k + 1);
   data.insert(data.end(), cell.begin(), cell.end());
   put32(&data, data.size(), 1);
@@ -574,14 +591,19 @@ TEST(QuarkXTensionTest, PageLinksResolveToPages) {
   int32_t pages[2] = {};
   for (int k = 0; k < 2; ++k) {
     const auto *spread = static_cast<VKSpread *>(document->dataRec->spreads->objectAtIndex(k));
-    pages[k] = static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0))->record.Self;
+    pages[k] = static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0))
+                   ->record.Self;
   }
   ASSERT_NE(pages[0], pages[1]);
   document->navigation.resolveHyperlinkPages();
   const VKArray *destinations = document->dataRec->hyperlinkDestinations;
   ASSERT_EQ(destinations->count(), 2);
-  EXPECT_EQ(static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(0))->record.DestinationPage, pages[0]);
-  EXPECT_EQ(static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(1))->record.DestinationPage, pages[1]);
+  EXPECT_EQ(
+      static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(0))->record.DestinationPage,
+      pages[0]);
+  EXPECT_EQ(
+      static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(1))->record.DestinationPage,
+      pages[1]);
 }
 
 }  // namespace

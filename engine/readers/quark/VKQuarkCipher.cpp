@@ -40,16 +40,17 @@ bool readWord(const Json &value, uint32_t *word) {
   return false;
 }
 
-bool readWords(const Json &object, const char *key, size_t minimum, size_t maximum, std::vector<uint32_t> *out,
-               std::string *problem) {
+bool readWords(const Json &object, const char *key, size_t minimum, size_t maximum,
+               std::vector<uint32_t> *out, std::string *problem) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_array()) {
     *problem = std::string("\"") + key + "\" is missing or not a list";
     return false;
   }
   if (found->size() < minimum || found->size() > maximum) {
-    *problem = std::string("\"") + key + "\" has " + std::to_string(found->size()) + " entries, needs " +
-               (minimum == maximum ? std::to_string(minimum) : "at least " + std::to_string(minimum));
+    *problem =
+        std::string("\"") + key + "\" has " + std::to_string(found->size()) + " entries, needs " +
+        (minimum == maximum ? std::to_string(minimum) : "at least " + std::to_string(minimum));
     return false;
   }
   out->clear();
@@ -69,8 +70,8 @@ bool readSmall(const Json &object, const char *key, int64_t low, int64_t high, i
   const auto found = object.find(key);
   if (found == object.end() || !found->is_number_integer() || found->get<int64_t>() < low ||
       found->get<int64_t>() > high) {
-    *problem = std::string("\"") + key + "\" must be a number from " + std::to_string(low) + " to " +
-               std::to_string(high);
+    *problem = std::string("\"") + key + "\" must be a number from " + std::to_string(low) +
+               " to " + std::to_string(high);
     return false;
   }
   *out = found->get<int64_t>();
@@ -105,7 +106,8 @@ bool parseTables(const Json &root, VKQuarkCipherTables *tables, std::string *pro
     }
     if (entry.is_array() && entry.size() == 8) {
       for (size_t k = 0; k < 8; ++k) {
-        if (!entry[k].is_number_integer() || entry[k].get<int64_t>() < 0 || entry[k].get<int64_t>() > 255) {
+        if (!entry[k].is_number_integer() || entry[k].get<int64_t>() < 0 ||
+            entry[k].get<int64_t>() > 255) {
           *problem = "\"keyRows\" row " + std::to_string(row) + " holds a value that is not a byte";
           return false;
         }
@@ -148,7 +150,8 @@ bool parseTables(const Json &root, VKQuarkCipherTables *tables, std::string *pro
   }
   for (size_t index = 0; index < 2; ++index) {
     const Json &entry = (*offsets)[index];
-    if (!entry.is_number_integer() || entry.get<int64_t>() < 0 || entry.get<int64_t>() > (int64_t{1} << 40)) {
+    if (!entry.is_number_integer() || entry.get<int64_t>() < 0 ||
+        entry.get<int64_t>() > (int64_t{1} << 40)) {
       *problem = "\"keyBlocks\" offsets must be file offsets";
       return false;
     }
@@ -169,7 +172,8 @@ uint32_t byteSwapped(uint32_t value) {
 }
 
 uint32_t roundFunction(const VKQuarkCipherState *state, uint32_t x) {
-  return ((state->s[0][x >> 24] + state->s[1][x >> 16 & 255]) ^ state->s[2][x >> 8 & 255]) + state->s[3][x & 255];
+  return ((state->s[0][x >> 24] + state->s[1][x >> 16 & 255]) ^ state->s[2][x >> 8 & 255]) +
+         state->s[3][x & 255];
 }
 
 uint32_t loadWord(const uint8_t *bytes) {
@@ -180,7 +184,8 @@ uint32_t loadWord(const uint8_t *bytes) {
 
 }  // namespace
 
-bool VKQuarkLoadCipherTables(const std::string &path, VKQuarkCipherTables *tables, std::string *problem) {
+bool VKQuarkLoadCipherTables(const std::string &path, VKQuarkCipherTables *tables,
+                             std::string *problem) {
   constexpr std::streamoff kMaxTableBytes = 16 << 20;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -221,15 +226,16 @@ void VKQuarkMixKeyWords(const VKQuarkCipherTables &tables, uint32_t words[4]) {
   for (int word = 0; word < 4; ++word) words[word] = mixed[word] ^ tables.keyXor[word];
 }
 
-void VKQuarkCipherKeySchedule(const VKQuarkCipherTables &tables, const char *keyText1, const char *keyText2,
-                              int32_t index, VKQuarkCipherState *state) {
+void VKQuarkCipherKeySchedule(const VKQuarkCipherTables &tables, const char *keyText1,
+                              const char *keyText2, int32_t index, VKQuarkCipherState *state) {
   if (index < 0 || index > 24 || tables.sBoxWords.size() < 268) return;
   uint8_t key[8];
   for (int k = 0; k < 8; ++k) {
     key[k] = static_cast<uint8_t>(keyText2[k] ^ tables.keyRows[index][k] ^ keyText1[k]);
   }
   for (int box = 0; box < 4; ++box) {
-    for (int entry = 0; entry < 256; ++entry) state->s[box][entry] = tables.sBoxWords[4 * box + entry] ^ tables.sBoxMask;
+    for (int entry = 0; entry < 256; ++entry)
+      state->s[box][entry] = tables.sBoxWords[4 * box + entry] ^ tables.sBoxMask;
   }
   int keyPosition = 0;
   for (int i = 0; i < 18; ++i) {
@@ -288,7 +294,8 @@ void VKQuarkCipherDecryptBlock(const VKQuarkCipherState *state, uint32_t *left, 
   *right = swapWords ? byteSwapped(r) : r;
 }
 
-void VKQuarkDecipherBytes(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length, bool swapWords) {
+void VKQuarkDecipherBytes(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length,
+                          bool swapWords) {
   for (int64_t offset = 0; offset + 8 <= length; offset += 8) {
     uint32_t left = loadWord(buffer + offset);
     uint32_t right = loadWord(buffer + offset + 4);

@@ -40,7 +40,8 @@ struct VKQuarkCipherTables {
 
 // Reads and checks the table file; false with the problem (naming the file)
 // when it cannot be read or has the wrong shape.
-bool VKQuarkLoadCipherTables(const std::string &path, VKQuarkCipherTables *tables, std::string *problem);
+bool VKQuarkLoadCipherTables(const std::string &path, VKQuarkCipherTables *tables,
+                             std::string *problem);
 
 struct VKQuarkCipherState {
   uint32_t marker = 0;  // first byte 1 once the schedule has run
@@ -55,8 +56,8 @@ void VKQuarkKeyText(uint32_t value, char out[9]);
 void VKQuarkMixKeyWords(const VKQuarkCipherTables &tables, uint32_t words[4]);
 
 // Fills state for key row index (0 .. 24) from the two key texts.
-void VKQuarkCipherKeySchedule(const VKQuarkCipherTables &tables, const char *keyText1, const char *keyText2,
-                              int32_t index, VKQuarkCipherState *state);
+void VKQuarkCipherKeySchedule(const VKQuarkCipherTables &tables, const char *keyText1,
+                              const char *keyText2, int32_t index, VKQuarkCipherState *state);
 
 void VKQuarkCipherEncryptBlock(const VKQuarkCipherState *state, uint32_t *left, uint32_t *right);
 // swapWords: both halves are byte-swapped on input and on output.
@@ -64,4 +65,5 @@ void VKQuarkCipherDecryptBlock(const VKQuarkCipherState *state, uint32_t *left, 
                                bool swapWords);
 // Deciphers length bytes in place, 8 at a time (a rest below 8 is left alone);
 // the first 4 bytes of a block are its left half as stored.
-void VKQuarkDecipherBytes(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length, bool swapWords);
+void VKQuarkDecipherBytes(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length,
+                          bool swapWords);

@@ -21,7 +21,9 @@ double VKQuarkFixedPercentValue(int32_t value) {
   return result;
 }
 
-double VKQuarkFixedScale(int32_t value, double factor) { return VKQuarkFixedToDouble(value) * factor; }
+double VKQuarkFixedScale(int32_t value, double factor) {
+  return VKQuarkFixedToDouble(value) * factor;
+}
 
 double VKQuarkFixedToPercent(int32_t value) {
   double result = VKQuarkFixedToDouble(value) * 100.0;
@@ -34,7 +36,8 @@ double VKQuarkFixedTimesHalfPercent(int32_t value) { return VKQuarkFixedToDouble
 double VKQuarkLeadingValue(double leading, int32_t autoLeadingValue, int32_t autoLeadingFlag) {
   constexpr int32_t kTwentyPercent = 0x3333;  // 0.2 in 16.16
   if (leading == 0) {
-    const double automatic = autoLeadingValue == kTwentyPercent ? 0.2 : VKQuarkFixedToDouble(autoLeadingValue);
+    const double automatic =
+        autoLeadingValue == kTwentyPercent ? 0.2 : VKQuarkFixedToDouble(autoLeadingValue);
     if (autoLeadingFlag != 0) return autoLeadingValue == kTwentyPercent ? 1.2 : 1.0 + automatic;
     return 1.2 * automatic;
   }
@@ -45,33 +48,47 @@ double VKQuarkLeadingValue(double leading, int32_t autoLeadingValue, int32_t aut
 int32_t VKQuarkStrokeTypeForLineStyle(int32_t code, const VKQuarkDashStyle *dashes, int32_t count) {
   switch (code) {
     case 0:
-    case -1: return kVKSolidStrokeType;
-    case 1: return kStrokeCannedDashed3x2;
+    case -1:
+      return kVKSolidStrokeType;
+    case 1:
+      return kStrokeCannedDashed3x2;
     case 2:
-    case 3: return kStrokeDashed;
-    case 4: return kStrokeCannedDotted;
-    case 5: return 45063;  // ThickThick
-    case 6: return 45061;  // ThinThick
-    case 7: return 45062;  // ThickThin
+    case 3:
+      return kStrokeDashed;
+    case 4:
+      return kStrokeCannedDotted;
+    case 5:
+      return 45063;  // ThickThick
+    case 6:
+      return 45061;  // ThinThick
+    case 7:
+      return 45062;  // ThickThin
     case 8:
-    case 10: return 45082;  // Triple_Stroke
-    case 9: return 45065;  // ThickThinThick
-    default: break;
+    case 10:
+      return 45082;  // Triple_Stroke
+    case 9:
+      return 45065;  // ThickThinThick
+    default:
+      break;
   }
   for (int32_t index = 0; dashes != nullptr && index < count; ++index) {
     if (dashes[index].styleID != code) continue;
     switch (dashes[index].kind) {
       case 0:
-      case 2: return kStrokeCannedDashed3x2;
+      case 2:
+        return kStrokeCannedDashed3x2;
       case 1:
-      case 3: return kStrokeCannedDotted;
-      default: return kVKSolidStrokeType;
+      case 3:
+        return kStrokeCannedDotted;
+      default:
+        return kVKSolidStrokeType;
     }
   }
   return kVKSolidStrokeType;
 }
 
-uint16_t VKQuarkStrokeTypeForFrameStyle(int32_t code, const VKQuarkDashStyle *dashes, int32_t count) {
+uint16_t VKQuarkStrokeTypeForFrameStyle(int32_t code, const VKQuarkDashStyle *dashes,
+                                        int32_t count) {
   int32_t style = code & 0xFFFF;
   if (style >= 128) style -= 123;
   if (style > 10) style = 0;

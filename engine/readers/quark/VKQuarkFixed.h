@@ -34,7 +34,8 @@ struct VKQuarkDashStyle {
 // The model's stroke-type id of a line style; codes outside the built-in
 // ones are looked up among dashes (count entries, may be null).
 int32_t VKQuarkStrokeTypeForLineStyle(int32_t code, const VKQuarkDashStyle *dashes, int32_t count);
-uint16_t VKQuarkStrokeTypeForFrameStyle(int32_t code, const VKQuarkDashStyle *dashes, int32_t count);
+uint16_t VKQuarkStrokeTypeForFrameStyle(int32_t code, const VKQuarkDashStyle *dashes,
+                                        int32_t count);
 
 // A QuarkXPress blend-mode code as the model's blend mode; 0 for unknown ones.
 int32_t VKQuarkMapRuleCode(int32_t code);

@@ -16,7 +16,9 @@ bool hasFlagHighByte(uint16_t word) {
 
 }  // namespace
 
-bool VKQuarkIsNewestVersionWord(uint16_t word) { return word == 0xFFFF || word == 0xFFFC || word == 0xFFFE; }
+bool VKQuarkIsNewestVersionWord(uint16_t word) {
+  return word == 0xFFFF || word == 0xFFFC || word == 0xFFFE;
+}
 
 bool VKQuarkHasNewestVersionWords(const VKQuarkHeaderFields &fields) {
   return VKQuarkIsNewestVersionWord(fields.w1) && VKQuarkIsNewestVersionWord(fields.w2);
@@ -96,7 +98,9 @@ int32_t VKQuarkHeaderIsValid(const VKQuarkHeaderFields &fields) {
   }
   const uint8_t a = fields.letterA();
   const uint8_t b = fields.letterB();
-  auto early = [](uint8_t letter) { return letter == 56 || letter == 57 || letter == 58 || letter == 61; };
+  auto early = [](uint8_t letter) {
+    return letter == 56 || letter == 57 || letter == 58 || letter == 61;
+  };
   if (early(a) || early(b) || a == 62 || b == 63 || (a == 60 && b == 60)) return 1;
   if ((VKQuarkIsNewestVersionWord(fields.w1) || (fields.w1 & 0xFF) == 0xFF) &&
       VKQuarkIsNewestVersionWord(fields.w2)) {
@@ -112,25 +116,43 @@ int32_t VKQuarkVersionForLetters(uint8_t a, uint8_t b) {
   if (a < 66 && b < 66) return 1024;
   if (a == b) {
     switch (a) {
-      case 83: return 4864;
-      case 82: return 4608;
-      case 81: return 4352;
-      case 80: return 4096;
-      case 79: return 3840;
-      case 78: return 3584;
-      case 77: return 3328;
-      case 76: return 3072;
-      case 75: return 2816;
-      case 74: return 2592;
-      case 73: return 2576;
+      case 83:
+        return 4864;
+      case 82:
+        return 4608;
+      case 81:
+        return 4352;
+      case 80:
+        return 4096;
+      case 79:
+        return 3840;
+      case 78:
+        return 3584;
+      case 77:
+        return 3328;
+      case 76:
+        return 3072;
+      case 75:
+        return 2816;
+      case 74:
+        return 2592;
+      case 73:
+        return 2576;
       case 72:
-      case 71: return 2320;
-      case 70: return 2304;
-      case 69: return 2048;
-      case 68: return 1792;
-      case 67: return 1536;
-      case 66: return 1280;
-      default: break;
+      case 71:
+        return 2320;
+      case 70:
+        return 2304;
+      case 69:
+        return 2048;
+      case 68:
+        return 1792;
+      case 67:
+        return 1536;
+      case 66:
+        return 1280;
+      default:
+        break;
     }
   }
   if ((a == 71 || a == 72) && (b == 71 || b == 72)) return 2320;
@@ -182,6 +204,7 @@ int32_t VKRecognizeQuarkXPress(VKInputStream *stream, int32_t requestedVersion) 
   }
   if (!valid) return -1;
   const int32_t code = VKQuarkVersionFromHeader(fields) & ~0xFF;
-  if (code >= 768 && code <= 5120 && (requestedVersion == 0 || code == requestedVersion)) return code;
+  if (code >= 768 && code <= 5120 && (requestedVersion == 0 || code == requestedVersion))
+    return code;
   return -1;
 }

@@ -25,7 +25,8 @@ int32_t convertBitmap(VKQuarkPictureParse *parse, int64_t records) {
   VKQuarkPictureConverter &converter = parse->converter;
   const VKQuarkPictBytes bytes(converter.dataStart, converter.dataLength);
   if (!bytes.has(records, 1)) return 0;
-  if (VKQuarkBitmapToTIFF(&converter, converter.dataStart + records) != 0 || !converter.tiff.output) return 0;
+  if (VKQuarkBitmapToTIFF(&converter, converter.dataStart + records) != 0 || !converter.tiff.output)
+    return 0;
   parse->request->result = converter.tiff.output;
   parse->request->flags |= kQuarkPreviewTIFFResult;
   return 1;
@@ -73,11 +74,13 @@ int32_t VKQuarkParsePicturePreview(VKQuarkPictureParse *parse) {
   }
 
   // 4. A vector picture.
-  const bool vector = (version >= kFirstVersionOfNewRecords && parse->recordKind > kRecordKindWithoutRereading) ||
-                      (version <= kLastVersionOfOldRecords && parse->recordKind > 22);
+  const bool vector =
+      (version >= kFirstVersionOfNewRecords && parse->recordKind > kRecordKindWithoutRereading) ||
+      (version <= kLastVersionOfOldRecords && parse->recordKind > 22);
   if (vector) {
     if (!bytes.has(q, 1)) return 0;
-    converter.imageDataSize = static_cast<int32_t>(std::min<int64_t>(parse->recordKind, bytes.size() - q));
+    converter.imageDataSize =
+        static_cast<int32_t>(std::min<int64_t>(parse->recordKind, bytes.size() - q));
     if (VKQuarkInterpretVectorPicture(&converter, converter.dataStart + q) == 0) return 0;
     parse->request->flags |= kQuarkPreviewFileWritten;
     return 1;
@@ -105,8 +108,8 @@ int32_t VKQuarkParsePicturePreview(VKQuarkPictureParse *parse) {
 }
 
 int32_t VKQuarkPicturePreview(VKQuarkPreviewRequest *request) {
-  if (request == nullptr || request->previewData == nullptr || request->previewData->length() <= 0 ||
-      request->previewData->bytes() == nullptr)
+  if (request == nullptr || request->previewData == nullptr ||
+      request->previewData->length() <= 0 || request->previewData->bytes() == nullptr)
     return 0;
   VKQuarkPictureParse parse;
   parse.request = request;
@@ -117,6 +120,8 @@ int32_t VKQuarkPicturePreview(VKQuarkPreviewRequest *request) {
   return VKQuarkParsePicturePreview(&parse);
 }
 
-int32_t VKQuarkConvertPicture(VKQuarkPreviewRequest *request) { return VKQuarkPicturePreview(request); }
+int32_t VKQuarkConvertPicture(VKQuarkPreviewRequest *request) {
+  return VKQuarkPicturePreview(request);
+}
 
 }  // namespace vkReader

@@ -50,7 +50,8 @@ std::vector<Field> parseLayout(const char *layout) {
           inGroup = false;
           const size_t groupEnd = fields.size();
           for (int32_t repeat = 1; repeat < groupCount && repeat < 4096; ++repeat) {
-            for (size_t index = groupStart; index < groupEnd; ++index) fields.push_back(fields[index]);
+            for (size_t index = groupStart; index < groupEnd; ++index)
+              fields.push_back(fields[index]);
           }
         }
         count = 0;
@@ -175,8 +176,8 @@ int32_t VKRecordLayoutSize(int32_t flags, const char *layout) {
   return roundByAlignment(size);
 }
 
-void VKConvertRecordLayout(const void *source, void *destination, int32_t fromFlags, int32_t toFlags,
-                           const char *layout) {
+void VKConvertRecordLayout(const void *source, void *destination, int32_t fromFlags,
+                           int32_t toFlags, const char *layout) {
   if (source == nullptr || destination == nullptr) return;
   if (fromFlags == toFlags) {
     const int32_t size = VKRecordLayoutSize(fromFlags, layout);
@@ -199,7 +200,8 @@ void VKConvertRecordLayout(const void *source, void *destination, int32_t fromFl
       destinationBits = placeBitField(destinationBits, field.count);
       for (int32_t i = 0; i < field.count; ++i) {
         const int32_t from = sourceLittle ? sourceBits + i : sourceBits + field.count - 1 - i;
-        const int32_t to = destinationLittle ? destinationBits + i : destinationBits + field.count - 1 - i;
+        const int32_t to =
+            destinationLittle ? destinationBits + i : destinationBits + field.count - 1 - i;
         setBit(destinationBytes + destinationOffset, to, destinationLittle,
                getBit(sourceBytes + sourceOffset, from, sourceLittle));
       }

@@ -24,8 +24,8 @@ constexpr int32_t kVKQuarkLayoutLittleEndian = 16;
 // Converts the record at source (fromFlags) into destination (toFlags); both
 // must hold VKRecordLayoutSize bytes of their layout. Destination bits no
 // field covers are left as they are.
-void VKConvertRecordLayout(const void *source, void *destination, int32_t fromFlags, int32_t toFlags,
-                           const char *layout);
+void VKConvertRecordLayout(const void *source, void *destination, int32_t fromFlags,
+                           int32_t toFlags, const char *layout);
 
 // The record's size in bytes under flags.
 int32_t VKRecordLayoutSize(int32_t flags, const char *layout);

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/strings/VKMacRoman.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
-#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "platform/TextEncodings.h"
 

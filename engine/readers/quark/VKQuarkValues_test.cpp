@@ -18,7 +18,8 @@ namespace {
 TEST(VKQuarkRecordLayoutTest, ConvertsBigEndianFieldsToLittleEndian) {
   const uint8_t source[2] = {0x80, 0x01};
   uint8_t converted[2] = {0xFF, 0xFF};
-  VKConvertRecordLayout(source, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, "1w,1b,14b");
+  VKConvertRecordLayout(source, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                        "1w,1b,14b");
   EXPECT_EQ(converted[0], 0x05);
   EXPECT_EQ(converted[1], 0x00);
 
@@ -26,22 +27,24 @@ TEST(VKQuarkRecordLayoutTest, ConvertsBigEndianFieldsToLittleEndian) {
   EXPECT_EQ(VKRecordLayoutSize(kVKQuarkLayoutBigEndian, "15b,14b"), 4);
   const uint8_t crossing[4] = {0x00, 0x02, 0x00, 0x0C};  // 1 in the first field, 3 in the second
   uint8_t placed[4] = {};
-  VKConvertRecordLayout(crossing, placed, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, "15b,14b");
+  VKConvertRecordLayout(crossing, placed, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                        "15b,14b");
   EXPECT_EQ(placed[0], 0x01);
   EXPECT_EQ(placed[2], 0x03);
 
   // A byte copied as it is, then two fields re-placed within the next byte.
   const uint8_t mixed[2] = {0xAB, 0x81};  // field values 1 and 1
   uint8_t mixedOut[2] = {};
-  VKConvertRecordLayout(mixed, mixedOut, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, "1B,1b,7b");
+  VKConvertRecordLayout(mixed, mixedOut, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                        "1B,1b,7b");
   EXPECT_EQ(mixedOut[0], 0xAB);
   EXPECT_EQ(mixedOut[1], 0x03);
 
   // Sixteen bits of fields, then a number that is byte-reversed.
   const uint8_t withNumber[4] = {0xC0, 0x00, 0x12, 0x34};
   uint8_t withNumberOut[4] = {};
-  VKConvertRecordLayout(withNumber, withNumberOut, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
-                        "2b,3b,2b,2b,1b,6b,1W");
+  VKConvertRecordLayout(withNumber, withNumberOut, kVKQuarkLayoutBigEndian,
+                        kVKQuarkLayoutLittleEndian, "2b,3b,2b,2b,1b,6b,1W");
   EXPECT_EQ(withNumberOut[0], 0x03);
   EXPECT_EQ(withNumberOut[2], 0x34);
   EXPECT_EQ(withNumberOut[3], 0x12);
@@ -51,7 +54,8 @@ TEST(VKQuarkRecordLayoutTest, ConvertsBigEndianFieldsToLittleEndian) {
   uint8_t copied[6] = {};
   VKConvertRecordLayout(words, copied, kVKQuarkLayoutBigEndian, kVKQuarkLayoutBigEndian, "3W");
   EXPECT_EQ(std::memcmp(words, copied, 6), 0);
-  VKConvertRecordLayout(words, copied, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, "3(1W)");
+  VKConvertRecordLayout(words, copied, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                        "3(1W)");
   EXPECT_EQ(copied[0], 2);
   EXPECT_EQ(copied[5], 5);
 }
@@ -73,7 +77,8 @@ TEST(VKQuarkFixedTest, FixedPointValues) {
   for (const Case &c : {Case{65, 0.0}, Case{-65, 0.0}, Case{66, 0.001}, Case{0x00018000, 1.5},
                         Case{0x00010000, 1.0}, Case{-0x00010000, -1.0}, Case{13107, 0.2},
                         // A length close to 100 keeps its value.
-                        Case{static_cast<int32_t>(99.75 * 65536), 99.75}, Case{static_cast<int32_t>(99.5 * 65536), 99.5}}) {
+                        Case{static_cast<int32_t>(99.75 * 65536), 99.75},
+                        Case{static_cast<int32_t>(99.5 * 65536), 99.5}}) {
     EXPECT_EQ(VKQuarkFixedToDouble(c.value), c.expected) << c.value;
   }
   // Percentages snap to 100.
@@ -118,8 +123,8 @@ std::vector<uint8_t> headerBytes(const char *mark, uint16_t w1, uint16_t w2, con
 }
 
 int32_t recognize(const std::vector<uint8_t> &bytes, int32_t requested = 0) {
-  VKRef<VKInputStream> stream =
-      VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
   return VKRecognizeQuarkXPress(stream.get(), requested);
 }
 
@@ -171,7 +176,8 @@ TEST(VKQuarkHeaderTest, RepairedFieldsMatchNoTest) {
 }
 
 int32_t recognizeFile(const std::filesystem::path &path) {
-  VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
+  VKRef<VKFilePath> filePath =
+      VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
   VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
   return stream ? VKRecognizeQuarkXPress(stream.get(), 0) : -2;
 }

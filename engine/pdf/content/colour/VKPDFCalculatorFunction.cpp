@@ -17,10 +17,46 @@ enum Code : int32_t {
   kPush,
   kJumpUnlessTrue,  // pops a boolean
   kJump,
-  kAbs, kAdd, kAtan, kCeiling, kCos, kCvi, kCvr, kDiv, kExp, kFloor, kIdiv, kLn, kLog, kMod,
-  kMul, kNeg, kRound, kSin, kSqrt, kSub, kTruncate,
-  kAnd, kBitshift, kEq, kFalse, kGe, kGt, kLe, kLt, kNe, kNot, kOr, kTrue, kXor,
-  kCopy, kDup, kExch, kIndex, kPop, kRoll
+  kAbs,
+  kAdd,
+  kAtan,
+  kCeiling,
+  kCos,
+  kCvi,
+  kCvr,
+  kDiv,
+  kExp,
+  kFloor,
+  kIdiv,
+  kLn,
+  kLog,
+  kMod,
+  kMul,
+  kNeg,
+  kRound,
+  kSin,
+  kSqrt,
+  kSub,
+  kTruncate,
+  kAnd,
+  kBitshift,
+  kEq,
+  kFalse,
+  kGe,
+  kGt,
+  kLe,
+  kLt,
+  kNe,
+  kNot,
+  kOr,
+  kTrue,
+  kXor,
+  kCopy,
+  kDup,
+  kExch,
+  kIndex,
+  kPop,
+  kRoll
 };
 
 struct OperatorName {
@@ -28,17 +64,46 @@ struct OperatorName {
   Code code;
 };
 
-constexpr OperatorName kOperators[] = {
-    {"abs", kAbs},         {"add", kAdd},     {"atan", kAtan},   {"ceiling", kCeiling},
-    {"cos", kCos},         {"cvi", kCvi},     {"cvr", kCvr},     {"div", kDiv},
-    {"exp", kExp},         {"floor", kFloor}, {"idiv", kIdiv},   {"ln", kLn},
-    {"log", kLog},         {"mod", kMod},     {"mul", kMul},     {"neg", kNeg},
-    {"round", kRound},     {"sin", kSin},     {"sqrt", kSqrt},   {"sub", kSub},
-    {"truncate", kTruncate}, {"and", kAnd},   {"bitshift", kBitshift}, {"eq", kEq},
-    {"false", kFalse},     {"ge", kGe},       {"gt", kGt},       {"le", kLe},
-    {"lt", kLt},           {"ne", kNe},       {"not", kNot},     {"or", kOr},
-    {"true", kTrue},       {"xor", kXor},     {"copy", kCopy},   {"dup", kDup},
-    {"exch", kExch},       {"index", kIndex}, {"pop", kPop},     {"roll", kRoll}};
+constexpr OperatorName kOperators[] = {{"abs", kAbs},
+                                       {"add", kAdd},
+                                       {"atan", kAtan},
+                                       {"ceiling", kCeiling},
+                                       {"cos", kCos},
+                                       {"cvi", kCvi},
+                                       {"cvr", kCvr},
+                                       {"div", kDiv},
+                                       {"exp", kExp},
+                                       {"floor", kFloor},
+                                       {"idiv", kIdiv},
+                                       {"ln", kLn},
+                                       {"log", kLog},
+                                       {"mod", kMod},
+                                       {"mul", kMul},
+                                       {"neg", kNeg},
+                                       {"round", kRound},
+                                       {"sin", kSin},
+                                       {"sqrt", kSqrt},
+                                       {"sub", kSub},
+                                       {"truncate", kTruncate},
+                                       {"and", kAnd},
+                                       {"bitshift", kBitshift},
+                                       {"eq", kEq},
+                                       {"false", kFalse},
+                                       {"ge", kGe},
+                                       {"gt", kGt},
+                                       {"le", kLe},
+                                       {"lt", kLt},
+                                       {"ne", kNe},
+                                       {"not", kNot},
+                                       {"or", kOr},
+                                       {"true", kTrue},
+                                       {"xor", kXor},
+                                       {"copy", kCopy},
+                                       {"dup", kDup},
+                                       {"exch", kExch},
+                                       {"index", kIndex},
+                                       {"pop", kPop},
+                                       {"roll", kRoll}};
 
 // A number token: an optional sign, digits with at most one point, an
 // optional exponent. Radix numbers are not part of calculator programs.
@@ -81,7 +146,8 @@ class Compiler {
   // Compiles the block whose "{" is at position_ into ops; false when it is
   // malformed.
   bool block(std::vector<VKPDFCalculatorOp> *ops, int32_t depth) {
-    if (depth > kVKPDFCalculatorMaxNesting || position_ >= tokens_.size() || tokens_[position_] != "{") {
+    if (depth > kVKPDFCalculatorMaxNesting || position_ >= tokens_.size() ||
+        tokens_[position_] != "{") {
       return false;
     }
     ++position_;
@@ -117,7 +183,8 @@ class Compiler {
     if (!block(&first, depth + 1)) return false;
     const bool twoBlocks = position_ < tokens_.size() && tokens_[position_] == "{";
     if (twoBlocks && !block(&second, depth + 1)) return false;
-    if (position_ >= tokens_.size() || tokens_[position_] != (twoBlocks ? "ifelse" : "if")) return false;
+    if (position_ >= tokens_.size() || tokens_[position_] != (twoBlocks ? "ifelse" : "if"))
+      return false;
     ++position_;
     VKPDFCalculatorOp test = {};
     test.code = kJumpUnlessTrue;
@@ -192,12 +259,39 @@ class Machine {
         return push(1, kBoolean);
       case kFalse:
         return push(0, kBoolean);
-      case kAbs: case kNeg: case kCeiling: case kFloor: case kRound: case kTruncate: case kCvi:
-      case kCvr: case kSqrt: case kSin: case kCos: case kLn: case kLog: case kNot:
+      case kAbs:
+      case kNeg:
+      case kCeiling:
+      case kFloor:
+      case kRound:
+      case kTruncate:
+      case kCvi:
+      case kCvr:
+      case kSqrt:
+      case kSin:
+      case kCos:
+      case kLn:
+      case kLog:
+      case kNot:
         return unary(op.code);
-      case kAdd: case kSub: case kMul: case kDiv: case kIdiv: case kMod: case kAtan: case kExp:
-      case kAnd: case kOr: case kXor: case kBitshift: case kEq: case kNe: case kGt: case kGe:
-      case kLt: case kLe:
+      case kAdd:
+      case kSub:
+      case kMul:
+      case kDiv:
+      case kIdiv:
+      case kMod:
+      case kAtan:
+      case kExp:
+      case kAnd:
+      case kOr:
+      case kXor:
+      case kBitshift:
+      case kEq:
+      case kNe:
+      case kGt:
+      case kGe:
+      case kLt:
+      case kLe:
         return binary(op.code);
       default:
         return stackOperator(op.code);
@@ -249,7 +343,8 @@ class Machine {
         top.number = std::trunc(x);
         return true;
       case kCvi:
-        if (!std::isfinite(x) || std::fabs(std::trunc(x)) > std::numeric_limits<int32_t>::max()) return false;
+        if (!std::isfinite(x) || std::fabs(std::trunc(x)) > std::numeric_limits<int32_t>::max())
+          return false;
         top = {std::trunc(x), kInteger};
         return true;
       case kCvr:
@@ -285,20 +380,26 @@ class Machine {
     Value result = {0, kReal};
     const bool integers = a.kind == kInteger && b.kind == kInteger;
     switch (code) {
-      case kAdd: case kSub: case kMul:
+      case kAdd:
+      case kSub:
+      case kMul:
         if (!numeric(a) || !numeric(b)) return false;
-        result.number = code == kAdd ? a.number + b.number : code == kSub ? a.number - b.number : a.number * b.number;
+        result.number = code == kAdd   ? a.number + b.number
+                        : code == kSub ? a.number - b.number
+                                       : a.number * b.number;
         if (integers) result = integerOrReal(result.number);
         break;
       case kDiv:
         if (!numeric(a) || !numeric(b)) return false;
         result.number = b.number == 0 ? 0 : a.number / b.number;
         break;
-      case kIdiv: case kMod: {
+      case kIdiv:
+      case kMod: {
         if (!integers || b.number == 0) return false;
         const int64_t dividend = static_cast<int64_t>(a.number);
         const int64_t divisor = static_cast<int64_t>(b.number);
-        result = integerOrReal(static_cast<double>(code == kIdiv ? dividend / divisor : dividend % divisor));
+        result = integerOrReal(
+            static_cast<double>(code == kIdiv ? dividend / divisor : dividend % divisor));
         break;
       }
       case kAtan: {
@@ -313,15 +414,23 @@ class Machine {
         result.number = std::pow(a.number, b.number);
         if (!std::isfinite(result.number)) return false;
         break;
-      case kAnd: case kOr: case kXor:
+      case kAnd:
+      case kOr:
+      case kXor:
         if (a.kind == kBoolean && b.kind == kBoolean) {
           const bool x = a.number != 0;
           const bool y = b.number != 0;
-          result = {static_cast<double>(code == kAnd ? (x && y) : code == kOr ? (x || y) : (x != y)), kBoolean};
+          result = {static_cast<double>(code == kAnd  ? (x && y)
+                                        : code == kOr ? (x || y)
+                                                      : (x != y)),
+                    kBoolean};
         } else if (integers) {
           const int32_t x = static_cast<int32_t>(a.number);
           const int32_t y = static_cast<int32_t>(b.number);
-          result = {static_cast<double>(code == kAnd ? (x & y) : code == kOr ? (x | y) : (x ^ y)), kInteger};
+          result = {static_cast<double>(code == kAnd  ? (x & y)
+                                        : code == kOr ? (x | y)
+                                                      : (x ^ y)),
+                    kInteger};
         } else {
           return false;
         }
@@ -336,7 +445,8 @@ class Machine {
         result = {static_cast<double>(static_cast<int32_t>(shifted)), kInteger};
         break;
       }
-      case kEq: case kNe: {
+      case kEq:
+      case kNe: {
         if ((a.kind == kBoolean) != (b.kind == kBoolean)) return false;
         const bool equal = a.number == b.number;
         result = {static_cast<double>(code == kEq ? equal : !equal), kBoolean};
@@ -408,7 +518,8 @@ class Machine {
         // Rolling by j moves each value j places up, the top values wrapping
         // to the bottom of the group.
         Value rolled[kVKPDFCalculatorStackSize];
-        for (int32_t index = 0; index < count; ++index) rolled[(index + steps) % count] = group[index];
+        for (int32_t index = 0; index < count; ++index)
+          rolled[(index + steps) % count] = group[index];
         memcpy(group, rolled, count * sizeof(Value));
         return true;
       }
@@ -432,12 +543,15 @@ uint16_t scaled(double value) { return static_cast<uint16_t>(unitValue(value) * 
 }  // namespace
 
 VKData *VKPDFCompileCalculatorProgram(const std::vector<std::string> &tokens) {
-  if (tokens.empty() || tokens.size() > static_cast<size_t>(kVKPDFCalculatorMaxTokens)) return nullptr;
+  if (tokens.empty() || tokens.size() > static_cast<size_t>(kVKPDFCalculatorMaxTokens))
+    return nullptr;
   std::vector<VKPDFCalculatorOp> ops;
   Compiler compiler(tokens);
   if (!compiler.block(&ops, 0)) return nullptr;
-  VKData *program = new VKData(sizeof(VKPDFCalculatorOp), 0, static_cast<int64_t>(ops.size()), 0, true);
-  void *storage = ops.empty() ? nullptr : program->appendElements(static_cast<int64_t>(ops.size()), false);
+  VKData *program =
+      new VKData(sizeof(VKPDFCalculatorOp), 0, static_cast<int64_t>(ops.size()), 0, true);
+  void *storage =
+      ops.empty() ? nullptr : program->appendElements(static_cast<int64_t>(ops.size()), false);
   if (!ops.empty() && storage == nullptr) {
     program->release();
     return nullptr;
@@ -455,7 +569,8 @@ int32_t VKPDFRunCalculatorProgram(const VKData *program, const double *inputs, i
   }
   const auto *ops = reinterpret_cast<const VKPDFCalculatorOp *>(program->bytes());
   if (!machine.run(ops, program->count())) return kVKPDFCalculatorFailed;
-  for (int32_t index = 0; index < machine.depth(); ++index) results[index] = machine.at(index).number;
+  for (int32_t index = 0; index < machine.depth(); ++index)
+    results[index] = machine.at(index).number;
   return machine.depth();
 }
 
@@ -465,14 +580,16 @@ int32_t VKPDFEvaluateCalculatorFunction(VKPDFColorSpace *space, const double *in
   output[3] = 65535;
   if (space->function.program == nullptr) return 0;
   double stack[kVKPDFCalculatorStackSize];
-  const int32_t depth = VKPDFRunCalculatorProgram(space->function.program, inputs, inputCount, stack);
+  const int32_t depth =
+      VKPDFRunCalculatorProgram(space->function.program, inputs, inputCount, stack);
   if (depth == kVKPDFCalculatorFailed) return depth;
   if (depth == 1) {
     output[3] = static_cast<uint16_t>(65535 - unitValue(stack[0]) * 65535);
   } else if (depth == 2) {
     output[3] = scaled(stack[0]);
   } else if (depth == 3 && space->color.model == kVKPDFModelLab) {
-    double lab[3] = {stack[0], std::clamp(stack[1], -128.0, 128.0), std::clamp(stack[2], -128.0, 128.0)};
+    double lab[3] = {stack[0], std::clamp(stack[1], -128.0, 128.0),
+                     std::clamp(stack[2], -128.0, 128.0)};
     if (!(lab[0] >= 0 && lab[0] <= 100)) lab[0] = 0;
     for (double &component : lab) {
       if (std::isnan(component)) component = 0;

@@ -31,7 +31,8 @@ ProgramRun run(const std::string &program, std::vector<double> inputs = {}) {
   result.compiled = compiled != nullptr;
   if (compiled == nullptr) return result;
   double stack[kVKPDFCalculatorStackSize];
-  result.depth = VKPDFRunCalculatorProgram(compiled, inputs.data(), static_cast<int32_t>(inputs.size()), stack);
+  result.depth = VKPDFRunCalculatorProgram(compiled, inputs.data(),
+                                           static_cast<int32_t>(inputs.size()), stack);
   if (result.depth > 0) result.values.assign(stack, stack + result.depth);
   compiled->release();
   return result;
@@ -83,8 +84,8 @@ TEST(VKPDFCalculatorFunction, EvaluatesTheOperatorSet) {
 }
 
 TEST(VKPDFCalculatorFunction, RefusesMalformedProgramsAndFailsSafely) {
-  for (const char *program : {"{ 0.5 foo }", "{ 1 2 add", "1 2 add }", "{ { 1 } }", "{ { 1 } { 2 } if }",
-                              "{ 1.2.3 }", "{ { 1 } 2 ifelse }", ""}) {
+  for (const char *program : {"{ 0.5 foo }", "{ 1 2 add", "1 2 add }", "{ { 1 } }",
+                              "{ { 1 } { 2 } if }", "{ 1.2.3 }", "{ { 1 } 2 ifelse }", ""}) {
     SCOPED_TRACE(program);
     EXPECT_FALSE(run(program).compiled);
   }
@@ -95,9 +96,9 @@ TEST(VKPDFCalculatorFunction, RefusesMalformedProgramsAndFailsSafely) {
   deep += "}";
   EXPECT_FALSE(run(deep).compiled);
   // Too few values, too many values, bad types and domain errors fail the run.
-  for (const char *program : {"{ pop }", "{ add }", "{ 3 1 roll }", "{ 5 index }", "{ -1 sqrt }", "{ 0 ln }",
-                              "{ 1.5 2 idiv }", "{ 1 0 mod }", "{ true 1 add }", "{ 1 { 2 } if }",
-                              "{ 1 2 copy }", "{ 1e300 1e300 mul cvi }"}) {
+  for (const char *program : {"{ pop }", "{ add }", "{ 3 1 roll }", "{ 5 index }", "{ -1 sqrt }",
+                              "{ 0 ln }", "{ 1.5 2 idiv }", "{ 1 0 mod }", "{ true 1 add }",
+                              "{ 1 { 2 } if }", "{ 1 2 copy }", "{ 1e300 1e300 mul cvi }"}) {
     SCOPED_TRACE(program);
     const ProgramRun result = run(program);
     ASSERT_TRUE(result.compiled);

@@ -58,9 +58,13 @@ bool VKPDFColorEntryNameIs(const VKPDFColorEntry *entry, const char *text) {
          memcmp(entry->name.units, record.units, record.count * sizeof(char16_t)) == 0;
 }
 
-void VKPDFColorEntryRGBFromCMYK(VKPDFColorEntry *entry) { VKCMYK16ToRGB16(entry->cmyk, entry->rgb); }
+void VKPDFColorEntryRGBFromCMYK(VKPDFColorEntry *entry) {
+  VKCMYK16ToRGB16(entry->cmyk, entry->rgb);
+}
 
-void VKPDFColorEntryCMYKFromRGB(VKPDFColorEntry *entry) { VKRGB16ToCMYK16(entry->rgb, entry->cmyk); }
+void VKPDFColorEntryCMYKFromRGB(VKPDFColorEntry *entry) {
+  VKRGB16ToCMYK16(entry->rgb, entry->cmyk);
+}
 
 uint16_t VKPDFUnitTo16(double value) {
   if (!(value > 0)) return 0;

@@ -6,12 +6,12 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/colours/VKSpotColorLibraries.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/geometry/VKTolerance.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ constexpr int64_t kListGrowStep = 64;
 bool near(double a, double b) { return std::fabs(a - b) <= kVKPDFColorNearTolerance; }
 bool withinPercent(double a, double b) { return std::fabs(a - b) <= kVKPDFColorPercentTolerance; }
 // Near, or equal where the reference value is 0.
-bool nearOrExact(double reference, double value) { return reference == 0 ? value == 0 : near(reference, value); }
+bool nearOrExact(double reference, double value) {
+  return reference == 0 ? value == 0 : near(reference, value);
+}
 
 VKUniStr1024 longName(const VKUniStr64 &name) {
   VKUniStr1024 record;
@@ -87,7 +89,8 @@ bool tintMatch(const VKPDFColorEntry &listed, VKPDFColorEntry *entry) {
     }
   }
   // A darker colour is not a tint of the entry.
-  if (first < 0 || highest - lowest > kVKPDFTintRatioTolerance || highest > 1 + kVKPDFTintRatioTolerance) {
+  if (first < 0 || highest - lowest > kVKPDFTintRatioTolerance ||
+      highest > 1 + kVKPDFTintRatioTolerance) {
     return false;
   }
   entry->tint = VKNormalizeTint(first);
@@ -100,14 +103,16 @@ bool valueMatch(const VKPDFColorEntry &listed, VKPDFColorEntry *entry) {
     if (!(kind == 0 || kind == 1 || (kind >= 5 && kind <= 8))) return false;
   }
   if (listed.model == kVKPDFModelLab) {
-    return entry->model == kVKPDFModelLab && labDifference(listed.lab, entry->lab) <= kVKPDFLabDifferenceTolerance;
+    return entry->model == kVKPDFModelLab &&
+           labDifference(listed.lab, entry->lab) <= kVKPDFLabDifferenceTolerance;
   }
   if (listed.model == kVKPDFModelCMYK) {
     if (entry->model == kVKPDFModelLab) {
       return labDifference(listed.lab, entry->lab) <= kVKPDFLabDifferenceTolerance;
     }
     bool close = true;
-    for (int index = 0; index < 4; ++index) close = close && nearOrExact(listed.cmyk[index], entry->cmyk[index]);
+    for (int index = 0; index < 4; ++index)
+      close = close && nearOrExact(listed.cmyk[index], entry->cmyk[index]);
     return close || tintMatch(listed, entry);
   }
   for (int index = 0; index < 3; ++index) {
@@ -158,7 +163,8 @@ void classifyInks(VKPDFContext *context, VKPDFColorEntry *entry) {
     tintFrom(entry, c);
     entry->cmyk[3] = static_cast<uint16_t>(entry->tint * 65535 + 0.5);
     VKPDFSetBlackColor(context, entry);
-  } else if (VKPDFMatchCyanTarget(context, entry) == 0 && VKPDFMatchMagentaTarget(context, entry) == 0) {
+  } else if (VKPDFMatchCyanTarget(context, entry) == 0 &&
+             VKPDFMatchMagentaTarget(context, entry) == 0) {
     VKPDFMatchYellowTarget(context, entry);
   }
 }
@@ -204,8 +210,8 @@ struct Target {
   uint16_t cmy[3];
 };
 
-int32_t matchTargets(VKPDFContext *context, VKPDFColorEntry *entry, const Target *targets, size_t count,
-                     void (*setter)(VKPDFContext *, VKPDFColorEntry *)) {
+int32_t matchTargets(VKPDFContext *context, VKPDFColorEntry *entry, const Target *targets,
+                     size_t count, void (*setter)(VKPDFContext *, VKPDFColorEntry *)) {
   if (entry->cmyk[3] != 0) return 0;
   for (size_t index = 0; index < count; ++index) {
     bool fits = true;
@@ -231,46 +237,65 @@ double VKNormalizeTint(double tint) {
 
 bool VKPDFIsStandardColorName(const VKPDFColorEntry *entry, int32_t kind) {
   static const VKMultilingualTable *const kTables[] = {
-      &kVKLocalizedWhite, &kVKLocalizedBlack,   &kVKLocalizedRed,     &kVKLocalizedGreen,
-      &kVKLocalizedBlue,  &kVKLocalizedCyan,    &kVKLocalizedMagenta, &kVKLocalizedYellow};
+      &kVKLocalizedWhite, &kVKLocalizedBlack, &kVKLocalizedRed,     &kVKLocalizedGreen,
+      &kVKLocalizedBlue,  &kVKLocalizedCyan,  &kVKLocalizedMagenta, &kVKLocalizedYellow};
   if (kind < 0 || kind > kVKPDFNameYellow) return false;
   const VKUniStr1024 name = longName(entry->name);
   return VKMatchesLocalizedString(&name, kTables[kind]);
 }
 
 void VKPDFSetPaperColor(VKPDFContext *, VKPDFColorEntry *entry) {
-  setStandard(entry, {kVKPDFSwatchPaper, kVKPDFModelCMYK, {0, 0, 0, 0}, {65535, 65535, 65535}, &kVKLocalizedPaper});
+  setStandard(entry, {kVKPDFSwatchPaper,
+                      kVKPDFModelCMYK,
+                      {0, 0, 0, 0},
+                      {65535, 65535, 65535},
+                      &kVKLocalizedPaper});
 }
 
 void VKPDFSetBlackColor(VKPDFContext *, VKPDFColorEntry *entry) {
   tintFrom(entry, entry->cmyk[3]);
-  setStandard(entry, {kVKPDFSwatchBlack, kVKPDFModelCMYK, {0, 0, 0, 65535}, {0, 0, 0}, &kVKLocalizedBlack});
+  setStandard(
+      entry, {kVKPDFSwatchBlack, kVKPDFModelCMYK, {0, 0, 0, 65535}, {0, 0, 0}, &kVKLocalizedBlack});
 }
 
 void VKPDFSetRedColor(VKPDFContext *, VKPDFColorEntry *entry) {
-  setStandard(entry, {kVKPDFSwatchRed, kVKPDFModelRGB, {0, 65535, 65535, 0}, {65535, 0, 0}, &kVKLocalizedRed});
+  setStandard(
+      entry,
+      {kVKPDFSwatchRed, kVKPDFModelRGB, {0, 65535, 65535, 0}, {65535, 0, 0}, &kVKLocalizedRed});
 }
 
 void VKPDFSetGreenColor(VKPDFContext *, VKPDFColorEntry *entry) {
-  setStandard(entry, {kVKPDFSwatchGreen, kVKPDFModelRGB, {65535, 0, 65535, 0}, {0, 65535, 0}, &kVKLocalizedGreen});
+  setStandard(
+      entry,
+      {kVKPDFSwatchGreen, kVKPDFModelRGB, {65535, 0, 65535, 0}, {0, 65535, 0}, &kVKLocalizedGreen});
 }
 
 void VKPDFSetBlueColor(VKPDFContext *, VKPDFColorEntry *entry) {
-  setStandard(entry, {kVKPDFSwatchBlue, kVKPDFModelRGB, {65535, 65535, 0, 0}, {0, 0, 65535}, &kVKLocalizedBlue});
+  setStandard(
+      entry,
+      {kVKPDFSwatchBlue, kVKPDFModelRGB, {65535, 65535, 0, 0}, {0, 0, 65535}, &kVKLocalizedBlue});
 }
 
 void VKPDFSetCyanColor(VKPDFContext *, VKPDFColorEntry *entry) {
-  setStandard(entry, {kVKPDFSwatchCyan, kVKPDFModelCMYK, {65535, 0, 0, 0}, {0, 65535, 65535}, &kVKLocalizedCyan});
+  setStandard(
+      entry,
+      {kVKPDFSwatchCyan, kVKPDFModelCMYK, {65535, 0, 0, 0}, {0, 65535, 65535}, &kVKLocalizedCyan});
 }
 
 void VKPDFSetMagentaColor(VKPDFContext *, VKPDFColorEntry *entry) {
-  setStandard(entry,
-              {kVKPDFSwatchMagenta, kVKPDFModelCMYK, {0, 65535, 0, 0}, {65535, 0, 65535}, &kVKLocalizedMagenta});
+  setStandard(entry, {kVKPDFSwatchMagenta,
+                      kVKPDFModelCMYK,
+                      {0, 65535, 0, 0},
+                      {65535, 0, 65535},
+                      &kVKLocalizedMagenta});
 }
 
 void VKPDFSetYellowColor(VKPDFContext *, VKPDFColorEntry *entry) {
-  setStandard(entry,
-              {kVKPDFSwatchYellow, kVKPDFModelCMYK, {0, 0, 65535, 0}, {65535, 65535, 0}, &kVKLocalizedYellow});
+  setStandard(entry, {kVKPDFSwatchYellow,
+                      kVKPDFModelCMYK,
+                      {0, 0, 65535, 0},
+                      {65535, 65535, 0},
+                      &kVKLocalizedYellow});
 }
 
 void VKPDFSetRegistrationColor(VKPDFContext *context, VKPDFColorEntry *entry) {
@@ -278,9 +303,14 @@ void VKPDFSetRegistrationColor(VKPDFContext *context, VKPDFColorEntry *entry) {
     VKPDFSetPaperColor(context, entry);
     return;
   }
-  setStandard(entry, {kVKPDFSwatchRegistration, kVKPDFModelCMYK, {65535, 65535, 65535, 65535}, {0, 0, 0},
+  setStandard(entry, {kVKPDFSwatchRegistration,
+                      kVKPDFModelCMYK,
+                      {65535, 65535, 65535, 65535},
+                      {0, 0, 0},
                       &kVKLocalizedRegistrationBracketed});
-  entry->swatchId = context->content->registrationSwatchId != 0 ? context->content->registrationSwatchId : kVKPDFSwatchRegistration;
+  entry->swatchId = context->content->registrationSwatchId != 0
+                        ? context->content->registrationSwatchId
+                        : kVKPDFSwatchRegistration;
 }
 
 int32_t VKPDFMatchCyanTarget(VKPDFContext *context, VKPDFColorEntry *entry) {
@@ -343,8 +373,8 @@ void VKPDFNameColorFromValues(VKPDFContext *, VKPDFColorEntry *entry) {
   if (entry->name.count != 0) return;
   char text[96];
   if (entry->model == kVKPDFModelLab) {
-    snprintf(text, sizeof text, "L=%d a=%d b=%d", roundedHalfUp(entry->lab[0]), roundedAwayFromZero(entry->lab[1]),
-             roundedAwayFromZero(entry->lab[2]));
+    snprintf(text, sizeof text, "L=%d a=%d b=%d", roundedHalfUp(entry->lab[0]),
+             roundedAwayFromZero(entry->lab[1]), roundedAwayFromZero(entry->lab[2]));
   } else if (entry->model == kVKPDFModelRGB) {
     snprintf(text, sizeof text, "R=%d G=%d B=%d", roundedHalfUp(entry->rgb[0] / 257.0),
              roundedHalfUp(entry->rgb[1] / 257.0), roundedHalfUp(entry->rgb[2] / 257.0));
@@ -420,9 +450,11 @@ void VKPDFAddDocumentColor(VKPDFContext *context, VKPDFColorEntry *entry) {
   }
   VKPDFNameColorFromValues(context, entry);
   if (context->content->colorList == nullptr) {
-    context->content->colorList = new VKData(sizeof(VKPDFColorEntry), 0, kListCapacity, kListGrowStep, true);
+    context->content->colorList =
+        new VKData(sizeof(VKPDFColorEntry), 0, kListCapacity, kListGrowStep, true);
   }
-  auto *appended = static_cast<VKPDFColorEntry *>(context->content->colorList->appendElements(1, false));
+  auto *appended =
+      static_cast<VKPDFColorEntry *>(context->content->colorList->appendElements(1, false));
   if (appended == nullptr) return;
   entry->listIndex = static_cast<int32_t>(count);
   *appended = *entry;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/foundation/strings/VKCString.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
 

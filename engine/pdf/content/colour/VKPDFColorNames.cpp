@@ -17,7 +17,11 @@ bool isUTF8(const std::string &bytes) {
   size_t index = 0;
   while (index < bytes.size()) {
     const auto lead = static_cast<uint8_t>(bytes[index]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const size_t length = lead < 0x80         ? 1
+                          : (lead >> 5) == 6  ? 2
+                          : (lead >> 4) == 14 ? 3
+                          : (lead >> 3) == 30 ? 4
+                                              : 0;
     if (length == 0 || index + length > bytes.size()) return false;
     for (size_t next = 1; next < length; ++next) {
       if ((static_cast<uint8_t>(bytes[index + next]) >> 6) != 2) return false;
@@ -37,7 +41,8 @@ void VKPDFTokenName(const VKPDFContext *context, VKUniStr64 *name) {
     const char16_t unit = token.units[index];
     if (unit == '#' && index + 2 < token.count && hexDigit(token.units[index + 1]) >= 0 &&
         hexDigit(token.units[index + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hexDigit(token.units[index + 1]) * 16 + hexDigit(token.units[index + 2])));
+      bytes.push_back(static_cast<char>(hexDigit(token.units[index + 1]) * 16 +
+                                        hexDigit(token.units[index + 2])));
       index += 3;
       continue;
     }
@@ -49,7 +54,8 @@ void VKPDFTokenName(const VKPDFContext *context, VKUniStr64 *name) {
     VKUTF8ToUniStr(bytes.c_str(), &record);
   } else {
     record.count = 0;
-    for (char byte : bytes) VKUniStrAppendChar(&record, static_cast<char16_t>(static_cast<uint8_t>(byte)));
+    for (char byte : bytes)
+      VKUniStrAppendChar(&record, static_cast<char16_t>(static_cast<uint8_t>(byte)));
   }
   VKUniStr64Copy(name, &record);
 }

@@ -130,9 +130,11 @@ void readSeparation(VKPDFContext *context, VKPDFColorSpace *space) {
 
 // The components a lookup entry is made of.
 int32_t lookupComponents(const VKPDFColorSpace *space) {
-  if (VKPDFColorSpaceIsMultiInk(space)) return static_cast<int32_t>(VKPDFColorSpaceColorantRecords(space));
-  const bool tinted = space->family == kVKPDFFamilyIndexed || space->family == kVKPDFFamilySeparation ||
-                      space->innerFamily == kVKPDFFamilyIndexed || space->innerFamily == kVKPDFFamilySeparation;
+  if (VKPDFColorSpaceIsMultiInk(space))
+    return static_cast<int32_t>(VKPDFColorSpaceColorantRecords(space));
+  const bool tinted =
+      space->family == kVKPDFFamilyIndexed || space->family == kVKPDFFamilySeparation ||
+      space->innerFamily == kVKPDFFamilyIndexed || space->innerFamily == kVKPDFFamilySeparation;
   if (space->function.program != nullptr && tinted) return 1;
   const int32_t model = space->color.model;
   if (model == kVKPDFModelRGB || model == kVKPDFModelLab) return 3;
@@ -204,7 +206,8 @@ void readColorantNames(VKPDFContext *context, VKPDFColorSpace *space) {
     if (VKPDFTokenIs(context, "[") || VKPDFTokenIsEmpty(context)) continue;
     if (VKPDFColorSpaceColorantRecords(space) >= kMaxColorants) continue;
     if (space->colorants == nullptr) {
-      space->colorants = new VKData(sizeof(VKPDFColorSpace), 0, kColorantCapacity, kColorantGrowStep, true);
+      space->colorants =
+          new VKData(sizeof(VKPDFColorSpace), 0, kColorantCapacity, kColorantGrowStep, true);
     }
     auto *colorant = static_cast<VKPDFColorSpace *>(space->colorants->appendElements(1, true));
     if (colorant == nullptr) break;
@@ -368,7 +371,8 @@ void readNumbers(VKPDFContext *context, double *values, int32_t count) {
   while (VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "]")) return;
-    if (VKPDFTokenIsNumber(context) && read < count) values[read++] = VKUniStrToDouble(&context->token);
+    if (VKPDFTokenIsNumber(context) && read < count)
+      values[read++] = VKUniStrToDouble(&context->token);
   }
 }
 
@@ -433,10 +437,12 @@ int32_t modelNamed(const char *name) {
     int32_t model;
   };
   static constexpr FamilyName kNames[] = {
-      {"DeviceCMYK", kVKPDFModelCMYK}, {"CMYK", kVKPDFModelCMYK},       {"CalCMYK", kVKPDFModelCMYK},
-      {"DeviceRGB", kVKPDFModelRGB},   {"RGB", kVKPDFModelRGB},         {"CalRGB", kVKPDFModelRGB},
-      {"DeviceRGBK", kVKPDFModelRGB},  {"DeviceN", kVKPDFModelDeviceN}, {"DeviceGray", kVKPDFModelGray},
-      {"CalGray", kVKPDFModelGray},    {"G", kVKPDFModelGray},          {"DeviceLAB", kVKPDFModelLab},
+      {"DeviceCMYK", kVKPDFModelCMYK}, {"CMYK", kVKPDFModelCMYK},
+      {"CalCMYK", kVKPDFModelCMYK},    {"DeviceRGB", kVKPDFModelRGB},
+      {"RGB", kVKPDFModelRGB},         {"CalRGB", kVKPDFModelRGB},
+      {"DeviceRGBK", kVKPDFModelRGB},  {"DeviceN", kVKPDFModelDeviceN},
+      {"DeviceGray", kVKPDFModelGray}, {"CalGray", kVKPDFModelGray},
+      {"G", kVKPDFModelGray},          {"DeviceLAB", kVKPDFModelLab},
       {"Lab", kVKPDFModelLab},         {"LAB", kVKPDFModelLab}};
   for (const FamilyName &entry : kNames) {
     if (strcmp(name, entry.name) == 0) return entry.model;
@@ -452,7 +458,8 @@ void applyFamily(VKPDFColorSpace *space, const char *name) {
   VKPDFColorEntry &color = space->color;
   const int32_t named = modelNamed(name);
   if (named != 0) color.model = named;
-  const bool keepsFamily = space->family == kVKPDFFamilySeparation || space->family == kVKPDFFamilyDeviceN;
+  const bool keepsFamily =
+      space->family == kVKPDFFamilySeparation || space->family == kVKPDFFamilyDeviceN;
   int32_t family = 0;
   int32_t inner = 0;
   const int32_t model = color.model;
@@ -507,18 +514,20 @@ void VKPDFReadColorSpace(VKPDFContext *context, VKPDFColorSpace *space) {
     // space, the last one read wins.
     VKPDFWalkShape shape;
     shape.depth = 1;
-    VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [space](VKPDFContext *reading, int32_t *) {
-      if (VKUniStrHasPrefix(&reading->token, "/CS", false) || VKUniStrHasPrefix(&reading->token, "/Cs", false)) {
-        VKUniStr64 key;
-        VKPDFTokenName(reading, &key);
-        VKPDFReadColorSpace(reading, space);
-        char text[kVKCStringBufferSize];
-        VKUniStrToUTF8Chars(key.units, key.count, text);
-        copyResourceName(space->header.name, text);
-        VKPDFApplySpotLibrary(reading, &space->color);
-      }
-      return true;
-    });
+    VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel,
+                    [space](VKPDFContext *reading, int32_t *) {
+                      if (VKUniStrHasPrefix(&reading->token, "/CS", false) ||
+                          VKUniStrHasPrefix(&reading->token, "/Cs", false)) {
+                        VKUniStr64 key;
+                        VKPDFTokenName(reading, &key);
+                        VKPDFReadColorSpace(reading, space);
+                        char text[kVKCStringBufferSize];
+                        VKUniStrToUTF8Chars(key.units, key.count, text);
+                        copyResourceName(space->header.name, text);
+                        VKPDFApplySpotLibrary(reading, &space->color);
+                      }
+                      return true;
+                    });
   } else {
     VKPDFReadColorSpaceFamily(context, space);
   }
@@ -775,7 +784,8 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
       repeatable = false;
       return;
     }
-    for (int index = 0; index < 4; ++index) bytes[index] = static_cast<uint8_t>(size >> (24 - 8 * index));
+    for (int index = 0; index < 4; ++index)
+      bytes[index] = static_cast<uint8_t>(size >> (24 - 8 * index));
     uint32_t index = 4;
     while (index < size) {
       const int64_t taken = VKPDFReadWindowBytes(reading, bytes + index, size - index);
@@ -836,10 +846,12 @@ void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
           VKPDFColorEntry color = space->color;
           VKPDFComputeMultiInkColor(reading, space, &color, operands.data(), components, 0);
           if (rgbModel) {
-            for (int index = 0; index < 3; ++index) sample.slots[index] = static_cast<uint16_t>(color.rgb[index] * color.tint);
+            for (int index = 0; index < 3; ++index)
+              sample.slots[index] = static_cast<uint16_t>(color.rgb[index] * color.tint);
             sample.slots[3] = 0;
           } else {
-            for (int index = 0; index < 4; ++index) sample.slots[index] = static_cast<uint16_t>(color.cmyk[index] * color.tint);
+            for (int index = 0; index < 4; ++index)
+              sample.slots[index] = static_cast<uint16_t>(color.cmyk[index] * color.tint);
           }
         } else {
           VKPDFEvaluateCalculatorFunction(space, operands.data(), components, sample.slots);
@@ -864,5 +876,6 @@ void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
       }
     }
   };
-  VKPDFWalkStreamObject(context, ref, [](VKPDFContext *) { return false; }, onData);
+  VKPDFWalkStreamObject(
+      context, ref, [](VKPDFContext *) { return false; }, onData);
 }

@@ -20,7 +20,8 @@ using ardix::testing::OpenedContext;
 using ardix::testing::PDFBuilder;
 
 std::string streamObject(const std::string &dictionary, const std::string &data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
 }
 
 // A document of the given objects (object 1 is the catalog) whose colour
@@ -89,12 +90,13 @@ void expectSlots(const VKPDFSample &sample, uint16_t a, uint16_t b, uint16_t c, 
 }
 
 TEST(VKPDFColorSpaceReaders, ReadsIndexedLookupTables) {
-  SpaceReading reading({{10, "[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]"},
-                        {11, "[/Indexed /DeviceGray 1 <00 FF>]"},
-                        {12, "[/Indexed /DeviceRGB 300 <FF00>]"},
-                        {13, "[/Indexed /DeviceRGB 1 14 0 R]"},
-                        {14, streamObject("", "\x10\x20\x30\x40\x50")},
-                        {15, "[/Indexed /DeviceCMYK 1 (\\001\\002\\003\\004\\005\\006\\007\\010)]"}});
+  SpaceReading reading(
+      {{10, "[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]"},
+       {11, "[/Indexed /DeviceGray 1 <00 FF>]"},
+       {12, "[/Indexed /DeviceRGB 300 <FF00>]"},
+       {13, "[/Indexed /DeviceRGB 1 14 0 R]"},
+       {14, streamObject("", "\x10\x20\x30\x40\x50")},
+       {15, "[/Indexed /DeviceCMYK 1 (\\001\\002\\003\\004\\005\\006\\007\\010)]"}});
   const VKPDFColorSpace &rgb = reading.object(10);
   EXPECT_EQ(rgb.family, kVKPDFModelRGB);
   ASSERT_NE(rgb.function.samples, nullptr);
@@ -126,14 +128,18 @@ TEST(VKPDFColorSpaceReaders, ReadsIndexedLookupTables) {
 
 TEST(VKPDFColorSpaceReaders, ReadsSeparationsAndDeviceN) {
   SpaceReading reading(
-      {{10, "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] /N 1 >>]"},
+      {{10,
+        "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 "
+        "1 0] /N 1 >>]"},
        {11, "[/Separation /Spot 12 0 R 13 0 R]"},
        {12, "/DeviceCMYK"},
-       {13, streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ dup 0.2 mul exch 0 exch 0 }")},
+       {13, streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]",
+                         "{ dup 0.2 mul exch 0 exch 0 }")},
        {14, "[/DeviceN [/Cyan /Spot#20Orange] /DeviceCMYK 15 0 R]"},
        {15, streamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0 0 }")},
        {16, "[/Separation /Spot /DeviceCMYK 17 0 R]"},
-       {17, streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0.5 sqrt 0 0 0 }")}});
+       {17, streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]",
+                         "{ 0.5 sqrt 0 0 0 }")}});
   const VKPDFColorSpace &direct = reading.object(10);
   EXPECT_NE(direct.color.flags & kVKPDFColorSpotColorant, 0);
   EXPECT_EQ(nameOf(direct.color), "Spot");
@@ -304,14 +310,18 @@ TEST(VKPDFColorSpaceReaders, MakesDeviceSpacesFromNames) {
 TEST(VKPDFColorSpaceReaders, ReadsSampledTintTransforms) {
   SpaceReading reading(
       {{10, "[/Separation /All /DeviceRGB 11 0 R]"},
-       {11, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8",
-                         std::string("\xff\xff\xff\x00\x00\x00", 6))},
+       {11, streamObject(
+                "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8",
+                std::string("\xff\xff\xff\x00\x00\x00", 6))},
        {12, "[/Separation /Orange /DeviceCMYK 13 0 R]"},
-       {13, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] /BitsPerSample 16",
-                         std::string("\0\0\0\0\0\0\0\0\0\0\x80\x00\xff\xff\0\0", 16))},
+       {13,
+        streamObject(
+            "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] /BitsPerSample 16",
+            std::string("\0\0\0\0\0\0\0\0\0\0\x80\x00\xff\xff\0\0", 16))},
        {14, "[/Separation /Gray /DeviceGray 15 0 R]"},
-       {15, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size 1000000000 /BitsPerSample 8",
-                         std::string("\xff\x80", 2))}});
+       {15,
+        streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size 1000000000 /BitsPerSample 8",
+                     std::string("\xff\x80", 2))}});
   const VKPDFColorSpace &all = reading.object(10);
   EXPECT_EQ(all.color.swatchId, kVKPDFSwatchRegistration);
   EXPECT_EQ(nameOf(all.color), "[Registration]");
@@ -328,10 +338,13 @@ TEST(VKPDFColorSpaceReaders, ReadsSampledTintTransforms) {
 
 TEST(VKPDFFunctionReaders, ReadsShadingFunctionEndColours) {
   SpaceReading reading(
-      {{10, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8",
-                         std::string("\xff\x00\x00\x00\x00\xff", 6))},
+      {{10, streamObject(
+                "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8",
+                std::string("\xff\x00\x00\x00\x00\xff", 6))},
        {11, "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
-       {12, "<< /FunctionType 3 /Domain [0 1] /Functions [11 0 R << /FunctionType 2 /C0 [0 1 0] /C1 [1 1 1] /N 1 >> 11 0 R] /Bounds [0.3 0.6] /Encode [0 1 0 1 0 1] >>"},
+       {12,
+        "<< /FunctionType 3 /Domain [0 1] /Functions [11 0 R << /FunctionType 2 /C0 [0 1 0] /C1 [1 "
+        "1 1] /N 1 >> 11 0 R] /Bounds [0.3 0.6] /Encode [0 1 0 1 0 1] >>"},
        {13, "<< /FunctionType 2 /Domain [0 1] /C1 [0.5] /N 1 >>"}});
   VKPDFColorSpace space;
   VKPDFColorSpaceReset(&space);
@@ -381,16 +394,19 @@ TEST(VKPDFColorSpaceReaders, SurvivesHostileValues) {
   for (int level = 0; level < 2000; ++level) deep += "[/Indexed ";
   std::string names = "[/DeviceN [";
   for (int index = 0; index < 400; ++index) names += "/C" + std::to_string(index) + " ";
-  names += "] /DeviceCMYK << /FunctionType 4 >> << /Colorants << /C1 [/Separation /C1 /DeviceGray 12 0 R] >> >>]";
-  SpaceReading reading({{10, deep},
-                        {11, "[/Indexed 11 0 R 1 <00>]"},
-                        {12, "[/Separation /X 12 0 R 12 0 R]"},
-                        {13, names},
-                        {14, "[/Separation /Y /DeviceCMYK 15 0 R]"},
-                        {15, streamObject("/FunctionType 4", "{ { { 1 } if")},
-                        {16, "[/ICCBased 17 0 R]"},
-                        {17, "<< /N 3 /Length 999999999 >>\nstream\n\0\0\0\x30"},
-                        {18, "[/Separation /Z /DeviceGray << /FunctionType 0 /Size 4 /Range [0 1] >>]"}});
+  names +=
+      "] /DeviceCMYK << /FunctionType 4 >> << /Colorants << /C1 [/Separation /C1 /DeviceGray 12 0 "
+      "R] >> >>]";
+  SpaceReading reading(
+      {{10, deep},
+       {11, "[/Indexed 11 0 R 1 <00>]"},
+       {12, "[/Separation /X 12 0 R 12 0 R]"},
+       {13, names},
+       {14, "[/Separation /Y /DeviceCMYK 15 0 R]"},
+       {15, streamObject("/FunctionType 4", "{ { { 1 } if")},
+       {16, "[/ICCBased 17 0 R]"},
+       {17, "<< /N 3 /Length 999999999 >>\nstream\n\0\0\0\x30"},
+       {18, "[/Separation /Z /DeviceGray << /FunctionType 0 /Size 4 /Range [0 1] >>]"}});
   reading.object(10);
   reading.object(11);
   reading.object(12);

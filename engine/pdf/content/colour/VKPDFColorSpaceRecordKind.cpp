@@ -4,6 +4,7 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceCache.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
@@ -11,11 +12,12 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
-void prepare(VKPDFContext *, void *record) { VKPDFColorSpaceReset(static_cast<VKPDFColorSpace *>(record)); }
+void prepare(VKPDFContext *, void *record) {
+  VKPDFColorSpaceReset(static_cast<VKPDFColorSpace *>(record));
+}
 
 void read(VKPDFContext *context, void *record) {
   auto *space = static_cast<VKPDFColorSpace *>(record);
@@ -31,7 +33,9 @@ void finish(VKPDFContext *context, void *record) {
 
 void release(void *record) { VKPDFColorSpaceFree(static_cast<VKPDFColorSpace *>(record)); }
 
-VKBinaryDict *cache(VKPDFContext *context) { return context->content->resourceCaches[kVKPDFResourceColorSpace - 1]; }
+VKBinaryDict *cache(VKPDFContext *context) {
+  return context->content->resourceCaches[kVKPDFResourceColorSpace - 1];
+}
 
 }  // namespace
 

@@ -18,10 +18,10 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
-#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace {
 
@@ -57,7 +57,9 @@ std::vector<Painted> trace(const std::filesystem::path &file, const std::string 
     const std::string element = text.substr(position + 1, end - position - 1);
     position = end;
     const std::string kind = element.substr(0, element.find(' '));
-    if (kind != "fill_path" && kind != "stroke_path" && kind != "fill_text" && kind != "stroke_text") continue;
+    if (kind != "fill_path" && kind != "stroke_path" && kind != "fill_text" &&
+        kind != "stroke_text")
+      continue;
     Painted painted{kind, attribute(element, "colorspace"), {}};
     std::istringstream values(attribute(element, "color"));
     double value = 0;
@@ -118,7 +120,8 @@ std::set<std::string> listedNames(VKPDFContext *context) {
 
 // The name a colourant is listed under: "All" is the registration colour,
 // "None" is never listed. Gives the number of colourants checked.
-int expectColourantsListed(const std::vector<Painted> &painted, const std::set<std::string> &listed) {
+int expectColourantsListed(const std::vector<Painted> &painted,
+                           const std::set<std::string> &listed) {
   int checked = 0;
   for (const Painted &each : painted) {
     for (const std::string &name : colourantNames(each.space)) {
@@ -137,11 +140,13 @@ void expectDeviceColour(const Painted &painted, const VKPDFColorEntry &entry, do
   if (painted.space == "DeviceRGB" && painted.values.size() == 3) {
     uint16_t rgb[3] = {entry.rgb[0], entry.rgb[1], entry.rgb[2]};
     VKTintRGB16(rgb, tint);
-    for (int index = 0; index < 3; ++index) EXPECT_NEAR(rgb[index] / 65535.0, painted.values[index], kTolerance);
+    for (int index = 0; index < 3; ++index)
+      EXPECT_NEAR(rgb[index] / 65535.0, painted.values[index], kTolerance);
   } else if (painted.space == "DeviceCMYK" && painted.values.size() == 4) {
     uint16_t cmyk[4] = {entry.cmyk[0], entry.cmyk[1], entry.cmyk[2], entry.cmyk[3]};
     VKTintCMYK16(cmyk, tint);
-    for (int index = 0; index < 4; ++index) EXPECT_NEAR(cmyk[index] / 65535.0, painted.values[index], kTolerance);
+    for (int index = 0; index < 4; ++index)
+      EXPECT_NEAR(cmyk[index] / 65535.0, painted.values[index], kTolerance);
   } else if (painted.space == "DeviceGray" && painted.values.size() == 1) {
     uint16_t cmyk[4] = {entry.cmyk[0], entry.cmyk[1], entry.cmyk[2], entry.cmyk[3]};
     VKTintCMYK16(cmyk, tint);
@@ -152,7 +157,8 @@ void expectDeviceColour(const Painted &painted, const VKPDFColorEntry &entry, do
 TEST(VKPDFColourTrace, HandMadeSpotColoursAndDeviceColours) {
   if (mutoolMissing()) GTEST_SKIP() << "mutool is not installed";
   const std::string file = onePageFile(
-      "/CS0 cs 0.5 scn 10 10 20 20 re f /CS0 CS 1 SCN 40 10 20 20 re S /CS1 cs 0.2 0.7 scn 70 10 20 20 re f "
+      "/CS0 cs 0.5 scn 10 10 20 20 re f /CS0 CS 1 SCN 40 10 20 20 re S /CS1 cs 0.2 0.7 scn 70 10 "
+      "20 20 re f "
       "/CS2 cs 1 sc 100 10 20 20 re f 0.25 g 120 10 10 10 re f 1 0 0.5 rg 130 10 10 10 re f "
       "0.1 0.2 0.3 0.4 k 150 10 10 10 re f 0.3 G 160 10 10 10 re S 0 0.5 1 RG 170 10 10 10 re S "
       "0.7 0.2 0.1 0 k 180 10 10 10 re f",
@@ -163,9 +169,10 @@ TEST(VKPDFColourTrace, HandMadeSpotColoursAndDeviceColours) {
        "[/Separation /All /DeviceCMYK 14 0 R]",
        "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Length 52 >>\nstream\n"
        "{ 2 copy add 2 div 3 1 roll 0.3 mul exch 0.6 mul 0 }\nendstream",
-       "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Length 15 >>\nstream\n{ dup dup dup }\nendstream"});
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("ardix-colour-trace-" + std::to_string(getpid()) + ".pdf");
+       "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Length 15 >>\nstream\n{ dup dup "
+       "dup }\nendstream"});
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("ardix-colour-trace-" + std::to_string(getpid()) + ".pdf");
   std::ofstream(path, std::ios::binary) << file;
   const std::vector<Painted> painted = trace(path, "1");
   std::filesystem::remove(path);
@@ -187,18 +194,22 @@ TEST(VKPDFColourTrace, HandMadeSpotColoursAndDeviceColours) {
 
 TEST(VKPDFColourTrace, SampleFilesWithSeparations) {
   if (mutoolMissing()) GTEST_SKIP() << "mutool is not installed";
-  for (const char *name : {"pdf/pdfplumber-issue-71-duplicate-chars-2.pdf", "pdf/pdfjs-TAMReview.pdf",
-                           "pdf/pdfjs-issue1985.pdf"}) {
+  for (const char *name : {"pdf/pdfplumber-issue-71-duplicate-chars-2.pdf",
+                           "pdf/pdfjs-TAMReview.pdf", "pdf/pdfjs-issue1985.pdf"}) {
     const std::filesystem::path path = ardix::testing::corpusFile(name);
     ARDIX_REQUIRE_SHARED(path);
     SCOPED_TRACE(name);
     std::ifstream input(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(input)),
+                            std::istreambuf_iterator<char>());
     InterpretedPage document(bytes);
     // The first three pages at most.
     const size_t pages = std::min<size_t>(document.context->pages.size(), 3);
-    for (size_t index = 1; index < pages; ++index) VKPDFReadPage(document.context, &document.context->pages[index]);
-    EXPECT_GT(expectColourantsListed(trace(path, "1-" + std::to_string(pages)), listedNames(document.context)), 0);
+    for (size_t index = 1; index < pages; ++index)
+      VKPDFReadPage(document.context, &document.context->pages[index]);
+    EXPECT_GT(expectColourantsListed(trace(path, "1-" + std::to_string(pages)),
+                                     listedNames(document.context)),
+              0);
   }
 }
 

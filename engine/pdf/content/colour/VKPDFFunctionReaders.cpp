@@ -9,6 +9,7 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
@@ -16,13 +17,12 @@
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
-#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
 
 namespace {
 
@@ -123,7 +123,8 @@ void labFromSample(VKPDFColorEntry *color, const uint16_t *slots) {
 void readSize(VKPDFContext *context, VKPDFFunction *function) {
   VKPDFNextToken(context);
   if (VKPDFTokenIsNumber(context)) {
-    function->size = static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
+    function->size =
+        static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
     return;
   }
   if (!VKPDFTokenIs(context, "[")) return;
@@ -132,7 +133,8 @@ void readSize(VKPDFContext *context, VKPDFFunction *function) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj")) return;
     if (first && VKPDFTokenIsNumber(context)) {
-      function->size = static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
+      function->size =
+          static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
       first = false;
     }
   }
@@ -249,9 +251,11 @@ void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
 std::vector<double> fullTintInputs(const VKPDFColorSpace *space) {
   const int64_t colorants = VKPDFColorSpaceColorantRecords(space);
   if (colorants > 0) {
-    std::vector<double> inputs(static_cast<size_t>(std::min<int64_t>(colorants, kVKPDFCalculatorStackSize)), 1.0);
+    std::vector<double> inputs(
+        static_cast<size_t>(std::min<int64_t>(colorants, kVKPDFCalculatorStackSize)), 1.0);
     for (size_t index = 0; index < inputs.size(); ++index) {
-      if (VKPDFColorEntryNameIs(&VKPDFColorSpaceColorant(space, static_cast<int64_t>(index))->color, "None")) {
+      if (VKPDFColorEntryNameIs(&VKPDFColorSpaceColorant(space, static_cast<int64_t>(index))->color,
+                                "None")) {
         inputs[index] = 0;
       }
     }
@@ -279,7 +283,9 @@ void readCalculatorProgram(VKPDFContext *context, VKPDFColorSpace *space) {
   while (VKPDFAtEnd(context) == 0 && !complete) {
     VKPDFNextToken(context);
     if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "endstream") || VKPDFTokenIs(context, ">>")) break;
+    if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "endstream") ||
+        VKPDFTokenIs(context, ">>"))
+      break;
     if (tokens.size() >= static_cast<size_t>(kVKPDFCalculatorMaxTokens)) break;
     std::string text;
     for (uint32_t index = 0; index < context->token.count; ++index) {
@@ -298,8 +304,8 @@ void readCalculatorProgram(VKPDFContext *context, VKPDFColorSpace *space) {
   const std::vector<double> inputs = fullTintInputs(space);
   VKPDFColorEntry &color = space->color;
   uint16_t output[4];
-  const int32_t outputs =
-      VKPDFEvaluateCalculatorFunction(space, inputs.data(), static_cast<int32_t>(inputs.size()), output);
+  const int32_t outputs = VKPDFEvaluateCalculatorFunction(
+      space, inputs.data(), static_cast<int32_t>(inputs.size()), output);
   if (outputs == kVKPDFCalculatorFailed) {
     reportUnusableProgram(context);
   } else if (outputs == 3) {
@@ -318,7 +324,8 @@ VKPDFSample replacementSample(const VKPDFSample *table, int32_t index, const VKP
   if (index < 3) return index > 0 ? table[index - 1] : current;
   VKPDFSample sample;
   for (int slot = 0; slot < 4; ++slot) {
-    sample.slots[slot] = clamped16(2.0 * table[index - 2].slots[slot] - table[index - 3].slots[slot]);
+    sample.slots[slot] =
+        clamped16(2.0 * table[index - 2].slots[slot] - table[index - 3].slots[slot]);
   }
   return sample;
 }
@@ -408,8 +415,8 @@ void readSubFunctions(VKPDFContext *context, VKPDFColorSpace *space) {
             function.subFunctions->count() >= kVKPDFMaxSubFunctions)
           continue;
         if (function.subFunctions == nullptr) {
-          function.subFunctions =
-              new VKData(sizeof(VKPDFFunction), 0, kSubFunctionCapacity, kSubFunctionGrowStep, true);
+          function.subFunctions = new VKData(sizeof(VKPDFFunction), 0, kSubFunctionCapacity,
+                                             kSubFunctionGrowStep, true);
         }
         auto *copy = static_cast<VKPDFFunction *>(function.subFunctions->appendElements(1, false));
         if (copy != nullptr) {
@@ -477,7 +484,8 @@ void VKPDFReadEndpointColor(VKPDFContext *context, VKPDFColorSpace *space) {
     if (!VKPDFTokenIsNumber(context)) continue;
     const double value = VKUniStrToDouble(&context->token);
     last = VKPDFUnitTo16(value);
-    if (multiInk && operands.size() < static_cast<size_t>(kVKPDFCalculatorStackSize)) operands.push_back(value);
+    if (multiInk && operands.size() < static_cast<size_t>(kVKPDFCalculatorStackSize))
+      operands.push_back(value);
     if (model == kVKPDFModelLab) {
       if (count < 3) copy.lab[count] = std::isfinite(value) ? value : 0;
     } else if (count < 4) {
@@ -486,7 +494,8 @@ void VKPDFReadEndpointColor(VKPDFContext *context, VKPDFColorSpace *space) {
     ++count;
   }
   if (multiInk) {
-    VKPDFComputeMultiInkColor(context, space, &copy, operands.data(), static_cast<int64_t>(operands.size()), 0);
+    VKPDFComputeMultiInkColor(context, space, &copy, operands.data(),
+                              static_cast<int64_t>(operands.size()), 0);
   } else if (model == kVKPDFModelLab) {
     VKLabToRGB16(copy.lab, space->whitePoint, copy.rgb);
     VKPDFColorEntryCMYKFromRGB(&copy);
@@ -561,7 +570,8 @@ void VKPDFReadShadingFunction(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFC
     }
     return true;
   };
-  VKPDFWalkStreamObject(context, ref, onKey, [&](VKPDFContext *reading) { readShadingSamples(reading, space); });
+  VKPDFWalkStreamObject(context, ref, onKey,
+                        [&](VKPDFContext *reading) { readShadingSamples(reading, space); });
   if (tracked) {
     for (auto &[objectNumber, values] : functionReading().read) {
       if (objectNumber == number) copyOwnValues(&values, function);
@@ -574,8 +584,9 @@ void VKPDFReadTintTransform(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
   if (level.tooDeep()) return;
   auto onKey = [&](VKPDFContext *reading) {
     if (readCommonKey(reading, space)) return true;
-    if (VKPDFTokenIs(reading, "/Coords") || VKPDFTokenIs(reading, "/Decode") || VKPDFTokenIs(reading, "/Domain") ||
-        VKPDFTokenIs(reading, "/Encode") || VKPDFTokenIs(reading, "/Bounds") || VKPDFTokenIs(reading, "/Extend")) {
+    if (VKPDFTokenIs(reading, "/Coords") || VKPDFTokenIs(reading, "/Decode") ||
+        VKPDFTokenIs(reading, "/Domain") || VKPDFTokenIs(reading, "/Encode") ||
+        VKPDFTokenIs(reading, "/Bounds") || VKPDFTokenIs(reading, "/Extend")) {
       VKPDFSkipArray(reading, 1);
     } else if (VKPDFTokenIs(reading, "/Subtype")) {
       VKPDFReadValueToken(reading);

@@ -16,7 +16,9 @@ class ProfileBytes {
  public:
   ProfileBytes(const uint8_t *bytes, uint64_t length) : bytes_(bytes), length_(length) {}
 
-  bool has(uint64_t offset, uint64_t count) const { return offset <= length_ && count <= length_ - offset; }
+  bool has(uint64_t offset, uint64_t count) const {
+    return offset <= length_ && count <= length_ - offset;
+  }
   uint32_t u32(uint64_t offset) const {
     if (!has(offset, 4)) return 0;
     const uint8_t *at = bytes_ + offset;
@@ -38,11 +40,13 @@ class ProfileBytes {
 };
 
 // The text of a textDescriptionType tag: its ASCII part, read as UTF-8.
-void readTextDescription(const ProfileBytes &profile, uint64_t offset, uint64_t size, VKUniStr1024 *text) {
+void readTextDescription(const ProfileBytes &profile, uint64_t offset, uint64_t size,
+                         VKUniStr1024 *text) {
   const auto declared = static_cast<int32_t>(profile.u32(offset + 8));
   if (declared <= 0) return;
-  const uint32_t length = declared > static_cast<int32_t>(kMaxDescriptionBytes) ? kMaxDescriptionBytes
-                                                                                  : static_cast<uint32_t>(declared);
+  const uint32_t length = declared > static_cast<int32_t>(kMaxDescriptionBytes)
+                              ? kMaxDescriptionBytes
+                              : static_cast<uint32_t>(declared);
   char bytes[kMaxDescriptionBytes + 1];
   uint32_t count = 0;
   while (count < length && 12 + count < size) {
@@ -56,7 +60,8 @@ void readTextDescription(const ProfileBytes &profile, uint64_t offset, uint64_t 
 
 // The text of the first record of a multiLocalizedUnicodeType tag (the form
 // version 4 profiles give their description in).
-void readLocalizedDescription(const ProfileBytes &profile, uint64_t offset, uint64_t size, VKUniStr1024 *text) {
+void readLocalizedDescription(const ProfileBytes &profile, uint64_t offset, uint64_t size,
+                              VKUniStr1024 *text) {
   if (profile.u32(offset + 8) == 0) return;
   const uint64_t length = profile.u32(offset + 20);
   const uint64_t start = profile.u32(offset + 24);
@@ -77,8 +82,10 @@ void describe(const ProfileBytes &profile, uint64_t offset, uint64_t size, VKPDF
   } else if (profile.signature(offset, "mluc")) {
     readLocalizedDescription(profile, offset, size, &text);
   }
-  uint32_t count = text.count < kVKPDFMaxICCDescriptionLength ? text.count : kVKPDFMaxICCDescriptionLength;
-  if (count < text.count && count > 0 && text.units[count - 1] >= 0xD800 && text.units[count - 1] <= 0xDBFF)
+  uint32_t count =
+      text.count < kVKPDFMaxICCDescriptionLength ? text.count : kVKPDFMaxICCDescriptionLength;
+  if (count < text.count && count > 0 && text.units[count - 1] >= 0xD800 &&
+      text.units[count - 1] <= 0xDBFF)
     --count;
   memcpy(space->iccDescription.units, text.units, count * sizeof(char16_t));
   space->iccDescription.units[count] = 0;

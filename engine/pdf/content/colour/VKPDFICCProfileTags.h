@@ -22,4 +22,5 @@ constexpr uint32_t kVKPDFMaxICCDescriptionLength = 64;
 // component full and its CMYK component and K empty; B2A0 ... B2A2 make the
 // colour RGB 0 and full CMYK. 1 (and iccDescribed set) when the space then
 // has a description, else 0.
-int32_t VKPDFReadICCProfileInfo(VKPDFContext *context, const VKData *profile, VKPDFColorSpace *space);
+int32_t VKPDFReadICCProfileInfo(VKPDFContext *context, const VKData *profile,
+                                VKPDFColorSpace *space);

@@ -32,8 +32,8 @@ std::string description(const std::string &text) {
 std::string xyz() { return "XYZ " + std::string(16, '\0'); }
 
 // A profile of the given tags (signature, data), signed unless told not to.
-std::string profile(const std::vector<std::pair<std::string, std::string>> &tags, bool signedProfile = true,
-                    uint32_t declaredCount = 0) {
+std::string profile(const std::vector<std::pair<std::string, std::string>> &tags,
+                    bool signedProfile = true, uint32_t declaredCount = 0) {
   std::string bytes(128, '\0');
   if (signedProfile) bytes.replace(36, 4, "acsp");
   appendU32(&bytes, declaredCount != 0 ? declaredCount : static_cast<uint32_t>(tags.size()));
@@ -55,7 +55,8 @@ struct Reading {
   Reading() { VKPDFColorSpaceReset(&space); }
   void read(const std::string &bytes) {
     auto data = VKRef<VKData>::adopt(new VKData(1, 0, static_cast<int64_t>(bytes.size()), 0, true));
-    auto *target = static_cast<char *>(data->appendElements(static_cast<int64_t>(bytes.size()), true));
+    auto *target =
+        static_cast<char *>(data->appendElements(static_cast<int64_t>(bytes.size()), true));
     bytes.copy(target, bytes.size());
     result = VKPDFReadICCProfileInfo(nullptr, data.get(), &space);
   }

@@ -14,7 +14,7 @@ constexpr int32_t kOptionsBeforeFolder = 29;
 
 // Defaults of options 1 to 58, in record order.
 constexpr int32_t kDefaults[kSettingsOptionCount] = {
-    1, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 9,
+    1, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0,    0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 9,
     0, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1200, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 VKFileRef gSupportFolder = {};

@@ -62,7 +62,8 @@ void addColorant(VKPDFColorEntry *result, VKPDFColorSpace *colorant, double tint
       VKLabToRGB16(ink.lab, colorant->whitePoint, ink.rgb);
       VKPDFColorEntryCMYKFromRGB(&ink);
     }
-    for (int channel = 0; channel < 4; ++channel) addInk(&result->cmyk[channel], ink.cmyk[channel], tint);
+    for (int channel = 0; channel < 4; ++channel)
+      addInk(&result->cmyk[channel], ink.cmyk[channel], tint);
   }
   VKPDFColorEntryRGBFromCMYK(result);
 }
@@ -98,12 +99,14 @@ bool known(VKPDFContext *context, VKPDFColorEntry &color) {
 // run with that colourant at full tint and the others at none.
 void inkAlone(VKPDFColorSpace *space, int64_t colorant, VKPDFColorEntry *color) {
   if (space->function.program == nullptr) return;
-  const int64_t count = std::min<int64_t>(VKPDFColorSpaceColorantRecords(space), kVKPDFCalculatorStackSize);
+  const int64_t count =
+      std::min<int64_t>(VKPDFColorSpaceColorantRecords(space), kVKPDFCalculatorStackSize);
   std::vector<double> inputs(static_cast<size_t>(count), 0.0);
   if (colorant >= count) return;
   inputs[colorant] = 1;
   uint16_t output[4];
-  const int32_t outputs = VKPDFEvaluateCalculatorFunction(space, inputs.data(), static_cast<int32_t>(count), output);
+  const int32_t outputs =
+      VKPDFEvaluateCalculatorFunction(space, inputs.data(), static_cast<int32_t>(count), output);
   if (outputs <= 0) return;
   if (outputs == 3) {
     memcpy(color->rgb, output, sizeof color->rgb);
@@ -137,8 +140,9 @@ void VKPDFResolveColorants(VKPDFContext *context, VKPDFColorSpace *space) {
   if (namedCount == 1) space->color = named->color;
 }
 
-int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space, VKPDFColorEntry *result,
-                                  const double *operands, int64_t operandCount, int32_t store) {
+int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
+                                  VKPDFColorEntry *result, const double *operands,
+                                  int64_t operandCount, int32_t store) {
   const int64_t count = VKPDFColorSpaceColorantRecords(space);
   if (count == 0) {
     memset(result->cmyk, 0, sizeof result->cmyk);
@@ -163,8 +167,8 @@ int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
       result->flags |= colorant->color.flags & kVKPDFColorSpotColorant;
     }
     uint16_t output[4];
-    const int32_t outputs =
-        VKPDFEvaluateCalculatorFunction(space, inputs.data(), static_cast<int32_t>(inputCount), output);
+    const int32_t outputs = VKPDFEvaluateCalculatorFunction(
+        space, inputs.data(), static_cast<int32_t>(inputCount), output);
     if (outputs != kVKPDFCalculatorFailed) {
       memcpy(result->cmyk, output, sizeof result->cmyk);
       if (outputs == 3) {
@@ -190,7 +194,8 @@ int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
     VKPDFColorSpace *colorant = VKPDFColorSpaceColorant(space, index);
     if (isNone(colorant->color)) continue;
     result->flags |= colorant->color.flags & kVKPDFColorSpotColorant;
-    const double tint = VKNormalizeTint(std::clamp(operand(index, 1), 0.0, 1.0) * colorant->color.tint);
+    const double tint =
+        VKNormalizeTint(std::clamp(operand(index, 1), 0.0, 1.0) * colorant->color.tint);
     if (count == 1) {
       *result = colorant->color;
       result->tint = tint;
@@ -214,7 +219,8 @@ void VKTintRGB16(uint16_t rgb[3], double tint) {
   if (tint == 1) return;
   tint = unitTint(tint);
   for (int index = 0; index < 3; ++index) {
-    rgb[index] = static_cast<uint16_t>(std::clamp(65535 - (65535 - rgb[index]) * tint, 0.0, 65535.0));
+    rgb[index] =
+        static_cast<uint16_t>(std::clamp(65535 - (65535 - rgb[index]) * tint, 0.0, 65535.0));
   }
 }
 
@@ -228,6 +234,7 @@ void VKTintCMYK16(uint16_t cmyk[4], double tint) {
 
 bool VKCMYK16HasInk(const uint16_t cmyk[4]) {
   const auto noneOrFull = [](uint16_t value) { return value == 0 || value == 65535; };
-  if (cmyk[3] == 65535 && noneOrFull(cmyk[0]) && noneOrFull(cmyk[1]) && noneOrFull(cmyk[2])) return false;
+  if (cmyk[3] == 65535 && noneOrFull(cmyk[0]) && noneOrFull(cmyk[1]) && noneOrFull(cmyk[2]))
+    return false;
   return cmyk[0] != 0 || cmyk[1] != 0 || cmyk[2] != 0 || !noneOrFull(cmyk[3]);
 }

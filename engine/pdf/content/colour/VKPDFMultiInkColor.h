@@ -21,8 +21,9 @@ void VKPDFResolveColorants(VKPDFContext *context, VKPDFColorSpace *space);
 // set the colourants' tints and the space's own colour are updated and the
 // result is classified. 1 when the space has colourants, else 0 (the result
 // is then black).
-int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space, VKPDFColorEntry *result,
-                                  const double *operands, int64_t operandCount, int32_t store);
+int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
+                                  VKPDFColorEntry *result, const double *operands,
+                                  int64_t operandCount, int32_t store);
 
 // Tints an RGB colour towards white; nothing at tint 1.
 void VKTintRGB16(uint16_t rgb[3], double tint);

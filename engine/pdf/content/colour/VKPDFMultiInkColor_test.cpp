@@ -5,12 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ class MultiInk : public ::testing::Test {
   VKPDFColorEntry compute(std::initializer_list<double> operands) {
     VKPDFColorEntry result = space.color;
     result.name.count = 0;
-    VKPDFComputeMultiInkColor(&context, &space, &result, std::data(operands), static_cast<int64_t>(operands.size()), 1);
+    VKPDFComputeMultiInkColor(&context, &space, &result, std::data(operands),
+                              static_cast<int64_t>(operands.size()), 1);
     return result;
   }
 

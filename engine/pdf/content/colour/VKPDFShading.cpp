@@ -160,16 +160,17 @@ void VKPDFReadShading(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFShading *
       VKPDFReadValueToken(context);
     } else if (VKPDFTokenIs(context, "/PatternType")) {
       const int32_t type = VKPDFReadInteger(context) & 3;
-      shading->shadingFlags = static_cast<uint8_t>(
-          (shading->shadingFlags & ~kVKPDFShadingPatternTypeMask) |
-          (type << kVKPDFShadingPatternTypeShift) | kVKPDFShadingIsPattern);
+      shading->shadingFlags =
+          static_cast<uint8_t>((shading->shadingFlags & ~kVKPDFShadingPatternTypeMask) |
+                               (type << kVKPDFShadingPatternTypeShift) | kVKPDFShadingIsPattern);
     } else if (VKPDFTokenIs(context, "/BBox")) {
       VKPDFReadRectangle(context, &shading->bbox);
     } else if (VKPDFTokenIs(context, "/AntiAlias")) {
       if (VKPDFReadBoolean(context) != 0) {
         shading->shadingFlags |= kVKPDFShadingAntiAlias;
       } else {
-        shading->shadingFlags = static_cast<uint8_t>(shading->shadingFlags & ~kVKPDFShadingAntiAlias);
+        shading->shadingFlags =
+            static_cast<uint8_t>(shading->shadingFlags & ~kVKPDFShadingAntiAlias);
       }
     } else if (VKPDFTokenIs(context, "/ColorSpace")) {
       VKPDFReadColorSpace(context, &space);
@@ -272,7 +273,8 @@ void VKPDFReadPattern(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFPattern *
       shading.header.objectRef = VKPDFObjectRef();
       shading.header.objectRef.number = -1;
       VKPDFShadingReset(&shading);
-      shading.shadingFlags = static_cast<uint8_t>(shading.shadingFlags & ~kVKPDFShadingPatternTypeMask);
+      shading.shadingFlags =
+          static_cast<uint8_t>(shading.shadingFlags & ~kVKPDFShadingPatternTypeMask);
       VKPDFNextToken(context);
       if (VKPDFTokenIsNumber(context)) {
         VKPDFObjectRef shadingRef;

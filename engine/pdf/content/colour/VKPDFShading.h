@@ -28,7 +28,7 @@ struct VKPDFContext;
 struct VKPDFObjectRef;
 
 // Bits of VKPDFShading::shadingFlags.
-constexpr uint8_t kVKPDFShadingTypeMask = 0x07;        // /ShadingType
+constexpr uint8_t kVKPDFShadingTypeMask = 0x07;         // /ShadingType
 constexpr uint8_t kVKPDFShadingPatternTypeMask = 0x18;  // /PatternType
 constexpr int32_t kVKPDFShadingPatternTypeShift = 3;
 constexpr uint8_t kVKPDFShadingAntiAlias = 0x20;
@@ -36,7 +36,7 @@ constexpr uint8_t kVKPDFShadingIsPattern = 0x40;  // /Type /Pattern or /PatternT
 constexpr uint8_t kVKPDFShadingReversed = 0x80;   // the gradient runs from c1 to c0
 
 // Bits of VKPDFPattern::patternFlags.
-constexpr uint16_t kVKPDFPatternTypeMask = 0x0003;  // /PatternType
+constexpr uint16_t kVKPDFPatternTypeMask = 0x0003;    // /PatternType
 constexpr int32_t kVKPDFPatternShadingTypeShift = 2;  // bits 2-4 /ShadingType
 constexpr int32_t kVKPDFPatternPaintTypeShift = 5;    // bits 5-6 /PaintType
 constexpr int32_t kVKPDFPatternTilingTypeShift = 7;   // bits 7-8 /TilingType

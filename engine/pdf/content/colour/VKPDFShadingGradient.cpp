@@ -174,7 +174,8 @@ void VKPDFClassifyShadingGradient(VKPDFShading *shading) {
 void VKPDFBuildShadingGradient(VKPDFContext *context, VKPDFShading *shading) {
   if (context == nullptr || shading == nullptr || shading->gradient != nullptr) return;
   VKPDFColorSpace &space = shading->colorSpace;
-  if ((space.color.flags & kVKPDFColorSpotColorant) != 0) VKPDFAddDocumentColor(context, &space.color);
+  if ((space.color.flags & kVKPDFColorSpotColorant) != 0)
+    VKPDFAddDocumentColor(context, &space.color);
   VKPDFClassifyShadingGradient(shading);
   VKPDFFunction &function = space.function;
   int32_t kind = shading->gradientKind;
@@ -182,7 +183,8 @@ void VKPDFBuildShadingGradient(VKPDFContext *context, VKPDFShading *shading) {
                       ? static_cast<int32_t>(std::min<int64_t>(function.subFunctions->count(),
                                                                kVKPDFMaxShadingSubFunctions))
                       : 0;
-  auto *subs = count > 0 ? reinterpret_cast<VKPDFFunction *>(function.subFunctions->bytes()) : nullptr;
+  auto *subs =
+      count > 0 ? reinterpret_cast<VKPDFFunction *>(function.subFunctions->bytes()) : nullptr;
   bool twoStops = count <= 1 || (encodeValue(function, 0) == 0 && encodeValue(function, 1) == 0);
   if (!twoStops && kind == kLinearKind) {
     if (count <= 2 && encodeIs(function, 0, 0.5, 0.5, 1)) {

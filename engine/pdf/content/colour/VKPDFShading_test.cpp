@@ -41,8 +41,8 @@ std::string redToBlue(const std::string &exponent) {
 }
 
 std::string axial(const std::string &extra) {
-  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function 11 0 R " +
-         extra + " >>";
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function 11 0 R " + extra +
+         " >>";
 }
 
 // A stream shading of the type with length bytes of data.
@@ -98,15 +98,32 @@ struct GradientCase {
 TEST(VKPDFShadingGradient, KindsStopsAndColoursFollowTheShading) {
   const std::vector<int> red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
   const GradientCase cases[] = {
-      {"axial, exponent 1", {axial(""), redToBlue("1")}, kLinearKind, {0, 1}, {0.5, 0.5}, {red, blue}},
-      {"axial, exponent 2", {axial(""), redToBlue("2")}, kLinearKind, {0, 1}, {std::sqrt(0.5), 0.5}, {red, blue}},
+      {"axial, exponent 1",
+       {axial(""), redToBlue("1")},
+       kLinearKind,
+       {0, 1},
+       {0.5, 0.5},
+       {red, blue}},
+      {"axial, exponent 2",
+       {axial(""), redToBlue("2")},
+       kLinearKind,
+       {0, 1},
+       {std::sqrt(0.5), 0.5},
+       {red, blue}},
       {"axial along the unit axis",
        {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function 11 0 R >>",
         "<< /FunctionType 2 /Domain [0 1] /Encode [0 1 0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
-       kReversedKind, {0, 1}, {0.5, 0.5}, {red, blue}},
+       kReversedKind,
+       {0, 1},
+       {0.5, 0.5},
+       {red, blue}},
       {"/Encode 1 0 exchanges the stops",
-       {axial(""), "<< /FunctionType 2 /Domain [0 1] /Encode [1 0] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
-       kLinearKind, {0, 1}, {0.5, 0.5}, {blue, red}},
+       {axial(""),
+        "<< /FunctionType 2 /Domain [0 1] /Encode [1 0] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
+       kLinearKind,
+       {0, 1},
+       {0.5, 0.5},
+       {blue, red}},
       {"three stitched sub-functions",
        {axial(""),
         "<< /FunctionType 3 /Domain [0 1] /Bounds [0.3 0.6] /Encode [0 1 0 1 0 1]"
@@ -114,16 +131,29 @@ TEST(VKPDFShadingGradient, KindsStopsAndColoursFollowTheShading) {
         "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >>",
         "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 1 >>",
         "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >>"},
-       kReversedKind, {0, 0.3, 0.6, 1}, {0.15, 0.45, 0.8, 0.5}, {red, green, blue, red}},
+       kReversedKind,
+       {0, 0.3, 0.6, 1},
+       {0.15, 0.45, 0.8, 0.5},
+       {red, green, blue, red}},
       {"radial shrinking to a point",
        {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 181 40 30 0] /Function 11 0 R >>",
         redToBlue("1")},
-       kOutsideKind, {0, 1}, {0.6667, 0.5}, {red, blue}},
+       kOutsideKind,
+       {0, 1},
+       {0.6667, 0.5},
+       {red, blue}},
       {"radial growing from a point (stop 0 at the outer circle)",
        {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function 11 0 R >>",
         redToBlue("1")},
-       kFivePointKind, {0, 1}, {0.5, 0.5}, {blue, red}},
-      {"free-form, /Length 28", {streamShading(4, 28)}, kFourPointKind, {0, 1}, {0.5, 0.5},
+       kFivePointKind,
+       {0, 1},
+       {0.5, 0.5},
+       {blue, red}},
+      {"free-form, /Length 28",
+       {streamShading(4, 28)},
+       kFourPointKind,
+       {0, 1},
+       {0.5, 0.5},
        {{255, 255, 255}, {0, 0, 0}}},
       {"free-form, /Length 29", {streamShading(4, 29)}, kRectangleEndKind, {0, 1}, {0.5, 0.5}, {}},
       {"mesh (type 6)", {streamShading(6, 40)}, kLinearKind, {0, 1}, {0.5, 0.5}, {}},
@@ -150,12 +180,12 @@ TEST(VKPDFShadingGradient, KindsStopsAndColoursFollowTheShading) {
 }
 
 TEST(VKPDFShadingGradient, AColourAtTintZeroIsPaperAtFullTint) {
-  InterpretedPage page(onePageFile(
-      "q Q", kShadingResources,
-      {"<< /ShadingType 2 /ColorSpace 12 0 R /Coords [0 0 100 0] /Function 11 0 R >>",
-       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",
-       "[/Separation /Gold /DeviceCMYK 13 0 R]",
-       "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>"}));
+  InterpretedPage page(
+      onePageFile("q Q", kShadingResources,
+                  {"<< /ShadingType 2 /ColorSpace 12 0 R /Coords [0 0 100 0] /Function 11 0 R >>",
+                   "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",
+                   "[/Separation /Gold /DeviceCMYK 13 0 R]",
+                   "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>"}));
   const VKPDFShading *shading = cachedShading(page, 10);
   ASSERT_NE(shading, nullptr);
   const std::vector<VKPDFGradientStop> stops = stopsOf(shading->gradient);
@@ -172,10 +202,11 @@ TEST(VKPDFShadingGradient, AColourAtTintZeroIsPaperAtFullTint) {
 
 TEST(VKPDFShadingRecords, PatternsKeepTheirCellAndShadingValues) {
   {
-    InterpretedPage page(onePageFile(
-        "q Q", kPatternResources,
-        {"<< /PatternType 1 /PaintType 2 /TilingType 3 /BBox [0 0 10 10] /XStep 12.75"
-         " /YStep 10 /Matrix [2 0 0 2 5 6] /Resources << >> /Length 9 >>\nstream\n0 0 1 1 re\nendstream"}));
+    InterpretedPage page(
+        onePageFile("q Q", kPatternResources,
+                    {"<< /PatternType 1 /PaintType 2 /TilingType 3 /BBox [0 0 10 10] /XStep 12.75"
+                     " /YStep 10 /Matrix [2 0 0 2 5 6] /Resources << >> /Length 9 >>\nstream\n0 0 "
+                     "1 1 re\nendstream"}));
     const VKPDFPattern *pattern = cachedPattern(page, 10);
     ASSERT_NE(pattern, nullptr);
     EXPECT_EQ(pattern->xStep, 12);
@@ -189,8 +220,9 @@ TEST(VKPDFShadingRecords, PatternsKeepTheirCellAndShadingValues) {
     EXPECT_GT(pattern->streamOffset, 0);
   }
   {
-    InterpretedPage page(onePageFile("q Q", kPatternResources,
-                                     {"<< /PatternType 1 /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream"}));
+    InterpretedPage page(
+        onePageFile("q Q", kPatternResources,
+                    {"<< /PatternType 1 /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream"}));
     const VKPDFPattern *pattern = cachedPattern(page, 10);
     ASSERT_NE(pattern, nullptr);
     EXPECT_EQ(VKPDFPatternPaintType(pattern), 1);
@@ -222,10 +254,11 @@ TEST(VKPDFShadingRecords, PatternsKeepTheirCellAndShadingValues) {
 TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
   {
     // A stitching function that lists itself.
-    InterpretedPage page(onePageFile(
-        "/Sh0 sh", kShadingResources,
-        {axial(""), "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1]"
-                    " /Functions [11 0 R 11 0 R 11 0 R] >>"}));
+    InterpretedPage page(
+        onePageFile("/Sh0 sh", kShadingResources,
+                    {axial(""),
+                     "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1]"
+                     " /Functions [11 0 R 11 0 R 11 0 R] >>"}));
     const VKPDFShading *shading = cachedShading(page, 10);
     ASSERT_NE(shading, nullptr);
     EXPECT_NE(VKPDFGradientOf(shading->gradient), nullptr);
@@ -235,8 +268,9 @@ TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
     std::vector<std::string> objects = {axial("")};
     for (int level = 0; level < 30; ++level) {
       const std::string next = std::to_string(12 + level) + " 0 R";
-      objects.push_back("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [" +
-                        next + " " + next + "] >>");
+      objects.push_back(
+          "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [" + next +
+          " " + next + "] >>");
     }
     objects.push_back(redToBlue("1"));
     InterpretedPage page(onePageFile("/Sh0 sh", kShadingResources, objects));
@@ -252,7 +286,8 @@ TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
     InterpretedPage page(onePageFile(
         "/Sh0 sh", kShadingResources,
         {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + coords + "] /Function 11 0 R >>",
-         "<< /FunctionType 3 /Domain [0 1] /Bounds [" + bounds + "] /Encode [0 1 0 1] /Functions [12 0 R 12 0 R] >>",
+         "<< /FunctionType 3 /Domain [0 1] /Bounds [" + bounds +
+             "] /Encode [0 1 0 1] /Functions [12 0 R 12 0 R] >>",
          redToBlue("1")}));
     const VKPDFShading *shading = cachedShading(page, 10);
     ASSERT_NE(shading, nullptr);
@@ -261,9 +296,9 @@ TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
   }
   {
     // A stream shading whose /Length runs past the end of the file.
-    InterpretedPage page(onePageFile(
-        "/Sh0 sh", kShadingResources,
-        {"<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /Length 99999999 >>\nstream\nxx\nendstream"}));
+    InterpretedPage page(onePageFile("/Sh0 sh", kShadingResources,
+                                     {"<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate "
+                                      "8 /Length 99999999 >>\nstream\nxx\nendstream"}));
     const VKPDFShading *shading = cachedShading(page, 10);
     ASSERT_NE(shading, nullptr);
     const VKPDFGradient *gradient = VKPDFGradientOf(shading->gradient);
@@ -328,8 +363,9 @@ TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
   {
     // sh under a clip: one object of the clip's bounds; sh again shares
     // the one gradient.
-    InterpretedPage page(onePageFile("q 10 10 50 40 re W n /Sh0 sh Q q 10 10 50 40 re W n /Sh0 sh Q",
-                                     kShadingResources, shading));
+    InterpretedPage page(
+        onePageFile("q 10 10 50 40 re W n /Sh0 sh Q q 10 10 50 40 re W n /Sh0 sh Q",
+                    kShadingResources, shading));
     const std::vector<VKPDFPageObject> drawings = page.drawings();
     ASSERT_EQ(drawings.size(), 2u);
     const VKPDFShading *cached = cachedShading(page, 10);
@@ -347,17 +383,17 @@ TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
   }
   {
     // Under a CTM turned by 90 degrees an axis along x points up too.
-    InterpretedPage page(onePageFile("q 0 1 -1 0 100 0 cm 0 0 50 40 re W n /Sh0 sh Q", kShadingResources,
-                                     {axial(""), redToBlue("1")}));
+    InterpretedPage page(onePageFile("q 0 1 -1 0 100 0 cm 0 0 50 40 re W n /Sh0 sh Q",
+                                     kShadingResources, {axial(""), redToBlue("1")}));
     const std::vector<VKPDFPageObject> drawings = page.drawings();
     ASSERT_EQ(drawings.size(), 1u);
     EXPECT_NEAR(drawings[0].paint.blendAngle, 90, 1e-6);
   }
   {
     // A shading pattern: the filled path takes the pattern's gradient.
-    InterpretedPage page(onePageFile(
-        "/Pattern cs /P0 scn 10 10 50 40 re f 70 10 20 20 re f", kPatternResources,
-        {"<< /PatternType 2 /Shading 11 0 R >>", shading[0], shading[1]}));
+    InterpretedPage page(
+        onePageFile("/Pattern cs /P0 scn 10 10 50 40 re f 70 10 20 20 re f", kPatternResources,
+                    {"<< /PatternType 2 /Shading 11 0 R >>", shading[0], shading[1]}));
     const std::vector<VKPDFPageObject> drawings = page.drawings();
     ASSERT_EQ(drawings.size(), 2u);
     const VKPDFPattern *pattern = cachedPattern(page, 10);
@@ -395,11 +431,12 @@ TEST(VKPDFShadingRecords, TracemonkeyPatternCellsRunOncePerFill) {
   const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
-  const std::string expanded = ardix::testing::toolOutput(
-      "qpdf --qdf --object-streams=disable '" + pdf.string() + "' - 2>/dev/null");
+  const std::string expanded = ardix::testing::toolOutput("qpdf --qdf --object-streams=disable '" +
+                                                          pdf.string() + "' - 2>/dev/null");
   // "/P<number> scn": a pattern colour for the fills that follow.
   int64_t fills = 0;
-  for (size_t at = expanded.find(" scn"); at != std::string::npos; at = expanded.find(" scn", at + 1)) {
+  for (size_t at = expanded.find(" scn"); at != std::string::npos;
+       at = expanded.find(" scn", at + 1)) {
     size_t start = at;
     while (start > 0 && std::isdigit(static_cast<unsigned char>(expanded[start - 1])) != 0) --start;
     if (start < at && start >= 2 && expanded.compare(start - 2, 2, "/P") == 0) ++fills;
@@ -440,7 +477,8 @@ TEST(VKPDFShadingFills, StencilMasksPaintedWithAShadingTakeItsColours) {
       "<< /PatternType 2 /Shading 11 0 R >>",
       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function 12 0 R >>",
       "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>",
-      "<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /Length 1 >>\nstream\n" +
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /Length 1 "
+      ">>\nstream\n" +
           mask + "\nendstream",
       "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray"
       " /BitsPerComponent 8 /Length 1 >>\nstream\n\x80\nendstream"};
@@ -525,10 +563,11 @@ TEST(VKPDFShadingFills, StencilMasksPaintedWithARadialShadingTakeItsCircles) {
             "] /Function 12 0 R >>",
         redToBlue("1"),
         "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Length 8 >>\n"
-        "stream\n" + std::string(8, '\0') + "\nendstream"};
-    InterpretedPage page(onePageFile("/Pattern cs /P0 scn q 100 0 0 100 0 0 cm /Im0 Do Q",
-                                     "/Resources << /Pattern << /P0 10 0 R >> /XObject << /Im0 13 0 R >> >>",
-                                     objects));
+        "stream\n" +
+            std::string(8, '\0') + "\nendstream"};
+    InterpretedPage page(onePageFile(
+        "/Pattern cs /P0 scn q 100 0 0 100 0 0 cm /Im0 Do Q",
+        "/Resources << /Pattern << /P0 10 0 R >> /XObject << /Im0 13 0 R >> >>", objects));
     const std::optional<VKPDFPageObject> image = lastImage(page);
     ASSERT_TRUE(image.has_value());
     VKPDFPageObject record = *image;
@@ -603,8 +642,8 @@ TEST(VKPDFShadingFills, AShadedStencilOfASampleMatchesItsRendering) {
       const int px = static_cast<int>((90 + 432 * (x + 0.5) / width) * kDpi / 72);
       const int py = static_cast<int>((734 - 576 * (y + 0.5) / height) * kDpi / 72);
       if (px < 0 || py < 0 || px >= pageWidth || py >= pageHeight) continue;
-      const uint8_t *drawn = reinterpret_cast<const uint8_t *>(ppm.data()) + start +
-                             3 * (size_t(py) * pageWidth + px);
+      const uint8_t *drawn =
+          reinterpret_cast<const uint8_t *>(ppm.data()) + start + 3 * (size_t(py) * pageWidth + px);
       const uint8_t *ours = pixels + 4 * (size_t(y) * width + x);
       ++compared;
       bool near = true;

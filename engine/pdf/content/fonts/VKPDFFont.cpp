@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"

@@ -10,11 +10,11 @@
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
 
@@ -222,7 +222,8 @@ void readResources(VKPDFContext *context, VKPDFFont *font) {
 
 void readName(VKPDFContext *context, VKPDFFont *font) {
   VKPDFNextToken(context);
-  if (font->resourceName[0] == '\0') VKPDFTokenNameText(context, font->resourceName, kVKPDFFontTextSize);
+  if (font->resourceName[0] == '\0')
+    VKPDFTokenNameText(context, font->resourceName, kVKPDFFontTextSize);
 }
 
 void readDescriptor(VKPDFContext *context, VKPDFFont *font) {
@@ -245,10 +246,18 @@ void readLastChar(VKPDFContext *context, VKPDFFont *font) {
   font->encodingBits |= kVKPDFEncodingOwnCodes;
 }
 
-void readDefaultWidth(VKPDFContext *context, VKPDFFont *font) { font->defaultWidth = VKPDFReadReal(context); }
-void readRegistry(VKPDFContext *context, VKPDFFont *font) { VKPDFReadRegistryText(context, font->registry); }
-void readOrdering(VKPDFContext *context, VKPDFFont *font) { VKPDFReadRegistryText(context, font->ordering); }
-void readSupplement(VKPDFContext *context, VKPDFFont *font) { font->supplement = VKPDFReadInteger(context); }
+void readDefaultWidth(VKPDFContext *context, VKPDFFont *font) {
+  font->defaultWidth = VKPDFReadReal(context);
+}
+void readRegistry(VKPDFContext *context, VKPDFFont *font) {
+  VKPDFReadRegistryText(context, font->registry);
+}
+void readOrdering(VKPDFContext *context, VKPDFFont *font) {
+  VKPDFReadRegistryText(context, font->ordering);
+}
+void readSupplement(VKPDFContext *context, VKPDFFont *font) {
+  font->supplement = VKPDFReadInteger(context);
+}
 
 void readLanguage(VKPDFContext *context, VKPDFFont *font) {
   VKPDFReadTextString(context, 0, 0);
@@ -271,7 +280,6 @@ void readCharProcsKey(VKPDFContext *context, VKPDFFont *font) {
 void skipToken(VKPDFContext *context, VKPDFFont *) { VKPDFNextToken(context); }
 void skipString(VKPDFContext *context, VKPDFFont *) { VKPDFSkipString(context); }
 void skipBoolean(VKPDFContext *context, VKPDFFont *) { VKPDFReadBoolean(context); }
-
 
 constexpr VKPDFKeyHandler<VKPDFFont> kKeyHandlers[] = {
     {"/Type", readTypeKey},

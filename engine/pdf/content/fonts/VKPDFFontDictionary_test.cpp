@@ -208,7 +208,8 @@ TEST_F(VKPDFFontDictionaryTest, ParsesTheToUnicodeMap) {
   EXPECT_EQ(chars[2].unicode.units[0], 0x200B);
   // A word of eight units mapped to one glyph keeps all of them.
   const std::vector<uint16_t> word{0x062D, 0x064E, 0x0628, 0x064A, 0x0628, 0x064A, 0x20, 'h', 0};
-  EXPECT_EQ(std::vector<uint16_t>(chars[3].unicode.units, chars[3].unicode.units + word.size()), word);
+  EXPECT_EQ(std::vector<uint16_t>(chars[3].unicode.units, chars[3].unicode.units + word.size()),
+            word);
   const auto ranges = records<VKPDFToUnicodeRange>(font->toUnicodeRanges);
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[0].first, 0x44);

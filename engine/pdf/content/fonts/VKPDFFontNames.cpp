@@ -11,8 +11,8 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFStandardFontWidths.h"
-#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
@@ -345,8 +345,9 @@ void VKPDFMarkDescriptorItalic(VKPDFFont *font) {
   std::string words = " " + utf8Of(font->style) + " " + utf8Of(font->baseFont) + " ";
   for (char &letter : words) {
     const auto byte = static_cast<unsigned char>(letter);
-    letter = (letter == '-' || letter == ',' || letter == '_') ? ' '
-                                                               : static_cast<char>(std::tolower(byte));
+    letter = (letter == '-' || letter == ',' || letter == '_')
+                 ? ' '
+                 : static_cast<char>(std::tolower(byte));
   }
   for (std::string_view slanted :
        {"italic", "oblique", "slant", "kursiv", "inclined", " it ", " ital "}) {

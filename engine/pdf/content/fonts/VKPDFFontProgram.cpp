@@ -60,7 +60,8 @@ void runReader(VKPDFContext *context, VKPDFFont *font, Read &&read) {
 // code with its glyph's name and that name's character.
 void readCFFBuiltInEncoding(VKPDFContext *context, VKPDFFont *font) {
   const VKFontProgramTables &tables = font->programTables;
-  if ((font->programFlags & (kVKPDFProgramCFFRead | kVKPDFProgramSfntRead)) != kVKPDFProgramCFFRead ||
+  if ((font->programFlags & (kVKPDFProgramCFFRead | kVKPDFProgramSfntRead)) !=
+          kVKPDFProgramCFFRead ||
       (tables.cffEncodingCount == 0 && (tables.cffFlags & kVKCFFEncodingExpert) == 0) ||
       tables.type1Encoding != nullptr || font->programData == nullptr) {
     return;

@@ -1,13 +1,13 @@
 // The font category of the resource caches: every font resource is read
 // once per document into a VKPDFFont record.
 
+#include "engine/fonts_colours/fonts/VKStyleFonts.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontLoader.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
-#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ void releaseFont(void *record) { VKPDFFontRelease(static_cast<VKPDFFont *>(recor
 }  // namespace
 
 const VKPDFResourceRecordKind *VKPDFFontRecordKind() {
-  static const VKPDFResourceRecordKind kind = {
-      sizeof(VKPDFFont), true,         prepareFont,       readFont, finishFont,
-      revisitFont,       resolveStyleFonts, releaseFont};
+  static const VKPDFResourceRecordKind kind = {sizeof(VKPDFFont), true,       prepareFont,
+                                               readFont,          finishFont, revisitFont,
+                                               resolveStyleFonts, releaseFont};
   return &kind;
 }

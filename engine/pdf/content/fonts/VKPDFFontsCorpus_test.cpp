@@ -154,7 +154,8 @@ struct Tally {
 
 TEST(VKPDFFontsCorpus, FontRecordsAgreeWithPdffonts) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
-  if (ardix::testing::toolOutput("command -v pdffonts").empty()) GTEST_SKIP() << "pdffonts is not installed";
+  if (ardix::testing::toolOutput("command -v pdffonts").empty())
+    GTEST_SKIP() << "pdffonts is not installed";
   Tally names, embedded, toUnicode, types;
   for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
     const std::vector<ReportedFont> reported = reportedFonts(path);

@@ -11,12 +11,11 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
 #include "platform/text/InstalledFonts.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 

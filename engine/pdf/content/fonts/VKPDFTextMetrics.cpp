@@ -10,15 +10,14 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFSystemFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontFallback.h"
 #include "platform/text/InstalledFonts.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -82,7 +81,8 @@ double embeddedSpaceWidth(VKPDFContext *context, int64_t fontID, double size) {
     if (face == nullptr || face->font == nullptr) return 0;
     // Measured at one size and scaled, so that the faces opened and kept to
     // stand in for a missing space are one a family, not one a size.
-    const std::shared_ptr<const ardix::platform::Font> program(face->font->withSize(kMeasuringSize).release());
+    const std::shared_ptr<const ardix::platform::Font> program(
+        face->font->withSize(kMeasuringSize).release());
     const std::shared_ptr<const ardix::platform::Font> drawing =
         ardix::platform::FontForCharacter(program, U' ');
     return drawing ? drawing->advanceOfCharacter(U' ') * size / kMeasuringSize : 0;

@@ -42,7 +42,7 @@ double VKPDFFixedSpaceWidth(char16_t character, double fontSize);
 // What the character measuring reads of a text run.
 constexpr uint32_t kVKPDFMeasureWithPlatform = 1u << 1;
 struct VKPDFMeasuredRun {
-  uint32_t flags;  // kVKPDFMeasureWithPlatform
+  uint32_t flags;       // kVKPDFMeasureWithPlatform
   VKUniStr64 fontName;  // PostScript name
   double fontSize;
 };

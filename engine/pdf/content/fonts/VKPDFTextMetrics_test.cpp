@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "testing/TestFonts.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontEncoding.h"
 #include "engine/pdf/content/fonts/VKPDFFontStreamDictionary.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <new>
 #include <optional>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -157,7 +157,8 @@ std::string VKGlyphSetFileName(const VKUniStr64 &fontName, int32_t fontKind) {
   return name + "_" + code + ".vkg";
 }
 
-void VKWriteGlyphSetChunk(std::ostream &out, const char tag[4], const void *bytes, uint32_t length) {
+void VKWriteGlyphSetChunk(std::ostream &out, const char tag[4], const void *bytes,
+                          uint32_t length) {
   uint8_t header[8];
   std::memcpy(header, tag, 4);
   putUInt32(header + 4, length);
@@ -337,7 +338,8 @@ int32_t VKSaveEditedGlyphSets(const std::vector<VKGlyphConversionRec *> &records
       if (entry->chars.units[0] != glyph.assignment.units[0] && !glyph.assignment.empty()) {
         entry->chars = glyph.assignment;
         needed = true;
-      } else if (glyph.assignment.empty() && !glyph.chars.empty() && !(entry->chars == glyph.chars)) {
+      } else if (glyph.assignment.empty() && !glyph.chars.empty() &&
+                 !(entry->chars == glyph.chars)) {
         entry->chars = glyph.chars;
         needed = true;
       }

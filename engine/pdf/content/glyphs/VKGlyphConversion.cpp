@@ -302,7 +302,8 @@ int32_t VKLoadGlyphList(VKGlyphConversionRec *record, VKGlyphFont *glyphFont) {
     glyph.code = number != 0 ? number : index;
     if (glyph.name[0] != '\0') {
       VKPDFUnicodeValue value = {};
-      if (VKPDFGlyphNameToUnicode(family.c_str(), 0, 0, glyph.name, &value) && value.units[0] != 0) {
+      if (VKPDFGlyphNameToUnicode(family.c_str(), 0, 0, glyph.name, &value) &&
+          value.units[0] != 0) {
         glyph.chars = charsOf(value);
         if (index != 0) glyph.flags |= kVKGlyphFromName;
       }
@@ -431,7 +432,8 @@ int32_t VKLookupGlyphChars(VKPDFContext *context, VKData **holder, int32_t code,
   if (isSfnt(font)) {
     uint16_t cmapCode = static_cast<uint16_t>(code);
     VKPDFUnicodeValue cmapValue = {};
-    const bool cmapAnswered = isSfnt(font) && VKPDFTrueTypeCmapToUnicode(font, &cmapCode, &cmapValue);
+    const bool cmapAnswered =
+        isSfnt(font) && VKPDFTrueTypeCmapToUnicode(font, &cmapCode, &cmapValue);
     const std::optional<uint32_t> glyphID = embeddedGlyphOfCode(font, code);
     if (glyphID && *glyphID < static_cast<uint32_t>(count)) {
       found = static_cast<int32_t>(*glyphID);
@@ -492,7 +494,8 @@ void VKNoteGlyphUsed(VKPDFContext *context, const VKPDFFont *font, uint16_t code
   int32_t found = -1;
   if (isSfnt(font)) {
     const std::optional<uint32_t> glyphID = embeddedGlyphOfCode(font, code);
-    if (glyphID && *glyphID < record->embedded.glyphs.size()) found = static_cast<int32_t>(*glyphID);
+    if (glyphID && *glyphID < record->embedded.glyphs.size())
+      found = static_cast<int32_t>(*glyphID);
   }
   if (found < 0) found = glyphOfNameOrCode(record, code);
   if (found >= 0) record->embedded.glyphs[found].flags |= kVKGlyphUsed;

@@ -32,8 +32,8 @@ struct VKGlyphChars {
   uint16_t units[4] = {0, 0, 0, 0};
   bool empty() const { return units[0] == 0; }
   bool operator==(const VKGlyphChars &other) const {
-    return units[0] == other.units[0] && units[1] == other.units[1] &&
-           units[2] == other.units[2] && units[3] == other.units[3];
+    return units[0] == other.units[0] && units[1] == other.units[1] && units[2] == other.units[2] &&
+           units[3] == other.units[3];
   }
 };
 
@@ -127,8 +127,8 @@ struct VKGlyphBitmap {
   bool ready = false;
   bool antialias = false;
   bool installedCharsGiven = false;  // matching bitmap: installed glyphs have characters
-  int32_t halfWidth = 0;  // w, one cell
-  int32_t cellHeight = 0;  // h
+  int32_t halfWidth = 0;             // w, one cell
+  int32_t cellHeight = 0;            // h
   int32_t baselineRow = 0;
   int32_t width = 0;  // 2w
   int32_t height = 0;

@@ -18,14 +18,15 @@ namespace {
 
 VKUniStr64 uniName(const char *text) {
   VKUniStr64 name = {};
-  for (; *text != '\0' && name.count < 64; ++text) name.units[name.count++] = static_cast<unsigned char>(*text);
+  for (; *text != '\0' && name.count < 64; ++text)
+    name.units[name.count++] = static_cast<unsigned char>(*text);
   return name;
 }
 
 TEST(VKGlyphNumberFromName, NumberedNames) {
   const std::pair<const char *, int32_t> cases[] = {
-      {"gid7", 7}, {"cid0123", 123}, {"s7", 7},  {"gid7.alt", 0}, {"gid", 0},
-      {"s", 0},    {"sx7", 0},       {"A", 0},   {"", 0},         {"cid99999999999", 0},
+      {"gid7", 7}, {"cid0123", 123}, {"s7", 7}, {"gid7.alt", 0}, {"gid", 0},
+      {"s", 0},    {"sx7", 0},       {"A", 0},  {"", 0},         {"cid99999999999", 0},
   };
   for (const auto &[name, number] : cases) EXPECT_EQ(VKGlyphNumberFromName(name), number) << name;
   EXPECT_EQ(VKGlyphNumberFromName(nullptr), 0);
@@ -82,8 +83,8 @@ TEST(VKLookupGlyphChars, FindsTheFirstGlyphByNameElseByCode) {
     info.chars.units[0] = unit;
     return info;
   };
-  record->embedded.glyphs = {glyph(".notdef", 0, 0),    glyph("A", 1, 'A'),  glyph("A", 2, 'X'),
-                             glyph("g3", 66, 'B'),     glyph("g4", 66, 'C'), glyph("g5", 67, 'D'),
+  record->embedded.glyphs = {glyph(".notdef", 0, 0), glyph("A", 1, 'A'),   glyph("A", 2, 'X'),
+                             glyph("g3", 66, 'B'),   glyph("g4", 66, 'C'), glyph("g5", 67, 'D'),
                              glyph("g6", 65, 'E')};
   auto *holder = new VKData(sizeof(void *), 1, 0, 0, true);
   std::memcpy(holder->bytes(), &record, sizeof record);
@@ -160,9 +161,9 @@ TEST(VKGlyphRuns, AGlyphWithoutInkIsASpace) {
 // mark has no stroke bounds.
 TEST(VKGlyphShapes, TheMarkAboveALetterIsClassified) {
   VKGlyphConversionRec record;
-  paint(&record, {"........##", ".......##.", "......##..", ".....##...", "....##....",
-                  "...##.....", "..##......", "..........", "..####....", ".#....#...",
-                  ".#....#...", "..####...."});
+  paint(&record,
+        {"........##", ".......##.", "......##..", ".....##...", "....##....", "...##.....",
+         "..##......", "..........", "..####....", ".#....#...", ".#....#...", "..####...."});
   VKGlyphInfo &glyph = record.embedded.glyphs[0];
   VKFindInkBounds(&record, &record.embedded, &glyph);
   VKAnalyseGlyphShape(&record, &record.embedded, &glyph);
@@ -220,7 +221,8 @@ TEST(VKLookAlikeTable, NinetyFiveGroupsWithTheirMarks) {
 // matches its twin exactly; a Greek twin of the same shape is never a
 // candidate.
 TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
-  std::unique_ptr<ardix::platform::Font> face = ardix::platform::Font::WithPostScriptName("DejaVuSans", 0);
+  std::unique_ptr<ardix::platform::Font> face =
+      ardix::platform::Font::WithPostScriptName("DejaVuSans", 0);
   if (!face) GTEST_SKIP() << "DejaVu Sans is not installed";
   const std::optional<uint32_t> latin = face->glyphForCharacter(U'o');
   const std::optional<uint32_t> greek = face->glyphForCharacter(0x03BF);
@@ -274,7 +276,8 @@ TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
     prepare(&record);
     VKRankedList list;
     EXPECT_EQ(VKMatchGlyph(&record, &record.embedded.glyphs[*latin], 0, 1, &list), 0);
-    for (const VKGlyphCandidate &candidate : list.entries) EXPECT_NE(candidate.chars.units[0], 0x03BF);
+    for (const VKGlyphCandidate &candidate : list.entries)
+      EXPECT_NE(candidate.chars.units[0], 0x03BF);
   }
 }
 

@@ -110,7 +110,8 @@ VKData *VKListGlyphEditorFonts(VKPDFContext *context, int32_t mode, int32_t) {
   const uint16_t replacement =
       context->content->importSettings.tildeForUnmappedGlyphs != 0 ? u'~' : u' ';
   for (int64_t index = 0; index < cached; ++index) {
-    auto *font = static_cast<VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    auto *font =
+        static_cast<VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
     VKGlyphConversionRec *record = VKGlyphConversionOf(font);
     // Fonts whose installed font was looked for: none when unknown-glyph
     // checking was off. A font no installed font matches is listed too, so
@@ -172,7 +173,8 @@ void VKApplyGlyphEdits(const VKData *list) {
 bool VKGlyphEditorImage(VKGlyphConversionRec *record, const VKGlyphInfo *glyph,
                         const uint8_t *glyphColour, const uint8_t *backgroundColour,
                         ardix::platform::BitmapImage *image) {
-  if (record == nullptr || glyph == nullptr || image == nullptr || record->embedded.font == nullptr) {
+  if (record == nullptr || glyph == nullptr || image == nullptr ||
+      record->embedded.font == nullptr) {
     return false;
   }
   VKGlyphBitmap &editor = record->editor;

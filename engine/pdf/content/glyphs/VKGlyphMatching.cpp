@@ -86,14 +86,18 @@ int32_t VKPrepareGlyphBitmap(VKGlyphConversionRec *record, VKGlyphBitmap *bitmap
   const VKGlyphFont &installed = record->installed;
   const double s1 = embedded.scale;
   const double s2 = installed.scale;
-  const auto embeddedValue = [](double value) { return static_cast<int32_t>(std::trunc(value + 0.5)); };
+  const auto embeddedValue = [](double value) {
+    return static_cast<int32_t>(std::trunc(value + 0.5));
+  };
   int32_t W = embeddedValue((embedded.boxRight - embedded.boxLeft) * s1);
   int32_t H = embeddedValue((embedded.boxBottom - embedded.boxTop) * s1);
   int32_t L = embeddedValue((embedded.ascent + embedded.descent) * s1);
   int32_t A = embeddedValue(embedded.ascent * s1);
   if (installed.font != nullptr) {
-    W = std::max(W, static_cast<int32_t>(std::trunc((installed.boxRight - installed.boxLeft) * s2)));
-    H = std::max(H, static_cast<int32_t>(std::trunc((installed.boxBottom - installed.boxTop) * s2)));
+    W = std::max(W,
+                 static_cast<int32_t>(std::trunc((installed.boxRight - installed.boxLeft) * s2)));
+    H = std::max(H,
+                 static_cast<int32_t>(std::trunc((installed.boxBottom - installed.boxTop) * s2)));
     L = std::max(L, static_cast<int32_t>(std::trunc((installed.ascent + installed.descent) * s2)));
     A = std::max(A, embeddedValue(installed.ascent * s2));
   }
@@ -135,7 +139,8 @@ void VKPasteGlyphImage(VKGlyphConversionRec *record, const std::vector<uint8_t> 
   VKGlyphBitmap &bitmap = record->matching;
   const int32_t width = rect.right - rect.left;
   const int32_t height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > static_cast<int64_t>(image->size())) {
+  if (width <= 0 || height <= 0 ||
+      static_cast<int64_t>(width) * height > static_cast<int64_t>(image->size())) {
     return;
   }
   for (int32_t row = 0; row < height; ++row) {
@@ -261,10 +266,12 @@ void VKBuildRunTable(VKGlyphConversionRec *record, VKGlyphFont *glyphFont, VKGly
       if (pixel != kWhite) {
         if (!inRun) {
           inRun = true;
-          if (runs.runCount < kVKStoredRuns) runs.runs[runs.runCount][0] = static_cast<int16_t>(column);
+          if (runs.runCount < kVKStoredRuns)
+            runs.runs[runs.runCount][0] = static_cast<int16_t>(column);
           ++runs.runCount;
         }
-        if (runs.runCount <= kVKStoredRuns) runs.runs[runs.runCount - 1][1] = static_cast<int16_t>(column);
+        if (runs.runCount <= kVKStoredRuns)
+          runs.runs[runs.runCount - 1][1] = static_cast<int16_t>(column);
       } else {
         inRun = false;
       }
@@ -279,7 +286,8 @@ int32_t VKWithinTolerance(int32_t a, int32_t b, int32_t tolerance) {
 
 int32_t VKInkRectsClose(const VKShortRect &a, const VKShortRect &b, int32_t tolerance) {
   if (tolerance == 0) return 1;
-  return VKWithinTolerance(a.top, b.top, tolerance) && VKWithinTolerance(a.left, b.left, tolerance) &&
+  return VKWithinTolerance(a.top, b.top, tolerance) &&
+                 VKWithinTolerance(a.left, b.left, tolerance) &&
                  VKWithinTolerance(a.bottom, b.bottom, tolerance) &&
                  VKWithinTolerance(a.right, b.right, tolerance)
              ? 1
@@ -420,9 +428,9 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
     if (VKInkRectsClose(hb, gb, bitmap.boundsTolerance) == 0) continue;
     const uint16_t c = candidateGlyph.chars.units[0];
     if (!inMatchRanges(c)) continue;
-    const VKShortRect d = {static_cast<int16_t>(hb.top - gb.top), static_cast<int16_t>(hb.left - gb.left),
-                           static_cast<int16_t>(hb.bottom - gb.bottom),
-                           static_cast<int16_t>(hb.right - gb.right)};
+    const VKShortRect d = {
+        static_cast<int16_t>(hb.top - gb.top), static_cast<int16_t>(hb.left - gb.left),
+        static_cast<int16_t>(hb.bottom - gb.bottom), static_cast<int16_t>(hb.right - gb.right)};
     const int zeros = (d.top == 0) + (d.left == 0) + (d.bottom == 0) + (d.right == 0);
     const bool sameSize = (d.right == d.left && d.bottom == d.top) || d == VKShortRect();
     const bool near = std::abs(d.top) <= 2 && std::abs(d.left) <= 2 && std::abs(d.bottom) <= 2 &&

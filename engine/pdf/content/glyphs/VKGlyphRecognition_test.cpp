@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/pdf/content/VKPDFContentState.h"
@@ -230,8 +230,8 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
   ASSERT_TRUE(fixture::writeFixturePDF(small, {"cat c\u00e0t"}, 1));
   const std::string edited = folder.file("edited.pdf");
   ASSERT_TRUE(fixture::editPDF(small, edited, [](const std::string &text) {
-    return fixture::withUnknownFontNames(
-        fixture::withSymbolCharacterMaps(fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+    return fixture::withUnknownFontNames(fixture::withSymbolCharacterMaps(
+        fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
   }));
   const std::string setFile = folder.path + "/Norvane/EditedGlyphSets/ZqDejaVuSans_TT.vkg";
   {
@@ -320,10 +320,11 @@ TEST_F(GlyphFixture, Benchmark) {
       comparisons += record->comparisons;
     }
   }
-  std::printf("conversions %d, seconds %.3f, glyphs compared %lld (%.1f per second), pixel "
-              "comparisons %lld (%.1f per second)\n",
-              rounds, seconds, static_cast<long long>(glyphs), glyphs / seconds,
-              static_cast<long long>(comparisons), comparisons / seconds);
+  std::printf(
+      "conversions %d, seconds %.3f, glyphs compared %lld (%.1f per second), pixel "
+      "comparisons %lld (%.1f per second)\n",
+      rounds, seconds, static_cast<long long>(glyphs), glyphs / seconds,
+      static_cast<long long>(comparisons), comparisons / seconds);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ int32_t VKClassifyMarkShape(const VKGlyphInfo *glyph, const VKShortRect &segment
         gapBroken = true;
         return Pair::failed;
       }
-      const bool ok = within(l.start(0) - u.start(0), -2, 2) && within(l.end(0) - u.end(0), -2, 2) &&
+      const bool ok = within(l.start(0) - u.start(0), -2, 2) &&
+                      within(l.end(0) - u.end(0), -2, 2) &&
                       within(l.start(1) - u.start(1), -2, 2) && within(l.end(1) - u.end(1), -2, 2);
       return ok ? Pair::met : Pair::failed;
     });
@@ -124,9 +125,10 @@ int32_t VKClassifyMarkShape(const VKGlyphInfo *glyph, const VKShortRect &segment
           haveGap = true;
           firstGap = gap;
         }
-        const bool ok = within(l.start(0) - u.start(0), -2, 0) && within(l.end(0) - u.end(0), -2, 0) &&
-                        within(l.start(1) - u.start(1), 0, 2) && within(l.end(1) - u.end(1), 0, 2) &&
-                        gap >= firstGap;
+        const bool ok = within(l.start(0) - u.start(0), -2, 0) &&
+                        within(l.end(0) - u.end(0), -2, 0) &&
+                        within(l.start(1) - u.start(1), 0, 2) &&
+                        within(l.end(1) - u.end(1), 0, 2) && gap >= firstGap;
         return ok ? Pair::met : Pair::failed;
       }
       return Pair::passed;
@@ -144,8 +146,9 @@ int32_t VKClassifyMarkShape(const VKGlyphInfo *glyph, const VKShortRect &segment
                    : Pair::failed;
       }
       if (u.runs() == 2 && l.runs() == 2) {
-        const bool ok = within(l.start(0) - u.start(0), -4, 4) && within(l.end(0) - u.end(0), -4, 4) &&
-                        within(l.start(1) - u.start(1), -4, 4) && within(l.end(1) - u.end(1), -4, 4);
+        const bool ok =
+            within(l.start(0) - u.start(0), -4, 4) && within(l.end(0) - u.end(0), -4, 4) &&
+            within(l.start(1) - u.start(1), -4, 4) && within(l.end(1) - u.end(1), -4, 4);
         if (ok) twoRunMet = true;
         return ok ? Pair::met : Pair::failed;
       }
@@ -163,7 +166,8 @@ int32_t VKClassifyMarkShape(const VKGlyphInfo *glyph, const VKShortRect &segment
                    : Pair::failed;
       }
       if (u.runs() == 2 && l.runs() == 2) {
-        const bool ok = within(l.start(0) - u.start(0), -2, 2) && within(l.end(0) - u.end(0), -2, 2) &&
+        const bool ok = within(l.start(0) - u.start(0), -2, 2) &&
+                        within(l.end(0) - u.end(0), -2, 2) &&
                         within(l.start(1) - u.start(1), 0, 2) && within(l.end(1) - u.end(1), 0, 2);
         return ok ? Pair::met : Pair::failed;
       }
@@ -214,7 +218,8 @@ void VKRefineGlyphMatch(VKGlyphConversionRec *record, VKGlyphInfo *glyph, VKRank
   if (record == nullptr || glyph == nullptr || list == nullptr) return;
   VKGlyphCandidate &first = list->entries[0];
   if (first.installedIndex == 0 || first.chars.units[0] < 0x0080) return;
-  if ((glyph->flags & kVKGlyphShapeDone) == 0) VKAnalyseGlyphShape(record, &record->embedded, glyph);
+  if ((glyph->flags & kVKGlyphShapeDone) == 0)
+    VKAnalyseGlyphShape(record, &record->embedded, glyph);
   if (VKIsEmptyInkRect(glyph->strokeBounds) || glyph->shapeClass == 0) return;
   // The final segment compared on its own. The embedded cell is cleared and
   // the segment drawn back from the glyph's picture, so that the comparison
@@ -230,15 +235,17 @@ void VKRefineGlyphMatch(VKGlyphConversionRec *record, VKGlyphInfo *glyph, VKRank
     VKGlyphBitmap &bitmap = record->matching;
     VKShortRect cell = bitmap.embeddedCell;
     for (int32_t row = cell.top; row < cell.bottom; ++row) {
-      std::fill_n(bitmap.pixels.begin() + static_cast<int64_t>(row) * bitmap.bytesPerRow + cell.left,
-                  cell.right - cell.left, 255);
+      std::fill_n(
+          bitmap.pixels.begin() + static_cast<int64_t>(row) * bitmap.bytesPerRow + cell.left,
+          cell.right - cell.left, 255);
     }
     VKPasteGlyphImage(record, glyph->image.get(), glyph->inkBounds);
     // Only the final segment stays.
     for (int32_t row = cell.top; row < cell.bottom; ++row) {
       if (row >= copy.inkBounds.top && row < copy.inkBounds.bottom) continue;
-      std::fill_n(bitmap.pixels.begin() + static_cast<int64_t>(row) * bitmap.bytesPerRow + cell.left,
-                  cell.right - cell.left, 255);
+      std::fill_n(
+          bitmap.pixels.begin() + static_cast<int64_t>(row) * bitmap.bytesPerRow + cell.left,
+          cell.right - cell.left, 255);
     }
     const VKGlyphChars saved = record->suggestion;
     VKRankedList fresh;

@@ -162,7 +162,7 @@ struct VKPDFPageReading {
   VKPDFResources *formResources = nullptr;  // borrowed: of the form being run
   VKArray *paths = nullptr;                 // owned: the current path list
   VKPDFGraphicsState graphicsState;
-  VKData *stateStack = nullptr;  // owned: saved VKPDFGraphicsState blocks
+  VKData *stateStack = nullptr;                     // owned: saved VKPDFGraphicsState blocks
   VKPDFSavedPart savedParts[kVKPDFSavedPartCount];  // what the saved states hold apart
   VKPDFCurrentObject currentObject;
   VKUniStr1024 actualText = {};

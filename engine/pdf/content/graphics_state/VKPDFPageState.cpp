@@ -1,11 +1,11 @@
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 
 namespace {
 
@@ -46,9 +46,10 @@ TEST(VKPDFInitPageState, TurnsThePageByItsRotation) {
     int32_t rotation;
     VKMatrix ctm;
   } cases[] = {
-      {0, {1, 0, 0, 1, -10, -20}},      {45, {1, 0, 0, 1, -10, -20}},   {90, {0, -1, 1, 0, -10, 812}},
-      {-270, {0, -1, 1, 0, -10, 812}},  {180, {-1, 0, 0, -1, 622, 812}}, {270, {0, 1, -1, 0, 622, -20}},
-      {-90, {0, 1, -1, 0, 622, -20}},   {360, {1, 0, 0, 1, -10, -20}},
+      {0, {1, 0, 0, 1, -10, -20}},     {45, {1, 0, 0, 1, -10, -20}},
+      {90, {0, -1, 1, 0, -10, 812}},   {-270, {0, -1, 1, 0, -10, 812}},
+      {180, {-1, 0, 0, -1, 622, 812}}, {270, {0, 1, -1, 0, 622, -20}},
+      {-90, {0, 1, -1, 0, 622, -20}},  {360, {1, 0, 0, 1, -10, -20}},
   };
   for (const auto &each : cases) {
     SCOPED_TRACE(each.rotation);

@@ -7,8 +7,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ VKArray *newPathList(int64_t capacity = kPathListCapacity) {
   return new VKArray(std::max<int64_t>(capacity, 1), kPathListGrowStep);
 }
 
-VKPath *pathAt(VKArray *list, int64_t index) { return static_cast<VKPath *>(list->objectAtIndex(index)); }
+VKPath *pathAt(VKArray *list, int64_t index) {
+  return static_cast<VKPath *>(list->objectAtIndex(index));
+}
 
 int64_t pointCount(const VKPath *path) {
   return path->record.points ? path->record.points->count() : 0;
@@ -38,7 +40,9 @@ VKPathPoint *points(const VKPath *path) {
 
 bool near(double a, double b) { return VKDifferenceWithin(a, b, kShapeTolerance); }
 
-bool anchorAt(const VKPathPoint &point, double x, double y) { return near(point.anchor.x, x) && near(point.anchor.y, y); }
+bool anchorAt(const VKPathPoint &point, double x, double y) {
+  return near(point.anchor.x, x) && near(point.anchor.y, y);
+}
 
 bool isRectangle(const VKPath *path) {
   const int64_t count = pointCount(path);
@@ -48,10 +52,14 @@ bool isRectangle(const VKPath *path) {
     if (list[index].kind & 1) return false;
   }
   const VKRect &bounds = path->record.bounds;
-  const VKPoint forward[4] = {{bounds.left, bounds.top}, {bounds.right, bounds.top},
-                              {bounds.right, bounds.bottom}, {bounds.left, bounds.bottom}};
-  const VKPoint backward[4] = {{bounds.left, bounds.top}, {bounds.left, bounds.bottom},
-                               {bounds.right, bounds.bottom}, {bounds.right, bounds.top}};
+  const VKPoint forward[4] = {{bounds.left, bounds.top},
+                              {bounds.right, bounds.top},
+                              {bounds.right, bounds.bottom},
+                              {bounds.left, bounds.bottom}};
+  const VKPoint backward[4] = {{bounds.left, bounds.top},
+                               {bounds.left, bounds.bottom},
+                               {bounds.right, bounds.bottom},
+                               {bounds.right, bounds.top}};
   for (const VKPoint *corners : {forward, backward}) {
     for (int start = 0; start < 4; ++start) {
       bool match = true;
@@ -72,14 +80,18 @@ bool isEllipse(const VKPath *path) {
     if ((list[index].kind & 1) == 0) return false;
   }
   const auto sameY = [](const VKPathPoint &point) {
-    return near(point.leftDirection.y, point.anchor.y) && near(point.anchor.y, point.rightDirection.y);
+    return near(point.leftDirection.y, point.anchor.y) &&
+           near(point.anchor.y, point.rightDirection.y);
   };
   const auto sameX = [](const VKPathPoint &point) {
-    return near(point.leftDirection.x, point.anchor.x) && near(point.anchor.x, point.rightDirection.x);
+    return near(point.leftDirection.x, point.anchor.x) &&
+           near(point.anchor.x, point.rightDirection.x);
   };
-  return near(list[0].leftDirection.x, list[4].anchor.x) && near(list[0].leftDirection.y, list[4].anchor.y) &&
-         near(list[0].anchor.x, list[4].rightDirection.x) && near(list[0].anchor.y, list[4].rightDirection.y) &&
-         sameY(list[1]) && sameX(list[2]) && sameY(list[3]);
+  return near(list[0].leftDirection.x, list[4].anchor.x) &&
+         near(list[0].leftDirection.y, list[4].anchor.y) &&
+         near(list[0].anchor.x, list[4].rightDirection.x) &&
+         near(list[0].anchor.y, list[4].rightDirection.y) && sameY(list[1]) && sameX(list[2]) &&
+         sameY(list[3]);
 }
 
 void widen(VKRect *out, const VKRect &bounds) {
@@ -123,8 +135,12 @@ void takeList(VKArray **to, VKArray **from) {
   *to = std::exchange(*from, nullptr);
 }
 
-bool withinOrAbove(double value, double limit) { return value >= limit || VKDifferenceWithin(value, limit, kShapeTolerance); }
-bool withinOrBelow(double value, double limit) { return value <= limit || VKDifferenceWithin(value, limit, kShapeTolerance); }
+bool withinOrAbove(double value, double limit) {
+  return value >= limit || VKDifferenceWithin(value, limit, kShapeTolerance);
+}
+bool withinOrBelow(double value, double limit) {
+  return value <= limit || VKDifferenceWithin(value, limit, kShapeTolerance);
+}
 
 }  // namespace
 
@@ -151,11 +167,12 @@ void VKPDFAddPathPoint(VKPDFContext *context, VKPDFPage *page, VKArray **slot, V
   VKPath *path = pathAt(*slot, (*slot)->count() - 1);
   if (path == nullptr) return;
   if (!path->record.points) {
-    path->record.points =
-        VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 0, kPointExtraCapacity, kVKPathPointGrowStep, true));
+    path->record.points = VKRef<VKData>::adopt(
+        new VKData(sizeof(VKPathPoint), 0, kPointExtraCapacity, kVKPathPointGrowStep, true));
   }
   const int64_t count = pointCount(path);
-  if (count > 0 && VKPDFPointsNearlyEqual(&points(path)[count - 1], point, kSamePointTolerance)) return;
+  if (count > 0 && VKPDFPointsNearlyEqual(&points(path)[count - 1], point, kSamePointTolerance))
+    return;
   auto *added = static_cast<VKPathPoint *>(path->record.points->appendElements(1, true));
   if (added == nullptr) return;
   if (count > 0 && curve != 0) {
@@ -178,7 +195,8 @@ void VKPDFCloseFirstPath(VKPDFContext *, VKPDFPage *, VKArray **slot) {
   if (path != nullptr) path->record.flags &= static_cast<uint16_t>(~kVKPDFPathOpen);
 }
 
-int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot, const VKRect *rect) {
+int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot,
+                         const VKRect *rect) {
   if (VKRectIsDegenerate(rect, kVKRectDegenerateEitherSide)) return 0;
   VKPDFBeginPath(context, page, slot);
   VKPath *path = pathAt(*slot, (*slot)->count() - 1);
@@ -193,8 +211,10 @@ int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot,
     flags |= kVKPDFPathSidesSwapped;
   }
   path->record.value = kVKPDFPathRectangle;
-  const VKPoint corners[4] = {{rect->left, rect->top}, {rect->right, rect->top},
-                              {rect->right, rect->bottom}, {rect->left, rect->bottom}};
+  const VKPoint corners[4] = {{rect->left, rect->top},
+                              {rect->right, rect->top},
+                              {rect->right, rect->bottom},
+                              {rect->left, rect->bottom}};
   for (const VKPoint &corner : corners) {
     VKPathPoint point;
     point.anchor = point.leftDirection = point.rightDirection = corner;
@@ -225,7 +245,8 @@ void VKPDFComputePathBounds(VKPath *path) {
   VKPathPoint *list = points(path);
   for (int64_t index = 0; index < count; ++index) {
     VKPathPoint &point = list[index];
-    if ((point.flag == 0 || (path->record.flags & kVKPDFPathHasCurves) == 0) && VKPathPointIsCurved(&point)) {
+    if ((point.flag == 0 || (path->record.flags & kVKPDFPathHasCurves) == 0) &&
+        VKPathPointIsCurved(&point)) {
       point.flag = 1;
       path->record.flags |= kVKPDFPathHasCurves;
     }
@@ -233,7 +254,8 @@ void VKPDFComputePathBounds(VKPath *path) {
   if (count > 2) {
     const VKPathPoint &first = list[0];
     const VKPathPoint &last = list[count - 1];
-    const bool sameAnchor = near(last.anchor.x, first.anchor.x) && near(last.anchor.y, first.anchor.y);
+    const bool sameAnchor =
+        near(last.anchor.x, first.anchor.x) && near(last.anchor.y, first.anchor.y);
     const bool sameHandles = near(last.leftDirection.x, first.leftDirection.x) &&
                              near(last.leftDirection.y, first.leftDirection.y) &&
                              near(last.rightDirection.x, first.rightDirection.x) &&
@@ -254,7 +276,8 @@ void VKPDFClassifyPaths(VKArray *list) {
   if (list == nullptr) return;
   for (int64_t index = 0; index < list->count(); ++index) {
     VKPath *path = pathAt(list, index);
-    if (path == nullptr || pointCount(path) == 0 || path->record.value != kVKPDFPathUnclassified) continue;
+    if (path == nullptr || pointCount(path) == 0 || path->record.value != kVKPDFPathUnclassified)
+      continue;
     if (isRectangle(path)) {
       path->record.value = kVKPDFPathRectangle;
     } else if (isEllipse(path)) {
@@ -396,8 +419,8 @@ bool VKPDFLineInsideRect(const VKRect *line, const VKRect *rect, double toleranc
   const auto atMost = [tolerance](double value, double limit) {
     return value <= limit || VKDifferenceWithin(value, limit, tolerance);
   };
-  return atLeast(line->top, rect->top) && atLeast(line->left, rect->left) && atMost(line->bottom, rect->bottom) &&
-         atMost(line->right, rect->right);
+  return atLeast(line->top, rect->top) && atLeast(line->left, rect->left) &&
+         atMost(line->bottom, rect->bottom) && atMost(line->right, rect->right);
 }
 
 bool VKPDFPointInRectTolerant(double x, double y, const VKRect *rect) {
@@ -407,12 +430,14 @@ bool VKPDFPointInRectTolerant(double x, double y, const VKRect *rect) {
   const auto atMost = [](double value, double limit) {
     return value <= limit || VKDifferenceWithin(value, limit, kPointInRectTolerance);
   };
-  return atLeast(x, rect->left) && atMost(x, rect->right) && atLeast(y, rect->top) && atMost(y, rect->bottom);
+  return atLeast(x, rect->left) && atMost(x, rect->right) && atLeast(y, rect->top) &&
+         atMost(y, rect->bottom);
 }
 
 bool VKPDFRectIntersectTolerant(const VKRect *a, const VKRect *b, VKRect *out) {
   VKRectClear(out);
-  if (b->left > a->right || b->right < a->left || b->top > a->bottom || b->bottom < a->top) return false;
+  if (b->left > a->right || b->right < a->left || b->top > a->bottom || b->bottom < a->top)
+    return false;
   out->top = withinOrAbove(b->top, a->top) ? b->top : a->top;
   out->left = withinOrAbove(b->left, a->left) ? b->left : a->left;
   out->bottom = withinOrBelow(b->bottom, a->bottom) ? b->bottom : a->bottom;

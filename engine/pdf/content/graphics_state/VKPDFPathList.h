@@ -44,7 +44,8 @@ void VKPDFAddPathPoint(VKPDFContext *context, VKPDFPage *page, VKArray **slot, V
 bool VKPDFPointsNearlyEqual(const VKPathPoint *a, const VKPathPoint *b, double tolerance);
 void VKPDFCloseFirstPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot);
 // The rectangle operator: a closed four-point path of kind 2; 1 when added.
-int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot, const VKRect *rect);
+int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot,
+                         const VKRect *rect);
 
 // 0 for no list; 1 for several paths; else the kind of its one path when
 // that has more than one point, else 0.

@@ -7,9 +7,9 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/pdf/file/document/VKPDFPage.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 
 namespace {
 
@@ -56,11 +56,13 @@ void circle(PathList *path, double startDegrees, double turnDegrees) {
   const double cy = 100;
   const double turn = turnDegrees * M_PI / 180.0;
   const auto at = [&](double x, double y) {
-    return VKPoint{cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)};
+    return VKPoint{cx + x * std::cos(turn) - y * std::sin(turn),
+                   cy + x * std::sin(turn) + y * std::cos(turn)};
   };
   const double sign = startDegrees == 0 ? 1 : -1;
   path->lines({at(sign * r, 0)});
-  const double quarter[4][6] = {{r, k, k, r, 0, r}, {-k, r, -r, k, -r, 0}, {-r, -k, -k, -r, 0, -r}, {k, -r, r, -k, r, 0}};
+  const double quarter[4][6] = {
+      {r, k, k, r, 0, r}, {-k, r, -r, k, -r, 0}, {-r, -k, -k, -r, 0, -r}, {k, -r, r, -k, r, 0}};
   for (const auto &arc : quarter) {
     VKPathPoint point = curveTo(at(sign * arc[0], sign * arc[1]), at(sign * arc[2], sign * arc[3]),
                                 at(sign * arc[4], sign * arc[5]));
@@ -190,12 +192,22 @@ TEST(VKPDFPathList, CombinesClipPaths) {
       {"no overlap", {0, 0, 10, 10}, true, {50, 50, 60, 60}, true, 1},
       {"current covers the clip", {10, 10, 20, 20}, true, {0, 0, 100, 100}, true, 0},
       {"same bounds, general clip", {0, 0, 100, 100}, false, {0, 0, 100, 100}, false, 0},
-      {"same bounds, general current in rectangle clip", {0, 0, 100, 100}, true, {0, 0, 100, 100}, false, 1},
+      {"same bounds, general current in rectangle clip",
+       {0, 0, 100, 100},
+       true,
+       {0, 0, 100, 100},
+       false,
+       1},
       {"clip covers the current", {0, 0, 100, 100}, true, {10, 10, 20, 20}, false, 1},
       {"general current inside general clip", {0, 0, 100, 100}, false, {10, 10, 20, 20}, false, 1},
       {"rectangle current inside general clip", {0, 0, 100, 100}, false, {10, 10, 20, 20}, true, 0},
       {"two overlapping rectangles", {0, 0, 50, 50}, true, {25, 25, 75, 75}, true, 2},
-      {"rectangle clip, general current overlapping", {0, 0, 50, 50}, true, {25, 25, 75, 75}, false, 1},
+      {"rectangle clip, general current overlapping",
+       {0, 0, 50, 50},
+       true,
+       {25, 25, 75, 75},
+       false,
+       1},
       {"general clip, current overlapping", {0, 0, 50, 50}, false, {25, 25, 75, 75}, true, 3},
   };
   for (const ClipCase &test : cases) {

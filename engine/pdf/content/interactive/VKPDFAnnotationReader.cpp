@@ -20,17 +20,19 @@
 namespace {
 
 constexpr const char *kSubtypes[] = {
-    nullptr,      "/Named",     "/GoTo",      "/GoToR",     "/Text",           "/Link",    "/Movie",
-    "/Sound",     "/FreeText",  "/Stamp",     "/Line",      "/Square",         "/Circle",  "/StrikeOut",
-    "/Highlight", "/Underline", "/Ink",       "/FileAttachment", "/Popup",     "/Caret",   "/Polygon",
-    "/PolyLine",  "/Squiggly",  "/Widget",    "/Screen",    "/PrinterMark",    "/Watermark", "/3D",
-    "/TrapNet",   "/ExData",    "/Markup3D"};
+    nullptr,    "/Named",       "/GoTo",      "/GoToR",     "/Text",     "/Link",
+    "/Movie",   "/Sound",       "/FreeText",  "/Stamp",     "/Line",     "/Square",
+    "/Circle",  "/StrikeOut",   "/Highlight", "/Underline", "/Ink",      "/FileAttachment",
+    "/Popup",   "/Caret",       "/Polygon",   "/PolyLine",  "/Squiggly", "/Widget",
+    "/Screen",  "/PrinterMark", "/Watermark", "/3D",        "/TrapNet",  "/ExData",
+    "/Markup3D"};
 
 // The number at the token.
 double tokenReal(const VKPDFContext *context) {
   char text[64];
   const uint32_t count = context->token.count < 63 ? context->token.count : 63;
-  for (uint32_t index = 0; index < count; ++index) text[index] = static_cast<char>(context->token.units[index]);
+  for (uint32_t index = 0; index < count; ++index)
+    text[index] = static_cast<char>(context->token.units[index]);
   text[count] = 0;
   const double value = std::strtod(text, nullptr);
   return std::isfinite(value) ? value : 0.0;
@@ -349,7 +351,8 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/CreationDate") || VKPDFTokenIs(context, "/M")) {
     const bool creation = VKPDFTokenIs(context, "/CreationDate");
     VKPDFReadTextString(context, 0, 0);
-    std::u16string &text = creation ? annotation->creationDateText : annotation->modificationDateText;
+    std::u16string &text =
+        creation ? annotation->creationDateText : annotation->modificationDateText;
     if (text.empty()) {
       text = VKPDFTokenText(context);
       std::string narrow;
@@ -357,7 +360,8 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
       const int64_t ticks = static_cast<int64_t>(VKPDFParseDate(narrow.c_str()));
       (creation ? annotation->creationDate : annotation->modificationDate) = ticks;
     }
-  } else if (VKPDFTokenIsAnyOf(context, {"/RD", "/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})) {
+  } else if (VKPDFTokenIsAnyOf(
+                 context, {"/RD", "/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})) {
     VKRect dropped;
     VKPDFReadRectangle(context, &dropped);
   } else if (VKPDFTokenIs(context, "/Open")) {
@@ -472,8 +476,8 @@ void readReferenceArray(VKPDFContext *context, VKData **refs) {
   bool limitHit = false;
   while (VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, ">>") ||
-        VKPDFTokenIsEmpty(context))
+    if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj") ||
+        VKPDFTokenIs(context, ">>") || VKPDFTokenIsEmpty(context))
       break;
     if (VKPDFTokenIs(context, "<<")) {
       VKPDFSkipDictionary(context, 0);
@@ -492,15 +496,17 @@ void readReferenceArray(VKPDFContext *context, VKData **refs) {
   if (limitHit) VKPDFReportInteractiveLimit(context, "Too many annotations on a page");
   if (read.empty()) return;
   const int64_t existing = *refs != nullptr ? (*refs)->count() : 0;
-  VKData *list = new VKData(sizeof(VKPDFObjectRef), 0, existing + static_cast<int64_t>(read.size()), 64, true);
+  VKData *list =
+      new VKData(sizeof(VKPDFObjectRef), 0, existing + static_cast<int64_t>(read.size()), 64, true);
   void *bytes = list->appendElements(existing + static_cast<int64_t>(read.size()), true);
   if (bytes == nullptr) {
     list->release();
     return;
   }
-  if (existing > 0) std::memcpy(bytes, (*refs)->bytes(), static_cast<size_t>(existing) * sizeof(VKPDFObjectRef));
-  std::memcpy(static_cast<char *>(bytes) + existing * static_cast<int64_t>(sizeof(VKPDFObjectRef)), read.data(),
-              read.size() * sizeof(VKPDFObjectRef));
+  if (existing > 0)
+    std::memcpy(bytes, (*refs)->bytes(), static_cast<size_t>(existing) * sizeof(VKPDFObjectRef));
+  std::memcpy(static_cast<char *>(bytes) + existing * static_cast<int64_t>(sizeof(VKPDFObjectRef)),
+              read.data(), read.size() * sizeof(VKPDFObjectRef));
   VKReleaseAndNull(refs);
   *refs = list;
 }
@@ -510,8 +516,9 @@ void readReferenceArray(VKPDFContext *context, VKData **refs) {
 bool VKPDFAnyAnnotationOption(const VKPDFContext *context) {
   if (context == nullptr || context->content == nullptr) return false;
   const VKPDFImportSettings &settings = context->content->importSettings;
-  return settings.importHyperlinks != 0 || settings.importBookmarks != 0 || settings.importForms != 0 ||
-         settings.importAnnotations != 0 || settings.keepAnnotations != 0;
+  return settings.importHyperlinks != 0 || settings.importBookmarks != 0 ||
+         settings.importForms != 0 || settings.importAnnotations != 0 ||
+         settings.keepAnnotations != 0;
 }
 
 void VKPDFAnnotationInit(VKPDFAnnotation *annotation) {
@@ -531,8 +538,9 @@ void VKPDFReadAnnotation(VKPDFContext *context, VKPDFObjectRef *ref, void *data)
     return;
   }
   if (ref != nullptr) VKPDFInheritFieldValues(context, ref, annotation);
-  VKPDFWalkDictionary(context, ref,
-                      [annotation](VKPDFContext *walking) { return readAnnotationKey(walking, annotation); });
+  VKPDFWalkDictionary(context, ref, [annotation](VKPDFContext *walking) {
+    return readAnnotationKey(walking, annotation);
+  });
   VKPDFLeaveInteractive(context, number);
 }
 
@@ -572,7 +580,8 @@ void VKPDFReadAnnotsValue(VKPDFContext *context, VKData **refs, int32_t readInli
   }
   while (VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj") || VKPDFTokenIsEmpty(context)) return;
+    if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj") || VKPDFTokenIsEmpty(context))
+      return;
     if (VKPDFTokenIs(context, "<<")) {
       VKPDFAnnotation annotation;
       VKPDFAnnotationInit(&annotation);
@@ -607,7 +616,8 @@ void readInlinePageAnnotations(VKPDFContext *context) {
 void readOneAnnotation(VKPDFContext *context, VKPDFObjectRef *ref) {
   // A reference met again on the page adds nothing: it is not read again.
   VKPDFInteractiveState *state = VKPDFInteractive(context);
-  if (state != nullptr && ref->number > 0 && state->annotationNumbers.count(ref->number) != 0) return;
+  if (state != nullptr && ref->number > 0 && state->annotationNumbers.count(ref->number) != 0)
+    return;
   VKPDFAnnotation annotation;
   VKPDFAnnotationInit(&annotation);
   VKPDFReadAnnotation(context, ref, &annotation);
@@ -675,15 +685,15 @@ void VKPDFAddAnnotation(VKPDFContext *context, VKPDFAnnotation *annotation) {
 }
 
 std::vector<VKPDFAnnotation> *VKPDFAnnotationList(VKPDFContext *context) {
-  VKPDFInteractiveState *state = context != nullptr && context->content != nullptr ? context->content->interactive
-                                                                                   : nullptr;
+  VKPDFInteractiveState *state =
+      context != nullptr && context->content != nullptr ? context->content->interactive : nullptr;
   if (state == nullptr || !state->annotationListMade) return nullptr;
   return &state->annotations;
 }
 
 void VKPDFFreeAnnotationList(VKPDFContext *context) {
-  VKPDFInteractiveState *state = context != nullptr && context->content != nullptr ? context->content->interactive
-                                                                                   : nullptr;
+  VKPDFInteractiveState *state =
+      context != nullptr && context->content != nullptr ? context->content->interactive : nullptr;
   if (state == nullptr) return;
   state->annotations.clear();
   state->annotations.shrink_to_fit();
@@ -743,7 +753,8 @@ void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *r
       std::vector<double> &colour =
           VKPDFTokenIs(walking, "/BC") ? annotation->mkBorderColor : annotation->mkBackgroundColor;
       std::vector<double> values;
-      if (readNumbers(walking, &values, 64) && (values.size() == 1 || values.size() == 3 || values.size() == 4))
+      if (readNumbers(walking, &values, 64) &&
+          (values.size() == 1 || values.size() == 3 || values.size() == 4))
         colour = values;
     } else if (VKPDFTokenIs(walking, "/R")) {
       annotation->mkRotation = VKPDFReadIntegerValue(walking);
@@ -765,7 +776,8 @@ void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *r
           if (VKPDFTokenIs(fit, "/B")) scale = 1;
           if (VKPDFTokenIs(fit, "/S")) scale = 2;
           if (VKPDFTokenIs(fit, "/N")) scale = 3;
-          annotation->flags = (annotation->flags & ~(3u << kVKPDFAnnotScaleShift)) | (scale << kVKPDFAnnotScaleShift);
+          annotation->flags = (annotation->flags & ~(3u << kVKPDFAnnotScaleShift)) |
+                              (scale << kVKPDFAnnotScaleShift);
         } else if (VKPDFTokenIs(fit, "/FB")) {
           if (VKPDFReadBoolean(fit)) annotation->flags |= kVKPDFAnnotFitBounds;
         } else if (VKPDFTokenIs(fit, "/S")) {
@@ -815,8 +827,9 @@ std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context) {
   auto readDictionary = [&](VKPDFContext *reading, VKPDFObjectRef *ref) {
     std::u16string unicodeName;
     VKPDFWalkDictionary(reading, ref, [&](VKPDFContext *walking) {
-      if (VKPDFTokenIs(walking, "/UF") || VKPDFTokenIs(walking, "/F") || VKPDFTokenIs(walking, "/Unix") ||
-          VKPDFTokenIs(walking, "/DOS") || VKPDFTokenIs(walking, "/Mac")) {
+      if (VKPDFTokenIs(walking, "/UF") || VKPDFTokenIs(walking, "/F") ||
+          VKPDFTokenIs(walking, "/Unix") || VKPDFTokenIs(walking, "/DOS") ||
+          VKPDFTokenIs(walking, "/Mac")) {
         const bool unicode = VKPDFTokenIs(walking, "/UF");
         VKPDFSkipWhiteSpace(walking, 1);
         const int32_t byte = VKPDFPeekChar(walking);

@@ -54,28 +54,29 @@ void readAppearanceValue(VKPDFContext *context, VKPDFAppearanceSet *set) {
   // Named states: each name with the reference that follows.
   VKPDFWalkShape shape;
   shape.readFirst = false;
-  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [set](VKPDFContext *walking, int32_t *depth) {
-    if (*depth != 1 || walking->token.count == 0 || walking->token.units[0] != '/') {
-      if (VKPDFTokenIs(walking, "(")) VKPDFReadLiteralString(walking);
-      if (VKPDFTokenIs(walking, "[")) VKPDFSkipArray(walking, 0);
-      return true;
-    }
-    VKPDFAppearanceState state;
-    const uint32_t count = std::min<uint32_t>(walking->token.count, 64);
-    state.stateName.assign(walking->token.units + 1, walking->token.units + count);
-    VKPDFSkipWhiteSpace(walking, 1);
-    const int32_t next = VKPDFPeekChar(walking);
-    if (next >= '0' && next <= '9') {
-      VKPDFNextToken(walking);
-      VKPDFReadObjectRef(walking, &state.streamRef);
-      state.streamRef.stream = nullptr;
-      if (state.streamRef.rFlag == 0) state.streamRef = VKPDFObjectRef();
-    } else if (next != '>') {
-      VKPDFSkipObjectValue(walking);
-    }
-    if (set->states.size() < kMaxStatesPerSet) set->states.push_back(std::move(state));
-    return true;
-  });
+  VKPDFWalkTokens(
+      context, shape, VKPDFLeaveFirstLevel, [set](VKPDFContext *walking, int32_t *depth) {
+        if (*depth != 1 || walking->token.count == 0 || walking->token.units[0] != '/') {
+          if (VKPDFTokenIs(walking, "(")) VKPDFReadLiteralString(walking);
+          if (VKPDFTokenIs(walking, "[")) VKPDFSkipArray(walking, 0);
+          return true;
+        }
+        VKPDFAppearanceState state;
+        const uint32_t count = std::min<uint32_t>(walking->token.count, 64);
+        state.stateName.assign(walking->token.units + 1, walking->token.units + count);
+        VKPDFSkipWhiteSpace(walking, 1);
+        const int32_t next = VKPDFPeekChar(walking);
+        if (next >= '0' && next <= '9') {
+          VKPDFNextToken(walking);
+          VKPDFReadObjectRef(walking, &state.streamRef);
+          state.streamRef.stream = nullptr;
+          if (state.streamRef.rFlag == 0) state.streamRef = VKPDFObjectRef();
+        } else if (next != '>') {
+          VKPDFSkipObjectValue(walking);
+        }
+        if (set->states.size() < kMaxStatesPerSet) set->states.push_back(std::move(state));
+        return true;
+      });
 }
 
 // The matrix that brings the form's box, through its /Matrix, onto the
@@ -151,10 +152,13 @@ VKPDFAppearanceState *shownState(VKPDFAnnotation *annotation) {
 // font, whose name (the last Tf's) and size are given back; other operators
 // and their operands are left out, so that a default appearance cannot draw
 // or change anything else.
-std::string textStateOf(const std::u16string &defaultAppearance, std::string *fontName, double *fontSize) {
-  static const char *const kKept[] = {"Tf", "g", "rg", "k", "G", "RG", "K", "Tc", "Tw", "Tz", "TL", "Ts", "Tr"};
+std::string textStateOf(const std::u16string &defaultAppearance, std::string *fontName,
+                        double *fontSize) {
+  static const char *const kKept[] = {"Tf", "g",  "rg", "k",  "G",  "RG", "K",
+                                      "Tc", "Tw", "Tz", "TL", "Ts", "Tr"};
   std::string text;
-  for (char16_t unit : defaultAppearance) text.push_back(unit < 128 ? static_cast<char>(unit) : ' ');
+  for (char16_t unit : defaultAppearance)
+    text.push_back(unit < 128 ? static_cast<char>(unit) : ' ');
   std::istringstream tokens(text);
   std::vector<std::string> operands;
   std::string result;
@@ -163,11 +167,13 @@ std::string textStateOf(const std::u16string &defaultAppearance, std::string *fo
   *fontSize = 0;
   while (tokens >> token) {
     const char first = token[0];
-    if (first == '/' || first == '-' || first == '+' || first == '.' || (first >= '0' && first <= '9')) {
+    if (first == '/' || first == '-' || first == '+' || first == '.' ||
+        (first >= '0' && first <= '9')) {
       operands.push_back(token);
       continue;
     }
-    const bool kept = std::any_of(std::begin(kKept), std::end(kKept), [&](const char *name) { return token == name; });
+    const bool kept = std::any_of(std::begin(kKept), std::end(kKept),
+                                  [&](const char *name) { return token == name; });
     if (kept && token == "Tf" && operands.size() >= 2 && operands[operands.size() - 2][0] == '/' &&
         operands[operands.size() - 2].size() > 1) {
       *fontName = operands[operands.size() - 2];
@@ -200,11 +206,15 @@ struct ValueLayout {
   std::vector<double> baselines;
 };
 
-ValueLayout valueLayout(const VKPDFContext *context, const VKPDFAnnotation &annotation, const VKRect &box) {
+ValueLayout valueLayout(const VKPDFContext *context, const VKPDFAnnotation &annotation,
+                        const VKRect &box) {
   ValueLayout layout;
   const bool text = annotation.fieldType == kVKPDFFieldText;
-  const bool combo = annotation.fieldType == kVKPDFFieldChoice && (annotation.fieldFlags & kFieldCombo) != 0;
-  if ((!text && !combo) || annotation.value.empty() || (annotation.fieldFlags & kFieldPassword) != 0) return layout;
+  const bool combo =
+      annotation.fieldType == kVKPDFFieldChoice && (annotation.fieldFlags & kFieldCombo) != 0;
+  if ((!text && !combo) || annotation.value.empty() ||
+      (annotation.fieldFlags & kFieldPassword) != 0)
+    return layout;
   std::u16string appearance = annotation.defaultAppearance;
   if (appearance.empty()) {
     const VKPDFInteractiveState *state = VKPDFInteractive(const_cast<VKPDFContext *>(context));
@@ -220,7 +230,9 @@ ValueLayout valueLayout(const VKPDFContext *context, const VKPDFAnnotation &anno
   const double high = std::max(box.top, box.bottom);
   const bool multiline = text && (annotation.fieldFlags & kFieldMultiline) != 0;
   if (!(size > 0)) {
-    size = multiline ? kLargestAutoSize : std::clamp(high - low - 2 * kFieldPadding, kSmallestAutoSize, kLargestAutoSize);
+    size = multiline
+               ? kLargestAutoSize
+               : std::clamp(high - low - 2 * kFieldPadding, kSmallestAutoSize, kLargestAutoSize);
   }
   // A size no page could hold stands for a damaged /DA.
   size = std::min(size, kLargestGivenSize);
@@ -245,7 +257,8 @@ ValueLayout valueLayout(const VKPDFContext *context, const VKPDFAnnotation &anno
   // The baseline: a single line sits in the middle of the box; the lines of
   // a multi-line field start below its top.
   const double leading = size * 1.15;
-  double baseline = multiline ? high - kFieldPadding - size * 0.8 : low + (high - low - size * 0.7) / 2;
+  double baseline =
+      multiline ? high - kFieldPadding - size * 0.8 : low + (high - low - size * 0.7) / 2;
   for (std::u16string &line : lines) {
     if (!line.empty()) {
       layout.lines.push_back(std::move(line));
@@ -265,21 +278,25 @@ std::string probeContent(const ValueLayout &layout) {
 
 // The code of a character in a two-byte font, through its ToUnicode map.
 std::optional<uint16_t> twoByteCode(const VKPDFFont &font, char16_t unit) {
-  const auto *chars = font.toUnicodeChars != nullptr
-                          ? reinterpret_cast<const VKPDFToUnicodeChar *>(font.toUnicodeChars->bytes())
-                          : nullptr;
+  const auto *chars =
+      font.toUnicodeChars != nullptr
+          ? reinterpret_cast<const VKPDFToUnicodeChar *>(font.toUnicodeChars->bytes())
+          : nullptr;
   const int64_t charCount = chars != nullptr ? font.toUnicodeChars->count() : 0;
   for (int64_t index = 0; index < charCount; ++index) {
-    if (chars[index].unicode.units[0] == unit && chars[index].unicode.units[1] == 0) return chars[index].code;
+    if (chars[index].unicode.units[0] == unit && chars[index].unicode.units[1] == 0)
+      return chars[index].code;
   }
-  const auto *ranges = font.toUnicodeRanges != nullptr
-                           ? reinterpret_cast<const VKPDFToUnicodeRange *>(font.toUnicodeRanges->bytes())
-                           : nullptr;
+  const auto *ranges =
+      font.toUnicodeRanges != nullptr
+          ? reinterpret_cast<const VKPDFToUnicodeRange *>(font.toUnicodeRanges->bytes())
+          : nullptr;
   const int64_t rangeCount = ranges != nullptr ? font.toUnicodeRanges->count() : 0;
   for (int64_t index = 0; index < rangeCount; ++index) {
     const VKPDFToUnicodeRange &range = ranges[index];
     const int32_t offset = static_cast<int32_t>(unit) - range.unicode.units[0];
-    if (range.arrayFlag == 0 && range.unicode.units[1] == 0 && offset >= 0 && offset <= range.last - range.first)
+    if (range.arrayFlag == 0 && range.unicode.units[1] == 0 && offset >= 0 &&
+        offset <= range.last - range.first)
       return static_cast<uint16_t>(range.first + offset);
   }
   return std::nullopt;
@@ -293,7 +310,8 @@ std::vector<char16_t> charactersOfCodes(VKPDFContext *context, const VKPDFFont *
   characters.resize(256);
   for (uint16_t code = 0; code < 256; ++code) {
     VKPDFUnicodeValue value = {};
-    if (VKPDFCharCodeToUnicode(context, font, code, &value) && value.units[1] == 0) characters[code] = value.units[0];
+    if (VKPDFCharCodeToUnicode(context, font, code, &value) && value.units[1] == 0)
+      characters[code] = value.units[0];
   }
   return characters;
 }
@@ -347,11 +365,13 @@ std::string stringOf(const std::vector<uint16_t> &codes, bool twoBytes) {
 
 // The width of the codes in the text state a run was drawn with, in the
 // units of its content (before the run's matrices).
-double widthOf(VKPDFContext *context, const VKPDFTextState &text, const std::vector<uint16_t> &codes) {
+double widthOf(VKPDFContext *context, const VKPDFTextState &text,
+               const std::vector<uint16_t> &codes) {
   if (text.currentFont == nullptr) return 0;
   double width = 0;
   for (uint16_t code : codes) {
-    width += VKPDFGlyphWidth(context, text.currentFont, code) / 1000 * text.tfSize + text.characterSpacing;
+    width += VKPDFGlyphWidth(context, text.currentFont, code) / 1000 * text.tfSize +
+             text.characterSpacing;
     if (code == ' ' && text.currentFont->codeBytes != 2) width += text.wordSpacing;
   }
   return width * (text.horizontalScaling > 0 ? text.horizontalScaling : 1);
@@ -394,23 +414,26 @@ std::string colourOperator(const double *components, size_t count, bool stroke) 
   static const char *const kFill[] = {"", " g ", "", " rg ", " k "};
   if (count != 1 && count != 3 && count != 4) return "";
   std::string result;
-  for (size_t index = 0; index < count; ++index) result += (index == 0 ? "" : " ") + number(components[index]);
+  for (size_t index = 0; index < count; ++index)
+    result += (index == 0 ? "" : " ") + number(components[index]);
   return result + (stroke ? kStroke[count] : kFill[count]);
 }
 
 // The stroke colour operator of the annotation's /C; empty without one.
 std::string strokeColourOf(const VKPDFAnnotation &annotation) {
   if ((annotation.flags & kVKPDFAnnotColorGiven) == 0) return "";
-  return colourOperator(annotation.color, static_cast<size_t>(std::max(annotation.colorCount, 0)), true);
+  return colourOperator(annotation.color, static_cast<size_t>(std::max(annotation.colorCount, 0)),
+                        true);
 }
 
 // The box a viewer draws for a form field without appearance, in PDF user
 // space: its background (/MK /BG) and its border (/MK /BC, in the border
 // width); empty when it has neither.
 std::string fieldBoxContent(const VKPDFAnnotation &annotation) {
-  const std::string background =
-      colourOperator(annotation.mkBackgroundColor.data(), annotation.mkBackgroundColor.size(), false);
-  const std::string border = colourOperator(annotation.mkBorderColor.data(), annotation.mkBorderColor.size(), true);
+  const std::string background = colourOperator(annotation.mkBackgroundColor.data(),
+                                                annotation.mkBackgroundColor.size(), false);
+  const std::string border =
+      colourOperator(annotation.mkBorderColor.data(), annotation.mkBorderColor.size(), true);
   const double width = annotation.borderWidth;
   const VKRect &rect = annotation.rect;
   const double left = std::min(rect.left, rect.right);
@@ -423,8 +446,9 @@ std::string fieldBoxContent(const VKPDFAnnotation &annotation) {
                number(high - low) + " re f ";
   }
   if (!border.empty() && width > 0 && right - left > width && high - low > width) {
-    content += border + number(width) + " w " + number(left + width / 2) + " " + number(low + width / 2) + " " +
-               number(right - left - width) + " " + number(high - low - width) + " re S ";
+    content += border + number(width) + " w " + number(left + width / 2) + " " +
+               number(low + width / 2) + " " + number(right - left - width) + " " +
+               number(high - low - width) + " re S ";
   }
   return content.empty() ? "" : "q " + content + "Q";
 }
@@ -452,8 +476,8 @@ std::string linkBorderContent(const VKPDFAnnotation &annotation) {
     const double y = low + width / 2;
     content += number(left) + " " + number(y) + " m " + number(right) + " " + number(y) + " l S ";
   } else {
-    content += number(left + width / 2) + " " + number(low + width / 2) + " " + number(right - left - width) +
-               " " + number(high - low - width) + " re S ";
+    content += number(left + width / 2) + " " + number(low + width / 2) + " " +
+               number(right - left - width) + " " + number(high - low - width) + " re S ";
   }
   return content + "Q";
 }
@@ -476,8 +500,8 @@ std::string polygonContent(const VKPDFAnnotation &annotation) {
 
 // Runs content given in PDF user space on the page, clipped to box, with
 // the resources given (borrowed; none when null).
-void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &content, const VKRect &box,
-                    VKPDFResources *resources = nullptr) {
+void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &content,
+                    const VKRect &box, VKPDFResources *resources = nullptr) {
   VKPDFPageReading *reading = page->reading;
   VKPDFCurrentObject &object = reading->currentObject;
   VKPDFResetCurrentObject(&object);
@@ -492,7 +516,8 @@ void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &c
 // An appearance shows nothing outside the annotation's rectangle (its box
 // is mapped onto it and clips it): drawings from first on that lie wholly
 // outside it are taken out (kind 0), as a viewer's clip hides them.
-void dropOutsideRect(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation, int64_t first) {
+void dropOutsideRect(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation,
+                     int64_t first) {
   VKMatrix toPage;
   VKMatrixConcat(&context->basePageMatrix, &context->initialMatrix, &toPage);
   VKRect rect = annotation.rect;
@@ -538,7 +563,8 @@ ContentText contentTextByX(VKPDFPage *page) {
   ContentText runs;
   const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
   for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects); ++index) {
-    if (records[index].kind == kVKPDFObjectText) runs.emplace_back(records[index].text.origin.x, index);
+    if (records[index].kind == kVKPDFObjectText)
+      runs.emplace_back(records[index].text.origin.x, index);
   }
   std::sort(runs.begin(), runs.end());
   return runs;
@@ -572,8 +598,8 @@ void dropRepeatedText(VKPDFPage *page, const ContentText &content, int64_t first
 // font of the default appearance, which gives the value its codes (any
 // character the font holds) and its width, so that each line is placed as
 // /Q asks (0 left, 1 centred, 2 right).
-void drawValue(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation, const VKRect &box,
-               const std::function<void(const std::string &)> &run) {
+void drawValue(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation,
+               const VKRect &box, const std::function<void(const std::string &)> &run) {
   const ValueLayout layout = valueLayout(context, annotation, box);
   if (!layout.valid) return;
   const int64_t first = VKPDFPageObjectCount(page->objects);
@@ -601,8 +627,8 @@ void drawValue(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &an
     const double room = layout.right - layout.left - 2 * kFieldPadding;
     const double rest = std::max(0.0, room - widthOf(context, text, codes));
     const double shift = annotation.quadding == 1 ? rest / 2 : annotation.quadding == 2 ? rest : 0;
-    content += "1 0 0 1 " + number(layout.left + kFieldPadding + shift) + " " + number(layout.baselines[index]) +
-               " Tm " + stringOf(codes, twoBytes) + " Tj ";
+    content += "1 0 0 1 " + number(layout.left + kFieldPadding + shift) + " " +
+               number(layout.baselines[index]) + " Tm " + stringOf(codes, twoBytes) + " Tj ";
     drawn = true;
   }
   if (drawn) run(content + "ET Q EMC");
@@ -646,7 +672,8 @@ void drawShown(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotati
   if (appearance) {
     const int64_t first = VKPDFPageObjectCount(page->objects);
     runState(context, page, *annotation, *state, initial, nullptr, "");
-    if (annotation->subtype == kVKPDFAnnotWidget && VKPDFAtEnd(context) == 0 && textObjectsFrom(page, first) == 0) {
+    if (annotation->subtype == kVKPDFAnnotWidget && VKPDFAtEnd(context) == 0 &&
+        textObjectsFrom(page, first) == 0) {
       drawValue(context, page, *annotation, state->form->bbox, [&](const std::string &content) {
         runState(context, page, *annotation, *state, initial, nullptr, content);
       });
@@ -729,8 +756,10 @@ void VKPDFPrepareAppearanceStates(VKPDFContext *context, VKPDFPage *, VKPDFAnnot
   context->errorCode = context->errorCode == kVKPDFStatusEndOfInput ? 0 : context->errorCode;
 }
 
-void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
-  if (context == nullptr || page == nullptr || annotation == nullptr || context->content == nullptr) return;
+void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page,
+                                   VKPDFAnnotation *annotation) {
+  if (context == nullptr || page == nullptr || annotation == nullptr || context->content == nullptr)
+    return;
   VKPDFPrepareAppearanceStates(context, page, annotation);
   if (annotation->appearances.empty() && annotation->kind != kVKPDFAnnotText) return;
   VKPDFInitPageState(context, page);
@@ -785,7 +814,9 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDF
 }
 
 void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page) {
-  if (context == nullptr || page == nullptr || page->reading == nullptr || context->content == nullptr) return;
+  if (context == nullptr || page == nullptr || page->reading == nullptr ||
+      context->content == nullptr)
+    return;
   std::vector<VKPDFAnnotation> *list = VKPDFAnnotationList(context);
   if (list == nullptr) return;
   const bool shown = std::any_of(list->begin(), list->end(), [](const VKPDFAnnotation &annotation) {
@@ -798,6 +829,7 @@ void VKPDFDrawShownAnnotations(VKPDFContext *context, VKPDFPage *page) {
   const ContentText content = contentTextByX(page);
   // By index: drawing reads more of the file, never this list's length.
   for (size_t index = 0; index < list->size() && VKPDFAtEnd(context) == 0; ++index) {
-    if (shownAsPageContent((*list)[index].subtype)) drawShown(context, page, &(*list)[index], content);
+    if (shownAsPageContent((*list)[index].subtype))
+      drawShown(context, page, &(*list)[index], content);
   }
 }

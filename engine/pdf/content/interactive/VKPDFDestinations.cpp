@@ -27,7 +27,8 @@ struct DestinationRead {
 double tokenReal(const VKPDFContext *context) {
   char text[64];
   const uint32_t count = context->token.count < 63 ? context->token.count : 63;
-  for (uint32_t index = 0; index < count; ++index) text[index] = static_cast<char>(context->token.units[index]);
+  for (uint32_t index = 0; index < count; ++index)
+    text[index] = static_cast<char>(context->token.units[index]);
   text[count] = 0;
   return std::strtod(text, nullptr);
 }
@@ -222,18 +223,19 @@ int32_t namedActionOf(const VKPDFContext *context, int32_t *viewCommand) {
     const char *names[3];
     int32_t value;
   };
-  static const Named kNamed[] = {{{"/NextPage", "/NP", nullptr}, 1},   {{"/PrevPage", "/PP", nullptr}, 2},
-                                 {{"/FirstPage", "/FP", nullptr}, 3},  {{"/LastPage", "/LP", nullptr}, 4},
-                                 {{"/GoBack", "/GB", nullptr}, 5},     {{"/GoForward", "/GF", nullptr}, 6},
-                                 {{"/Find", "/F", nullptr}, 7},        {{"/Print", "/PF", "/P"}, 8}};
+  static const Named kNamed[] = {
+      {{"/NextPage", "/NP", nullptr}, 1},  {{"/PrevPage", "/PP", nullptr}, 2},
+      {{"/FirstPage", "/FP", nullptr}, 3}, {{"/LastPage", "/LP", nullptr}, 4},
+      {{"/GoBack", "/GB", nullptr}, 5},    {{"/GoForward", "/GF", nullptr}, 6},
+      {{"/Find", "/F", nullptr}, 7},       {{"/Print", "/PF", "/P"}, 8}};
   for (const Named &named : kNamed) {
     for (const char *name : named.names) {
       if (name != nullptr && VKPDFTokenIs(context, name)) return named.value;
     }
   }
-  static const char *const kViewCommands[] = {"/FullScreen", "/ZoomViewIn", "/ZoomViewOut", "/FitPage",
-                                              "/ActualSize", "/FitWidth",   "/FitVisible",  nullptr,
-                                              "/SinglePage", "/OneColumn",  "/TwoColumns"};
+  static const char *const kViewCommands[] = {
+      "/FullScreen", "/ZoomViewIn", "/ZoomViewOut", "/FitPage",   "/ActualSize", "/FitWidth",
+      "/FitVisible", nullptr,       "/SinglePage",  "/OneColumn", "/TwoColumns"};
   for (int32_t command = 0; command < 11; ++command) {
     if (kViewCommands[command] != nullptr && VKPDFTokenIs(context, kViewCommands[command])) {
       *viewCommand = command;
@@ -258,18 +260,16 @@ bool readActionKey(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *
       const char *name;
       int32_t kind;
     };
-    static const Kind kKinds[] = {{"/Named", kVKPDFAnnotNamed},
-                                  {"/GoTo", kVKPDFAnnotGoTo},
-                                  {"/URI", kVKPDFActionURI},
-                                  {"/GoToR", kVKPDFAnnotGoToR},
-                                  {"/Launch", kVKPDFActionLaunch},
-                                  {"/SubmitForm", kVKPDFActionSubmitForm},
-                                  {"/GoToE", kVKPDFAnnotGoToE},
-                                  {"/JavaScript", kVKPDFAnnotJavaScript}};
+    static const Kind kKinds[] = {
+        {"/Named", kVKPDFAnnotNamed},    {"/GoTo", kVKPDFAnnotGoTo},
+        {"/URI", kVKPDFActionURI},       {"/GoToR", kVKPDFAnnotGoToR},
+        {"/Launch", kVKPDFActionLaunch}, {"/SubmitForm", kVKPDFActionSubmitForm},
+        {"/GoToE", kVKPDFAnnotGoToE},    {"/JavaScript", kVKPDFAnnotJavaScript}};
     for (const Kind &kind : kKinds) {
       if (!VKPDFTokenIs(context, kind.name)) continue;
       annotation->actionKind = kind.kind;
-      if (kind.kind == kVKPDFAnnotGoToE || kind.kind == kVKPDFAnnotJavaScript) annotation->kind = kind.kind;
+      if (kind.kind == kVKPDFAnnotGoToE || kind.kind == kVKPDFAnnotJavaScript)
+        annotation->kind = kind.kind;
     }
   } else if (VKPDFTokenIs(context, "/D")) {
     VKPDFReadDestination(context, &annotation->destination);
@@ -304,20 +304,21 @@ bool readActionKey(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *
       // A target dictionary: /N names the embedded file's destination.
       VKPDFWalkShape shape;
       shape.readFirst = false;
-      VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [annotation](VKPDFContext *walking, int32_t *) {
-        if (VKPDFTokenIs(walking, "/N")) {
-          annotation->destination.pageNumber = 0;
-          VKPDFReadTextString(walking, 0, 0);
-          VKPDFSetTextOnce(walking, &annotation->uri);
-        } else if (VKPDFTokenIs(walking, "/R")) {
-          VKPDFNextToken(walking);
-        } else if (VKPDFTokenIs(walking, "(")) {
-          VKPDFReadLiteralString(walking);
-        } else if (VKPDFTokenIs(walking, "[")) {
-          VKPDFSkipArray(walking, 0);
-        }
-        return true;
-      });
+      VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel,
+                      [annotation](VKPDFContext *walking, int32_t *) {
+                        if (VKPDFTokenIs(walking, "/N")) {
+                          annotation->destination.pageNumber = 0;
+                          VKPDFReadTextString(walking, 0, 0);
+                          VKPDFSetTextOnce(walking, &annotation->uri);
+                        } else if (VKPDFTokenIs(walking, "/R")) {
+                          VKPDFNextToken(walking);
+                        } else if (VKPDFTokenIs(walking, "(")) {
+                          VKPDFReadLiteralString(walking);
+                        } else if (VKPDFTokenIs(walking, "[")) {
+                          VKPDFSkipArray(walking, 0);
+                        }
+                        return true;
+                      });
     } else {
       VKPDFReadTextString(context, 0, 0);
       VKPDFSetTextOnce(context, &annotation->inheritedName);
@@ -343,7 +344,8 @@ bool startsWithIgnoringCase(const VKPDFContext *context, const char *prefix) {
   if (context->token.count < length) return false;
   for (size_t index = 0; index < length; ++index) {
     const char16_t unit = context->token.units[index];
-    if (unit > 127 || std::tolower(static_cast<int>(unit)) != std::tolower(static_cast<unsigned char>(prefix[index])))
+    if (unit > 127 || std::tolower(static_cast<int>(unit)) !=
+                          std::tolower(static_cast<unsigned char>(prefix[index])))
       return false;
   }
   return true;
@@ -377,7 +379,8 @@ void VKPDFReadAction(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
 }
 
 void VKPDFAddDestination(VKPDFContext *context, const VKPDFDestination &destination) {
-  if (destination.name.empty() && destination.pageObject == 0 && destination.pageNumber == 0) return;
+  if (destination.name.empty() && destination.pageObject == 0 && destination.pageNumber == 0)
+    return;
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   if (state == nullptr) return;
   if (state->destinations.size() >= kVKPDFMaxInteractiveEntries) {

@@ -85,8 +85,8 @@ void VKPDFReadOutlineItem(VKPDFContext *context, VKPDFObjectRef *ref, void *data
 void VKPDFStoreOutlineItem(VKPDFContext *context, const VKPDFOutlineItem &item);
 void VKPDFReadLinkedOutlineItems(VKPDFContext *context);
 // Numbers item and what its /First and /Next links reach, in pre-order.
-void VKPDFNumberOutlineItems(VKPDFContext *context, VKPDFOutlineItem *parent, VKPDFOutlineItem *item,
-                             int32_t depth);
+void VKPDFNumberOutlineItems(VKPDFContext *context, VKPDFOutlineItem *parent,
+                             VKPDFOutlineItem *item, int32_t depth);
 VKPDFOutlineItem *VKPDFFindOutlineItem(VKPDFContext *context, int32_t objectNumber);
 VKPDFOutlineItem *VKPDFOutlineParent(VKPDFContext *context, const VKPDFOutlineItem *item);
 // 1 when the item got (or had) a page.
@@ -109,8 +109,10 @@ void VKPDFAddFormField(VKPDFContext *context, VKPDFAnnotation *field);
 int32_t VKPDFHasFormField(VKPDFContext *context, const VKPDFAnnotation *field);
 // Copies the reference into the annotation and lets it inherit from the
 // field whose /Kids name it.
-void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref, VKPDFAnnotation *annotation);
-const VKPDFAnnotation *VKPDFFindParentField(VKPDFContext *context, const VKPDFAnnotation *annotation);
+void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref,
+                             VKPDFAnnotation *annotation);
+const VKPDFAnnotation *VKPDFFindParentField(VKPDFContext *context,
+                                            const VKPDFAnnotation *annotation);
 const std::vector<VKPDFAnnotation> *VKPDFFormFields(VKPDFContext *context);
 void VKPDFFreeFieldList(VKPDFContext *context);
 
@@ -119,12 +121,14 @@ void VKPDFFreeFieldList(VKPDFContext *context);
 // Reader callback: /AP into the VKPDFAnnotation at data.
 void VKPDFReadAppearanceDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 // Reads the forms of the appearance states once.
-void VKPDFPrepareAppearanceStates(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation);
+void VKPDFPrepareAppearanceStates(VKPDFContext *context, VKPDFPage *page,
+                                  VKPDFAnnotation *annotation);
 // Draws the annotation's appearance states into the page's object list
 // between a record of kind 32787 and one of kind 32788, around a frame of
 // kind 8192. The page's content must have been read (its reading record
 // kept).
-void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation);
+void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page,
+                                   VKPDFAnnotation *annotation);
 // Draws what the page's form fields, links, polygons and polylines show
 // into the page's object list as page content, each between a record of
 // kind 32787 and one of kind 32788, unless hidden (/F): the normal

@@ -28,22 +28,32 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char *kFiles[] = {
-    "pdfplumber-annotations.pdf",      "sample-files-annotated_pdf.pdf",    "pdfjs-ZapfDingbats.pdf",
-    "pdfjs-issue14046.pdf",            "sample-files-libre-office-link.pdf", "sample-files-pdflatex-outline.pdf",
-    "pdfjs-TAMReview.pdf",             "pdfjs-pdkids.pdf",                   "pdfjs-standard_fonts.pdf",
-    "pdfjs-bug1669099.pdf",            "sample-files-libreoffice-form.pdf", "sample-files-pdflatex-forms.pdf",
-    "pdfplumber-chelsea_pdta.pdf",     "qpdf-V4.pdf",                        "qpdf-hybrid-xref.pdf"};
+constexpr const char *kFiles[] = {"pdfplumber-annotations.pdf",
+                                  "sample-files-annotated_pdf.pdf",
+                                  "pdfjs-ZapfDingbats.pdf",
+                                  "pdfjs-issue14046.pdf",
+                                  "sample-files-libre-office-link.pdf",
+                                  "sample-files-pdflatex-outline.pdf",
+                                  "pdfjs-TAMReview.pdf",
+                                  "pdfjs-pdkids.pdf",
+                                  "pdfjs-standard_fonts.pdf",
+                                  "pdfjs-bug1669099.pdf",
+                                  "sample-files-libreoffice-form.pdf",
+                                  "sample-files-pdflatex-forms.pdf",
+                                  "pdfplumber-chelsea_pdta.pdf",
+                                  "qpdf-V4.pdf",
+                                  "qpdf-hybrid-xref.pdf"};
 
 // Pages read per file.
 constexpr size_t kPagesRead = 6;
 
 constexpr const char *kSubtypeNames[] = {
-    "",           "/Named",     "/GoTo",  "/GoToR",          "/Text",   "/Link",    "/Movie",
-    "/Sound",     "/FreeText",  "/Stamp", "/Line",           "/Square", "/Circle",  "/StrikeOut",
-    "/Highlight", "/Underline", "/Ink",   "/FileAttachment", "/Popup",  "/Caret",   "/Polygon",
-    "/PolyLine",  "/Squiggly",  "/Widget", "/Screen",        "/PrinterMark", "/Watermark", "/3D",
-    "/TrapNet",   "/ExData",    "/Markup3D"};
+    "",         "/Named",       "/GoTo",      "/GoToR",     "/Text",     "/Link",
+    "/Movie",   "/Sound",       "/FreeText",  "/Stamp",     "/Line",     "/Square",
+    "/Circle",  "/StrikeOut",   "/Highlight", "/Underline", "/Ink",      "/FileAttachment",
+    "/Popup",   "/Caret",       "/Polygon",   "/PolyLine",  "/Squiggly", "/Widget",
+    "/Screen",  "/PrinterMark", "/Watermark", "/3D",        "/TrapNet",  "/ExData",
+    "/Markup3D"};
 
 std::string utf8(const std::u16string &text) {
   std::string out;
@@ -104,7 +114,8 @@ struct PageAnnotations {
 };
 
 TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
-  if (std::system("qpdf --version >/dev/null 2>&1") != 0 || std::system("python3 --version >/dev/null 2>&1") != 0)
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0 ||
+      std::system("python3 --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "qpdf or python3 is not installed";
   const std::filesystem::path script = listingScript();
   if (!std::filesystem::exists(script)) GTEST_SKIP() << "interactive_listing.py not found";
@@ -112,7 +123,8 @@ TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
   for (const char *name : kFiles) {
     const std::filesystem::path pdf = ardix::testing::corpusFile(std::string("pdf/") + name);
     ARDIX_REQUIRE_SHARED(pdf);
-    const std::string output = ardix::testing::toolOutput("python3 '" + script.string() + "' '" + pdf.string() + "'");
+    const std::string output =
+        ardix::testing::toolOutput("python3 '" + script.string() + "' '" + pdf.string() + "'");
     const json expected = json::parse(output, nullptr, false);
     if (expected.is_discarded() || !expected.contains("annotations")) continue;
     SCOPED_TRACE(name);
@@ -156,7 +168,8 @@ TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
       for (size_t at = 0; at < records.size(); ++at) {
         const VKPDFAnnotation &record = *records[at];
         const json &entry = wanted[at];
-        const std::string where = "page " + std::to_string(index + 1) + " annotation " + std::to_string(at);
+        const std::string where =
+            "page " + std::to_string(index + 1) + " annotation " + std::to_string(at);
         EXPECT_EQ(record.objectRef.number, entry["object"].get<int>()) << where;
         const std::string subtype = entry["subtype"].get<std::string>();
         const int32_t kind = record.kind;
@@ -165,16 +178,20 @@ TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
           EXPECT_EQ(kSubtypeNames[kind], subtype) << where;
         }
         if (entry["rect"].is_array()) {
-          const double rect[4] = {record.rect.left, record.rect.top, record.rect.right, record.rect.bottom};
+          const double rect[4] = {record.rect.left, record.rect.top, record.rect.right,
+                                  record.rect.bottom};
           for (int side = 0; side < 4; ++side) {
             EXPECT_NEAR(rect[side], entry["rect"][side].get<double>(), 0.01) << where;
           }
         }
         if (entry["contents"].is_string()) {
-          EXPECT_EQ(comparable(utf8(record.contents)), comparable(entry["contents"].get<std::string>())) << where;
+          EXPECT_EQ(comparable(utf8(record.contents)),
+                    comparable(entry["contents"].get<std::string>()))
+              << where;
         }
         if (entry["title"].is_string()) {
-          EXPECT_EQ(comparable(utf8(record.title)), comparable(entry["title"].get<std::string>())) << where;
+          EXPECT_EQ(comparable(utf8(record.title)), comparable(entry["title"].get<std::string>()))
+              << where;
         }
         EXPECT_EQ(record.inReplyTo, entry["irt"].get<int>()) << where;
       }
@@ -210,9 +227,11 @@ TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
       }
       for (PageAnnotations &page : pages) {
         for (VKPDFAnnotation &record : page.records) {
-          if (record.kind != kVKPDFAnnotLink || (record.destination.name.empty() && record.destination.pageObject == 0))
+          if (record.kind != kVKPDFAnnotLink ||
+              (record.destination.name.empty() && record.destination.pageObject == 0))
             continue;
-          EXPECT_EQ(VKPDFResolveAnnotationDestination(context, &record), 1) << utf8(record.destination.name);
+          EXPECT_EQ(VKPDFResolveAnnotationDestination(context, &record), 1)
+              << utf8(record.destination.name);
           EXPECT_GT(record.destination.pageNumber, 0) << utf8(record.destination.name);
         }
       }
@@ -221,14 +240,17 @@ TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
     if (expected.contains("outline")) {
       std::vector<VKPDFOutlineItem *> items;
       if (const std::vector<VKPDFOutlineItem> *stored = VKPDFOutlineItems(context)) {
-        for (const VKPDFOutlineItem &item : *stored) items.push_back(VKPDFFindOutlineItem(context, item.objectNumber));
+        for (const VKPDFOutlineItem &item : *stored)
+          items.push_back(VKPDFFindOutlineItem(context, item.objectNumber));
       }
-      std::sort(items.begin(), items.end(),
-                [](const VKPDFOutlineItem *a, const VKPDFOutlineItem *b) { return a->order < b->order; });
+      std::sort(
+          items.begin(), items.end(),
+          [](const VKPDFOutlineItem *a, const VKPDFOutlineItem *b) { return a->order < b->order; });
       const json &wanted = expected["outline"];
       ASSERT_EQ(items.size(), wanted.size());
       for (size_t at = 0; at < items.size(); ++at) {
-        EXPECT_EQ(comparable(utf8(items[at]->title)), comparable(wanted[at][0].get<std::string>())) << at;
+        EXPECT_EQ(comparable(utf8(items[at]->title)), comparable(wanted[at][0].get<std::string>()))
+            << at;
         EXPECT_EQ(items[at]->depth, wanted[at][1].get<int>()) << at;
         VKPDFResolveOutlineDestination(context, items[at]);
         if (wanted[at][2].get<int>() > 0) {
@@ -241,25 +263,30 @@ TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
     if (expected.contains("fields")) {
       std::map<int, const VKPDFAnnotation *> widgets;
       for (const PageAnnotations &page : pages) {
-        for (const VKPDFAnnotation &record : page.records) widgets[record.objectRef.number] = &record;
+        for (const VKPDFAnnotation &record : page.records)
+          widgets[record.objectRef.number] = &record;
       }
       for (const json &field : expected["fields"]) {
         auto found = widgets.find(field[3].get<int>());
         if (found == widgets.end()) continue;
         const VKPDFAnnotation &widget = *found->second;
-        static const std::map<std::string, int32_t> kTypes = {
-            {"/Btn", kVKPDFFieldButton}, {"/Ch", kVKPDFFieldChoice}, {"/Sig", kVKPDFFieldSignature}, {"/Tx", kVKPDFFieldText}};
+        static const std::map<std::string, int32_t> kTypes = {{"/Btn", kVKPDFFieldButton},
+                                                              {"/Ch", kVKPDFFieldChoice},
+                                                              {"/Sig", kVKPDFFieldSignature},
+                                                              {"/Tx", kVKPDFFieldText}};
         const std::string type = field[0].get<std::string>();
         const std::string fullName = field[1].get<std::string>();
         if (kTypes.count(type) != 0) {
           EXPECT_EQ(widget.fieldType, kTypes.at(type)) << fullName;
         }
         std::string name = utf8(widget.inheritedName);
-        if (!widget.title.empty()) name = name.empty() ? utf8(widget.title) : name + "." + utf8(widget.title);
+        if (!widget.title.empty())
+          name = name.empty() ? utf8(widget.title) : name + "." + utf8(widget.title);
         if (std::count(fullName.begin(), fullName.end(), '.') <= 1) {
           EXPECT_EQ(name, fullName);
         }
-        EXPECT_EQ(comparable(utf8(widget.value)), comparable(field[2].get<std::string>())) << fullName;
+        EXPECT_EQ(comparable(utf8(widget.value)), comparable(field[2].get<std::string>()))
+            << fullName;
       }
     }
     ++compared;
@@ -304,7 +331,8 @@ TEST(VKPDFInteractiveCorpus, AppearancesDrawInsideTheirRectangles) {
         EXPECT_EQ(page->reading->graphicsState.parameters.blendMode, blendBefore);
         for (int64_t record = before + 1; record < after - 1; ++record) {
           const VKPDFPageObject &object = records[record];
-          const bool drawing = object.kind == kVKPDFObjectPath || object.kind == kVKPDFObjectRectangle ||
+          const bool drawing = object.kind == kVKPDFObjectPath ||
+                               object.kind == kVKPDFObjectRectangle ||
                                object.kind == kVKPDFObjectText || object.kind == kVKPDFObjectImage;
           if (!drawing || object.bounds.left > object.bounds.right) continue;
           const std::string where = "annotation " + std::to_string(annotation.objectRef.number);

@@ -119,10 +119,10 @@ using VKPDFOwnedXObject = std::unique_ptr<VKPDFXObject, VKPDFXObjectDeleter>;
 // One appearance of an annotation: a named state (a check box's /Yes) or
 // the single stream of its set.
 struct VKPDFAppearanceState {
-  int32_t drawId = 0;            // the appearance number it was drawn with
-  std::u16string stateName;      // without its slash; empty for a single stream
-  VKPDFObjectRef streamRef;      // number 0 when none
-  VKPDFOwnedXObject form;        // read by VKPDFPrepareAppearanceStates
+  int32_t drawId = 0;        // the appearance number it was drawn with
+  std::u16string stateName;  // without its slash; empty for a single stream
+  VKPDFObjectRef streamRef;  // number 0 when none
+  VKPDFOwnedXObject form;    // read by VKPDFPrepareAppearanceStates
 };
 
 // The states under /N (1), /R (2) or /D (3) of /AP.
@@ -176,7 +176,7 @@ struct VKPDFAnnotation {
   std::u16string uri;
   std::u16string fileName;
   std::u16string iconName;
-  std::u16string appearanceState;  // /AS, without its slash
+  std::u16string appearanceState;    // /AS, without its slash
   std::u16string defaultAppearance;  // /DA: the text state a field's value is drawn with
   std::u16string defaultValue;
   std::u16string value;
@@ -272,8 +272,8 @@ struct VKPDFInteractiveState {
   std::vector<VKPDFAnnotation> formFields;
   std::unordered_set<int32_t> formFieldNumbers;
   std::unordered_map<int32_t, size_t> fieldOfKid;  // kid object number -> field index
-  int32_t signatureFlags = 0;  // /SigFlags
-  std::u16string defaultAppearance;  // the AcroForm's /DA, for fields without their own
+  int32_t signatureFlags = 0;                      // /SigFlags
+  std::u16string defaultAppearance;         // the AcroForm's /DA, for fields without their own
   VKPDFResources *formResources = nullptr;  // the AcroForm's /DR (owned, retained)
   int32_t hasSignatureField = 0;
   // Name-tree nodes already read (each is read once).

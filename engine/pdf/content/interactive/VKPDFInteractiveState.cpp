@@ -24,7 +24,8 @@ VKPDFInteractiveState::~VKPDFInteractiveState() {
 
 VKPDFInteractiveState *VKPDFInteractive(VKPDFContext *context) {
   if (context == nullptr || context->content == nullptr) return nullptr;
-  if (context->content->interactive == nullptr) context->content->interactive = new VKPDFInteractiveState();
+  if (context->content->interactive == nullptr)
+    context->content->interactive = new VKPDFInteractiveState();
   return context->content->interactive;
 }
 

@@ -58,21 +58,24 @@ std::string annotationFile(const std::string &body, const std::vector<std::strin
 }
 
 TEST(VKPDFAnnotations, ReferencesAreReadOnceAndInlineDictionariesAllKept) {
-  ReadDocument twice(onePageFile("", "/Annots [10 0 R 10 0 R]", {"<< /Subtype /Text /Rect [1 2 3 4] >>"}));
+  ReadDocument twice(
+      onePageFile("", "/Annots [10 0 R 10 0 R]", {"<< /Subtype /Text /Rect [1 2 3 4] >>"}));
   ASSERT_EQ(twice.annotations().size(), 1u);
   EXPECT_EQ(twice.annotations()[0].objectRef.number, 10);
   EXPECT_EQ(twice.annotations()[0].kind, kVKPDFAnnotText);
 
-  ReadDocument inlined(onePageFile(
-      "", "/Annots [<< /Subtype /Square /Rect [0 0 10 10] >> << /Subtype /Square /Rect [0 0 10 10] >>]"));
+  ReadDocument inlined(onePageFile("",
+                                   "/Annots [<< /Subtype /Square /Rect [0 0 10 10] >> << /Subtype "
+                                   "/Square /Rect [0 0 10 10] >>]"));
   ASSERT_EQ(inlined.annotations().size(), 2u);
   EXPECT_EQ(inlined.annotations()[0].objectRef.number, 0);
   EXPECT_EQ(inlined.annotations()[1].kind, kVKPDFAnnotSquare);
 
   // An /Annots array given by reference, with a null entry.
-  ReadDocument referenced(onePageFile("", "/Annots 10 0 R",
-                                      {"[11 0 R null 12 0 R]", "<< /Subtype /Link /Rect [0 0 5 5] >>",
-                                       "<< /Subtype /Popup /Rect [0 0 5 5] >>"}));
+  ReadDocument referenced(
+      onePageFile("", "/Annots 10 0 R",
+                  {"[11 0 R null 12 0 R]", "<< /Subtype /Link /Rect [0 0 5 5] >>",
+                   "<< /Subtype /Popup /Rect [0 0 5 5] >>"}));
   ASSERT_EQ(referenced.annotations().size(), 2u);
   EXPECT_EQ(referenced.annotations()[1].kind, kVKPDFAnnotPopup);
 }
@@ -93,10 +96,13 @@ TEST(VKPDFAnnotations, KeyValuesAsTable) {
        }},
       {"<< /C [1 0 0 0 1] >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.colorCount, 4); }},
       {"<< /Rect [1 2 3 4] >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.colorCount, 3); }},
-      {"<< /Subtype /Watermark >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.kind, kVKPDFAnnotWatermark); }},
+      {"<< /Subtype /Watermark >>",
+       [](const VKPDFAnnotation &a) { EXPECT_EQ(a.kind, kVKPDFAnnotWatermark); }},
       {"<< /Subtype /Unheard >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.kind, 0); }},
-      {"<< /H /P >>", [](const VKPDFAnnotation &a) { EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 4u); }},
-      {"<< /H /T >>", [](const VKPDFAnnotation &a) { EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 4u); }},
+      {"<< /H /P >>",
+       [](const VKPDFAnnotation &a) { EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 4u); }},
+      {"<< /H /T >>",
+       [](const VKPDFAnnotation &a) { EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 4u); }},
       {"<< /H 2 /Contents (next) >>",
        [](const VKPDFAnnotation &a) {
          EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 0u);
@@ -121,7 +127,8 @@ TEST(VKPDFAnnotations, KeyValuesAsTable) {
          EXPECT_EQ(a.uri, u"http://a.example/");
          EXPECT_EQ(a.actionKind, kVKPDFActionURI);
        }},
-      {"<< /A << /S /Named /N /PF >> >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.namedAction, 8); }},
+      {"<< /A << /S /Named /N /PF >> >>",
+       [](const VKPDFAnnotation &a) { EXPECT_EQ(a.namedAction, 8); }},
       {"<< /A << /S /Named /N /SinglePage >> >>",
        [](const VKPDFAnnotation &a) {
          EXPECT_EQ(a.namedAction, 9);
@@ -191,7 +198,8 @@ TEST(VKPDFDestinations, ExplicitArraysAndNamedDestinations) {
       {"[0 /Fit]", kVKPDFFit, {0, 0, 0, 0}, 0},
   };
   for (const Case &test : cases) {
-    ReadDocument read(annotationFile(std::string("<< /Subtype /Link /Rect [0 0 9 9] /Dest ") + test.dest + " >>"));
+    ReadDocument read(annotationFile(std::string("<< /Subtype /Link /Rect [0 0 9 9] /Dest ") +
+                                     test.dest + " >>"));
     ASSERT_EQ(read.annotations().size(), 1u) << test.dest;
     const VKPDFDestination &destination = read.annotations()[0].destination;
     EXPECT_EQ(destination.fitKind, test.fitKind) << test.dest;
@@ -229,9 +237,10 @@ TEST(VKPDFDestinations, ExplicitArraysAndNamedDestinations) {
   EXPECT_EQ(link.destination.pageNumber, 1);
 
   // Old-style catalog /Dests, read when a name first asks for it.
-  ReadDocument old(onePageFile("", "/Annots [10 0 R]",
-                               {"<< /Subtype /Link /Rect [0 0 9 9] /Dest /intro >>", "<< /intro [3 0 R /Fit] >>"},
-                               "/Dests 11 0 R"));
+  ReadDocument old(onePageFile(
+      "", "/Annots [10 0 R]",
+      {"<< /Subtype /Link /Rect [0 0 9 9] /Dest /intro >>", "<< /intro [3 0 R /Fit] >>"},
+      "/Dests 11 0 R"));
   VKPDFAnnotation &named = old.annotations()[0];
   EXPECT_EQ(named.destination.name, u"intro");
   EXPECT_EQ(VKPDFResolveAnnotationDestination(old.context, &named), 1);
@@ -245,7 +254,8 @@ TEST(VKPDFOutlines, NumbersPreOrderWithDepthsColoursAndActions) {
       "", "",
       {"<< /Type /Outlines /First 11 0 R /Last 13 0 R /Count 5 >>",
        "<< /Title (A) /Parent 10 0 R /Next 12 0 R /Dest [3 0 R /Fit] /C [1 0 0] >>",
-       "<< /Title (B) /Parent 10 0 R /Prev 11 0 R /Next 13 0 R /First 14 0 R /Last 15 0 R /C [0.25] >>",
+       "<< /Title (B) /Parent 10 0 R /Prev 11 0 R /Next 13 0 R /First 14 0 R /Last 15 0 R /C "
+       "[0.25] >>",
        "<< /Title (C) /Parent 10 0 R /Prev 12 0 R /A << /S /URI /URI (http://c.example/) >> >>",
        "<< /Title (B1) /Parent 12 0 R /Next 15 0 R /Dest /chapter12 >>",
        "<< /Title (B2) /Parent 12 0 R /Prev 14 0 R /Next 11 0 R >>"},
@@ -258,8 +268,8 @@ TEST(VKPDFOutlines, NumbersPreOrderWithDepthsColoursAndActions) {
     int32_t order;
     int32_t depth;
   };
-  for (const Expected &expected :
-       {Expected{11, 0, 0}, Expected{12, 1, 0}, Expected{14, 2, 1}, Expected{15, 3, 1}, Expected{13, 4, 0}}) {
+  for (const Expected &expected : {Expected{11, 0, 0}, Expected{12, 1, 0}, Expected{14, 2, 1},
+                                   Expected{15, 3, 1}, Expected{13, 4, 0}}) {
     const VKPDFOutlineItem *item = VKPDFFindOutlineItem(read.context, expected.number);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->order, expected.order) << expected.number;
@@ -293,7 +303,8 @@ TEST(VKPDFForms, WidgetsInheritFromTheirFieldAndAppearanceStatesDraw) {
        "/AP << /N << /Yes 15 0 R /Off 16 0 R >> /D 16 0 R >> >>",
        "<< /Subtype /Widget /Parent 11 0 R /Rect [30 10 40 20] /TU (own) >>",
        "<< /FT /Tx /Subtype /Widget /T (name) /V (Ann) /Rect [50 10 90 20] >>",
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 13 >>\nstream\n0 0 10 10 re f\nendstream",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 13 >>\nstream\n0 0 10 10 re "
+       "f\nendstream",
        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream"},
       "/AcroForm 10 0 R");
   ReadDocument read(file);
@@ -328,7 +339,8 @@ TEST(VKPDFForms, WidgetsInheritFromTheirFieldAndAppearanceStatesDraw) {
   EXPECT_EQ(records[before].kind, kVKPDFObjectAppearanceStart);
   EXPECT_EQ(records[before + 1].kind, kVKPDFObjectAnnotationFrame);
   EXPECT_EQ(records[after - 1].kind, kVKPDFObjectAppearanceEnd);
-  for (int64_t index = before + 1; index < after - 1; ++index) EXPECT_EQ(records[index].annotationId, 12);
+  for (int64_t index = before + 1; index < after - 1; ++index)
+    EXPECT_EQ(records[index].annotationId, 12);
   EXPECT_EQ(box.appearances[0].states[0].drawId + 1, box.appearances[0].states[1].drawId);
 }
 
@@ -384,28 +396,38 @@ TEST(VKPDFForms, ShownWidgetsDrawTheStateTheyShowAndTextFieldsTheirValue) {
   // appearance is empty (its value is drawn with its /DA, whose drawing
   // operator is left out); a password field; a text field whose appearance
   // draws its value already; a push button whose caption the page draws.
-  const std::string fieldForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
-                                "/Resources << /Font << /F1 20 0 R >> >> /Length 11 >>\nstream\n/Tx BMC EMC\nendstream";
+  const std::string fieldForm =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
+      "/Resources << /Font << /F1 20 0 R >> >> /Length 11 >>\nstream\n/Tx BMC EMC\nendstream";
   const std::string drawnValue = "BT /F1 9 Tf 2 5 Td (Zed) Tj ET";
   const std::string caption = "BT /F1 9 Tf 2 5 Td (Go) Tj ET 0 0 60 20 re S";
   const std::string file = onePageFile(
-      "BT /F1 9 Tf 21.5 45.5 Td (Go) Tj ET", "/Resources << /Font << /F1 20 0 R >> >> /Annots [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R]",
+      "BT /F1 9 Tf 21.5 45.5 Td (Go) Tj ET",
+      "/Resources << /Font << /F1 20 0 R >> >> /Annots [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R]",
       {"<< /Fields [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R] /DA (/F1 9 Tf 0 g) >>",
-       "<< /Subtype /Widget /FT /Btn /T (box) /V /Yes /AS /Yes /Rect [10 10 20 20] /A << /S /JavaScript /JS (1) >> "
+       "<< /Subtype /Widget /FT /Btn /T (box) /V /Yes /AS /Yes /Rect [10 10 20 20] /A << /S "
+       "/JavaScript /JS (1) >> "
        "/AP << /N << /Yes 16 0 R /Off 17 0 R >> /D 17 0 R >> >>",
-       "<< /Subtype /Widget /FT /Tx /T (hidden) /F 2 /V (Gone) /Rect [30 10 90 30] /AP << /N 18 0 R >> >>",
-       "<< /Subtype /Widget /FT /Tx /T (name) /V (Ann \\(B\\)) /DA (0 0 1 rg 0 0 m 9 9 l S /F1 0 Tf) "
+       "<< /Subtype /Widget /FT /Tx /T (hidden) /F 2 /V (Gone) /Rect [30 10 90 30] /AP << /N 18 0 "
+       "R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (name) /V (Ann \\(B\\)) /DA (0 0 1 rg 0 0 m 9 9 l S /F1 0 "
+       "Tf) "
        "/Rect [100 10 160 30] /AP << /N 18 0 R >> >>",
-       "<< /Subtype /Widget /FT /Tx /T (pin) /Ff 8192 /V (1234) /Rect [100 40 160 60] /AP << /N 18 0 R >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (pin) /Ff 8192 /V (1234) /Rect [100 40 160 60] /AP << /N 18 "
+       "0 R >> >>",
        "<< /Subtype /Widget /FT /Tx /T (set) /V (Zed) /Rect [100 70 160 90] /AP << /N 19 0 R >> >>",
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 28 >>\nstream\n0 0 10 10 re f 30 30 5 5 re f\nendstream",
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 12 >>\nstream\n1 1 8 8 re S\nendstream",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 28 >>\nstream\n0 0 10 10 re f "
+       "30 30 5 5 re f\nendstream",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 12 >>\nstream\n1 1 8 8 re "
+       "S\nendstream",
        fieldForm,
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> /Length " +
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> "
+       "/Length " +
            std::to_string(drawnValue.size()) + " >>\nstream\n" + drawnValue + "\nendstream",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
        "<< /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [20 40 80 60] /AP << /N 22 0 R >> >>",
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> /Length " +
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] /Resources << /Font << /F1 20 0 R >> >> "
+       "/Length " +
            std::to_string(caption.size()) + " >>\nstream\n" + caption + "\nendstream"},
       "/AcroForm 10 0 R");
   ReadDocument read(file);
@@ -462,9 +484,10 @@ TEST(VKPDFForms, LinksPolygonsAndFieldsWithoutAppearanceDrawWhatAViewerShows) {
        "<< /Subtype /PolyLine /Rect [99 9 191 51] /Vertices [100 10 150 50 190 10] /C [0 1 0] >>",
        "<< /Subtype /Polygon /Rect [100 60 120 70] /AP << /N 17 0 R >> >>",
        "<< /Subtype /Polygon /F 32 /Rect [130 60 150 70] /AP << /N 17 0 R >> >>",
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 10] /Length " + std::to_string(triangle.size()) +
-           " >>\nstream\n" + triangle + "\nendstream",
-       "<< /Subtype /Widget /FT /Tx /Rect [160 10 190 30] /BS << /W 1 >> /MK << /BC [1 0 0] /BG [0 0 1] >> >>"}));
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 10] /Length " +
+           std::to_string(triangle.size()) + " >>\nstream\n" + triangle + "\nendstream",
+       "<< /Subtype /Widget /FT /Tx /Rect [160 10 190 30] /BS << /W 1 >> /MK << /BC [1 0 0] /BG [0 "
+       "0 1] >> >>"}));
   ASSERT_EQ(read.annotations().size(), 8u);
   const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
   // No border without width or colour; nothing of an annotation not viewed.
@@ -510,17 +533,23 @@ TEST(VKPDFForms, ValuesAreAlignedEncodedThroughTheirFontAndDrawnWithoutAppearanc
   // value to the viewer, and fields without appearance, whose font is the
   // AcroForm's /DR one or none. Helvetica at 10 pt: "AB" is 13.34 wide, the
   // room inside the 2-pt padding 56.
-  const std::string emptyForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
-                                "/Resources << /Font << /F1 17 0 R >> >> /Length 11 >>\nstream\n/Tx BMC EMC\nendstream";
+  const std::string emptyForm =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
+      "/Resources << /Font << /F1 17 0 R >> >> /Length 11 >>\nstream\n/Tx BMC EMC\nendstream";
   const std::string file = onePageFile(
       "", "/Annots [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]",
-      {"<< /Fields [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] /DA (/F1 10 Tf 0 g) /DR << /Font << /F2 17 0 R >> >> >>",
-       "<< /Subtype /Widget /FT /Tx /T (centre) /Q 1 /V (AB) /Rect [10 10 70 30] /AP << /N 16 0 R >> >>",
-       "<< /Subtype /Widget /FT /Tx /T (right) /Q 2 /V (AB) /Rect [10 40 70 60] /AP << /N 16 0 R >> >>",
+      {"<< /Fields [11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] /DA (/F1 10 Tf 0 g) /DR << /Font << /F2 17 "
+       "0 R >> >> >>",
+       "<< /Subtype /Widget /FT /Tx /T (centre) /Q 1 /V (AB) /Rect [10 10 70 30] /AP << /N 16 0 R "
+       ">> >>",
+       "<< /Subtype /Widget /FT /Tx /T (right) /Q 2 /V (AB) /Rect [10 40 70 60] /AP << /N 16 0 R "
+       ">> >>",
        "<< /Subtype /Widget /FT /Tx /T (euro) /V (\\376\\377\\040\\254\\000u\\004\\024\\000o) "
        "/Rect [10 70 70 90] /AP << /N 16 0 R >> >>",
-       "<< /Subtype /Widget /FT /Tx /T (plain) /Q 2 /DA (/F2 10 Tf 0 g) /V (AB) /Rect [100 10 160 30] >>",
-       "<< /Subtype /Widget /FT /Tx /T (unknown) /DA (/F9 10 Tf 0 g) /V (AB) /Rect [100 40 160 60] >>",
+       "<< /Subtype /Widget /FT /Tx /T (plain) /Q 2 /DA (/F2 10 Tf 0 g) /V (AB) /Rect [100 10 160 "
+       "30] >>",
+       "<< /Subtype /Widget /FT /Tx /T (unknown) /DA (/F9 10 Tf 0 g) /V (AB) /Rect [100 40 160 60] "
+       ">>",
        emptyForm,
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
       "/AcroForm 10 0 R");
@@ -565,13 +594,14 @@ TEST(VKPDFInteractiveHostile, DamagedDefaultAppearancesDrawNoMoreThanTheValue) {
                         {"", false}};
   for (const Case &test : cases) {
     SCOPED_TRACE(test.appearance);
-    const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
-                             "/Resources << /Font << /F1 12 0 R >> >> /Length 0 >>\nstream\n\nendstream";
-    ReadDocument read(onePageFile(
-        "", "/Annots [10 0 R]",
-        {std::string("<< /Subtype /Widget /FT /Tx /V (Val\\)ue) /DA (") + test.appearance +
-             ") /Rect [10 10 70 30] /AP << /N 11 0 R >> >>",
-         form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] "
+        "/Resources << /Font << /F1 12 0 R >> >> /Length 0 >>\nstream\n\nendstream";
+    ReadDocument read(
+        onePageFile("", "/Annots [10 0 R]",
+                    {std::string("<< /Subtype /Widget /FT /Tx /V (Val\\)ue) /DA (") +
+                         test.appearance + ") /Rect [10 10 70 30] /AP << /N 11 0 R >> >>",
+                     form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
     const std::vector<std::vector<VKPDFPageObject>> drawn = widgetDrawings(read.page);
     ASSERT_EQ(drawn.size(), 1u);
     ASSERT_EQ(drawn[0].size(), test.drawn ? 1u : 0u);
@@ -587,8 +617,9 @@ TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {
   // back, and a /D chain that loops.
   ReadDocument loops(onePageFile(
       "", "/Annots [15 0 R]",
-      {"<< /Kids [10 0 R 11 0 R] >>", "<< /Kids [10 0 R 11 0 R] /Names [(x) [3 0 R /Fit]] >>", "<< /Dests 10 0 R >>",
-       "<< /First 14 0 R >>", "<< /Title (loop) /Parent 13 0 R /Next 14 0 R /First 14 0 R >>",
+      {"<< /Kids [10 0 R 11 0 R] >>", "<< /Kids [10 0 R 11 0 R] /Names [(x) [3 0 R /Fit]] >>",
+       "<< /Dests 10 0 R >>", "<< /First 14 0 R >>",
+       "<< /Title (loop) /Parent 13 0 R /Next 14 0 R /First 14 0 R >>",
        "<< /Subtype /Link /Rect [0 0 9 9] /Dest 16 0 R >>", "<< /D 16 0 R >>"},
       "/Names 12 0 R /Outlines 13 0 R"));
   ASSERT_NE(VKPDFOutlineItems(loops.context), nullptr);
@@ -604,7 +635,8 @@ TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {
   ReadDocument flood(onePageFile("", many, {"<< /Subtype /Text >>"}));
   EXPECT_EQ(flood.annotations().size(), 1u);
   bool floodWarned = false;
-  for (const auto &[level, id] : flood.errors()) floodWarned = floodWarned || id == kVKPDFErrorCorruptData;
+  for (const auto &[level, id] : flood.errors())
+    floodWarned = floodWarned || id == kVKPDFErrorCorruptData;
   EXPECT_TRUE(floodWarned);
 
   // An unterminated private string value ends the read, nothing more.
@@ -614,7 +646,8 @@ TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {
   // Annotations reading annotations: deep nesting stops with the warning.
   std::vector<std::string> chain;
   for (int index = 0; index < 40; ++index)
-    chain.push_back("<< /Subtype /Text /AAPL:AKPDFAnnotationDictionary " + std::to_string(11 + index) + " 0 R >>");
+    chain.push_back("<< /Subtype /Text /AAPL:AKPDFAnnotationDictionary " +
+                    std::to_string(11 + index) + " 0 R >>");
   chain.push_back("<< /Subtype /Text >>");
   ReadDocument deep(onePageFile("", "/Annots [10 0 R]", chain));
   EXPECT_EQ(deep.annotations().size(), 1u);

@@ -194,7 +194,8 @@ void VKPDFReadOutlineItem(VKPDFContext *context, VKPDFObjectRef *ref, void *data
     if (ref == nullptr) VKPDFSkipDictionary(context, 0);
     return;
   }
-  VKPDFWalkDictionary(context, ref, [item](VKPDFContext *walking) { return readOutlineKey(walking, item); });
+  VKPDFWalkDictionary(context, ref,
+                      [item](VKPDFContext *walking) { return readOutlineKey(walking, item); });
   VKPDFLeaveInteractive(context, number);
 }
 
@@ -222,7 +223,8 @@ void VKPDFReadLinkedOutlineItems(VKPDFContext *context) {
   }
 }
 
-void VKPDFNumberOutlineItems(VKPDFContext *context, VKPDFOutlineItem *, VKPDFOutlineItem *item, int32_t depth) {
+void VKPDFNumberOutlineItems(VKPDFContext *context, VKPDFOutlineItem *, VKPDFOutlineItem *item,
+                             int32_t depth) {
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   if (state == nullptr || item == nullptr || state->outlineItems.empty()) return;
   // Pre-order without recursion; every item is numbered once, so links that
@@ -304,7 +306,8 @@ int32_t VKPDFResolveOutlineDestination(VKPDFContext *context, VKPDFOutlineItem *
   if (context == nullptr || item == nullptr) return 0;
   if (item->destination.pageNumber > 0) return 1;
   const std::vector<VKPDFDestination> *list = VKPDFDestinationList(context);
-  if (list == nullptr || VKPDFOutlineItems(context) == nullptr || item->destination.name.empty()) return 0;
+  if (list == nullptr || VKPDFOutlineItems(context) == nullptr || item->destination.name.empty())
+    return 0;
   for (const VKPDFDestination &entry : *list) {
     if (entry.name != item->destination.name) continue;
     if (entry.pageNumber > 0 && entry.pageObject != 0) {
@@ -417,7 +420,8 @@ void VKPDFAddFormField(VKPDFContext *context, VKPDFAnnotation *field) {
     return;
   }
   state->formFieldNumbers.insert(field->objectRef.number);
-  for (const VKPDFObjectRef &kid : field->kids) state->fieldOfKid.emplace(kid.number, state->formFields.size());
+  for (const VKPDFObjectRef &kid : field->kids)
+    state->fieldOfKid.emplace(kid.number, state->formFields.size());
   state->formFields.push_back(std::move(*field));
 }
 
@@ -426,14 +430,16 @@ int32_t VKPDFHasFormField(VKPDFContext *context, const VKPDFAnnotation *field) {
   return state != nullptr && state->formFieldNumbers.count(field->objectRef.number) != 0 ? 1 : 0;
 }
 
-const VKPDFAnnotation *VKPDFFindParentField(VKPDFContext *context, const VKPDFAnnotation *annotation) {
+const VKPDFAnnotation *VKPDFFindParentField(VKPDFContext *context,
+                                            const VKPDFAnnotation *annotation) {
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   if (state == nullptr || state->formFields.empty()) return nullptr;
   auto found = state->fieldOfKid.find(annotation->objectRef.number);
   return found != state->fieldOfKid.end() ? &state->formFields[found->second] : nullptr;
 }
 
-void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref, VKPDFAnnotation *annotation) {
+void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref,
+                             VKPDFAnnotation *annotation) {
   annotation->objectRef = *ref;
   annotation->objectRef.stream = nullptr;
   const VKPDFAnnotation *parent = VKPDFFindParentField(context, annotation);
@@ -450,7 +456,8 @@ void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref, V
   inherit(&annotation->mappingName, parent->mappingName);
   inherit(&annotation->defaultStyle, parent->defaultStyle);
   inherit(&annotation->defaultAppearance, parent->defaultAppearance);
-  if ((parent->flags & kVKPDFAnnotHasDefaultValue) != 0) annotation->flags |= kVKPDFAnnotHasDefaultValue;
+  if ((parent->flags & kVKPDFAnnotHasDefaultValue) != 0)
+    annotation->flags |= kVKPDFAnnotHasDefaultValue;
   if (annotation->quadding == 0) annotation->quadding = parent->quadding;
 }
 

@@ -15,10 +15,10 @@
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/content/colour/VKPDFShading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -76,18 +76,21 @@ void colourSpace(VKPDFContext *context, VKPDFPage *page, bool fill) {
 // Sets the components from the operands: scaled from the space's colour
 // when that is a known device colour (not ICC-based, no name set aside),
 // else set directly.
-void setComponents(VKPDFColorEntry *color, int32_t model, const double *values, int32_t count, bool scale) {
+void setComponents(VKPDFColorEntry *color, int32_t model, const double *values, int32_t count,
+                   bool scale) {
   if (model == kVKPDFModelRGB) {
     for (int32_t index = 0; index < 3; ++index) {
       const double value = index < count ? unit(values[index]) : 0;
-      color->rgb[index] = scale ? static_cast<uint16_t>(color->rgb[index] * value) : VKPDFUnitTo16(value);
+      color->rgb[index] =
+          scale ? static_cast<uint16_t>(color->rgb[index] * value) : VKPDFUnitTo16(value);
     }
     color->model = kVKPDFModelRGB;
     VKPDFColorEntryCMYKFromRGB(color);
   } else {
     for (int32_t index = 0; index < 4; ++index) {
       const double value = index < count ? unit(values[index]) : 0;
-      color->cmyk[index] = scale ? static_cast<uint16_t>(color->cmyk[index] * value) : VKPDFUnitTo16(value);
+      color->cmyk[index] =
+          scale ? static_cast<uint16_t>(color->cmyk[index] * value) : VKPDFUnitTo16(value);
     }
     color->model = kVKPDFModelCMYK;
     VKPDFColorEntryRGBFromCMYK(color);
@@ -96,30 +99,34 @@ void setComponents(VKPDFColorEntry *color, int32_t model, const double *values, 
 
 // The components of a colour that is not multi-ink, by its model (the
 // operand count deciding where the model does not).
-void colourByModel(const VKPDFColorSpace &space, VKPDFColorEntry *color, const double *values, int32_t count,
-                   bool nameSetAside, bool exactCMYK) {
+void colourByModel(const VKPDFColorSpace &space, VKPDFColorEntry *color, const double *values,
+                   int32_t count, bool nameSetAside, bool exactCMYK) {
   const int32_t model = color->model;
   const bool scale = (color->flags & kVKPDFColorFromICC) == 0 && model != 0 && !nameSetAside;
   if (model == kVKPDFModelLab && count == 3) {
     color->lab[0] = std::clamp(values[0], 0.0, 100.0);
-    for (int index = 1; index < 3; ++index) color->lab[index] = std::clamp(values[index], -128.0, 127.0);
+    for (int index = 1; index < 3; ++index)
+      color->lab[index] = std::clamp(values[index], -128.0, 127.0);
     return;
   }
   if (model == kVKPDFModelRGB && count == 3) {
     setComponents(color, kVKPDFModelRGB, values, count, scale);
     return;
   }
-  const bool cmykModel = model == kVKPDFModelCMYK || (model != kVKPDFModelRGB && model != kVKPDFModelLab &&
-                                                      model != kVKPDFModelGray && model != kVKPDFModelDeviceN);
+  const bool cmykModel =
+      model == kVKPDFModelCMYK || (model != kVKPDFModelRGB && model != kVKPDFModelLab &&
+                                   model != kVKPDFModelGray && model != kVKPDFModelDeviceN);
   if (cmykModel && (exactCMYK ? count == 4 : count >= 4)) {
     setComponents(color, kVKPDFModelCMYK, values, count, scale);
     return;
   }
   // The count rule.
   const int64_t colorants = space.colorantCount;
-  if (count != 1 && (count == 3 || colorants == 3 || (space.iccBased != 0 && space.iccComponents == 3))) {
+  if (count != 1 &&
+      (count == 3 || colorants == 3 || (space.iccBased != 0 && space.iccComponents == 3))) {
     setComponents(color, kVKPDFModelRGB, values, count, scale && model == kVKPDFModelRGB);
-  } else if (count != 1 && (count > 3 || colorants > 3 || (space.iccBased != 0 && space.iccComponents == 4))) {
+  } else if (count != 1 &&
+             (count > 3 || colorants > 3 || (space.iccBased != 0 && space.iccComponents == 4))) {
     setComponents(color, kVKPDFModelCMYK, values, count, scale && model == kVKPDFModelCMYK);
   } else {
     color->model = kVKPDFModelCMYK;
@@ -241,23 +248,46 @@ void setColourOrPattern(VKPDFContext *context, VKPDFPage *page, bool fill) {
   finishColour(context, page, to);
 }
 
-void fillGray(VKPDFContext *context, VKPDFPage *page, int32_t) { deviceColour(context, page, true, kVKPDFModelGray); }
-void strokeGray(VKPDFContext *context, VKPDFPage *page, int32_t) { deviceColour(context, page, false, kVKPDFModelGray); }
-void fillRGB(VKPDFContext *context, VKPDFPage *page, int32_t) { deviceColour(context, page, true, kVKPDFModelRGB); }
-void strokeRGB(VKPDFContext *context, VKPDFPage *page, int32_t) { deviceColour(context, page, false, kVKPDFModelRGB); }
-void fillCMYK(VKPDFContext *context, VKPDFPage *page, int32_t) { deviceColour(context, page, true, kVKPDFModelCMYK); }
-void strokeCMYK(VKPDFContext *context, VKPDFPage *page, int32_t) { deviceColour(context, page, false, kVKPDFModelCMYK); }
-void fillSpace(VKPDFContext *context, VKPDFPage *page, int32_t) { colourSpace(context, page, true); }
-void strokeSpace(VKPDFContext *context, VKPDFPage *page, int32_t) { colourSpace(context, page, false); }
+void fillGray(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  deviceColour(context, page, true, kVKPDFModelGray);
+}
+void strokeGray(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  deviceColour(context, page, false, kVKPDFModelGray);
+}
+void fillRGB(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  deviceColour(context, page, true, kVKPDFModelRGB);
+}
+void strokeRGB(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  deviceColour(context, page, false, kVKPDFModelRGB);
+}
+void fillCMYK(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  deviceColour(context, page, true, kVKPDFModelCMYK);
+}
+void strokeCMYK(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  deviceColour(context, page, false, kVKPDFModelCMYK);
+}
+void fillSpace(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  colourSpace(context, page, true);
+}
+void strokeSpace(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  colourSpace(context, page, false);
+}
 void fillColour(VKPDFContext *context, VKPDFPage *page, int32_t) { setColour(context, page, true); }
-void strokeColour(VKPDFContext *context, VKPDFPage *page, int32_t) { setColour(context, page, false); }
-void fillColourN(VKPDFContext *context, VKPDFPage *page, int32_t) { setColourOrPattern(context, page, true); }
-void strokeColourN(VKPDFContext *context, VKPDFPage *page, int32_t) { setColourOrPattern(context, page, false); }
+void strokeColour(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  setColour(context, page, false);
+}
+void fillColourN(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  setColourOrPattern(context, page, true);
+}
+void strokeColourN(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  setColourOrPattern(context, page, false);
+}
 
 constexpr VKPDFOperator kOperators[] = {
-    {"g", 1, fillGray},      {"G", 1, strokeGray},     {"rg", 3, fillRGB},       {"RG", 3, strokeRGB},
-    {"k", 4, fillCMYK},      {"K", 4, strokeCMYK},     {"cs", 0, fillSpace},     {"CS", 0, strokeSpace},
-    {"sc", 0, fillColour},   {"SC", 0, strokeColour},  {"scn", 0, fillColourN},  {"SCN", 0, strokeColourN},
+    {"g", 1, fillGray},      {"G", 1, strokeGray},    {"rg", 3, fillRGB},
+    {"RG", 3, strokeRGB},    {"k", 4, fillCMYK},      {"K", 4, strokeCMYK},
+    {"cs", 0, fillSpace},    {"CS", 0, strokeSpace},  {"sc", 0, fillColour},
+    {"SC", 0, strokeColour}, {"scn", 0, fillColourN}, {"SCN", 0, strokeColourN},
 };
 
 }  // namespace

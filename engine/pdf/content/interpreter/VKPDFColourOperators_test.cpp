@@ -7,8 +7,8 @@
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
-#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 
 namespace {
 
@@ -40,17 +40,21 @@ std::vector<Fill> fills(const InterpretedPage &page) {
 const std::string kSpaces =
     "/Resources << /ColorSpace << /Spot 10 0 R /Inks 11 0 R /All 12 0 R /ICC 14 0 R >> >>";
 const std::vector<std::string> kSpaceObjects = {
-    "[/Separation /Spot#20Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] /N 1 >>]",
+    "[/Separation /Spot#20Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 "
+    "0.5 1 0] /N 1 >>]",
     "[/DeviceN [/Cyan /Spot#20Green] /DeviceCMYK 13 0 R]",
-    "[/Separation /All /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 1 1 1] /N 1 >>]",
-    "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Length 15 >>\nstream\n{ 0.8 mul 0 0 }\nendstream",
+    "[/Separation /All /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 1 1 1] /N "
+    "1 >>]",
+    "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Length 15 >>\nstream\n{ 0.8 "
+    "mul 0 0 }\nendstream",
     "[/ICCBased 15 0 R]",
     "<< /N 3 /Length 0 >>\nstream\n\nendstream"};
 
 TEST(VKPDFColourOperators, SetsDeviceColoursAndClampsOperands) {
-  InterpretedPage page(onePageFile(
-      "0.5 g 0 0 10 10 re f 1 0 0 rg 0 0 10 10 re f 0.5 0 0 0 k 0 0 10 10 re f 1 0 0 0 k 0 0 10 10 re f "
-      "2 -1 0.25 rg 0 0 10 10 re f 0.2 0.4 0 0 k 0 0 10 10 re f"));
+  InterpretedPage page(
+      onePageFile("0.5 g 0 0 10 10 re f 1 0 0 rg 0 0 10 10 re f 0.5 0 0 0 k 0 0 10 10 re f 1 0 0 0 "
+                  "k 0 0 10 10 re f "
+                  "2 -1 0.25 rg 0 0 10 10 re f 0.2 0.4 0 0 k 0 0 10 10 re f"));
   const std::vector<Fill> drawn = fills(page);
   ASSERT_EQ(drawn.size(), 6u);
   EXPECT_EQ(drawn[0].name, "Black");
@@ -68,11 +72,13 @@ TEST(VKPDFColourOperators, SetsDeviceColoursAndClampsOperands) {
 }
 
 TEST(VKPDFColourOperators, ColoursSpotAndMultiInkSpaces) {
-  InterpretedPage page(onePageFile(
-      "/Spot cs 0.4 sc 0 0 10 10 re f /Spot cs 1 scn 0 0 10 10 re f /Inks cs 0.5 1 scn 0 0 10 10 re f "
-      "/All cs 1 sc 0 0 10 10 re f /DeviceRGB cs 0 0 1 sc 0 0 10 10 re f /ICC cs 0 1 0 sc 0 0 10 10 re f "
-      "/DeviceGray CS 0.5 SC 0 0 10 10 re S",
-      kSpaces, kSpaceObjects));
+  InterpretedPage page(
+      onePageFile("/Spot cs 0.4 sc 0 0 10 10 re f /Spot cs 1 scn 0 0 10 10 re f /Inks cs 0.5 1 scn "
+                  "0 0 10 10 re f "
+                  "/All cs 1 sc 0 0 10 10 re f /DeviceRGB cs 0 0 1 sc 0 0 10 10 re f /ICC cs 0 1 0 "
+                  "sc 0 0 10 10 re f "
+                  "/DeviceGray CS 0.5 SC 0 0 10 10 re S",
+                  kSpaces, kSpaceObjects));
   const std::vector<Fill> drawn = fills(page);
   ASSERT_EQ(drawn.size(), 7u);
   EXPECT_EQ(drawn[0].name, "Spot Orange");
@@ -98,12 +104,14 @@ TEST(VKPDFColourOperators, ColoursSpotAndMultiInkSpaces) {
 }
 
 TEST(VKPDFColourOperators, AppliesTheCountRuleNamedOperandsAndPatternMarks) {
-  InterpretedPage page(onePageFile(
-      "/DeviceRGB cs 0.2 0.4 0.6 0.8 sc 0 0 10 10 re f /DeviceRGB cs 0.2 0.4 0.6 /Named scn 0 0 10 10 re f "
-      "/Pattern cs /P0 scn /DeviceGray CS 0.5 0.25 SC",
-      "/Resources << /Pattern << /P0 10 0 R >> >>",
-      {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Length 0 >>\n"
-       "stream\n\nendstream"}));
+  InterpretedPage page(
+      onePageFile("/DeviceRGB cs 0.2 0.4 0.6 0.8 sc 0 0 10 10 re f /DeviceRGB cs 0.2 0.4 0.6 "
+                  "/Named scn 0 0 10 10 re f "
+                  "/Pattern cs /P0 scn /DeviceGray CS 0.5 0.25 SC",
+                  "/Resources << /Pattern << /P0 10 0 R >> >>",
+                  {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                   "/YStep 10 /Length 0 >>\n"
+                   "stream\n\nendstream"}));
   const std::vector<Fill> drawn = fills(page);
   ASSERT_EQ(drawn.size(), 2u);
   // Four operands on an RGB space: the count rule sets CMYK from them.

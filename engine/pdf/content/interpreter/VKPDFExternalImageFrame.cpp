@@ -5,10 +5,10 @@
 
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

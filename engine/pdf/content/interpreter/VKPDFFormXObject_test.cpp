@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
-#include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 
 namespace {
 
@@ -249,7 +249,8 @@ TEST(VKPDFFormXObject, AFormsBoundingBoxClipsItsContent) {
                                     "-40 -40 80 80 re f   \nendstream"}));
   std::vector<VKPDFPageObject> filled;
   for (const VKPDFPageObject &record : read.drawings()) {
-    if (record.kind == kVKPDFObjectRectangle || record.kind == kVKPDFObjectPath) filled.push_back(record);
+    if (record.kind == kVKPDFObjectRectangle || record.kind == kVKPDFObjectPath)
+      filled.push_back(record);
   }
   ASSERT_EQ(filled.size(), 2u);
   const VKRect &clip = filled[0].clipRectangle;

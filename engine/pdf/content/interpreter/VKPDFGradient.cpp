@@ -30,8 +30,8 @@ VKPDFGradientStop *VKPDFGradientStops(VKPDFGradient *gradient, int64_t *count) {
 
 VKData *VKPDFNewGradientList(int32_t kind, int32_t stopCapacity) {
   auto *list = new VKData(sizeof(VKPDFGradient), 1, 0, 1, true);
-  auto *stops = new VKData(sizeof(VKPDFGradientStop), 0, stopCapacity > 0 ? stopCapacity : 1,
-                           2, true);
+  auto *stops =
+      new VKData(sizeof(VKPDFGradientStop), 0, stopCapacity > 0 ? stopCapacity : 1, 2, true);
   VKPDFGradient *gradient = VKPDFGradientOf(list);
   if (gradient == nullptr) {
     list->release();

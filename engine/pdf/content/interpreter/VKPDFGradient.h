@@ -20,8 +20,8 @@ struct VKPDFGradientStop {
 };
 
 struct VKPDFGradient {
-  int32_t swatchId;  // the document's gradient swatch, once made
-  int32_t kind;      // 10000 linear, 27672 to 27676 (27673 and up radial)
+  int32_t swatchId;      // the document's gradient swatch, once made
+  int32_t kind;          // 10000 linear, 27672 to 27676 (27673 and up radial)
   int32_t shadingClass;  // 3 for 10000, 0 for 27672, 4 for the radial kinds
   int32_t stopCount;
   VKData *stops;  // owned: VKPDFGradientStop

@@ -9,17 +9,17 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/VKPDFContentState.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 static_assert(std::is_trivially_copyable_v<VKPDFGraphicsState>,
               "q and Q copy the graphics state as bytes");

@@ -6,16 +6,16 @@
 #include <utility>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/content/VKPDFContentState.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ void VKPDFSetImageFrame(VKPDFImagePlacement *placement, VKRect rect, VKPoint ori
 }
 
 void VKPDFSetImageResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *placement,
-                              const VKTransformedRect &mapped) {
+                             const VKTransformedRect &mapped) {
   double xResolution = 72;
   double yResolution = 72;
   if (mapped.scaleX != 0) xResolution = std::round(xobject.width / mapped.scaleX * 72);

@@ -8,15 +8,15 @@
 #include <cstdint>
 
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFInlineImage.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/content/VKPDFContentState.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -55,8 +55,7 @@ void placeInlineImage(VKPDFPage *page) {
   state.paintFlags &= static_cast<uint16_t>(~(kVKPDFStateRectFlipH | kVKPDFStateRectFlipV));
   if ((placement.flipBits & kVKPDFImageFlipHorizontal) != 0)
     state.paintFlags |= kVKPDFStateRectFlipH;
-  if ((placement.flipBits & kVKPDFImageFlipVertical) != 0)
-    state.paintFlags |= kVKPDFStateRectFlipV;
+  if ((placement.flipBits & kVKPDFImageFlipVertical) != 0) state.paintFlags |= kVKPDFStateRectFlipV;
   setBounds(page);
 
   VKPDFSetImageResolution(image, &placement, mapped);

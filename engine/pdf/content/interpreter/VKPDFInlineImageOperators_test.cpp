@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 

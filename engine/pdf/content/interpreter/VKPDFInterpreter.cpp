@@ -8,16 +8,16 @@
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberParse.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/VKPDFContentState.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 
 namespace {
 
@@ -279,7 +279,9 @@ int32_t VKPDFOperandInteger(const VKPDFContext *context, int32_t index) {
   return static_cast<int32_t>(value);
 }
 
-int32_t VKPDFOperandCount(const VKPDFContext *context) { return context->content->interpreter.operandCount; }
+int32_t VKPDFOperandCount(const VKPDFContext *context) {
+  return context->content->interpreter.operandCount;
+}
 
 const VKUniStr1024 *VKPDFLastName(const VKPDFContext *context) {
   return &context->content->interpreter.lastName;
@@ -289,7 +291,9 @@ void VKPDFLastNameUTF8(const VKPDFContext *context, char *destination) {
   VKUniStrToUTF8(&context->content->interpreter.lastName, destination);
 }
 
-void VKPDFClearLastName(VKPDFContext *context) { VKUniStrClear(&context->content->interpreter.lastName); }
+void VKPDFClearLastName(VKPDFContext *context) {
+  VKUniStrClear(&context->content->interpreter.lastName);
+}
 
 void VKPDFClearOperands(VKPDFContext *context) { context->content->interpreter.operandCount = 0; }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
-#include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/interpreter/VKPDFOperators.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 
 namespace {
 
@@ -130,8 +130,10 @@ TEST(VKPDFInterpreter, PathCases) {
     const std::vector<VKPDFPageObject> drawings = read.drawings();
     ASSERT_EQ(drawings.size(), 1u);
     EXPECT_EQ(drawings[0].kind, kVKPDFObjectPath);
-    EXPECT_NEAR(drawings[0].bounds.right - drawings[0].bounds.left, 20 * 0.8660254 + 10 * 0.5, 1e-6);
-    EXPECT_NEAR(drawings[0].bounds.bottom - drawings[0].bounds.top, 20 * 0.5 + 10 * 0.8660254, 1e-6);
+    EXPECT_NEAR(drawings[0].bounds.right - drawings[0].bounds.left, 20 * 0.8660254 + 10 * 0.5,
+                1e-6);
+    EXPECT_NEAR(drawings[0].bounds.bottom - drawings[0].bounds.top, 20 * 0.5 + 10 * 0.8660254,
+                1e-6);
     EXPECT_NEAR(read.page->reading->currentObject.rotation, 0, 1e-9);  // reset after the emission
   }
   {
@@ -220,11 +222,13 @@ TEST(VKPDFInterpreter, OperatorLookupFindsWhatAWalkThroughTheFamiliesFinds) {
       VKPDFTextOperators(),          VKPDFXObjectOperators(), VKPDFInlineImageOperators(),
       VKPDFMarkedContentOperators()};
   for (const VKPDFOperatorFamily &family : families) {
-    for (int32_t index = 0; index < family.count; ++index) names.push_back(family.operators[index].name);
+    for (int32_t index = 0; index < family.count; ++index)
+      names.push_back(family.operators[index].name);
   }
   ASSERT_GT(names.size(), 50u);
   // Near misses: prefixes, extensions, case changes and unknown names.
-  for (const std::string name : {"", "x", "qq", "Tjx", "tj", "BT ", "scnx", "EMCX", "true", "ID", "EI"})
+  for (const std::string name :
+       {"", "x", "qq", "Tjx", "tj", "BT ", "scnx", "EMCX", "true", "ID", "EI"})
     names.push_back(name);
   for (const std::string &name : names) {
     const VKUniStr1024 token = tokenOf(std::u16string(name.begin(), name.end()));

@@ -5,20 +5,20 @@
 #include <cstring>
 
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/defaults/VKLocaleRegion.h"
-#include "engine/pdf/content/objects/VKPDFPropertyList.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
-#include "engine/pdf/content/interpreter/VKPDFOperators.h"
-#include "engine/pdf/content/objects/VKPDFResourceCache.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
+#include "engine/pdf/content/interpreter/VKPDFOperators.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
+#include "engine/pdf/content/objects/VKPDFPropertyList.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/content/VKPDFContentState.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 static_assert(std::is_trivially_copyable_v<VKPDFPageObject>,
               "page-object records live in a VKData");

@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "engine/foundation/geometry/VKRect.h"
-#include "engine/pdf/content/objects/VKPDFExtGState.h"
 #include "engine/pdf/content/interpreter/VKPDFImagePlacement.h"
 #include "engine/pdf/content/interpreter/VKPDFPaint.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
+#include "engine/pdf/content/objects/VKPDFExtGState.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 

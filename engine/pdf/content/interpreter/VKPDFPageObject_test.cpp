@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
 

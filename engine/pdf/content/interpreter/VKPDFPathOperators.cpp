@@ -6,16 +6,16 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFExternalImageFrame.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 
 namespace {
 

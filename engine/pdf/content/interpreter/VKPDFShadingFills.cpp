@@ -99,7 +99,8 @@ void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *
   VKPDFStencilShade &shade = image->output.stencilShade;
   shade = VKPDFStencilShade();
   const VKPDFGraphicsState &state = page->reading->graphicsState;
-  if ((image->flags & kVKPDFXObjectImageMask) == 0 || (state.paintFlags & kVKPDFStateShading) == 0 ||
+  if ((image->flags & kVKPDFXObjectImageMask) == 0 ||
+      (state.paintFlags & kVKPDFStateShading) == 0 ||
       state.shadingSource == kVKPDFShadingFromStrokePattern)
     return;
   const VKPDFShading &shading = state.shading;
@@ -240,7 +241,8 @@ int32_t VKPDFRunPatternCell(VKPDFContext *context, VKPDFPage *page, int32_t stro
   stream.parameters = pattern.streamParameters;
   stream.decryptionNumber = pattern.decryptionNumber;
   stream.decryptionGeneration = pattern.decryptionGeneration;
-  if (VKPDFOpenStream(context, &stream, pattern.streamLength, pattern.streamOffset, 1) != 0) return 0;
+  if (VKPDFOpenStream(context, &stream, pattern.streamLength, pattern.streamOffset, 1) != 0)
+    return 0;
   const uint16_t flag = stroke != 0 ? kVKPDFStatePatternStrokeCell : kVKPDFStatePatternFillCell;
   state.paintFlags |= flag;
 

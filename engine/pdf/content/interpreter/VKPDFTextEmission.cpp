@@ -8,10 +8,10 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -135,8 +135,8 @@ void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject
     text.textPaint = record->paint;
   }
   applyRenderingMode(mode, record->lineWidth, &text.textPaint);
-  text.state.textFlags = (text.state.textFlags & ~kVKPDFRenderingModeMask) |
-                         (mode << kVKPDFRenderingModeShift);
+  text.state.textFlags =
+      (text.state.textFlags & ~kVKPDFRenderingModeMask) | (mode << kVKPDFRenderingModeShift);
   text.textFlags = static_cast<int32_t>(mode << kVKPDFRenderingModeShift);
   const VKPDFExtGState &parameters = state.parameters;
   if (parameters.blendMode != kVKPDFUnsetInteger)

@@ -6,11 +6,11 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFTextInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ double VKPDFApplyTextMatrix(VKPDFContext *, VKPDFPage *page, int32_t startLine) 
     text.rotation -= 90;
     if (text.rotation <= -360) text.rotation += 360;
   }
-  text.textFlags &= ~(kVKPDFTextMatrixRotated | kVKPDFTextSkewed | kVKPDFTextFlipX |
-                      kVKPDFTextFlipY);
+  text.textFlags &=
+      ~(kVKPDFTextMatrixRotated | kVKPDFTextSkewed | kVKPDFTextFlipX | kVKPDFTextFlipY);
   if (text.rotation != 0 && VKRoundTo3Decimals(VKPDFMapTextSquare(&own).rotation) != 0)
     text.textFlags |= kVKPDFTextMatrixRotated;
   text.skew = VKRoundTo3Decimals(square.skew);

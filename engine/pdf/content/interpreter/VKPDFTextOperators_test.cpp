@@ -6,19 +6,18 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
-#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 
 namespace {
 
 using ardix::testing::InterpretedPage;
 using ardix::testing::onePageFile;
 
-const char *const kFontResources =
-    "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R >> >>";
+const char *const kFontResources = "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R >> >>";
 const std::vector<std::string> kFonts = {
     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H >>",
@@ -132,13 +131,18 @@ TEST(VKPDFTextOperators, MixedWidthCMapsKeepSingleByteCodes) {
   // Shift-JIS: 0x82 leads a two-byte code, "ab" are one byte each.
   TextPage page("BT /F3 10 Tf <616282a062> Tj ET");
   ASSERT_EQ(page.texts.size(), 1u);
-  EXPECT_EQ(TextPage::codes(page.texts[0]), u"ab" u"\x82a0" u"b");
+  EXPECT_EQ(TextPage::codes(page.texts[0]),
+            u"ab"
+            u"\x82a0"
+            u"b");
 }
 
 TEST(VKPDFTextOperators, EscapesInLiteralStringsAreOneCodeEach) {
   TextPage page("BT /F1 10 Tf (a\\035b\\(\\)\\n\\\\\\7) Tj ET");
   ASSERT_EQ(page.texts.size(), 1u);
-  EXPECT_EQ(TextPage::codes(page.texts[0]), u"a\x1d" u"b()\n\\\x07");
+  EXPECT_EQ(TextPage::codes(page.texts[0]),
+            u"a\x1d"
+            u"b()\n\\\x07");
 }
 
 TEST(VKPDFTextOperators, ActualTextReplacesCharactersInOrder) {
@@ -187,7 +191,8 @@ TEST(VKPDFTextOperators, InvisibleTextBecomesBlackAddedOnce) {
   EXPECT_EQ((text.textFlags & static_cast<int32_t>(kVKPDFRenderingModeMask)), 0);
   EXPECT_EQ(text.textPaint.fillColorId, page.texts[1].text.textPaint.fillColorId);
   ASSERT_NE(page.read.context->content->colorList, nullptr);
-  const auto *colours = reinterpret_cast<const VKPDFColorEntry *>(page.read.context->content->colorList->bytes());
+  const auto *colours =
+      reinterpret_cast<const VKPDFColorEntry *>(page.read.context->content->colorList->bytes());
   int32_t blacks = 0;
   for (int64_t index = 0; index < page.read.context->content->colorList->count(); ++index) {
     if (colours[index].model == kVKPDFModelCMYK && colours[index].cmyk[3] == 65535 &&
@@ -258,14 +263,16 @@ TEST(VKPDFTextOperators, RunsContinueUntilTheTextIsPositionedAgain) {
       {"BT /F1 10 Tf 20 30 Td (A) Tj (B) Tj ET", {1, 0}, {{20, 70}, {20, 70}}},
       // A TJ number before any string moves only the text point.
       {"BT /F1 10 Tf 20 30 Td (A) Tj [-500 (B)] TJ ET", {1, 0}, {{20, 70}, {25, 70}}},
-      {"BT /F1 10 Tf 20 30 Td (A) Tj 5 0 Td (B) Tj T* (C) Tj ET", {1, 1, 1},
+      {"BT /F1 10 Tf 20 30 Td (A) Tj 5 0 Td (B) Tj T* (C) Tj ET",
+       {1, 1, 1},
        {{20, 70}, {25, 70}, {25, 70}}},
       // A new rise keeps the position serial but places the run on its own.
       {"BT /F1 10 Tf 20 30 Td (A) Tj 3 Ts (B) Tj ET", {1, 1}, {{20, 70}, {20, 67}}},
       // A path between two strings does not break the run.
       {"BT /F1 10 Tf 20 30 Td (A) Tj 0 0 5 5 re f (B) Tj ET", {1, 0}, {{20, 70}, {20, 70}}},
       // Q restores the text state and its serial; the serial still differs.
-      {"q BT /F1 10 Tf 20 30 Td (A) Tj ET Q q BT /F1 10 Tf 20 30 Td (A) Tj ET Q", {1, 1},
+      {"q BT /F1 10 Tf 20 30 Td (A) Tj ET Q q BT /F1 10 Tf 20 30 Td (A) Tj ET Q",
+       {1, 1},
        {{20, 70}, {20, 70}}},
       // Rotated by 90 degrees: the rise moves the origin left on the page.
       {"BT /F1 10 Tf 0 1 -1 0 50 20 Tm 2 Ts (A) Tj ET", {1}, {{48, 80}}},

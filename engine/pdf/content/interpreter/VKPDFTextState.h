@@ -56,13 +56,13 @@ struct VKPDFTextState {
   int32_t missingFontReported;
   char fontResourceName[kVKPDFFontResourceNameSize];  // the Tf name, UTF-8
   VKPDFFontIdentity fontIdentity;
-  double wordSpacing;       // Tw as given
-  double characterSpacing;  // Tc as given
-  double fontSize;          // effective, points, one decimal
-  double tfSize;            // the Tf operand
-  double textScale;         // fontSize / tfSize
-  double leading;           // points, one decimal
-  double rise;              // points, one decimal
+  double wordSpacing;        // Tw as given
+  double characterSpacing;   // Tc as given
+  double fontSize;           // effective, points, one decimal
+  double tfSize;             // the Tf operand
+  double textScale;          // fontSize / tfSize
+  double leading;            // points, one decimal
+  double rise;               // points, one decimal
   double horizontalScaling;  // 1.0 = 100 %
   double scaleX;
   double scaleY;

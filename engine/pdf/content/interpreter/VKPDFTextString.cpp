@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/VKPDFContentState.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -34,11 +34,9 @@ struct MixedWidthCMap {
   uint16_t secondLastLead;
 };
 constexpr MixedWidthCMap kMixedWidthCMaps[] = {
-    {"RKSJ", 0x81, 0x9F, 0xE0, 0xFC}, {"EUC", 0x8E, 0x8E, 0xA1, 0xFE},
-    {"GBK", 0x81, 0xFE, 0, 0},        {"GBpc", 0x81, 0xFE, 0, 0},
-    {"UHC", 0x81, 0xFE, 0, 0},        {"KSCpc", 0x81, 0xFE, 0, 0},
-    {"B5", 0x81, 0xFE, 0, 0},         {"ETen", 0x81, 0xFE, 0, 0},
-    {"HK", 0x81, 0xFE, 0, 0},
+    {"RKSJ", 0x81, 0x9F, 0xE0, 0xFC}, {"EUC", 0x8E, 0x8E, 0xA1, 0xFE}, {"GBK", 0x81, 0xFE, 0, 0},
+    {"GBpc", 0x81, 0xFE, 0, 0},       {"UHC", 0x81, 0xFE, 0, 0},       {"KSCpc", 0x81, 0xFE, 0, 0},
+    {"B5", 0x81, 0xFE, 0, 0},         {"ETen", 0x81, 0xFE, 0, 0},      {"HK", 0x81, 0xFE, 0, 0},
 };
 
 const MixedWidthCMap *mixedWidthCMap(const VKPDFFont *font) {
@@ -121,9 +119,8 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
                                    static_cast<int64_t>(text->count) + kCharacterListGrowth,
                                    kCharacterListGrowth, false);
   }
-  const auto language =
-      static_cast<uint16_t>((static_cast<uint32_t>(object.languageNumber) & 0xFF)
-                            << kVKPDFLanguageShift);
+  const auto language = static_cast<uint16_t>((static_cast<uint32_t>(object.languageNumber) & 0xFF)
+                                              << kVKPDFLanguageShift);
   // The string's records at once; one by one only where that fails.
   auto *block =
       static_cast<VKPDFCharacterRecord *>(object.characters->appendElements(text->count, true));

@@ -19,13 +19,13 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "testing/WithoutAnnotations.h"
-#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace {
 
@@ -66,8 +66,10 @@ std::vector<double> numbers(const std::string &text) {
 // NaN when its horizontal scale differs by more than the distortion.
 double spanSize(const std::vector<double> &trm, const std::vector<double> &ctm) {
   if (trm.size() < 4 || ctm.size() < 4) return NAN;
-  const double horizontal = std::hypot(trm[0] * ctm[0] + trm[1] * ctm[2], trm[0] * ctm[1] + trm[1] * ctm[3]);
-  const double vertical = std::hypot(trm[2] * ctm[0] + trm[3] * ctm[2], trm[2] * ctm[1] + trm[3] * ctm[3]);
+  const double horizontal =
+      std::hypot(trm[0] * ctm[0] + trm[1] * ctm[2], trm[0] * ctm[1] + trm[1] * ctm[3]);
+  const double vertical =
+      std::hypot(trm[2] * ctm[0] + trm[3] * ctm[2], trm[2] * ctm[1] + trm[3] * ctm[3]);
   if (vertical == 0 || std::fabs(horizontal / vertical - 1) > kDistortion) return NAN;
   return vertical;
 }
@@ -131,7 +133,8 @@ TEST(VKPDFTextTrace, CodesAndSizesAgreeWithMutool) {
   for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
     if (files++ == kSweepFiles) break;
     std::ifstream input(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(input)),
+                            std::istreambuf_iterator<char>());
     InterpretedPage document(bytes);
     const size_t pages = std::min(document.context->pages.size(), kPagesPerFile);
     const std::vector<GlyphSizes> traced = tracedPages(path, pages);
@@ -183,7 +186,8 @@ TEST(VKPDFTextTrace, TextDocumentsAreNotReportedAsScans) {
     const std::filesystem::path path = ardix::testing::corpusFile(name);
     ARDIX_REQUIRE_SHARED(path);
     std::ifstream input(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(input)),
+                            std::istreambuf_iterator<char>());
     ardix::testing::OpenedDocument document(bytes);
     document.document->prepareToRead();
     ASSERT_EQ(document.document->read(), 0) << name;

@@ -2,17 +2,17 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
+#include "engine/pdf/content/objects/VKPDFDocumentDictionaries.h"
 #include "engine/pdf/content/objects/VKPDFOptionalContent.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/content/objects/VKPDFDocumentDictionaries.h"
 #include "engine/pdf/file/document/VKPDFDocumentLanguage.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -22,12 +22,9 @@ struct ListKey {
 };
 
 constexpr ListKey kListKeys[] = {
-    {"/Pages", &VKPDFContext::pageTreeRefs},
-    {"/Outlines", &VKPDFContext::outlineRefs},
-    {"/Metadata", &VKPDFContext::metadataRefs},
-    {"/MetaData", &VKPDFContext::metadataRefs},
-    {"/JT", &VKPDFContext::jobTicketRefs},
-    {"/FICL:Enfocus", &VKPDFContext::enfocusRefs},
+    {"/Pages", &VKPDFContext::pageTreeRefs},    {"/Outlines", &VKPDFContext::outlineRefs},
+    {"/Metadata", &VKPDFContext::metadataRefs}, {"/MetaData", &VKPDFContext::metadataRefs},
+    {"/JT", &VKPDFContext::jobTicketRefs},      {"/FICL:Enfocus", &VKPDFContext::enfocusRefs},
 };
 
 // Keys whose value is a dictionary when given directly, read at once by
@@ -48,9 +45,18 @@ constexpr DirectOrReferenceKey kDirectOrReferenceKeys[] = {
     {"/AcroForm", &VKPDFContext::formRefs, readInlineAcroForm},
 };
 
-constexpr const char *kSkippedDictionaries[] = {
-    "/AA",   "/URI",          "/SpiderInfo",       "/Perms",   "/Legal", "/Collection", "/CALS_PDFX3Info",
-    "/CALS_PDFX1aInfo", "/EskoPNDS", "/ADBE_FillSignInfo", "/Infix", "/Extensions"};
+constexpr const char *kSkippedDictionaries[] = {"/AA",
+                                                "/URI",
+                                                "/SpiderInfo",
+                                                "/Perms",
+                                                "/Legal",
+                                                "/Collection",
+                                                "/CALS_PDFX3Info",
+                                                "/CALS_PDFX1aInfo",
+                                                "/EskoPNDS",
+                                                "/ADBE_FillSignInfo",
+                                                "/Infix",
+                                                "/Extensions"};
 constexpr const char *kSkippedArrays[] = {"/Esko_HTs", "/msxpdf:bookmarks"};
 constexpr const char *kDroppedTokens[] = {"/Version", "/NonFullScreenPageMode"};
 

@@ -10,9 +10,9 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 
 namespace {
 

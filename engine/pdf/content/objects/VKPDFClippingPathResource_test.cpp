@@ -35,7 +35,8 @@ struct ClippedImage {
 
   uint32_t number(int64_t offset, int size) const {
     uint32_t value = 0;
-    for (int index = 0; index < size; ++index) value = (value << 8) | block->bytes()[offset + index];
+    for (int index = 0; index < size; ++index)
+      value = (value << 8) | block->bytes()[offset + index];
     return value;
   }
   // A coordinate of a knot record: field 0 ... 5 (vertical and horizontal

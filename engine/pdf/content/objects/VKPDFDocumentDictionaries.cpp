@@ -1,11 +1,11 @@
 #include "engine/pdf/content/objects/VKPDFDocumentDictionaries.h"
 
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
 
@@ -81,10 +81,12 @@ void readOutputIntents(VKPDFContext *context, VKPDFObjectRef *ref, int32_t depth
 }
 
 bool readViewerPreferencesKey(VKPDFContext *context) {
-  constexpr const char *kDroppedBooleans[] = {"/HideToolbar",  "/HideMenubar",   "/HideWindowUI",
-                                              "/FitWindow",    "/CenterWindow",  "/PickTrayByPDFSize"};
-  constexpr const char *kDroppedTokens[] = {"/NonFullScreenPageMode", "/ViewArea", "/ViewClip",
-                                            "/PrintArea", "/PrintClip", "/PrintScaling", "/Duplex"};
+  constexpr const char *kDroppedBooleans[] = {"/HideToolbar",  "/HideMenubar",
+                                              "/HideWindowUI", "/FitWindow",
+                                              "/CenterWindow", "/PickTrayByPDFSize"};
+  constexpr const char *kDroppedTokens[] = {
+      "/NonFullScreenPageMode", "/ViewArea", "/ViewClip", "/PrintArea", "/PrintClip",
+      "/PrintScaling",          "/Duplex"};
   if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
     VKPDFReadValueToken(context);
   } else if (VKPDFReadViewingKey(context, &context->documentFlags)) {

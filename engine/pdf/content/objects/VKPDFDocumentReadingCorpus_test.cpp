@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/model/VKDocumentData.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -35,9 +35,9 @@ std::string fileBytes(const std::filesystem::path &path) {
 // True when every page dictionary gives its media, crop, bleed and trim
 // boxes itself.
 bool everyBoxExplicit(const std::filesystem::path &pdf) {
-  const json document = json::parse(
-      toolOutput("qpdf --json=2 --json-key=pages --json-key=qpdf '" + pdf.string() + "' 2>/dev/null"),
-      nullptr, false);
+  const json document = json::parse(toolOutput("qpdf --json=2 --json-key=pages --json-key=qpdf '" +
+                                               pdf.string() + "' 2>/dev/null"),
+                                    nullptr, false);
   if (!document.is_object() || !document.contains("pages") || !document.contains("qpdf"))
     return false;
   const json &objects = document["qpdf"][1];
@@ -61,7 +61,7 @@ struct Boxes {
 std::vector<Boxes> pdfinfoBoxes(const std::filesystem::path &pdf, int pages) {
   std::vector<Boxes> result(static_cast<size_t>(pages));
   std::istringstream lines(toolOutput("pdfinfo -box -f 1 -l " + std::to_string(pages) + " '" +
-                                  pdf.string() + "' 2>/dev/null"));
+                                      pdf.string() + "' 2>/dev/null"));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ void readTypeKey(VKPDFContext *context, const Reading *) { VKPDFReadValueToken(c
 
 void readName(VKPDFContext *context, const Reading *reading) {
   VKPDFNextToken(context);
-  if (reading->state->header.name[0] == 0) VKPDFTokenToResourceName(context, reading->state->header.name);
+  if (reading->state->header.name[0] == 0)
+    VKPDFTokenToResourceName(context, reading->state->header.name);
 }
 
 void readLineWidth(VKPDFContext *context, const Reading *reading) {
@@ -180,7 +181,6 @@ void readTransfer2(VKPDFContext *context, const Reading *reading) {
   readTransfer(context, reading->state, "/Default");
 }
 void skipObjectValue(VKPDFContext *context, const Reading *) { VKPDFSkipObjectValue(context); }
-
 
 constexpr VKPDFKeyHandler<const Reading> kKeyHandlers[] = {
     {"/Type", readTypeKey},

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/geometry/VKTolerance.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ void fileOf(const VKPDFExtractedImage &entry, VKFileRef *file) {
   file->word = entry.fileWord;
   const VKData *units = entry.filePath;
   const int64_t count = units != nullptr ? units->count() : 0;
-  if (count > 0) memcpy(file->path.units, units->bytes(), static_cast<size_t>(count) * sizeof(char16_t));
+  if (count > 0)
+    memcpy(file->path.units, units->bytes(), static_cast<size_t>(count) * sizeof(char16_t));
   file->path.count = static_cast<uint32_t>(count);
   file->path.units[count] = 0;
 }

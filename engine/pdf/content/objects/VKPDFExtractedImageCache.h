@@ -16,7 +16,7 @@ class VKPageItem;
 // An entry keeps its file's path as its own units, not a whole file
 // reference: a document with thousands of images keeps one per image.
 struct VKPDFExtractedImage {
-  int32_t objectNumber = 0;  // negative for inline images
+  int32_t objectNumber = 0;    // negative for inline images
   int32_t temporary = 0;       // deleted with the reading context
   uint64_t fileWord = 0;       // the file reference's word
   VKData *filePath = nullptr;  // owned: the path's UTF-16 units

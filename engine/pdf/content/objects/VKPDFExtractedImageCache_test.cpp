@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
 

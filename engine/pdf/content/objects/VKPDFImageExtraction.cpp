@@ -9,12 +9,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/foundation/images/VKPlaceholderImage.h"
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
-#include "engine/foundation/images/VKPlaceholderImage.h"
-#include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
@@ -26,9 +28,7 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -432,12 +432,12 @@ void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
   const double yScale = static_cast<double>(mask->height) / static_cast<double>(height);
   uint8_t *pixel = output.data->bytes() + output.dataOffset;
   for (int64_t row = 0; row < height; ++row) {
-    const int64_t maskRow = std::min<int64_t>(static_cast<int64_t>((row + 0.5) * yScale),
-                                              mask->height - 1);
+    const int64_t maskRow =
+        std::min<int64_t>(static_cast<int64_t>((row + 0.5) * yScale), mask->height - 1);
     const uint8_t *maskBytes = opacity.data() + maskRow * mask->width;
     for (int64_t column = 0; column < width; ++column, pixel += pixelBytes) {
-      const int64_t maskColumn = std::min<int64_t>(static_cast<int64_t>((column + 0.5) * xScale),
-                                                   mask->width - 1);
+      const int64_t maskColumn =
+          std::min<int64_t>(static_cast<int64_t>((column + 0.5) * xScale), mask->width - 1);
       const uint32_t alpha = maskBytes[maskColumn];
       if (output.colorMode != kVKTIFFModeIndexed) {
         for (int32_t index = 0; index < colours; ++index) {
@@ -481,8 +481,8 @@ bool VKPDFIsBilevelGrayImage(const VKPDFXObject *xobject) {
          !isSpotSpace(space) && !hasTintTransform(space);
 }
 
-void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *extension,
-                            bool jbig2, bool ocr) {
+void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *extension, bool jbig2,
+                            bool ocr) {
   char word[kVKCStringBufferSize];
   if (jbig2) {
     snprintf(word, sizeof word, "JBIG");
@@ -514,8 +514,8 @@ int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object
     const size_t slash = path.find_last_of("/\\:");
     label = slash == std::string::npos ? path : path.substr(slash + 1);
   } else {
-    name = generatedImageName(context, firstFilter(xobject) == kVKPDFFilterJBIG2,
-                              isOCRImage(object));
+    name =
+        generatedImageName(context, firstFilter(xobject) == kVKPDFFilterJBIG2, isOCRImage(object));
     label = name;
   }
   setOutputName(&xobject->output, name);
@@ -607,8 +607,8 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
     setOutputName(&output, nameFromDocument(context, utf8Of(xobject->linkedFile.path), false,
                                             isOCRImage(object)));
   } else if (VKUniStrLength(&xobject->imageName) > 0) {
-    setOutputName(&output, nameFromDocument(context, utf8Of(xobject->imageName), false,
-                                            isOCRImage(object)));
+    setOutputName(&output,
+                  nameFromDocument(context, utf8Of(xobject->imageName), false, isOCRImage(object)));
   } else {
     setOutputName(&output, generatedImageName(context, false, isOCRImage(object)));
   }

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
-#include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ TEST(VKPDFImageFileName, UsesTheWordOfTheCurrentLanguage) {
 }
 
 TEST(VKPDFImageExtraction, NamesFromTheDocumentAreSanitisedUniqueTIFFNames) {
-  const std::string gray = std::string(kImage) + " /Width 1 /Height 1 /BitsPerComponent 8 " +
-                           "/ColorSpace /DeviceGray";
+  const std::string gray =
+      std::string(kImage) + " /Width 1 /Height 1 /BitsPerComponent 8 " + "/ColorSpace /DeviceGray";
   Extraction file({
       {10, stream(gray + " /ImageName (Photo.jpg)", "A")},
       {11, stream(gray + " /ImageName (photo.png)", "B")},
@@ -173,12 +173,12 @@ TEST(VKPDFImageExtraction, NamesFromTheDocumentAreSanitisedUniqueTIFFNames) {
 // Numbered names go on from the lowest free number, whatever the case of
 // the stem and whichever numbers names from the document took.
 TEST(VKPDFImageExtraction, RepeatedNamesTakeTheLowestFreeNumber) {
-  const std::string gray = std::string(kImage) + " /Width 1 /Height 1 /BitsPerComponent 8 " +
-                           "/ColorSpace /DeviceGray";
+  const std::string gray =
+      std::string(kImage) + " /Width 1 /Height 1 /BitsPerComponent 8 " + "/ColorSpace /DeviceGray";
   const std::vector<std::pair<int, std::string>> given = {
-      {10, "Photo.jpg"}, {11, "photo-3.png"}, {12, "photo.png"}, {13, "PHOTO.gif"},
-      {14, "Photo-5"},   {15, "Photo.jpg"},   {16, "Other"},     {17, "photo-2.tif"},
-      {18, "photo.png"}};
+      {10, "Photo.jpg"}, {11, "photo-3.png"}, {12, "photo.png"},
+      {13, "PHOTO.gif"}, {14, "Photo-5"},     {15, "Photo.jpg"},
+      {16, "Other"},     {17, "photo-2.tif"}, {18, "photo.png"}};
   auto object = [&](size_t index) {
     return std::make_pair(given[index].first,
                           stream(gray + " /ImageName (" + given[index].second + ")", "A"));
@@ -191,17 +191,17 @@ TEST(VKPDFImageExtraction, RepeatedNamesTakeTheLowestFreeNumber) {
     ASSERT_EQ(file.extract(record), 0);
     names.push_back(utf8(record.image->output.file.path));
   }
-  const std::vector<std::string> expected = {
-      "Photo.tif",   "photo-3.tif", "photo-2.tif",   "PHOTO-4.tif", "Photo-5.tif",
-      "Photo-6.tif", "Other.tif",   "photo-2-2.tif", "photo-7.tif"};
+  const std::vector<std::string> expected = {"Photo.tif",   "photo-3.tif",   "photo-2.tif",
+                                             "PHOTO-4.tif", "Photo-5.tif",   "Photo-6.tif",
+                                             "Other.tif",   "photo-2-2.tif", "photo-7.tif"};
   EXPECT_EQ(names, expected);
 }
 
 TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
-  Extraction file({{10, stream(std::string(kImage) +
-                                   " /Width 100 /Height 50 /BitsPerComponent 8 /ColorSpace "
-                                   "/DeviceRGB /Filter /JPXDecode",
-                               "not a JPEG 2000 codestream")}});
+  Extraction file(
+      {{10, stream(std::string(kImage) + " /Width 100 /Height 50 /BitsPerComponent 8 /ColorSpace "
+                                         "/DeviceRGB /Filter /JPXDecode",
+                   "not a JPEG 2000 codestream")}});
   VKPDFPageObject &broken = file.read(10, 200);
   ASSERT_EQ(file.extract(broken), 0);
   const VKPDFImageOutput &output = broken.image->output;
@@ -225,8 +225,8 @@ TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
 
 TEST(VKPDFImageExtraction, SoftMasksBecomePremultipliedAlpha) {
   // 2 x 2 RGB pixels of one colour under a mask of four opacities.
-  const std::string rgb = std::string(kImage) +
-                          " /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  const std::string rgb =
+      std::string(kImage) + " /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
   std::string samples;
   for (int index = 0; index < 4; ++index) samples += "\xC8\x64\x32";
   Extraction file({

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKFileRef.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/io/VKFileRef.h"
 
 // Bits of the output's flags.
 constexpr uint16_t kVKPDFImageOutputSeparation = 1u << 0;

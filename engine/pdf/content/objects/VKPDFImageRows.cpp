@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/codecs/VKPDFImageLimits.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

@@ -315,7 +315,9 @@ class PixelConverter {
         if (alpha) out[3] = kOpaque;
       }
     }
-    auto sample = [this](int64_t index) -> uint8_t { return index < rowSamples_ ? row_[index] : 0; };
+    auto sample = [this](int64_t index) -> uint8_t {
+      return index < rowSamples_ ? row_[index] : 0;
+    };
     for (int64_t x = inside; x < right; ++x, out += pixelBytes) {
       const int64_t first = x * components_;
       if (kind == kVKPDFImageRGB) {
@@ -360,8 +362,8 @@ class PixelConverter {
     if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
     // The columns whose sample lies in the row are read without testing it
     // against the row's end (one copy for a plain row); the rest are 0.
-    const int64_t inside =
-        std::clamp<int64_t>(rowSamples_ >= 1 ? (rowSamples_ - 1) / components_ + 1 : 0, left, right);
+    const int64_t inside = std::clamp<int64_t>(
+        rowSamples_ >= 1 ? (rowSamples_ - 1) / components_ + 1 : 0, left, right);
     const uint8_t *row = row_;
     const int64_t step = components_;
     if (!alpha && step == 1) {
@@ -487,9 +489,9 @@ class PixelConverter {
     for (uint32_t sample = 0; sample < 256; ++sample) {
       const uint32_t index = std::min<uint32_t>(sample, kVKPDFImageLookupEntries - 1);
       for (int32_t table = 0; table < 3; ++table) {
-        indexedColors_[sample][table] =
-            lookup_ != nullptr ? to8(lookup_[table * kVKPDFImageLookupEntries + index])
-                               : static_cast<uint8_t>(sample);
+        indexedColors_[sample][table] = lookup_ != nullptr
+                                            ? to8(lookup_[table * kVKPDFImageLookupEntries + index])
+                                            : static_cast<uint8_t>(sample);
       }
     }
     indexedColorsFilled_ = true;
@@ -548,8 +550,8 @@ void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t 
       converter->directGray(output.windowLeft, output.windowRight, alpha, out, size)) {
     return;
   }
-  const bool bilevel =
-      output.colorMode == kBitmapMode || (output.colorMode == kGrayMode && output.bitsPerSample == 1);
+  const bool bilevel = output.colorMode == kBitmapMode ||
+                       (output.colorMode == kGrayMode && output.bitsPerSample == 1);
   if (bilevel && converter->directBits(output.windowLeft, output.windowRight,
                                        output.colorMode == kBitmapMode, out, size)) {
     return;
@@ -869,7 +871,8 @@ int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
       continue;
     }
     convertRow(&converter, settings, bytes.data(), bytes.size());
-    if (sink != nullptr && sink->putBytes != nullptr) sink->putBytes(sink->target, bytes.data(), size);
+    if (sink != nullptr && sink->putBytes != nullptr)
+      sink->putBytes(sink->target, bytes.data(), size);
   }
   VKPDFEndImageRows(xobject);
   return context->cancelFlag != 0 ? kVKPDFStatusCancelled : 0;

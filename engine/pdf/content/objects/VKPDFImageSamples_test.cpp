@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/pdf/content/objects/VKPDFImageSamplesTesting.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/objects/VKPDFImageSamplesTesting.h"
 
 namespace {
 
@@ -361,7 +361,8 @@ TEST(VKPDFImageSamples, EightBitRowsInGrayMode) {
   EXPECT_EQ(eight.convert(2), levels);
   EXPECT_EQ(eight.convert(2), sixteen.convert(2));
   EXPECT_EQ(eight.convert(2, 8, true), sixteen.convert(2, 8, true));
-  EXPECT_EQ(eight.convert(2, 8, true), (Bytes{0, 255, 1, 255, 127, 255, 128, 255, 254, 255, 255, 255}));
+  EXPECT_EQ(eight.convert(2, 8, true),
+            (Bytes{0, 255, 1, 255, 127, 255, 128, 255, 254, 255, 255, 255}));
   eight.setDecode({1, 0});
   sixteen.setDecode({1, 0});
   EXPECT_EQ(eight.convert(2), sixteen.convert(2));

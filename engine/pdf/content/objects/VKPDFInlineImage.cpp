@@ -6,21 +6,21 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
-#include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamSource.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -244,8 +244,8 @@ bool readFiltered(VKPDFContext *context, VKPDFStream *stream, int64_t expected,
                        kVKPDFBlockSize, &windowPosition, expected);
   while (static_cast<int64_t>(data->size()) < expected && context->errorCode == 0 &&
          context->cancelFlag == 0 && VKPDFReadFilteredBlock(stream) == 0) {
-    const int64_t count = std::min(kVKPDFBlockSize - windowPosition,
-                                   expected - static_cast<int64_t>(data->size()));
+    const int64_t count =
+        std::min(kVKPDFBlockSize - windowPosition, expected - static_cast<int64_t>(data->size()));
     data->insert(data->end(), window + windowPosition, window + windowPosition + count);
   }
   VKPDFFreeFilterChain(stream);
@@ -320,7 +320,8 @@ int64_t VKPDFInlineImageDataLength(VKPDFContext *context, const VKPDFXObject *xo
   const int32_t bits = xobject->bitsPerComponent;
   if (width < 1 || height < 1 || components < 1 || components > 4 || !validBits(bits)) return -1;
   const int64_t samplesPerRow = width * components;
-  if (samplesPerRow > kVKPDFMaxImageSamples || samplesPerRow * height > context->limits.imageSamples)
+  if (samplesPerRow > kVKPDFMaxImageSamples ||
+      samplesPerRow * height > context->limits.imageSamples)
     return -1;
   const int64_t length = (samplesPerRow * bits + 7) / 8 * height;
   return length <= INT32_MAX ? length : -1;

@@ -40,7 +40,8 @@ struct ReadImages {
       : page(onePageFile(content + kPathAfter, pageExtra, objects)) {
     const std::vector<VKPDFPageObject> drawn = page.drawings();
     for (const VKPDFPageObject &record : drawn) {
-      if (record.kind == kVKPDFObjectImage && record.image != nullptr) images.push_back(record.image);
+      if (record.kind == kVKPDFObjectImage && record.image != nullptr)
+        images.push_back(record.image);
     }
     pathLast = !drawn.empty() && drawn.back().kind == kVKPDFObjectPath;
   }
@@ -69,8 +70,7 @@ TEST(VKPDFInlineImage, DictionaryAndUnfilteredDataByComputedLength) {
       {"BI /W 1 /H 2 /BPC 16 /CS /G ID abcd EI", kVKPDFImageGray, 1, "abcd"},
       // Without a colour space the /Decode pairs count the components.
       {"BI /W 1 /H 1 /BPC 8 /D [0 1 0 1 0 1] ID abc EI", kVKPDFImageRGB, 3, "abc"},
-      {"BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <FF000000FF00>] ID ab EI", kVKPDFImageIndexed, 1,
-       "ab"},
+      {"BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <FF000000FF00>] ID ab EI", kVKPDFImageIndexed, 1, "ab"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.content);
@@ -116,7 +116,11 @@ TEST(VKPDFInlineImage, FilteredDataIsDecodedThroughTheChain) {
   const Case cases[] = {
       {"/AHx", "616263>", "3 /H 1", "abc"},
       {"/A85", "@:E^~>", "3 /H 1", "abc"},
-      {"/RL", std::string("\x02" "abc\x80", 5), "3 /H 1", "abc"},
+      {"/RL",
+       std::string("\x02"
+                   "abc\x80",
+                   5),
+       "3 /H 1", "abc"},
       {"/LZW", std::string("\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", 9), "10 /H 1", "-----A---B"},
       {"/Fl", zlibCompressed("abcdefgh"), "8 /H 1", "abcdefgh"},
       {"[/A85 /Fl]", "GaqE#8koBe\"5!X4~>", "4 /H 1", "abcd"},
@@ -125,8 +129,8 @@ TEST(VKPDFInlineImage, FilteredDataIsDecodedThroughTheChain) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.filter);
-    ReadImages read("BI /W " + test.size + " /BPC 8 /CS /G /F " + test.filter + " ID " +
-                    test.data + "\nEI");
+    ReadImages read("BI /W " + test.size + " /BPC 8 /CS /G /F " + test.filter + " ID " + test.data +
+                    "\nEI");
     ASSERT_EQ(read.images.size(), 1u);
     EXPECT_EQ(samplesOf(*read.images[0]), test.samples);
     EXPECT_TRUE(read.pathLast);
@@ -171,10 +175,32 @@ TEST(VKPDFInlineImage, BadImagesEndCleanly) {
 // stays within the content and leaves no state behind.
 TEST(VKPDFInlineImage, ShuffledDictionariesAndDataEndCleanly) {
   const char *const pieces[] = {
-      "/W 7 ", "/H 5 ", "/W 40000 ", "/BPC 4 ", "/BPC 16 ", "/CS /RGB ", "/CS /CMYK ",
-      "/CS [/I /G 3 <00FF>] ", "/CS /Missing ", "/F /Fl ", "/F [/AHx /RL] ", "/F /DCT ",
-      "/F /CCF /DP << /K -1 /Columns 7 >> ", "/F /LZW ", "/D [1 0 ", "/IM true ", "ID ", "EI ",
-      "<< ", ">> ", "(", "\xFF\xD8", "E", "I\n", "~>", "%c\n",
+      "/W 7 ",
+      "/H 5 ",
+      "/W 40000 ",
+      "/BPC 4 ",
+      "/BPC 16 ",
+      "/CS /RGB ",
+      "/CS /CMYK ",
+      "/CS [/I /G 3 <00FF>] ",
+      "/CS /Missing ",
+      "/F /Fl ",
+      "/F [/AHx /RL] ",
+      "/F /DCT ",
+      "/F /CCF /DP << /K -1 /Columns 7 >> ",
+      "/F /LZW ",
+      "/D [1 0 ",
+      "/IM true ",
+      "ID ",
+      "EI ",
+      "<< ",
+      ">> ",
+      "(",
+      "\xFF\xD8",
+      "E",
+      "I\n",
+      "~>",
+      "%c\n",
   };
   uint32_t seed = 11;
   for (int32_t round = 0; round < 60; ++round) {

@@ -1,19 +1,19 @@
 #include "engine/pdf/content/objects/VKPDFLayers.h"
 
-#include "engine/model/swatches/VKStockColor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
-#include "engine/pdf/content/objects/VKPDFPropertyList.h"
-#include "engine/model/VKDocument.h"
+#include "engine/model/swatches/VKStockColor.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/objects/VKPDFPropertyList.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
@@ -60,7 +60,8 @@ void removeSpreadLayers(const VKBinaryDict *spreads, int32_t layerId) {
     for (VKArray *list : {spread->record.itemLayers.get(), spread->record.guideLayers.get()}) {
       for (int64_t position = list != nullptr ? list->count() - 1 : -1; position >= 0; --position) {
         auto *layer = static_cast<VKSpreadLayer *>(list->objectAtIndex(position));
-        if (layer != nullptr && layer->record.layerID == layerId) list->removeObjectAtIndex(position);
+        if (layer != nullptr && layer->record.layerID == layerId)
+          list->removeObjectAtIndex(position);
       }
     }
   }
@@ -110,7 +111,8 @@ void VKPDFMakeOCRLayer(VKPDFContext *context, bool onTop) {
   if (documentOf(context) == nullptr) return;
   VKPDFContentState &state = *context->content;
   if (state.ocrLayerId != 0) return;
-  VKDocLayer *layer = onTop ? VKAddDefaultLayer(context->owner) : VKAddLayerToAllSpreads(context->owner);
+  VKDocLayer *layer =
+      onTop ? VKAddDefaultLayer(context->owner) : VKAddLayerToAllSpreads(context->owner);
   if (layer == nullptr) return;
   VKDocLayerRec &record = layer->record;
   state.ocrLayerId = record.Self;

@@ -9,8 +9,8 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKDocLayer.h"
-#include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ std::vector<LayerView> layers(ConverterDocument &fixture) {
   const VKBinaryDict *dictionary = fixture.data()->layers;
   for (int64_t index = 0; index < dictionary->count(); ++index) {
     const auto *layer = static_cast<const VKDocLayer *>(dictionary->objectAtIndex(index));
-    views.push_back({layer->record.Name ? layer->record.Name->cString() : "", layer->record.LayerColor,
-                     (layer->record.flags & kVKDocLayerVisible) != 0});
+    views.push_back({layer->record.Name ? layer->record.Name->cString() : "",
+                     layer->record.LayerColor, (layer->record.flags & kVKDocLayerVisible) != 0});
   }
   return views;
 }

@@ -34,12 +34,12 @@ enum VKPDFOPICorner : int32_t {
 struct VKPDFOPIInfo {
   VKPDFObjectRef reference;
   uint32_t flags = 0;
-  double version = 0;  // 1.3 or 2.0
+  double version = 0;   // 1.3 or 2.0
   double size[2] = {};  // width, height
   VKPoint position[4] = {};
-  VKRect bounds = {};                 // the unrotated rectangle of the position
-  int32_t positionInPageSpace = 0;    // 1 once the position is in page space
-  double resolution[2] = {};          // pixels per inch, x and y
+  VKRect bounds = {};               // the unrotated rectangle of the position
+  int32_t positionInPageSpace = 0;  // 1 once the position is in page space
+  double resolution[2] = {};        // pixels per inch, x and y
   int32_t samplesPerPixel = 0;
   int32_t bitsPerSample = 0;
   int32_t colorModel = 0;  // 1 one-bit, 2 grey, 3 RGB, 4 other

@@ -128,15 +128,17 @@ TEST(VKPDFOPI, GrayMapsAndVersionDictionaries) {
   // A version dictionary given by reference, with a file specification
   // dictionary whose Unicode name wins.
   OPIFile referenced("<< /2.0 11 0 R >>",
-                     {{11, "<< /Type /OPI /F << /Type /Filespec /UF <FEFF00680069002E007400690066> "
-                           "/F (old.tif) >> /Size [64 32] >>"}});
+                     {{11,
+                       "<< /Type /OPI /F << /Type /Filespec /UF <FEFF00680069002E007400690066> "
+                       "/F (old.tif) >> /Size [64 32] >>"}});
   EXPECT_EQ(referenced.info().version, 2.0);
   EXPECT_EQ(referenced.info().size[1], 32);
   EXPECT_EQ(referenced.linkedFile(), "hi.tif");
 }
 
 TEST(VKPDFOPI, TruncatedDictionariesStop) {
-  for (const char *opi : {"<< /Color [0 0", "<< /GrayMap [1 2 3", "<< /Inks [[(a) 1", "<< /Position ["}) {
+  for (const char *opi :
+       {"<< /Color [0 0", "<< /GrayMap [1 2 3", "<< /Inks [[(a) 1", "<< /Position ["}) {
     OPIFile file(opi);
     EXPECT_NE(file.info().flags & kVKPDFOPIHasOPI, 0u) << opi;
   }

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ struct LabelWalk {
 int64_t labelForIndex(VKPDFContext *context, int32_t index) {
   const int32_t firstPage = index < INT32_MAX ? index + 1 : index;
   if (context->pageLabels == nullptr) {
-    context->pageLabels = new VKData(sizeof(VKPDFPageLabel), 0, kLabelCapacity, kLabelGrowStep, true);
+    context->pageLabels =
+        new VKData(sizeof(VKPDFPageLabel), 0, kLabelCapacity, kLabelGrowStep, true);
   }
   auto *labels = reinterpret_cast<VKPDFPageLabel *>(context->pageLabels->bytes());
   for (int64_t existing = 0; existing < context->pageLabels->count(); ++existing) {
@@ -54,7 +55,8 @@ void readNums(VKPDFContext *context) {
     if (labelIndex < 0) return;
     VKPDFNextToken(context);
     // The record may move while the label is read: it is addressed by index.
-    VKPDFPageLabel label = reinterpret_cast<VKPDFPageLabel *>(context->pageLabels->bytes())[labelIndex];
+    VKPDFPageLabel label =
+        reinterpret_cast<VKPDFPageLabel *>(context->pageLabels->bytes())[labelIndex];
     if (VKPDFTokenIs(context, "<<")) {
       VKPDFReadPageLabel(context, nullptr, &label);
     } else if (VKPDFTokenIsNumber(context)) {

@@ -4,18 +4,18 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/model/defaults/VKAppRegion.h"
-#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/defaults/VKAppRegion.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -29,13 +29,12 @@ constexpr int32_t kProducerBullzip = 1032;
 constexpr uint32_t kScanFlag = 1u << 15;
 constexpr uint32_t kThreeBitField = 7;
 
-constexpr const char *kBoxKeys[kVKPDFPageBoxCount] = {"/MediaBox", "/ArtBox", "/TrimBox",
+constexpr const char *kBoxKeys[kVKPDFPageBoxCount] = {"/MediaBox", "/ArtBox",   "/TrimBox",
                                                       "/CropBox",  "/BleedBox", "/Rect"};
-constexpr const char *kPageModes[] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
-                                      "/UseAttachments"};
-constexpr const char *kPageLayouts[] = {"/SinglePage",  "/OneColumn",   "/TwoColumnLeft",
+constexpr const char *kPageModes[] = {"/UseNone",    "/UseOutlines", "/UseThumbs",
+                                      "/FullScreen", "/UseOC",       "/UseAttachments"};
+constexpr const char *kPageLayouts[] = {"/SinglePage",     "/OneColumn",   "/TwoColumnLeft",
                                         "/TwoColumnRight", "/TwoPageLeft", "/TwoPageRight"};
-
 
 // The walk's guards: the nodes on the way down (a node met again there is a
 // cycle) and every node read (a node is read once).
@@ -45,7 +44,8 @@ struct TreeWalk {
 };
 
 template <size_t Count>
-bool setCodeField(VKPDFContext *context, const char *const (&names)[Count], uint32_t shift, uint32_t *flags) {
+bool setCodeField(VKPDFContext *context, const char *const (&names)[Count], uint32_t shift,
+                  uint32_t *flags) {
   VKPDFNextToken(context);
   for (size_t code = 0; code < Count; ++code) {
     if (!VKPDFTokenIs(context, names[code])) continue;
@@ -65,7 +65,8 @@ int32_t boxForToken(const VKPDFContext *context) {
 bool tokenStartsWith(const VKPDFContext *context, const char *prefix) {
   uint32_t index = 0;
   for (; prefix[index] != 0; ++index) {
-    if (index >= context->token.count || context->token.units[index] != static_cast<char16_t>(prefix[index])) {
+    if (index >= context->token.count ||
+        context->token.units[index] != static_cast<char16_t>(prefix[index])) {
       return false;
     }
   }
@@ -73,7 +74,8 @@ bool tokenStartsWith(const VKPDFContext *context, const char *prefix) {
 }
 
 int32_t tokenAsInt32(const VKPDFContext *context) {
-  return static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(VKPDFTokenToInt64(context), INT32_MIN, INT32_MAX));
 }
 
 // /Rotate: an integer, or a reference to a number (a digit follows the first
@@ -103,7 +105,8 @@ struct NodeState {
 };
 
 // Keys that root and inner nodes read alike; false for a key not handled.
-bool readCommonKey(VKPDFContext *context, VKPDFPage *node, NodeState *state, uint32_t *viewingFlags) {
+bool readCommonKey(VKPDFContext *context, VKPDFPage *node, NodeState *state,
+                   uint32_t *viewingFlags) {
   const int32_t box = boxForToken(context);
   if (box >= 0) {
     VKPDFReadRectangle(context, &node->boxes[box]);
@@ -144,7 +147,8 @@ bool readNodeKey(VKPDFContext *context, VKPDFPage *node, NodeState *state) {
     VKPDFReadObjectRefList(context, &context->kidsSlot, 0);
   } else if (VKPDFTokenIs(context, "[")) {
     VKPDFReadObjectRefList(context, &context->kidsSlot, 1);
-    if (context->producerCode == kProducerApowerPDF || context->producerCode == kProducerLightPDF) return false;
+    if (context->producerCode == kProducerApowerPDF || context->producerCode == kProducerLightPDF)
+      return false;
   } else if (VKPDFTokenIs(context, "/Contents")) {
     VKPDFReadObjectRefList(context, &node->contents, 0);
     state->isPage = true;
@@ -221,8 +225,10 @@ void walkKids(VKPDFContext *context, VKData *kids, const VKPDFPage *parent, Tree
 }  // namespace
 
 bool VKPDFReadViewingKey(VKPDFContext *context, uint32_t *flags) {
-  if (VKPDFTokenIs(context, "/PageMode")) return setCodeField(context, kPageModes, kVKPDFPageModeShift, flags);
-  if (VKPDFTokenIs(context, "/PageLayout")) return setCodeField(context, kPageLayouts, kVKPDFPageLayoutShift, flags);
+  if (VKPDFTokenIs(context, "/PageMode"))
+    return setCodeField(context, kPageModes, kVKPDFPageModeShift, flags);
+  if (VKPDFTokenIs(context, "/PageLayout"))
+    return setCodeField(context, kPageLayouts, kVKPDFPageLayoutShift, flags);
   if (VKPDFTokenIs(context, "/Direction") || VKPDFTokenIs(context, "/PageDirection")) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "/R2L")) {
@@ -244,7 +250,8 @@ int32_t VKPDFReadPageTreeNode(VKPDFContext *context, VKPDFObjectRef *ref, const 
   node.pageRef = VKPDFObjectRef();
   VKReleaseAndNull(&context->kidsSlot);
   NodeState state;
-  VKPDFWalkDictionary(context, ref, [&](VKPDFContext *walking) { return readNodeKey(walking, &node, &state); });
+  VKPDFWalkDictionary(context, ref,
+                      [&](VKPDFContext *walking) { return readNodeKey(walking, &node, &state); });
   if (state.isPage) {
     storePage(context, &node, ref);
   } else {
@@ -283,7 +290,8 @@ void VKPDFWalkPageTree(VKPDFContext *context, VKData *kids) {
   TreeWalk walk;
   // The root was read already: a kid naming it is a cycle.
   if (context->pageTreeRefs != nullptr && context->pageTreeRefs->count() > 0) {
-    walk.visited.insert(reinterpret_cast<VKPDFObjectRef *>(context->pageTreeRefs->bytes())[0].number);
+    walk.visited.insert(
+        reinterpret_cast<VKPDFObjectRef *>(context->pageTreeRefs->bytes())[0].number);
   }
   walkKids(context, kids, &context->rootRecord, &walk);
 }
@@ -300,23 +308,30 @@ void VKPDFNormalisePageBoxes(VKPDFContext *context, VKPDFPage *page) {
     boxes[kVKPDFMediaBox] = {0, 0, paper.height, paper.width};
   }
   VKPDFSortRect(&boxes[kVKPDFMediaBox]);
-  if (VKRectIsDegenerate(&boxes[kVKPDFTrimBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFTrimBox] = boxes[kVKPDFMediaBox];
-  if (VKRectIsDegenerate(&boxes[kVKPDFCropBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFCropBox] = boxes[kVKPDFTrimBox];
-  if ((context->producerCode == kProducerQuickPDFLibrary || context->producerCode == kProducerBullzip) &&
+  if (VKRectIsDegenerate(&boxes[kVKPDFTrimBox], kVKRectDegenerateEitherSide))
+    boxes[kVKPDFTrimBox] = boxes[kVKPDFMediaBox];
+  if (VKRectIsDegenerate(&boxes[kVKPDFCropBox], kVKRectDegenerateEitherSide))
+    boxes[kVKPDFCropBox] = boxes[kVKPDFTrimBox];
+  if ((context->producerCode == kProducerQuickPDFLibrary ||
+       context->producerCode == kProducerBullzip) &&
       page->rotation != 0) {
     boxes[kVKPDFTrimBox] = boxes[kVKPDFMediaBox];
     boxes[kVKPDFCropBox] = boxes[kVKPDFMediaBox];
   }
-  if (VKRectIsDegenerate(&boxes[kVKPDFArtBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFArtBox] = boxes[kVKPDFCropBox];
-  if (VKRectIsDegenerate(&boxes[kVKPDFBleedBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFBleedBox] = boxes[kVKPDFCropBox];
+  if (VKRectIsDegenerate(&boxes[kVKPDFArtBox], kVKRectDegenerateEitherSide))
+    boxes[kVKPDFArtBox] = boxes[kVKPDFCropBox];
+  if (VKRectIsDegenerate(&boxes[kVKPDFBleedBox], kVKRectDegenerateEitherSide))
+    boxes[kVKPDFBleedBox] = boxes[kVKPDFCropBox];
   if (page->rotation != 0) return;
-  for (int32_t box : {kVKPDFTrimBox, kVKPDFCropBox, kVKPDFArtBox, kVKPDFBleedBox}) VKPDFSortRect(&boxes[box]);
+  for (int32_t box : {kVKPDFTrimBox, kVKPDFCropBox, kVKPDFArtBox, kVKPDFBleedBox})
+    VKPDFSortRect(&boxes[box]);
 }
 
 int32_t VKPDFPageIndexForObject(VKPDFContext *context, int32_t objectNumber) {
   if (objectNumber == 0) return 0;
   for (size_t index = 0; index < context->pages.size(); ++index) {
-    if (context->pages[index].pageRef.number == objectNumber) return static_cast<int32_t>(index + 1);
+    if (context->pages[index].pageRef.number == objectNumber)
+      return static_cast<int32_t>(index + 1);
   }
   return 0;
 }

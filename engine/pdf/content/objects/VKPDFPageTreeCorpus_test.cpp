@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -26,7 +26,8 @@ namespace {
 using json = nlohmann::json;
 
 bool ToolsMissing() {
-  return std::system("qpdf --version >/dev/null 2>&1") != 0 || std::system("pdfinfo -v >/dev/null 2>&1") != 0;
+  return std::system("qpdf --version >/dev/null 2>&1") != 0 ||
+         std::system("pdfinfo -v >/dev/null 2>&1") != 0;
 }
 
 struct InfoPage {
@@ -37,8 +38,8 @@ struct InfoPage {
 // pdfinfo -box: "Page    1 MediaBox:  llx lly urx ury" and "Page    1 rot:  90".
 std::map<int, InfoPage> PDFInfoPages(const std::filesystem::path &pdf, size_t count) {
   std::map<int, InfoPage> pages;
-  std::istringstream lines(ardix::testing::toolOutput("pdfinfo -box -f 1 -l " + std::to_string(count) +
-                                                     " '" + pdf.string() + "'"));
+  std::istringstream lines(ardix::testing::toolOutput(
+      "pdfinfo -box -f 1 -l " + std::to_string(count) + " '" + pdf.string() + "'"));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
@@ -91,9 +92,11 @@ const json &Resolve(const json &objects, const json &value) {
 
 std::vector<int> QPDFOffList(const std::filesystem::path &pdf) {
   std::vector<int> result;
-  const json document = json::parse(ardix::testing::toolOutput("qpdf --json=2 --json-key=qpdf '" + pdf.string() + "'"),
-                                    nullptr, false);
-  if (!document.is_object() || !document["qpdf"].is_array() || document["qpdf"].size() < 2) return result;
+  const json document = json::parse(
+      ardix::testing::toolOutput("qpdf --json=2 --json-key=qpdf '" + pdf.string() + "'"), nullptr,
+      false);
+  if (!document.is_object() || !document["qpdf"].is_array() || document["qpdf"].size() < 2)
+    return result;
   const json &objects = document["qpdf"][1];
   const json &trailer = Member(Member(objects, "trailer"), "value");
   const json &root = Resolve(objects, Member(trailer, "/Root"));
@@ -113,13 +116,15 @@ TEST(VKPDFPageTreeCorpus, MatchesQPDFAndPDFInfo) {
   int comparedBoxes = 0;
   for (const std::filesystem::path &pdf : ardix::testing::soundSamplePDFs()) {
     std::ifstream file(pdf, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     ardix::testing::OpenedDocument document(bytes);
     VKPDFContext *context = document.document->context();
     const int32_t declaredCount = context->pageCount;
     VKPDFBuildPageRecords(context);
     const int found = context->currentPageNumber - 1;
-    const int qpdfPages = std::atoi(ardix::testing::toolOutput("qpdf --show-npages '" + pdf.string() + "'").c_str());
+    const int qpdfPages =
+        std::atoi(ardix::testing::toolOutput("qpdf --show-npages '" + pdf.string() + "'").c_str());
     if (declaredCount == qpdfPages) {
       EXPECT_EQ(found, qpdfPages) << pdf;
       EXPECT_EQ(context->pages.size(), static_cast<size_t>(qpdfPages)) << pdf;
@@ -134,36 +139,47 @@ TEST(VKPDFPageTreeCorpus, MatchesQPDFAndPDFInfo) {
       if (entry == info.end()) continue;
       const InfoPage &expected = entry->second;
       const VKPDFPage &page = given[index];
-      EXPECT_EQ(((page.rotation % 360) + 360) % 360, expected.rotation) << pdf << " page " << index + 1;
+      EXPECT_EQ(((page.rotation % 360) + 360) % 360, expected.rotation)
+          << pdf << " page " << index + 1;
       const VKRect media = Sorted(page.boxes[kVKPDFMediaBox]);
       if (!VKRectIsDegenerate(&media, kVKRectDegenerateEitherSide)) {
         EXPECT_TRUE(Near(media, expected.boxes.at("MediaBox"))) << pdf << " page " << index + 1;
         ++comparedBoxes;
       }
       const VKRect crop = Sorted(page.boxes[kVKPDFCropBox]);
-      const bool cropGiven = !VKRectIsDegenerate(&crop, kVKRectDegenerateEitherSide) && Inside(crop, media);
-      const std::pair<int32_t, const char *> others[] = {
-          {kVKPDFCropBox, "CropBox"}, {kVKPDFBleedBox, "BleedBox"}, {kVKPDFTrimBox, "TrimBox"}, {kVKPDFArtBox, "ArtBox"}};
+      const bool cropGiven =
+          !VKRectIsDegenerate(&crop, kVKRectDegenerateEitherSide) && Inside(crop, media);
+      const std::pair<int32_t, const char *> others[] = {{kVKPDFCropBox, "CropBox"},
+                                                         {kVKPDFBleedBox, "BleedBox"},
+                                                         {kVKPDFTrimBox, "TrimBox"},
+                                                         {kVKPDFArtBox, "ArtBox"}};
       for (const auto &[box, name] : others) {
         const VKRect rect = Sorted(page.boxes[box]);
-        if (VKRectIsDegenerate(&rect, kVKRectDegenerateEitherSide) || !Inside(rect, media)) continue;
+        if (VKRectIsDegenerate(&rect, kVKRectDegenerateEitherSide) || !Inside(rect, media))
+          continue;
         if (box != kVKPDFCropBox && cropGiven && !Inside(rect, crop)) continue;
-        EXPECT_TRUE(Near(rect, expected.boxes.at(name))) << pdf << " page " << index + 1 << " " << name;
+        EXPECT_TRUE(Near(rect, expected.boxes.at(name)))
+            << pdf << " page " << index + 1 << " " << name;
         ++comparedBoxes;
       }
     }
 
-    const json labels = json::parse(ardix::testing::toolOutput("qpdf --json=2 --json-key=pagelabels '" + pdf.string() + "'"),
-                                    nullptr, false);
+    const json labels = json::parse(
+        ardix::testing::toolOutput("qpdf --json=2 --json-key=pagelabels '" + pdf.string() + "'"),
+        nullptr, false);
     if (labels.is_object() && labels["pagelabels"].is_array()) {
       const json &expected = labels["pagelabels"];
       const int64_t count = context->pageLabels ? context->pageLabels->count() : 0;
       ASSERT_EQ(count, static_cast<int64_t>(expected.size())) << pdf;
-      const auto *read = count ? reinterpret_cast<VKPDFPageLabel *>(context->pageLabels->bytes()) : nullptr;
-      const std::map<std::string, int32_t> styles = {{"/D", 1}, {"/R", 2}, {"/r", 3}, {"/A", 4}, {"/a", 5}};
+      const auto *read =
+          count ? reinterpret_cast<VKPDFPageLabel *>(context->pageLabels->bytes()) : nullptr;
+      const std::map<std::string, int32_t> styles = {
+          {"/D", 1}, {"/R", 2}, {"/r", 3}, {"/A", 4}, {"/a", 5}};
       for (int64_t index = 0; index < count; ++index) {
         const json &label = expected[static_cast<size_t>(index)]["label"];
-        EXPECT_EQ(read[index].firstPage, expected[static_cast<size_t>(index)]["index"].get<int>() + 1) << pdf;
+        EXPECT_EQ(read[index].firstPage,
+                  expected[static_cast<size_t>(index)]["index"].get<int>() + 1)
+            << pdf;
         const std::string style = label.value("/S", std::string());
         EXPECT_EQ(read[index].style, styles.count(style) ? styles.at(style) : 0) << pdf;
         EXPECT_EQ(read[index].start == 0 ? 1 : read[index].start, label.value("/St", 1)) << pdf;
@@ -178,8 +194,10 @@ TEST(VKPDFPageTreeCorpus, MatchesQPDFAndPDFInfo) {
     }
 
     std::vector<int> off;
-    for (int64_t index = 0; context->optionalContentOff && index < context->optionalContentOff->count(); ++index) {
-      off.push_back(reinterpret_cast<VKPDFObjectRef *>(context->optionalContentOff->bytes())[index].number);
+    for (int64_t index = 0;
+         context->optionalContentOff && index < context->optionalContentOff->count(); ++index) {
+      off.push_back(
+          reinterpret_cast<VKPDFObjectRef *>(context->optionalContentOff->bytes())[index].number);
     }
     EXPECT_EQ(off, QPDFOffList(pdf)) << pdf;
   }

@@ -6,12 +6,12 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/defaults/VKAppRegion.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
-#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
-#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "testing/GeneratedLocales.h"
 
 namespace {
@@ -19,7 +19,9 @@ namespace {
 using ardix::testing::OpenedDocument;
 using ardix::testing::PDFBuilder;
 
-VKRect box(double top, double left, double bottom, double right) { return {top, left, bottom, right}; }
+VKRect box(double top, double left, double bottom, double right) {
+  return {top, left, bottom, right};
+}
 
 bool sameRect(const VKRect &a, const VKRect &b) { return VKRectEqual(&a, &b); }
 
@@ -40,12 +42,16 @@ struct ReadPages {
 // no /Type but /Contents); node 3 names the root among its kids (a cycle).
 std::string treeFile(const std::string &count) {
   PDFBuilder pdf;
-  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoPageRight /PageMode /UseOutlines "
-                   "/PageLabels << /Kids [10 0 R] >> /OCProperties 12 0 R >>");
-  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count " + count +
-                       " /MediaBox [0 0 612 792] /Rotate 90 /Resources << /Font << /F0 20 0 R >> >> >>");
-  pdf.addObject(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R 5 0 R 3 0 R] /CropBox [10 10 600 780] "
-                   "/Resources << /Font << /F1 21 0 R >> /ProcSet [/PDF /Text /ImageC] >> >>");
+  pdf.addObject(1,
+                "<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoPageRight /PageMode /UseOutlines "
+                "/PageLabels << /Kids [10 0 R] >> /OCProperties 12 0 R >>");
+  pdf.addObject(
+      2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count " + count +
+             " /MediaBox [0 0 612 792] /Rotate 90 /Resources << /Font << /F0 20 0 R >> >> >>");
+  pdf.addObject(
+      3,
+      "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R 5 0 R 3 0 R] /CropBox [10 10 600 780] "
+      "/Resources << /Font << /F1 21 0 R >> /ProcSet [/PDF /Text /ImageC] >> >>");
   pdf.addObject(4, "<< /Type /Page /Parent 3 0 R >>");
   pdf.addObject(5, "<< /Type /Page /Parent 3 0 R /TrimBox [20 20 590 770] /Rotate 0 >>");
   pdf.addObject(6, "<< /Parent 2 0 R /MediaBox [612 792 0 0] /Rotate 7 0 R /Contents 8 0 R >>");
@@ -53,8 +59,9 @@ std::string treeFile(const std::string &count) {
   pdf.addObject(8, "<< /Length 0 >>\nstream\n\nendstream");
   pdf.addObject(10, "<< /Kids [11 0 R] >>");
   pdf.addObject(11, "<< /Nums [0 << /S /r >> 2 << /S /D /P (A-) /St 3 >>] >>");
-  pdf.addObject(12, "<< /OCGs [13 0 R 14 0 R] /D << /OFF [14 0 R] /ON [13 0 R] >> "
-                    "/Configs [<< /OFF [13 0 R] >>] >>");
+  pdf.addObject(12,
+                "<< /OCGs [13 0 R 14 0 R] /D << /OFF [14 0 R] /ON [13 0 R] >> "
+                "/Configs [<< /OFF [13 0 R] >>] >>");
   pdf.addObject(13, "<< /Type /OCG /Name (One) >>");
   pdf.addObject(14, "<< /Type /OCG /Name (Two) >>");
   pdf.endRevision();
@@ -129,17 +136,22 @@ TEST(VKPDFPageTree, ReadsCatalogFlagsLabelsAndOptionalContent) {
   EXPECT_EQ(labels[1].prefix.count, 2u);
   ASSERT_NE(read.context->optionalContentOff, nullptr);
   ASSERT_EQ(read.context->optionalContentOff->count(), 1);
-  EXPECT_EQ(reinterpret_cast<VKPDFObjectRef *>(read.context->optionalContentOff->bytes())[0].number, 14);
+  EXPECT_EQ(reinterpret_cast<VKPDFObjectRef *>(read.context->optionalContentOff->bytes())[0].number,
+            14);
   ASSERT_NE(read.context->optionalContentOn, nullptr);
   EXPECT_EQ(read.context->optionalContentOn->count(), 1);
 }
 
 TEST(VKPDFPageTree, PageModesFollowTheCatalogNumbering) {
-  const std::pair<const char *, uint32_t> cases[] = {
-      {"/UseNone", 0}, {"/UseThumbs", 2}, {"/FullScreen", 3}, {"/UseOC", 4}, {"/UseAttachments", 5}};
+  const std::pair<const char *, uint32_t> cases[] = {{"/UseNone", 0},
+                                                     {"/UseThumbs", 2},
+                                                     {"/FullScreen", 3},
+                                                     {"/UseOC", 4},
+                                                     {"/UseAttachments", 5}};
   for (const auto &[mode, code] : cases) {
     PDFBuilder pdf;
-    pdf.addObject(1, std::string("<< /Type /Catalog /Pages 2 0 R /PageLayout /Unknown /PageMode ") + mode + " >>");
+    pdf.addObject(1, std::string("<< /Type /Catalog /Pages 2 0 R /PageLayout /Unknown /PageMode ") +
+                         mode + " >>");
     pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /PageMode /Bogus >>");
     pdf.addObject(3, "<< /Type /Page /PageMode /UseOC >>");
     pdf.endRevision();
@@ -189,12 +201,14 @@ TEST(VKPDFPageTree, EmptyMediaBoxTakesTheLocalesPaper) {
                {"en_GB.UTF-8", 595.275590551, 841.889763778},
                {"de_DE.UTF-8", 595.275590551, 841.889763778}};
   for (const auto &entry : cases) {
-    if (!locales.available(entry.locale)) GTEST_SKIP() << "localedef could not make " << entry.locale;
+    if (!locales.available(entry.locale))
+      GTEST_SKIP() << "localedef could not make " << entry.locale;
     ardix::testing::ScopedLocale scoped(locales, entry.locale);
     VKPDFContentContext context;
     VKPDFPage empty;
     VKPDFNormalisePageBoxes(&context, &empty);
-    EXPECT_TRUE(sameRect(empty.boxes[kVKPDFMediaBox], box(0, 0, entry.height, entry.width))) << entry.locale;
+    EXPECT_TRUE(sameRect(empty.boxes[kVKPDFMediaBox], box(0, 0, entry.height, entry.width)))
+        << entry.locale;
   }
 }
 
@@ -207,18 +221,22 @@ TEST(VKPDFPageTree, MissingPageTreeGivesOneEmptyPageAndAnError) {
   EXPECT_EQ(VKPDFReadDocumentPages(context), 0);
   EXPECT_EQ(context->pages.size(), 1u);
   const auto errors = document.errors();
-  EXPECT_NE(std::find(errors.begin(), errors.end(), std::pair<int32_t, int32_t>(4, kVKPDFErrorCorruptData)),
+  EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      std::pair<int32_t, int32_t>(4, kVKPDFErrorCorruptData)),
             errors.end());
 }
 
 TEST(VKPDFPageTree, DocumentPageSizeBleedAndSlug) {
   PDFBuilder pdf;
   pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 630 810] "
-                   "/BleedBox [0 0 630 810] /TrimBox [9 9 621 801] >>");
+  pdf.addObject(2,
+                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 630 810] "
+                "/BleedBox [0 0 630 810] /TrimBox [9 9 621 801] >>");
   pdf.addObject(3, "<< /Type /Page >>");
   pdf.addObject(4, "<< /Type /Page >>");
-  pdf.addObject(5, "<< /Type /Page /MediaBox [0 0 613 810] /TrimBox [9 9 604 801] /BleedBox [0 0 613 810] >>");
+  pdf.addObject(
+      5,
+      "<< /Type /Page /MediaBox [0 0 613 810] /TrimBox [9 9 604 801] /BleedBox [0 0 613 810] >>");
   pdf.endRevision();
   ReadPages read(pdf.text());
   VKPDFMeasurePages(read.context);
@@ -236,7 +254,8 @@ TEST(VKPDFPageTree, DocumentPageSizeBleedAndSlug) {
 namespace {
 
 TEST(VKPDFCatalog, LanguageSetsTheScriptBitsOfArabicAndHebrewDocuments) {
-  const std::pair<const char *, uint32_t> cases[] = {{"(ar-EG)", 1u << 20}, {"(he)", 1u << 23}, {"(en-GB)", 0}};
+  const std::pair<const char *, uint32_t> cases[] = {
+      {"(ar-EG)", 1u << 20}, {"(he)", 1u << 23}, {"(en-GB)", 0}};
   for (const auto &[tag, bit] : cases) {
     PDFBuilder pdf;
     pdf.addObject(1, std::string("<< /Type /Catalog /Pages 2 0 R /Lang ") + tag + " >>");

@@ -4,13 +4,13 @@
 
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
 #include "engine/pdf/content/objects/VKPDFOptionalContent.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -67,23 +67,24 @@ void readStyle(VKPDFContext *context, VKPDFProperties *properties) {
   shape.depth = 1;
   shape.skipsComments = false;
   shape.endsAtEndobj = false;
-  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [properties](VKPDFContext *reading, int32_t *) {
-    if (VKPDFTokenIs(reading, "/Type")) {
-      VKPDFReadValueToken(reading);
-    } else if (VKPDFTokenIs(reading, "/Subtype")) {
-      VKPDFReadValueToken(reading);
-      properties->shadow = VKPDFTokenIs(reading, "/Shadow") ? 1 : 0;
-    } else if (VKPDFTokenIs(reading, "/Color")) {
-      readStyleColor(reading, properties);
-    } else if (VKPDFTokenIs(reading, "/ColorSpace")) {
-      VKPDFReadColorSpace(reading, &properties->styleColorSpace);
-    } else if (VKPDFTokenIs(reading, "/Offset")) {
-      readStyleOffset(reading, properties);
-    } else if (VKPDFTokenIs(reading, "/Radius")) {
-      properties->styleRadius = VKPDFReadReal(reading);
-    }
-    return true;
-  });
+  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel,
+                  [properties](VKPDFContext *reading, int32_t *) {
+                    if (VKPDFTokenIs(reading, "/Type")) {
+                      VKPDFReadValueToken(reading);
+                    } else if (VKPDFTokenIs(reading, "/Subtype")) {
+                      VKPDFReadValueToken(reading);
+                      properties->shadow = VKPDFTokenIs(reading, "/Shadow") ? 1 : 0;
+                    } else if (VKPDFTokenIs(reading, "/Color")) {
+                      readStyleColor(reading, properties);
+                    } else if (VKPDFTokenIs(reading, "/ColorSpace")) {
+                      VKPDFReadColorSpace(reading, &properties->styleColorSpace);
+                    } else if (VKPDFTokenIs(reading, "/Offset")) {
+                      readStyleOffset(reading, properties);
+                    } else if (VKPDFTokenIs(reading, "/Radius")) {
+                      properties->styleRadius = VKPDFReadReal(reading);
+                    }
+                    return true;
+                  });
 }
 
 void readConfigurations(VKPDFContext *context) {

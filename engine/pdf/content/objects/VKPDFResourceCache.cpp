@@ -9,10 +9,10 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 
 namespace {
 
@@ -263,7 +263,8 @@ std::unordered_set<int32_t> namedByCachedRecords(VKPDFContext *context) {
   for (int32_t category = 1; category <= kVKPDFResourceCategoryCount; ++category) {
     VKBinaryDict *cache = cacheSlot(context, category);
     for (int64_t index = 0; cache != nullptr && index < cache->count(); ++index) {
-      const auto *header = static_cast<VKPDFResourceRecordHeader *>(recordOf(cache->objectAtIndex(index)));
+      const auto *header =
+          static_cast<VKPDFResourceRecordHeader *>(recordOf(cache->objectAtIndex(index)));
       if (header == nullptr || header->resources == nullptr) continue;
       const VKBinaryDict *numbers = header->resources->map(kVKPDFResourceXObject)->byNumber;
       for (int64_t entry = 0; numbers != nullptr && entry < numbers->count(); ++entry) {
@@ -280,7 +281,8 @@ void collectImageUses(VKPDFContext *context) {
   std::unordered_map<int32_t, size_t> lastPage;
   for (size_t index = 0; index < context->pages.size(); ++index) {
     VKPDFResources *resources = resourcesOfPage(context, context->pages[index]);
-    const VKBinaryDict *numbers = resources != nullptr ? resources->map(kVKPDFResourceXObject)->byNumber : nullptr;
+    const VKBinaryDict *numbers =
+        resources != nullptr ? resources->map(kVKPDFResourceXObject)->byNumber : nullptr;
     for (int64_t entry = 0; numbers != nullptr && entry < numbers->count(); ++entry) {
       lastPage[numbers->keyAtIndex(entry)] = index;
     }
@@ -296,7 +298,8 @@ void collectImageUses(VKPDFContext *context) {
 
 void VKPDFReleaseImagesAfterPage(VKPDFContext *context, int32_t pageNumber) {
   VKPDFContentState *state = context->content;
-  if (state == nullptr || pageNumber < 1 || static_cast<size_t>(pageNumber) > context->pages.size()) return;
+  if (state == nullptr || pageNumber < 1 || static_cast<size_t>(pageNumber) > context->pages.size())
+    return;
   if (!state->imageUsesKnown) collectImageUses(context);
   if (static_cast<size_t>(pageNumber) > state->imagesByLastPage.size()) return;
   std::vector<int32_t> &numbers = state->imagesByLastPage[static_cast<size_t>(pageNumber - 1)];
@@ -307,7 +310,8 @@ void VKPDFReleaseImagesAfterPage(VKPDFContext *context, int32_t pageNumber) {
     VKObject *holder = cache->objectForKey(number);
     void *record = recordOf(holder);
     // A form keeps its record: its resources were loaded with it.
-    if (record == nullptr || static_cast<VKPDFResourceRecordHeader *>(record)->resources != nullptr) continue;
+    if (record == nullptr || static_cast<VKPDFResourceRecordHeader *>(record)->resources != nullptr)
+      continue;
     if (kind->release != nullptr) kind->release(record);
     // The cache's reference passes to us.
     cache->removeObject(holder);

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFExtGState.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 
 namespace {
 
@@ -21,10 +21,12 @@ std::string twoHolderFile() {
   PDFBuilder builder;
   builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>");
-  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /G1 10 0 R "
-                       "/G2 10 0 R >> >> >>");
-  builder.addObject(4, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /G1 11 0 R >> "
-                       ">> >>");
+  builder.addObject(3,
+                    "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /G1 10 0 R "
+                    "/G2 10 0 R >> >> >>");
+  builder.addObject(4,
+                    "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /G1 11 0 R >> "
+                    ">> >>");
   builder.addObject(10, "<< /Type /ExtGState /LW 2 >>");
   builder.addObject(11, "<< /Type /ExtGState /LW 5 >>");
   builder.endRevision();
@@ -74,20 +76,24 @@ TEST(VKPDFResourceCache, InnerHoldersWinAndEachObjectIsReadOnce) {
 std::string sharedImagesFile() {
   const auto image = [](int width) {
     return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
-           " /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+           " /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Length 4 "
+           ">>\nstream\nabcd\nendstream";
   };
   PDFBuilder builder;
   builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200] >>");
-  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /A 20 0 R /B 21 0 R "
-                       "/C 22 0 R >> >> >>");
+  builder.addObject(
+      2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200] >>");
+  builder.addObject(3,
+                    "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /A 20 0 R /B 21 0 R "
+                    "/C 22 0 R >> >> >>");
   builder.addObject(4, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 30 0 R >> >> >>");
   builder.addObject(5, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /B 21 0 R >> >> >>");
   builder.addObject(20, image(4));
   builder.addObject(21, image(2));
   builder.addObject(22, image(1));
-  builder.addObject(30, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << "
-                        "/I 22 0 R >> >> /Length 6 >>\nstream\n/I Do\nendstream");
+  builder.addObject(30,
+                    "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << "
+                    "/I 22 0 R >> >> /Length 6 >>\nstream\n/I Do\nendstream");
   builder.endRevision();
   return builder.text();
 }
@@ -102,7 +108,8 @@ TEST(VKPDFResourceCache, ImagesGoAfterTheLastPageThatNamesThem) {
   ASSERT_EQ(VKPDFBuildPageRecords(context), 3);
   VKPDFLoadRangeFontsAndXObjects(context);
   for (int32_t number : {20, 21, 22, 30}) ASSERT_TRUE(cached(context, number)) << number;
-  const auto *first = static_cast<const VKPDFXObject *>(VKPDFCachedResource(context, kVKPDFResourceXObject, 20));
+  const auto *first =
+      static_cast<const VKPDFXObject *>(VKPDFCachedResource(context, kVKPDFResourceXObject, 20));
   const int32_t width = first->width;
   EXPECT_EQ(width, 4);
 
@@ -119,7 +126,8 @@ TEST(VKPDFResourceCache, ImagesGoAfterTheLastPageThatNamesThem) {
 
   // Named again, a released image is read again.
   VKPDFLoadResources(context, context->pages[0].resources);
-  const auto *again = static_cast<const VKPDFXObject *>(VKPDFCachedResource(context, kVKPDFResourceXObject, 20));
+  const auto *again =
+      static_cast<const VKPDFXObject *>(VKPDFCachedResource(context, kVKPDFResourceXObject, 20));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->width, width);
   EXPECT_TRUE(cached(context, 21));

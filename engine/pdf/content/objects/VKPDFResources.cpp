@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "engine/foundation/strings/VKUniStr.h"
-#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ bool isDefaultColorSpaceKey(const VKPDFContext *context) {
   return VKPDFTokenIs(context, "/DefaultGray") || VKPDFTokenIs(context, "/DefaultRGB") ||
          VKPDFTokenIs(context, "/DefaultCMYK") || VKPDFTokenIs(context, "/DefaultLAB");
 }
-
 
 void registerEntry(VKPDFContext *context, VKPDFResourceMap *map, const char *name,
                    VKPDFObjectRef ref) {
@@ -175,8 +174,9 @@ void readDictionaryBody(VKPDFContext *context, VKPDFResources *resources) {
   shape.readFirst = false;
   shape.depth = 1;
   shape.readsBeforeEndTest = true;
-  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel,
-                  [resources](VKPDFContext *reading, int32_t *) { return readBodyKey(reading, resources); });
+  VKPDFWalkTokens(
+      context, shape, VKPDFLeaveFirstLevel,
+      [resources](VKPDFContext *reading, int32_t *) { return readBodyKey(reading, resources); });
 }
 
 }  // namespace
@@ -227,17 +227,18 @@ int32_t VKPDFReadResourceEntry(VKPDFContext *context, VKPDFResources **slot) {
 
 void VKPDFReadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category) {
   // Each entry read at the first level ends the walk once that level closed.
-  VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveFirstLevel, [&](VKPDFContext *, int32_t *depth) {
-    if (VKPDFTokenIs(context, "null")) return true;
-    if (context->token.count > 0 && context->token.units[0] == '/') {
-      readNamedResource(context, map, category);
-    } else if (VKPDFTokenIsNumber(context)) {
-      readMapReference(context, map, category);
-    } else {
-      return true;
-    }
-    return *depth >= 1;
-  });
+  VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveFirstLevel,
+                  [&](VKPDFContext *, int32_t *depth) {
+                    if (VKPDFTokenIs(context, "null")) return true;
+                    if (context->token.count > 0 && context->token.units[0] == '/') {
+                      readNamedResource(context, map, category);
+                    } else if (VKPDFTokenIsNumber(context)) {
+                      readMapReference(context, map, category);
+                    } else {
+                      return true;
+                    }
+                    return *depth >= 1;
+                  });
 }
 
 void VKPDFReadProcSet(VKPDFContext *context, uint8_t *flags) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 

@@ -5,16 +5,16 @@
 #include <type_traits>
 
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
+#include "engine/pdf/content/objects/VKPDFTransparencyGroup.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFTransparencyGroup.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFTextString.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 // Records are copied byte for byte into caches and page objects.
 static_assert(std::is_trivially_copyable_v<VKPDFXObject>);
@@ -137,7 +137,9 @@ void readSubtype(VKPDFContext *context, Reading *reading) {
   }
 }
 
-void readFormKey(VKPDFContext *context, Reading *reading) { readFormTypeAfterForm(context, reading, false); }
+void readFormKey(VKPDFContext *context, Reading *reading) {
+  readFormTypeAfterForm(context, reading, false);
+}
 
 void readFormType(VKPDFContext *context, Reading *reading) {
   setField(reading->xobject, kVKPDFXObjectFormTypeShift, kVKPDFXObjectFormTypeForm);
@@ -232,20 +234,26 @@ void skipTextString(VKPDFContext *context, Reading *) { VKPDFReadTextString(cont
 
 void skipBoolean(VKPDFContext *context, Reading *) { VKPDFReadBoolean(context); }
 
-void readBBox(VKPDFContext *context, Reading *reading) { VKPDFReadRectangle(context, &reading->xobject->bbox); }
+void readBBox(VKPDFContext *context, Reading *reading) {
+  VKPDFReadRectangle(context, &reading->xobject->bbox);
+}
 
 void readMatrix(VKPDFContext *context, Reading *reading) {
   reading->xobject->flags |= kVKPDFXObjectHasMatrix;
   VKPDFReadMatrix(context, &reading->xobject->matrix);
 }
 
-void readDecode(VKPDFContext *context, Reading *reading) { VKPDFReadXObjectDecode(context, reading->xobject); }
+void readDecode(VKPDFContext *context, Reading *reading) {
+  VKPDFReadXObjectDecode(context, reading->xobject);
+}
 
 void readLength(VKPDFContext *context, Reading *reading) {
   reading->xobject->streamLength = VKPDFReadIntegerValue(context);
 }
 
-void readFilter(VKPDFContext *context, Reading *reading) { VKPDFReadFilterNames(context, reading->stream); }
+void readFilter(VKPDFContext *context, Reading *reading) {
+  VKPDFReadFilterNames(context, reading->stream);
+}
 
 void readDecodeParms(VKPDFContext *context, Reading *reading) {
   VKPDFReadDecodeParms(context, reading->stream);
@@ -282,7 +290,6 @@ void readOff(VKPDFContext *context, Reading *reading) {
     reading->xobject->linkedObjectNumber = off.number;
   }
 }
-
 
 constexpr VKPDFKeyHandler<Reading> kKeyHandlers[] = {
     {"/Type", readType},

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/io/VKFileRef.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/io/VKFileRef.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/objects/VKPDFImageOutput.h"
@@ -116,7 +116,7 @@ struct VKPDFXObject {
   int32_t outputType = 0;
   VKRect bbox;
   VKMatrix matrix;
-  VKRect transformedBox;           // a form's box on the page
+  VKRect transformedBox;  // a form's box on the page
   // For a form standing for an external image: two opposite corners of its
   // box on the page and the image's resolution (0 until known).
   VKPoint transformedCorners[2] = {};

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/codecs/VKPDFJBIG2Image.h"
 #include "engine/pdf/file/codecs/VKPDFJPXImage.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
 
 namespace {
 

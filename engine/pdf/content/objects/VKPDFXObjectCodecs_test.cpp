@@ -6,15 +6,15 @@
 #include <iterator>
 #include <string>
 
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 #include "engine/pdf/file/codecs/VKPDFJBIG2Image.h"
 #include "engine/pdf/file/codecs/VKPDFJBIG2Testing.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "testing/SharedFiles.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ TEST(VKPDFXObjectCodecs, TheSampleLimitOfTheReadingHolds) {
     int64_t samples;  // width x height x components
     bool jbig2;
   };
-  for (const LimitCase &test : {LimitCase{{"pdfjs-issue5475.pdf", 8, 512 * 512}, 512 * 512, false},
-                                LimitCase{{"pdfjs-bitmap-halftone.pdf", 5, 50 * 400}, 399 * 400,
-                                          true}}) {
+  for (const LimitCase &test :
+       {LimitCase{{"pdfjs-issue5475.pdf", 8, 512 * 512}, 512 * 512, false},
+        LimitCase{{"pdfjs-bitmap-halftone.pdf", 5, 50 * 400}, 399 * 400, true}}) {
     for (const int64_t limit : {test.samples, test.samples - 1}) {
       decodeImage(test.image, [&](VKPDFContext *context, VKPDFXObject *xobject) {
         context->limits.imageSamples = limit;

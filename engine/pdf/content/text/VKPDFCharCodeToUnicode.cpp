@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
-#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ int64_t columnCID(const VKPDFCIDCollectionTable *table, int32_t column, uint32_t
 // the bullet.
 bool isUnusedWinAnsiCode(const VKPDFFont *font, uint16_t code) {
   if (code != 129 && code != 141 && code != 143 && code != 144 && code != 157) return false;
-  return std::string_view(font->encodingName, strnlen(font->encodingName, sizeof font->encodingName)) ==
+  return std::string_view(font->encodingName,
+                          strnlen(font->encodingName, sizeof font->encodingName)) ==
          "WinAnsiEncoding";
 }
 
@@ -211,7 +212,8 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
   }
   // A code WinAnsiEncoding leaves unused, that nothing else named, shows
   // the bullet.
-  if ((value->units[0] == 0 || value->units[0] == kQuestionMark) && isUnusedWinAnsiCode(font, code)) {
+  if ((value->units[0] == 0 || value->units[0] == kQuestionMark) &&
+      isUnusedWinAnsiCode(font, code)) {
     *value = {};
     value->units[0] = kBullet;
     return true;

@@ -125,8 +125,8 @@ TEST(VKPDFCharCodeToUnicode, StandardEncodingStandsInOnlyForCodesNobodyNamed) {
   TestFont builtIn;
   builtIn->programFlags |= kVKPDFProgramOwnEncoding;
   builtIn->programTables.type1Encoding = new VKData(sizeof(VKType1EncodingEntry), 0, 2, 2, true);
-  auto *entry =
-      static_cast<VKType1EncodingEntry *>(builtIn->programTables.type1Encoding->appendElements(1, true));
+  auto *entry = static_cast<VKType1EncodingEntry *>(
+      builtIn->programTables.type1Encoding->appendElements(1, true));
   entry->code = 0x38;
   std::strcpy(entry->glyphName, "universal");
   entry->unicode = 0x2200;

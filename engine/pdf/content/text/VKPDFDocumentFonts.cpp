@@ -19,6 +19,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
@@ -29,7 +30,6 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
 #include "platform/text/Font.h"
 
 namespace {
@@ -260,7 +260,8 @@ void addStyle(VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family
 std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const Font &program, uint32_t code) {
   if (font->codeBytes == 2) return VKPDFGlyphOfCID(font, code);
   std::optional<uint32_t> glyph;
-  if (font->codeTable[code].glyphName[0] != 0) glyph = program.glyphForName(font->codeTable[code].glyphName);
+  if (font->codeTable[code].glyphName[0] != 0)
+    glyph = program.glyphForName(font->codeTable[code].glyphName);
   if (!glyph || *glyph == 0) glyph = program.glyphForCode(code);
   return glyph;
 }
@@ -270,27 +271,31 @@ std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const Font &program, 
 // character to the glyph the code draws: the page views draw text by
 // character and otherwise take a substitute for every glyph. Null when the
 // program needs no such map or none can be made.
-std::unique_ptr<Font> withUnicodeCharacters(VKPDFContext *context, const VKPDFFont *font, const Font &program) {
+std::unique_ptr<Font> withUnicodeCharacters(VKPDFContext *context, const VKPDFFont *font,
+                                            const Font &program) {
   if (font->programData == nullptr) return nullptr;
   constexpr uint32_t kFirstPrintable = 0x20;
   // Two-byte codes name glyphs: as many as the program or its map holds.
-  const int64_t codes = font->codeBytes != 2    ? 256
-                        : font->cidToGidMap != nullptr ? std::min<int64_t>(font->cidToGidMap->length() / 2, 0x10000)
-                                                       : std::min<int64_t>(program.glyphCount(), 0x10000);
+  const int64_t codes = font->codeBytes != 2 ? 256
+                        : font->cidToGidMap != nullptr
+                            ? std::min<int64_t>(font->cidToGidMap->length() / 2, 0x10000)
+                            : std::min<int64_t>(program.glyphCount(), 0x10000);
   std::map<uint32_t, uint32_t> glyphs;
   for (uint32_t code = 0; code < static_cast<uint32_t>(codes); ++code) {
     VKPDFUnicodeValue value{};
     if (!VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value)) continue;
     const uint32_t character = value.units[0];
-    if (character < kFirstPrintable || value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
+    if (character < kFirstPrintable || value.units[1] != 0 ||
+        (character >= 0xD800 && character <= 0xDFFF))
+      continue;
     if (program.glyphForCharacter(character)) return nullptr;
     const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
     if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(program.glyphCount()))
       glyphs.emplace(character, *glyph);
   }
   if (glyphs.empty()) return nullptr;
-  std::vector<uint8_t> bytes = VKSfntWithUnicodeCmap(font->programData->bytes(), font->programData->length(),
-                                                     {glyphs.begin(), glyphs.end()});
+  std::vector<uint8_t> bytes = VKSfntWithUnicodeCmap(
+      font->programData->bytes(), font->programData->length(), {glyphs.begin(), glyphs.end()});
   return bytes.empty() ? nullptr : Font::FromData(std::move(bytes));
 }
 
@@ -308,7 +313,8 @@ void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platf
   // The face keeps a font of its own over the same program bytes, so the
   // program outlives the page reading for the font facades' glyphs.
   if (VKFontFace *face = file->faceAt(0)) {
-    VKFontFaceInit(file.get(), &file->descriptors.front(), platformFont.withSize(0).release(), face);
+    VKFontFaceInit(file.get(), &file->descriptors.front(), platformFont.withSize(0).release(),
+                   face);
   }
   if (document->documentFontFiles == nullptr) document->documentFontFiles = new VKArray(4, 4);
   document->documentFontFiles->addObject(file.get());

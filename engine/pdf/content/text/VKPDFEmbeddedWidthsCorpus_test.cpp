@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDescriptor.h"
 #include "engine/pdf/content/fonts/VKPDFFontLoader.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
-#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "platform/text/Font.h"
 #include "testing/SharedFiles.h"

@@ -5,37 +5,36 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/io/VKFileRef.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKGlyphEditorAnswer.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
-#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/content/objects/VKPDFResourceCache.h"
-#include "engine/pdf/content/objects/VKPDFResources.h"
-#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/glyphs/VKGlyphEditor.h"
-#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
-#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
-#include "engine/pdf/file/document/VKPDFProgress.h"
-#include "engine/pdf/file/document/VKPDFProgress.h"
-#include "engine/pdf/file/document/VKPDFPage.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/objects/VKPDFResources.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/file/document/VKPDFProgress.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
 
@@ -150,10 +149,10 @@ int32_t VKPDFAnalyseGlyphs(VKPDFContext *context) {
     status = kVKPDFStatusDamaged;
   }
   const VKPDFGlyphAnalysisState &flags = context->content->glyphAnalysis;
-  if (status == 0 &&
-      (flags.suggestionOffered != 0 ||
-       (context->content->importSettings.editRecognisedGlyphs != 0 && flags.recognisedGlyphFound != 0) ||
-       flags.unresolvedGlyphFound != 0)) {
+  if (status == 0 && (flags.suggestionOffered != 0 ||
+                      (context->content->importSettings.editRecognisedGlyphs != 0 &&
+                       flags.recognisedGlyphFound != 0) ||
+                      flags.unresolvedGlyphFound != 0)) {
     status = VKPDFShowGlyphEditor(context, 1);
   }
   if (status != 0) return status;
@@ -243,8 +242,8 @@ bool VKPDFIsTextScanOperator(const char *name) {
       packedShortName("Do")};
   if (name == nullptr) return false;
   const uint32_t key = packedShortName(name);
-  return key != 0 && std::find(std::begin(kOperators), std::end(kOperators), key) !=
-                         std::end(kOperators);
+  return key != 0 &&
+         std::find(std::begin(kOperators), std::end(kOperators), key) != std::end(kOperators);
 }
 
 void VKPDFScanContentForText(VKPDFContext *context, VKPDFPage *page, int32_t nested) {

@@ -84,7 +84,6 @@ const VKPDFGlyphNameRow *familyTable(const char *family, int32_t builtInEncoding
   return VKPDFTeXGlyphTable();
 }
 
-
 // uniXXXX, uXXXX and cXX names. A u name of five or six hexadecimal digits
 // is a full code point (u1F600); other names keep the last four digits.
 bool hexadecimalName(const char *name, VKPDFUnicodeValue *value) {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/reconstruct/reading/testing/VKPDFSamplePagesTesting.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/reconstruct/reading/testing/VKPDFSamplePagesTesting.h"
 #include "platform/TextNormalization.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
@@ -80,8 +80,8 @@ void appendUTF8(char32_t character, std::string *text) {
 void appendValue(const VKPDFUnicodeValue &value, std::string *text) {
   for (int index = 0; index < kVKPDFUnicodeValueUnits && value.units[index] != 0; ++index) {
     char32_t unit = value.units[index];
-    if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < kVKPDFUnicodeValueUnits && value.units[index + 1] >= 0xDC00 &&
-        value.units[index + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < kVKPDFUnicodeValueUnits &&
+        value.units[index + 1] >= 0xDC00 && value.units[index + 1] <= 0xDFFF) {
       unit = 0x10000 + ((unit - 0xD800) << 10) + (value.units[index + 1] - 0xDC00);
       ++index;
     }

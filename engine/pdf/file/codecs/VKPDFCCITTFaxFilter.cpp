@@ -308,8 +308,8 @@ int64_t VKPDFCCITTFaxFilter::decode(uint8_t *buffer, int64_t capacity) {
   int64_t count = 0;
   while (count < capacity) {
     if (outputPosition_ < output_.size()) {
-      int64_t length =
-          std::min<int64_t>(capacity - count, static_cast<int64_t>(output_.size() - outputPosition_));
+      int64_t length = std::min<int64_t>(capacity - count,
+                                         static_cast<int64_t>(output_.size() - outputPosition_));
       VKCopyBytes(output_.data() + outputPosition_, buffer + count, length);
       outputPosition_ += static_cast<size_t>(length);
       count += length;

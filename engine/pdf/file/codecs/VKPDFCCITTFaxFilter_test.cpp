@@ -63,12 +63,12 @@ TEST(VKPDFCCITTFaxFilter, DecodesTheModesOfT4AndT6) {
   const Case cases[] = {
       // An EOL before each line without /EndOfLine: the bits read while
       // looking for a second EOL are data.
-      {"K0 with EOLs", 0, 8, 0, false, false, false,
-       "000000000001 1011 011 000000000001 10011", "\xF0\xFF", kVKPDFDecoderError},
-      {"K0 with Rows", 0, 8, 2, false, false, false,
-       "000000000001 1011 011 000000000001 10011", "\xF0\xFF", kVKPDFEndOfData},
-      {"K0 EncodedByteAlign", 0, 8, 2, false, false, true, "1011 011 0 10011 000",
+      {"K0 with EOLs", 0, 8, 0, false, false, false, "000000000001 1011 011 000000000001 10011",
+       "\xF0\xFF", kVKPDFDecoderError},
+      {"K0 with Rows", 0, 8, 2, false, false, false, "000000000001 1011 011 000000000001 10011",
        "\xF0\xFF", kVKPDFEndOfData},
+      {"K0 EncodedByteAlign", 0, 8, 2, false, false, true, "1011 011 0 10011 000", "\xF0\xFF",
+       kVKPDFEndOfData},
       {"K0 EndOfLine with fill", 0, 8, 2, true, false, false,
        "0000 000000000001 1011 011 0000000 000000000001 10011", "\xF0\xFF", kVKPDFEndOfData},
       // Horizontal, pass and vertical codes against the line above.
@@ -77,8 +77,8 @@ TEST(VKPDFCCITTFaxFilter, DecodesTheModesOfT4AndT6) {
       {"K-1 pass", -1, 8, 2, false, false, false, "001 0111 10 1  0001 001 000111 010 1",
        "\xC7\xFD", kVKPDFEndOfData},
       // The first run of horizontal mode fills the line; the second is read.
-      {"K-1 full horizontal", -1, 8, 2, false, false, false,
-       "001 10011 0000110111  001 1011 011", "\xFF\xF0", kVKPDFEndOfData},
+      {"K-1 full horizontal", -1, 8, 2, false, false, false, "001 10011 0000110111  001 1011 011",
+       "\xFF\xF0", kVKPDFEndOfData},
       {"K-1 Rows stops early", -1, 8, 3, false, false, false, "11111111", "\xFF\xFF\xFF",
        kVKPDFEndOfData},
       {"K-1 end of block", -1, 8, 100, false, true, false,
@@ -93,10 +93,9 @@ TEST(VKPDFCCITTFaxFilter, DecodesTheModesOfT4AndT6) {
        kVKPDFEndOfData},
       // Uncompressed mode: 0001 gives three white pixels and a black one,
       // the exit 00000011 ends with the next run black.
-      {"K-1 uncompressed", -1, 8, 1, false, false, false, "0000001111 0001 00000010 1 1",
-       "\xEF", kVKPDFEndOfData},
-      {"invalid code ends", -1, 8, 0, false, false, false, "1 0000000 1", "\xFF",
+      {"K-1 uncompressed", -1, 8, 1, false, false, false, "0000001111 0001 00000010 1 1", "\xEF",
        kVKPDFEndOfData},
+      {"invalid code ends", -1, 8, 0, false, false, false, "1 0000000 1", "\xFF", kVKPDFEndOfData},
       {"100 columns", -1, 100, 1, false, false, false, "1", std::string(13, '\xFF'),
        kVKPDFEndOfData},
   };

@@ -99,8 +99,8 @@ bool VKPDFDCTFilter::open() {
   if (decompress_.saw_Adobe_marker) {
     adobeTransform_ = static_cast<uint8_t>((decompress_.Adobe_transform & 3) + 1);
   }
-  int64_t samples = int64_t{decompress_.image_width} * decompress_.image_height *
-                    decompress_.num_components;
+  int64_t samples =
+      int64_t{decompress_.image_width} * decompress_.image_height * decompress_.num_components;
   if (samples > maxSamples_) {
     overSampleLimit_ = true;
     abandon();

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
-#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
-#include "engine/pdf/file/codecs/VKPDFJBIG2Image.h"
-#include "engine/pdf/file/codecs/VKPDFJBIG2Testing.h"
 #include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 #include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
+#include "engine/pdf/file/codecs/VKPDFJBIG2Image.h"
+#include "engine/pdf/file/codecs/VKPDFJBIG2Testing.h"
 #include "engine/pdf/file/codecs/VKPDFJPXImage.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -32,10 +32,10 @@ using ardix::testing::PNMImage;
 using ardix::testing::PSNR;
 using ardix::testing::RawStreamData;
 using ardix::testing::ReferenceImage;
-using ardix::testing::TIFFSamples;
-using ardix::testing::ToolPresent;
 using ardix::testing::SplitSymbolDictionaries;
 using ardix::testing::TemporaryDirectory;
+using ardix::testing::TIFFSamples;
+using ardix::testing::ToolPresent;
 
 // Rows of packed bits with the bits after the last column cleared, inverted
 // when invert is set.
@@ -90,8 +90,8 @@ TEST(VKPDFImageCodecsCorpus, CCITTFaxImagesDecodeLikePdfimages) {
     stream.parameters.columns = sample.columns;
     stream.parameters.rows = sample.rows;
     std::string decoded = DecodeThroughChain(&stream, raw);
-    size_t expectedSize = (static_cast<size_t>(reference.width) + 7) / 8 *
-                          static_cast<size_t>(reference.height);
+    size_t expectedSize =
+        (static_cast<size_t>(reference.width) + 7) / 8 * static_cast<size_t>(reference.height);
     ASSERT_GE(decoded.size(), expectedSize) << sample.file;
     decoded.resize(expectedSize);
     EXPECT_TRUE(MaskedRows(decoded, reference.width, sample.invert) ==
@@ -302,7 +302,10 @@ TEST(VKPDFImageCodecsCorpus, CCITTFaxDataOfLibtiffDecodes) {
     bool endOfLine;
   };
   const Variant variants[] = {
-      {"g4", -1, false}, {"g3:1d", 0, true}, {"g3:2d", 1, true}, {"g3:2d:fill", 1, true},
+      {"g4", -1, false},
+      {"g3:1d", 0, true},
+      {"g3:2d", 1, true},
+      {"g3:2d:fill", 1, true},
   };
   for (const Variant &variant : variants) {
     VKPDFStream stream;

@@ -45,8 +45,8 @@ bool VKPDFDecodeJBIG2Data(const uint8_t *bytes, int64_t length, const uint8_t *g
   Jbig2GlobalCtx *globalContext = MakeGlobals(globals, globalsLength);
   {
     Context decoding;
-    decoding.context = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globalContext,
-                                     IgnoreMessage, nullptr);
+    decoding.context =
+        jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globalContext, IgnoreMessage, nullptr);
     if (decoding.context != nullptr) {
       jbig2_data_in(decoding.context, bytes, static_cast<size_t>(length));
       jbig2_complete_page(decoding.context);

@@ -59,7 +59,8 @@ struct Decoding {
 
 // The component's sample scaled to 0 ... 255.
 uint8_t ScaledSample(const opj_image_comp_t &component, OPJ_INT32 value) {
-  int32_t precision = static_cast<int32_t>(std::clamp<OPJ_UINT32>(component.prec, 1, kMaxPrecision));
+  int32_t precision =
+      static_cast<int32_t>(std::clamp<OPJ_UINT32>(component.prec, 1, kMaxPrecision));
   int64_t sample = value;
   if (component.sgnd != 0) sample += int64_t{1} << (precision - 1);
   int64_t maximum = (int64_t{1} << precision) - 1;
@@ -81,7 +82,8 @@ bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *re
     const opj_image_comp_t &component = image->comps[index];
     if (component.data == nullptr || component.dx == 0 || component.dy == 0) return false;
   }
-  VKRef<VKData> samples = VKRef<VKData>::adopt(new VKData(1, width * height * components, 0, 0, true));
+  VKRef<VKData> samples =
+      VKRef<VKData>::adopt(new VKData(1, width * height * components, 0, 0, true));
   if (samples->bytes() == nullptr) return false;
   uint8_t *output = samples->bytes();
   for (int64_t component = 0; component < components; ++component) {
@@ -97,7 +99,8 @@ bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *re
       for (int64_t x = 0; x < width; ++x) {
         int64_t column = (int64_t{image->x0} + x) / plane.dx - planeX0;
         column = std::clamp<int64_t>(column, 0, planeWidth - 1);
-        OPJ_INT32 value = planeWidth > 0 && planeHeight > 0 ? plane.data[row * planeWidth + column] : 0;
+        OPJ_INT32 value =
+            planeWidth > 0 && planeHeight > 0 ? plane.data[row * planeWidth + column] : 0;
         output[(y * width + x) * components + component] = ScaledSample(plane, value);
       }
     }

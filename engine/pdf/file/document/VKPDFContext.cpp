@@ -29,12 +29,13 @@ void VKPDFContextRelease(VKPDFContext *context) {
   if (context->releaseReconstruction != nullptr) context->releaseReconstruction(context, false);
   if (context->releaseContent != nullptr) context->releaseContent(context, false);
   context->pages.clear();
-  for (VKData **list : {&context->rootKids, &context->kidsSlot, &context->pageTreeRefs, &context->pageLabels,
-                        &context->outlineRefs, &context->namesRefs, &context->destinationRefs, &context->formRefs,
-                        &context->markInfoRefs, &context->structureTreeRefs, &context->viewerPreferencesRefs,
-                        &context->optionalContentRefs, &context->metadataRefs, &context->outputIntentRefs,
-                        &context->jobTicketRefs, &context->enfocusRefs, &context->optionalContentOn,
-                        &context->optionalContentOff}) {
+  for (VKData **list :
+       {&context->rootKids, &context->kidsSlot, &context->pageTreeRefs, &context->pageLabels,
+        &context->outlineRefs, &context->namesRefs, &context->destinationRefs, &context->formRefs,
+        &context->markInfoRefs, &context->structureTreeRefs, &context->viewerPreferencesRefs,
+        &context->optionalContentRefs, &context->metadataRefs, &context->outputIntentRefs,
+        &context->jobTicketRefs, &context->enfocusRefs, &context->optionalContentOn,
+        &context->optionalContentOff}) {
     VKReleaseAndNull(list);
   }
   VKReleaseAndNull(&context->referenceStack);

@@ -19,11 +19,11 @@
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
-#include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
-#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFKeptStreams.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFObjectStreamCache.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
@@ -69,7 +69,7 @@ struct VKPDFContext {
   VKPDFContext &operator=(const VKPDFContext &) = delete;
 
   vkReader::VKDocument *owner = nullptr;  // borrowed: the reader that owns the context
-  VKUniStr1024 filePathText = {};            // the file's path
+  VKUniStr1024 filePathText = {};         // the file's path
 
   // Input source: a file, or bytes in memory (memoryBytes not null).
   FILE *file = nullptr;  // borrowed
@@ -146,7 +146,7 @@ struct VKPDFContext {
   VKPDFObjectRef *contentCursor = nullptr;  // borrowed: the next content reference
   int32_t contentRemaining = 0;
   int32_t contentActive = 0;
-  int32_t joiningContent = 0;        // moving on to the next content stream
+  int32_t joiningContent = 0;  // moving on to the next content stream
   // Set by the content layer: moves on to the page's next content stream
   // when the current one has ended (the lexer then reads on in it); 1 when
   // it did.

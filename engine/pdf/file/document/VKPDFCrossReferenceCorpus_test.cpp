@@ -41,7 +41,8 @@ bool qpdfAvailable() { return std::system("qpdf --version >/dev/null 2>&1") == 0
 // Differences between qpdf's cross-reference table of the file and the
 // entries the reader's lookup uses; empty when they agree.
 std::string compareWithQPDF(const std::filesystem::path &path, int64_t junkBefore = 0) {
-  const std::string listing = ardix::testing::toolOutput("qpdf --show-xref '" + path.string() + "'");
+  const std::string listing =
+      ardix::testing::toolOutput("qpdf --show-xref '" + path.string() + "'");
   if (listing.empty()) return "qpdf listed nothing";
   OpenedContext opened(contentsOf(path));
   if (opened.status != 0) return "opening answered " + std::to_string(opened.status);
@@ -57,9 +58,11 @@ std::string compareWithQPDF(const std::filesystem::path &path, int64_t junkBefor
     VKPDFXRefStreamRow entry;
     const bool known = sscanf(line.c_str(), "%d/%d", &number, &generation) == 2 &&
                        VKPDFFindXRefEntry(&opened.context, number, &entry);
-    if (sscanf(line.c_str(), "%d/%d: uncompressed; offset = %lld", &number, &generation, &first) == 3) {
+    if (sscanf(line.c_str(), "%d/%d: uncompressed; offset = %lld", &number, &generation, &first) ==
+        3) {
       if (!known || entry.type != kVKPDFXRefRowInFile ||
-          entry.field2 + opened.context.headerOffset - junkBefore != first || entry.field3 != generation) {
+          entry.field2 + opened.context.headerOffset - junkBefore != first ||
+          entry.field3 != generation) {
         differences << line << " (reader: type " << entry.type << " " << entry.field2 << " "
                     << entry.field3 << ")\n";
       }
@@ -95,8 +98,8 @@ TEST(VKPDFCrossReferenceCorpus, FilesRewrittenByQPDFMatchQPDF) {
   TemporaryDirectory folder;
   const char *sources[] = {"pdf/sample-files-libreoffice-writer-trivial.pdf",
                            "pdf/sample-files-pdflatex-outline.pdf", "pdf/pdfjs-TAMReview.pdf"};
-  const char *options[] = {"--object-streams=disable", "--object-streams=generate",
-                           "--linearize", "--linearize --object-streams=generate"};
+  const char *options[] = {"--object-streams=disable", "--object-streams=generate", "--linearize",
+                           "--linearize --object-streams=generate"};
   int made = 0;
   for (const char *source : sources) {
     for (const char *option : options) {
@@ -154,7 +157,8 @@ std::string withUpdate(const std::string &original, int redefined, bool asStream
     std::string rows;
     for (long long offset : {redefinedOffset, addedOffset, xref}) {
       rows += '\x01';
-      for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((offset >> shift) & 0xFF);
+      for (int shift = 24; shift >= 0; shift -= 8)
+        rows += static_cast<char>((offset >> shift) & 0xFF);
       rows += std::string(2, '\0');
     }
     bytes += std::to_string(size + 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size + 2) +
@@ -174,8 +178,10 @@ TEST(VKPDFCrossReferenceCorpus, ChangedFilesMatchQPDF) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (!qpdfAvailable()) GTEST_SKIP() << "qpdf is not installed";
   TemporaryDirectory folder;
-  const std::string classic = contentsOf(ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-trivial.pdf"));
-  const std::string streams = contentsOf(ardix::testing::corpusFile("pdf/sample-files-pdflatex-outline.pdf"));
+  const std::string classic =
+      contentsOf(ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-trivial.pdf"));
+  const std::string streams =
+      contentsOf(ardix::testing::corpusFile("pdf/sample-files-pdflatex-outline.pdf"));
   const std::string hybrid = contentsOf(ardix::testing::corpusFile("pdf/qpdf-hybrid-xref.pdf"));
   ASSERT_FALSE(classic.empty());
   struct Case {

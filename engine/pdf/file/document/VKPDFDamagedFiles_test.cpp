@@ -26,7 +26,8 @@ std::string contentsOf(const std::filesystem::path &path) {
 }
 
 // Corpus paths whose manifest line holds one of the marks.
-std::vector<std::filesystem::path> samplesMarked(const std::vector<std::string> &marks, bool marked) {
+std::vector<std::filesystem::path> samplesMarked(const std::vector<std::string> &marks,
+                                                 bool marked) {
   std::vector<std::filesystem::path> paths;
   std::ifstream manifest(ardix::testing::corpusFile("MANIFEST.tsv"));
   std::string line;
@@ -34,7 +35,8 @@ std::vector<std::filesystem::path> samplesMarked(const std::vector<std::string> 
     if (line.rfind("pdf/", 0) != 0) continue;
     bool found = false;
     for (const std::string &mark : marks) found = found || line.find(mark) != std::string::npos;
-    if (found == marked) paths.push_back(ardix::testing::corpusFile(line.substr(0, line.find('\t'))));
+    if (found == marked)
+      paths.push_back(ardix::testing::corpusFile(line.substr(0, line.find('\t'))));
   }
   return paths;
 }
@@ -79,7 +81,8 @@ TEST(VKPDFDamagedFiles, TruncatedAndFlippedSamplesEndWithAStatus) {
       openAndRead(original.substr(0, original.size() * percent / 100),
                   std::string(source) + " cut at " + std::to_string(percent) + "%");
     }
-    openAndRead(original.substr(0, original.size() - 1), std::string(source) + " without its last byte");
+    openAndRead(original.substr(0, original.size() - 1),
+                std::string(source) + " without its last byte");
     // Flip bytes spread over the file, a few at a time, and mostly in its
     // tail where the cross-reference data lies.
     uint32_t seed = 12345;
@@ -87,7 +90,8 @@ TEST(VKPDFDamagedFiles, TruncatedAndFlippedSamplesEndWithAStatus) {
       std::string flipped = original;
       for (int flip = 0; flip < 4; ++flip) {
         seed = seed * 1103515245 + 12345;
-        const size_t span = variant % 2 == 0 ? flipped.size() : std::min<size_t>(flipped.size(), 2048);
+        const size_t span =
+            variant % 2 == 0 ? flipped.size() : std::min<size_t>(flipped.size(), 2048);
         const size_t at = flipped.size() - 1 - (seed >> 8) % span;
         flipped[at] = static_cast<char>(flipped[at] ^ (1 + (seed & 0x7F)));
       }

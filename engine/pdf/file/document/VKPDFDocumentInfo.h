@@ -37,7 +37,7 @@ struct VKPDFDocumentInfo {
   VKRef<VKString> author;
   VKRef<VKString> copyright;
   VKRef<VKString> keywords;
-  VKRef<VKString> creator;  // /Creator or /SavedBy
+  VKRef<VKString> creator;    // /Creator or /SavedBy
   double creatorVersion = 0;  // the number after the creator's name
   VKRef<VKString> producer;
   VKRef<VKString> company;

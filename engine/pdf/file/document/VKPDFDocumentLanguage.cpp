@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/defaults/VKLocaleRegion.h"
 #include "engine/model/defaults/VKRightToLeftDefaults.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
 
 namespace {
 

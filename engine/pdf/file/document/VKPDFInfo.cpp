@@ -5,16 +5,15 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKDocument.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
 #include "engine/pdf/file/security/VKPDFEncryptDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFTextString.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -28,48 +27,123 @@ struct TextKey {
 };
 
 constexpr TextKey kTextKeys[] = {
-    {"/Author", &VKPDFDocumentInfo::author},       {"/Title", &VKPDFDocumentInfo::title},
-    {"/Subject", &VKPDFDocumentInfo::subject},     {"/Copyright", &VKPDFDocumentInfo::copyright},
-    {"/Keywords", &VKPDFDocumentInfo::keywords},   {"/Company", &VKPDFDocumentInfo::company},
+    {"/Author", &VKPDFDocumentInfo::author},     {"/Title", &VKPDFDocumentInfo::title},
+    {"/Subject", &VKPDFDocumentInfo::subject},   {"/Copyright", &VKPDFDocumentInfo::copyright},
+    {"/Keywords", &VKPDFDocumentInfo::keywords}, {"/Company", &VKPDFDocumentInfo::company},
     {"/Comments", &VKPDFDocumentInfo::comments},
 };
 
-constexpr const char *kDroppedTexts[] = {"/Created",      "/CreationDate--Text", "/ModDate--Text",
-                                         "/LastSaved",    "/SourceModified",     "/LastModified"};
+constexpr const char *kDroppedTexts[] = {"/Created",   "/CreationDate--Text", "/ModDate--Text",
+                                         "/LastSaved", "/SourceModified",     "/LastModified"};
 constexpr const char *kDroppedValueTokens[] = {"/Type", "/Subtype"};
 constexpr const char *kSkippedStrings[] = {"/Version", "/PDFVersion", "/CreatorVersion",
                                            "/XPressPrivate"};
 
 // Private keys whose value is a string or a number, or is missing.
-constexpr const char *kPrivateKeysA[] = {
-    "/journal-plaza",   "/worldmags",      "/WorldMags",       "/worldmags & avaxhome",
-    "/worldmags - Cover", "/worldmags - Backcover", "/PTEX.FullBanner", "/Apag_PDFX_Checkup",
-    "/MyKey",           "/CT Resolution",  "/LW Resolution",   "/CREO_PDF2GoVer",
-    "/GGS_PDFXprocset", "/PXCViewerInfo",  "/Accessibility",   "/Form fields",
-    "/SPDF",            "/Id",             "/WebStatement",    "/trapped",
-    "/EBX_PUBLISHER",   "/EMBarcodeSpec",  "/EMFormFields",    "/EMSignatureType",
-    "/ICNAppName",      "/ICNAppPlatform", "/ICNAppVersion"};
+constexpr const char *kPrivateKeysA[] = {"/journal-plaza",
+                                         "/worldmags",
+                                         "/WorldMags",
+                                         "/worldmags & avaxhome",
+                                         "/worldmags - Cover",
+                                         "/worldmags - Backcover",
+                                         "/PTEX.FullBanner",
+                                         "/Apag_PDFX_Checkup",
+                                         "/MyKey",
+                                         "/CT Resolution",
+                                         "/LW Resolution",
+                                         "/CREO_PDF2GoVer",
+                                         "/GGS_PDFXprocset",
+                                         "/PXCViewerInfo",
+                                         "/Accessibility",
+                                         "/Form fields",
+                                         "/SPDF",
+                                         "/Id",
+                                         "/WebStatement",
+                                         "/trapped",
+                                         "/EBX_PUBLISHER",
+                                         "/EMBarcodeSpec",
+                                         "/EMFormFields",
+                                         "/EMSignatureType",
+                                         "/ICNAppName",
+                                         "/ICNAppPlatform",
+                                         "/ICNAppVersion"};
 
 // Private keys whose value is a string.
-constexpr const char *kPrivateKeysB[] = {
-    "/Trademarks", "/Application", "/Archive Date", "/Archive date", "/ArchiveDate", "/BOM number",
-    "/Danfoss Product Taxonomy", "/Description", "/Description of external link", "/Division",
-    "/Doc revision", "/Doc version", "/DocSet Number", "/Document Copyright",
-    "/Document Hierarchy", "/Document Type", "/Document copyright first year",
-    "/Document number", "/Document type", "/DocumentType", "/Enterprise Keywords",
-    "/Enterprise keywords", "/Internal comments", "/InternalComments", "/Language",
-    "/Language2", "/Legacy Literature Number", "/Legacy literature number",
-    "/Link to External Publication", "/Link to external publication", "/Literature number",
-    "/LiteratureNumber", "/Local description", "/Local title", "/Master", "/Name", "/Options",
-    "/Organization", "/PDFDocumentType", "/PDFLanguage", "/PDFLiteratureNumber",
-    "/PDFProductFamily", "/PDFProductGroup", "/PDFProductType", "/PIM Language",
-    "/PIM Revision", "/PIM Version", "/PIMLanguage2", "/Print Template", "/Print template",
-    "/Product family", "/PIM Status", "/PIMLanguage", "/Product group", "/Product type",
-    "/ProductFamily", "/ProductFamily1", "/ProductGroup1", "/ProductType1",
-    "/Publication channel", "/Publishing Channel", "/Publishing Channel1",
-    "/Publishing Channel2", "/Publishing Channel3", "/Publishing Channel4", "/Responsible",
-    "/Scheduling End Date", "/Scheduling end date", "/Scheduling Start Date",
-    "/Scheduling start date", "/Type designation", "/sid", "/pid", "/rgid", "/Enhanced"};
+constexpr const char *kPrivateKeysB[] = {"/Trademarks",
+                                         "/Application",
+                                         "/Archive Date",
+                                         "/Archive date",
+                                         "/ArchiveDate",
+                                         "/BOM number",
+                                         "/Danfoss Product Taxonomy",
+                                         "/Description",
+                                         "/Description of external link",
+                                         "/Division",
+                                         "/Doc revision",
+                                         "/Doc version",
+                                         "/DocSet Number",
+                                         "/Document Copyright",
+                                         "/Document Hierarchy",
+                                         "/Document Type",
+                                         "/Document copyright first year",
+                                         "/Document number",
+                                         "/Document type",
+                                         "/DocumentType",
+                                         "/Enterprise Keywords",
+                                         "/Enterprise keywords",
+                                         "/Internal comments",
+                                         "/InternalComments",
+                                         "/Language",
+                                         "/Language2",
+                                         "/Legacy Literature Number",
+                                         "/Legacy literature number",
+                                         "/Link to External Publication",
+                                         "/Link to external publication",
+                                         "/Literature number",
+                                         "/LiteratureNumber",
+                                         "/Local description",
+                                         "/Local title",
+                                         "/Master",
+                                         "/Name",
+                                         "/Options",
+                                         "/Organization",
+                                         "/PDFDocumentType",
+                                         "/PDFLanguage",
+                                         "/PDFLiteratureNumber",
+                                         "/PDFProductFamily",
+                                         "/PDFProductGroup",
+                                         "/PDFProductType",
+                                         "/PIM Language",
+                                         "/PIM Revision",
+                                         "/PIM Version",
+                                         "/PIMLanguage2",
+                                         "/Print Template",
+                                         "/Print template",
+                                         "/Product family",
+                                         "/PIM Status",
+                                         "/PIMLanguage",
+                                         "/Product group",
+                                         "/Product type",
+                                         "/ProductFamily",
+                                         "/ProductFamily1",
+                                         "/ProductGroup1",
+                                         "/ProductType1",
+                                         "/Publication channel",
+                                         "/Publishing Channel",
+                                         "/Publishing Channel1",
+                                         "/Publishing Channel2",
+                                         "/Publishing Channel3",
+                                         "/Publishing Channel4",
+                                         "/Responsible",
+                                         "/Scheduling End Date",
+                                         "/Scheduling end date",
+                                         "/Scheduling Start Date",
+                                         "/Scheduling start date",
+                                         "/Type designation",
+                                         "/sid",
+                                         "/pid",
+                                         "/rgid",
+                                         "/Enhanced"};
 
 template <size_t Count>
 bool tokenIsOneOf(const VKPDFContext *context, const char *const (&keys)[Count]) {
@@ -133,7 +207,8 @@ bool readEncryption(VKPDFContext *context) {
   VKPDFReadEncryptDictionary(context, &ref);
   VKPDFSeek(context, position);
   const uint32_t flags = context->documentFlags;
-  const bool locked = (flags & kVKPDFDocumentEncrypted) != 0 && (flags & kVKPDFDocumentUnlocked) == 0;
+  const bool locked =
+      (flags & kVKPDFDocumentEncrypted) != 0 && (flags & kVKPDFDocumentUnlocked) == 0;
   return context->errorCode == 0 && !locked;
 }
 
@@ -187,7 +262,8 @@ bool readInfoKey(VKPDFContext *context) {
     replaceWithText(context, &info.pdfxVersion);
   } else if (VKPDFTokenIs(context, "/GTS_PDFXConformance")) {
     replaceWithText(context, &info.pdfxConformance);
-  } else if (VKPDFTokenIs(context, "/CALS_PDFX3Info") || VKPDFTokenIs(context, "/CALS_PDFX1aInfo")) {
+  } else if (VKPDFTokenIs(context, "/CALS_PDFX3Info") ||
+             VKPDFTokenIs(context, "/CALS_PDFX1aInfo")) {
     VKPDFSkipDictionary(context, 1);
   } else if (tokenIsOneOf(context, kPrivateKeysA)) {
     skipPrivateValue(context);
@@ -261,7 +337,8 @@ int32_t VKPDFProducerStartsWith(VKPDFContext *context, const char *name) {
 }
 
 void VKPDFClassifyCreator(VKPDFContext *context) {
-  classify(context, [context](const char *name) { return VKPDFCreatorStartsWith(context, name) != 0; });
+  classify(context,
+           [context](const char *name) { return VKPDFCreatorStartsWith(context, name) != 0; });
 }
 
 void VKPDFClassifyProducer(VKPDFContext *context) {
@@ -270,7 +347,8 @@ void VKPDFClassifyProducer(VKPDFContext *context) {
     context->documentFlags |= kVKPDFDocumentScanned;
   }
   if (context->producerCode != 0 && context->producerCode != kVKPDFApplicationAcrobat) return;
-  classify(context, [context](const char *name) { return VKPDFProducerStartsWith(context, name) != 0; });
+  classify(context,
+           [context](const char *name) { return VKPDFProducerStartsWith(context, name) != 0; });
 }
 
 void VKPDFReadInfo(VKPDFContext *context, VKPDFObjectRef *ref) {

@@ -18,9 +18,9 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFInfo.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -94,9 +94,9 @@ bool IsPrintableASCII(const std::string &text) {
 
 // The texts the record and pdfinfo both name.
 const std::pair<const char *, VKRef<VKString> VKPDFDocumentInfo::*> kTexts[] = {
-    {"Title", &VKPDFDocumentInfo::title},       {"Author", &VKPDFDocumentInfo::author},
-    {"Subject", &VKPDFDocumentInfo::subject},   {"Keywords", &VKPDFDocumentInfo::keywords},
-    {"Creator", &VKPDFDocumentInfo::creator},   {"Producer", &VKPDFDocumentInfo::producer},
+    {"Title", &VKPDFDocumentInfo::title},     {"Author", &VKPDFDocumentInfo::author},
+    {"Subject", &VKPDFDocumentInfo::subject}, {"Keywords", &VKPDFDocumentInfo::keywords},
+    {"Creator", &VKPDFDocumentInfo::creator}, {"Producer", &VKPDFDocumentInfo::producer},
 };
 
 // Texts in ASCII and UTF-16 with either byte order, and dates with zones,

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/model/VKDocument.h"
 
 namespace {
 

@@ -92,7 +92,8 @@ TEST(VKPDFLimits, GoingPastALimitWarnsOnceAndSkipsTheRest) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     ScopedLimits lowered(test.lower);
-    InterpretedPage page(onePageFile(test.content, "/Resources << /XObject << /F 10 0 R >> >>", {form}));
+    InterpretedPage page(
+        onePageFile(test.content, "/Resources << /XObject << /F 10 0 R >> >>", {form}));
     EXPECT_EQ(page.drawings().size(), test.drawings);
     EXPECT_EQ(limitWarnings(page), std::vector<std::string>{test.warning});
   }

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <string>
 
-#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -36,7 +36,9 @@ bool startsWithElement(const uint8_t *text, int64_t available) {
   return true;
 }
 
-bool isXMPSpace(uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n' || byte == '\t'; }
+bool isXMPSpace(uint8_t byte) {
+  return byte == ' ' || byte == '\r' || byte == '\n' || byte == '\t';
+}
 
 // The decoded bytes of the stream whose "stream" keyword was just read.
 std::string readStreamData(VKPDFContext *context, VKPDFStream *stream, int64_t length) {
@@ -74,7 +76,8 @@ void VKPDFCheckXMPFormat(VKPDFContext *context, const uint8_t *data, int64_t len
       left -= elementLength + 1;
       std::string value;
       while (left > 0 && *at != '"' && *at != '<') {
-        if (!isXMPSpace(*at) && value.size() < kMaximumFormatValue) value.push_back(static_cast<char>(*at));
+        if (!isXMPSpace(*at) && value.size() < kMaximumFormatValue)
+          value.push_back(static_cast<char>(*at));
         ++at;
         --left;
       }
@@ -99,29 +102,30 @@ void VKPDFReadMetadata(VKPDFContext *context, VKPDFObjectRef *ref) {
     VKPDFStream stream;
     VKPDFStreamInit(&stream);
     int64_t length = 0;
-    VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveBelowStart, [&](VKPDFContext *, int32_t *) {
-      if (VKPDFTokenIs(context, "endstream")) return false;
-      if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
-        VKPDFReadValueToken(context);
-      } else if (VKPDFTokenIs(context, "/Length")) {
-        length = VKPDFReadIntegerValue(context);
-      } else if (VKPDFTokenIs(context, "/Filter")) {
-        VKPDFReadFilterNames(context, &stream);
-      } else if (VKPDFTokenIs(context, "/DecodeParms")) {
-        VKPDFReadDecodeParms(context, &stream);
-      } else if (VKPDFTokenIs(context, "stream")) {
-        // Metadata left in clear by /EncryptMetadata false is not decrypted.
-        if (context->encryption.encryptMetadata != 0) {
-          stream.decryptionNumber = object.number;
-          stream.decryptionGeneration = object.generation;
-        }
-        data = readStreamData(context, &stream, length > 0 ? length : 0);
-        return false;
-      } else if (VKPDFReadDecodeParm(context, &stream) == 0) {
-        VKPDFSkipValue(context);
-      }
-      return true;
-    });
+    VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveBelowStart,
+                    [&](VKPDFContext *, int32_t *) {
+                      if (VKPDFTokenIs(context, "endstream")) return false;
+                      if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
+                        VKPDFReadValueToken(context);
+                      } else if (VKPDFTokenIs(context, "/Length")) {
+                        length = VKPDFReadIntegerValue(context);
+                      } else if (VKPDFTokenIs(context, "/Filter")) {
+                        VKPDFReadFilterNames(context, &stream);
+                      } else if (VKPDFTokenIs(context, "/DecodeParms")) {
+                        VKPDFReadDecodeParms(context, &stream);
+                      } else if (VKPDFTokenIs(context, "stream")) {
+                        // Metadata left in clear by /EncryptMetadata false is not decrypted.
+                        if (context->encryption.encryptMetadata != 0) {
+                          stream.decryptionNumber = object.number;
+                          stream.decryptionGeneration = object.generation;
+                        }
+                        data = readStreamData(context, &stream, length > 0 ? length : 0);
+                        return false;
+                      } else if (VKPDFReadDecodeParm(context, &stream) == 0) {
+                        VKPDFSkipValue(context);
+                      }
+                      return true;
+                    });
   }
   VKPDFPopReference(context, ref);
   VKPDFCheckXMPFormat(context, reinterpret_cast<const uint8_t *>(data.data()),

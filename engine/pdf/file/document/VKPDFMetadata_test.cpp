@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFMetadata.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -24,7 +24,9 @@ std::string Packet(const std::string &format) {
   return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description rdf:about=\"\"\n"
          "  xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-         "  <DC:Format>  " + format + "  </DC:Format>\n"
+         "  <DC:Format>  " +
+         format +
+         "  </DC:Format>\n"
          "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
 }
 
@@ -33,10 +35,10 @@ std::string FileWithMetadata(const std::string &packet) {
   builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>");
   builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-  builder.addObject(4, "<< /Type /Metadata /Subtype /XML /Length " +
-                           std::to_string(packet.size()) + " >>\nstream\n" + packet +
-                           "\nendstream");
-  builder.endRevision(" /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
+  builder.addObject(4, "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(packet.size()) +
+                           " >>\nstream\n" + packet + "\nendstream");
+  builder.endRevision(
+      " /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
   return builder.text();
 }
 
@@ -49,9 +51,9 @@ TEST(VKPDFMetadata, FormatValueIsComparedExactly) {
     const char *format;
     bool isPDF;
   };
-  for (const Case &test : {Case{"application/pdf", true},
-                           Case{"application/vnd.adobe.illustrator", false},
-                           Case{"APPLICATION/PDF", false}}) {
+  for (const Case &test :
+       {Case{"application/pdf", true}, Case{"application/vnd.adobe.illustrator", false},
+        Case{"APPLICATION/PDF", false}}) {
     OpenedDocument opened(FileWithMetadata(Packet(test.format)));
     EXPECT_EQ(FormatIsPDF(opened.document->context()), test.isPDF) << test.format;
   }
@@ -91,8 +93,7 @@ TEST(VKPDFMetadata, EncryptedAndClearMetadataOfEncryptedFiles) {
 
 TEST(VKPDFPieceInfo, CatalogPieceDictionaryNamesTheApplication) {
   PDFBuilder builder;
-  builder.addObject(1,
-                    "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Illustrator 8 0 R >> >>");
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Illustrator 8 0 R >> >>");
   builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
   builder.addObject(8, "<< /LastModified (D:20200101) /Private 15 0 R >>");

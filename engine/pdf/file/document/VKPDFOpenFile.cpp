@@ -4,9 +4,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
@@ -14,6 +11,9 @@
 #include "engine/pdf/file/document/VKPDFXRefStream.h"
 #include "engine/pdf/file/security/VKPDFEncryptDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ int32_t readClassicTable(VKPDFContext *context, VKPDFTrailerState *state) {
     // An entry takes several bytes of the file: a larger count cannot be
     // real and would only allocate.
     count = std::min({count, context->fileLength / 4 + 1, kVKPDFMaxObjectNumber + 1 - first});
-    if (context->xrefSections.size() >= kVKPDFMaxCrossReferenceSections) return failCorrupt(context);
+    if (context->xrefSections.size() >= kVKPDFMaxCrossReferenceSections)
+      return failCorrupt(context);
     const int32_t savedError = context->errorCode;
     context->xrefSections.emplace_back();
     VKPDFXRefSection &section = context->xrefSections.back();
@@ -141,7 +142,8 @@ int32_t readClassicTable(VKPDFContext *context, VKPDFTrailerState *state) {
         continue;
       }
       entry.offset = offset;
-      entry.generation = static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
+      entry.generation =
+          static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
       uint8_t flag = VKPDFNextChar(context);
       while (flag == ' ' && !VKPDFInputExhausted(context)) flag = VKPDFNextChar(context);
       entry.inUse = flag == 'f' ? 0 : 1;
@@ -244,7 +246,8 @@ int32_t VKPDFOpenFile(VKPDFContext *context) {
   if (header < 0) return kVKPDFStatusDamaged;
   context->headerOffset = header;
   moveTo(context, header);
-  if (context->windowCount < 4 || memcmp(context->window, "%PDF", 4) != 0) return kVKPDFStatusDamaged;
+  if (context->windowCount < 4 || memcmp(context->window, "%PDF", 4) != 0)
+    return kVKPDFStatusDamaged;
   for (int skipped = 0; skipped < 5; ++skipped) VKPDFNextChar(context);
   VKPDFNextToken(context);
   context->info.version = VKPDFTokenIsNumber(context) ? VKUniStrToDouble(&context->token) : 0;
@@ -270,8 +273,8 @@ int32_t VKPDFOpenFile(VKPDFContext *context) {
     moveTo(context, offset + context->headerOffset);
     VKPDFNextToken(context);
     int32_t status = 0;
-    if (VKPDFTokenIs(context, "xref") || VKPDFTokenIs(context, "ref") || VKPDFTokenIs(context, "ef") ||
-        VKPDFTokenIs(context, "f")) {
+    if (VKPDFTokenIs(context, "xref") || VKPDFTokenIs(context, "ref") ||
+        VKPDFTokenIs(context, "ef") || VKPDFTokenIs(context, "f")) {
       // A startxref a few bytes into "xref" is a fault of that number only:
       // the offsets of the table stay as they are.
       status = readClassicTable(context, &state);

@@ -76,7 +76,7 @@ TEST(VKPDFOpenFile, EndsAPrevChainThatComesBack) {
   const long update = static_cast<long>(text.size()) + 20;
   text += "3 0 obj\n(second)\nendobj\n";
   const long xref = static_cast<long>(text.size());
-  text += "xref\n3 1\n" + std::string(update < 100 ? "" : "") ;
+  text += "xref\n3 1\n" + std::string(update < 100 ? "" : "");
   char line[32];
   snprintf(line, sizeof line, "%010ld 00000 n \n", update - 20);
   text += line;
@@ -164,7 +164,8 @@ TEST(VKPDFOpenFile, EndsReferenceCyclesAtTheDepthLimit) {
 
 TEST(VKPDFOpenFile, ReadsTheLinearizationDictionary) {
   PDFBuilder builder;
-  builder.addObject(7, "<< /Linearized 1 /L LENGTH /O 9 /E 100 /N 1 /T 200 /H [ 10 20 99999999999 5 ] >>");
+  builder.addObject(
+      7, "<< /Linearized 1 /L LENGTH /O 9 /E 100 /N 1 /T 200 /H [ 10 20 99999999999 5 ] >>");
   builder.addObject(1, "<< /Type /Catalog >>");
   builder.endRevision();
   std::string text = builder.text();

@@ -52,12 +52,12 @@ struct VKPDFPage {
   VKRect boxes[kVKPDFPageBoxCount];
   int32_t rotation = 0;  // /Rotate as written
   VKPDFObjectRef pageRef;
-  VKPDFResources *resources = nullptr;      // owned (may be shared with other pages)
-  VKData *annotations = nullptr;            // owned: VKPDFObjectRef
-  VKData *contents = nullptr;               // owned: VKPDFObjectRef
-  VKData *thumbnails = nullptr;             // owned: VKPDFObjectRef
-  VKData *objects = nullptr;                // owned: VKPDFPageObject records
-  VKPDFPageReading *reading = nullptr;      // owned: only while the content is read
+  VKPDFResources *resources = nullptr;  // owned (may be shared with other pages)
+  VKData *annotations = nullptr;        // owned: VKPDFObjectRef
+  VKData *contents = nullptr;           // owned: VKPDFObjectRef
+  VKData *thumbnails = nullptr;         // owned: VKPDFObjectRef
+  VKData *objects = nullptr;            // owned: VKPDFPageObject records
+  VKPDFPageReading *reading = nullptr;  // owned: only while the content is read
   uint8_t loopFlags =
       0;  // the page marks (kVKPDFMark...); bits 0, 1, 2 and 5 cleared by the page loop
   int32_t loopValue = 0;

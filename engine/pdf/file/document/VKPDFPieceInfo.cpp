@@ -1,14 +1,14 @@
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 
+#include "engine/pdf/file/document/VKPDFApplicationCodes.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
-#include "engine/pdf/file/document/VKPDFApplicationCodes.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFPrivateData.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
 

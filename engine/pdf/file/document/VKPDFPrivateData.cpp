@@ -29,7 +29,8 @@ constexpr size_t kMarkerLength = 20;
 
 bool applicationIs(const VKPDFContext *context, int32_t code, const char *name) {
   const VKString *application = context->pieceInformation.applicationName.get();
-  return context->producerCode == code && application != nullptr && application->isEqualToCString(name);
+  return context->producerCode == code && application != nullptr &&
+         application->isEqualToCString(name);
 }
 
 bool isIllustrator(const VKPDFContext *context) {
@@ -68,7 +69,8 @@ void storeBlock(VKPDFContext *context, int32_t number) {
   VKPDFReadObjectRef(context, &block.ref);
   VKPDFPieceInformation &piece = context->pieceInformation;
   if (!piece.privateData) {
-    piece.privateData = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(kBlockTableCapacity, kBlockTableGrowStep));
+    piece.privateData =
+        VKRef<VKBinaryDict>::adopt(new VKBinaryDict(kBlockTableCapacity, kBlockTableGrowStep));
   }
   auto value = VKRef<VKData>::adopt(new VKData(&block, sizeof block));
   piece.privateData->setObjectForKey(value.get(), number, 0, 0);
@@ -109,8 +111,8 @@ void VKPDFReadPrivateDataDictionary(VKPDFContext *context, VKPDFObjectRef *ref, 
       }
     } else if (key == "/NumBlock") {
       piece.blockCount = VKPDFReadInteger(reading);
-    } else if (key == "/ContainerVersion" || key == "/CreatorVersion" || key == "/RoundtripStreamType" ||
-               key == "/RoundtripVersion") {
+    } else if (key == "/ContainerVersion" || key == "/CreatorVersion" ||
+               key == "/RoundtripStreamType" || key == "/RoundtripVersion") {
       VKPDFReadInteger(reading);
     } else if (key == "/CompositeImage") {
       readReference(reading, &piece.compositeImage);
@@ -160,42 +162,45 @@ void VKPDFReadPrivateBlock(VKPDFContext *context, const VKPDFPrivateBlockRef *bl
     VKPDFStream stream;
     VKPDFStreamInit(&stream);
     int64_t length = 0;
-    VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveBelowStart, [&](VKPDFContext *reading, int32_t *) {
-      if (VKPDFTokenIs(reading, "endstream")) return false;
-      if (VKPDFTokenIs(reading, "/Length")) {
-        length = VKPDFReadIntegerValue(reading);
-      } else if (VKPDFTokenIs(reading, "/Filter")) {
-        VKPDFReadFilterNames(reading, &stream);
-      } else if (VKPDFTokenIs(reading, "/DecodeParms")) {
-        VKPDFReadDecodeParms(reading, &stream);
-      } else if (VKPDFTokenIs(reading, "stream")) {
-        stream.decryptionNumber = object.number;
-        stream.decryptionGeneration = object.generation;
-        const bool filtered = stream.parameters.filterKinds[0] != kVKPDFFilterNone;
-        std::string bytes;
-        if (VKPDFOpenStream(reading, &stream, length > 0 ? length : 0, VKPDFTell(reading), 1) == 0) {
-          bytes = readOpenStream(reading);
-          VKPDFCloseStream(reading, &stream);
-        }
-        // The marker is tested on the stream's first bytes, whatever the
-        // window held before them.
-        if (!filtered && bytes.size() >= kMarkerLength) {
-          if (bytes.compare(0, kMarkerLength, kZlibMarker) == 0) {
-            *compressionKind = kVKPDFPrivateDataZlib;
-            bytes.erase(0, kMarkerLength);
-          } else if (bytes.compare(0, kMarkerLength, kZstdMarker) == 0) {
-            *compressionKind = kVKPDFPrivateDataZstd;
-            bytes.erase(0, kMarkerLength);
+    VKPDFWalkTokens(
+        context, VKPDFWalkShape{}, VKPDFLeaveBelowStart, [&](VKPDFContext *reading, int32_t *) {
+          if (VKPDFTokenIs(reading, "endstream")) return false;
+          if (VKPDFTokenIs(reading, "/Length")) {
+            length = VKPDFReadIntegerValue(reading);
+          } else if (VKPDFTokenIs(reading, "/Filter")) {
+            VKPDFReadFilterNames(reading, &stream);
+          } else if (VKPDFTokenIs(reading, "/DecodeParms")) {
+            VKPDFReadDecodeParms(reading, &stream);
+          } else if (VKPDFTokenIs(reading, "stream")) {
+            stream.decryptionNumber = object.number;
+            stream.decryptionGeneration = object.generation;
+            const bool filtered = stream.parameters.filterKinds[0] != kVKPDFFilterNone;
+            std::string bytes;
+            if (VKPDFOpenStream(reading, &stream, length > 0 ? length : 0, VKPDFTell(reading), 1) ==
+                0) {
+              bytes = readOpenStream(reading);
+              VKPDFCloseStream(reading, &stream);
+            }
+            // The marker is tested on the stream's first bytes, whatever the
+            // window held before them.
+            if (!filtered && bytes.size() >= kMarkerLength) {
+              if (bytes.compare(0, kMarkerLength, kZlibMarker) == 0) {
+                *compressionKind = kVKPDFPrivateDataZlib;
+                bytes.erase(0, kMarkerLength);
+              } else if (bytes.compare(0, kMarkerLength, kZstdMarker) == 0) {
+                *compressionKind = kVKPDFPrivateDataZstd;
+                bytes.erase(0, kMarkerLength);
+              }
+            }
+            appendTo(*compressionKind != kVKPDFPrivateDataPlain ? piece.payload.get()
+                                                                : piece.headerText.get(),
+                     bytes);
+            return false;
+          } else if (VKPDFReadDecodeParm(reading, &stream) == 0) {
+            VKPDFSkipValue(reading);
           }
-        }
-        appendTo(*compressionKind != kVKPDFPrivateDataPlain ? piece.payload.get() : piece.headerText.get(),
-                 bytes);
-        return false;
-      } else if (VKPDFReadDecodeParm(reading, &stream) == 0) {
-        VKPDFSkipValue(reading);
-      }
-      return true;
-    });
+          return true;
+        });
   }
   VKPDFPopReference(context, &ref);
 }

@@ -14,9 +14,9 @@ struct VKPDFContext;
 // Bits of the context's reading options that the private data set and the
 // page driver reads.
 constexpr uint32_t kVKPDFReadingIllustratorData = 1u << 2;  // Illustrator private data were found
-constexpr uint32_t kVKPDFReadingPDFCompatible = 1u << 3;   // the page content stays the document
-constexpr uint32_t kVKPDFReadingNativeContent = 1u << 4;   // the native content was read
-constexpr uint32_t kVKPDFReadingPhotoshopData = 1u << 5;   // Photoshop private data were found
+constexpr uint32_t kVKPDFReadingPDFCompatible = 1u << 3;    // the page content stays the document
+constexpr uint32_t kVKPDFReadingNativeContent = 1u << 4;    // the native content was read
+constexpr uint32_t kVKPDFReadingPhotoshopData = 1u << 5;    // Photoshop private data were found
 // The native content built the pages: the page loop converts no page.
 constexpr uint32_t kVKPDFReadingNativePages = 1u << 0;
 // Bit of the context flags: the reader reads the native content whatever

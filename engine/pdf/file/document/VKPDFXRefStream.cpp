@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFTrailer.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -75,14 +75,16 @@ void readRows(VKPDFContext *context, VKPDFStream *stream, const XRefStreamDictio
 
   std::vector<uint8_t> data;
   if (VKPDFOpenStream(context, stream, length, start, 0) != 0) return;
-  while (!VKPDFInputExhausted(context) && static_cast<int64_t>(data.size()) < stream->decodedLimit) {
+  while (!VKPDFInputExhausted(context) &&
+         static_cast<int64_t>(data.size()) < stream->decodedLimit) {
     data.push_back(VKPDFNextChar(context));
   }
   VKPDFCloseStream(context, stream);
   if (withFilterByte) VKPDFUndoPNGRowFilters(&data, rowWidth);
 
   VKPDFXRefStreamSection &section = context->xrefStreams[sectionIndex];
-  section.size = static_cast<int32_t>(std::clamp<int64_t>(dictionary.size, 0, kVKPDFMaxObjectNumber + 1));
+  section.size =
+      static_cast<int32_t>(std::clamp<int64_t>(dictionary.size, 0, kVKPDFMaxObjectNumber + 1));
   std::copy(dictionary.widths, dictionary.widths + 3, section.widths);
   section.rowWidth = rowWidth;
   section.predictor = stream->parameters.predictor;

@@ -44,11 +44,20 @@ void VKPDFUndoPNGRowFilters(std::vector<uint8_t> *data, int64_t rowWidth) {
       const int32_t up = above ? above[column] : 0;
       const int32_t upLeft = above && column > 0 ? above[column - 1] : 0;
       switch (filter) {
-        case kSub: line[column] = static_cast<uint8_t>(line[column] + left); break;
-        case kUp: line[column] = static_cast<uint8_t>(line[column] + up); break;
-        case kAverage: line[column] = static_cast<uint8_t>(line[column] + (left + up) / 2); break;
-        case kPaeth: line[column] = static_cast<uint8_t>(line[column] + paethPredictor(left, up, upLeft)); break;
-        default: break;
+        case kSub:
+          line[column] = static_cast<uint8_t>(line[column] + left);
+          break;
+        case kUp:
+          line[column] = static_cast<uint8_t>(line[column] + up);
+          break;
+        case kAverage:
+          line[column] = static_cast<uint8_t>(line[column] + (left + up) / 2);
+          break;
+        case kPaeth:
+          line[column] = static_cast<uint8_t>(line[column] + paethPredictor(left, up, upLeft));
+          break;
+        default:
+          break;
       }
     }
   }
@@ -85,7 +94,8 @@ void VKPDFDecodeXRefStreamRows(VKPDFXRefStreamSection *section, const std::vecto
     entry.type = VKNarrow<int32_t>(readField(fields, section->widths[0], kVKPDFXRefRowInFile))
                      .value_or(INT32_MAX);
     entry.field2 = readField(fields + section->widths[0], section->widths[1], 0);
-    entry.field3 = readField(fields + section->widths[0] + section->widths[1], section->widths[2], 0);
+    entry.field3 =
+        readField(fields + section->widths[0] + section->widths[1], section->widths[2], 0);
     section->objects[entry.objectNumber] = entry;
     ++number;
     --leftInPair;

@@ -4,7 +4,9 @@ namespace {
 
 bool supportedKeySize(int32_t bits) { return bits == 128 || bits == 192 || bits == 256; }
 
-int mbedMode(int32_t mode) { return mode == kVKAESEncrypt ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT; }
+int mbedMode(int32_t mode) {
+  return mode == kVKAESEncrypt ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT;
+}
 
 }  // namespace
 

@@ -32,7 +32,9 @@ std::string ToHex(const uint8_t *bytes, size_t length) {
   return hex;
 }
 
-const uint8_t *Bytes(const std::string &text) { return reinterpret_cast<const uint8_t *>(text.data()); }
+const uint8_t *Bytes(const std::string &text) {
+  return reinterpret_cast<const uint8_t *>(text.data());
+}
 
 TEST(VKCryptoPrimitives, MD5MatchesRFC1321) {
   struct Case {
@@ -58,15 +60,18 @@ TEST(VKCryptoPrimitives, SHA384AndSHA512MatchFIPS180) {
     const char *sha384;
     const char *sha512;
   };
-  const Case cases[] = {
-      {"",
-       "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b",
-       "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f6"
-       "3b931bd47417a81a538327af927da3e"},
-      {"abc",
-       "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7",
-       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd4"
-       "54d4423643ce80e2a9ac94fa54ca49f"}};
+  const Case cases[] = {{"",
+                         "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe"
+                         "76f65fbd51ad2f14898b95b",
+                         "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5"
+                         "d85f2b0ff8318d2877eec2f6"
+                         "3b931bd47417a81a538327af927da3e"},
+                        {"abc",
+                         "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba"
+                         "1e7cc2358baeca134c825a7",
+                         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a2"
+                         "74fc1a836ba3c23a3feebbd4"
+                         "54d4423643ce80e2a9ac94fa54ca49f"}};
   for (const Case &test : cases) {
     VKSHA512Context context;
     uint8_t digest[64];
@@ -141,12 +146,13 @@ TEST(VKCryptoPrimitives, AESCBCMatchesSP80038A) {
     int32_t bits;
     const char *cipher;
   };
-  for (const Case &test : {Case{"2b7e151628aed2a6abf7158809cf4f3c", 128,
-                                "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
-                                "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
-                           Case{"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 256,
-                                "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-                                "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b"}}) {
+  for (const Case &test :
+       {Case{"2b7e151628aed2a6abf7158809cf4f3c", 128,
+             "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+             "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
+        Case{"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 256,
+             "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+             "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b"}}) {
     const auto key = FromHex(test.key);
     std::vector<uint8_t> cipher(plain.size());
     uint8_t chain[16];

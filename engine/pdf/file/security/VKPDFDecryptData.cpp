@@ -48,10 +48,10 @@ int64_t VKPDFDecryptData(int32_t method, const uint8_t *key, int32_t keyLength, 
   VKMD5Context md5;
   VKMD5Init(&md5);
   VKMD5Update(&md5, key, keyLength);
-  const uint8_t objectBytes[5] = {
-      static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
-      static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(generation),
-      static_cast<uint8_t>(generation >> 8)};
+  const uint8_t objectBytes[5] = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
+                                  static_cast<uint8_t>(number >> 16),
+                                  static_cast<uint8_t>(generation),
+                                  static_cast<uint8_t>(generation >> 8)};
   VKMD5Update(&md5, objectBytes, 5);
   if (method == kVKPDFCryptMethodAESV2) VKMD5Update(&md5, kAESSalt, 4);
   VKMD5Final(digest, &md5);

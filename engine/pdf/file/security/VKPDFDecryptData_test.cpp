@@ -42,7 +42,8 @@ int64_t Decrypt(int32_t method, std::vector<uint8_t> *data, int32_t keyLength = 
 }
 
 TEST(VKPDFDecryptData, AESDropsTheIVAndThePadding) {
-  for (const std::string plain : {"", "short", "exactly sixteen!", "a text of more than two blocks"}) {
+  for (const std::string plain :
+       {"", "short", "exactly sixteen!", "a text of more than two blocks"}) {
     std::vector<uint8_t> data = EncryptAES256(plain);
     const int64_t length = Decrypt(kVKPDFCryptMethodAESV3, &data);
     ASSERT_EQ(length, static_cast<int64_t>(plain.size())) << plain;

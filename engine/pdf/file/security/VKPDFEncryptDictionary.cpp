@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "engine/pdf/file/security/VKPDFPasswordCheck.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -144,9 +144,9 @@ void VKPDFReadEncryptDictionary(VKPDFContext *context, VKPDFObjectRef *ref) {
   VKPDFEncryption &encryption = context->encryption;
   encryption.encryptMetadata = -1;
   const bool found = VKPDFVisitReference(context, ref, [](VKPDFContext *visiting) {
-    VKPDFNextToken(visiting);
-    VKPDFWalkDictionary(visiting, nullptr, readKey);
-  }) != 0;
+                       VKPDFNextToken(visiting);
+                       VKPDFWalkDictionary(visiting, nullptr, readKey);
+                     }) != 0;
   if (!found) {
     encryption.dictionaryRead = 1;
     return;

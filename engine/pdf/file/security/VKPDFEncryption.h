@@ -32,7 +32,7 @@ constexpr int32_t kVKPDFOwnerPassword = 4;
 using VKPDFPasswordProvider = std::function<bool(int32_t attempt, char *password, size_t capacity)>;
 
 struct VKPDFEncryption {
-  VKData *encryptRefs = nullptr;  // owned: the /Encrypt reference
+  VKData *encryptRefs = nullptr;                        // owned: the /Encrypt reference
   uint8_t fileIDs[2][kVKPDFEncryptionStringSize] = {};  // the first two /ID strings
   int32_t fileIDLengths[2] = {};
   int32_t dictionaryRead = 0;  // 1 once the encryption dictionary was read
@@ -44,7 +44,7 @@ struct VKPDFEncryption {
   int32_t streamFilterIsStandard = 0;
   VKUniStr1024 stringFilterName = {};
   int32_t stringFilterIsStandard = 0;
-  int32_t cryptFilterLength = 0;  // /Length of /StdCF, kept, not used
+  int32_t cryptFilterLength = 0;                         // /Length of /StdCF, kept, not used
   uint8_t ownerString[kVKPDFEncryptionStringSize] = {};  // /O
   uint8_t userString[kVKPDFEncryptionStringSize] = {};   // /U
   VKUniStr1024 authenticationEvent = {};
@@ -52,7 +52,7 @@ struct VKPDFEncryption {
   VKUniStr1024 cryptFilterMethodName = {};
   int32_t version = 0;  // /V, kept, not used
   int32_t revision = 0;
-  int32_t keyLengthBits = 0;  // /Length of the dictionary; 0 when absent
+  int32_t keyLengthBits = 0;     // /Length of the dictionary; 0 when absent
   int32_t encryptMetadata = -1;  // -1 absent, 0 false, 1 true
   uint32_t permissions = 0;      // /P
   VKUniStr1024 embeddedFileFilterName = {};
@@ -66,7 +66,7 @@ struct VKPDFEncryption {
   char rememberedOwnerPassword[kVKPDFPasswordSize] = {};
 
   uint8_t fileKey[kVKPDFEncryptionStringSize] = {};
-  int32_t keyLength = 0;  // bytes of fileKey; 0 while no key is derived
+  int32_t keyLength = 0;         // bytes of fileKey; 0 while no key is derived
   int32_t passwordRequired = 0;  // the empty password did not open the file
 
   // Asked when the empty and the remembered password do not open the file;

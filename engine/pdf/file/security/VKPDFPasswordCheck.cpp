@@ -16,10 +16,9 @@
 namespace {
 
 // The password padding string of the standard security handler.
-constexpr uint8_t kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
-                                  0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
-                                  0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80,
-                                  0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+constexpr uint8_t kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                  0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                  0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
 constexpr int32_t kMinimumKeyBits = 40;
 constexpr int32_t kMaximumKeyBits = 128;
@@ -27,9 +26,7 @@ constexpr int32_t kKeyPasses = 50;
 constexpr int32_t kUserPasses = 19;  // after the first RC4 pass
 constexpr int32_t kFileIDBytesMaximum = 1024;
 
-size_t passwordLength(const char *password, size_t maximum) {
-  return strnlen(password, maximum);
-}
+size_t passwordLength(const char *password, size_t maximum) { return strnlen(password, maximum); }
 
 // The password cut or padded to 32 bytes.
 void padPassword(const uint8_t *password, size_t length, uint8_t padded[32]) {
@@ -159,9 +156,8 @@ int32_t checkOwnerPasswordR4(VKPDFEncryption *encryption, const uint8_t *passwor
       break;
     }
   }
-  const int32_t result = checkUserPasswordR4(encryption, userPassword, userLength) != 0
-                             ? kVKPDFOwnerPassword
-                             : 0;
+  const int32_t result =
+      checkUserPasswordR4(encryption, userPassword, userLength) != 0 ? kVKPDFOwnerPassword : 0;
   mbedtls_platform_zeroize(padded, sizeof padded);
   mbedtls_platform_zeroize(digest, sizeof digest);
   mbedtls_platform_zeroize(userPassword, sizeof userPassword);
@@ -274,8 +270,8 @@ int32_t VKPDFCheckPasswordR6(VKPDFEncryption *encryption, const char *password) 
     } else {
       VKPDFHashR6(bytes, length, user + 40, nullptr, hash);
     }
-    if (!decryptFileKey(encryption, hash, ownerMatches ? encryption->ownerKeyString
-                                                       : encryption->userKeyString)) {
+    if (!decryptFileKey(encryption, hash,
+                        ownerMatches ? encryption->ownerKeyString : encryption->userKeyString)) {
       flags = 0;
     }
   }

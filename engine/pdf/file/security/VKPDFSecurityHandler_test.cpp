@@ -14,9 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/io/VKInputStream.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
@@ -24,6 +22,8 @@
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -99,11 +99,11 @@ int CompareStreamsWithQPDF(const std::filesystem::path &pdf, const std::string &
                            Opened *opened) {
   TemporaryDirectory folder;
   const std::filesystem::path prefix = folder.path() / "streams";
-  const std::string command = "qpdf --json=2 --json-key=qpdf --json-stream-data=file "
-                              "--decode-level=generalized --password=" + Quoted(password) +
-                              " --json-stream-prefix=" + Quoted(prefix.string()) + " " +
-                              Quoted(pdf.string()) + " " + Quoted(prefix.string() + ".json") +
-                              " 2>/dev/null";
+  const std::string command =
+      "qpdf --json=2 --json-key=qpdf --json-stream-data=file "
+      "--decode-level=generalized --password=" +
+      Quoted(password) + " --json-stream-prefix=" + Quoted(prefix.string()) + " " +
+      Quoted(pdf.string()) + " " + Quoted(prefix.string() + ".json") + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return 0;
   json document = json::parse(ContentsOf(prefix.string() + ".json"), nullptr, false);
   if (!document.is_object() || document["qpdf"].size() < 2) return 0;
@@ -119,8 +119,8 @@ int CompareStreamsWithQPDF(const std::filesystem::path &pdf, const std::string &
     VKPDFPopReference(opened->context(), &ref);
     if (!read || !DecodesFully(parameters)) continue;
     const std::string expected = ContentsOf(object["stream"].value("datafile", ""));
-    EXPECT_TRUE(decoded == expected) << pdf << " " << key << ": " << decoded.size()
-                                     << " bytes, qpdf " << expected.size();
+    EXPECT_TRUE(decoded == expected)
+        << pdf << " " << key << ": " << decoded.size() << " bytes, qpdf " << expected.size();
     ++compared;
   }
   return compared;
@@ -141,13 +141,14 @@ std::string PlainFile() {
   builder.addObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R >>");
   const std::string first = "BT /F1 12 Tf 72 720 Td (First page text) Tj ET";
   const std::string second = "0 0 1 rg 10 10 100 100 re f";
-  builder.addObject(5, "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first +
-                           "\nendstream");
-  builder.addObject(6, "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second +
-                           "\nendstream");
+  builder.addObject(
+      5, "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream");
+  builder.addObject(
+      6, "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream");
   builder.addObject(7, "<< /Title (Encrypted Title) /Author (Someone) >>");
-  builder.endRevision(" /Info 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
-                      "<0123456789ABCDEF0123456789ABCDEF>]");
+  builder.endRevision(
+      " /Info 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
+      "<0123456789ABCDEF0123456789ABCDEF>]");
   return builder.text();
 }
 
@@ -289,12 +290,13 @@ std::string FileWithEncryptDictionary(const std::string &dictionary) {
 
 TEST(VKPDFSecurityHandler, UnsupportedHandlersAndKeyLengthsAreEncryptionErrors) {
   const std::string padding(64, '0');
-  for (const std::string &dictionary : std::vector<std::string>{"<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 >>",
-        "<< /V 2 /R 3 /Length 128 /P -4 /O <" + padding + "> /U <" + padding + "> >>",
-        "<< /Filter /Standard /V 2 /R 3 /Length 256 /P -4 /O <" + padding + "> /U <" + padding +
-            "> >>",
-        "<< /Filter /Standard /V 2 /R 3 /Length 32 /P -4 /O <" + padding + "> /U <" + padding +
-            "> >>"}) {
+  for (const std::string &dictionary : std::vector<std::string>{
+           "<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 >>",
+           "<< /V 2 /R 3 /Length 128 /P -4 /O <" + padding + "> /U <" + padding + "> >>",
+           "<< /Filter /Standard /V 2 /R 3 /Length 256 /P -4 /O <" + padding + "> /U <" + padding +
+               "> >>",
+           "<< /Filter /Standard /V 2 /R 3 /Length 32 /P -4 /O <" + padding + "> /U <" + padding +
+               "> >>"}) {
     ScriptedPasswords passwords;
     Opened opened(FileWithEncryptDictionary(dictionary), passwords.provider());
     EXPECT_TRUE(passwords.attempts.empty()) << dictionary;

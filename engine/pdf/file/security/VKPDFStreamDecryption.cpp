@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFDecryptData.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
 bool VKPDFStreamIsEncrypted(const VKPDFContext *context, const VKPDFStream *stream) {

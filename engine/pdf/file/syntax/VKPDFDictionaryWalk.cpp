@@ -1,9 +1,9 @@
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 
 int32_t VKPDFFollowReference(VKPDFContext *context, VKPDFObjectRef *ref,
                              void (*read)(VKPDFContext *context, void *data), void *data) {
@@ -39,8 +39,8 @@ void callAt(VKPDFContext *context, VKPDFReferenceCallback callback, void *data) 
 void VKPDFForEachReference(VKPDFContext *context, VKPDFReferenceCallback callback, void *data,
                            int32_t readNext) {
   if (readNext) VKPDFNextToken(context);
-  if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, ">>") || VKPDFTokenIs(context, "endobj") ||
-      VKPDFTokenIs(context, "null")) {
+  if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, ">>") ||
+      VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "null")) {
     return;
   }
   if (VKPDFTokenIsNumber(context)) {

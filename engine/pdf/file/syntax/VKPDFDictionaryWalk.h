@@ -18,7 +18,8 @@ template <typename Read>
 int32_t VKPDFVisitReference(VKPDFContext *context, VKPDFObjectRef *ref, Read &&read) {
   using Function = std::remove_reference_t<Read>;
   return VKPDFFollowReference(
-      context, ref, [](VKPDFContext *visiting, void *data) { (*static_cast<Function *>(data))(visiting); },
+      context, ref,
+      [](VKPDFContext *visiting, void *data) { (*static_cast<Function *>(data))(visiting); },
       &read);
 }
 

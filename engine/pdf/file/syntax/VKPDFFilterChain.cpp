@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "engine/foundation/containers/VKBytes.h"
-#include "engine/pdf/file/codecs/VKPDFLZWDecoder.h"
-#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/codecs/VKPDFASCII85Filter.h"
 #include "engine/pdf/file/codecs/VKPDFASCIIHexFilter.h"
 #include "engine/pdf/file/codecs/VKPDFCCITTFaxFilter.h"
 #include "engine/pdf/file/codecs/VKPDFDCTFilter.h"
 #include "engine/pdf/file/codecs/VKPDFFlateFilter.h"
+#include "engine/pdf/file/codecs/VKPDFLZWDecoder.h"
 #include "engine/pdf/file/codecs/VKPDFRunLengthFilter.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 
 namespace {
 

@@ -18,16 +18,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
-#include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -186,7 +186,8 @@ TEST(VKPDFFilterChainCorpus, DecodesLikeQPDF) {
       ref.number = comparable.number;
       ref.generation = comparable.generation;
       decoded.clear();
-      bool found = VKPDFPushReference(&context, &ref) != 0 && ReadStreamObject(&context, ref, &decoded);
+      bool found =
+          VKPDFPushReference(&context, &ref) != 0 && ReadStreamObject(&context, ref, &decoded);
       VKPDFPopReference(&context, &ref);
       EXPECT_TRUE(found) << pdf << " " << comparable.key;
       EXPECT_TRUE(decoded == expected) << pdf << " " << comparable.key << ": " << decoded.size()

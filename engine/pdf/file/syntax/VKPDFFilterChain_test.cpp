@@ -73,8 +73,7 @@ TEST(VKPDFFilterChain, ImageDataOfOtherReadersPassesUndecoded) {
   }
   // A decoder that cannot be made (CCITT data without columns) leaves the
   // chain short and answers -5.
-  OpenStream stream({kVKPDFFilterASCIIHex, kVKPDFFilterCCITTFax, kVKPDFFilterRunLength}, "4142",
-                    0);
+  OpenStream stream({kVKPDFFilterASCIIHex, kVKPDFFilterCCITTFax, kVKPDFFilterRunLength}, "4142", 0);
   EXPECT_EQ(stream.openResult, kVKPDFDecoderError);
   EXPECT_EQ(stream.readAll(), "AB");
 }

@@ -7,17 +7,17 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/security/VKPDFStringDecryption.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 #include "engine/pdf/file/syntax/VKPDFTextString.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 namespace {
 
@@ -34,7 +34,15 @@ constexpr bool isWhiteSpace(int32_t byte, bool withSpaces) {
 
 constexpr bool isDelimiter(int32_t byte) {
   switch (byte) {
-    case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
       return true;
     default:
       return false;
@@ -43,8 +51,8 @@ constexpr bool isDelimiter(int32_t byte) {
 
 // Bytes at which a token cut by the join of two content streams ends anyway.
 bool isBoundary(uint8_t byte) {
-  return byte == kTab || byte == kLF || byte == kCR || byte == ' ' || byte == '#' ||
-         byte == '\\' || isDelimiter(byte);
+  return byte == kTab || byte == kLF || byte == kCR || byte == ' ' || byte == '#' || byte == '\\' ||
+         isDelimiter(byte);
 }
 
 bool isOctalDigit(int32_t byte) { return byte >= '0' && byte <= '7'; }
@@ -109,13 +117,22 @@ uint8_t readOctalEscape(VKPDFContext *context, uint8_t first, bool continuationS
 // The byte an escape stands for; -1 for an escape that stores nothing.
 int32_t simpleEscape(uint8_t byte) {
   switch (byte) {
-    case '(': case ')': case '\\': return byte;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    default: return -1;
+    case '(':
+    case ')':
+    case '\\':
+      return byte;
+    case 'b':
+      return 8;
+    case 'f':
+      return 12;
+    case 'n':
+      return 10;
+    case 'r':
+      return 13;
+    case 't':
+      return 9;
+    default:
+      return -1;
   }
 }
 
@@ -372,7 +389,8 @@ bool VKPDFTakeDataByte(VKPDFContext *context, uint8_t *byte) {
 }
 
 int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count) {
-  if (context == nullptr || destination == nullptr || count <= 0 || currentStreamEnded(context)) return 0;
+  if (context == nullptr || destination == nullptr || count <= 0 || currentStreamEnded(context))
+    return 0;
   const int64_t available = context->windowCount - context->windowPosition - 1;
   const int64_t taken = std::min(count, available);
   if (taken <= 0) return 0;
@@ -449,8 +467,7 @@ struct RegularBytes {
   bool table[256] = {};
   constexpr RegularBytes() {
     for (int byte = 0; byte < 256; ++byte) {
-      table[byte] =
-          !isDelimiter(byte) && !isWhiteSpace(byte, true) && byte != '\\' && byte != '#';
+      table[byte] = !isDelimiter(byte) && !isWhiteSpace(byte, true) && byte != '\\' && byte != '#';
     }
   }
 };
@@ -616,7 +633,9 @@ void VKPDFSkipObjectValue(VKPDFContext *context) {
     default:
       break;
   }
-  auto startsNumber = [](int32_t byte) { return (byte >= '0' && byte <= '9') || byte == '.' || byte == '-'; };
+  auto startsNumber = [](int32_t byte) {
+    return (byte >= '0' && byte <= '9') || byte == '.' || byte == '-';
+  };
   if (startsNumber(next)) {
     do {
       VKPDFNextToken(context);

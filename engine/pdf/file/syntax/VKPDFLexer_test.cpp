@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ std::u16string units(const VKUniStr1024 &token) { return std::u16string(token.un
 
 TEST(VKPDFLexer, CutsTokensAtDelimitersAndWhiteSpace) {
   MemoryContext input("<</Type/Page/A#20B [1 2.5 -3]>> A#20B (x) << < > { } 12 0 R %c\r\nend");
-  const char *expected[] = {"<<", "/Type", "/Page", "/A B", "[", "1", "2.5", "-3", "]", ">>",
-                            "A#20B", "(", "x", ")", "<<", "<", ">", "{", "}", "12", "0", "R", "%c",
-                            "end"};
+  const char *expected[] = {"<<", "/Type", "/Page", "/A B", "[", "1", "2.5", "-3",
+                            "]",  ">>",    "A#20B", "(",    "x", ")", "<<",  "<",
+                            ">",  "{",     "}",     "12",   "0", "R", "%c",  "end"};
   for (const char *token : expected) EXPECT_EQ(input.nextToken(), token);
   EXPECT_EQ(input.nextToken(), "");
   EXPECT_NE(VKPDFAtEnd(&input.context), 0);
@@ -62,7 +62,8 @@ TEST(VKPDFLexer, TokensAcrossWindowRefillsComeWhole) {
   std::string text;
   std::vector<std::string> expected;
   for (int index = 0; text.size() < 3 * 4096; ++index) {
-    const std::string word(static_cast<size_t>(1 + index % 37), static_cast<char>('a' + index % 26));
+    const std::string word(static_cast<size_t>(1 + index % 37),
+                           static_cast<char>('a' + index % 26));
     if (index % 5 == 0) {
       text += "/" + word + "#41" + word + (index % 2 == 0 ? "\r\n" : " ");
       expected.push_back("/" + word + "A" + word);
@@ -153,7 +154,8 @@ TEST(VKPDFLexer, ReadsHexStrings) {
 
 TEST(VKPDFLexer, SkipsValues) {
   MemoryContext input(
-      "12 0 R /Next 12 /Key (a)b)c) /K2 <</A (>>) /B <<>> >> /K3 [1 [2] 3] /K4 <41> /K5 /Name /End");
+      "12 0 R /Next 12 /Key (a)b)c) /K2 <</A (>>) /B <<>> >> /K3 [1 [2] 3] /K4 <41> /K5 /Name "
+      "/End");
   VKPDFSkipObjectValue(&input.context);
   EXPECT_EQ(input.nextToken(), "/Next");
   VKPDFSkipObjectValue(&input.context);
@@ -251,7 +253,8 @@ namespace {
 
 TEST(VKPDFLexer, TokenIsAgreesWithTheStringComparison) {
   const char *const texts[] = {"", "q", "Q", "<<", "<", "endobj", "endstream", "endstreamx", "BT"};
-  const std::u16string tokens[] = {u"", u"q", u"Q", u"qq", u"<<", u"<", u"<<<", u"endobj",
+  const std::u16string tokens[] = {u"",      u"q",         u"Q",      u"qq",
+                                   u"<<",    u"<",         u"<<<",    u"endobj",
                                    u"endob", u"endstream", u"\u00e9", std::u16string(u"q\0", 2)};
   MemoryContext reading("");
   for (const std::u16string &units : tokens) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectScan.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
-#include "engine/foundation/numbers/VKNarrow.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 namespace {
 
@@ -124,8 +124,8 @@ int64_t stackDepth(const VKPDFContext *context) {
 
 int32_t pushReference(VKPDFContext *context, VKPDFObjectRef *ref) {
   if (context->referenceStack == nullptr) {
-    context->referenceStack =
-        new VKData(sizeof(VKPDFObjectRef), 0, kReferenceStackCapacity, kReferenceStackGrowStep, true);
+    context->referenceStack = new VKData(sizeof(VKPDFObjectRef), 0, kReferenceStackCapacity,
+                                         kReferenceStackGrowStep, true);
   }
   void *entry = context->referenceStack->appendElements(1, true);
   if (entry == nullptr) return 0;
@@ -232,7 +232,8 @@ int32_t VKPDFReadIndirectObject(VKPDFContext *context, VKPDFObjectRef *ref) {
   }
   LookupDepth depth(context);
   if (depth.tooDeep()) return 0;
-  if (!context->xrefStreams.empty() && (context->xrefSections.empty() || streamsDecide(context, ref->number))) {
+  if (!context->xrefStreams.empty() &&
+      (context->xrefSections.empty() || streamsDecide(context, ref->number))) {
     if (VKPDFReadFromXRefStreams(context, ref)) return 1;
     if (context->xrefSections.empty()) return 0;
   }

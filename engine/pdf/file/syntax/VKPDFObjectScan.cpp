@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 
 namespace {
 

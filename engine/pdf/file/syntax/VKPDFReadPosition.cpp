@@ -64,7 +64,8 @@ int32_t VKPDFFillWindow(VKPDFContext *context) {
   if (VKPDFStreamHasByteSource(stream)) {
     if (VKPDFReadStreamBlock(context, stream) != 0) {
       // The page's next content stream continues its content.
-      if (context->continueContentStreams != nullptr && context->continueContentStreams(context) != 0)
+      if (context->continueContentStreams != nullptr &&
+          context->continueContentStreams(context) != 0)
         return 1;
       context->window[kVKPDFWindowSize - 1] = '\r';
       context->windowPosition = kVKPDFWindowSize - 1;

@@ -10,9 +10,9 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
-#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/codecs/VKPDFByteSource.h"
 #include "engine/pdf/file/codecs/VKPDFDecoder.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFKeptStreams.h"
 
 struct VKPDFContext;

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 namespace {
 
@@ -86,7 +86,9 @@ void VKPDFReadDecodeParms(VKPDFContext *context, VKPDFStream *stream) {
   shape.readFirst = false;
   shape.skipsComments = false;
   shape.endsAtEndobj = false;
-  auto leave = [&arrayDepth](int32_t *dictionaryDepth) { return --*dictionaryDepth <= 0 && arrayDepth <= 0; };
+  auto leave = [&arrayDepth](int32_t *dictionaryDepth) {
+    return --*dictionaryDepth <= 0 && arrayDepth <= 0;
+  };
   VKPDFWalkTokens(context, shape, leave, [&](VKPDFContext *, int32_t *dictionaryDepth) {
     if (VKPDFTokenIs(context, "[")) {
       ++arrayDepth;

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 namespace ardix::testing {
 
@@ -48,7 +48,8 @@ inline bool ReadStreamObject(VKPDFContext *context, const VKPDFObjectRef &ref, s
   stream.decryptionNumber = ref.number;
   stream.decryptionGeneration = ref.generation;
   VKPDFOpenStream(context, &stream, length, VKPDFTell(context), 1);
-  while (!VKPDFInputExhausted(context)) decoded->push_back(static_cast<char>(VKPDFNextChar(context)));
+  while (!VKPDFInputExhausted(context))
+    decoded->push_back(static_cast<char>(VKPDFNextChar(context)));
   VKPDFCloseStream(context, &stream);
   return true;
 }

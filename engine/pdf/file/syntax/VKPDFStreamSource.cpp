@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/foundation/containers/VKBytes.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
 namespace {

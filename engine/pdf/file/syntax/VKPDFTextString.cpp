@@ -85,7 +85,8 @@ char16_t windowsCodePageUnit(char16_t unit) {
 
 // "<XXXX>" at index spelling a value of 256 or more; 0 otherwise.
 char16_t hexEscapeAt(const VKUniStr1024 *path, uint32_t index) {
-  if (index + 6 > path->count || path->units[index] != '<' || path->units[index + 5] != '>') return 0;
+  if (index + 6 > path->count || path->units[index] != '<' || path->units[index + 5] != '>')
+    return 0;
   uint32_t value = 0;
   for (uint32_t digit = 1; digit <= 4; ++digit) {
     const int32_t nibble = hexDigit(path->units[index + digit]);

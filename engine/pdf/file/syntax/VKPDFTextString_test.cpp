@@ -27,7 +27,9 @@ TEST(VKPDFTextString, ConvertsMarkedUnicodeAndKeepsOtherBytes) {
       {std::string("\xFF\xFE\x41\x00\x42\x00", 6), u"AB"},
       {std::string("\xFE\xFF\x4E\x2D\x00", 5), u"\u4E2D"},
       {"\xEF\xBB\xBF\xC3\xA9", u"\u00E9"},
-      {"\xA9\x32", u"\u00A9" u"2"},
+      {"\xA9\x32",
+       u"\u00A9"
+       u"2"},
       {"A", u"A"},
   };
   for (const Case &testCase : cases) {
@@ -44,12 +46,8 @@ TEST(VKPDFTextString, CleansTextValues) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"<4869>", u"Hi"},
-      {"(kept)", u"kept"},
-      {"caf\\351", u"caf\u00E9"},
-      {"a\\000b", u"ab"},
-      {"\\(abc", u"(abc"},
-      {"", u""},
+      {"<4869>", u"Hi"},  {"(kept)", u"kept"}, {"caf\\351", u"caf\u00E9"},
+      {"a\\000b", u"ab"}, {"\\(abc", u"(abc"}, {"", u""},
   };
   for (const Case &testCase : cases) {
     VKPDFContext context;
@@ -83,9 +81,11 @@ TEST(VKPDFTextString, ParsesDates) {
             VKFileTimeFromISO8601("2024-01-02T03:04:05+01:00", true));
   EXPECT_EQ(VKPDFParseDate("D:20240102030405-05'30"),
             VKFileTimeFromISO8601("2024-01-02T03:04:05-05:30", true));
-  EXPECT_EQ(VKPDFParseDate("D:20240102030405Z"), VKFileTimeFromISO8601("2024-01-02T03:04:05Z", true));
+  EXPECT_EQ(VKPDFParseDate("D:20240102030405Z"),
+            VKFileTimeFromISO8601("2024-01-02T03:04:05Z", true));
   EXPECT_EQ(VKPDFParseDate("20240102030405"), VKFileTimeFromISO8601("2024-01-02T03:04:05", false));
-  EXPECT_EQ(VKPDFParseDate("01/02/2024 03:04:05"), VKFileTimeFromISO8601("2024-01-02T03:04:05", false));
+  EXPECT_EQ(VKPDFParseDate("01/02/2024 03:04:05"),
+            VKFileTimeFromISO8601("2024-01-02T03:04:05", false));
   EXPECT_NE(VKPDFParseDate("D:20240102030405+01'00'"), 0u);
   EXPECT_EQ(VKPDFParseDate("D:20240102"), 0u);
   EXPECT_EQ(VKPDFParseDate("D:2024010203040"), 0u);

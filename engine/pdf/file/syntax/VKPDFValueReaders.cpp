@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ int32_t VKPDFReadIntegerValue(VKPDFContext *context) {
     return value;
   }
   int32_t value = 0;
-  followTokenReference(context, [&](VKPDFContext *visiting) { value = VKPDFReadIntegerValue(visiting); });
+  followTokenReference(context,
+                       [&](VKPDFContext *visiting) { value = VKPDFReadIntegerValue(visiting); });
   return value;
 }
 
@@ -95,7 +96,8 @@ void VKPDFReadRectangle(VKPDFContext *context, VKRect *rect) {
     rect->bottom = VKPDFReadReal(context);
     VKPDFNextToken(context);
   } else if (VKPDFTokenIsNumber(context)) {
-    followTokenReference(context, [&](VKPDFContext *visiting) { VKPDFReadRectangle(visiting, rect); });
+    followTokenReference(context,
+                         [&](VKPDFContext *visiting) { VKPDFReadRectangle(visiting, rect); });
   }
 }
 
@@ -111,7 +113,8 @@ void VKPDFReadMatrix(VKPDFContext *context, VKMatrix *matrix) {
     matrix->ty = VKPDFReadReal(context);
     VKPDFNextToken(context);
   } else if (VKPDFTokenIsNumber(context)) {
-    followTokenReference(context, [&](VKPDFContext *visiting) { VKPDFReadMatrix(visiting, matrix); });
+    followTokenReference(context,
+                         [&](VKPDFContext *visiting) { VKPDFReadMatrix(visiting, matrix); });
   }
 }
 
@@ -192,7 +195,8 @@ void VKPDFReadObjectRefList(VKPDFContext *context, VKData **slot, int32_t many) 
     }
     if (!opened && !many) return;
     VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "]") || VKPDFTokenIsEmpty(context) || VKPDFAtEnd(context) != 0) return;
+    if (VKPDFTokenIs(context, "]") || VKPDFTokenIsEmpty(context) || VKPDFAtEnd(context) != 0)
+      return;
   }
 }
 
@@ -243,7 +247,8 @@ void VKPDFStripNameSlash(VKUniStr1024 *text) {
 }
 
 void VKPDFAppendTokenCopy(VKPDFContext *context, VKData **list) {
-  if (*list == nullptr) *list = new VKData(sizeof(VKData *), 0, kReferenceListCapacity, kListGrowStep, true);
+  if (*list == nullptr)
+    *list = new VKData(sizeof(VKData *), 0, kReferenceListCapacity, kListGrowStep, true);
   const int64_t size = static_cast<int64_t>(context->token.count) * 2 + 10;
   VKData *copy = new VKData(size, 1, 0, 0, true);
   const int64_t used = static_cast<int64_t>(sizeof(uint32_t)) + context->token.count * 2;

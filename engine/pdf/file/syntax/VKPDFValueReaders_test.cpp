@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ struct Reading {
 };
 
 TEST(VKPDFValueReaders, ReadsNumbersAndBooleans) {
-  Reading reading("/Rotate 90.7 /Count -2.5 /A (true) /B /True /C True /D 1 /E false /L 9 0 R /End");
+  Reading reading(
+      "/Rotate 90.7 /Count -2.5 /A (true) /B /True /C True /D 1 /E false /L 9 0 R /End");
   ASSERT_TRUE(reading.found);
   reading.nextToken();
   EXPECT_EQ(VKPDFReadInteger(reading.context()), 90);

@@ -41,7 +41,8 @@ struct VKPDFWalkShape {
 // Every other token goes to onKey(context, &depth), which answers false to
 // end the walk. One end-of-input test per token read.
 template <typename Leave, typename OnKey>
-void VKPDFWalkTokens(VKPDFContext *context, const VKPDFWalkShape &shape, Leave &&leave, OnKey &&onKey) {
+void VKPDFWalkTokens(VKPDFContext *context, const VKPDFWalkShape &shape, Leave &&leave,
+                     OnKey &&onKey) {
   bool reading = true;
   if (shape.readFirst) {
     reading = VKPDFAtEnd(context) == 0;
@@ -91,7 +92,8 @@ void VKPDFWalkDictionary(VKPDFContext *context, VKPDFObjectRef *ref, OnKey &&onK
   VKPDFWalkShape shape;
   shape.readFirst = ref != nullptr;
   VKPDFWalkTokens(
-      context, shape, [context, ref](int32_t *depth) { return VKPDFLeaveLevel(context, depth, ref); },
+      context, shape,
+      [context, ref](int32_t *depth) { return VKPDFLeaveLevel(context, depth, ref); },
       [&onKey](VKPDFContext *reading, int32_t *) { return onKey(reading); });
   VKPDFPopReference(context, ref);
 }
@@ -106,7 +108,8 @@ struct VKPDFKeyHandler {
 
 // Calls the handler of the key at the token: false when the table has none.
 template <typename Data, size_t Count>
-bool VKPDFReadTableKey(const VKPDFKeyHandler<Data> (&handlers)[Count], VKPDFContext *context, Data *data) {
+bool VKPDFReadTableKey(const VKPDFKeyHandler<Data> (&handlers)[Count], VKPDFContext *context,
+                       Data *data) {
   for (const VKPDFKeyHandler<Data> &handler : handlers) {
     if (VKPDFTokenIs(context, handler.key)) {
       handler.read(context, data);

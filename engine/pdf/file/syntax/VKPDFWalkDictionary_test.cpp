@@ -39,10 +39,11 @@ struct Walk {
   // with its depth ("/A@1") and ends the walk at "/Stop".
   std::vector<std::string> run(const VKPDFWalkShape &shape) {
     std::vector<std::string> seen;
-    VKPDFWalkTokens(&opened.context, shape, VKPDFLeaveFirstLevel, [&](VKPDFContext *, int32_t *depth) {
-      seen.push_back(token() + "@" + std::to_string(*depth));
-      return token() != "/Stop";
-    });
+    VKPDFWalkTokens(&opened.context, shape, VKPDFLeaveFirstLevel,
+                    [&](VKPDFContext *, int32_t *depth) {
+                      seen.push_back(token() + "@" + std::to_string(*depth));
+                      return token() != "/Stop";
+                    });
     return seen;
   }
   VKPDFContext *context() { return &opened.context; }
@@ -66,7 +67,9 @@ TEST(VKPDFWalkTokens, HandsOnlyKeysToOnKeyUnlessTheShapeSaysOtherwise) {
   VKPDFWalkShape throughEndobj;
   throughEndobj.endsAtEndobj = false;
   const Case cases[] = {
-      {"nesting and comments", "<< /A 1 %note\n /B << /C 2 >> /D >> /After", {},
+      {"nesting and comments",
+       "<< /A 1 %note\n /B << /C 2 >> /D >> /After",
+       {},
        {"/A@1", "1@1", "/B@1", "/C@2", "2@2", "/D@1"}},
       {"a key ends the walk", "<< /A /Stop /B >>", {}, {"/A@1", "/Stop@1"}},
       {"comments to onKey", "<< /A %note\n >>", withComments, {"/A@1", "%note@1"}},
@@ -109,14 +112,15 @@ TEST(VKPDFWalkTokens, KeepsTheTokenAKeyReadAhead) {
   VKPDFWalkShape shape;
   shape.keepsToken = &pending;
   Tokens seen;
-  VKPDFWalkTokens(walk.context(), shape, VKPDFLeaveFirstLevel, [&](VKPDFContext *context, int32_t *) {
-    seen.push_back(walk.token());
-    if (walk.token() == "/Ahead") {
-      VKPDFNextToken(context);
-      pending = true;
-    }
-    return true;
-  });
+  VKPDFWalkTokens(walk.context(), shape, VKPDFLeaveFirstLevel,
+                  [&](VKPDFContext *context, int32_t *) {
+                    seen.push_back(walk.token());
+                    if (walk.token() == "/Ahead") {
+                      VKPDFNextToken(context);
+                      pending = true;
+                    }
+                    return true;
+                  });
   EXPECT_EQ(seen, (Tokens{"/Ahead", "/B", "/C"}));
   EXPECT_FALSE(pending);
 }

@@ -11,18 +11,19 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
-#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
 template <typename OnKey, typename OnData>
-void VKPDFWalkStreamObject(VKPDFContext *context, VKPDFObjectRef *ref, OnKey &&onKey, OnData &&onData) {
+void VKPDFWalkStreamObject(VKPDFContext *context, VKPDFObjectRef *ref, OnKey &&onKey,
+                           OnData &&onData) {
   if (!VKPDFPushReference(context, ref)) {
     VKPDFPopReference(context, ref);
     return;

@@ -67,18 +67,20 @@ bool within(double a, double b, double tolerance) { return std::fabs(a - b) <= t
 }  // namespace
 
 VKPDFAnnotationMakers VKPDFDefaultAnnotationMakers() {
-  return {VKPDFConvertLinkAnnotation, [](VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
+  return {VKPDFConvertLinkAnnotation,
+          [](VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
             VKPDFConvertAnnotationComment(context, page, annotation);
           }};
 }
 
 bool VKPDFIsInteractiveKind(int32_t kind) {
-  return (kind >= 1 && kind <= 3) || (kind >= 5 && kind <= 7) || kind == 17 || kind == 18 || kind == 23 ||
-         (kind >= 28 && kind <= 34);
+  return (kind >= 1 && kind <= 3) || (kind >= 5 && kind <= 7) || kind == 17 || kind == 18 ||
+         kind == 23 || (kind >= 28 && kind <= 34);
 }
 
 bool VKPDFIsLinkKind(int32_t kind) {
-  return kind == kVKPDFAnnotGoTo || kind == kVKPDFAnnotGoToR || kind == kVKPDFAnnotLink || kind == kVKPDFAnnotGoToE;
+  return kind == kVKPDFAnnotGoTo || kind == kVKPDFAnnotGoToR || kind == kVKPDFAnnotLink ||
+         kind == kVKPDFAnnotGoToE;
 }
 
 bool VKPDFIsCommentKind(int32_t kind) {
@@ -89,7 +91,8 @@ void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page) {
   VKPDFConvertPageAnnotations(context, page, VKPDFDefaultAnnotationMakers());
 }
 
-void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotationMakers &makers) {
+void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page,
+                                 const VKPDFAnnotationMakers &makers) {
   if (context == nullptr || page == nullptr || context->content == nullptr) return;
   const VKPDFImportSettings &settings = context->content->importSettings;
   if (settings.importAnnotations == 0) return;
@@ -108,10 +111,12 @@ void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page, const V
       mapGeometry(matrix, annotation);
       // Counted when first mapped, so that a page converted again adds
       // nothing.
-      if (VKPDFIsInteractiveKind(annotation->kind) && data != nullptr) ++data->interactiveElementCount;
+      if (VKPDFIsInteractiveKind(annotation->kind) && data != nullptr)
+        ++data->interactiveElementCount;
     }
     if (VKPDFIsLinkKind(annotation->kind)) {
-      if (settings.importHyperlinks != 0 && !degenerate(annotation->rect) && makers.makeHyperlink != nullptr)
+      if (settings.importHyperlinks != 0 && !degenerate(annotation->rect) &&
+          makers.makeHyperlink != nullptr)
         makers.makeHyperlink(context, page, annotation);
     } else if (VKPDFIsCommentKind(annotation->kind) && makers.makeComment != nullptr) {
       makers.makeComment(context, page, annotation);
@@ -123,13 +128,15 @@ void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page, const V
 
 VKPageItem *VKPDFFindAnnotationTextAnchor(VKPDFContext *context, const VKPDFAnnotation *annotation,
                                           int32_t *start, int32_t *end) {
-  if (context == nullptr || annotation == nullptr || context->reconstruction == nullptr) return nullptr;
+  if (context == nullptr || annotation == nullptr || context->reconstruction == nullptr)
+    return nullptr;
   VKRect target = annotation->rect;
   VKPDFSortRect(&target);
   for (VKPDFTextBlock &block : context->reconstruction->textBlocks) {
     if (VKPDFAtEnd(context) != 0) break;
     const bool tableCell = (block.flags & kVKPDFBlockTableCell) != 0;
-    if (block.frame == nullptr || (!tableCell && VKPDFIsTextFrame(nullptr, block.frame) == 0)) continue;
+    if (block.frame == nullptr || (!tableCell && VKPDFIsTextFrame(nullptr, block.frame) == 0))
+      continue;
     const int32_t lineCount = VKPDFClosedLineCount(&block);
     if (lineCount <= 0) continue;
     VKRect common;

@@ -23,7 +23,8 @@ struct VKPDFAnnotationMakers {
 VKPDFAnnotationMakers VKPDFDefaultAnnotationMakers();
 
 void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page);
-void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotationMakers &makers);
+void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page,
+                                 const VKPDFAnnotationMakers &makers);
 
 // True for the kinds counted as interactive elements: actions, links, media,
 // file attachments, pop-ups, widgets and the like.

@@ -50,7 +50,8 @@ struct ReadPage {
 const std::string kFile = onePageFile(
     "", "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]",
     {"<< /Subtype /Link /Rect [10 70 60 90] /A << /S /URI /URI (http://example.com/) >> >>",
-     "<< /Subtype /Link /Rect [10 70 10 90] /Dest [3 0 R /Fit] >>", "<< /Subtype /Widget /Rect [0 0 20 20] >>",
+     "<< /Subtype /Link /Rect [10 70 10 90] /Dest [3 0 R /Fit] >>",
+     "<< /Subtype /Widget /Rect [0 0 20 20] >>",
      "<< /Subtype /Highlight /Rect [100 10 150 30] /L [1 2 3 4] /InkList [[0 0 200 100]] >>",
      "<< /Subtype /Popup /Rect [0 0 50 50] >>", "<< /Subtype /Square /Rect [0 0 50 50] >>"});
 
@@ -93,7 +94,8 @@ TEST(VKPDFAnnotationPass, GatesOfTheImportOptions) {
 
   ReadPage noAnnotations(kFile);
   noAnnotations.context->content->importSettings.importAnnotations = 0;
-  VKPDFConvertPageAnnotations(noAnnotations.context, noAnnotations.page, {recordLink, recordComment});
+  VKPDFConvertPageAnnotations(noAnnotations.context, noAnnotations.page,
+                              {recordLink, recordComment});
   EXPECT_TRUE(gLinks.empty());
   EXPECT_TRUE(gComments.empty());
   EXPECT_EQ(noAnnotations.count(), 0);

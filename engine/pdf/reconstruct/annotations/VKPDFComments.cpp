@@ -74,7 +74,9 @@ bool isSilentParentKind(int32_t kind) {
          kind == kVKPDFAnnotFileAttachment || (kind >= kVKPDFAnnotPrinterMark && kind <= 32);
 }
 
-bool degenerate(const VKRect &rect) { return VKRectIsDegenerate(&rect, kVKRectDegenerateEitherSide); }
+bool degenerate(const VKRect &rect) {
+  return VKRectIsDegenerate(&rect, kVKRectDegenerateEitherSide);
+}
 
 VKRef<VKString> stringOf(const std::u16string &text) {
   const std::u16string decoded = VKPDFDocEncodedText(text);
@@ -91,8 +93,9 @@ VKRef<VKString> fileNameOf(const VKPDFContext *context) {
 }
 
 int64_t dateOf(const VKPDFAnnotation &annotation) {
-  const std::u16string &text =
-      !annotation.modificationDateText.empty() ? annotation.modificationDateText : annotation.creationDateText;
+  const std::u16string &text = !annotation.modificationDateText.empty()
+                                   ? annotation.modificationDateText
+                                   : annotation.creationDateText;
   if (text.empty()) return 0;
   VKUniStr1024 record;
   VKUniStrSetChars(&record, text.data(), static_cast<int64_t>(std::min<size_t>(text.size(), 1024)));
@@ -106,7 +109,8 @@ VKRef<VKString> authorOf(const VKDocumentDataRec *data, const VKPDFAnnotation &a
   if (!annotation.title.empty()) return stringOf(annotation.title);
   if (data->documentUsers != nullptr && data->documentUsers->count() > 0) {
     if (const auto *user = dynamic_cast<const VKDocUser *>(data->documentUsers->objectAtIndex(0))) {
-      if (user->record.UserName) return VKRef<VKString>::adopt(new VKString(user->record.UserName.get()));
+      if (user->record.UserName)
+        return VKRef<VKString>::adopt(new VKString(user->record.UserName.get()));
     }
   }
   return VKRef<VKString>::adopt(new VKString(""));
@@ -126,7 +130,8 @@ VKPathPoint straightPoint(int16_t kind, double x, double y) {
   return point;
 }
 
-VKPathPoint curvePoint(int16_t kind, double x, double y, double x1, double y1, double x2, double y2) {
+VKPathPoint curvePoint(int16_t kind, double x, double y, double x1, double y1, double x2,
+                       double y2) {
   VKPathPoint point;
   point.kind = kind;
   point.flag = 1;
@@ -150,8 +155,8 @@ VKRect boundsOfPoints(const std::vector<VKPathPoint> &points) {
 VKRef<VKPath> makePath(const std::vector<VKPathPoint> &points, const VKRect &bounds, bool open) {
   auto path = VKRef<VKPath>::adopt(new VKPath());
   path->record.bounds = bounds;
-  auto data = VKRef<VKData>::adopt(
-      new VKData(sizeof(VKPathPoint), 0, static_cast<int64_t>(points.size()), kVKPathPointGrowStep, false));
+  auto data = VKRef<VKData>::adopt(new VKData(
+      sizeof(VKPathPoint), 0, static_cast<int64_t>(points.size()), kVKPathPointGrowStep, false));
   if (void *slot = data->appendElements(static_cast<int64_t>(points.size()), false))
     std::memcpy(slot, points.data(), points.size() * sizeof(VKPathPoint));
   path->record.points = data;
@@ -159,7 +164,8 @@ VKRef<VKPath> makePath(const std::vector<VKPathPoint> &points, const VKRect &bou
   return path;
 }
 
-VKRef<VKShape> makeShape(const std::vector<VKRef<VKPath>> &paths, const VKRect &bounds, uint8_t flags) {
+VKRef<VKShape> makeShape(const std::vector<VKRef<VKPath>> &paths, const VKRect &bounds,
+                         uint8_t flags) {
   auto shape = VKRef<VKShape>::adopt(new VKShape());
   shape->record.bounds = bounds;
   shape->record.paths = VKRef<VKArray>::adopt(new VKArray());
@@ -176,20 +182,23 @@ VKRef<VKShape> geometryOf(const VKPDFAnnotation &annotation) {
   switch (annotation.kind) {
     case kVKPDFAnnotLine: {
       const VKRect line = degenerate(annotation.line) ? rect : annotation.line;
-      const std::vector<VKPathPoint> points = {straightPoint(kStartPoint, line.left, line.top),
-                                               straightPoint(kStraightPoint, line.right, line.bottom)};
+      const std::vector<VKPathPoint> points = {
+          straightPoint(kStartPoint, line.left, line.top),
+          straightPoint(kStraightPoint, line.right, line.bottom)};
       return makeShape({makePath(points, line, true)}, line, kVKShapeHasOpenPath);
     }
     case kVKPDFAnnotSquare: {
       const std::vector<VKPathPoint> points = {
-          straightPoint(kStartPoint, rect.left, rect.top), straightPoint(kStraightPoint, rect.right, rect.top),
+          straightPoint(kStartPoint, rect.left, rect.top),
+          straightPoint(kStraightPoint, rect.right, rect.top),
           straightPoint(kStraightPoint, rect.right, rect.bottom),
           straightPoint(kStraightPoint, rect.left, rect.bottom)};
       return makeShape({makePath(points, rect, false)}, rect, 0);
     }
     case kVKPDFAnnotCircle: {
       const double border = annotation.borderWidth;
-      const VKRect r = {rect.top + border, rect.left + border, rect.bottom - border, rect.right - border};
+      const VKRect r = {rect.top + border, rect.left + border, rect.bottom - border,
+                        rect.right - border};
       const double w = rect.right - rect.left;
       const double h = rect.bottom - rect.top;
       const double cx = rect.left + w / 2;
@@ -210,7 +219,8 @@ VKRef<VKShape> geometryOf(const VKPDFAnnotation &annotation) {
         if (stroke.empty()) continue;
         std::vector<VKPathPoint> points;
         for (const VKPDFPoint2 &point : stroke)
-          points.push_back(straightPoint(points.empty() ? kStartPoint : kStraightPoint, point.x, point.y));
+          points.push_back(
+              straightPoint(points.empty() ? kStartPoint : kStraightPoint, point.x, point.y));
         paths.push_back(makePath(points, boundsOfPoints(points), true));
       }
       if (paths.empty()) return {};
@@ -222,7 +232,8 @@ VKRef<VKShape> geometryOf(const VKPDFAnnotation &annotation) {
       if (annotation.vertices.empty()) return {};
       std::vector<VKPathPoint> points;
       for (const VKPDFPoint2 &vertex : annotation.vertices)
-        points.push_back(straightPoint(points.empty() ? kStartPoint : kStraightPoint, vertex.x, vertex.y));
+        points.push_back(
+            straightPoint(points.empty() ? kStartPoint : kStraightPoint, vertex.x, vertex.y));
       const bool open = annotation.kind != kVKPDFAnnotPolygon;
       return makeShape({makePath(points, rect, open)}, rect, open ? kVKShapeHasOpenPath : 0);
     }
@@ -242,13 +253,15 @@ Destination *addDestination(VKBinaryDict **dictionary, int32_t destinationID) {
 VKStory *storyOfFrame(const VKDocumentDataRec *data, VKPageItem *frame) {
   if (data->stories == nullptr || frame == nullptr) return nullptr;
   int32_t storyID = frame->record.storyLink.ParentStory;
-  if (storyID == 0 && frame->record.storyLink.story != nullptr) storyID = frame->record.storyLink.story->Self;
+  if (storyID == 0 && frame->record.storyLink.story != nullptr)
+    storyID = frame->record.storyLink.story->Self;
   return storyID != 0 ? dynamic_cast<VKStory *>(data->stories->objectForKey(storyID)) : nullptr;
 }
 
 // The range of the frame's story under a text-markup annotation: from its
 // first covered word to its last, over all its quadrilaterals.
-VKPageItem *findAnnotatedText(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *start, int32_t *end) {
+VKPageItem *findAnnotatedText(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *start,
+                              int32_t *end) {
   std::vector<VKRect> areas = annotation->quadPaths;
   if (areas.empty()) areas.push_back(annotation->rect);
   VKPageItem *found = nullptr;
@@ -312,18 +325,22 @@ int32_t VKPDFCommentTypeOf(const VKPDFAnnotation *annotation) {
   }
 }
 
-VKPageItem *VKPDFFindAnnotatedPageItem(VKPDFContext *context, VKPDFPage *page, const VKRect *rectangle) {
+VKPageItem *VKPDFFindAnnotatedPageItem(VKPDFContext *context, VKPDFPage *page,
+                                       const VKRect *rectangle) {
   if (context == nullptr || page == nullptr || rectangle == nullptr || page->objects == nullptr ||
       context->reconstruction == nullptr || degenerate(*rectangle)) {
     return nullptr;
   }
   VKRect moved = *rectangle;
-  VKRectOffset(&moved, context->reconstruction->horizontalOffset, context->reconstruction->verticalOffset);
+  VKRectOffset(&moved, context->reconstruction->horizontalOffset,
+               context->reconstruction->verticalOffset);
   const auto *objects = reinterpret_cast<const VKPDFPageObject *>(page->objects->bytes());
   for (int64_t index = page->objects->count() - 1; index >= 0; --index) {
     const VKPDFPageObject &object = objects[index];
     if (object.kind == kVKPDFObjectPageStart) break;
-    if ((object.kind & 0x8000) != 0 || object.kind == kVKPDFObjectPageEnd || object.modelObject == nullptr) continue;
+    if ((object.kind & 0x8000) != 0 || object.kind == kVKPDFObjectPageEnd ||
+        object.modelObject == nullptr)
+      continue;
     auto *item = static_cast<VKPageItem *>(object.modelObject);
     VKRect common;
     if (VKRectIntersection(&item->record.geometricBounds, &moved, &common)) return item;
@@ -331,9 +348,12 @@ VKPageItem *VKPDFFindAnnotatedPageItem(VKPDFContext *context, VKPDFPage *page, c
   return nullptr;
 }
 
-int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
+int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page,
+                                      VKPDFAnnotation *annotation) {
   VKDocumentDataRec *data = documentOf(context);
-  if (data == nullptr || page == nullptr || annotation == nullptr || context->reconstruction == nullptr) return 0;
+  if (data == nullptr || page == nullptr || annotation == nullptr ||
+      context->reconstruction == nullptr)
+    return 0;
   VKBinaryDict *comments = madeDictionary(&data->pdfComments);
   bool replyCandidate = false;
   if (degenerate(annotation->rect) || annotation->inReplyTo != 0) {
@@ -349,7 +369,8 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page, VK
     for (int64_t index = 0; index < comments->count(); ++index) {
       auto *comment = dynamic_cast<VKPDFComment *>(comments->objectAtIndex(index));
       if (comment == nullptr || comment->record.annotationNumber != annotation->inReplyTo) continue;
-      if (!comment->record.replies) comment->record.replies = VKRef<VKObject>::adopt(new VKBinaryDict());
+      if (!comment->record.replies)
+        comment->record.replies = VKRef<VKObject>::adopt(new VKBinaryDict());
       auto *replies = static_cast<VKBinaryDict *>(comment->record.replies.get());
       auto reply = VKRef<VKPDFCommentReply>::adopt(new VKPDFCommentReply());
       reply->record.replyID = VKNextObjectID(data);
@@ -393,17 +414,18 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page, VK
     record.content = stringOf(annotation->contents);
   }
   record.date = date;
-  if (VKRef<VKShape> shape = geometryOf(*annotation)) record.pathGeometry = VKRef<VKObject>::retain(shape.get());
+  if (VKRef<VKShape> shape = geometryOf(*annotation))
+    record.pathGeometry = VKRef<VKObject>::retain(shape.get());
 
   const int32_t kind = annotation->kind;
-  if (kind == kVKPDFAnnotStrikeOut || kind == kVKPDFAnnotHighlight || kind == kVKPDFAnnotUnderline ||
-      kind == kVKPDFAnnotCaret) {
+  if (kind == kVKPDFAnnotStrikeOut || kind == kVKPDFAnnotHighlight ||
+      kind == kVKPDFAnnotUnderline || kind == kVKPDFAnnotCaret) {
     int32_t start = 0;
     int32_t end = 0;
     if (VKPageItem *frame = findAnnotatedText(context, annotation, &start, &end)) {
       if (VKStory *story = storyOfFrame(data, frame)) {
-        auto *destination =
-            addDestination<VKPDFCommentTextDestination>(&data->pdfCommentTextDestinations, record.destinationID);
+        auto *destination = addDestination<VKPDFCommentTextDestination>(
+            &data->pdfCommentTextDestinations, record.destinationID);
         destination->record.commentID = record.commentID;
         destination->record.storyID = story->record.Self;
         destination->record.startIndex = start;
@@ -417,8 +439,8 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page, VK
   }
   const VKRect &rect = annotation->rect;
   if (item != nullptr) {
-    auto *destination = addDestination<VKPDFCommentPageItemDestination>(&data->pdfCommentPageItemDestinations,
-                                                                        record.destinationID);
+    auto *destination = addDestination<VKPDFCommentPageItemDestination>(
+        &data->pdfCommentPageItemDestinations, record.destinationID);
     VKPDFCommentPageItemDestinationRec &target = destination->record;
     target.commentID = record.commentID;
     target.pageItemID = item->record.Self;
@@ -441,8 +463,8 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page, VK
       target.highlightRect[3] = rect.bottom - bounds.bottom - 6.25;
     }
   } else {
-    auto *destination =
-        addDestination<VKPDFCommentPageDestination>(&data->pdfCommentPageDestinations, record.destinationID);
+    auto *destination = addDestination<VKPDFCommentPageDestination>(
+        &data->pdfCommentPageDestinations, record.destinationID);
     VKPDFCommentPageDestinationRec &target = destination->record;
     target.commentID = record.commentID;
     const int32_t firstRead = context->firstPage > 0 ? context->firstPage : 1;

@@ -22,8 +22,10 @@ int32_t VKPDFCommentTypeOf(const VKPDFAnnotation *annotation);
 // 1 when the annotation is of a comment kind (also when it became a
 // reply); 0 otherwise, and 0 for a reply to a Named action, Movie, Sound,
 // FileAttachment or PrinterMark to code 32.
-int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation);
+int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page,
+                                      VKPDFAnnotation *annotation);
 
 // The topmost page item made so far on the page that the rectangle (page
 // coordinates) meets; null for a degenerate rectangle or none.
-VKPageItem *VKPDFFindAnnotatedPageItem(VKPDFContext *context, VKPDFPage *page, const VKRect *rectangle);
+VKPageItem *VKPDFFindAnnotatedPageItem(VKPDFContext *context, VKPDFPage *page,
+                                       const VKRect *rectangle);

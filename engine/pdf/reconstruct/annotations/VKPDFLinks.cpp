@@ -1,7 +1,7 @@
 #include "engine/pdf/reconstruct/annotations/VKPDFLinks.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,29 +45,32 @@ VKDocumentDataRec *documentOf(VKPDFContext *context) {
 }
 
 bool linksOn(const VKPDFContext *context) {
-  return context != nullptr && context->content != nullptr && context->content->importSettings.importHyperlinks != 0;
+  return context != nullptr && context->content != nullptr &&
+         context->content->importSettings.importHyperlinks != 0;
 }
 
 // The story a text frame shows; null for any other item.
 VKStory *storyOfFrame(VKPDFContext *context, VKPageItem *frame) {
   VKDocumentDataRec *data = documentOf(context);
-  if (data == nullptr || data->stories == nullptr || VKPDFIsTextFrame(nullptr, frame) == 0) return nullptr;
+  if (data == nullptr || data->stories == nullptr || VKPDFIsTextFrame(nullptr, frame) == 0)
+    return nullptr;
   int32_t storyID = frame->record.storyLink.ParentStory;
-  if (storyID == 0 && frame->record.storyLink.story != nullptr) storyID = frame->record.storyLink.story->Self;
+  if (storyID == 0 && frame->record.storyLink.story != nullptr)
+    storyID = frame->record.storyLink.story->Self;
   if (storyID == 0) return nullptr;
   return dynamic_cast<VKStory *>(data->stories->objectForKey(storyID));
 }
 
 // Gives the new source (the last of the list) its story range and lists it
 // in the story.
-void placeSource(VKDocumentDataRec *data, VKHyperlinkSource *source, VKStory *story, int32_t first, int32_t end,
-                 int32_t origin) {
+void placeSource(VKDocumentDataRec *data, VKHyperlinkSource *source, VKStory *story, int32_t first,
+                 int32_t end, int32_t origin) {
   VKHyperlinkSourceRec &record = source->record;
   record.origin = origin;
   VKStoryRec &storyRecord = story->record;
   if (!storyRecord.hyperlinkSourceRanges) {
-    storyRecord.hyperlinkSourceRanges =
-        VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, kStoryIndexStep, kStoryIndexStep, false));
+    storyRecord.hyperlinkSourceRanges = VKRef<VKData>::adopt(
+        new VKData(sizeof(int32_t), 0, kStoryIndexStep, kStoryIndexStep, false));
   }
   const auto index = static_cast<int32_t>(data->hyperlinkSources->count() - 1);
   if (void *slot = storyRecord.hyperlinkSourceRanges->appendElements(1, false))
@@ -152,7 +155,8 @@ std::u16string lowerASCII(std::u16string text) {
 void VKPDFNextHyperlinkName(VKPDFContext *context, VKUniStr1024 *name, int32_t *number) {
   VKLocalizedUniStr(&kVKLocalizedHyperlink, name);
   int32_t value = 0;
-  if (context != nullptr && context->reconstruction != nullptr) value = ++context->reconstruction->hyperlinkCounter;
+  if (context != nullptr && context->reconstruction != nullptr)
+    value = ++context->reconstruction->hyperlinkCounter;
   char digits[16];
   std::snprintf(digits, sizeof digits, "%02d", value);
   VKUniStrAppendCString(name, digits);
@@ -168,9 +172,10 @@ bool VKPDFIsUnsafeLinkURI(const VKUniStr1024 *uri) {
   return text.rfind(u"javascript:", 0) == 0 || text.rfind(u"file:", 0) == 0;
 }
 
-int32_t VKPDFLinkURLsInRun(VKPDFContext *context, VKPageItem *frame, const VKPDFTextLine *line, int32_t first,
-                           int32_t end) {
-  if (line == nullptr || line->characters == nullptr || !linksOn(context) || end - first < 3) return 0;
+int32_t VKPDFLinkURLsInRun(VKPDFContext *context, VKPageItem *frame, const VKPDFTextLine *line,
+                           int32_t first, int32_t end) {
+  if (line == nullptr || line->characters == nullptr || !linksOn(context) || end - first < 3)
+    return 0;
   const int32_t count = VKPDFLineCharCount(line);
   const VKPDFTextChar *characters = VKPDFLineChars(line);
   if (characters == nullptr || first < 0 || end > count) return 0;
@@ -182,7 +187,8 @@ int32_t VKPDFLinkURLsInRun(VKPDFContext *context, VKPageItem *frame, const VKPDF
   if (address.empty()) return 0;
   VKUniStr1024 url;
   setText(&url, address);
-  return VKPDFAddTextHyperlink(context, frame, line->textOffset + first, line->textOffset + end, &url);
+  return VKPDFAddTextHyperlink(context, frame, line->textOffset + first, line->textOffset + end,
+                               &url);
 }
 
 int32_t VKPDFAddTextHyperlink(VKPDFContext *context, VKPageItem *frame, int32_t first, int32_t end,
@@ -195,7 +201,8 @@ int32_t VKPDFAddTextHyperlink(VKPDFContext *context, VKPageItem *frame, int32_t 
   } else {
     VKPDFNextHyperlinkName(context, &name, nullptr);
   }
-  const int32_t status = VKPDFAddStoryHyperlink(context, story, first, end, &name, url, kTextOrigin);
+  const int32_t status =
+      VKPDFAddStoryHyperlink(context, story, first, end, &name, url, kTextOrigin);
   if (status == 0) refinish(context, story);
   return status;
 }
@@ -211,22 +218,28 @@ int32_t VKPDFAddStoryHyperlink(VKPDFContext *context, VKStory *story, int32_t fi
 }
 
 int32_t VKPDFAddPageHyperlink(VKPDFContext *context, VKStory *story, int32_t first, int32_t end,
-                              const VKUniStr1024 *name, const VKUniStr1024 *destinationText, int32_t pageNumber) {
+                              const VKUniStr1024 *name, const VKUniStr1024 *destinationText,
+                              int32_t pageNumber) {
   VKDocumentDataRec *data = documentOf(context);
   if (data == nullptr || story == nullptr) return -1;
-  VKHyperlinkSource *source = VKAddHyperlink(data, kPageKind, 0, kPageKind, 0, name, destinationText, 0, 0);
+  VKHyperlinkSource *source =
+      VKAddHyperlink(data, kPageKind, 0, kPageKind, 0, name, destinationText, 0, 0);
   if (source == nullptr) return 0;
   placeSource(data, source, story, first, end, pageNumber);
   return 0;
 }
 
-void VKPDFConvertLinkAnnotation(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
-  if (context == nullptr || context->content == nullptr || page == nullptr || annotation == nullptr) return;
+void VKPDFConvertLinkAnnotation(VKPDFContext *context, VKPDFPage *page,
+                                VKPDFAnnotation *annotation) {
+  if (context == nullptr || context->content == nullptr || page == nullptr || annotation == nullptr)
+    return;
   const VKPDFImportSettings &settings = context->content->importSettings;
   if (settings.importHyperlinks == 0 && settings.importForms == 0) return;
   // A link that would run code or open a local file when clicked in the
   // exported document makes no hyperlink.
-  if (annotation->actionKind == kVKPDFActionLaunch || annotation->actionKind == kVKPDFAnnotJavaScript) return;
+  if (annotation->actionKind == kVKPDFActionLaunch ||
+      annotation->actionKind == kVKPDFAnnotJavaScript)
+    return;
   VKUniStr1024 uri;
   setText(&uri, annotation->uri);
   if (VKPDFIsUnsafeLinkURI(&uri)) return;
@@ -286,7 +299,8 @@ int32_t VKPDFLinkAnnotatedText(VKPDFContext *context, VKPDFPage *, VKPDFAnnotati
           edge += characters[l].advance;
           ++l;
         }
-        if (VKPDFMakeLinkHyperlink(context, annotation, block.frame, line.textOffset + k, line.textOffset + l) == 0)
+        if (VKPDFMakeLinkHyperlink(context, annotation, block.frame, line.textOffset + k,
+                                   line.textOffset + l) == 0)
           return 1;
         x += characters[k].advance;
       }
@@ -295,8 +309,8 @@ int32_t VKPDFLinkAnnotatedText(VKPDFContext *context, VKPDFPage *, VKPDFAnnotati
   return 0;
 }
 
-int32_t VKPDFMakeLinkHyperlink(VKPDFContext *context, VKPDFAnnotation *annotation, VKPageItem *frame, int32_t first,
-                               int32_t end) {
+int32_t VKPDFMakeLinkHyperlink(VKPDFContext *context, VKPDFAnnotation *annotation,
+                               VKPageItem *frame, int32_t first, int32_t end) {
   if (annotation == nullptr || frame == nullptr || frame->record.Self <= 0) return -1;
   VKStory *story = storyOfFrame(context, frame);
   if (story == nullptr) return -1;
@@ -313,7 +327,8 @@ int32_t VKPDFMakeLinkHyperlink(VKPDFContext *context, VKPDFAnnotation *annotatio
     VKPDFNextHyperlinkName(context, &name, &number);
     VKUniStr1024 destinationText;
     VKUniStrSetCString(&destinationText, ("." + std::to_string(number)).c_str());
-    status = VKPDFAddPageHyperlink(context, story, first, end, &name, &destinationText, destination.pageNumber);
+    status = VKPDFAddPageHyperlink(context, story, first, end, &name, &destinationText,
+                                   destination.pageNumber);
   } else {
     VKPDFNextHyperlinkName(context, &name, &number);
     std::u16string url;
@@ -325,7 +340,8 @@ int32_t VKPDFMakeLinkHyperlink(VKPDFContext *context, VKPDFAnnotation *annotatio
     VKUniStr1024 text;
     setText(&text, url);
     if (url.empty() || VKPDFIsUnsafeLinkURI(&text)) VKUniStrSetCString(&text, kVKPDFPlaceholderURL);
-    status = VKPDFAddStoryHyperlink(context, story, first, end, &name, &text, destination.pageNumber);
+    status =
+        VKPDFAddStoryHyperlink(context, story, first, end, &name, &text, destination.pageNumber);
   }
   if (status == 0) refinish(context, story);
   return status;

@@ -22,8 +22,8 @@ inline constexpr const char *kVKPDFPlaceholderURL = "about:blank";
 // Recognises a web address in the line's characters [first, end) and, when
 // there is one, makes the whole range a URL hyperlink of the frame's story:
 // the result of VKPDFAddTextHyperlink, 0 when nothing was recognised.
-int32_t VKPDFLinkURLsInRun(VKPDFContext *context, VKPageItem *frame, const VKPDFTextLine *line, int32_t first,
-                           int32_t end);
+int32_t VKPDFLinkURLsInRun(VKPDFContext *context, VKPageItem *frame, const VKPDFTextLine *line,
+                           int32_t first, int32_t end);
 // A URL hyperlink over the story range [first, end) of the frame's story,
 // named by the URL: 0, or -1 when the frame is no text frame with a story.
 int32_t VKPDFAddTextHyperlink(VKPDFContext *context, VKPageItem *frame, int32_t first, int32_t end,
@@ -37,18 +37,20 @@ int32_t VKPDFAddStoryHyperlink(VKPDFContext *context, VKStory *story, int32_t fi
 // by VKPDFResolveLinkPages). 0, also when none was made; -1 without context
 // or story.
 int32_t VKPDFAddPageHyperlink(VKPDFContext *context, VKStory *story, int32_t first, int32_t end,
-                              const VKUniStr1024 *name, const VKUniStr1024 *destinationText, int32_t pageNumber);
+                              const VKUniStr1024 *name, const VKUniStr1024 *destinationText,
+                              int32_t pageNumber);
 
 // A link annotation over text: a page or URL hyperlink on the first line
 // range under its rectangle. Links that would run code or open a local file
 // (JavaScript, Launch, "javascript:" and "file:" URIs) make nothing.
-void VKPDFConvertLinkAnnotation(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation);
+void VKPDFConvertLinkAnnotation(VKPDFContext *context, VKPDFPage *page,
+                                VKPDFAnnotation *annotation);
 // 1 when a hyperlink was made on text under the annotation's rectangle.
 int32_t VKPDFLinkAnnotatedText(VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation);
 // The hyperlink of the annotation over the frame's story range: 0, -1 when
 // the frame is no text frame with an id and a story.
-int32_t VKPDFMakeLinkHyperlink(VKPDFContext *context, VKPDFAnnotation *annotation, VKPageItem *frame, int32_t first,
-                               int32_t end);
+int32_t VKPDFMakeLinkHyperlink(VKPDFContext *context, VKPDFAnnotation *annotation,
+                               VKPageItem *frame, int32_t first, int32_t end);
 // True for a URI that a hyperlink must not carry: "javascript:" or "file:".
 bool VKPDFIsUnsafeLinkURI(const VKUniStr1024 *uri);
 

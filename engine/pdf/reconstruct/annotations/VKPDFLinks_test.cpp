@@ -52,14 +52,16 @@ struct OneLine {
   }
   ~OneLine() { VKReleaseAndNull(&line.characters); }
 
-  int32_t link() { return VKPDFLinkURLsInRun(context, frame.get(), &line, 0, static_cast<int32_t>(length())); }
+  int32_t link() {
+    return VKPDFLinkURLsInRun(context, frame.get(), &line, 0, static_cast<int32_t>(length()));
+  }
   int64_t length() const { return line.characters->count(); }
   // The URL of the last hyperlink made; empty when none.
   std::string lastURL() const {
     const VKArray *destinations = opened.document->dataRec->hyperlinkDestinations;
     if (destinations == nullptr || destinations->count() == 0) return {};
-    const auto *destination =
-        static_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(destinations->count() - 1));
+    const auto *destination = static_cast<const VKHyperlinkDestination *>(
+        destinations->objectAtIndex(destinations->count() - 1));
     return destination->record.DestinationURL->cString();
   }
 
@@ -127,7 +129,8 @@ TEST(VKPDFLinks, UnsafeURIsAndHyperlinkNames) {
   char names[3][32];
   int32_t number = 0;
   for (int index = 0; index < 3; ++index) {
-    subject.context->reconstruction->hyperlinkCounter = index == 2 ? 122 : subject.context->reconstruction->hyperlinkCounter;
+    subject.context->reconstruction->hyperlinkCounter =
+        index == 2 ? 122 : subject.context->reconstruction->hyperlinkCounter;
     VKUniStr1024 name;
     VKPDFNextHyperlinkName(subject.context, &name, &number);
     VKUniStrToUTF8(&name, names[index]);
@@ -139,7 +142,8 @@ TEST(VKPDFLinks, UnsafeURIsAndHyperlinkNames) {
 }
 
 TEST(VKPDFLinks, DocEncodedTextGetsItsCharacters) {
-  EXPECT_EQ(VKPDFDocEncodedText(u"d\u0090une \u0080 \u0018 \u00e9 \u2019"), u"d\u2019une \u2022 \u02d8 \u00e9 \u2019");
+  EXPECT_EQ(VKPDFDocEncodedText(u"d\u0090une \u0080 \u0018 \u00e9 \u2019"),
+            u"d\u2019une \u2022 \u02d8 \u00e9 \u2019");
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ VKDocumentDataRec *documentOf(VKPDFContext *context) {
   return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
 }
 
-int32_t firstPageRead(const VKPDFContext *context) { return context->firstPage > 0 ? context->firstPage : 1; }
+int32_t firstPageRead(const VKPDFContext *context) {
+  return context->firstPage > 0 ? context->firstPage : 1;
+}
 
 int32_t lastPageRead(const VKPDFContext *context) {
   return context->lastPage > 0 ? context->lastPage : std::max(context->pageCount, 1);
@@ -113,7 +115,8 @@ void analyseLabel(const VKPDFContext *context, VKPDFPageLabel *label) {
       label->start = enumeratorValue(&firstPart, firstKind);
       VKUniStrClear(&firstPart);
     }
-  } else if ((label->start == 0 || (creator >= kFirstOfficeCreator && creator <= kLastOfficeCreator)) &&
+  } else if ((label->start == 0 ||
+              (creator >= kFirstOfficeCreator && creator <= kLastOfficeCreator)) &&
              hasSecond) {
     firstKind = secondKind;
     label->start = enumeratorValue(&secondPart, secondKind);
@@ -122,10 +125,13 @@ void analyseLabel(const VKPDFContext *context, VKPDFPageLabel *label) {
   label->style = firstKind != 0 ? firstKind : kVKPDFLabelDecimal;
 }
 
-VKRef<VKString> stringOf(const VKUniStr1024 &text) { return VKRef<VKString>::adopt(new VKString(&text)); }
+VKRef<VKString> stringOf(const VKUniStr1024 &text) {
+  return VKRef<VKString>::adopt(new VKString(&text));
+}
 
 VKBinaryDict *madeDictionary(VKBinaryDict **dictionary, int64_t capacity) {
-  if (*dictionary == nullptr) *dictionary = new VKBinaryDict(std::max<int64_t>(capacity, 1), kGrowStep);
+  if (*dictionary == nullptr)
+    *dictionary = new VKBinaryDict(std::max<int64_t>(capacity, 1), kGrowStep);
   return *dictionary;
 }
 
@@ -140,21 +146,25 @@ std::string uniqueDestinationName(const VKDocumentDataRec *data, const std::u16s
   std::set<std::string> names;
   const VKArray *destinations = data->hyperlinkDestinations;
   for (int64_t index = 0; destinations != nullptr && index < destinations->count(); ++index) {
-    const auto *destination = dynamic_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(index));
-    if (destination != nullptr && destination->record.kind == kVKDestinationPage && destination->record.Name)
+    const auto *destination =
+        dynamic_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(index));
+    if (destination != nullptr && destination->record.kind == kVKDestinationPage &&
+        destination->record.Name)
       names.insert(destination->record.Name->cString());
   }
   std::string name = base;
-  for (int32_t number = 2; names.count(name) != 0; ++number) name = base + " " + std::to_string(number);
+  for (int32_t number = 2; names.count(name) != 0; ++number)
+    name = base + " " + std::to_string(number);
   return name;
 }
 
 // PDFDocEncoding of 0x18 ... 0x1F and of 0x80 ... 0x9E.
-constexpr char16_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr char16_t kDocEncodingHigh[31] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
-                                           0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,
-                                           0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,
-                                           0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
+constexpr char16_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
+                                         0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr char16_t kDocEncodingHigh[31] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
 
 }  // namespace
 
@@ -178,7 +188,8 @@ void VKPDFMakeSections(VKPDFContext *context) {
   VKBinaryDict *sections = madeDictionary(&data->sections, count);
   // Copies: the analysis rewrites them.
   std::vector<VKPDFPageLabel> labels(count);
-  std::memcpy(labels.data(), context->pageLabels->bytes(), static_cast<size_t>(count) * sizeof(VKPDFPageLabel));
+  std::memcpy(labels.data(), context->pageLabels->bytes(),
+              static_cast<size_t>(count) * sizeof(VKPDFPageLabel));
   const int32_t firstRead = firstPageRead(context);
   const int32_t pagesRead = lastPageRead(context) - firstRead + 1;
   int32_t previousPage = 0;
@@ -196,7 +207,8 @@ void VKPDFMakeSections(VKPDFContext *context) {
       if (label.firstPage > firstRead) {
         label.firstPage = label.firstPage - firstRead + 1;
       } else {
-        const bool nextAlsoBefore = index + 1 < count && labels[static_cast<size_t>(index + 1)].firstPage <= firstRead;
+        const bool nextAlsoBefore =
+            index + 1 < count && labels[static_cast<size_t>(index + 1)].firstPage <= firstRead;
         if (nextAlsoBefore) continue;
         label.start += firstRead - label.firstPage;
         label.firstPage = 1;
@@ -204,10 +216,11 @@ void VKPDFMakeSections(VKPDFContext *context) {
       if (label.firstPage < 1 || label.start < 1) continue;
     }
     if (label.firstPage > pagesRead) break;
-    const bool isDefault = label.firstPage == 1 && label.start == 1 && label.style == kVKPDFLabelDecimal &&
-                           VKUniStrLength(&label.prefix) == 0;
+    const bool isDefault = label.firstPage == 1 && label.start == 1 &&
+                           label.style == kVKPDFLabelDecimal && VKUniStrLength(&label.prefix) == 0;
     const bool continues = label.firstPage == previousPage && label.start == previousNumber &&
-                           label.style == previousStyle && VKUniStrCompare(&label.prefix, &previousText) == 0;
+                           label.style == previousStyle &&
+                           VKUniStrCompare(&label.prefix, &previousText) == 0;
     if (!isDefault && !continues) {
       auto section = VKRef<VKSection>::adopt(new VKSection());
       VKSectionRec &record = section->record;
@@ -234,8 +247,9 @@ int32_t VKPDFPageIDAtIndex(VKPDFContext *context, int32_t pageNumber) {
   int32_t counted = 0;
   for (int64_t index = 0; index < data->spreads->count(); ++index) {
     const auto *spread = dynamic_cast<const VKSpread *>(data->spreads->objectAtIndex(index));
-    const VKArray *pages =
-        spread != nullptr && spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+    const VKArray *pages = spread != nullptr && spread->record.pageLayer
+                               ? spread->record.pageLayer->record.items.get()
+                               : nullptr;
     for (int64_t page = 0; pages != nullptr && page < pages->count(); ++page) {
       const auto *item = dynamic_cast<const VKPageItem *>(pages->objectAtIndex(page));
       if (item == nullptr) continue;
@@ -279,7 +293,8 @@ int32_t makeBookmark(VKPDFContext *context, VKPDFOutlineItem *item, int32_t nest
       }
     }
   }
-  if (data->bookmarks == nullptr || page < firstPageRead(context) || page > lastPageRead(context)) return -1;
+  if (data->bookmarks == nullptr || page < firstPageRead(context) || page > lastPageRead(context))
+    return -1;
 
   auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
   VKBookmarkRec &record = bookmark->record;
@@ -311,8 +326,10 @@ int32_t makeBookmark(VKPDFContext *context, VKPDFOutlineItem *item, int32_t nest
   for (double &bound : target.viewBounds) bound = kVKUnsetViewCoordinate;
   data->hyperlinkDestinations->addObject(destination.get());
 
-  if (VKPDFOutlineItem *parent = VKPDFOutlineParent(context, item); parent != nullptr && parent->bookmarkId != 0) {
-    if (auto *parentBookmark = dynamic_cast<VKBookmark *>(data->bookmarks->objectForKey(parent->bookmarkId)))
+  if (VKPDFOutlineItem *parent = VKPDFOutlineParent(context, item);
+      parent != nullptr && parent->bookmarkId != 0) {
+    if (auto *parentBookmark =
+            dynamic_cast<VKBookmark *>(data->bookmarks->objectForKey(parent->bookmarkId)))
       VKAddBookmarkChild(parentBookmark, record.Self);
   }
   makeChildren(context, item, nesting);
@@ -328,7 +345,8 @@ int32_t VKPDFMakeBookmark(VKPDFContext *context, VKPDFOutlineItem *item) {
 
 void VKPDFMakeBookmarks(VKPDFContext *context) {
   VKDocumentDataRec *data = documentOf(context);
-  if (data == nullptr || context->content == nullptr || context->content->importSettings.importBookmarks == 0)
+  if (data == nullptr || context->content == nullptr ||
+      context->content->importSettings.importBookmarks == 0)
     return;
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   if (state == nullptr || state->outlineItems.empty()) return;
@@ -357,7 +375,8 @@ void VKPDFResolveLinkPages(VKPDFContext *context) {
   const VKArray *destinations = data->hyperlinkDestinations;
   for (int64_t index = 0; index < sources->count(); ++index) {
     const auto *source = dynamic_cast<const VKHyperlinkSource *>(sources->objectAtIndex(index));
-    if (source == nullptr || source->record.kindValue != kVKDestinationPage || source->record.sourceStory == 0)
+    if (source == nullptr || source->record.kindValue != kVKDestinationPage ||
+        source->record.sourceStory == 0)
       continue;
     // Pages count from the first one read.
     const int32_t page = std::max(source->record.origin, 1) - firstPageRead(context) + 1;

@@ -11,13 +11,13 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPDFComment.h"
-#include "engine/model/classes/VKShape.h"
-#include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/classes/VKShape.h"
 #include "engine/model/navigation/VKBookmark.h"
 #include "engine/model/navigation/VKHyperlinkAppearance.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
@@ -47,16 +47,19 @@ std::string navigationPDF(int32_t pageCount, const std::string &catalogExtra,
   PDFBuilder builder;
   builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
   std::string kids;
-  for (int32_t index = 0; index < pageCount; ++index) kids += std::to_string(4 + 2 * index) + " 0 R ";
-  builder.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
+  for (int32_t index = 0; index < pageCount; ++index)
+    kids += std::to_string(4 + 2 * index) + " 0 R ";
+  builder.addObject(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
   for (int32_t index = 0; index < pageCount; ++index) {
     const auto at = static_cast<size_t>(index);
     const std::string extra = at < pageExtras.size() ? pageExtras[at] : "";
     const std::string content = at < contents.size() ? contents[at] : "";
-    builder.addObject(4 + 2 * index, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + extra +
-                                         " /Contents " + std::to_string(5 + 2 * index) + " 0 R >>");
-    builder.addObject(5 + 2 * index,
-                      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    builder.addObject(4 + 2 * index, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " +
+                                         extra + " /Contents " + std::to_string(5 + 2 * index) +
+                                         " 0 R >>");
+    builder.addObject(5 + 2 * index, "<< /Length " + std::to_string(content.size()) +
+                                         " >>\nstream\n" + content + "\nendstream");
   }
   for (size_t index = 0; index < extraObjects.size(); ++index)
     builder.addObject(100 + static_cast<int>(index), extraObjects[index]);
@@ -67,7 +70,8 @@ std::string navigationPDF(int32_t pageCount, const std::string &catalogExtra,
 std::string pageRef(int32_t number) { return std::to_string(4 + 2 * (number - 1)) + " 0 R"; }
 
 struct ReadDocument {
-  explicit ReadDocument(const std::string &bytes, int32_t first = 0, int32_t last = 0) : opened(bytes) {
+  explicit ReadDocument(const std::string &bytes, int32_t first = 0, int32_t last = 0)
+      : opened(bytes) {
     VKPDFContext *context = opened.document->context();
     context->firstPage = first;
     context->lastPage = last;
@@ -94,7 +98,8 @@ struct SectionSeen {
   int32_t start;
   std::string prefix;
   bool operator==(const SectionSeen &other) const {
-    return pageIndex == other.pageIndex && style == other.style && start == other.start && prefix == other.prefix;
+    return pageIndex == other.pageIndex && style == other.style && start == other.start &&
+           prefix == other.prefix;
   }
 };
 
@@ -118,7 +123,8 @@ TEST(VKPDFSections, PageLabelRangesBecomeSections) {
     std::vector<SectionSeen> expected;
   } cases[] = {
       {"0 << /S /D >>", {}},
-      {"0 << /S /r >> 3 << /S /D >>", {{0, kVKPageNumberLowerRoman, 1, ""}, {3, kVKPageNumberArabic, 1, ""}}},
+      {"0 << /S /r >> 3 << /S /D >>",
+       {{0, kVKPageNumberLowerRoman, 1, ""}, {3, kVKPageNumberArabic, 1, ""}}},
       // One label per page, each carrying the numbering on.
       {"0 << /S /R >> 1 << /S /R /St 2 >> 2 << /S /R /St 3 >> 3 << /S /R /St 4 >>",
        {{0, kVKPageNumberUpperRoman, 1, ""}}},
@@ -148,9 +154,10 @@ TEST(VKPDFSections, APartialReadShiftsTheRanges) {
   EXPECT_EQ(sectionsOf(read), (std::vector<SectionSeen>{{0, kVKPageNumberArabic, 5, ""}}));
 
   // A range that starts inside the pages read moves with them.
-  ReadDocument later(navigationPDF(10, "/PageLabels << /Nums [0 << /S /r >> 6 << /S /D >>] >>"), 5, 10);
+  ReadDocument later(navigationPDF(10, "/PageLabels << /Nums [0 << /S /r >> 6 << /S /D >>] >>"), 5,
+                     10);
   EXPECT_EQ(sectionsOf(later), (std::vector<SectionSeen>{{0, kVKPageNumberLowerRoman, 5, ""},
-                                                          {2, kVKPageNumberArabic, 1, ""}}));
+                                                         {2, kVKPageNumberArabic, 1, ""}}));
 }
 
 // The bookmark tree as "name(page index: children)" texts.
@@ -158,9 +165,10 @@ std::string bookmarkTree(const ReadDocument &read, const VKBookmark *bookmark) {
   const VKDocumentDataRec *data = read.data();
   std::string text = bookmark->record.Name->cString();
   const std::vector<int32_t> pages = read.pageIDs();
-  for (int64_t index = 0; data->hyperlinkDestinations && index < data->hyperlinkDestinations->count(); ++index) {
-    const auto *destination =
-        static_cast<const VKHyperlinkDestination *>(data->hyperlinkDestinations->objectAtIndex(index));
+  for (int64_t index = 0;
+       data->hyperlinkDestinations && index < data->hyperlinkDestinations->count(); ++index) {
+    const auto *destination = static_cast<const VKHyperlinkDestination *>(
+        data->hyperlinkDestinations->objectAtIndex(index));
     if (destination->record.ownID != bookmark->record.destinationID) continue;
     const auto page = std::find(pages.begin(), pages.end(), destination->record.DestinationPage);
     text += "@" + std::to_string(page - pages.begin());
@@ -170,7 +178,9 @@ std::string bookmarkTree(const ReadDocument &read, const VKBookmark *bookmark) {
     text += "(";
     for (int64_t index = 0; index < children->count(); ++index) {
       const int32_t id = reinterpret_cast<const int32_t *>(children->bytes())[index];
-      text += bookmarkTree(read, static_cast<const VKBookmark *>(data->bookmarks->objectForKey(id))) + " ";
+      text +=
+          bookmarkTree(read, static_cast<const VKBookmark *>(data->bookmarks->objectForKey(id))) +
+          " ";
     }
     text += ")";
   }
@@ -191,7 +201,8 @@ std::string topBookmarks(const ReadDocument &read) {
 // B (page 6) with B1 (page 2) and B2 (page 5).
 std::string outlinePDF() {
   auto item = [](const std::string &title, const std::string &links, const std::string &page) {
-    return "<< /Title (" + title + ") " + links + (page.empty() ? "" : " /Dest [" + page + " /Fit]") + " >>";
+    return "<< /Title (" + title + ") " + links +
+           (page.empty() ? "" : " /Dest [" + page + " /Fit]") + " >>";
   };
   return navigationPDF(
       6, "/Outlines 100 0 R", {}, {},
@@ -199,7 +210,8 @@ std::string outlinePDF() {
        item("A", "/Parent 100 0 R /Next 104 0 R /First 102 0 R /Last 103 0 R", pageRef(1)),
        item("A1", "/Parent 101 0 R /Next 103 0 R", pageRef(4)), item("A2", "/Parent 101 0 R", ""),
        item("B", "/Parent 100 0 R /First 105 0 R /Last 106 0 R", pageRef(6)),
-       item("B1", "/Parent 104 0 R /Next 106 0 R", pageRef(2)), item("B2", "/Parent 104 0 R", pageRef(5))});
+       item("B1", "/Parent 104 0 R /Next 106 0 R", pageRef(2)),
+       item("B2", "/Parent 104 0 R", pageRef(5))});
 }
 
 TEST(VKPDFBookmarks, TheOutlineBecomesNestedBookmarksOfThePagesRead) {
@@ -237,7 +249,8 @@ TEST(VKPDFLinks, LinkAnnotationsBecomeHyperlinksOfTheTextUnderThem) {
     return static_cast<const VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(index));
   };
   auto storyText = [&](const VKHyperlinkSource *source) {
-    const auto *story = static_cast<const VKStory *>(data->stories->objectForKey(source->record.sourceStory));
+    const auto *story =
+        static_cast<const VKStory *>(data->stories->objectForKey(source->record.sourceStory));
     const auto *units = reinterpret_cast<const char16_t *>(story->record.text->bytes());
     std::string text;
     for (int32_t index = source->record.start; index < source->record.end; ++index)
@@ -257,8 +270,8 @@ TEST(VKPDFLinks, LinkAnnotationsBecomeHyperlinksOfTheTextUnderThem) {
   bool urlFound = false;
   bool pageFound = false;
   for (int64_t index = 0; index < data->hyperlinkDestinations->count(); ++index) {
-    const auto *destination =
-        static_cast<const VKHyperlinkDestination *>(data->hyperlinkDestinations->objectAtIndex(index));
+    const auto *destination = static_cast<const VKHyperlinkDestination *>(
+        data->hyperlinkDestinations->objectAtIndex(index));
     if (destination->record.source == url->record.Source) {
       urlFound = true;
       EXPECT_STREQ(destination->record.DestinationURL->cString(), "http://example.com/a");
@@ -283,7 +296,8 @@ TEST(VKPDFComments, MarkupAnnotationsBecomeCommentsWithRepliesAndDestinations) {
        "/Annots [101 0 R 102 0 R 103 0 R 104 0 R 105 0 R 106 0 R 107 0 R]"},
       {content},
       {// Over "def" of page 1.
-       "<< /Subtype /Highlight /Rect [123 245 143 260] /QuadPoints [124 260 142 260 124 245 142 245] "
+       "<< /Subtype /Highlight /Rect [123 245 143 260] /QuadPoints [124 260 142 260 124 245 142 "
+       "245] "
        "/T (Ann) /Contents (Check) /M (D:20240102030405Z) >>",
        // Page 2: a note, a reply to it, and a reply that comes before its
        // note (object 104).
@@ -367,10 +381,14 @@ TEST(VKPDFComments, CommentTypesFollowSubjectAndIntent) {
     const char16_t *subject;
     const char16_t *intent;
     int32_t type;
-  } cases[] = {{kVKPDFAnnotFreeText, u"Callout", u"", 15},    {kVKPDFAnnotFreeText, u"callout", u"", 8},
-               {kVKPDFAnnotFreeText, u"Typewritten Text", u"", 7}, {kVKPDFAnnotCaret, u"", u"Replace", 5},
-               {kVKPDFAnnotCaret, u"", u"", 6},                 {kVKPDFAnnotPolygon, u"", u"PolygonCloud", 18},
-               {kVKPDFAnnotPolyLine, u"", u"", 17},             {kVKPDFAnnotSquiggly, u"", u"", 3},
+  } cases[] = {{kVKPDFAnnotFreeText, u"Callout", u"", 15},
+               {kVKPDFAnnotFreeText, u"callout", u"", 8},
+               {kVKPDFAnnotFreeText, u"Typewritten Text", u"", 7},
+               {kVKPDFAnnotCaret, u"", u"Replace", 5},
+               {kVKPDFAnnotCaret, u"", u"", 6},
+               {kVKPDFAnnotPolygon, u"", u"PolygonCloud", 18},
+               {kVKPDFAnnotPolyLine, u"", u"", 17},
+               {kVKPDFAnnotSquiggly, u"", u"", 3},
                {kVKPDFAnnotWidget, u"", u"", 19}};
   for (const auto &test : cases) {
     VKPDFAnnotation annotation;

@@ -52,7 +52,8 @@ bool anyStoryHas(const std::vector<std::u16string> &texts, const std::u16string 
 // viewer to draw the values (/NeedAppearances): the values are read as
 // text all the same.
 TEST(VKPDFShownAppearancesCorpus, TheValuesOfAFilledInFormAreText) {
-  const std::filesystem::path file = ardix::testing::corpusFile("pdf/sample-files-libreoffice-form.pdf");
+  const std::filesystem::path file =
+      ardix::testing::corpusFile("pdf/sample-files-libreoffice-form.pdf");
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared corpus";
   OpenedDocument opened(shownFileBytes(file));
   opened.document->prepareToRead();

@@ -2,18 +2,18 @@
 
 #include <utility>
 
-#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
-#include "engine/pdf/reconstruct/reading/VKPDFPagePreviews.h"
-#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPagePreviews.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPrefe
   dataRec->documentFlags &= ~kDocumentFlagBit26;
 
   if (stream == nullptr || VKPDFOpenFile(&context_) != 0) {
-    if (context_.errorCode == 0 && context_.cancelFlag == 0) context_.errorCode = kVKPDFStatusDamaged;
+    if (context_.errorCode == 0 && context_.cancelFlag == 0)
+      context_.errorCode = kVKPDFStatusDamaged;
     return;
   }
   version_ = context_.info.version;

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "engine/model/DSDocumentViewDelegate.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
-#include "engine/pdf/file/document/VKPDFLimits.h"
-#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
-#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ std::string pagesFile(int count) {
   add("<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
   for (int page = 0; page < count; ++page) kids += std::to_string(3 + 2 * page) + " 0 R ";
-  add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " /MediaBox [0 0 100 100] >>");
+  add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) +
+      " /MediaBox [0 0 100 100] >>");
   for (int page = 0; page < count; ++page) {
     add("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * page) + " 0 R >>");
     add("<< /Length 8 >>\nstream\n0 0 m 1 l\nendstream");
@@ -60,8 +61,8 @@ std::string pagesFile(int count) {
     snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
     text += line;
   }
-  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
+  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+          " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return text;
 }
 
@@ -114,7 +115,8 @@ TEST(VKPDFPageLoop, CancellingDuringPageFiveOfTenAnswersCancelled) {
 }
 
 // The tokens the lexer delivers from the page's content streams.
-std::vector<std::string> contentTokens(const std::string &contents, const std::vector<std::string> &streams) {
+std::vector<std::string> contentTokens(const std::string &contents,
+                                       const std::vector<std::string> &streams) {
   PDFBuilder pdf;
   pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -122,7 +124,8 @@ std::vector<std::string> contentTokens(const std::string &contents, const std::v
   for (size_t index = 0; index < streams.size(); ++index) {
     const std::string &data = streams[index];
     pdf.addObject(10 + static_cast<int>(index), "<< /Length " + std::to_string(data.size()) +
-                                                   " /PDFpenMarker 3 >>\nstream\n" + data + "\nendstream");
+                                                    " /PDFpenMarker 3 >>\nstream\n" + data +
+                                                    "\nendstream");
   }
   pdf.endRevision();
   OpenedDocument document(pdf.text());
@@ -139,10 +142,12 @@ std::vector<std::string> contentTokens(const std::string &contents, const std::v
     VKPDFNextToken(context);
     if (context->token.count == 0) continue;
     std::string token;
-    for (uint32_t index = 0; index < context->token.count; ++index) token += static_cast<char>(context->token.units[index]);
+    for (uint32_t index = 0; index < context->token.count; ++index)
+      token += static_cast<char>(context->token.units[index]);
     tokens.push_back(token);
   }
-  if (context->currentStream == &context->contentStream) VKPDFCloseStream(context, &context->contentStream);
+  if (context->currentStream == &context->contentStream)
+    VKPDFCloseStream(context, &context->contentStream);
   context->currentPage = nullptr;
   return tokens;
 }
@@ -183,7 +188,8 @@ TEST(VKPDFPageLoop, ConvertsAtMostTheLimitAndWarnsAboutTheRest) {
   EXPECT_EQ(context->interpretedPageCount, pages);
   EXPECT_EQ(context->unconvertedPageCount, 3);
   const auto errors = document.errors();
-  EXPECT_NE(std::find(errors.begin(), errors.end(), std::pair<int32_t, int32_t>(1, kVKPDFWarningPagesNotConverted)),
+  EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      std::pair<int32_t, int32_t>(1, kVKPDFWarningPagesNotConverted)),
             errors.end());
 }
 

@@ -15,9 +15,9 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/pdf/PDFRenderDocument.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -132,7 +132,8 @@ void attachPicture(VKDocumentDataRec *rec, VKPDFContext *context, VKPageItem *fr
   const double shift = trimHeight > 0 && trimHeight <= height ? (height - trimHeight) / 2 : 0;
   box.rectangle = VKRect{-shift, 0, height - shift, width};
   box.imageType = kPDFFileType;
-  box.imageData = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+  box.imageData =
+      VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
   box.fileSize = static_cast<int64_t>(bytes.size());
   frame->record.graphicContent = VKRef<VKPicBox>::adopt(picture);
   frame->record.itemFlags |= kVKPageItemPictureContainer;

@@ -19,9 +19,9 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -36,12 +36,13 @@ std::string ThreePages() {
   builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
   builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>");
-  builder.addObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400]"
-                       " /TrimBox [0 10 300 390] /Contents 6 0 R >>");
+  builder.addObject(4,
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400]"
+                    " /TrimBox [0 10 300 390] /Contents 6 0 R >>");
   builder.addObject(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 420] /Contents 6 0 R >>");
   const std::string content = "0 0 1 rg 10 10 100 100 re f";
-  builder.addObject(6, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
-                           content + "\nendstream");
+  builder.addObject(6, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                           "\nendstream");
   builder.endRevision();
   return builder.text();
 }
@@ -65,7 +66,8 @@ struct PreviewDocument {
     const VKBinaryDict *spreads = document->dataRec->spreads;
     for (int64_t index = spreads != nullptr ? spreads->count() : 0; index < count; ++index) {
       VKSpread *spread = VKAddSpread(document);
-      auto *page = static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0));
+      auto *page =
+          static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0));
       page->record.pageNumber = static_cast<int32_t>(index) + 1;
     }
   }
@@ -81,7 +83,8 @@ struct PreviewDocument {
 
 std::string PictureText(VKPageItem *frame) {
   const VKData *data = frame->record.graphicContent->record.imageData.get();
-  return std::string(reinterpret_cast<const char *>(data->bytes()), static_cast<size_t>(data->length()));
+  return std::string(reinterpret_cast<const char *>(data->bytes()),
+                     static_cast<size_t>(data->length()));
 }
 
 int QPDFPageCount(const std::string &bytes) {
@@ -155,8 +158,8 @@ TEST(VKPDFPagePreviews, EncryptedFilesUnlockWithTheRememberedPassword) {
   const std::filesystem::path plain = folder.path() / "three.pdf";
   const std::filesystem::path encrypted = folder.path() / "encrypted.pdf";
   std::ofstream(plain, std::ios::binary) << ThreePages();
-  const std::string command = "qpdf --encrypt secret owner 256 -- '" + plain.string() + "' '" +
-                              encrypted.string() + "'";
+  const std::string command =
+      "qpdf --encrypt secret owner 256 -- '" + plain.string() + "' '" + encrypted.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   {
     PreviewDocument preview(encrypted, [](int32_t, char *password, size_t capacity) {

@@ -36,7 +36,9 @@ const VKReaderDescriptor &VKPDFReaderDescriptor() {
       .name = "PDF",
       .documentTypes = {kVKDocumentTypePDF},
       .probes = {{kVKDocumentTypePDF, &VKRecognizePDF}},
-      .fileVersion = [](int32_t code) -> FileVersion { return {code / 100, (code % 100) / 10}; },
+      .fileVersion = [](int32_t code) -> FileVersion {
+        return {code / 100, (code % 100) / 10};
+      },
       .make = [](const VKReaderArguments &arguments) -> vkReader::VKDocument * {
         return new vkReader::VKPDFDocument(arguments.path, arguments.stream, arguments.settings,
                                            arguments.passwordProvider);

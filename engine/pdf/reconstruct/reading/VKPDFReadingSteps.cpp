@@ -1,13 +1,13 @@
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/content/objects/VKPDFCatalog.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/objects/VKPDFDocumentDictionaries.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFInfo.h"
 #include "engine/pdf/file/document/VKPDFMetadata.h"
-#include "engine/pdf/content/objects/VKPDFLayers.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/reconstruct/annotations/VKPDFNavigation.h"
 
 namespace {
@@ -39,7 +39,9 @@ void VKPDFReadDocumentStructure(VKPDFContext *context) {
   readFirst(context, &context->metadataRefs, VKPDFReadMetadata);
 }
 
-void VKPDFApplyImportDefaults(VKPDFContext *context) { context->content->importSettings = VKPDFImportDefaults(); }
+void VKPDFApplyImportDefaults(VKPDFContext *context) {
+  context->content->importSettings = VKPDFImportDefaults();
+}
 
 void VKPDFSetUpDefaultFont(VKPDFContext *) {}
 

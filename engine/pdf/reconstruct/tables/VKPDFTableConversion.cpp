@@ -204,7 +204,8 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   if (build.document->newCellTextFrame(first) == 0) return false;
   auto *frame = static_cast<VKPageItem *>(first->modelObject);
   const double top =
-      cell.bounds.top + thicknessOf(build.objectAt(cell.topEdge), cell.bounds.bottom - cell.bounds.top) / 2;
+      cell.bounds.top +
+      thicknessOf(build.objectAt(cell.topEdge), cell.bounds.bottom - cell.bounds.top) / 2;
 
   // The text steps walk the page's object list: for the cell, its pieces.
   VKData *pageObjects = page->objects;

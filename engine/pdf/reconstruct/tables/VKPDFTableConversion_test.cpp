@@ -190,8 +190,8 @@ TEST(VKPDFTableConversion, AShadingThatBordersCellsIsNoThickEdge) {
   bool shadingIsAnEdge = false;
   for (int32_t index = 0; index < 9; ++index) {
     const VKCellAttributes &cell = table->cellAt(index)->attributes;
-    for (const VKCellStroke *edge :
-         {&cell.topEdgeStroke, &cell.leftEdgeStroke, &cell.bottomEdgeStroke, &cell.rightEdgeStroke}) {
+    for (const VKCellStroke *edge : {&cell.topEdgeStroke, &cell.leftEdgeStroke,
+                                     &cell.bottomEdgeStroke, &cell.rightEdgeStroke}) {
       EXPECT_LE(edge->weight, 0.5) << "cell " << index;
       if (edge->weight == 0 && edge->color == none) shadingIsAnEdge = true;
     }

@@ -245,8 +245,10 @@ std::string hebrewTablePdf(bool wordAtATime) {
   constexpr double kWordGap = 2.8;
   std::ostringstream content;
   content << "q 0.5 w 0 G\n";
-  for (double y : ys) content << xs.front() << ' ' << y << " m " << xs.back() << ' ' << y << " l S\n";
-  for (double x : xs) content << x << ' ' << ys.front() << " m " << x << ' ' << ys.back() << " l S\n";
+  for (double y : ys)
+    content << xs.front() << ' ' << y << " m " << xs.back() << ' ' << y << " l S\n";
+  for (double x : xs)
+    content << x << ' ' << ys.front() << " m " << x << ' ' << ys.back() << " l S\n";
   content << "Q\n";
   const std::vector<std::vector<std::vector<std::string>>> rows = hebrewTableLayout();
   for (size_t row = 0; row < rows.size(); ++row) {
@@ -302,9 +304,10 @@ std::string hebrewTablePdf(bool wordAtATime) {
 
 // The Hebrew text of a line of the layout, in reading order.
 std::string hebrewOf(const std::string &layout) {
-  static const char16_t kLetters[] = u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8"
-                                     u"\u05D9\u05DB\u05DC\u05DE\u05E0\u05E1\u05E2\u05E4\u05E6"
-                                     u"\u05E7\u05E8\u05E9\u05EA";
+  static const char16_t kLetters[] =
+      u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8"
+      u"\u05D9\u05DB\u05DC\u05DE\u05E0\u05E1\u05E2\u05E4\u05E6"
+      u"\u05E7\u05E8\u05E9\u05EA";
   std::u16string units;
   for (char letter : layout) units += letter == ' ' ? u' ' : kLetters[letter - 'A'];
   return utf8Of(units.data(), static_cast<int64_t>(units.size()));

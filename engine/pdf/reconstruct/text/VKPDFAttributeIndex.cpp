@@ -79,7 +79,8 @@ class BucketIndex {
       if (repeatsEarlierRecord(at, record)) continue;
       int64_t cell = 0;
       const bool hasCell = cellOf_ != nullptr && cellOf_(context, record, &cell);
-      buckets_[bucketKey(keyOf_(context, record), hasCell, cell)].push_back(static_cast<int32_t>(indexed_));
+      buckets_[bucketKey(keyOf_(context, record), hasCell, cell)].push_back(
+          static_cast<int32_t>(indexed_));
     }
   }
 
@@ -114,10 +115,9 @@ bool hasStyle(int32_t styleId, int32_t noStyle) { return styleId != 0 && styleId
 struct VKPDFAttributeIndexes {
   // Character records by their exact fields and tracking cell (equality),
   // and by their exact fields alone (styles, which ignore tracking).
-  BucketIndex<VKPDFCharAttributes> charEqual{VKPDFCharAttributesExactKey,
-                                             VKPDFCharAttributesTrackingCell,
-                                             VKPDFCharAttributesValueKey,
-                                             VKPDFCharAttributesSameValues};
+  BucketIndex<VKPDFCharAttributes> charEqual{
+      VKPDFCharAttributesExactKey, VKPDFCharAttributesTrackingCell, VKPDFCharAttributesValueKey,
+      VKPDFCharAttributesSameValues};
   BucketIndex<VKPDFCharAttributes> charStyled{VKPDFCharAttributesExactKey, nullptr};
   BucketIndex<VKPDFParaAttributes> para{VKPDFParaAttributesExactKey,
                                         VKPDFParaAttributesLeftIndentCell};
@@ -132,7 +132,8 @@ auto charValues(const VKPDFCharAttributeStore *list) {
 }
 
 bool holdsParaRecords(const VKData *list) {
-  return list != nullptr && list->elementSize() == static_cast<int64_t>(sizeof(VKPDFParaAttributes));
+  return list != nullptr &&
+         list->elementSize() == static_cast<int64_t>(sizeof(VKPDFParaAttributes));
 }
 
 auto paraValues(const VKData *list) {

@@ -31,7 +31,8 @@ void VKPDFReleaseAttributeIndexes(VKPDFContext *context);
 // The bucket keys, beside the tests they mirror: a hash of the fields the
 // context's style criteria compare exactly, and the cell of the field
 // compared within a tolerance (false when the criteria leave it out).
-uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCharAttributes &record);
+uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context,
+                                     const VKPDFCharAttributes &record);
 bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCharAttributes &record,
                                      int64_t *cell);
 // A hash of every field the three character tests read, whatever the
@@ -40,6 +41,7 @@ bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCha
 // first record to pass a test, so the equality buckets hold one of each.
 uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record);
 bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b);
-uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context, const VKPDFParaAttributes &record);
-bool VKPDFParaAttributesLeftIndentCell(const VKPDFContext *context, const VKPDFParaAttributes &record,
-                                       int64_t *cell);
+uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context,
+                                     const VKPDFParaAttributes &record);
+bool VKPDFParaAttributesLeftIndentCell(const VKPDFContext *context,
+                                       const VKPDFParaAttributes &record, int64_t *cell);

@@ -14,8 +14,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
-#include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ double pick(std::mt19937 *random, std::initializer_list<double> values) {
 VKPDFCharAttributes randomChar(std::mt19937 *random) {
   static const char *const fonts[] = {"Helvetica", "Times", "Courier"};
   VKPDFCharAttributes record = charRecord(fonts[(*random)() % 3], pick(random, {9, 10, 0.0, -0.0}));
-  record.tracking = pick(random, {0, 0.025, 0.0251, 0.05, 0.049, -0.025, 0.075, 1e300,
-                                  std::numeric_limits<double>::infinity(),
-                                  std::numeric_limits<double>::quiet_NaN()});
+  record.tracking = pick(
+      random, {0, 0.025, 0.0251, 0.05, 0.049, -0.025, 0.075, 1e300,
+               std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});
   record.paint.fillTint = pick(random, {1, 0.75, 0.5, 0.74});
   record.baselineShift = pick(random, {0, 0.25, 0.3, -0.2});
   record.horizontalScale = pick(random, {1, 1.005, 1.01, 1.0101, 1.02, 0.98, 0.99, 0.9899, 1e300,

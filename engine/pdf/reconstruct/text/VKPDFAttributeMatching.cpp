@@ -9,10 +9,10 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -59,9 +59,7 @@ constexpr double kLabelSizeTolerance = 0.25;
 // Leading that a record with a leading of 0 stands for, per unit of size.
 constexpr double kAutoLeadingFactor = 1.2;
 
-uint32_t criteria(const VKPDFContext *context) {
-  return context->reconstruction->styleCriteria;
-}
+uint32_t criteria(const VKPDFContext *context) { return context->reconstruction->styleCriteria; }
 
 bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
   const uint32_t count = std::min<uint32_t>(a.count, kVKUniStr64MaxLength);
@@ -94,9 +92,7 @@ bool sameSecondName(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) 
   return a.font == b.font || sameName(fontOf(a).secondName, fontOf(b).secondName);
 }
 
-bool sameText(const VKUniStr1024 &a, const VKUniStr1024 &b) {
-  return VKUniStrCompare(&a, &b) == 0;
-}
+bool sameText(const VKUniStr1024 &a, const VKUniStr1024 &b) { return VKUniStrCompare(&a, &b) == 0; }
 
 const VKPDFListLabel *labelOf(const VKPDFLineParagraph &paragraph) {
   const VKData *list = paragraph.listLabel;
@@ -171,10 +167,12 @@ int64_t cellOf(double value, double tolerance) {
 
 }  // namespace
 
-uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCharAttributes &record) {
+uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context,
+                                     const VKPDFCharAttributes &record) {
   const uint32_t mask = criteria(context);
   uint64_t key = VKHashMix(0, mask);
-  if ((mask & kCriteriaLanguageOrWord) != 0) key = VKHashMix(key, static_cast<uint32_t>(record.languageNumber));
+  if ((mask & kCriteriaLanguageOrWord) != 0)
+    key = VKHashMix(key, static_cast<uint32_t>(record.languageNumber));
   if ((mask & (kCriteriaFontName | kCriteriaSecondFontName)) != 0) {
     const VKPDFRunFontTable::NameKeys names =
         context->reconstruction->runFonts.nameKeys(record.font);
@@ -182,9 +180,12 @@ uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCha
     if ((mask & kCriteriaSecondFontName) != 0) key = VKHashMix(key, names.secondName);
   }
   if ((mask & kCriteriaFontSize) != 0) key = VKHashMix(key, keyOfReal(record.fontSize));
-  if ((mask & kCriteriaFillColor) != 0) key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
-  if ((mask & kCriteriaStrokeColor) != 0) key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
-  if ((mask & kCriteriaListKind) != 0) key = VKHashMix(key, record.attributeFlags & kVKPDFAttrListKindMask);
+  if ((mask & kCriteriaFillColor) != 0)
+    key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
+  if ((mask & kCriteriaStrokeColor) != 0)
+    key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
+  if ((mask & kCriteriaListKind) != 0)
+    key = VKHashMix(key, record.attributeFlags & kVKPDFAttrListKindMask);
   if ((mask & kCriteriaRenderMode) != 0) key = VKHashMix(key, record.renderMode);
   if ((mask & kCriteriaRunFlags) != 0) {
     key = VKHashMix(key, record.attributeFlags & (kVKPDFAttrFlag24 | kVKPDFAttrFlag25));
@@ -215,9 +216,9 @@ uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
   key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
   key = VKHashMix(key, record.renderMode);
   key = VKHashMix(key, record.attributeFlags);
-  for (double value : {record.fontSize, record.paint.fillTint, record.paint.strokeTint,
-                       record.baselineShift, record.tracking, record.horizontalScale,
-                       record.verticalScale}) {
+  for (double value :
+       {record.fontSize, record.paint.fillTint, record.paint.strokeTint, record.baselineShift,
+        record.tracking, record.horizontalScale, record.verticalScale}) {
     key = mixBits(key, value);
   }
   return key;
@@ -242,14 +243,19 @@ bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCha
   return true;
 }
 
-uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context, const VKPDFParaAttributes &record) {
+uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context,
+                                     const VKPDFParaAttributes &record) {
   const uint32_t mask = criteria(context);
   const VKPDFLineParagraph &paragraph = record.paragraph;
   uint64_t key = VKHashMix(0, mask);
-  if ((mask & kCriteriaLanguageOrWord) != 0) key = VKHashMix(key, static_cast<uint32_t>(record.word));
-  if ((mask & kCriteriaAlignment) != 0) key = VKHashMix(key, static_cast<uint64_t>(paragraph.alignment));
+  if ((mask & kCriteriaLanguageOrWord) != 0)
+    key = VKHashMix(key, static_cast<uint32_t>(record.word));
+  if ((mask & kCriteriaAlignment) != 0)
+    key = VKHashMix(key, static_cast<uint64_t>(paragraph.alignment));
   if ((mask & kCriteriaTabStops) != 0) {
-    key = VKHashMix(key, paragraph.tabStops == nullptr ? ~0ull : static_cast<uint64_t>(paragraph.tabStops->count()));
+    key = VKHashMix(key, paragraph.tabStops == nullptr
+                             ? ~0ull
+                             : static_cast<uint64_t>(paragraph.tabStops->count()));
   }
   if ((mask & kCriteriaDropCap) != 0) {
     const VKPDFDropCap &dropCap = paragraph.dropCap;
@@ -262,8 +268,8 @@ uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context, const VKPDFPar
   return key;
 }
 
-bool VKPDFParaAttributesLeftIndentCell(const VKPDFContext *context, const VKPDFParaAttributes &record,
-                                       int64_t *cell) {
+bool VKPDFParaAttributesLeftIndentCell(const VKPDFContext *context,
+                                       const VKPDFParaAttributes &record, int64_t *cell) {
   if ((criteria(context) & kCriteriaLeftIndent) == 0) return false;
   *cell = cellOf(record.paragraph.leftIndent, kIndentTolerance);
   return true;
@@ -273,12 +279,9 @@ bool VKPDFCharAttributesMatchA(VKPDFContext *context, const VKPDFCharAttributes 
                                const VKPDFCharAttributes *b) {
   if (context == nullptr || a == nullptr || b == nullptr) return false;
   const uint32_t mask = criteria(context);
-  if ((mask & kCriteriaLanguageOrWord) != 0 && a->languageNumber != b->languageNumber)
-    return false;
-  if ((mask & kCriteriaFontName) != 0 && !sameFontName(*a, *b))
-    return false;
-  if ((mask & kCriteriaSecondFontName) != 0 && !sameSecondName(*a, *b))
-    return false;
+  if ((mask & kCriteriaLanguageOrWord) != 0 && a->languageNumber != b->languageNumber) return false;
+  if ((mask & kCriteriaFontName) != 0 && !sameFontName(*a, *b)) return false;
+  if ((mask & kCriteriaSecondFontName) != 0 && !sameSecondName(*a, *b)) return false;
   if ((mask & kCriteriaFontSize) != 0 && a->fontSize != b->fontSize) return false;
   if ((mask & kCriteriaFillColor) != 0 && a->paint.fillColorId != b->paint.fillColorId)
     return false;
@@ -362,8 +365,7 @@ bool VKPDFParaAttributesMatchB(VKPDFContext *context, const VKPDFParaAttributes 
   if ((mask & kCriteriaTabStops) != 0 && !VKPDFTabStopsEqual(first.tabStops, second.tabStops))
     return false;
   if ((mask & kCriteriaListLabel) != 0 && !labelsEqual(first, second)) return false;
-  if ((mask & kCriteriaDropCap) != 0 && !dropCapsEqual(first.dropCap, second.dropCap))
-    return false;
+  if ((mask & kCriteriaDropCap) != 0 && !dropCapsEqual(first.dropCap, second.dropCap)) return false;
   return true;
 }
 

@@ -8,7 +8,8 @@
 namespace {
 
 // A field added to either record must join the comparison and the hash.
-static_assert(sizeof(VKPDFPaint) == 96, "compare the new paint field in VKPDFCharAttributesSameFields");
+static_assert(sizeof(VKPDFPaint) == 96,
+              "compare the new paint field in VKPDFCharAttributesSameFields");
 static_assert(sizeof(VKPDFCharAttributes) == 240,
               "compare the new record field in VKPDFCharAttributesSameFields");
 
@@ -18,7 +19,9 @@ uint64_t bitsOf(double value) {
   return bits;
 }
 
-uint64_t pointerBits(const void *pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
+uint64_t pointerBits(const void *pointer) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 uint64_t pair(int32_t high, int32_t low) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);

@@ -22,21 +22,25 @@ bool sameRecord(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
   const VKPDFPaint &p = a.paint;
   const VKPDFPaint &q = b.paint;
   return a.number == b.number && a.styleId == b.styleId && a.languageTag == b.languageTag &&
-         a.languageNumber == b.languageNumber && a.font == b.font && sameBits(a.fontSize, b.fontSize) &&
-         sameBits(a.textLeading, b.textLeading) && sameBits(a.lineLargestSize, b.lineLargestSize) &&
-         sameBits(a.lineLargestCompanion, b.lineLargestCompanion) && a.lineLargestFont == b.lineLargestFont &&
-         a.lineLargestFontWord == b.lineLargestFontWord && sameBits(a.spaceWidth, b.spaceWidth) &&
+         a.languageNumber == b.languageNumber && a.font == b.font &&
+         sameBits(a.fontSize, b.fontSize) && sameBits(a.textLeading, b.textLeading) &&
+         sameBits(a.lineLargestSize, b.lineLargestSize) &&
+         sameBits(a.lineLargestCompanion, b.lineLargestCompanion) &&
+         a.lineLargestFont == b.lineLargestFont && a.lineLargestFontWord == b.lineLargestFontWord &&
+         sameBits(a.spaceWidth, b.spaceWidth) &&
          sameBits(a.wordSpacingPerSize, b.wordSpacingPerSize) &&
-         sameBits(a.characterSpacingPerSize, b.characterSpacingPerSize) && sameBits(a.tracking, b.tracking) &&
-         sameBits(a.baselineShift, b.baselineShift) && sameBits(a.horizontalScale, b.horizontalScale) &&
+         sameBits(a.characterSpacingPerSize, b.characterSpacingPerSize) &&
+         sameBits(a.tracking, b.tracking) && sameBits(a.baselineShift, b.baselineShift) &&
+         sameBits(a.horizontalScale, b.horizontalScale) &&
          sameBits(a.verticalScale, b.verticalScale) && p.fillColorId == q.fillColorId &&
          p.fillColorSecondId == q.fillColorSecondId && sameBits(p.fillTint, q.fillTint) &&
          sameBits(p.fillAlpha, q.fillAlpha) && p.strokeColorId == q.strokeColorId &&
          p.strokeColorSecondId == q.strokeColorSecondId && sameBits(p.strokeTint, q.strokeTint) &&
-         sameBits(p.strokeWidth, q.strokeWidth) && sameBits(p.strokeAlpha, q.strokeAlpha) && p.flags == q.flags &&
-         sameBits(p.shadingAngle, q.shadingAngle) && p.blendKind == q.blendKind &&
-         sameBits(p.blendAngle, q.blendAngle) && p.gradientList == q.gradientList &&
-         a.renderMode == b.renderMode && a.copiedByte == b.copiedByte && a.attributeFlags == b.attributeFlags;
+         sameBits(p.strokeWidth, q.strokeWidth) && sameBits(p.strokeAlpha, q.strokeAlpha) &&
+         p.flags == q.flags && sameBits(p.shadingAngle, q.shadingAngle) &&
+         p.blendKind == q.blendKind && sameBits(p.blendAngle, q.blendAngle) &&
+         p.gradientList == q.gradientList && a.renderMode == b.renderMode &&
+         a.copiedByte == b.copiedByte && a.attributeFlags == b.attributeFlags;
 }
 
 VKPDFCharAttributes baseRecord() {

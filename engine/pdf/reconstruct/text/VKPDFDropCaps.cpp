@@ -24,9 +24,11 @@ VKPoint objectStart(const VKPDFPageObject &object, VKPoint previous) {
 
 }  // namespace
 
-void VKPDFDetectDropCap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, VKPoint pen) {
+void VKPDFDetectDropCap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,
+                        VKPoint pen) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
-  if (block == nullptr || run == nullptr || line == nullptr || VKPDFLineTextCount(line) != 1) return;
+  if (block == nullptr || run == nullptr || line == nullptr || VKPDFLineTextCount(line) != 1)
+    return;
   const double letterSize = run->text.state.fontSize;
   bool first = true;
   VKPoint previous = pen;
@@ -37,7 +39,8 @@ void VKPDFDetectDropCap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
     if (object->text.placementMode == kVKPDFRunContinues) continue;
     const double size = object->text.state.fontSize;
     const VKPoint start = objectStart(*object, previous);
-    const bool sameLine = VKWithinThreeQuarters(previous.y, start.y, size * object->text.verticalScale);
+    const bool sameLine =
+        VKWithinThreeQuarters(previous.y, start.y, size * object->text.verticalScale);
     previous = start;
     if (first) {
       if (size <= 0 || letterSize / size < kDropCapSizeRatio ||

@@ -72,8 +72,7 @@ bool startsWithEnumerator(const LineText &next) {
 // A digit, or a decimal separator before a digit.
 bool startsNumeric(const LineText &text) {
   const char16_t first = text.at(0);
-  return VKIsASCIIDigit(first) ||
-         ((first == u'.' || first == u',') && VKIsASCIIDigit(text.at(1)));
+  return VKIsASCIIDigit(first) || ((first == u'.' || first == u',') && VKIsASCIIDigit(text.at(1)));
 }
 
 }  // namespace
@@ -82,13 +81,13 @@ int32_t VKPDFKeepLineBreak(const VKPDFTextLine *line, const VKPDFTextChar *chara
                            bool hasPreviousLine) {
   if (line == nullptr) return 0;
   if (const VKData *labels = line->paragraph.listLabel) {
-    const auto *label = labels->count() > 0
-                            ? reinterpret_cast<const VKPDFListLabel *>(labels->bytes())
-                            : nullptr;
+    const auto *label =
+        labels->count() > 0 ? reinterpret_cast<const VKPDFListLabel *>(labels->bytes()) : nullptr;
     if (label == nullptr || label->objectId != 0) return 0;
   }
   const VKPDFTextLine *nextLine = line + 1;
-  const LineText current = lineText(line, characters != nullptr ? characters : VKPDFLineChars(line));
+  const LineText current =
+      lineText(line, characters != nullptr ? characters : VKPDFLineChars(line));
   const LineText next = lineText(nextLine, VKPDFLineChars(nextLine));
   LineText previous;
   if (hasPreviousLine) previous = lineText(line - 1, VKPDFLineChars(line - 1));

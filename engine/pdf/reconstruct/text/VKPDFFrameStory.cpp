@@ -24,15 +24,15 @@
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphRecord.h"
 #include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ void forEachTextCharacter(const VKPDFTextBlock *block, Visit visit) {
     const VKPDFTextChar *characters = VKPDFLineChars(&line);
     if (characters == nullptr) continue;
     const int32_t start = std::max(line.leadingCharacters, 0);
-    const int32_t end = std::min(VKPDFLineCharCount(&line) - line.freeTail, VKPDFLineCharCount(&line));
+    const int32_t end =
+        std::min(VKPDFLineCharCount(&line) - line.freeTail, VKPDFLineCharCount(&line));
     for (int32_t at = start; at < end; ++at) {
       if (characters[at].code != 0) visit(characters[at].code);
     }
@@ -156,8 +157,8 @@ int64_t runCount(const VKData *runs) {
 // the list's records). Without records or style runs one run in the style
 // noStyle covers the text.
 template <typename StyleRun, typename Length, typename Fill>
-void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, int32_t records, const VKData *styleRuns,
-               Length length, Fill fill) {
+void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, int32_t records,
+               const VKData *styleRuns, Length length, Fill fill) {
   const int64_t count = runCount<StyleRun>(styleRuns);
   if (records < 1 || count == 0) {
     appendRun(runs, noStyle, 0, last);
@@ -212,8 +213,10 @@ uint64_t mixValues(uint64_t key, const double (&values)[Count]) {
 
 bool sameTabStops(const VKData *a, const VKData *b) {
   if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->count() != b->count() || a->length() != b->length()) return false;
-  return a->length() <= 0 || std::memcmp(a->bytes(), b->bytes(), static_cast<size_t>(a->length())) == 0;
+  if (a == nullptr || b == nullptr || a->count() != b->count() || a->length() != b->length())
+    return false;
+  return a->length() <= 0 ||
+         std::memcmp(a->bytes(), b->bytes(), static_cast<size_t>(a->length())) == 0;
 }
 
 // Everything a paragraph run's dictionary is made from: the fields of its
@@ -231,7 +234,8 @@ struct ParagraphInputs {
 
   ParagraphInputs(const VKPDFParaAttributes &record, DefaultsStamp before, DefaultsStamp after)
       : alignment(record.paragraph.alignment),
-        tabStops(VKRef<VKData>::retain(record.paragraph.tabStops)), filled(before),
+        tabStops(VKRef<VKData>::retain(record.paragraph.tabStops)),
+        filled(before),
         written(after) {
     const VKPDFLineParagraph &source = record.paragraph;
     const double read[] = {source.firstLineIndent, source.leftIndent, source.rightIndent,
@@ -240,8 +244,9 @@ struct ParagraphInputs {
     std::copy(std::begin(read), std::end(read), values);
   }
   bool operator==(const ParagraphInputs &other) const {
-    return alignment == other.alignment && sameBits(values, other.values) && filled == other.filled &&
-           written == other.written && sameTabStops(tabStops.get(), other.tabStops.get());
+    return alignment == other.alignment && sameBits(values, other.values) &&
+           filled == other.filled && written == other.written &&
+           sameTabStops(tabStops.get(), other.tabStops.get());
   }
   uint64_t hash() const {
     uint64_t key = mixValues(VKHashMix(0, static_cast<uint32_t>(alignment)), values);
@@ -267,19 +272,25 @@ struct CharacterInputs {
   DefaultsStamp written;
 
   CharacterInputs(const VKPDFCharAttributes &record, int32_t noStyleId, DefaultsStamp stamp)
-      : font(record.font), noStyle(record.styleId == noStyleId), languageNumber(record.languageNumber),
-        fillColor(record.paint.fillColorSecondId), strokeColor(record.paint.strokeColorSecondId),
-        paintFlags(record.paint.flags), attributeFlags(record.attributeFlags), written(stamp) {
-    const double read[] = {record.fontSize,       record.horizontalScale, record.verticalScale,
-                           record.tracking,       record.baselineShift,   record.paint.fillTint,
+      : font(record.font),
+        noStyle(record.styleId == noStyleId),
+        languageNumber(record.languageNumber),
+        fillColor(record.paint.fillColorSecondId),
+        strokeColor(record.paint.strokeColorSecondId),
+        paintFlags(record.paint.flags),
+        attributeFlags(record.attributeFlags),
+        written(stamp) {
+    const double read[] = {record.fontSize,        record.horizontalScale, record.verticalScale,
+                           record.tracking,        record.baselineShift,   record.paint.fillTint,
                            record.paint.strokeTint};
     std::copy(std::begin(read), std::end(read), values);
   }
   bool operator==(const CharacterInputs &other) const {
-    return font == other.font && noStyle == other.noStyle && languageNumber == other.languageNumber &&
-           fillColor == other.fillColor && strokeColor == other.strokeColor &&
-           paintFlags == other.paintFlags && attributeFlags == other.attributeFlags &&
-           sameBits(values, other.values) && written == other.written;
+    return font == other.font && noStyle == other.noStyle &&
+           languageNumber == other.languageNumber && fillColor == other.fillColor &&
+           strokeColor == other.strokeColor && paintFlags == other.paintFlags &&
+           attributeFlags == other.attributeFlags && sameBits(values, other.values) &&
+           written == other.written;
   }
   uint64_t hash() const {
     uint64_t key = VKHashMix(reinterpret_cast<uintptr_t>(font), noStyle ? 1 : 0);
@@ -323,9 +334,11 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
   VKData *list = context->reconstruction->paraAttributes;
   buildRuns<VKPDFParaStyleRun>(
       story->record.paragraphRuns.get(), story->record.textLength, noStyle, paraRecordCount(list),
-      block != nullptr ? block->paraRuns : nullptr, [](const VKPDFParaStyleRun &entry) { return entry.count; },
+      block != nullptr ? block->paraRuns : nullptr,
+      [](const VKPDFParaStyleRun &entry) { return entry.count; },
       [&](VKAttributesRun *run, int32_t index) {
-        VKPDFParaAttributes *attributes = reinterpret_cast<VKPDFParaAttributes *>(list->bytes()) + index;
+        VKPDFParaAttributes *attributes =
+            reinterpret_cast<VKPDFParaAttributes *>(list->bytes()) + index;
         const DefaultsStamp before = defaultsStamp(*document);
         VKParaAttribs paragraph;
         VKResetParaAttribs(document, &paragraph);
@@ -497,9 +510,11 @@ void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text)
   const auto runRoom = [](int64_t styleRuns) {
     return VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(styleRuns, 1), kStoryRunsGrowStep));
   };
-  record.paragraphRuns = runRoom(block != nullptr ? runCount<VKPDFParaStyleRun>(block->paraRuns) : 0);
+  record.paragraphRuns =
+      runRoom(block != nullptr ? runCount<VKPDFParaStyleRun>(block->paraRuns) : 0);
   buildParagraphRuns(context, document, story);
-  record.characterRuns = runRoom(block != nullptr ? runCount<VKPDFCharStyleRun>(block->charRuns) : 0);
+  record.characterRuns =
+      runRoom(block != nullptr ? runCount<VKPDFCharStyleRun>(block->charRuns) : 0);
   buildCharacterRuns(context, document, story);
 }
 

@@ -18,11 +18,11 @@
 #include "engine/model/text/VKStorySegment.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/decorations/VKPDFTextDecorations.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "platform/text/Font.h"
 
 namespace {
@@ -67,7 +67,9 @@ class FrameStoryTest : public ::testing::Test {
   }
 
   VKPDFContext &context() { return document.context(); }
-  VKPDFTextBlock *block(const std::vector<TestLine> &lines) { return addTestBlock(&context(), lines); }
+  VKPDFTextBlock *block(const std::vector<TestLine> &lines) {
+    return addTestBlock(&context(), lines);
+  }
   VKStory *story() {
     VKBinaryDict *stories = document.data()->stories;
     if (stories == nullptr) return nullptr;
@@ -92,7 +94,8 @@ class FrameStoryTest : public ::testing::Test {
     return made;
   }
   VKStory *storyOf(const VKPageItem *item) {
-    return dynamic_cast<VKStory *>(document.data()->stories->objectForKey(item->record.storyLink.ParentStory));
+    return dynamic_cast<VKStory *>(
+        document.data()->stories->objectForKey(item->record.storyLink.ParentStory));
   }
 
   // The frames outlive the document's stories, which point back at them.
@@ -130,7 +133,8 @@ TEST_F(FrameStoryTest, TheStoryHoldsTheTextEndedByAReturn) {
   // Without attribute records one run of each kind covers the text.
   EXPECT_EQ(rangesOf(record.paragraphRuns.get()), (std::vector<Range>{{0, 6}}));
   EXPECT_EQ(rangesOf(record.characterRuns.get()), (std::vector<Range>{{0, 6}}));
-  EXPECT_EQ(runAt(record.paragraphRuns.get(), 0).appliedStyle, noStyle(document.data()->paragraphStyleGroup));
+  EXPECT_EQ(runAt(record.paragraphRuns.get(), 0).appliedStyle,
+            noStyle(document.data()->paragraphStyleGroup));
   EXPECT_NE(record.segments.get(), nullptr);
 }
 
@@ -169,7 +173,8 @@ TEST_F(FrameStoryTest, TheFrameTopSitsOneAscentAboveTheFirstBaseline) {
     const double top = made->bounds.top + context().reconstruction->verticalOffset;
     ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
     EXPECT_NEAR(made->baselineOffset, test.offset, 1e-9) << test.descriptorAscent;
-    EXPECT_NEAR(frame->record.geometricBounds.top, top - test.offset, 1e-9) << test.descriptorAscent;
+    EXPECT_NEAR(frame->record.geometricBounds.top, top - test.offset, 1e-9)
+        << test.descriptorAscent;
     VKPDFReleaseTextBlocks(&context());
   }
   // An installed font, found by its PostScript name (the run's family name
@@ -200,8 +205,9 @@ TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
   records[1].number = 2;
   records[1].paragraph.leftIndent = 12;
   made->paraRuns = new VKData(sizeof(VKPDFParaStyleRun), 0, 8, 8, true);
-  for (const VKPDFParaStyleRun run : {VKPDFParaStyleRun{2, 1, 4, 0}, VKPDFParaStyleRun{1, 0, 0, 0},
-                                      VKPDFParaStyleRun{9, 8, 100, 0}, VKPDFParaStyleRun{1, 0, 3, 0}}) {
+  for (const VKPDFParaStyleRun run :
+       {VKPDFParaStyleRun{2, 1, 4, 0}, VKPDFParaStyleRun{1, 0, 0, 0},
+        VKPDFParaStyleRun{9, 8, 100, 0}, VKPDFParaStyleRun{1, 0, 3, 0}}) {
     *static_cast<VKPDFParaStyleRun *>(made->paraRuns->appendElements(1, false)) = run;
   }
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
@@ -246,7 +252,8 @@ TEST_F(FrameStoryTest, TabStopsBecomeTheParagraphsTabList) {
   made->paraRuns = new VKData(sizeof(VKPDFParaStyleRun), 0, 8, 8, true);
   *static_cast<VKPDFParaStyleRun *>(made->paraRuns->appendElements(1, false)) = {1, 0, 6, 0};
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
-  VKAttributeValue *value = VKGetAttribute(runAt(story()->record.paragraphRuns.get(), 0).attributes.get(), kTabList, nullptr);
+  VKAttributeValue *value = VKGetAttribute(
+      runAt(story()->record.paragraphRuns.get(), 0).attributes.get(), kTabList, nullptr);
   ASSERT_NE(value, nullptr);
   const auto *list = dynamic_cast<const VKData *>(value->value.object);
   ASSERT_NE(list, nullptr);
@@ -307,7 +314,8 @@ TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
     record.horizontalScale = record.verticalScale = 1;
     ASSERT_EQ(VKPDFAppendCharAttributes(&context(), record), index + 1);
   }
-  appendCharRuns(block({{u"aabbcc", 0, 100, 5, 10, false}}), {{1, 0, 2, 0}, {2, 1, 2, 0}, {1, 0, 2, 0}});
+  appendCharRuns(block({{u"aabbcc", 0, 100, 5, 10, false}}),
+                 {{1, 0, 2, 0}, {2, 1, 2, 0}, {1, 0, 2, 0}});
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
   const VKArray *runs = story()->record.characterRuns.get();
   ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 2}, {2, 4}, {4, 6}}));
@@ -327,7 +335,8 @@ TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
   EXPECT_EQ(runAt(runs, 2).attributes.get(), shared);
   EXPECT_EQ(VKGetAttribute(shared, underline, nullptr), nullptr);
   // The finished story writes the underline from the run's own copy.
-  const auto *segments = reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
+  const auto *segments =
+      reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
   bool written = false;
   for (int64_t index = 0; index < story()->record.segments->count(); ++index) {
     if (segments[index].type == kVKSegmentCharacterOpen && segments[index].run.start == 0)
@@ -355,7 +364,8 @@ TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
   auto *record = reinterpret_cast<VKPDFParaAttributes *>(state.paraAttributes->bytes());
   record->number = 1;
   record->paragraph.leftIndent = 12;
-  appendParaRuns(block({{u"aaa", 0, 100}, {u"bbb", 0, 112, 5, 10, false}}), {{1, 0, 4, 0}, {1, 0, 4, 0}});
+  appendParaRuns(block({{u"aaa", 0, 100}, {u"bbb", 0, 112, 5, 10, false}}),
+                 {{1, 0, 4, 0}, {1, 0, 4, 0}});
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
   const VKArray *runs = story()->record.paragraphRuns.get();
   ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 4}, {4, 7}}));
@@ -380,16 +390,19 @@ TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
   double indent = 0;
   ASSERT_NE(VKGetAttribute(own, kLeftIndent, &indent), nullptr);
   EXPECT_EQ(indent, 12);
-  const auto *segments = reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
+  const auto *segments =
+      reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
   int32_t seen = 0;
   for (int64_t index = 0; index < story()->record.segments->count(); ++index) {
     const VKStorySegment &segment = segments[index];
-    if (segment.type != kVKSegmentParagraphOpen && segment.type != kVKSegmentParagraphClose) continue;
+    if (segment.type != kVKSegmentParagraphOpen && segment.type != kVKSegmentParagraphClose)
+      continue;
     ++seen;
     EXPECT_EQ(segment.run.attributes, segment.run.start < 4 ? shared : own) << segment.run.start;
     // The rule's type and colour are written as child elements.
     if (segment.type == kVKSegmentParagraphOpen) {
-      EXPECT_EQ((segment.flags & kVKSegmentHasProperties) != 0, segment.run.start >= 4) << segment.run.start;
+      EXPECT_EQ((segment.flags & kVKSegmentHasProperties) != 0, segment.run.start >= 4)
+          << segment.run.start;
     }
   }
   EXPECT_EQ(seen, 4);
@@ -412,7 +425,8 @@ TEST_F(FrameStoryTest, ARecordChangedSinceItsLastRunGetsANewDictionary) {
   appendParaRuns(block({{u"bbb", 0, 100, 5, 10, false}}), {{1, 0, 4, 0}});
   VKRef<VKPageItem> second = newFrame();
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), second.get()), 1);
-  const VKBinaryDict *later = runAt(storyOf(second.get())->record.paragraphRuns.get(), 0).attributes.get();
+  const VKBinaryDict *later =
+      runAt(storyOf(second.get())->record.paragraphRuns.get(), 0).attributes.get();
   ASSERT_NE(later, first);
   double indent = 0;
   ASSERT_NE(VKGetAttribute(later, kLeftIndent, &indent), nullptr);

@@ -18,9 +18,9 @@
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -170,8 +170,7 @@ bool isStandardColor(const VKPDFColorEntry &entry, int32_t kind, int32_t swatchI
 }
 
 // ", Color=name tint%" for the fill colour; nothing for black at full tint.
-void appendFillColor(VKPDFContext *context, const VKPDFCharAttributes &record,
-                     VKUniStr1024 *name) {
+void appendFillColor(VKPDFContext *context, const VKPDFCharAttributes &record, VKUniStr1024 *name) {
   const VKPDFPaint &paint = record.paint;
   if ((paint.flags & kVKPDFPaintFill) == 0 || paint.fillColorId < 0) return;
   const VKPDFColorEntry *entry = VKPDFColorListEntry(context, paint.fillColorId);
@@ -197,11 +196,16 @@ void appendFillColor(VKPDFContext *context, const VKPDFCharAttributes &record,
 
 const VKMultilingualTable &alignmentWord(int32_t alignment) {
   switch (alignment) {
-    case 1: return kVKLocalizedCentered;
-    case 2: return kVKLocalizedRight;
-    case 3: return kVKLocalizedForced;
-    case 4: return kVKLocalizedJustified;
-    default: return kVKLocalizedLeft;
+    case 1:
+      return kVKLocalizedCentered;
+    case 2:
+      return kVKLocalizedRight;
+    case 3:
+      return kVKLocalizedForced;
+    case 4:
+      return kVKLocalizedJustified;
+    default:
+      return kVKLocalizedLeft;
   }
 }
 
@@ -217,7 +221,8 @@ void VKPDFCharStyleName(VKPDFContext *context, const VKPDFCharAttributes *record
 
   VKUniStr1024 prefix;
   int32_t *counter = &state.charStyleCount;
-  const int32_t listKind = (record->attributeFlags & kVKPDFAttrListKindMask) >> kVKPDFAttrListKindShift;
+  const int32_t listKind =
+      (record->attributeFlags & kVKPDFAttrListKindMask) >> kVKPDFAttrListKindShift;
   if ((criteria & kCriterionListKind) != 0 && listKind != 0) {
     const bool numbering = listKind == kListKindNumbering;
     VKLocalizedUniStr(numbering ? &kVKLocalizedNumberingStyle : &kVKLocalizedBulletStyle, &prefix);

@@ -13,13 +13,13 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
-#include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
 
 namespace {
 
-using ardix::testing::GeneratedStylesDocument;
 using ardix::testing::charRecord;
+using ardix::testing::GeneratedStylesDocument;
 using ardix::testing::paraRecord;
 using ardix::testing::text;
 
@@ -37,7 +37,9 @@ std::string paraName(VKPDFContext *context, const VKPDFParaAttributes &record) {
 
 // The user's language for one test.
 struct LanguageScope {
-  explicit LanguageScope(int32_t language) : saved(VKLanguageType()) { VKSetLanguageType(language); }
+  explicit LanguageScope(int32_t language) : saved(VKLanguageType()) {
+    VKSetLanguageType(language);
+  }
   ~LanguageScope() { VKSetLanguageType(saved); }
   int32_t saved;
 };
@@ -76,7 +78,8 @@ TEST(VKPDFCharStyleName, NamesShowFontSizeColourAndShift) {
       {"", 9.5, paper, 1, 0, "CharStyle03 Font=?, Size=9.5 pt, Color=[Paper]"},
       {"Helvetica", 10, black, 0.5, 0, "CharStyle04 Font=Helvetica, Size=10 pt, Color=[Black] 50%"},
       {"Times-Roman", 8, other, 0.4, 3.5,
-       "CharStyle05 Font=Times-Roman, Size=8 pt, Color=" + otherName + " 40%, Baseline Shift=3.5 pt"},
+       "CharStyle05 Font=Times-Roman, Size=8 pt, Color=" + otherName +
+           " 40%, Baseline Shift=3.5 pt"},
   };
   for (const Case &item : cases) {
     VKPDFCharAttributes record = charRecord(item.font, item.size);
@@ -164,7 +167,8 @@ TEST(VKPDFParaStyleName, NamesShowLeadingAlignmentIndentsAndDropCaps) {
   unknownAlignment.paragraph.alignment = 9;
   EXPECT_EQ(paraName(context, autoLeading), "ParaStyle01 Leading=Auto");
   EXPECT_EQ(paraName(context, zeroLeading), "ParaStyle02 Leading=Auto");
-  EXPECT_EQ(paraName(context, centred), "ParaStyle03 Leading=14.4 pts, Align=Centered, LeftIndent=12 pt");
+  EXPECT_EQ(paraName(context, centred),
+            "ParaStyle03 Leading=14.4 pts, Align=Centered, LeftIndent=12 pt");
   EXPECT_EQ(paraName(context, everything),
             "ParaStyle04 Leading=18 pts, Align=Justified, LeftIndent=7.3 pt, FirstLine=-7.3 pt, "
             "RightIndent=3 pt, DropCaps=1");
@@ -182,7 +186,8 @@ TEST(VKPDFStyleNames, WordsComeInTheUsersLanguage) {
   document.setFill(&record, document.paperIndex(), 1);
   {
     LanguageScope french(kVKLanguageFrench);
-    EXPECT_EQ(charName(context, record), "CharStyle01 Police=Helvetica, Size=12 pt, Couleur=[Paper]");
+    EXPECT_EQ(charName(context, record),
+              "CharStyle01 Police=Helvetica, Size=12 pt, Couleur=[Paper]");
     record.attributeFlags = 2 << kVKPDFAttrListKindShift;
     EXPECT_EQ(charName(context, record),
               "StyleNum\u00E9rotation01 Police=Helvetica, Size=12 pt, Couleur=[Paper]");
@@ -199,7 +204,8 @@ TEST(VKPDFStyleNames, WordsComeInTheUsersLanguage) {
     LanguageScope spanish(kVKLanguageSpanish);
     VKPDFParaAttributes paragraph = paraRecord(10, 0);
     paragraph.paragraph.firstLineIndent = 10;
-    EXPECT_EQ(paraName(context, paragraph), "ParaStyle02 Interlineado=Auto, Primera l\u00EDnea=10 pt");
+    EXPECT_EQ(paraName(context, paragraph),
+              "ParaStyle02 Interlineado=Auto, Primera l\u00EDnea=10 pt");
   }
 }
 

@@ -11,8 +11,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/containers/VKValueType.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -24,8 +24,8 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
 #include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 
@@ -66,7 +66,8 @@ bool hasStyle(int32_t styleId, int32_t noStyle) { return styleId != 0 && styleId
 template <typename Record>
 Record *listRecords(VKData *list, int64_t *count) {
   *count = 0;
-  if (list == nullptr || list->elementSize() != static_cast<int64_t>(sizeof(Record))) return nullptr;
+  if (list == nullptr || list->elementSize() != static_cast<int64_t>(sizeof(Record)))
+    return nullptr;
   *count = list->count();
   return reinterpret_cast<Record *>(list->bytes());
 }
@@ -76,8 +77,8 @@ Record *listRecords(VKData *list, int64_t *count) {
 // holds it under its number elsewhere. A record without a style of its own
 // (what the story builder asks about) is looked up in the buckets.
 template <typename Record, typename Match, typename Lookup>
-int32_t findMatchingStyle(VKPDFContext *context, VKData *list, const Record *record, int32_t noStyle,
-                          Match matchA, Match matchB, Lookup lookup) {
+int32_t findMatchingStyle(VKPDFContext *context, VKData *list, const Record *record,
+                          int32_t noStyle, Match matchA, Match matchB, Lookup lookup) {
   int64_t count = 0;
   Record *entries = listRecords<Record>(list, &count);
   if (entries == nullptr || record == nullptr) return 0;
@@ -88,8 +89,10 @@ int32_t findMatchingStyle(VKPDFContext *context, VKData *list, const Record *rec
   for (int64_t index = 0; index < count; ++index) {
     const Record *entry = &entries[index];
     if (entry == record) continue;
-    if (hasStyle(record->styleId, noStyle) && entry->number == record->number) return record->styleId;
-    if (hasStyle(entry->styleId, noStyle) && matchA(context, entry, record) && matchB(context, entry, record)) {
+    if (hasStyle(record->styleId, noStyle) && entry->number == record->number)
+      return record->styleId;
+    if (hasStyle(entry->styleId, noStyle) && matchA(context, entry, record) &&
+        matchB(context, entry, record)) {
       return entry->styleId;
     }
   }
@@ -133,7 +136,8 @@ VKStyle *addStyle(VKDocumentDataRec *document, VKStylesGroup *family, const VKUn
 
 VKRef<VKString> newString(const VKUniStr64 &text) {
   VKUniStr1024 units;
-  VKUniStrSetChars(&units, text.units, text.count < kVKUniStr64MaxLength ? text.count : kVKUniStr64MaxLength);
+  VKUniStrSetChars(&units, text.units,
+                   text.count < kVKUniStr64MaxLength ? text.count : kVKUniStr64MaxLength);
   return VKRef<VKString>::adopt(new (std::nothrow) VKString(&units));
 }
 
@@ -149,7 +153,8 @@ void setFont(const VKPDFCharAttributes &record, VKCharAttribs *character) {
 }
 
 // The fill; returns the fill opacity in percent.
-double setFill(const VKDocumentDataRec &document, const VKPDFPaint &paint, VKCharAttribs *character) {
+double setFill(const VKDocumentDataRec &document, const VKPDFPaint &paint,
+               VKCharAttribs *character) {
   if ((paint.flags & kVKPDFPaintFill) == 0) {
     character->fillColor = document.noneSwatchID;
     character->fillTint = -1;
@@ -170,7 +175,8 @@ void setNoStroke(const VKDocumentDataRec &document, VKCharAttribs *character) {
 }
 
 // The stroke of a style; returns the stroke opacity in percent.
-double setStyleStroke(const VKDocumentDataRec &document, const VKPDFPaint &paint, VKCharAttribs *character) {
+double setStyleStroke(const VKDocumentDataRec &document, const VKPDFPaint &paint,
+                      VKCharAttribs *character) {
   const bool stroked = (paint.flags & kVKPDFPaintStroke) != 0 && paint.strokeColorSecondId > 0 &&
                        paint.strokeColorSecondId != document.noneSwatchID && paint.strokeTint > 0 &&
                        paint.strokeWidth > 0;
@@ -187,7 +193,8 @@ double setStyleStroke(const VKDocumentDataRec &document, const VKPDFPaint &paint
 
 // The stroke of a story range: the stroke flag alone decides, and the
 // weight stays the document's.
-void setRangeStroke(const VKDocumentDataRec &document, const VKPDFPaint &paint, VKCharAttribs *character) {
+void setRangeStroke(const VKDocumentDataRec &document, const VKPDFPaint &paint,
+                    VKCharAttribs *character) {
   if ((paint.flags & kVKPDFPaintStroke) == 0) {
     setNoStroke(document, character);
     return;
@@ -226,7 +233,8 @@ void fillStyleCharacters(const VKDocumentDataRec &document, const VKPDFCharAttri
   setFont(record, character);
   character->kerningMethod = kKerningMethod;
   character->tracking = 0;
-  character->composerOptions = (character->composerOptions & ~kNewTextComposerMask) | kNewTextComposerBits;
+  character->composerOptions =
+      (character->composerOptions & ~kNewTextComposerMask) | kNewTextComposerBits;
   const double fillOpacity = setFill(document, record.paint, character);
   const double strokeOpacity = setStyleStroke(document, record.paint, character);
   scaleTintByOpacity(fillOpacity, &character->fillTint);
@@ -238,13 +246,16 @@ void fillStyleCharacters(const VKDocumentDataRec &document, const VKPDFCharAttri
   } else {
     character->baselineShift = record.baselineShift;
   }
-  if (const int32_t language = characterLanguage(record)) setRightToLeftCharacters(language, character);
+  if (const int32_t language = characterLanguage(record))
+    setRightToLeftCharacters(language, character);
 }
 
 // Writes a style's attributes against the document defaults, or all of them
 // when the document's default styles were never made.
-void writeCharacterStyle(const VKDocumentDataRec &document, const VKCharAttribs &character, VKStyle *style) {
-  const VKCharAttribs *base = noStyleID(document.characterStyleGroup) != 0 ? &document.defaultCharAttribs : nullptr;
+void writeCharacterStyle(const VKDocumentDataRec &document, const VKCharAttribs &character,
+                         VKStyle *style) {
+  const VKCharAttribs *base =
+      noStyleID(document.characterStyleGroup) != 0 ? &document.defaultCharAttribs : nullptr;
   VKBinaryDict *attributes = style->record.attributes.detach();
   VKWriteCharacterStyleAttributes(base, &character, &attributes);
   style->record.attributes = VKRef<VKBinaryDict>::adopt(attributes);
@@ -262,7 +273,8 @@ void fillStyleParagraph(const VKPDFParaAttributes &record, VKParaAttribs *paragr
 
 void setRightToLeftParagraph(bool arabic, VKParaAttribs *paragraph) {
   paragraph->appliedLanguage = arabic ? kVKLanguageNumberArabic : kVKLanguageNumberHebrew;
-  paragraph->paragraphJustification = arabic ? kNaskhKashidaJustificationFrac : kDefaultScriptJustification;
+  paragraph->paragraphJustification =
+      arabic ? kNaskhKashidaJustificationFrac : kDefaultScriptJustification;
   paragraph->composer = kWorldReadyComposer;
   paragraph->paragraphDirection = kRightToLeftDirection;
   paragraph->characterDirection = 0;
@@ -325,7 +337,8 @@ int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttribu
   for (int32_t index = 0; index < list->count(); ++index) {
     if (index + 1 == record->number) return record->styleId;
     const VKPDFCharAttributes &entry = list->values(index);
-    if (hasStyle(list->styleId(index), noStyle) && VKPDFCharAttributesMatchA(context, &entry, record) &&
+    if (hasStyle(list->styleId(index), noStyle) &&
+        VKPDFCharAttributesMatchA(context, &entry, record) &&
         VKPDFCharAttributesMatchB(context, &entry, record)) {
       return list->styleId(index);
     }
@@ -386,13 +399,16 @@ int32_t VKPDFMakeParaStyle(VKPDFContext *context, VKPDFParaAttributes *record) {
 
   const bool withBase = noStyleID(document->characterStyleGroup) != 0;
   VKBinaryDict *attributes = style->record.attributes.detach();
-  VKWriteParagraphStyleAttributes(withBase ? &document->defaultParaAttribs : nullptr, &paragraph, &attributes);
-  VKWriteCharacterStyleAttributes(withBase ? &document->defaultCharAttribs : nullptr, &character, &attributes);
+  VKWriteParagraphStyleAttributes(withBase ? &document->defaultParaAttribs : nullptr, &paragraph,
+                                  &attributes);
+  VKWriteCharacterStyleAttributes(withBase ? &document->defaultCharAttribs : nullptr, &character,
+                                  &attributes);
   style->record.attributes = VKRef<VKBinaryDict>::adopt(attributes);
   return style->record.Self;
 }
 
-void VKPDFApplyListLabel(VKPDFContext *context, const VKPDFParaAttributes *record, VKParaAttribs *paragraph) {
+void VKPDFApplyListLabel(VKPDFContext *context, const VKPDFParaAttributes *record,
+                         VKParaAttribs *paragraph) {
   if (context == nullptr || record == nullptr || paragraph == nullptr) return;
   const VKPDFListLabel *label = listLabelOf(*record);
   if (label == nullptr) return;
@@ -401,7 +417,8 @@ void VKPDFApplyListLabel(VKPDFContext *context, const VKPDFParaAttributes *recor
   paragraph->numberingContinue = 1;
   paragraph->numberingStartAt = 1;
   paragraph->numberingApplyRestartPolicy = 0;
-  if (const VKBulletStyle *bullet = addBulletStyle(context, *label)) paragraph->listDefinition = &bullet->record;
+  if (const VKBulletStyle *bullet = addBulletStyle(context, *label))
+    paragraph->listDefinition = &bullet->record;
   paragraph->firstLineIndent += label->offset;
   paragraph->leftIndent -= label->offset;
 }

@@ -19,14 +19,14 @@
 #include "engine/model/styles/VKBulletStyle.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 #include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
-using ardix::testing::GeneratedStylesDocument;
 using ardix::testing::charRecord;
+using ardix::testing::GeneratedStylesDocument;
 using ardix::testing::paraRecord;
 using ardix::testing::setUniStr64;
 
@@ -103,9 +103,11 @@ TEST(VKPDFMakeCharStyle, MakesANamedStyleInTheCharacterFamily) {
   ASSERT_NE(id, 0);
   const VKStyle *style = styleOf(document.data()->characterStyleGroup, id);
   ASSERT_NE(style, nullptr);
-  EXPECT_EQ(nameOf(style), "CharStyle01 Font=Helvetica, Size=11 pt, Color=Sky Blue 50%, Baseline Shift=4 pt");
+  EXPECT_EQ(nameOf(style),
+            "CharStyle01 Font=Helvetica, Size=11 pt, Color=Sky Blue 50%, Baseline Shift=4 pt");
   EXPECT_EQ(style->record.kind, kVKStyleCharacter);
-  EXPECT_EQ(style->record.parentLink.ownerID, family(document.data()->characterStyleGroup)->record.rootGroupID);
+  EXPECT_EQ(style->record.parentLink.ownerID,
+            family(document.data()->characterStyleGroup)->record.rootGroupID);
   EXPECT_EQ(style->record.BasedOn, 0);
   // Only settings that differ from the document default are stored.
   EXPECT_EQ(attribute(style, kPointSize), 11);
@@ -121,8 +123,8 @@ TEST(VKPDFMakeCharStyle, RightToLeftTextAndSubscript) {
   GeneratedStylesDocument document;
   VKPDFCharAttributes record = charRecord("Arial", 9);
   record.attributeFlags = kVKPDFAttrHebrew | kVKPDFAttrSubscript;
-  const VKStyle *style =
-      styleOf(document.data()->characterStyleGroup, VKPDFMakeCharStyle(document.context(), &record));
+  const VKStyle *style = styleOf(document.data()->characterStyleGroup,
+                                 VKPDFMakeCharStyle(document.context(), &record));
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(attribute(style, kAppliedLanguageID), 114);
   EXPECT_EQ(attribute(style, kPosition), 2);
@@ -210,14 +212,17 @@ TEST(VKPDFFindMatchingParaStyle, EqualRecordsShareOneStyle) {
   ASSERT_TRUE(VKPDFParaAttributesMatchA(context, &probe, &probe));
   VKPDFParaAttributes indented = paraRecord(10, 0);
   indented.paragraph.leftIndent = 20;
-  setList(&context->reconstruction->paraAttributes, {paraRecord(10, 0), indented, paraRecord(10, 12)});
+  setList(&context->reconstruction->paraAttributes,
+          {paraRecord(10, 0), indented, paraRecord(10, 12)});
   VKData *list = context->reconstruction->paraAttributes;
   for (int index = 0; index < 3; ++index) {
     VKPDFParaAttributes *record = listed<VKPDFParaAttributes>(list, index);
     record->styleId = VKPDFMakeParaStyle(context, record);
   }
-  EXPECT_NE(listed<VKPDFParaAttributes>(list, 1)->styleId, listed<VKPDFParaAttributes>(list, 0)->styleId);
-  EXPECT_EQ(listed<VKPDFParaAttributes>(list, 2)->styleId, listed<VKPDFParaAttributes>(list, 0)->styleId);
+  EXPECT_NE(listed<VKPDFParaAttributes>(list, 1)->styleId,
+            listed<VKPDFParaAttributes>(list, 0)->styleId);
+  EXPECT_EQ(listed<VKPDFParaAttributes>(list, 2)->styleId,
+            listed<VKPDFParaAttributes>(list, 0)->styleId);
 }
 
 TEST(VKPDFMakeParaStyle, MakesANamedStyleWithTheParagraphSettings) {
@@ -231,7 +236,8 @@ TEST(VKPDFMakeParaStyle, MakesANamedStyleWithTheParagraphSettings) {
   const int32_t id = VKPDFMakeParaStyle(context, &record);
   const VKStyle *style = styleOf(document.data()->paragraphStyleGroup, id);
   ASSERT_NE(style, nullptr);
-  EXPECT_EQ(nameOf(style), "ParaStyle01 Leading=14 pts, Align=Centered, LeftIndent=18 pt, DropCaps=1");
+  EXPECT_EQ(nameOf(style),
+            "ParaStyle01 Leading=14 pts, Align=Centered, LeftIndent=18 pt, DropCaps=1");
   EXPECT_EQ(style->record.kind, kVKStyleParagraph);
   EXPECT_EQ(attribute(style, kJustification), 1);
   EXPECT_EQ(attribute(style, kLeftIndent), 18);
@@ -245,8 +251,8 @@ TEST(VKPDFMakeParaStyle, ArabicParagraphsRunRightToLeft) {
   GeneratedStylesDocument document;
   VKPDFParaAttributes record = paraRecord(10, 0);
   record.paragraph.rightToLeftMark = kVKPDFParagraphArabic | kVKPDFParagraphHebrew;
-  const VKStyle *style =
-      styleOf(document.data()->paragraphStyleGroup, VKPDFMakeParaStyle(document.context(), &record));
+  const VKStyle *style = styleOf(document.data()->paragraphStyleGroup,
+                                 VKPDFMakeParaStyle(document.context(), &record));
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(attribute(style, kAppliedLanguageID), 115);
   EXPECT_EQ(attribute(style, kJustification), 2);
@@ -288,7 +294,8 @@ TEST(VKPDFApplyListLabel, ALabelMakesABulletListWithAHangingFirstLine) {
   EXPECT_EQ(paragraph.leftIndent, 22);
   ASSERT_NE(context->reconstruction->bulletStyles, nullptr);
   ASSERT_EQ(context->reconstruction->bulletStyles->count(), 1);
-  auto *bullet = dynamic_cast<VKBulletStyle *>(context->reconstruction->bulletStyles->objectAtIndex(0));
+  auto *bullet =
+      dynamic_cast<VKBulletStyle *>(context->reconstruction->bulletStyles->objectAtIndex(0));
   ASSERT_NE(bullet, nullptr);
   EXPECT_EQ(paragraph.listDefinition, &bullet->record);
   EXPECT_EQ(bullet->record.position, 0);
@@ -303,7 +310,9 @@ TEST(VKPDFApplyListLabel, ALabelMakesABulletListWithAHangingFirstLine) {
   // The next label's definition takes the next position; a record without
   // label changes nothing.
   VKPDFApplyListLabel(context, &labelled.record, &paragraph);
-  EXPECT_EQ(dynamic_cast<VKBulletStyle *>(context->reconstruction->bulletStyles->objectAtIndex(1))->record.position, 1);
+  EXPECT_EQ(dynamic_cast<VKBulletStyle *>(context->reconstruction->bulletStyles->objectAtIndex(1))
+                ->record.position,
+            1);
   VKParaAttribs plain;
   const VKPDFParaAttributes unlabelled = paraRecord(10, 0);
   VKPDFApplyListLabel(context, &unlabelled, &plain);
@@ -318,7 +327,8 @@ TEST(VKPDFMakeParaStyle, ALabelledParagraphStyleIsABulletList) {
                                  VKPDFMakeParaStyle(document.context(), &labelled.record));
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(attribute(style, kListType), 1);
-  const VKAttributeValue *bullet = VKGetAttribute(style->record.attributes.get(), kBulletChar, nullptr);
+  const VKAttributeValue *bullet =
+      VKGetAttribute(style->record.attributes.get(), kBulletChar, nullptr);
   ASSERT_NE(bullet, nullptr);
   EXPECT_EQ(bullet->value.pair[1], 0x2022);
   EXPECT_EQ(attribute(style, kFirstLineIndent), -18);

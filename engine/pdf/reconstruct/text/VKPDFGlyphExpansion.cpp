@@ -13,14 +13,14 @@ struct Replacement {
 };
 
 constexpr Replacement kLigatures[] = {
-    {0x0132, u"IJ"}, {0x0133, u"ij"}, {0xFB00, u"ff"},  {0xFB01, u"fi"}, {0xFB02, u"fl"},
+    {0x0132, u"IJ"},  {0x0133, u"ij"},  {0xFB00, u"ff"}, {0xFB01, u"fi"}, {0xFB02, u"fl"},
     {0xFB03, u"ffi"}, {0xFB04, u"ffl"}, {0xFB05, u"ft"}, {0xFB06, u"st"},
 };
 
 // Vertical and fullwidth presentation forms of two-byte fonts.
 constexpr Replacement kPresentationForms[] = {
-    {0xFE31, u"|"}, {0xFE32, u"|"}, {0xFE58, u"\u2014"}, {0xFE63, u"\u2010"},
-    {0xFF0D, u"\u2212"}, {0xFF5E, u"\u301C"},
+    {0xFE31, u"|"},      {0xFE32, u"|"},      {0xFE58, u"\u2014"},
+    {0xFE63, u"\u2010"}, {0xFF0D, u"\u2212"}, {0xFF5E, u"\u301C"},
 };
 // Only for two-byte fonts outside the CJK collections.
 constexpr Replacement kFullwidthPunctuation[] = {{0xFF0F, u"/"}, {0xFF1A, u":"}};
@@ -84,9 +84,8 @@ uint16_t VKPDFLigatureKind(const char16_t *units, int32_t count) {
     }
   }
   if (count < 2) return 0;
-  for (const char16_t *pair : {u"TH", u"Th", u"th", u"FI", u"Fi", u"fi", u"FF", u"Ff", u"ff",
-                               u"FL", u"Fl", u"fl", u"FT", u"ft", u"ST", u"St", u"st", u"IJ",
-                               u"ij"}) {
+  for (const char16_t *pair : {u"TH", u"Th", u"th", u"FI", u"Fi", u"fi", u"FF", u"Ff", u"ff", u"FL",
+                               u"Fl", u"fl", u"FT", u"ft", u"ST", u"St", u"st", u"IJ", u"ij"}) {
     if (pairIs(units, pair)) return kTwoLetters;
   }
   return 0;

@@ -8,9 +8,9 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -66,8 +66,7 @@ CacheEntry *findEntry(GlyphWidthCache *cache, uint32_t fontID, double size, uint
   CacheEntry *all = cache->entries();
   for (int64_t index = 0; index < cache->count(); ++index) {
     CacheEntry &entry = all[index];
-    if (entry.fontID == fontID && entry.fontSize == size && entry.styleBits == style)
-      return &entry;
+    if (entry.fontID == fontID && entry.fontSize == size && entry.styleBits == style) return &entry;
   }
   return nullptr;
 }
@@ -114,7 +113,8 @@ double VKPDFMeasureGlyphWidth(VKPDFContext *context, const VKPDFTextRecord *text
     entry->styleBits = style;
   }
   if (entry->widths == nullptr) {
-    entry->widths = new (std::nothrow) VKData(sizeof(GlyphWidth), 0, kWidthReserve, kWidthGrowth, true);
+    entry->widths =
+        new (std::nothrow) VKData(sizeof(GlyphWidth), 0, kWidthReserve, kWidthGrowth, true);
     if (entry->widths == nullptr || entry->widths->bytes() == nullptr) {
       VKReleaseAndNull(&entry->widths);
       context->errorCode = kVKStatusMemoryFull;

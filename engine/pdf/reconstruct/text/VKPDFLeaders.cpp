@@ -1,8 +1,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ bool isLeaderChar(uint16_t code) { return code == kDot || isBlankLeaderChar(code
 uint64_t groupKindAt(const VKPDFTextChar *characters, int32_t position, int32_t end) {
   if (position < 0 || position + kGroupSize > end) return 0;
   uint16_t codes[kGroupSize];
-  for (int32_t index = 0; index < kGroupSize; ++index) codes[index] = characters[position + index].code;
+  for (int32_t index = 0; index < kGroupSize; ++index)
+    codes[index] = characters[position + index].code;
   return VKPDFLeaderKindAt(codes);
 }
 

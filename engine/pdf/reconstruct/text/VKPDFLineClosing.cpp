@@ -48,7 +48,8 @@ void dropTrailingSpaces(VKPDFTextLine *line) {
 
 bool appendClosedLine(VKPDFContext *context, VKPDFTextBlock *block, const VKPDFTextLine &line) {
   if (block->closedLines == nullptr) {
-    auto *list = new VKData(sizeof(VKPDFTextLine), 0, kClosedLineFirstCapacity, kClosedLineGrowStep, true);
+    auto *list =
+        new VKData(sizeof(VKPDFTextLine), 0, kClosedLineFirstCapacity, kClosedLineGrowStep, true);
     if (list->bytes() == nullptr) {
       list->release();
       context->pageErrorCode = kVKStatusMemoryFull;

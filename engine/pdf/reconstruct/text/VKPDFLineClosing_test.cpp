@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pdf/reconstruct/text/VKPDFTextLineTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextLineTesting.h"
 
 namespace {
 
-using ardix::testing::TextBlockContext;
 using ardix::testing::lineText;
 using ardix::testing::tabStops;
+using ardix::testing::TextBlockContext;
 
 constexpr double kAdvance = 5;
 
@@ -111,7 +111,8 @@ TEST(LineClosing, TextsThatAreNoLeaders) {
     VKPDFCloseTextLine(fixture.context(), &line);
     const VKPDFTextLine &closed = lastClosedLine(fixture);
     std::u16string expected;
-    for (const char *code = sample.text; *code != 0; ++code) expected.push_back(static_cast<char16_t>(*code));
+    for (const char *code = sample.text; *code != 0; ++code)
+      expected.push_back(static_cast<char16_t>(*code));
     EXPECT_EQ(lineText(closed), expected) << sample.text;
     EXPECT_TRUE(tabStops(closed).empty()) << sample.text;
   }
@@ -122,10 +123,20 @@ TEST(LineClosing, LeaderKindsOfFourCharacterGroups) {
     const char16_t *group;
     uint64_t kind;
   } cases[] = {
-      {u"....", kVKPDFDotLeader}, {u". . ", kVKPDFDotLeader}, {u" . .", kVKPDFDotLeader},
-      {u".  .", kVKPDFDotLeader}, {u"  . ", kVKPDFDotLeader}, {u" .  ", kVKPDFDotLeader},
-      {u".   ", kVKPDFDotLeader}, {u"   .", kVKPDFDotLeader}, {u"    ", kVKPDFBlankLeader},
-      {u" \t \uFFF7", kVKPDFBlankLeader}, {u"..  ", 0}, {u"... ", 0}, {u"..a.", 0}, {u"\t...", 0},
+      {u"....", kVKPDFDotLeader},
+      {u". . ", kVKPDFDotLeader},
+      {u" . .", kVKPDFDotLeader},
+      {u".  .", kVKPDFDotLeader},
+      {u"  . ", kVKPDFDotLeader},
+      {u" .  ", kVKPDFDotLeader},
+      {u".   ", kVKPDFDotLeader},
+      {u"   .", kVKPDFDotLeader},
+      {u"    ", kVKPDFBlankLeader},
+      {u" \t \uFFF7", kVKPDFBlankLeader},
+      {u"..  ", 0},
+      {u"... ", 0},
+      {u"..a.", 0},
+      {u"\t...", 0},
   };
   for (const auto &sample : cases) {
     uint16_t codes[4];

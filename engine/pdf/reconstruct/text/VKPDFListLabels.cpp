@@ -9,9 +9,9 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 namespace {
@@ -163,9 +163,7 @@ int32_t enumeratorValue(const VKUniStr1024 &enumerator, int32_t style) {
 // cannot belong to an enumerator of the style so far. A roman letter after
 // letters is read as a letter; digits and letters never mix.
 int32_t continuedStyle(char16_t code, int32_t style) {
-  auto joins = [style](int32_t candidate) {
-    return style == kVKPDFListNone || style == candidate;
-  };
+  auto joins = [style](int32_t candidate) { return style == kVKPDFListNone || style == candidate; };
   if (VKIsUpperRomanLetter(code)) {
     if (joins(kVKPDFListUpperRoman)) return kVKPDFListUpperRoman;
     return style != kVKPDFListDecimal ? kVKPDFListUpperLetters : kVKPDFListNone;
@@ -293,8 +291,9 @@ int32_t VKPDFParseListLabel(VKPDFContext *, VKPDFListLabel *label) {
     label->parsed = 1;
     const int32_t value = enumeratorValue(enumerator, style);
     label->number = value < 0 ? 1 : value;
-    const bool accepted = label->suffix.count == 0 ||
-                          (label->suffix.count == 1 && VKIsListLabelTerminator(label->suffix.units[0]));
+    const bool accepted =
+        label->suffix.count == 0 ||
+        (label->suffix.count == 1 && VKIsListLabelTerminator(label->suffix.units[0]));
     if (!accepted) return 0;
     VKUniStrCopy(&label->text, &enumerator);
   }

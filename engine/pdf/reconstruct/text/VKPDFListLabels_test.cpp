@@ -8,8 +8,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
-#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 namespace {
 
@@ -77,16 +77,11 @@ TEST(VKPDFListLabels, ParsesEnumeratorsWithTheirStyleNumberPrefixAndSuffix) {
     std::u16string suffix;
   };
   const Case cases[] = {
-      {u"\u2022", 1, 0, -1, 0, u"\u2022", u"", u""},
-      {u"3.", 1, 1, 0, 3, u"3", u"", u"."},
-      {u"iv)", 1, 1, 2, 4, u"iv", u"", u")"},
-      {u"(b)", 1, 1, 4, 2, u"b", u"(", u")"},
-      {u"C.", 1, 1, 1, 100, u"C", u"", u"."},
-      {u"3.1", 1, 1, 0, 31, u"31", u"", u"."},
-      {u"AC:", 1, 1, 3, 29, u"AC", u"", u":"},
-      {u"12a)", 0, 0, -1, 0, u"", u"", u""},
-      {u"12c)", 0, 0, -1, 0, u"", u"", u""},
-      {u"3.)", 0, 0, -1, 0, u"", u"", u""},
+      {u"\u2022", 1, 0, -1, 0, u"\u2022", u"", u""}, {u"3.", 1, 1, 0, 3, u"3", u"", u"."},
+      {u"iv)", 1, 1, 2, 4, u"iv", u"", u")"},        {u"(b)", 1, 1, 4, 2, u"b", u"(", u")"},
+      {u"C.", 1, 1, 1, 100, u"C", u"", u"."},        {u"3.1", 1, 1, 0, 31, u"31", u"", u"."},
+      {u"AC:", 1, 1, 3, 29, u"AC", u"", u":"},       {u"12a)", 0, 0, -1, 0, u"", u"", u""},
+      {u"12c)", 0, 0, -1, 0, u"", u"", u""},         {u"3.)", 0, 0, -1, 0, u"", u"", u""},
       {u"4\u00e9", 0, 0, -1, 0, u"", u"", u""},
   };
   for (const Case &test : cases) {
@@ -215,7 +210,9 @@ class ClosedLines {
     for (int64_t index = 0; index < list_->count(); ++index) VKPDFReleaseTextLine(at(index));
     list_->release();
   }
-  VKPDFTextLine *at(int64_t index) { return reinterpret_cast<VKPDFTextLine *>(list_->bytes()) + index; }
+  VKPDFTextLine *at(int64_t index) {
+    return reinterpret_cast<VKPDFTextLine *>(list_->bytes()) + index;
+  }
 
  private:
   VKData *list_;
@@ -228,26 +225,17 @@ TEST(VKPDFListLabels, BreaksBeforeEnumerationsAndBetweenNumbersStay) {
     int32_t keep;
   };
   const Case cases[] = {
-      {{u"Item one", u"2. Second"}, 0, 1},
-      {{u"Item one", u"1234. Second"}, 0, 1},
-      {{u"Item one", u"12345. Second"}, 0, 0},
-      {{u"Item one", u"iv) Second"}, 0, 1},
-      {{u"Item one", u"XII: Second"}, 0, 1},
-      {{u"Item one", u"AB) Second"}, 0, 1},
-      {{u"Item one", u"b. Second"}, 0, 1},
-      {{u"Item one", u"Ab) Second"}, 0, 0},
-      {{u"Item one", u"Next words"}, 0, 0},
-      {{u"12 apples", u"7 pears"}, 0, 1},
-      {{u"12 apples", u",5 pears"}, 0, 1},
-      {{u"12 apples", u"pears"}, 0, 0},
-      {{u"Total 12", u"Sum 7"}, 0, 1},
-      {{u"Cost 3", u"Total 12", u"words"}, 1, 1},
-      {{u"Cost", u"Total 12", u"words"}, 1, 0},
-      {{u"Cost", u"Item", u""}, 1, 0},
+      {{u"Item one", u"2. Second"}, 0, 1},      {{u"Item one", u"1234. Second"}, 0, 1},
+      {{u"Item one", u"12345. Second"}, 0, 0},  {{u"Item one", u"iv) Second"}, 0, 1},
+      {{u"Item one", u"XII: Second"}, 0, 1},    {{u"Item one", u"AB) Second"}, 0, 1},
+      {{u"Item one", u"b. Second"}, 0, 1},      {{u"Item one", u"Ab) Second"}, 0, 0},
+      {{u"Item one", u"Next words"}, 0, 0},     {{u"12 apples", u"7 pears"}, 0, 1},
+      {{u"12 apples", u",5 pears"}, 0, 1},      {{u"12 apples", u"pears"}, 0, 0},
+      {{u"Total 12", u"Sum 7"}, 0, 1},          {{u"Cost 3", u"Total 12", u"words"}, 1, 1},
+      {{u"Cost", u"Total 12", u"words"}, 1, 0}, {{u"Cost", u"Item", u""}, 1, 0},
   };
   for (const Case &test : cases) {
-    SCOPED_TRACE(std::string(test.lines[test.line].begin(), test.lines[test.line].end()) +
-                 " / " +
+    SCOPED_TRACE(std::string(test.lines[test.line].begin(), test.lines[test.line].end()) + " / " +
                  std::string(test.lines[test.line + 1].begin(), test.lines[test.line + 1].end()));
     ClosedLines lines(test.lines);
     VKPDFTextLine *line = lines.at(test.line);

@@ -3,9 +3,9 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 // Where the text jumps, the run goes on in a new text block with a frame of
 // its own; the block it leaves stays in the context's list.
@@ -28,8 +28,7 @@ void VKPDFStartNewTextBlock(VKPDFContext *context, VKPageItem *, VKPDFPageObject
     const double angle = text.state.rotation;
     const double skew = text.state.skew;
     if (angle != 0 || skew != 0) {
-      const VKPDFTextLine *first = VKPDFClosedLineCount(block) > 0 ? VKPDFClosedLines(block)
-                                                                   : line;
+      const VKPDFTextLine *first = VKPDFClosedLineCount(block) > 0 ? VKPDFClosedLines(block) : line;
       if (first != nullptr) {
         const VKRect pivot{first->startY, first->startX, first->startY, first->startX};
         VKPoint pen{block->penX, block->penY};

@@ -31,7 +31,8 @@ bool has(const VKPDFTextLine &line, uint32_t flag) { return (line.flags & flag) 
 bool hasLeader(const VKPDFTextLine &line) { return has(line, kVKPDFLineLeaderFound); }
 
 // Codes 0, 3 and 4 carry indents; centred and right-aligned text has none.
-void storeAlignment(VKPDFTextLine *line, int32_t code, double firstLine, double left, double right) {
+void storeAlignment(VKPDFTextLine *line, int32_t code, double firstLine, double left,
+                    double right) {
   line->paragraph.alignment = code;
   if (code != kLeft && code != kForced && code != kJustified) return;
   line->paragraph.firstLineIndent = firstLine;
@@ -132,7 +133,8 @@ void AlignmentDetector::alignSeveralLines(int32_t index, double left) {
     if (code == kJustified || code == kForced) {
       const bool second = at == index + 1;
       if (has(line, kEnds) && second &&
-          std::fabs(first.paragraph.largestCompanion - line.paragraph.largestSize) > kSizeTolerance) {
+          std::fabs(first.paragraph.largestCompanion - line.paragraph.largestSize) >
+              kSizeTolerance) {
         split = true;
       } else if (!has(line, kEnds) && !has(line, kVKPDFLineRightIndentSnapped) &&
                  !VKIsHyphenChar(line.lastCharacter) && !second && at + 1 < count_ &&
@@ -181,8 +183,8 @@ void AlignmentDetector::makeEndLine(int32_t index, int32_t first) {
     return;
   }
   const double leading = lines_[index - 1].nextLineDistance;
-  const bool automatic = VKDifferenceWithin(leading, kAutoLeadingFactor * line.paragraph.largestSize,
-                                            kAutoLeadingTolerance);
+  const bool automatic = VKDifferenceWithin(
+      leading, kAutoLeadingFactor * line.paragraph.largestSize, kAutoLeadingTolerance);
   line.leading = automatic ? 0 : leading;
 }
 

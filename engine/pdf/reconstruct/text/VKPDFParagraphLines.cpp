@@ -35,7 +35,8 @@ const VKPDFListLabel *VKPDFActiveListLabel(const VKPDFTextLine &line) {
 VKPDFTextChar *VKPDFLineHyphenRecord(const VKPDFTextLine *line) {
   VKPDFTextChar *characters = VKPDFLineChars(line);
   int32_t index = VKPDFLineCharCount(line) - line->freeTail - 1;
-  if (characters == nullptr || index < line->leadingCharacters || index >= VKPDFLineCharCount(line)) {
+  if (characters == nullptr || index < line->leadingCharacters ||
+      index >= VKPDFLineCharCount(line)) {
     return nullptr;
   }
   if (characters[index].code == kVKPDFReturnChar) --index;

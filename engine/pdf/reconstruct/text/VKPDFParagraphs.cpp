@@ -6,11 +6,11 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphLines.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -23,7 +23,6 @@ constexpr double kSizeTolerance = 1.0;
 // The next line's first word misses the indent by more than this.
 constexpr double kLeadWordMargin = 0.1;
 constexpr uint16_t kSoftHyphen = 0x00AD;
-
 
 // A dash that a broken line keeps as it is: U+2010 to U+2015.
 bool isDash(uint16_t code) { return code >= 0x2010 && code <= 0x2015; }
@@ -93,7 +92,8 @@ void dropSpacesAfterLineEndHyphen(VKPDFContext *context, VKPDFTextBlock *block) 
       if (hyphen > line.leadingCharacters && VKIsHyphenChar(characters[hyphen].code) &&
           !isSpace(characters[hyphen - 1].code)) {
         const int32_t closingPosition = offset + closing - line.leadingCharacters;
-        for (int32_t space = hyphen + 1; space < closing; ++space) line.penX -= characters[space].advance;
+        for (int32_t space = hyphen + 1; space < closing; ++space)
+          line.penX -= characters[space].advance;
         for (int32_t hidden = 0; hidden < closing - hyphen - 1; ++hidden) {
           VKPDFSkipStyleRunChar(context, closingPosition - hidden);
           ++line.freeTail;
@@ -248,7 +248,8 @@ bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) c
   const VKPDFTextLine &next = lines_[index + 1];
   const bool starts = (line.flags & kVKPDFLineParagraphStarts) != 0;
   const bool rightSnapped = (line.flags & kVKPDFLineRightIndentSnapped) != 0;
-  if (line.rightIndent != 0 && VKPDFLineHasTabStops(line) && VKPDFLineHasTabStops(next)) return true;
+  if (line.rightIndent != 0 && VKPDFLineHasTabStops(line) && VKPDFLineHasTabStops(next))
+    return true;
   if (next.leftIndent != 0 && line.paragraph.dropCap.active == 0) return true;
   if (VKPDFActiveListLabel(next) != nullptr) return true;
   if (next.leadWordWidth == 0) return true;
@@ -275,7 +276,8 @@ bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) c
   }
   if (VKPDFLineHasTabStops(line) || (line.flags & kVKPDFLineLeaderFound) != 0) return true;
   const VKPDFTextChar *nextCharacters = VKPDFLineChars(&next);
-  if (VKPDFLineTextCount(&next) > 0 && isSpace(nextCharacters[next.leadingCharacters].code)) return true;
+  if (VKPDFLineTextCount(&next) > 0 && isSpace(nextCharacters[next.leadingCharacters].code))
+    return true;
   return false;
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ constexpr uint32_t kEnds = kVKPDFLineParagraphEnds;
 class ParagraphsTest : public ::testing::Test {
  protected:
   ~ParagraphsTest() override { VKPDFReleaseTextBlocks(&context); }
-  VKPDFTextBlock *block(const std::vector<TestLine> &lines) { return addTestBlock(&context, lines); }
+  VKPDFTextBlock *block(const std::vector<TestLine> &lines) {
+    return addTestBlock(&context, lines);
+  }
   void build() {
     VKPDFBuildParagraphs(&context);
     VKPDFDetectAlignment(&context);
@@ -51,33 +53,55 @@ TEST_F(ParagraphsTest, JoinsLinesOrBreaksParagraphs) {
   const std::vector<Case> cases = {
       // The first line ends 5 points before the edge; a 30-point word could
       // not have fitted there.
-      {"long word", {{u"aaaa bbbb", 0, 100}, {u"cccccc ddd", 0, 112, 5, 10, false}},
-       u"aaaa bbbb cccccc ddd", false},
+      {"long word",
+       {{u"aaaa bbbb", 0, 100}, {u"cccccc ddd", 0, 112, 5, 10, false}},
+       u"aaaa bbbb cccccc ddd",
+       false},
       // A 5-point word would have fitted: the writer broke the line.
-      {"short word", {{u"aaaa bbbb", 0, 100}, {u"c ddddddd", 0, 112}, {u"eeeeeeeeee", 0, 124, 5, 10, false}},
-       u"aaaa bbbb\rc ddddddd eeeeeeeeee", true},
-      {"indent 18", {{u"aaaa bbbb", 0, 100}, {u"cccccc ddd", 18, 112, 5, 10, false}},
-       u"aaaa bbbb\rcccccc ddd", true},
-      {"indent 2 counts as 0", {{u"aaaa bbbb", 0, 100}, {u"cccccc ddd", 2, 112, 5, 10, false}},
-       u"aaaa bbbb cccccc ddd", false},
+      {"short word",
+       {{u"aaaa bbbb", 0, 100}, {u"c ddddddd", 0, 112}, {u"eeeeeeeeee", 0, 124, 5, 10, false}},
+       u"aaaa bbbb\rc ddddddd eeeeeeeeee",
+       true},
+      {"indent 18",
+       {{u"aaaa bbbb", 0, 100}, {u"cccccc ddd", 18, 112, 5, 10, false}},
+       u"aaaa bbbb\rcccccc ddd",
+       true},
+      {"indent 2 counts as 0",
+       {{u"aaaa bbbb", 0, 100}, {u"cccccc ddd", 2, 112, 5, 10, false}},
+       u"aaaa bbbb cccccc ddd",
+       false},
       // The hyphen-minus hangs past the text: no gap, the word goes on.
-      {"hyphen-minus", {{u"aaaa bbb-", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
-       u"aaaa bbb-ccccccc dd", false},
-      {"en dash", {{u"aaaa bbb\u2013", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
-       u"aaaa bbb\u2013ccccccc dd", false},
+      {"hyphen-minus",
+       {{u"aaaa bbb-", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb-ccccccc dd",
+       false},
+      {"en dash",
+       {{u"aaaa bbb\u2013", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb\u2013ccccccc dd",
+       false},
       // A dash after a space stands between words: it stays with the spaces.
-      {"spaced hyphen-minus", {{u"aaaa bbb -", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
-       u"aaaa bbb - ccccccc dd", false},
-      {"spaced en dash", {{u"aaaa bbb \u2013", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
-       u"aaaa bbb \u2013 ccccccc dd", false},
+      {"spaced hyphen-minus",
+       {{u"aaaa bbb -", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb - ccccccc dd",
+       false},
+      {"spaced en dash",
+       {{u"aaaa bbb \u2013", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb \u2013 ccccccc dd",
+       false},
       // Spaces after a line-end hyphen do not make the broken word two.
-      {"hyphen then spaces", {{u"aaaa bbb-  ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
-       u"aaaa bbb-ccccccc dd", false},
-      {"spaced hyphen then space", {{u"aaaa bbb - ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
-       u"aaaa bbb - ccccccc dd", false},
+      {"hyphen then spaces",
+       {{u"aaaa bbb-  ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb-ccccccc dd",
+       false},
+      {"spaced hyphen then space",
+       {{u"aaaa bbb - ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb - ccccccc dd",
+       false},
       // A line ending in a space keeps it and loses its return.
-      {"trailing space", {{u"aaaa bbb ", 0, 100}, {u"cccccc ddd", 0, 112, 5, 10, false}},
-       u"aaaa bbb cccccc ddd", false},
+      {"trailing space",
+       {{u"aaaa bbb ", 0, 100}, {u"cccccc ddd", 0, 112, 5, 10, false}},
+       u"aaaa bbb cccccc ddd",
+       false},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
@@ -105,8 +129,8 @@ TEST_F(ParagraphsTest, AHyphenBeforeAWordThatFittedStaysABreak) {
   // The block is 20 points wider than the hyphenated line: the next line's
   // 5-point word would have fitted, so the line keeps its return, and the
   // hyphen stays visible before it, whatever its source.
-  VKPDFTextBlock *made =
-      block({{u"aaaa bbb-", 0, 100}, {u"c ddddd", 0, 112}, {u"eeeeeeeeeeee", 0, 124, 5, 10, false}});
+  VKPDFTextBlock *made = block(
+      {{u"aaaa bbb-", 0, 100}, {u"c ddddd", 0, 112}, {u"eeeeeeeeeeee", 0, 124, 5, 10, false}});
   VKPDFLineChars(&testLine(made, 0))[8].source = 0;
   VKPDFBuildParagraphs(&context);
   EXPECT_EQ(testBlockText(made).substr(0, 10), u"aaaa bbb-\r");
@@ -134,7 +158,8 @@ TEST_F(ParagraphsTest, ALineBeforeAListItemEndsAParagraph) {
 }
 
 TEST_F(ParagraphsTest, TextOffsetsFollowTheHiddenRecords) {
-  VKPDFTextBlock *made = block({{u"aaaa bbb ", 0, 100}, {u"cccccc ddd", 0, 112}, {u"e", 0, 124, 5, 10, false}});
+  VKPDFTextBlock *made =
+      block({{u"aaaa bbb ", 0, 100}, {u"cccccc ddd", 0, 112}, {u"e", 0, 124, 5, 10, false}});
   VKPDFBuildParagraphs(&context);
   EXPECT_EQ(testLine(made, 0).textOffset, 0);
   EXPECT_EQ(testLine(made, 1).textOffset, 9);  // the return after the space is hidden
@@ -160,8 +185,8 @@ TEST_F(ParagraphsTest, AlignsOneLineParagraphs) {
 }
 
 TEST_F(ParagraphsTest, CentredLinesOfEqualIndentAreALeftAlignedList) {
-  VKPDFTextBlock *made =
-      block({{u"bbbb", 40, 100}, {u"cccc", 40, 112}, {u"a bbbbbbbbbbbbbbbbbb", 0, 124, 5, 10, false}});
+  VKPDFTextBlock *made = block(
+      {{u"bbbb", 40, 100}, {u"cccc", 40, 112}, {u"a bbbbbbbbbbbbbbbbbb", 0, 124, 5, 10, false}});
   build();
   for (int32_t index = 0; index < 2; ++index) {
     const VKPDFTextLine &line = testLine(made, index);
@@ -186,8 +211,9 @@ TEST_F(ParagraphsTest, AJustifiedParagraphIsCarriedByItsLastLine) {
   EXPECT_NE(last.flags & kEnds, 0u);
   EXPECT_EQ(last.paragraph.alignment, 4);
   EXPECT_EQ(last.paragraph.leftIndent, 0);
-  EXPECT_EQ(testBlockText(made),
-            u"aaaa bbbb cccc dddde aaaa bbbb cccc dddde aaaa bbbb cccc dddde aaaa bbbb cccc dddde ffff");
+  EXPECT_EQ(
+      testBlockText(made),
+      u"aaaa bbbb cccc dddde aaaa bbbb cccc dddde aaaa bbbb cccc dddde aaaa bbbb cccc dddde ffff");
 }
 
 TEST_F(ParagraphsTest, AFirstLineIndentIsKeptAgainstTheSecondLine) {
@@ -227,7 +253,8 @@ TEST_F(ParagraphsTest, EndLinesGetAutomaticOrExplicitLeading) {
 }
 
 TEST_F(ParagraphsTest, ALabelledParagraphSplitAfterItsFirstLineKeepsItsLabel) {
-  VKPDFTextBlock *made = block({{u"aaaa\tbbbb", 20, 100}, {u"cccc dddd", 30, 112}, {u"e", 30, 124, 5, 10, false}});
+  VKPDFTextBlock *made =
+      block({{u"aaaa\tbbbb", 20, 100}, {u"cccc dddd", 30, 112}, {u"e", 30, 124, 5, 10, false}});
   VKPDFTextLine *lines = VKPDFClosedLines(made);
   giveListLabel(&lines[0]);
   lines[0].paragraph.tabStops = new VKData(sizeof(VKPDFTabStop), 1, 0, 0, true);

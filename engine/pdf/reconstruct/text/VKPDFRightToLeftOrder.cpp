@@ -356,9 +356,8 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
   constexpr double kMostWordGaps = 3;
   auto rightToLeft = [](const VKPDFTextChar *glyphs, int32_t glyphCount) {
     return glyphs != nullptr && glyphCount > 0 &&
-           std::any_of(glyphs, glyphs + glyphCount, [](const VKPDFTextChar &glyph) {
-             return VKPDFIsRightToLeftChar(glyph);
-           });
+           std::any_of(glyphs, glyphs + glyphCount,
+                       [](const VKPDFTextChar &glyph) { return VKPDFIsRightToLeftChar(glyph); });
   };
   if (!VKPDFIsTextRun(later) || !rightToLeft(earlier, count) ||
       !rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)))

@@ -51,7 +51,8 @@ void turnLoneTabIntoSpace(VKPDFPageObject *run) {
     return;
   const double spaceWidth = run->text.spaceWidth;
   if (glyphs[0].advance < spaceWidth ||
-      VKDifferenceWithin(glyphs[0].advance, spaceWidth * run->text.horizontalScale, kTabAsSpaceTolerance))
+      VKDifferenceWithin(glyphs[0].advance, spaceWidth * run->text.horizontalScale,
+                         kTabAsSpaceTolerance))
     glyphs[0].code = ' ';
 }
 
@@ -98,7 +99,8 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
     if (spaceSized) {
       const VKPDFPageObject *previous = VKPDFObjectBeforeRun(context, run);
       const uint16_t overprint = kVKPDFPaintFillOverprint | kVKPDFPaintStrokeOverprint;
-      if (previous != nullptr && !VKPDFIsTextRun(previous) && (previous->paint.flags & overprint) == 0 &&
+      if (previous != nullptr && !VKPDFIsTextRun(previous) &&
+          (previous->paint.flags & overprint) == 0 &&
           !VKDifferenceWithin(gapX, -gapX, kSmallestAbsorbedGap) && horizontalScale != 0) {
         last.drift += gapX / horizontalScale;
         last.advance += gapX;
@@ -108,7 +110,8 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
     }
     const bool beforeLoneHyphen = !lastIsSpace && VKPDFNextRunIsLoneHyphen(context, run);
     const bool spaceShortened =
-        lastIsSpace && VKDifferenceWithin(gapX, last.naturalAdvance - last.advance, kSpaceGapTolerance);
+        lastIsSpace &&
+        VKDifferenceWithin(gapX, last.naturalAdvance - last.advance, kSpaceGapTolerance);
     if (!spaceSized || beforeLoneHyphen || spaceShortened) {
       last.advance += gapX;
       pen->x = next->x;
@@ -176,7 +179,8 @@ uint16_t VKPDFRunCharAt(VKPDFContext *context, const VKPDFPageObject *run, int32
   return 0;
 }
 
-void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run, VKPDFTextLine *line) {
+void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run,
+                        VKPDFTextLine *line) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (block == nullptr || frame == nullptr || run == nullptr || line == nullptr) return;
   const int32_t glyphCount = VKPDFRunCharCount(run);
@@ -217,5 +221,6 @@ void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObjec
   if (!hadDropCap) VKPDFDetectDropCap(context, run, line, pen);
   VKPDFAnalyzeRunSpacing(context, frame, run, line, glyphCount, adjustment);
   line->penX = pen.x;
-  if (!hadDropCap && block->dropCap.lineCount != 0) restyleDropCapLine(context, block, run, line, next);
+  if (!hadDropCap && block->dropCap.lineCount != 0)
+    restyleDropCapLine(context, block, run, line, next);
 }

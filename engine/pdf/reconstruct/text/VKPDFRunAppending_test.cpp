@@ -6,10 +6,10 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLineTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextTesting.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -22,14 +22,16 @@ constexpr double kAdvance = 5;
 
 std::vector<VKPDFTextChar> glyphsOf(const char *text, double advance = kAdvance) {
   std::vector<VKPDFTextChar> glyphs;
-  for (const char *code = text; *code != 0; ++code) glyphs.push_back(textChar(static_cast<uint8_t>(*code), advance));
+  for (const char *code = text; *code != 0; ++code)
+    glyphs.push_back(textChar(static_cast<uint8_t>(*code), advance));
   return glyphs;
 }
 
 // A page's text runs, a text frame and a text block whose current line
 // starts at (x, y).
 struct AppendFixture {
-  explicit AppendFixture(double x = 0, double y = 100) : frame(VKRef<VKPageItem>::adopt(new VKPageItem(nullptr))) {
+  explicit AppendFixture(double x = 0, double y = 100)
+      : frame(VKRef<VKPageItem>::adopt(new VKPageItem(nullptr))) {
     frame->record.itemKind = kVKPageItemTextFrame;
     VKPDFReconstructionState &state = *texts.context()->reconstruction;
     VKPDFTextBlock &block = state.textBlocks.emplace_back();
@@ -45,7 +47,8 @@ struct AppendFixture {
 
   // A run of the glyphs at the size starting at its origin, whose font has
   // a space of a quarter em and which is analysed glyph by glyph.
-  VKPDFPageObject &addRun(const std::vector<VKPDFTextChar> &glyphs, double size = kSize, VKPoint origin = {}) {
+  VKPDFPageObject &addRun(const std::vector<VKPDFTextChar> &glyphs, double size = kSize,
+                          VKPoint origin = {}) {
     ardix::testing::TextRunSpec spec;
     spec.x = origin.x;
     spec.y = origin.y;
@@ -62,7 +65,8 @@ struct AppendFixture {
 
   void append(VKPDFPageObject &run) { VKPDFAppendTextRun(context(), frame.get(), &run, &line()); }
   double analyze(VKPDFPageObject &run) {
-    return VKPDFAnalyzeRunSpacing(context(), frame.get(), &run, &line(), VKPDFRunCharCount(&run), 0);
+    return VKPDFAnalyzeRunSpacing(context(), frame.get(), &run, &line(), VKPDFRunCharCount(&run),
+                                  0);
   }
 
   ardix::testing::TextFixture texts;
@@ -111,17 +115,18 @@ TEST(RunAppending, GapToTheNextRunOnTheSameBaseline) {
       {Before::rectangle, 0.5, "cd", 5, 0},
       {Before::overprintedRectangle, 1, "cd", 5, 0},
       {Before::nothing, 1, "cd", 5, 0},
-      {Before::text, 1, "-", 6, 0},   // a lone hyphen follows
+      {Before::text, 1, "-", 6, 0},             // a lone hyphen follows
       {Before::text, 40, "cd", 45, 0, u"ab "},  // wider than two spaces: a word gap
-      {Before::text, -4, "cd", 1, 0},   // back by more than a space
-      {Before::text, -60, "cd", 5, 0},  // far back: left to the placement
+      {Before::text, -4, "cd", 1, 0},           // back by more than a space
+      {Before::text, -60, "cd", 5, 0},          // far back: left to the placement
   };
   for (const auto &sample : cases) {
     AppendFixture fixture;
     if (sample.before == Before::text) fixture.addRun(glyphsOf("x"), kSize, {-50, 100});
     if (sample.before == Before::rectangle || sample.before == Before::overprintedRectangle) {
       VKPDFPageObject &rectangle = fixture.texts.addObject(kVKPDFObjectRectangle);
-      if (sample.before == Before::overprintedRectangle) rectangle.paint.flags |= kVKPDFPaintFillOverprint;
+      if (sample.before == Before::overprintedRectangle)
+        rectangle.paint.flags |= kVKPDFPaintFillOverprint;
     }
     VKPDFPageObject &run = fixture.addRun(glyphsOf("ab"), kSize, {0, 100});
     fixture.addRun(glyphsOf(sample.next), kSize, {2 * kAdvance + sample.gap, 100});
@@ -195,8 +200,10 @@ std::vector<double> characterTrackings(AppendFixture &fixture) {
   if (runs == nullptr) return trackings;
   const auto *styleRuns = reinterpret_cast<const VKPDFCharStyleRun *>(runs->bytes());
   for (int64_t index = 0; index < runs->count(); ++index) {
-    const VKPDFCharAttributes *record = VKPDFCharAttributesValues(fixture.context(), styleRuns[index].attributeIndex);
-    for (int32_t count = 0; count < styleRuns[index].length; ++count) trackings.push_back(record->tracking);
+    const VKPDFCharAttributes *record =
+        VKPDFCharAttributesValues(fixture.context(), styleRuns[index].attributeIndex);
+    for (int32_t count = 0; count < styleRuns[index].length; ++count)
+      trackings.push_back(record->tracking);
   }
   return trackings;
 }
@@ -227,7 +234,8 @@ TEST(RunAppending, InsertedSpaceSpansTheGapItStandsFor) {
     const std::vector<double> trackings = characterTrackings(fixture);
     ASSERT_EQ(trackings.size(), 3u) << sample.gap;
     EXPECT_NEAR(trackings[0], 0, 1e-9) << sample.gap;
-    EXPECT_NEAR(space + trackings[1] * kSize, sample.gap, 1e-9) << sample.gap << " " << sample.displacement;
+    EXPECT_NEAR(space + trackings[1] * kSize, sample.gap, 1e-9)
+        << sample.gap << " " << sample.displacement;
   }
 }
 
@@ -287,18 +295,18 @@ TEST(RunAppending, WideGapsBecomeTabStops) {
 TEST(RunAppending, GapsOfMoreThanTwoSpacesAfterALetterSeparateWords) {
   // The space is a quarter em (2.5 points at size 10).
   struct Case {
-    double gap;                // added to the advance of "a"
-    double characterSpacing;   // per size, added to every advance
-    double adjustment;         // the displacement "a" carries
+    double gap;               // added to the advance of "a"
+    double characterSpacing;  // per size, added to every advance
+    double adjustment;        // the displacement "a" carries
     const char16_t *expected;
   };
   const Case cases[] = {
-      {10, 0, 0, u"a b"},     // one em: two words, not tracking
-      {40, 0, 0, u"a b"},     // four ems, still in tracking range for the space
-      {10, 0, 10, u"a b"},    // the same gap drawn as a text-array displacement
-      {0, 1, 0, u"ab"},       // letter spacing of one em on every glyph
-      {0, 4, 0, u"a b"},      // character spacing of four ems places characters apart
-      {-40, 4, -40, u"ab"},   // ... unless a displacement pulls the next one back
+      {10, 0, 0, u"a b"},    // one em: two words, not tracking
+      {40, 0, 0, u"a b"},    // four ems, still in tracking range for the space
+      {10, 0, 10, u"a b"},   // the same gap drawn as a text-array displacement
+      {0, 1, 0, u"ab"},      // letter spacing of one em on every glyph
+      {0, 4, 0, u"a b"},     // character spacing of four ems places characters apart
+      {-40, 4, -40, u"ab"},  // ... unless a displacement pulls the next one back
   };
   for (const Case &test : cases) {
     AppendFixture fixture;
@@ -421,11 +429,11 @@ TEST(RunAppending, DropCaps) {
   const DropCapCase cases[] = {
       {12, {{42, 76}, {60, 76}, {42, 88}, {42, 100}}, 3},
       {12, {{42, 88}, {42, 100}}, 2},
-      {24, {{42, 76}, {42, 88}, {42, 100}}, 0},   // only twice smaller
-      {12, {{42, 76}, {42, 88}}, 0},              // never reaches the baseline
-      {12, {{42, 76}, {42, 112}}, 0},             // passes below the letter
-      {12, {{42, 76}, {30, 88}, {42, 100}}, 0},   // a line not beside the letter
-      {12, {{50, 76}, {42, 88}, {42, 100}}, 0},   // text away from the letter
+      {24, {{42, 76}, {42, 88}, {42, 100}}, 0},  // only twice smaller
+      {12, {{42, 76}, {42, 88}}, 0},             // never reaches the baseline
+      {12, {{42, 76}, {42, 112}}, 0},            // passes below the letter
+      {12, {{42, 76}, {30, 88}, {42, 100}}, 0},  // a line not beside the letter
+      {12, {{50, 76}, {42, 88}, {42, 100}}, 0},  // text away from the letter
   };
   for (const DropCapCase &sample : cases) {
     AppendFixture fixture;

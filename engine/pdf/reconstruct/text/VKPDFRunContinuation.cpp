@@ -27,8 +27,8 @@ double totalAdvance(const VKPDFTextRecord &text) {
 // A move along the baseline after the run's last character.
 void extendLastAdvance(VKPDFTextRecord &text, double move) {
   if (text.characters == nullptr || text.characters->count() == 0) return;
-  auto *last = reinterpret_cast<VKPDFTextChar *>(text.characters->bytes()) +
-               (text.characters->count() - 1);
+  auto *last =
+      reinterpret_cast<VKPDFTextChar *>(text.characters->bytes()) + (text.characters->count() - 1);
   const double scale = text.horizontalScale != 0 ? text.horizontalScale : 1.0;
   last->adjustment += move / scale;
   last->advance += move;

@@ -12,8 +12,7 @@ constexpr uint32_t kNameCapacity = sizeof(VKUniStr64::units) / sizeof(char16_t);
 uint32_t storedUnits(const VKUniStr64 &name) { return std::min(name.count, kNameCapacity); }
 
 bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
-  return a.count == b.count &&
-         memcmp(a.units, b.units, storedUnits(a) * sizeof(char16_t)) == 0;
+  return a.count == b.count && memcmp(a.units, b.units, storedUnits(a) * sizeof(char16_t)) == 0;
 }
 
 uint64_t mixName(uint64_t key, const VKUniStr64 &name) {
@@ -79,9 +78,9 @@ const VKPDFRunFont *VKPDFRunFontTable::intern(const VKPDFRunFont &font) {
   copy.fontID = font.fontID;
   copy.styleWord = font.styleWord;
   copy.flags = font.flags;
-  for (auto [from, to] : {std::pair{&font.fontName, &copy.fontName},
-                          std::pair{&font.secondName, &copy.secondName},
-                          std::pair{&font.thirdName, &copy.thirdName}}) {
+  for (auto [from, to] :
+       {std::pair{&font.fontName, &copy.fontName}, std::pair{&font.secondName, &copy.secondName},
+        std::pair{&font.thirdName, &copy.thirdName}}) {
     to->count = from->count;
     memcpy(to->units, from->units, storedUnits(*from) * sizeof(char16_t));
   }

@@ -19,7 +19,9 @@ namespace {
 
 constexpr double kTabNumberMinimumIndent = 36;
 
-void setBit(uint32_t *flags, uint32_t bit, bool set) { *flags = set ? *flags | bit : *flags & ~bit; }
+void setBit(uint32_t *flags, uint32_t bit, bool set) {
+  *flags = set ? *flags | bit : *flags & ~bit;
+}
 
 // Gives the copy of a run the settings of an attribute record, the reverse of
 // building the record from a run's text state.
@@ -54,8 +56,8 @@ void takeBackAttributes(VKPDFTextRecord *text, const VKPDFCharAttributes &record
 void VKPDFRestyleOverprintedChar(VKPDFContext *context, VKPDFPageObject *run) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   const int32_t attributeCount = VKPDFCharAttributesCount(context);
-  if (block == nullptr || run == nullptr || attributeCount < 1 ||
-      block->charRuns == nullptr || block->charRuns->count() < 1)
+  if (block == nullptr || run == nullptr || attributeCount < 1 || block->charRuns == nullptr ||
+      block->charRuns->count() < 1)
     return;
   const VKPDFPageObject *previous = VKPDFTextRunBefore(context, run);
   if (previous == nullptr) return;

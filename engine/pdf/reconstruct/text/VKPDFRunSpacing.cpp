@@ -5,12 +5,12 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
 #include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -55,7 +55,9 @@ class RunSpacingAnalysis {
   double runAtOnce(int32_t glyphCount);
 
  private:
-  VKPDFTextChar &character(int32_t position) { return VKPDFLineChars(line_)[line_->runStart + position]; }
+  VKPDFTextChar &character(int32_t position) {
+    return VKPDFLineChars(line_)[line_->runStart + position];
+  }
   // A length per unit of size (0 for a run without size).
   double perSize(double length) const { return size_ != 0 ? length / size_ : 0; }
   bool inLine(int32_t position) const {
@@ -116,8 +118,8 @@ class RunSpacingAnalysis {
   bool noSpaceWidth_ = false;
   double expectedSpace_ = 0;
   double tracking_ = 0;
-  double offset_ = 0;    // of the current character within the run
-  int32_t waiting_ = 0;  // characters not yet registered with tracking_
+  double offset_ = 0;            // of the current character within the run
+  int32_t waiting_ = 0;          // characters not yet registered with tracking_
   double waitingTrackings_ = 0;  // the sum of their trackings
 };
 
@@ -135,7 +137,8 @@ void RunSpacingAnalysis::takeFirstSpace(const VKPDFTextChar &space) {
   // Later runs in this font at this size find the measured space.
   if (metrics.cacheIndex < 0 || metrics.cacheIndex >= VKPDFSpaceMetricsCount(context_)) return;
   VKPDFSpaceMetricsEntry &entry = VKPDFSpaceMetricsEntries(context_)[metrics.cacheIndex];
-  if (entry.fontID == text_.font.fontID && VKDifferenceWithin(entry.fontSize, size_, kSpaceTolerance))
+  if (entry.fontID == text_.font.fontID &&
+      VKDifferenceWithin(entry.fontSize, size_, kSpaceTolerance))
     entry.metrics = metrics;
 }
 
@@ -189,8 +192,9 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       wait(glyph, 0);
       continue;
     }
-    double tracking =
-        horizontalScale_ != 0 ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance) : 0;
+    double tracking = horizontalScale_ != 0
+                          ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance)
+                          : 0;
     const double scale = context_->reconstruction->trackingScale;
     bool tabRule = tracking * scale > kVKPDFHighestScaledTracking;
     if (!tabRule && scale > 0 && tracking * scale < kVKPDFLowestScaledTracking)
@@ -208,8 +212,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     // spacing off at the line's end.
     const bool placedApart = characterSpacingPerSize_ > kWidestLetterSpacing;
     const double letterSpacing = placedApart ? 0 : characterSpacing_;
-    if (!tabRule && expectedSpace_ > 0 &&
-        !isBlankChar(glyph.code) && gap - letterSpacing >= kWideGapSpaces * expectedSpace_) {
+    if (!tabRule && expectedSpace_ > 0 && !isBlankChar(glyph.code) &&
+        gap - letterSpacing >= kWideGapSpaces * expectedSpace_) {
       flush();
       const double spaceTracking = perSize(gap - letterSpacing - expectedSpace_);
       if (VKPDFTrackingInRange(context_, spaceTracking) &&
@@ -259,7 +263,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     }
     if (!plain && !insertion) {
       if (VKDifferenceWithin(gap, expectedSpace_, kSpaceTolerance) &&
-          std::fabs(perSize(expectedSpace_) - (tracking - wordSpacingPerSize_)) > kSpaceTrackingDifference) {
+          std::fabs(perSize(expectedSpace_) - (tracking - wordSpacingPerSize_)) >
+              kSpaceTrackingDifference) {
         plain = true;
       } else {
         spaceTracking = spanningTracking(tracking);
@@ -304,11 +309,11 @@ double RunSpacingAnalysis::runAtOnce(int32_t glyphCount) {
 
 }  // namespace
 
-double VKPDFAnalyzeRunSpacing(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run, VKPDFTextLine *line,
-                              int32_t glyphCount, double largestAdjustment) {
+double VKPDFAnalyzeRunSpacing(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run,
+                              VKPDFTextLine *line, int32_t glyphCount, double largestAdjustment) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
-  if (glyphCount <= 0 || VKPDFIsTextFrame(nullptr, frame) == 0 || block == nullptr || run == nullptr ||
-      line == nullptr || line->runStart < 0)
+  if (glyphCount <= 0 || VKPDFIsTextFrame(nullptr, frame) == 0 || block == nullptr ||
+      run == nullptr || line == nullptr || line->runStart < 0)
     return 0;
   VKPDFAdoptRunMetrics(context, line, run);
   RunSpacingAnalysis analysis(context, run, line);
@@ -317,8 +322,10 @@ double VKPDFAnalyzeRunSpacing(VKPDFContext *context, VKPageItem *frame, VKPDFPag
                               : analysis.runAtOnce(glyphCount);
   if ((run->text.state.textFlags & kVKPDFRunMarkWordEnds) != 0) {
     const uint16_t last = line->lastCharacter;
-    const bool wordEnd = !VKIsUnicodeSpace(last) && !VKIsTerminalPunctuation(last) && !VKIsHyphenChar(last);
-    line->flags = wordEnd ? line->flags | kVKPDFLineEndsInWord : line->flags & ~kVKPDFLineEndsInWord;
+    const bool wordEnd =
+        !VKIsUnicodeSpace(last) && !VKIsTerminalPunctuation(last) && !VKIsHyphenChar(last);
+    line->flags =
+        wordEnd ? line->flags | kVKPDFLineEndsInWord : line->flags & ~kVKPDFLineEndsInWord;
   } else {
     line->flags &= ~kVKPDFLineEndsInWord;
   }

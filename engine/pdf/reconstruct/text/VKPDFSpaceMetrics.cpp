@@ -6,8 +6,8 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 
 namespace {
 
@@ -84,7 +84,8 @@ void VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPageItem *frame, VKPDFTextR
   VKPDFUseTypingFontAsDefault(context, frame);
   if (!VKPDFLookupSpaceMetrics(context, &text->font, size, metrics)) {
     VKData *&cache = context->reconstruction->spaceMetricsCache;
-    if (cache == nullptr) cache = new VKData(sizeof(VKPDFSpaceMetricsEntry), 0, 0, kCacheGrowStep, true);
+    if (cache == nullptr)
+      cache = new VKData(sizeof(VKPDFSpaceMetricsEntry), 0, 0, kCacheGrowStep, true);
     auto *entry = static_cast<VKPDFSpaceMetricsEntry *>(cache->appendElements(1, true));
     if (entry == nullptr) {
       context->errorCode = kVKStatusMemoryFull;

@@ -50,7 +50,8 @@ void VKPDFAttachSpacingAccents(VKPDFTextLine *line) {
       accent.code = characters[index + 1].code;
       characters[index + 1].code = combining;
       ++index;
-    } else if (index > first && overlapsNext(characters[index - 1]) && carriesAccent(characters[index - 1])) {
+    } else if (index > first && overlapsNext(characters[index - 1]) &&
+               carriesAccent(characters[index - 1])) {
       accent.code = combining;
     }
   }

@@ -39,7 +39,9 @@ TEST(SpacingAccents, AccentsDrawnOverALetterBecomeItsCombiningMark) {
     std::u16string expected;
   } cases[] = {
       // The diaeresis drawn first, the dotless i under it.
-      {"accent before", {{u'a', 5}, {u'\u00A8', 0.25}, {u'\u0131', 5}, {u'v', 5}}, u"a\u0131\u0308v"},
+      {"accent before",
+       {{u'a', 5}, {u'\u00A8', 0.25}, {u'\u0131', 5}, {u'v', 5}},
+       u"a\u0131\u0308v"},
       // The letter first, the acute accent moved back over it.
       {"accent after", {{u'e', 1}, {u'\u00B4', 4}, {u't', 5}}, u"e\u0301t"},
       // An accent standing on its own keeps its place and form.

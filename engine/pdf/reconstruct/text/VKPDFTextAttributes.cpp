@@ -77,8 +77,8 @@ double clampFontSize(double size) {
 // style can carry.
 double recordTracking(VKPDFContext *context, const VKPDFTextRecord &text) {
   const int32_t explicitFlag = (text.state.textFlags & kVKPDFRunExplicitTracking) != 0 ? 1 : 0;
-  const double tracking = VKPDFChooseTracking(context, explicitFlag, text.tracking,
-                                              text.state.characterSpacing);
+  const double tracking =
+      VKPDFChooseTracking(context, explicitFlag, text.tracking, text.state.characterSpacing);
   if (std::isnan(tracking)) return 0;
   double scaled = 0;
   if (VKPDFTrackingInRange(context, tracking, &scaled)) return tracking;
@@ -144,8 +144,8 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
   // document and keeps only the colours.
   record->paint = text.textPaint;
   record->paint.gradientList = nullptr;
-  record->renderMode = static_cast<uint8_t>(
-      (text.state.textFlags & kVKPDFRenderingModeMask) >> kVKPDFRenderingModeShift);
+  record->renderMode = static_cast<uint8_t>((text.state.textFlags & kVKPDFRenderingModeMask) >>
+                                            kVKPDFRenderingModeShift);
   record->copiedByte = text.textBlendMode;
   record->attributeFlags = attributeFlags(text.state.textFlags, record->languageNumber);
 }
@@ -167,8 +167,7 @@ bool appendCharRun(VKPDFContext *context, VKPDFTextBlock *block, int32_t number,
 
 // Lengthens the block's last run when it already covers the record; else
 // appends a run. The number, or 0 when memory runs out.
-int32_t addCharacters(VKPDFContext *context, VKPDFTextBlock *block, int32_t number,
-                      int32_t count) {
+int32_t addCharacters(VKPDFContext *context, VKPDFTextBlock *block, int32_t number, int32_t count) {
   const int32_t runCount = recordCount(block->charRuns);
   VKPDFCharStyleRun *last =
       runCount > 0 ? &records<VKPDFCharStyleRun>(block->charRuns)[runCount - 1] : nullptr;
@@ -279,7 +278,9 @@ int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *p
 
   const int32_t equal = VKPDFFindEqualParaAttributes(context, &candidate);
   int32_t number =
-      equal >= 0 ? records<VKPDFParaAttributes>(context->reconstruction->paraAttributes)[equal].number : 0;
+      equal >= 0
+          ? records<VKPDFParaAttributes>(context->reconstruction->paraAttributes)[equal].number
+          : 0;
   if (number == 0) number = appendParaAttributes(context, candidate);
   VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
   if (number == 0 || count <= 0 || block == nullptr) return number;
@@ -323,20 +324,23 @@ int32_t VKPDFAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttribut
 }
 
 bool VKPDFCharAttributesAt(VKPDFContext *context, int32_t index, VKPDFCharAttributes *record) {
-  const VKPDFCharAttributeStore *list = context != nullptr ? context->reconstruction->charAttributes : nullptr;
+  const VKPDFCharAttributeStore *list =
+      context != nullptr ? context->reconstruction->charAttributes : nullptr;
   if (list == nullptr || record == nullptr || index < 0 || index >= list->count()) return false;
   *record = list->at(index);
   return true;
 }
 
 const VKPDFCharAttributes *VKPDFCharAttributesValues(VKPDFContext *context, int32_t index) {
-  const VKPDFCharAttributeStore *list = context != nullptr ? context->reconstruction->charAttributes : nullptr;
+  const VKPDFCharAttributeStore *list =
+      context != nullptr ? context->reconstruction->charAttributes : nullptr;
   if (list == nullptr || index < 0 || index >= list->count()) return nullptr;
   return &list->values(index);
 }
 
 int32_t VKPDFCharAttributesCount(VKPDFContext *context) {
-  const VKPDFCharAttributeStore *list = context != nullptr ? context->reconstruction->charAttributes : nullptr;
+  const VKPDFCharAttributeStore *list =
+      context != nullptr ? context->reconstruction->charAttributes : nullptr;
   return list != nullptr ? list->count() : 0;
 }
 

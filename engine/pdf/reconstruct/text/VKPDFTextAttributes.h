@@ -29,8 +29,8 @@ constexpr uint16_t kVKPDFAttrHebrew = 1u << 9;
 
 // The character settings of a run.
 struct VKPDFCharAttributes {
-  int32_t number;  // position in the list, from 1
-  int32_t styleId;  // the generated character style; 0 until made
+  int32_t number;                 // position in the list, from 1
+  int32_t styleId;                // the generated character style; 0 until made
   const VKUniStr32 *languageTag;  // in the context's tag table; null: none
   int32_t languageNumber;
   // Both fonts point into the context's run-font table (one copy of each
@@ -57,7 +57,7 @@ struct VKPDFCharAttributes {
 
 // The paragraph settings of a closed line.
 struct VKPDFParaAttributes {
-  int32_t number;  // position in the list, from 1
+  int32_t number;   // position in the list, from 1
   int32_t styleId;  // the generated paragraph style; 0 until made
   int32_t word;
   VKPDFLineParagraph paragraph;  // owns copies of the tab stops and list label

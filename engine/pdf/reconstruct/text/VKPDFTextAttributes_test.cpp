@@ -184,7 +184,8 @@ TEST(VKPDFTextAttributes, EachCriterionBitSwitchesItsTest) {
     for (bool on : {true, false}) {
       SCOPED_TRACE(std::string(test.setting) + (on ? " on" : " off"));
       AttributeContext context;
-      context.get()->reconstruction->styleCriteria = on ? kEveryCriterion : kEveryCriterion & ~test.bit;
+      context.get()->reconstruction->styleCriteria =
+          on ? kEveryCriterion : kEveryCriterion & ~test.bit;
       auto text = plainText();
       auto changed = plainText();
       test.change(*changed);
@@ -238,8 +239,11 @@ TEST(VKPDFTextAttributes, RecordsHoldLimitedSizesAndClampedTracking) {
   };
   // Tracking beyond 2000 or below -200 in scaled units is held at the limit
   // (the scale is 200 while a PDF is read).
-  const Case cases[] = {{0.05, 12, 0.1, 10}, {2000, -1.5, 1296, -1}, {12, 0.5, 12, 0.5},
-                        {12, -1, 12, -1},    {12, 10, 12, 10}};
+  const Case cases[] = {{0.05, 12, 0.1, 10},
+                        {2000, -1.5, 1296, -1},
+                        {12, 0.5, 12, 0.5},
+                        {12, -1, 12, -1},
+                        {12, 10, 12, 10}};
   AttributeContext context;
   for (const Case &test : cases) {
     auto text = plainText();
@@ -412,7 +416,8 @@ TEST(VKPDFTextAttributes, EachParagraphCriterionBitSwitchesItsTest) {
   for (const Case &test : cases) {
     for (bool on : {true, false}) {
       SCOPED_TRACE(std::string(test.setting) + (on ? " on" : " off"));
-      context.get()->reconstruction->styleCriteria = on ? kEveryCriterion : kEveryCriterion & ~test.bit;
+      context.get()->reconstruction->styleCriteria =
+          on ? kEveryCriterion : kEveryCriterion & ~test.bit;
       VKPDFParaAttributes first = plainParagraph();
       VKPDFParaAttributes second = plainParagraph();
       test.change(second);
@@ -485,7 +490,8 @@ TEST(VKPDFTextAttributes, ParagraphRecordsOwnTheirCopiesAndEveryLineGetsARun) {
   ASSERT_NE(record.paragraph.tabStops, nullptr);
   EXPECT_NE(record.paragraph.tabStops, line.tabStops);
   EXPECT_NE(record.paragraph.listLabel, line.listLabel);
-  const auto *copied = reinterpret_cast<const VKPDFListLabel *>(record.paragraph.listLabel->bytes());
+  const auto *copied =
+      reinterpret_cast<const VKPDFListLabel *>(record.paragraph.listLabel->bytes());
   EXPECT_EQ(copied->objectId, 4100);
   EXPECT_EQ(copied->lastRun, nullptr);
 

@@ -14,15 +14,15 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -89,8 +89,7 @@ void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
   // The upright frame's transform holds only the move to its page's place
   // on the spread; the turn about the corner comes on top of it.
   const double pageLeftEdge = item.ItemTransform.tx;
-  VKMakeTransform(&corner, &item.ItemTransform, line.angle, 0, 1, 1, flipHorizontal,
-                  flipVertical);
+  VKMakeTransform(&corner, &item.ItemTransform, line.angle, 0, 1, 1, flipHorizontal, flipVertical);
   item.ItemTransform.tx = VKSnapNearZero(item.ItemTransform.tx) + pageLeftEdge;
   item.ItemTransform.ty = VKSnapNearZero(item.ItemTransform.ty);
 }
@@ -120,8 +119,7 @@ void VKPDFFinishTextBlocks(VKPDFContext *context, VKPDFPage *) {
   forgetBlock(context);
   for (auto block = state.textBlocks.rbegin(); block != state.textBlocks.rend(); ++block) {
     VKPageItem *frame = block->frame;
-    if (frame == nullptr || (block->flags & kVKPDFBlockTableCell) != 0 ||
-        frame->record.Self == 0) {
+    if (frame == nullptr || (block->flags & kVKPDFBlockTableCell) != 0 || frame->record.Self == 0) {
       continue;
     }
     state.currentTextBlock = &*block;
@@ -164,8 +162,8 @@ void VKPDFExtendBlockBounds(VKPDFContext *context, const VKPDFTextLine *line) {
   if (block == nullptr || line == nullptr || VKPDFLineCharCount(line) == 0) return;
   VKRect &bounds = block->bounds;
   growLeftRightTop(bounds, *line);
-  double depth = line->leading != 0 ? line->leading
-                                    : kAutoLeadingFactor * line->paragraph.largestSize;
+  double depth =
+      line->leading != 0 ? line->leading : kAutoLeadingFactor * line->paragraph.largestSize;
   depth = std::max(depth, descentDepth(*line));
   bounds.bottom = std::max(bounds.bottom, line->startY + depth + line->paragraph.spaceAfter);
 }
@@ -290,7 +288,8 @@ void VKPDFAssignListLevels(VKPDFContext *context) {
   double left = block->bounds.left;
   for (int32_t index = 0; index < count; ++index) {
     if (endsParagraph(lines[index]))
-      if (const VKPDFListLabel *label = activeLabel(lines[index])) left = std::min(left, label->labelX);
+      if (const VKPDFListLabel *label = activeLabel(lines[index]))
+        left = std::min(left, label->labelX);
   }
   block->bounds.left = left;
 
@@ -302,7 +301,8 @@ void VKPDFAssignListLevels(VKPDFContext *context) {
     if (label == nullptr) continue;
     label->offset = VKRoundTo1Decimal(VKSnapNearZero(label->textX - left));
     const auto near = std::find_if(levels.begin(), levels.end(), [&](double level) {
-      return level != kEmptyListLevel && VKDifferenceWithin(level, label->offset, kListLevelTolerance);
+      return level != kEmptyListLevel &&
+             VKDifferenceWithin(level, label->offset, kListLevelTolerance);
     });
     if (near != levels.end()) continue;
     const auto slot = std::find_if(levels.begin(), levels.end(), [&](double level) {

@@ -11,13 +11,13 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ TEST(VKPDFTextBlockFinishing, BlocksOffThePage) {
     bool off;
   };
   const Case cases[] = {
-      {{100, 72, 130, 300}, false},   {{800, 72, 830, 300}, true},  // top at the page's foot
-      {{100, 600, 130, 700}, true},   {{-30, 72, 0, 300}, true},    // bottom at the top edge
-      {{100, -200, 130, 0}, true},    {{-10, -10, 5, 5}, false},    // overlapping a corner
+      {{100, 72, 130, 300}, false}, {{800, 72, 830, 300}, true},  // top at the page's foot
+      {{100, 600, 130, 700}, true}, {{-30, 72, 0, 300}, true},    // bottom at the top edge
+      {{100, -200, 130, 0}, true},  {{-10, -10, 5, 5}, false},    // overlapping a corner
   };
   for (const Case &test : cases) {
     EXPECT_EQ(VKPDFBlockOffPage(&fixture.context(), &test.bounds), test.off)
@@ -155,8 +155,8 @@ TEST(VKPDFTextBlockFinishing, SpaceAfterAParagraphFromTheWiderGap) {
 TEST(VKPDFTextBlockFinishing, HebrewParagraphGoesRightToLeft) {
   BlockFixture fixture;
   fixture.block().flags |= kVKPDFBlockHebrew;
-  VKPDFTextLine &hebrew = fixture.addLine(u"\u05E9\u05DC\u05D5\u05DD ab", 72, 100, 12,
-                                          kVKPDFCharHebrew);
+  VKPDFTextLine &hebrew =
+      fixture.addLine(u"\u05E9\u05DC\u05D5\u05DD ab", 72, 100, 12, kVKPDFCharHebrew);
   VKPDFLineChars(&hebrew)[4].flags = VKPDFLineChars(&hebrew)[5].flags =
       VKPDFLineChars(&hebrew)[6].flags = 0;
   hebrew.flags |= kVKPDFLineParagraphEnds;
@@ -175,8 +175,7 @@ TEST(VKPDFTextBlockFinishing, ListLevelsFromLabelIndents) {
   BlockFixture fixture;
   VKPDFContext &context = fixture.context();
   const double indents[] = {36, 54, 72, 55, 36};
-  context.reconstruction->paraAttributes =
-      new VKData(sizeof(VKPDFParaAttributes), 0, 4, 4, true);
+  context.reconstruction->paraAttributes = new VKData(sizeof(VKPDFParaAttributes), 0, 4, 4, true);
   auto *record = static_cast<VKPDFParaAttributes *>(
       context.reconstruction->paraAttributes->appendElements(1, true));
   record->number = 1;

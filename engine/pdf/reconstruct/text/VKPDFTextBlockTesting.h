@@ -10,8 +10,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
-#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 namespace ardix::testing {
 
@@ -88,7 +88,8 @@ inline std::u16string testBlockText(const VKPDFTextBlock *block) {
   for (int32_t index = 0; index < VKPDFClosedLineCount(block); ++index) {
     const VKPDFTextLine &line = VKPDFClosedLines(block)[index];
     const VKPDFTextChar *characters = VKPDFLineChars(&line);
-    for (int32_t at = line.leadingCharacters; at < VKPDFLineCharCount(&line) - line.freeTail; ++at) {
+    for (int32_t at = line.leadingCharacters; at < VKPDFLineCharCount(&line) - line.freeTail;
+         ++at) {
       if (characters[at].code != 0) text += static_cast<char16_t>(characters[at].code);
     }
   }

@@ -13,19 +13,19 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
-#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 
 namespace {
 
@@ -130,8 +130,10 @@ CurveScan scanCurve(VKPDFContext *context, VKPDFPageObject *first) {
        isTextObject(object) && object->text.placementMode == kVKPDFRunAbsolute;
        object = nextObject(context, object)) {
     if (previous != nullptr) {
-      const double dx = VKSnapNearZero(object->text.lineStartPoint.x - previous->text.lineStartPoint.x);
-      const double dy = VKSnapNearZero(object->text.lineStartPoint.y - previous->text.lineStartPoint.y);
+      const double dx =
+          VKSnapNearZero(object->text.lineStartPoint.x - previous->text.lineStartPoint.x);
+      const double dy =
+          VKSnapNearZero(object->text.lineStartPoint.y - previous->text.lineStartPoint.y);
       if (std::fabs(dx) > size || std::fabs(dy) > 1.2 * size) break;
       if (std::fabs(object->text.state.rotation - previous->text.state.rotation) > kRotationChange)
         ++scan.rotationChanges;
@@ -345,10 +347,9 @@ int32_t VKPDFConvertTextOnPath(VKPDFContext *context, VKPDFPageObject *object) {
   shapeFrameAlongPath(context, frame, object, points.data(), static_cast<int32_t>(points.size()));
 
   const VKRect &frameBounds = frame->record.geometricBounds;
-  block->bounds = VKRect{frameBounds.top - state.verticalOffset,
-                         frameBounds.left - state.horizontalOffset,
-                         frameBounds.bottom - state.verticalOffset,
-                         frameBounds.right - state.horizontalOffset};
+  block->bounds =
+      VKRect{frameBounds.top - state.verticalOffset, frameBounds.left - state.horizontalOffset,
+             frameBounds.bottom - state.verticalOffset, frameBounds.right - state.horizontalOffset};
   VKPDFSetCurrentTextFrame(context, frame);
   if (VKPDFClosedLineCount(block) == 0) {
     block->line.flags |= kVKPDFLineNoLeaders;

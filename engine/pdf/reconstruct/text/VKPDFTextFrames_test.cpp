@@ -4,8 +4,8 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
-#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 namespace {
 
@@ -13,10 +13,9 @@ using ardix::testing::ConverterDocument;
 using ardix::testing::ObjectList;
 
 // A text run of the given characters at the point.
-VKPDFPageObject &addRun(ObjectList &list, const char16_t *text, VKPoint origin,
-                        double size = 12) {
-  VKPDFPageObject &run = list.add(kVKPDFObjectText, VKRect{origin.y - size, origin.x,
-                                                           origin.y, origin.x + size});
+VKPDFPageObject &addRun(ObjectList &list, const char16_t *text, VKPoint origin, double size = 12) {
+  VKPDFPageObject &run =
+      list.add(kVKPDFObjectText, VKRect{origin.y - size, origin.x, origin.y, origin.x + size});
   run.text.state.fontSize = size;
   run.text.placementMode = kVKPDFRunAbsolute;
   run.text.origin = origin;

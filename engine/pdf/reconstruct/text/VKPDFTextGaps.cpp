@@ -121,8 +121,8 @@ bool VKPDFAbsorbGapInTracking(VKPDFContext *context, VKPDFPageObject *run, VKPDF
   if (block == nullptr || line == nullptr) return false;
   const int32_t attributeCount = VKPDFCharAttributesCount(context);
   const VKPDFPageObject *previous = VKPDFTextRunBefore(context, run);
-  if (attributeCount > 0 && block->charRuns != nullptr &&
-      block->charRuns->count() > 0 && previous != nullptr) {
+  if (attributeCount > 0 && block->charRuns != nullptr && block->charRuns->count() > 0 &&
+      previous != nullptr) {
     VKPDFPageObject copy = *previous;
     const auto *styleRuns = reinterpret_cast<const VKPDFCharStyleRun *>(block->charRuns->bytes());
     const VKPDFCharStyleRun &last = styleRuns[block->charRuns->count() - 1];
@@ -158,9 +158,9 @@ bool VKPDFFillGapWithSpace(VKPDFContext *context, VKPDFPageObject *run, VKPDFTex
   const bool lastHyphen = VKIsHyphenChar(last);
   if (lastSpace || lastTerminal || gap <= 0 || gap > spaceWidth) {
     const bool closesUp = between(-4 * spaceWidth, gap, 0);
-    const bool absorbable = ((lastSpace || lastHyphen) &&
-                             (between(0, gap, 2 * spaceWidth) || closesUp)) ||
-                            (!lastSpace && !lastTerminal && !lastHyphen && closesUp);
+    const bool absorbable =
+        ((lastSpace || lastHyphen) && (between(0, gap, 2 * spaceWidth) || closesUp)) ||
+        (!lastSpace && !lastTerminal && !lastHyphen && closesUp);
     if (absorbable && VKPDFAbsorbGapInTracking(context, run, line, gap)) return true;
     if (VKIsUnicodeSpace(first) && gap < -2 * spaceWidth) return false;
   }
@@ -178,8 +178,8 @@ bool VKPDFFillGapWithSpace(VKPDFContext *context, VKPDFPageObject *run, VKPDFTex
   return true;
 }
 
-bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,
-                    bool allowTab, double gap) {
+bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, bool allowTab,
+                    double gap) {
   if (gap == 0 || run == nullptr || line == nullptr) return false;
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (block == nullptr) return false;
@@ -200,8 +200,8 @@ bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *
     return true;
 
   const double size = text.state.fontSize;
-  const double width = text.spaceWidth * text.horizontalScale +
-                       VKPDFCharExtraSpacing(run, line->lastCharacter);
+  const double width =
+      text.spaceWidth * text.horizontalScale + VKPDFCharExtraSpacing(run, line->lastCharacter);
   const double tabs = std::trunc(gap / kTabInterval + 0.75);
   const bool wide = gap > 2 * width || VKDifferenceWithin(gap, 2 * width, 1) || width > size / 2;
   if (allowTab && wide && tabs >= 1) {

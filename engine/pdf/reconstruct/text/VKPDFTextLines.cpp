@@ -164,12 +164,12 @@ void VKPDFStartTextLine(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
   }
 }
 
-void VKPDFAppendTextChar(VKPDFContext *context, VKPDFTextLine *line, uint16_t code,
-                         int32_t index, double width) {
+void VKPDFAppendTextChar(VKPDFContext *context, VKPDFTextLine *line, uint16_t code, int32_t index,
+                         double width) {
   if (line == nullptr) return;
   if (line->characters == nullptr) {
-    line->characters = new VKData(sizeof(VKPDFTextChar), 0, kLineCharsExtraCapacity,
-                                  kLineCharsGrowStep, true);
+    line->characters =
+        new VKData(sizeof(VKPDFTextChar), 0, kLineCharsExtraCapacity, kLineCharsGrowStep, true);
     if (line->characters->bytes() == nullptr) {
       VKReleaseAndNull(&line->characters);
       if (context != nullptr) context->errorCode = kVKStatusMemoryFull;

@@ -10,8 +10,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
 #include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"
@@ -56,8 +56,7 @@ class Placement {
  public:
   Placement(VKPDFContext *context, VKPageItem *frame, VKPDFTextBlock *block, VKPDFPageObject *run,
             VKPDFTextLine *line)
-      : context_(context), frame_(frame), block_(block), run_(run), line_(line),
-        text_(run->text) {}
+      : context_(context), frame_(frame), block_(block), run_(run), line_(line), text_(run->text) {}
 
   void run() {
     if (!movePen()) return;
@@ -185,7 +184,8 @@ class Placement {
     if (filled <= 0 || runStart < 0 || runStart >= filled || line_->freeTail != 0) return false;
     const VKPDFTextChar *characters = VKPDFLineChars(line_);
     double beforeStart = line_->penX;
-    for (int32_t index = runStart; index < filled; ++index) beforeStart -= characters[index].advance;
+    for (int32_t index = runStart; index < filled; ++index)
+      beforeStart -= characters[index].advance;
     double gap = 0;
     if (!VKPDFRunDrawnLeftOf(characters + runStart, filled - runStart, beforeStart, run_, px_,
                              spaceWidth(), &gap))
@@ -258,7 +258,8 @@ class Placement {
     if (dx_ < 0 && text_.placementMode == kVKPDFRunRelative && VKIsBreakChar(first))
       return continueLine();
     if (dx_ < 0) {
-      if (dx_ < -3 * spaceWidth() && VKPDFCheckBackwardRun(context_, run_, line_, -3 * spaceWidth()))
+      if (dx_ < -3 * spaceWidth() &&
+          VKPDFCheckBackwardRun(context_, run_, line_, -3 * spaceWidth()))
         return;
       if (dx_ < spaceWidth() && dx_ > -36) return continueLine();
     }

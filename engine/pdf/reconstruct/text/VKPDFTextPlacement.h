@@ -21,8 +21,8 @@ void VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPageItem *frame, VKPDFTextR
                             VKPDFSpaceMetrics *metrics);
 // Appends (index -1) or inserts one character record; -108 in the context
 // when the list cannot be made.
-void VKPDFAppendTextChar(VKPDFContext *context, VKPDFTextLine *line, uint16_t code,
-                         int32_t index, double width);
+void VKPDFAppendTextChar(VKPDFContext *context, VKPDFTextLine *line, uint16_t code, int32_t index,
+                         double width);
 void VKPDFStartNewTextBlock(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run,
                             VKPDFPageObject *restartRun, VKPDFTextLine *line);
 // Gives the block's bounds to its first object, clears the current text
@@ -30,8 +30,8 @@ void VKPDFStartNewTextBlock(VKPDFContext *context, VKPageItem *frame, VKPDFPageO
 void VKPDFEndTextBlock(VKPDFContext *context, VKPageItem *frame);
 
 // Gap operations on the current block's line for the run being placed.
-bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,
-                    bool allowTab, double gap);
+bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, bool allowTab,
+                    double gap);
 bool VKPDFAbsorbGapInTracking(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,
                               double gap);
 bool VKPDFFillGapWithSpace(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,

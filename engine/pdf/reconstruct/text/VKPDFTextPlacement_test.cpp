@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
 #include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextTesting.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -166,8 +166,7 @@ TEST_F(PlacementTest, ShiftedRunsBecomeScriptsOrGetABaselineShift) {
     SCOPED_TRACE(test.dy);
     TextFixture fixture;
     VKPDFPageObject &hello = fixture.addRun({u"Hello", kLineX, kBaseline});
-    VKPDFPageObject &shifted =
-        fixture.addRun({u"2", kLineEnd, kBaseline + test.dy, test.size});
+    VKPDFPageObject &shifted = fixture.addRun({u"2", kLineEnd, kBaseline + test.dy, test.size});
     fixture.openBlock(hello);
     fixture.place(shifted);
     const uint32_t scripts = kVKPDFRunSuperscript | kVKPDFRunSubscript;
@@ -358,8 +357,7 @@ TEST_F(PlacementTest, RunsJustAboveTheBaselineLandInTheLineOrStartABlock) {
       {u"ab", kLineX - 50, false},
   };
   for (const Case &test : cases) {
-    SCOPED_TRACE(std::string(test.text.begin(), test.text.end()) + " at " +
-                 std::to_string(test.x));
+    SCOPED_TRACE(std::string(test.text.begin(), test.text.end()) + " at " + std::to_string(test.x));
     TextFixture local;
     VKPDFPageObject &hello = local.addRun({u"Hello", kLineX, kBaseline});
     VKPDFPageObject &raised = local.addRun(relativeRun(test.text, test.x, kBaseline - 5));

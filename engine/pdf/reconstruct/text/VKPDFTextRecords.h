@@ -27,8 +27,8 @@ constexpr uint16_t kVKPDFBulletChar = 0x2022;
 // One character of a line, and one prepared glyph of a text run (the same
 // layout).
 struct VKPDFTextChar {
-  uint16_t code;    // one UTF-16 unit
-  uint16_t source;  // the character the interpreter recorded, or 0
+  uint16_t code;          // one UTF-16 unit
+  uint16_t source;        // the character the interpreter recorded, or 0
   double naturalAdvance;  // the font's advance before horizontal scaling
   double adjustment;      // an explicit displacement from the content stream
   double advance;         // the distance to the next character actually used
@@ -37,7 +37,7 @@ struct VKPDFTextChar {
   uint16_t flags;
 };
 // VKPDFTextChar::flags bits.
-constexpr uint16_t kVKPDFCharNotMeasured = 1u << 0;  // also: part of an expanded glyph
+constexpr uint16_t kVKPDFCharNotMeasured = 1u << 0;   // also: part of an expanded glyph
 constexpr uint16_t kVKPDFCharLigatureMask = 3u << 1;  // 2 two letters, 4 three letters
 constexpr uint16_t kVKPDFCharUnmapped = 1u << 3;
 constexpr uint16_t kVKPDFCharGlyphLookup = 1u << 4;
@@ -84,7 +84,7 @@ struct VKPDFListLabel {
   double width;
   double labelX;
   double textX;
-  double offset;  // labelX - textX
+  double offset;       // labelX - textX
   double fixedIndent;  // 7.2
   double fixedScale;   // 1.0
   double size;

@@ -14,26 +14,26 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
+#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
-#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
-#include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
+#include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFGlyphExpansion.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunContinuation.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 #include "platform/text/Font.h"
 
 namespace {
@@ -204,8 +204,8 @@ double glyphAdvance(const Run &run, uint16_t code, double *emWidth) {
   double advance = 0;
   if (width == 0) {
     // A lone glyph without width reaches to the next run beside it.
-    if (run.glyphCount == 1 && run.hasNext && std::abs(run.nextOffset.y) <= kBesideShare * run.size &&
-        run.nextOffset.x >= 0)
+    if (run.glyphCount == 1 && run.hasNext &&
+        std::abs(run.nextOffset.y) <= kBesideShare * run.size && run.nextOffset.x >= 0)
       advance = run.nextOffset.x;
     if (advance == 0) width = kFallbackEmWidth;
   }
@@ -314,7 +314,8 @@ void spreadLigatureLetters(Run &run, const char16_t *units, int32_t count) {
     widths[index] = VKPDFProgramGlyphAdvance(run.context, font, run.size, *glyph);
     if (!(widths[index] > 0)) return;
   }
-  auto *letters = reinterpret_cast<VKPDFTextChar *>(run.characters->bytes()) + run.characters->count() - count;
+  auto *letters =
+      reinterpret_cast<VKPDFTextChar *>(run.characters->bytes()) + run.characters->count() - count;
   double leading = 0;
   for (int32_t index = 0; index + 1 < count; ++index) {
     letters[index].naturalAdvance = widths[index];
@@ -369,8 +370,7 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
       character->flags |= kVKPDFCharNotMeasured;
     } else {
       measureLastUnit(run, glyph, advance, character);
-      if (count > 1)
-        character->flags |= kVKPDFCharNotMeasured | VKPDFLigatureKind(units, count);
+      if (count > 1) character->flags |= kVKPDFCharNotMeasured | VKPDFLigatureKind(units, count);
     }
     markScript(run.text, character);
   }
@@ -383,7 +383,7 @@ void prepareGlyphWithoutFont(Run &run, const VKPDFCharacterRecord &glyph) {
   if (character == nullptr) return;
   countUnmapped(run.context);
   const char16_t source = glyph.actualTextCharacter;
-  character->code = source == kVKPDFTabChar ? kVKPDFTabMarker
+  character->code = source == kVKPDFTabChar     ? kVKPDFTabMarker
                     : source >= kFirstPrintable ? source
                                                 : replacementChar(run.context);
   character->source = source;
@@ -408,7 +408,8 @@ void dropHiddenSpaces(Run &run) {
     if (space.code != kSpace || before.code == kSpace || before.naturalAdvance == 0) continue;
     const bool rightToLeft = (before.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0;
     if (rightToLeft && before.advance < 0) continue;
-    const double room = before.advance + space.advance - before.naturalAdvance * run.horizontalScale;
+    const double room =
+        before.advance + space.advance - before.naturalAdvance * run.horizontalScale;
     if (room > kHiddenSpaceShare * run.size) continue;
     before.advance += space.advance;
     characters->removeElements(1, index);
@@ -460,7 +461,7 @@ void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &pr
   markTextState(text);
   VKPDFResolveObjectColors(context, &text.textPaint);
   run.font = (text.state.textFlags & kVKPDFRunFontFound) != 0 ? VKPDFRunFontRecord(context, &text)
-                                                               : nullptr;
+                                                              : nullptr;
   if (run.font != nullptr) measured.follow(run.font, text);
   run.characterExtra = text.state.characterSpacing * run.size * run.horizontalScale;
   run.wordExtra = text.state.wordSpacing * run.size * run.horizontalScale;

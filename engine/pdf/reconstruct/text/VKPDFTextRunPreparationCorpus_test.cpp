@@ -86,9 +86,8 @@ TEST(VKPDFTextRunPreparationCorpus, PreparedWordsMatchPdftotext) {
   int64_t foundWords = 0;
   int32_t pages = 0;
   ardix::testing::forEachSamplePage(
-      {kMaxFiles, 1},
-      [&](const std::filesystem::path &pdf, int32_t, const std::string &reference,
-          VKPDFContext *context, VKPDFPage *page) {
+      {kMaxFiles, 1}, [&](const std::filesystem::path &pdf, int32_t, const std::string &reference,
+                          VKPDFContext *context, VKPDFPage *page) {
         const Words expected = wordsOf(reference);
         if (expected.empty()) return;
         VKPDFPrepareTextRuns(context, page);
@@ -110,8 +109,8 @@ TEST(VKPDFTextRunPreparationCorpus, PreparedWordsMatchPdftotext) {
         }
       });
   const double share = expectedWords == 0 ? 1.0 : static_cast<double>(foundWords) / expectedWords;
-  std::cout << foundWords << " of " << expectedWords << " pdftotext words (" << share
-            << ") on " << pages << " pages\n";
+  std::cout << foundWords << " of " << expectedWords << " pdftotext words (" << share << ") on "
+            << pages << " pages\n";
   EXPECT_GT(pages, 10);
   EXPECT_GE(share, 0.7);
 }

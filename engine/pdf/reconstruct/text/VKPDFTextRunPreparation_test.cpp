@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "testing/TestFonts.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
-#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ const std::vector<std::string> kFonts = {
     "/Widths [684 686] >>",
     "<< /Type /Font /Subtype /TrueType /BaseFont /PrepZero /FirstChar 65 /LastChar 66 "
     "/Widths [0 500] >>",
-    "<< /Type /Font /Subtype /TrueType /BaseFont /PrepHebrew /FirstChar 1 /LastChar 32 /Widths [600 "
+    "<< /Type /Font /Subtype /TrueType /BaseFont /PrepHebrew /FirstChar 1 /LastChar 32 /Widths "
+    "[600 "
     "600 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 300] /Encoding << /Differences "
     "[1 /alef /bet] >> >>"};
 const char *const kResources =
@@ -84,8 +85,8 @@ TEST(VKPDFTextRunPreparation, GlyphsBecomeUnitsWithLigatureMarks) {
     double natural;
   };
   // The expanded glyphs carry their metrics on the last unit only.
-  const Expected expected[] = {{1, 0}, {1, 0}, {1 | 4, 7.2}, {1, 0}, {1 | 2, 8.4},
-                               {0, 6.0}, {0, 6.0}, {0, 6.0}};
+  const Expected expected[] = {{1, 0},       {1, 0},   {1 | 4, 7.2}, {1, 0},
+                               {1 | 2, 8.4}, {0, 6.0}, {0, 6.0},     {0, 6.0}};
   const std::vector<VKPDFTextChar> characters = PreparedPage::characters(page.runs[0]);
   ASSERT_EQ(characters.size(), std::size(expected));
   for (size_t index = 0; index < characters.size(); ++index) {
@@ -161,7 +162,7 @@ TEST(VKPDFTextRunPreparation, ASpaceHiddenUnderTheGlyphBeforeItGoes) {
       {"BT /F2 12 Tf [(A) 300 ( B)] TJ ET", u"AB", 7.74},    // and more
       {"BT /F2 12 Tf [(A) 100 ( B)] TJ ET", u"A B", 6.804},  // a thin space stays
       {"BT /F2 12 Tf (A B) Tj ET", u"A B", 8.004},
-      {"BT /F2 12 Tf [(A) 278 ( )] TJ ET", u"A ", 4.668},    // nothing follows in the run
+      {"BT /F2 12 Tf [(A) 278 ( )] TJ ET", u"A ", 4.668},  // nothing follows in the run
       // Hebrew drawn leftwards in reading order: every glyph steps back.
       {"BT /F5 12 Tf [(\\001) 1200 ( ) 1200 (\\002)] TJ ET", u"\u05D0 \u05D1", -7.2},
   };
@@ -177,8 +178,8 @@ TEST(VKPDFTextRunPreparation, ASpaceHiddenUnderTheGlyphBeforeItGoes) {
 TEST(VKPDFTextRunPreparation, ALoneGlyphWithoutWidthReachesTheNextRun) {
   PreparedPage below("BT /F4 12 Tf 10 50 Td (A) Tj 0 -30 Td (B) Tj ET");
   ASSERT_EQ(below.runs.size(), 2u);
-  EXPECT_NEAR(PreparedPage::characters(below.runs[0])[0].naturalAdvance,
-              0.5555833333333333 * 12, 1e-9);
+  EXPECT_NEAR(PreparedPage::characters(below.runs[0])[0].naturalAdvance, 0.5555833333333333 * 12,
+              1e-9);
 
   PreparedPage beside("BT /F4 12 Tf 10 50 Td (A) Tj 7 0 Td (B) Tj ET");
   ASSERT_EQ(beside.runs.size(), 2u);

@@ -45,7 +45,8 @@ class AFPData {
     tag(std::string("SK\xFF\0", 4));
     raw({0, 0});
     tag("Pers");
-    raw({0, 0, static_cast<uint8_t>(format & 0xFF), static_cast<uint8_t>((format >> 8) & 0xFF), 0, 0, 0});
+    raw({0, 0, static_cast<uint8_t>(format & 0xFF), static_cast<uint8_t>((format >> 8) & 0xFF), 0,
+         0, 0});
   }
   // Without the mark and the format: raw data.
   struct Empty {};
@@ -103,7 +104,9 @@ class AFPData {
     return *this;
   }
   // A value given as a 32-bit word and a double ("ColW", "GutW").
-  AFPData &wordAndReal(const std::string &name, int32_t word, double value) { return tag(name).i32(word).f64(value); }
+  AFPData &wordAndReal(const std::string &name, int32_t word, double value) {
+    return tag(name).i32(word).f64(value);
+  }
   // A colour: "_col" with the given floats, padded to 20 bytes.
   AFPData &colour(std::initializer_list<float> values) {
     tag("_col");
@@ -172,7 +175,9 @@ inline Bytes AFPContainer(const Bytes &data, const AFPContainerOptions &options 
   Bytes header(64, 0);
   std::memcpy(header.data(), options.table.data(), 4);
   setLittle32(&header, 4, options.redirect);
-  setLittle32(&header, 28, options.tableDataSize != 0 ? options.tableDataSize : static_cast<uint32_t>(data.size()));
+  setLittle32(
+      &header, 28,
+      options.tableDataSize != 0 ? options.tableDataSize : static_cast<uint32_t>(data.size()));
   Bytes entries;
   for (const std::string &name : options.entryNames) {
     for (int i = 0; i < 7; ++i) putLittle32(&entries, static_cast<uint32_t>(i + 1));

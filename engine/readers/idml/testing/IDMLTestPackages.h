@@ -20,7 +20,7 @@ struct ZipTestEntry {
       : name(std::move(entryName)), data(std::move(bytes)), deflated(deflate) {}
 
   std::string name;
-  std::string data;          // the entry's bytes (ignored when raw is set)
+  std::string data;  // the entry's bytes (ignored when raw is set)
   bool deflated = true;
   // Raw deflate data made beforehand, with the size and CRC of what it
   // inflates to.
@@ -47,7 +47,8 @@ inline std::string DeflateRaw(const std::string &data) {
 // An entry of `copies` repetitions of block, compressed without ever holding
 // the whole text: each block is deflated once on its own, the copies are
 // joined and one final empty block ends the stream.
-inline ZipTestEntry RepeatedEntry(const std::string &name, const std::string &block, uint64_t copies) {
+inline ZipTestEntry RepeatedEntry(const std::string &name, const std::string &block,
+                                  uint64_t copies) {
   z_stream stream{};
   deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   std::string piece(deflateBound(&stream, static_cast<uLong>(block.size())) + 64, '\0');
@@ -68,7 +69,8 @@ inline ZipTestEntry RepeatedEntry(const std::string &name, const std::string &bl
   entry.name = name;
   entry.raw = true;
   entry.compressed.reserve(piece.size() * copies + end.size());
-  const uLong blockCRC = crc32(0, reinterpret_cast<const Bytef *>(block.data()), static_cast<uInt>(block.size()));
+  const uLong blockCRC =
+      crc32(0, reinterpret_cast<const Bytef *>(block.data()), static_cast<uInt>(block.size()));
   uLong crc = 0;
   for (uint64_t copy = 0; copy < copies; ++copy) {
     entry.compressed += piece;
@@ -99,8 +101,8 @@ inline void WriteZip(const std::string &path, const std::vector<ZipTestEntry> &e
     if (entry.raw) {
       body = entry.compressed;
     } else {
-      crc = static_cast<uint32_t>(
-          crc32(0, reinterpret_cast<const Bytef *>(entry.data.data()), static_cast<uInt>(entry.data.size())));
+      crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(entry.data.data()),
+                                        static_cast<uInt>(entry.data.size())));
       size = entry.data.size();
       method = entry.deflated ? 8 : 0;
       body = entry.deflated ? DeflateRaw(entry.data) : entry.data;
@@ -158,26 +160,34 @@ inline void WriteZip(const std::string &path, const std::vector<ZipTestEntry> &e
 inline std::vector<ZipTestEntry> MinimalPackage() {
   const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   auto part = [&declaration](const char *root) {
-    return declaration + "<" + root + " xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\">\n</" + root + ">\n";
+    return declaration + "<" + root +
+           " xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+           "DOMVersion=\"16.0\">\n</" +
+           root + ">\n";
   };
   return {
       {"mimetype", "application/vnd.adobe.indesign-idml-package", false},
       {"designmap.xml",
-       declaration + "<?aid style=\"50\" type=\"document\" readerVersion=\"6.0\" featureSet=\"257\" product=\"16.0(171)\" ?>\n"
-                     "<Document xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\" Self=\"d\">\n"
-                     "\t<Language Self=\"Language/$ID/English%3a USA\" Name=\"$ID/English: USA\"/>\n"
-                     "\t<idPkg:Graphic src=\"Resources/Graphic.xml\" />\n"
-                     "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_ua.xml\" />\n"
-                     "\t<idPkg:Spread src=\"Spreads/Spread_ub.xml\" />\n"
-                     "\t<idPkg:Story src=\"Stories/Story_uc.xml\" />\n"
-                     "</Document>\n"},
+       declaration +
+           "<?aid style=\"50\" type=\"document\" readerVersion=\"6.0\" featureSet=\"257\" "
+           "product=\"16.0(171)\" ?>\n"
+           "<Document xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+           "DOMVersion=\"16.0\" Self=\"d\">\n"
+           "\t<Language Self=\"Language/$ID/English%3a USA\" Name=\"$ID/English: USA\"/>\n"
+           "\t<idPkg:Graphic src=\"Resources/Graphic.xml\" />\n"
+           "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_ua.xml\" />\n"
+           "\t<idPkg:Spread src=\"Spreads/Spread_ub.xml\" />\n"
+           "\t<idPkg:Story src=\"Stories/Story_uc.xml\" />\n"
+           "</Document>\n"},
       {"Resources/Fonts.xml", part("idPkg:Fonts")},
       {"Resources/Graphic.xml", part("idPkg:Graphic")},
       {"Resources/Preferences.xml", part("idPkg:Preferences")},
       {"Resources/Styles.xml", part("idPkg:Styles")},
       {"XML/Tags.xml", part("idPkg:Tags")},
       {"XML/BackingStory.xml", part("idPkg:BackingStory")},
-      {"META-INF/metadata.xml", declaration + "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n</x:xmpmeta>\n<?xpacket end=\"r\"?>"},
+      {"META-INF/metadata.xml",
+       declaration + "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta "
+                     "xmlns:x=\"adobe:ns:meta/\">\n</x:xmpmeta>\n<?xpacket end=\"r\"?>"},
       {"MasterSpreads/MasterSpread_ua.xml", part("idPkg:MasterSpread")},
       {"Spreads/Spread_ub.xml", part("idPkg:Spread")},
       {"Stories/Story_uc.xml", part("idPkg:Story")},

@@ -18,8 +18,8 @@
 namespace ardix::testing {
 
 struct Block {
-  std::string key;   // "/AIPrivateData1"
-  std::string data;  // the stream's bytes
+  std::string key;              // "/AIPrivateData1"
+  std::string data;             // the stream's bytes
   std::string dictionaryExtra;  // e.g. " /Filter /FlateDecode"
 };
 
@@ -43,29 +43,39 @@ inline std::string IllustratorPDF(const std::vector<Block> &blocks, FixtureOptio
                                   const PageContent &page = {}) {
   PDFBuilder builder;
   const std::string piece = options.pieceInfo ? " /PieceInfo << /Illustrator 5 0 R >>" : "";
-  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R" + (options.onPage ? std::string() : piece) + " >>");
+  builder.addObject(
+      1, "<< /Type /Catalog /Pages 2 0 R" + (options.onPage ? std::string() : piece) + " >>");
   builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R"
-                       " /Resources " +
-                           (page.resources.empty()
-                                ? std::string("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")
-                                : page.resources) +
-                           (options.onPage ? piece : std::string()) + " >>");
-  const std::string content =
-      page.content.empty() ? std::string("BT /F1 12 Tf 72 200 Td (Hello Illustrator) Tj ET") : page.content;
-  builder.addObject(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  builder.addObject(
+      3,
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R"
+      " /Resources " +
+          (page.resources.empty()
+               ? std::string(
+                     "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")
+               : page.resources) +
+          (options.onPage ? piece : std::string()) + " >>");
+  const std::string content = page.content.empty()
+                                  ? std::string("BT /F1 12 Tf 72 200 Td (Hello Illustrator) Tj ET")
+                                  : page.content;
+  builder.addObject(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                           "\nendstream");
   builder.addObject(5, "<< /LastModified (D:20200101) /Private 6 0 R >>");
-  std::string privateDictionary = "<< /NumBlock " + std::to_string(blocks.size()) + " /CreatorVersion 24";
+  std::string privateDictionary =
+      "<< /NumBlock " + std::to_string(blocks.size()) + " /CreatorVersion 24";
   if (options.metaData) privateDictionary += " /AIMetaData 7 0 R";
   int number = 8;
-  for (const Block &block : blocks) privateDictionary += " " + block.key + " " + std::to_string(number++) + " 0 R";
+  for (const Block &block : blocks)
+    privateDictionary += " " + block.key + " " + std::to_string(number++) + " 0 R";
   builder.addObject(6, privateDictionary + " >>");
   const std::string meta = "%!PS-Adobe-3.0\n%%Creator: (Meta)\n";
-  builder.addObject(7, "<< /Length " + std::to_string(meta.size()) + " >>\nstream\n" + meta + "\nendstream");
+  builder.addObject(
+      7, "<< /Length " + std::to_string(meta.size()) + " >>\nstream\n" + meta + "\nendstream");
   number = 8;
   for (const Block &block : blocks) {
-    builder.addObject(number++, "<< /Length " + std::to_string(block.data.size()) + block.dictionaryExtra +
-                                    " >>\nstream\n" + block.data + "\nendstream");
+    builder.addObject(number++, "<< /Length " + std::to_string(block.data.size()) +
+                                    block.dictionaryExtra + " >>\nstream\n" + block.data +
+                                    "\nendstream");
   }
   for (const auto &[objectNumber, text] : page.objects) builder.addObject(objectNumber, text);
   builder.endRevision();
@@ -86,7 +96,8 @@ class CancellingPortal : public VKProgressPortal {
 };
 
 struct ReadFile {
-  explicit ReadFile(const std::string &bytes, const std::string &path = "art.ai", bool vectorArt = false) {
+  explicit ReadFile(const std::string &bytes, const std::string &path = "art.ai",
+                    bool vectorArt = false) {
     stream = new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949);
     filePath = new VKFilePath(path, false, false);
     reader = vkReader::IllustratorReader::create(filePath, stream, nullptr);
@@ -103,7 +114,9 @@ struct ReadFile {
   }
   std::string body() const {
     const VKData *text = reader->bodyText;
-    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char *>(text->bytes()), text->length());
+    return text == nullptr
+               ? std::string()
+               : std::string(reinterpret_cast<const char *>(text->bytes()), text->length());
   }
   bool nativeContentRead() const {
     return (reader->context()->readingOptions & kVKPDFReadingNativeContent) != 0;
@@ -113,6 +126,5 @@ struct ReadFile {
   VKFilePath *filePath;
   vkReader::IllustratorReader *reader;
 };
-
 
 }  // namespace ardix::testing

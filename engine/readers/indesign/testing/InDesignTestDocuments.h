@@ -27,9 +27,10 @@ struct OpenedInDesign {
 
 inline OpenedInDesign openInDesign(const std::vector<uint8_t> &bytes) {
   OpenedInDesign opened;
-  opened.document = VKRef<vkReader::InDesignDocument>::adopt(vkReader::InDesignDocument::create(nullptr, nullptr));
-  opened.stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
+  opened.document = VKRef<vkReader::InDesignDocument>::adopt(
+      vkReader::InDesignDocument::create(nullptr, nullptr));
+  opened.stream = VKRef<VKInputStream>::adopt(new VKInputStream(
+      bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
   opened.document->openFile(opened.stream.get());
   opened.document->prepareToRead();
   return opened;
@@ -46,7 +47,8 @@ inline std::vector<uint8_t> objectData(const IDContainerWriter &writer, const ID
 
 // A document (object 1) and a resources object (object 2) with the given
 // packets; both get one packet of tag 1 so that they always exist.
-inline void addRootObjects(IDContainerWriter &writer, IDPackets documentPackets, IDPackets resourcesPackets) {
+inline void addRootObjects(IDContainerWriter &writer, IDPackets documentPackets,
+                           IDPackets resourcesPackets) {
   documentPackets.insert(documentPackets.begin(), {1, {0, 0, 0, 0}});
   resourcesPackets.insert(resourcesPackets.begin(), {1, {0, 0, 0, 0}});
   writer.addObjectInPages(1, vkReader::kIDClassDocument, objectData(writer, documentPackets), {});
@@ -67,7 +69,8 @@ inline std::vector<IDErrorEntry> errorsOf(vkReader::InDesignDocument *document) 
   std::vector<IDErrorEntry> entries;
   if (const VKArray *errors = document->dataRec->errors) {
     for (int64_t index = 0; index < errors->count(); ++index) {
-      const auto *error = static_cast<const vkReader::VKDocumentError *>(errors->objectAtIndex(index));
+      const auto *error =
+          static_cast<const vkReader::VKDocumentError *>(errors->objectAtIndex(index));
       entries.push_back({error->level, error->errorID, error->parameters});
     }
   }

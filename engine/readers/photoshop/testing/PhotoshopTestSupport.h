@@ -24,17 +24,21 @@ struct PhotoshopRead {
 
 // sectionsOnly skips the new-document set-up of read, which costs more than
 // reading a small file.
-inline PhotoshopRead readPhotoshopBytes(const uint8_t *bytes, size_t size, bool sectionsOnly = false) {
+inline PhotoshopRead readPhotoshopBytes(const uint8_t *bytes, size_t size,
+                                        bool sectionsOnly = false) {
   PhotoshopRead result;
-  result.reader = VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes, static_cast<int64_t>(size), 0x4D4D));
+  result.reader =
+      VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
+  auto stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(bytes, static_cast<int64_t>(size), 0x4D4D));
   result.reader->openFile(stream.get());
   result.reader->prepareToRead();
   result.status = sectionsOnly ? result.reader->readSections() : result.reader->read();
   return result;
 }
 
-inline PhotoshopRead readPhotoshopBytes(const std::vector<uint8_t> &bytes, bool sectionsOnly = false) {
+inline PhotoshopRead readPhotoshopBytes(const std::vector<uint8_t> &bytes,
+                                        bool sectionsOnly = false) {
   return readPhotoshopBytes(bytes.data(), bytes.size(), sectionsOnly);
 }
 
@@ -43,6 +47,8 @@ inline std::vector<uint8_t> readFileBytes(const std::filesystem::path &path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), {});
 }
 
-inline std::filesystem::path photoshopCorpus() { return std::filesystem::path(ARDIX_CORPUS_DIR) / "psd"; }
+inline std::filesystem::path photoshopCorpus() {
+  return std::filesystem::path(ARDIX_CORPUS_DIR) / "psd";
+}
 
 }  // namespace ardix::testing

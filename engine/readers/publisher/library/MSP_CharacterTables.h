@@ -14,4 +14,3 @@ void MSP_BytesToUnits(const uint8_t *bytes, char16_t *units, int64_t n);
 // low 7 bits, or a space when those are 0.
 uint8_t MSP_UnitToMacRoman(char16_t unit);
 void MSP_UnitsToMacRoman(const char16_t *units, uint8_t *bytes, int64_t n);
-

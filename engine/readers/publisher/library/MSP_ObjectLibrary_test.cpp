@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/readers/publisher/library/PubBullet.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"

@@ -19,8 +19,7 @@ void OLEDirectoryEntry::nameBytes(char out[33]) const {
   out[length] = 0;
 }
 
-OLECatalog::OLECatalog(const OLEDirectoryEntry &entry)
-    : entry_(entry), children_(new VKArray()) {
+OLECatalog::OLECatalog(const OLEDirectoryEntry &entry) : entry_(entry), children_(new VKArray()) {
   char name[33];
   entry_.nameBytes(name);
   name_ = new VKString(name, entry_.nameLength());

@@ -34,7 +34,9 @@ struct OLEDirectoryEntry {
   void nameBytes(char out[33]) const;
 
  private:
-  int32_t int32At(int offset) const { return static_cast<int32_t>(VKLoadLE32(bytes.data() + offset)); }
+  int32_t int32At(int offset) const {
+    return static_cast<int32_t>(VKLoadLE32(bytes.data() + offset));
+  }
 };
 
 class OLECatalog : public VKObject {

@@ -1,7 +1,7 @@
 #include "engine/readers/publisher/library/PubBullet.h"
 
-#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 
 namespace {

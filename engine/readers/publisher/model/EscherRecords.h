@@ -61,12 +61,12 @@ class EscherShape : public VKObject {
   // x, y, width, height in inches, set by the page content pass.
   double frame[4] = {};
 
-  PubPropertyTable *properties = nullptr;   // owned; null without a table
-  VKArray *furtherRecords = nullptr;   // owned EscherHeaders
-  VKArray *children = nullptr;         // owned EscherShapes of a group
-  VKData *anchor = nullptr;            // retained
-  VKData *clientData = nullptr;        // retained
-  VKData *clientTextBox = nullptr;     // retained
+  PubPropertyTable *properties = nullptr;  // owned; null without a table
+  VKArray *furtherRecords = nullptr;       // owned EscherHeaders
+  VKArray *children = nullptr;             // owned EscherShapes of a group
+  VKData *anchor = nullptr;                // retained
+  VKData *clientData = nullptr;            // retained
+  VKData *clientTextBox = nullptr;         // retained
 
   bool isGroup() const { return shapeKind == kEscherGroupShape; }
 

@@ -78,8 +78,7 @@ TEST(MSP_VKStyle, MergeWithoutOverwriteStillTakesColoursTabsAndSheetNumbers) {
 
   target->mergeFrom(source, true);
   EXPECT_STREQ(target->fontName(), "Arial");
-  for (VKObject *object :
-       std::initializer_list<VKObject *>{source, target, colour, tabs, tab})
+  for (VKObject *object : std::initializer_list<VKObject *>{source, target, colour, tabs, tab})
     object->release();
 }
 
@@ -99,8 +98,7 @@ TEST(MSP_VKStyle, FontNamesCountCaseForFontsButNotForStyles) {
   // A font name of more than 127 bytes is cut.
   a->setFontName(std::string(200, 'x').c_str());
   EXPECT_EQ(std::string(a->fontName()).size(), 127u);
-  for (VKObject *object : std::initializer_list<VKObject *>{a, b, f, g, h})
-    object->release();
+  for (VKObject *object : std::initializer_list<VKObject *>{a, b, f, g, h}) object->release();
 }
 
 TEST(PubStylename, BuiltInCodesAndOwnNames) {

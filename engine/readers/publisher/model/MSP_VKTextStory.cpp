@@ -49,8 +49,7 @@ void replaceList(VKArray *&slot, VKArray *runs) {
 
 }  // namespace
 
-MSP_VKRichCell::MSP_VKRichCell()
-    : characterRuns_(new VKArray()), paragraphRuns_(new VKArray()) {}
+MSP_VKRichCell::MSP_VKRichCell() : characterRuns_(new VKArray()), paragraphRuns_(new VKArray()) {}
 
 MSP_VKRichCell::~MSP_VKRichCell() {
   VKReleaseAndNull(&characterRuns_);

@@ -1,9 +1,9 @@
 #include "engine/readers/publisher/model/PubBorder.h"
 
+#include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
-#include "engine/foundation/bytes/VKByteCursor.h"
 
 PubBorder::PubBorder(MSPubReader *reader) {
   VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;

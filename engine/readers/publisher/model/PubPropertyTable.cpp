@@ -33,9 +33,7 @@ PubProperty *PubPropertyTable::setInt(int32_t key, int32_t value) {
   return entry;
 }
 
-PubProperty *PubPropertyTable::setBool(int32_t key, bool flag) {
-  return setInt(key, flag ? 1 : 0);
-}
+PubProperty *PubPropertyTable::setBool(int32_t key, bool flag) { return setInt(key, flag ? 1 : 0); }
 
 void PubPropertyTable::setDouble(int32_t key, double value) {
   PubProperty *entry = entryMadeFor(key);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/readers/publisher/library/OLETestFile.h"
 
 namespace ardix::testing {

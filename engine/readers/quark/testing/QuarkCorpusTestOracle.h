@@ -68,11 +68,15 @@ inline std::vector<OraclePage> oracle(const fs::path &path) {
     std::smatch match;
     if (line.find("startPage(") != std::string::npos) {
       OraclePage page;
-      if (std::regex_search(line, match, std::regex(R"(svg:height: ([0-9.]+)pt)"))) page.height = std::stod(match[1]);
-      if (std::regex_search(line, match, std::regex(R"(svg:width: ([0-9.]+)pt)"))) page.width = std::stod(match[1]);
+      if (std::regex_search(line, match, std::regex(R"(svg:height: ([0-9.]+)pt)")))
+        page.height = std::stod(match[1]);
+      if (std::regex_search(line, match, std::regex(R"(svg:width: ([0-9.]+)pt)")))
+        page.width = std::stod(match[1]);
       pages.push_back(page);
     } else if (line.find("setStyle(") != std::string::npos) {
-      fill = std::regex_search(line, match, std::regex(R"(draw:fill-color: (#[0-9a-f]{6}))")) ? match[1].str() : "none";
+      fill = std::regex_search(line, match, std::regex(R"(draw:fill-color: (#[0-9a-f]{6}))"))
+                 ? match[1].str()
+                 : "none";
       stroked = line.find("draw:stroke: solid") != std::string::npos;
       strokeWidth = std::regex_search(line, match, std::regex(R"(svg:stroke-width: ([0-9.]+)pt)"))
                         ? std::stod(match[1])
@@ -82,8 +86,10 @@ inline std::vector<OraclePage> oracle(const fs::path &path) {
       item.fill = fill;
       item.stroked = stroked;
       item.strokeWidth = strokeWidth;
-      if (std::regex_search(line, match, std::regex(R"(draw:z-index: ([0-9]+))"))) item.z = std::stoi(match[1]);
-      for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it) {
+      if (std::regex_search(line, match, std::regex(R"(draw:z-index: ([0-9]+))")))
+        item.z = std::stoi(match[1]);
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), number);
+           it != std::sregex_iterator(); ++it) {
         const double value = std::stod((*it)[2]);
         if ((*it)[1] == "x") {
           item.left = std::min(item.left, value);
@@ -94,11 +100,14 @@ inline std::vector<OraclePage> oracle(const fs::path &path) {
         }
       }
       pages.back().items.push_back(item);
-    } else if (line.find("insertText (") != std::string::npos && !pages.empty() && !pages.back().items.empty()) {
+    } else if (line.find("insertText (") != std::string::npos && !pages.empty() &&
+               !pages.back().items.empty()) {
       const std::size_t open = line.find("insertText (") + 12;
       const std::size_t close = line.rfind(')');
-      if (close != std::string::npos && close >= open) pages.back().items.back().text += line.substr(open, close - open);
-    } else if ((line.find("insertSpace") != std::string::npos || line.find("insertTab") != std::string::npos) &&
+      if (close != std::string::npos && close >= open)
+        pages.back().items.back().text += line.substr(open, close - open);
+    } else if ((line.find("insertSpace") != std::string::npos ||
+                line.find("insertTab") != std::string::npos) &&
                !pages.empty() && !pages.back().items.empty()) {
       pages.back().items.back().text += line.find("insertTab") != std::string::npos ? '\t' : ' ';
     } else if (line.find("startTextObject") != std::string::npos && !pages.empty() &&
@@ -124,7 +133,8 @@ struct ReadProject {
   explicit ReadProject(const std::string &bytes)
       : stream(VKRef<VKInputStream>::adopt(
             new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D))),
-        document(VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr))) {
+        document(VKRef<vkReader::QuarkDocument>::adopt(
+            vkReader::QuarkDocument::create(nullptr, nullptr))) {
     document->openFile(stream.get());
     document->prepareToRead();
     if (document->read() == 0) status = document->postRead(document->currentLayout());
@@ -149,7 +159,8 @@ inline std::vector<ModelPage> modelPages(vkReader::QuarkDocument *document) {
       pages.push_back(ModelPage{static_cast<VKPageItem *>(list->objectAtIndex(p)), {}});
     const VKArray *layers = spread->record.itemLayers.get();
     for (int64_t l = 0; layers != nullptr && l < layers->count(); ++l) {
-      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
+      const VKArray *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
       for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(i));
         // The page whose spread bounds hold the item's centre.
@@ -181,13 +192,15 @@ inline VKRect boundsOnPage(const VKPageItem *item, const VKPageItem *page) {
     bounds.bottom = std::max(bounds.bottom, corner.y);
   }
   const VKRect &g = page->record.geometricBounds;
-  return VKRect{bounds.top - g.top, bounds.left - g.left, bounds.bottom - g.top, bounds.right - g.left};
+  return VKRect{bounds.top - g.top, bounds.left - g.left, bounds.bottom - g.top,
+                bounds.right - g.left};
 }
 
 // The page's drawn paths in stacking order, bottom first.
 inline std::vector<OracleItem> inDrawingOrder(const OraclePage &page) {
   std::vector<OracleItem> drawn = page.items;
-  std::stable_sort(drawn.begin(), drawn.end(), [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
+  std::stable_sort(drawn.begin(), drawn.end(),
+                   [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
   return drawn;
 }
 
@@ -223,7 +236,8 @@ inline void expectBoundsNear(const VKRect &bounds, const OracleItem &want) {
 // A text frame's vertical justification as the oracle names it, and the
 // file's text inset of 1 pt on every side.
 inline void expectTextFrameSettings(const VKPageItemRec &rec, const std::string &textAlign) {
-  static const std::map<std::string, int32_t> kAlign = {{"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
+  static const std::map<std::string, int32_t> kAlign = {
+      {"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
   ASSERT_EQ(kAlign.count(textAlign), 1u) << textAlign;
   EXPECT_EQ(rec.textFramePreferences.read().VerticalJustification, kAlign.at(textAlign));
   const VKRect &insets = rec.textFramePreferences.read().InsetSpacing;
@@ -238,18 +252,21 @@ inline void expectTextFrameSettings(const VKPageItemRec &rec, const std::string 
 // Returns the swatch's name.
 class SwatchCheck {
  public:
-  std::string check(vkReader::QuarkDocument *document, const VKPageItemRec &rec, const OracleItem &want) {
+  std::string check(vkReader::QuarkDocument *document, const VKPageItemRec &rec,
+                    const OracleItem &want) {
     const auto [at, added] = seen_.emplace(std::make_pair(rec.FillColor, rec.FillTint), want.fill);
     EXPECT_EQ(at->second, want.fill) << "swatch " << rec.FillColor << " at tint " << rec.FillTint;
     const VKDocumentDataRec *data = document->dataRec;
-    auto *colour = data->swatches != nullptr ? static_cast<VKColorData *>(data->swatches->objectForKey(rec.FillColor))
-                                             : nullptr;
+    auto *colour = data->swatches != nullptr
+                       ? static_cast<VKColorData *>(data->swatches->objectForKey(rec.FillColor))
+                       : nullptr;
     if (colour != nullptr && colour->record.Space == 0 && want.fill != "none") {
       double rgb[3] = {};
       document->swatches.colorPreview(&colour->record, rec.FillTint, rgb);
       const unsigned long value = std::stoul(want.fill.substr(1), nullptr, 16);
       for (int channel = 0; channel < 3; ++channel)
-        EXPECT_NEAR(rgb[channel] * 255, static_cast<double>(value >> (16 - 8 * channel) & 0xFF), 2.0);
+        EXPECT_NEAR(rgb[channel] * 255, static_cast<double>(value >> (16 - 8 * channel) & 0xFF),
+                    2.0);
     }
     return colour != nullptr && colour->record.Name ? colour->record.Name.get()->cString() : "";
   }

@@ -22,7 +22,8 @@ namespace quarktest {
 
 class FileBuilder {
  public:
-  FileBuilder(int32_t blockSize, bool littleEndian) : blockSize_(blockSize), little_(littleEndian) {}
+  FileBuilder(int32_t blockSize, bool littleEndian)
+      : blockSize_(blockSize), little_(littleEndian) {}
 
   std::vector<uint8_t> bytes;
 
@@ -35,13 +36,17 @@ class FileBuilder {
   void ensureBlocks(int32_t count) {
     while (static_cast<int32_t>(bytes.size() / static_cast<size_t>(blockSize_)) < count) addBlock();
   }
-  size_t offsetOf(int32_t block) const { return static_cast<size_t>(block - 1) * static_cast<size_t>(blockSize_); }
+  size_t offsetOf(int32_t block) const {
+    return static_cast<size_t>(block - 1) * static_cast<size_t>(blockSize_);
+  }
 
   void put16(size_t offset, uint32_t value) {
-    for (int k = 0; k < 2; ++k) bytes[offset + k] = static_cast<uint8_t>(value >> (8 * (little_ ? k : 1 - k)));
+    for (int k = 0; k < 2; ++k)
+      bytes[offset + k] = static_cast<uint8_t>(value >> (8 * (little_ ? k : 1 - k)));
   }
   void put32(size_t offset, uint32_t value) {
-    for (int k = 0; k < 4; ++k) bytes[offset + k] = static_cast<uint8_t>(value >> (8 * (little_ ? k : 3 - k)));
+    for (int k = 0; k < 4; ++k)
+      bytes[offset + k] = static_cast<uint8_t>(value >> (8 * (little_ ? k : 3 - k)));
   }
   void putLink(size_t offset, int32_t link, int32_t width) {
     if (width == 4) {
@@ -96,7 +101,8 @@ class FileBuilder {
 
   // An enciphered record: an 8-byte length block and the data padded to
   // whole 8-byte blocks, each block enciphered with state.
-  std::vector<uint8_t> encipheredRecord(const VKQuarkCipherState &state, const std::vector<uint8_t> &data) const {
+  std::vector<uint8_t> encipheredRecord(const VKQuarkCipherState &state,
+                                        const std::vector<uint8_t> &data) const {
     std::vector<uint8_t> out;
     if (data.empty()) return std::vector<uint8_t>(8, 0);
     std::vector<uint8_t> head = word32(static_cast<uint32_t>(data.size()));
@@ -108,12 +114,14 @@ class FileBuilder {
     return out;
   }
 
-  std::vector<uint8_t> encipherBlocks(const VKQuarkCipherState &state, std::vector<uint8_t> data) const {
+  std::vector<uint8_t> encipherBlocks(const VKQuarkCipherState &state,
+                                      std::vector<uint8_t> data) const {
     for (size_t offset = 0; offset + 8 <= data.size(); offset += 8) {
       uint32_t halves[2];
       for (int h = 0; h < 2; ++h) {
         uint32_t value = 0;
-        for (int k = 0; k < 4; ++k) value |= static_cast<uint32_t>(data[offset + 4 * h + k]) << (8 * (little_ ? k : 3 - k));
+        for (int k = 0; k < 4; ++k)
+          value |= static_cast<uint32_t>(data[offset + 4 * h + k]) << (8 * (little_ ? k : 3 - k));
         halves[h] = value;
       }
       VKQuarkCipherEncryptBlock(&state, &halves[0], &halves[1]);
@@ -133,15 +141,18 @@ class FileBuilder {
 
 // zlib data of the bytes with the 16-byte trailer of compressed records:
 // the zlib header, the raw stream, then "II" or "MM" and the uncompressed size.
-inline std::vector<uint8_t> compressedRecordData(const std::vector<uint8_t> &plain, bool littleTrailer) {
+inline std::vector<uint8_t> compressedRecordData(const std::vector<uint8_t> &plain,
+                                                 bool littleTrailer) {
   uLongf length = compressBound(static_cast<uLong>(plain.size()));
   std::vector<uint8_t> zlibBytes(length);
-  compress2(zlibBytes.data(), &length, plain.data(), static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION);
+  compress2(zlibBytes.data(), &length, plain.data(), static_cast<uLong>(plain.size()),
+            Z_DEFAULT_COMPRESSION);
   zlibBytes.resize(length - 4);  // without the checksum
   std::vector<uint8_t> trailer(16, 0);
   trailer[0] = trailer[1] = littleTrailer ? 'I' : 'M';
   const auto size = static_cast<uint32_t>(plain.size());
-  for (int k = 0; k < 4; ++k) trailer[8 + k] = static_cast<uint8_t>(size >> (8 * (littleTrailer ? k : 3 - k)));
+  for (int k = 0; k < 4; ++k)
+    trailer[8 + k] = static_cast<uint8_t>(size >> (8 * (littleTrailer ? k : 3 - k)));
   zlibBytes.insert(zlibBytes.end(), trailer.begin(), trailer.end());
   return zlibBytes;
 }
@@ -187,13 +198,15 @@ inline MadeUpCipher makeCipher(uint32_t seed, int32_t keyIndex) {
   for (int i = 0; i < 128; ++i) permutation[static_cast<size_t>(i)] = i;
   std::shuffle(permutation.begin(), permutation.end(), random);
   json["keyBitPermutation"] = permutation;
-  for (int i = 0; i < 128; ++i) cipher.tables.keyBitPermutation[i] = static_cast<uint8_t>(permutation[static_cast<size_t>(i)]);
+  for (int i = 0; i < 128; ++i)
+    cipher.tables.keyBitPermutation[i] = static_cast<uint8_t>(permutation[static_cast<size_t>(i)]);
   json["keyXor"] = nlohmann::json::array();
   for (uint32_t &x : cipher.tables.keyXor) {
     x = word();
     json["keyXor"].push_back(x);
   }
-  json["keyBlocks"] = {{"offsets", {4096, 5120}}, {"indexByte", 17}, {"replacedIndex", 0}, {"replacement", 3}};
+  json["keyBlocks"] = {
+      {"offsets", {4096, 5120}}, {"indexByte", 17}, {"replacedIndex", 0}, {"replacement", 3}};
   cipher.tables.keyBlockOffsets[0] = 4096;
   cipher.tables.keyBlockOffsets[1] = 5120;
   cipher.tables.keyIndexByte = 17;
@@ -209,13 +222,15 @@ inline MadeUpCipher makeCipher(uint32_t seed, int32_t keyIndex) {
     const int from = cipher.tables.keyBitPermutation[bit];
     cipher.rawKeyWords[from / 32] |= 1u << (from % 32);
   }
-  uint32_t check[4] = {cipher.rawKeyWords[0], cipher.rawKeyWords[1], cipher.rawKeyWords[2], cipher.rawKeyWords[3]};
+  uint32_t check[4] = {cipher.rawKeyWords[0], cipher.rawKeyWords[1], cipher.rawKeyWords[2],
+                       cipher.rawKeyWords[3]};
   VKQuarkMixKeyWords(cipher.tables, check);
   char text1[9];
   char text2[9];
   VKQuarkKeyText(check[0], text1);
   VKQuarkKeyText(check[1], text2);
-  if (keyIndex >= 0 && keyIndex <= 24) VKQuarkCipherKeySchedule(cipher.tables, text1, text2, keyIndex, &cipher.state);
+  if (keyIndex >= 0 && keyIndex <= 24)
+    VKQuarkCipherKeySchedule(cipher.tables, text1, text2, keyIndex, &cipher.state);
   return cipher;
 }
 

@@ -44,8 +44,8 @@ bool push(VKQuarkPSStack *stack, double value) {
 // them stopped the evaluation or the positions do not name a procedure.
 // Runs the tokens between the braces at open and close; false when one
 // fails or the evaluation's step budget (*steps left) runs out.
-bool runProcedure(const VKQuarkPSProgram &program, VKQuarkPSStack *stack, double open,
-                  double close, int64_t *steps) {
+bool runProcedure(const VKQuarkPSProgram &program, VKQuarkPSStack *stack, double open, double close,
+                  int64_t *steps) {
   const int32_t first = truncated(open);
   const int32_t last = truncated(close);
   if (first < 0 || last <= first || static_cast<size_t>(last) >= program.size() ||

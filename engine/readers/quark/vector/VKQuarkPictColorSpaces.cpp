@@ -123,11 +123,10 @@ int VKQuarkPictColorsEqual(const VKQuarkPictColor &a, const VKQuarkPictColor &b)
   return 1;
 }
 
-
 // The component count of a function pair; a negative count marks the pair
 // as negated (kept in the record) and stands for its magnitude.
-static int32_t readComponentCount(const VKQuarkPictBytes &bytes, int64_t at, VKQuarkPictColorSpace *record,
-                                  bool *negated) {
+static int32_t readComponentCount(const VKQuarkPictBytes &bytes, int64_t at,
+                                  VKQuarkPictColorSpace *record, bool *negated) {
   int32_t n = bytes.i32(at);
   *negated = n < 0;
   if (n < 0) {

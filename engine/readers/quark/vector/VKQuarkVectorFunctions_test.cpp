@@ -265,7 +265,8 @@ TEST(VKQuarkPictFontsTest, MapsTextWithoutGlyphsToMacRoman) {
 
   // A mapped "é" stays "é" (shown as the text it spells); an unmapped code
   // is a byte of the font's encoding.
-  VKQuarkPictFont mapped = parseCMap("/CIDInit 2 beginbfchar <0005> <00E9> <0007> <2014> endbfchar");
+  VKQuarkPictFont mapped =
+      parseCMap("/CIDInit 2 beginbfchar <0005> <00E9> <0007> <2014> endbfchar");
   codes = {5, 6, 7, 0x8E};
   EXPECT_EQ(VKQuarkMapPictText(&mapped, &codes, 0), kVKQuarkOpMacRoman);
   EXPECT_EQ(codes, (std::vector<uint16_t>{0xE9, 6, 0xD1, 0xE9}));

@@ -62,7 +62,8 @@ TEST(VKQuarkVectorInterpreterTest, ClampsAndCountsScalarOperands) {
   stream.op("RI").i16(3).op("RI").i16(4).op("LC").i32(7).op("BM").op("ML").op("OP").text("T").zeros(
       13);
   auto result = interpret(stream, 2816);
-  const std::vector<double> expected = {1, 1, 2, 2, 0, 800, 0.2, 1, 1, 4, 0, 0, static_cast<double>(opcode("ML")), 1};
+  const std::vector<double> expected = {
+      1, 1, 2, 2, 0, 800, 0.2, 1, 1, 4, 0, 0, static_cast<double>(opcode("ML")), 1};
   ASSERT_EQ(result->picture.ops.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_NEAR(result->picture.ops[i].values[0], expected[i], 1e-6) << i;

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -33,12 +33,9 @@ namespace ardix::testing::glyphs {
 // The lines of the fixture's text.
 inline const std::vector<std::string> &fixtureLines() {
   static const std::vector<std::string> lines = {
-      "Café crème, bête à côté: Noël.",
-      "Ôtez ó ò ô õ ö, ñandú, façade, Ångström.",
-      "Zürich 1234567890 année été élève.",
-      "The quick brown fox jumps over the lazy dog.",
-      "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS.",
-      "é è ê ë ó ò ô õ ö ñ ç å 0123456789",
+      "Café crème, bête à côté: Noël.",           "Ôtez ó ò ô õ ö, ñandú, façade, Ångström.",
+      "Zürich 1234567890 année été élève.",       "The quick brown fox jumps over the lazy dog.",
+      "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS.", "é è ê ë ó ò ô õ ö ñ ç å 0123456789",
   };
   return lines;
 }
@@ -183,12 +180,15 @@ inline std::string withUnknownGlyphNames(std::string text) {
 // Works on QDF output, whose streams are not compressed.
 inline std::string withSymbolCharacterMaps(std::string text) {
   const auto be16 = [&text](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(text[at]) << 8 | static_cast<uint8_t>(text[at + 1]));
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[at]) << 8 |
+                                 static_cast<uint8_t>(text[at + 1]));
   };
   const auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
-  for (size_t at = text.find("stream\n"); at != std::string::npos; at = text.find("stream\n", at + 1)) {
+  for (size_t at = text.find("stream\n"); at != std::string::npos;
+       at = text.find("stream\n", at + 1)) {
     const size_t start = at + 7;
-    if (start + 12 > text.size() || text.compare(start, 4, std::string("\0\1\0\0", 4)) != 0) continue;
+    if (start + 12 > text.size() || text.compare(start, 4, std::string("\0\1\0\0", 4)) != 0)
+      continue;
     const uint32_t tables = be16(start + 4);
     for (uint32_t table = 0; table < tables; ++table) {
       const size_t entry = start + 12 + 16 * table;
@@ -198,7 +198,8 @@ inline std::string withSymbolCharacterMaps(std::string text) {
       const uint32_t subtables = be16(cmap + 2);
       for (uint32_t index = 0; index < subtables; ++index) {
         const size_t record = cmap + 4 + 8 * index;
-        if (record + 4 <= text.size() && be16(record) == 3 && be16(record + 2) == 1) text[record + 3] = 0;
+        if (record + 4 <= text.size() && be16(record) == 3 && be16(record + 2) == 1)
+          text[record + 3] = 0;
       }
     }
   }

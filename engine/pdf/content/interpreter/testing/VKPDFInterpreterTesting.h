@@ -11,11 +11,11 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
-#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 
 namespace ardix::testing {
 

@@ -13,14 +13,14 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
-#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
-#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFOpenFile.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
-#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/file/document/VKPDFOpenFile.h"
 
 namespace ardix::testing {
 
@@ -32,8 +32,8 @@ class PDFBuilder {
 
   void addObject(int number, const std::string &body, int generation = 0) {
     pending_[number] = {static_cast<long>(text_.size()), generation};
-    text_ += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body +
-             "\nendobj\n";
+    text_ +=
+        std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body + "\nendobj\n";
   }
 
   // Ends the current revision with its table and trailer; extraTrailer is
@@ -87,7 +87,8 @@ inline void readEveryObject(VKPDFContext *context, size_t limit) {
   }
   for (const VKPDFXRefStreamSection &section : context->xrefStreams) {
     for (const auto &[number, row] : section.objects) {
-      objects.emplace_back(number, row.type == kVKPDFXRefRowInFile ? static_cast<int32_t>(row.field3) : 0);
+      objects.emplace_back(number,
+                           row.type == kVKPDFXRefRowInFile ? static_cast<int32_t>(row.field3) : 0);
     }
   }
   if (objects.size() > limit) objects.resize(limit);

@@ -10,13 +10,13 @@
 #include <iterator>
 #include <string>
 
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
-#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
-#include "engine/pdf/file/document/VKPDFPage.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
-#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace ardix::testing {
 
