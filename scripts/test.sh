@@ -44,6 +44,7 @@ checks() {
   bash scripts/check-dictionary-loops.sh
   bash scripts/check-generated.sh
   bash scripts/check-model-codes.sh
+  bash scripts/check-format.sh
 }
 configure() {
   cmake --preset asan >/dev/null
