@@ -118,48 +118,48 @@ int32_t IDMLReader::readDesignmapElements() {
   int32_t status = 0;
   while (status == 0) {
     readToken(kTokenName);
-    if (token_.empty() || tokenIsEndTag("Document")) break;
-    if (token_ == "<!") {
+    if (tokenText().empty() || tokenIsEndTag("Document")) break;
+    if (tokenText() == "<!") {
       skipMarkupDeclaration();
       continue;
     }
-    if (token_ != "<") {
+    if (tokenText() != "<") {
       // The remains of an element no reader consumed.
-      if (token_ != ">") skipLine();
+      if (tokenText() != ">") skipLine();
       continue;
     }
     readToken(kTokenName);
-    if (token_.empty() || tokenIsEndTag("Document")) break;
-    if (token_ == "?") {
+    if (tokenText().empty() || tokenIsEndTag("Document")) break;
+    if (tokenText() == "?") {
       readToken(kTokenName);
-      if (token_ == "xml") {
+      if (tokenText() == "xml") {
         readXMLDeclaration();
-      } else if (token_ == "aid") {
+      } else if (tokenText() == "aid") {
         readAidInstruction();
       } else {
         skipPast("?>");
       }
       continue;
     }
-    if (!rootSeen && (token_ == "Document" || token_ == "Document/")) {
+    if (!rootSeen && (tokenText() == "Document" || tokenText() == "Document/")) {
       rootSeen = true;
-      if (token_ == "Document/") break;
+      if (tokenText() == "Document/") break;
       status = readDocumentAttributes();
       continue;
     }
     status = readDesignmapChild();
   }
-  return failure_ != 0 ? failure_ : status;
+  return failureStatus() != 0 ? failureStatus() : status;
 }
 
 int32_t IDMLReader::readAidInstruction() {
   for (;;) {
     readToken(kTokenName);
-    if (token_.empty() || token_ == ">") return 0;
-    if (token_ == "?") continue;
-    const std::string name = token_;
+    if (tokenText().empty() || tokenText() == ">") return 0;
+    if (tokenText() == "?") continue;
+    const std::string name = tokenText();
     if (readAttributeValue() != 0) {
-      if (token_.empty() || token_ == ">") return 0;
+      if (tokenText().empty() || tokenText() == ">") return 0;
       continue;
     }
     if (name == "readerVersion") {
@@ -174,12 +174,12 @@ int32_t IDMLReader::readDocumentAttributes() {
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Document");
   for (;;) {
     readToken(kTokenName);
-    if (token_.empty() || token_ == ">") return failure_;
-    if (token_ == "/") {
+    if (tokenText().empty() || tokenText() == ">") return failureStatus();
+    if (tokenText() == "/") {
       readToken(kTokenName);
-      if (token_ == ">") return failure_;
+      if (tokenText() == ">") return failureStatus();
     }
-    const std::string name = token_;
+    const std::string name = tokenText();
     if (VKIDMLSchemaEntryByName(entries, name.c_str()) == nullptr) {
       readAttributeValue();
       continue;
@@ -198,7 +198,7 @@ int32_t IDMLReader::readDocumentAttributes() {
       const double whole = std::trunc(version);
       dataRec->inDesignVersion =
           whole > 0 && whole < 65536 ? static_cast<double>(static_cast<int32_t>(whole) << 8) : 0;
-      const std::string_view text = withoutIDPrefix(token_);
+      const std::string_view text = withoutIDPrefix(tokenText());
       if (startsWithIgnoringCase(text, "8.1") || startsWithIgnoringCase(text, "8.2")) {
         dataRec->inDesignVersionMinor = kVersionLevelOf81;
       }
@@ -217,15 +217,15 @@ int32_t IDMLReader::readDocumentAttributes() {
     } else if (name == "RGBProfile") {
       replaceString(&dataRec->RGBProfile, tokenAsString(nullptr));
     } else if (name == "SolidColorIntent") {
-      dataRec->SolidColorIntent = renderingIntent(token_);
+      dataRec->SolidColorIntent = renderingIntent(tokenText());
     } else if (name == "AfterBlendingIntent") {
-      dataRec->AfterBlendingIntent = renderingIntent(token_);
+      dataRec->AfterBlendingIntent = renderingIntent(tokenText());
     } else if (name == "DefaultImageIntent") {
-      dataRec->DefaultImageIntent = renderingIntent(token_);
+      dataRec->DefaultImageIntent = renderingIntent(tokenText());
     } else if (name == "RGBPolicy") {
-      dataRec->RGBPolicy = colorPolicy(token_);
+      dataRec->RGBPolicy = colorPolicy(tokenText());
     } else if (name == "CMYKPolicy") {
-      dataRec->CMYKPolicy = colorPolicy(token_);
+      dataRec->CMYKPolicy = colorPolicy(tokenText());
     } else if (name == "AccurateLABSpots") {
       // Kept inverted; the writer writes the inverse back.
       dataRec->AccurateLABSpots = tokenIsTrue() ? 0 : 1;
@@ -241,11 +241,11 @@ int32_t IDMLReader::readDocumentAttributes() {
 
 // One child of the Document element, its name in the token buffer.
 int32_t IDMLReader::readDesignmapChild() {
-  std::string name = token_;
+  std::string name = tokenText();
   // "<Name/>": an element without attributes; its reader reads nothing.
   if (name.size() > 1 && name.back() == '/') {
     name.pop_back();
-    emptyElement_ = true;
+    setEmptyElement(true);
   }
   std::vector<std::string> *parts = nullptr;
   if (name == "idPkg:Story") {
@@ -310,50 +310,50 @@ int32_t IDMLReader::readDesignmapChild() {
     } else {
       // Every other element is skipped whole, up to its own "/>" or its end
       // tag.
-      if (emptyElement_) token_ = name + "/";
-      emptyElement_ = false;
+      if (emptyElement()) setToken(name + "/");
+      setEmptyElement(false);
       status = skipElement();
     }
-    emptyElement_ = false;
-    return failure_ != 0 ? failure_ : status;
+    setEmptyElement(false);
+    return failureStatus() != 0 ? failureStatus() : status;
   }
 
   // A package part reference: the first attribute names the part.
-  if (emptyElement_) {
-    emptyElement_ = false;
+  if (emptyElement()) {
+    setEmptyElement(false);
     readToken(kTokenName);
-    return failure_;
+    return failureStatus();
   }
   bool first = true;
   for (;;) {
     const int32_t item = nextItem(name.c_str());
-    if (item == -1) return failure_;
+    if (item == -1) return failureStatus();
     if (item == 1) {
       // Content of an element that is normally empty: passed over.
       int32_t state = 0;
       while (state == 0) {
         state = nextItem(name.c_str());
-        if (state == 0 && skipElement() != 0) return failure_;
+        if (state == 0 && skipElement() != 0) return failureStatus();
       }
-      return failure_;
+      return failureStatus();
     }
-    const bool isSource = token_ == "src";
+    const bool isSource = tokenText() == "src";
     if (readAttributeValue() != 0) {
       first = false;
       continue;
     }
-    if (first && isSource && parts != nullptr && !token_.empty()) {
-      parts->emplace_back(withoutIDPrefix(token_));
+    if (first && isSource && parts != nullptr && !tokenText().empty()) {
+      parts->emplace_back(withoutIDPrefix(tokenText()));
     }
     first = false;
   }
 }
 
 int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler &handler) {
-  if (emptyElement_) {
-    emptyElement_ = false;
+  if (emptyElement()) {
+    setEmptyElement(false);
     readToken(kTokenName);  // the ">" of "/>"
-    return failure_;
+    return failureStatus();
   }
   if (!enterElement()) return -3;
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName);
@@ -366,16 +366,16 @@ int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler 
       content = true;
       continue;
     }
-    if (token_.empty()) break;
-    const std::string name = token_;
+    if (tokenText().empty()) break;
+    const std::string name = tokenText();
     if (!content) {
       const bool listed = VKIDMLSchemaEntryByName(entries, name.c_str()) != nullptr;
       if (readAttributeValue() != 0) {
         if (listed) {
           status = -3;
-        } else if (token_ == ">") {
+        } else if (tokenText() == ">") {
           content = true;
-        } else if (token_.empty()) {
+        } else if (tokenText().empty()) {
           break;
         }
         continue;
@@ -391,18 +391,18 @@ int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler 
     const int32_t result = handler(name, true);
     if (result == kItemEndsElement) break;
     if (result == kItemNotHandled) {
-      if (skipElement() != 0) status = failure_;
+      if (skipElement() != 0) status = failureStatus();
       continue;
     }
     status = result;
   }
   leaveElement();
-  return failure_ != 0 ? failure_ : status;
+  return failureStatus() != 0 ? failureStatus() : status;
 }
 
 int32_t IDMLReader::readPropertiesBlock(const char *elementName,
                                         const std::function<void(VKBinaryDict *)> &use) {
-  if (token_ != "Properties") return kItemNotHandled;
+  if (tokenText() != "Properties") return kItemNotHandled;
   VKBinaryDict *block = nullptr;
   const int32_t result = readProperties(elementName, &block);
   if (block != nullptr && use) use(block);

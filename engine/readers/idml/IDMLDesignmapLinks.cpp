@@ -85,11 +85,11 @@ int32_t IDMLReader::readHyperlink() {
     } else if (name == "Visible") {
       look.Visible = tokenIsTrue() ? 1 : 0;
     } else if (name == "Highlight") {
-      look.Highlight = indexIn(token_, {"None", "Invert", "Inset", "Outline"});
+      look.Highlight = indexIn(tokenText(), {"None", "Invert", "Inset", "Outline"});
     } else if (name == "Width") {
-      look.Width = indexIn(token_, {"Thin", "Medium", "Thick"});
+      look.Width = indexIn(tokenText(), {"Thin", "Medium", "Thick"});
     } else if (name == "BorderStyle") {
-      look.BorderStyle = indexIn(token_, {"Solid", "Dashed"});
+      look.BorderStyle = indexIn(tokenText(), {"Solid", "Dashed"});
     } else if (name == "Hidden") {
       source->record.flags =
           tokenIsTrue() ? source->record.flags | kVKHyperlinkHidden
@@ -119,8 +119,8 @@ int32_t IDMLReader::readHyperlinkPageDestination() {
     } else if (name == "DestinationUniqueKey") {
       fields.DestinationUniqueKey = tokenAsInt();
     } else if (name == "ViewSetting") {
-      fields.ViewSetting = indexIn(token_, {"Fixed", "FitWindow", "FitWidth", "FitHeight",
-                                            "FitView", "InheritZoom", "FitVisible"});
+      fields.ViewSetting = indexIn(tokenText(), {"Fixed", "FitWindow", "FitWidth", "FitHeight",
+                                                 "FitView", "InheritZoom", "FitVisible"});
     } else if (name == "ViewPercentage") {
       // Whole percentages: "66.7" is 66 %.
       fields.ViewPercentage = tokenAsInt() / 100.0;
@@ -170,7 +170,7 @@ int32_t IDMLReader::readBookmark() {
   return readElementItems("Bookmark", [&](const std::string &name, bool isChild) {
     if (!isChild) return 0;
     if (elementNameOf(name) != "Bookmark") return kItemNotHandled;
-    if (name.back() == '/') emptyElement_ = true;
+    if (name.back() == '/') setEmptyElement(true);
     return readBookmark();
   });
 }
@@ -182,18 +182,18 @@ int32_t IDMLReader::readCrossReferenceFormat() {
     if (!fields.buildingBlocks) fields.buildingBlocks = VKRef<VKArray>::adopt(new VKArray());
     auto block = VKRef<VKBuildingBlock>::adopt(new VKBuildingBlock());
     fields.buildingBlocks->addObject(block.get());
-    if (childName.back() == '/') emptyElement_ = true;
+    if (childName.back() == '/') setEmptyElement(true);
     VKBuildingBlockRec &blockFields = block->record;
     return readElementItems("BuildingBlock", [&](const std::string &name, bool isChild) {
       if (isChild) return kItemNotHandled;
       if (name == "BlockType") {
         blockFields.BlockType =
-            indexIn(token_, {"CustomStringBuildingBlock", "FileNameBuildingBlock",
-                             "ChapterNumberBuildingBlock", "PageNumberBuildingBlock",
-                             "FullParagraphBuildingBlock", "ParagraphNumberBuildingBlock",
-                             "ParagraphTextBuildingBlock", "BookmarkNameBuildingBlock"});
+            indexIn(tokenText(), {"CustomStringBuildingBlock", "FileNameBuildingBlock",
+                                  "ChapterNumberBuildingBlock", "PageNumberBuildingBlock",
+                                  "FullParagraphBuildingBlock", "ParagraphNumberBuildingBlock",
+                                  "ParagraphTextBuildingBlock", "BookmarkNameBuildingBlock"});
       } else if (name == "AppliedCharacterStyle") {
-        if (token_ != "n")
+        if (tokenText() != "n")
           blockFields.AppliedCharacterStyle =
               VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
       } else if (name == "CustomText") {
@@ -215,7 +215,7 @@ int32_t IDMLReader::readCrossReferenceFormat() {
         } else if (name == "Name") {
           fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
         } else if (name == "AppliedCharacterStyle") {
-          if (token_ != "n")
+          if (tokenText() != "n")
             fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
         }
         return 0;
@@ -235,7 +235,7 @@ int32_t IDMLReader::readIndex() {
       return 0;
     }
     if (elementNameOf(name) != "Topic") return kItemNotHandled;
-    if (name.back() == '/') emptyElement_ = true;
+    if (name.back() == '/') setEmptyElement(true);
     return readTopic(index.get(), 1);
   });
 
@@ -278,10 +278,10 @@ int32_t IDMLReader::readTopic(VKTopicIndex *index, int32_t level) {
   return readElementItems("Topic", [&](const std::string &name, bool isChild) {
     if (isChild) {
       const std::string child = elementNameOf(name);
-      if (name.back() == '/') emptyElement_ = true;
+      if (name.back() == '/') setEmptyElement(true);
       if (child == "Topic") return readTopic(index, level + 1);
       if (child == "CrossReference") return readCrossReference(text.get());
-      emptyElement_ = false;
+      setEmptyElement(false);
       return kItemNotHandled;
     }
     if (name == "Self") {
@@ -315,9 +315,9 @@ int32_t IDMLReader::readCrossReference(VKTopicStr *topic) {
       VKReleaseAndNull(&target);
     } else if (name == "CrossReferenceType") {
       fields.CrossReferenceType =
-          indexIn(token_, {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein", "SeeAlsoHerein",
-                           "CustomCrossReference", "CustomCrossReferenceBefore",
-                           "CustomCrossReferenceAfter"});
+          indexIn(tokenText(), {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein", "SeeAlsoHerein",
+                                "CustomCrossReference", "CustomCrossReferenceBefore",
+                                "CustomCrossReferenceAfter"});
     } else if (name == "CustomTypeString") {
       fields.CustomTypeString = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
     }
@@ -392,7 +392,8 @@ int32_t IDMLReader::readABullet() {
       });
     }
     if (name == "CharacterType") {
-      fields.CharacterType = indexIn(token_, {"UnicodeOnly", "UnicodeWithFont", "GlyphWithFont"});
+      fields.CharacterType =
+          indexIn(tokenText(), {"UnicodeOnly", "UnicodeWithFont", "GlyphWithFont"});
     } else if (name == "CharacterValue") {
       fields.CharacterValue = tokenAsInt();
     }
@@ -410,7 +411,7 @@ int32_t IDMLReader::readAssignment() {
     if (isChild) {
       const std::string child = elementNameOf(name);
       if (child == "AssignedStory") {
-        if (name.back() == '/') emptyElement_ = true;
+        if (name.back() == '/') setEmptyElement(true);
         return readAssignedStory(assignment.get());
       }
       return readPropertiesBlock("Assignment", [&](VKBinaryDict *block) {
@@ -427,11 +428,11 @@ int32_t IDMLReader::readAssignment() {
     } else if (name == "Name") {
       fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "UserName") {
-      if (token_ != "$ID/") fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      if (tokenText() != "$ID/") fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "FilePath") {
-      if (token_ != "$ID/") fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      if (tokenText() != "$ID/") fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "ExportOptions") {
-      fields.ExportOptions = exportOptions(token_);
+      fields.ExportOptions = exportOptions(tokenText());
     } else if (name == "IncludeLinksWhenPackage") {
       fields.IncludeLinksWhenPackage = tokenIsTrue() ? 1 : 0;
     }
@@ -462,7 +463,7 @@ int32_t IDMLReader::readAssignedStory(VKAssignment *assignment) {
         } else if (name == "Name") {
           fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else if (name == "ExportOptions") {
-          fields.ExportOptions = exportOptions(token_);
+          fields.ExportOptions = exportOptions(tokenText());
         }
         return 0;
       });
@@ -479,7 +480,7 @@ int32_t IDMLReader::readArticle() {
     if (isChild) {
       if (elementNameOf(name) != "ArticleMember") return kItemNotHandled;
       if (!fields.members) fields.members = VKRef<VKObject>::adopt(new VKData(4, 0, 0, 16, false));
-      if (name.back() == '/') emptyElement_ = true;
+      if (name.back() == '/') setEmptyElement(true);
       auto *members = static_cast<VKData *>(fields.members.get());
       return readElementItems(
           "ArticleMember", [&](const std::string &memberName, bool memberChild) {
@@ -515,7 +516,7 @@ int32_t IDMLReader::readPreflightProfile() {
     auto data = VKRef<VKPreflightRuleDataObject>::adopt(new VKPreflightRuleDataObject());
     rule->record.dataObjects->addObject(data.get());
     VKPreflightRuleDataObjectRec &dataFields = data->record;
-    if (childName.back() == '/') emptyElement_ = true;
+    if (childName.back() == '/') setEmptyElement(true);
     return readElementItems("RuleDataObject", [&](const std::string &name, bool isChild) {
       if (isChild) {
         return readPropertiesBlock("RuleDataObject", [&](VKBinaryDict *block) {
@@ -553,9 +554,9 @@ int32_t IDMLReader::readPreflightProfile() {
         dataFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "DataType") {
         dataFields.DataType =
-            indexIn(token_, {"EmptyDataType", "BooleanDataType", "StringDataType",
-                             "ShortIntegerDataType", "IntegerDataType", "LongLongDataType",
-                             "RealDataType", "ObjectDataType", "ListDataType"});
+            indexIn(tokenText(), {"EmptyDataType", "BooleanDataType", "StringDataType",
+                                  "ShortIntegerDataType", "IntegerDataType", "LongLongDataType",
+                                  "RealDataType", "ObjectDataType", "ListDataType"});
       }
       return 0;
     });
@@ -567,7 +568,7 @@ int32_t IDMLReader::readPreflightProfile() {
     auto rule = VKRef<VKPreflightRuleInstance>::adopt(new VKPreflightRuleInstance());
     VKPreflightRuleInstanceRec &ruleFields = rule->record;
     ruleFields.Self = static_cast<int32_t>(rules->count()) + 1;
-    if (childName.back() == '/') emptyElement_ = true;
+    if (childName.back() == '/') setEmptyElement(true);
     const int32_t status =
         readElementItems("PreflightRuleInstance", [&](const std::string &name, bool isChild) {
           if (isChild) {
@@ -583,8 +584,8 @@ int32_t IDMLReader::readPreflightProfile() {
           } else if (name == "Description") {
             ruleFields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
           } else if (name == "Flag") {
-            ruleFields.Flag = indexIn(token_, {"RuleIsDisabled", "ReturnAsWarning",
-                                               "ReturnAsInformational", "ReturnAsError"});
+            ruleFields.Flag = indexIn(tokenText(), {"RuleIsDisabled", "ReturnAsWarning",
+                                                    "ReturnAsInformational", "ReturnAsError"});
           }
           return 0;
         });

@@ -201,9 +201,9 @@ int32_t IDMLReader::readKinsokuTable() {
           fields.Self = VKRef<VKString>::adopt(tokenAsString("KinsokuTable"));
         } else if (name == "Name") {
           fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-          fields.kind =
-              indexIn(token_, {"", "kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
-                               "kSimpChineseKinsokuName", "kTradChineseKinsokuName"});
+          fields.kind = indexIn(tokenText(),
+                                {"", "kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
+                                 "kSimpChineseKinsokuName", "kTradChineseKinsokuName"});
         } else if (name == "CantBeginLineChars") {
           fields.CantBeginLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else if (name == "CantEndLineChars") {
@@ -288,7 +288,7 @@ int32_t IDMLReader::readNamedGrid() {
   const int32_t status = readElementItems("NamedGrid", [&](const std::string &name, bool isChild) {
     if (isChild) {
       if (name == "GridDataInformation" || name == "GridDataInformation/") {
-        if (name.back() == '/') emptyElement_ = true;
+        if (name.back() == '/') setEmptyElement(true);
         return readGridDataInformation(fields.gridDataInformation.get());
       }
       return kItemNotHandled;
@@ -352,7 +352,7 @@ int32_t IDMLReader::readTextVariable() {
   auto readPreference = [&](const std::string &childName) -> int32_t {
     const std::string elementName =
         childName.back() == '/' ? childName.substr(0, childName.size() - 1) : childName;
-    if (childName.back() == '/') emptyElement_ = true;
+    if (childName.back() == '/') setEmptyElement(true);
     return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) {
       if (isChild) {
         if (elementName == "CustomTextVariablePreference") {
@@ -372,7 +372,7 @@ int32_t IDMLReader::readTextVariable() {
         if (elementName == "DateVariablePreference") {
           fields.formatOrContents = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else {
-          fields.formatOrProvider = numberFormat(token_);
+          fields.formatOrProvider = numberFormat(tokenText());
         }
       } else if (name == "IncludePath") {
         setBit(&fields.flags, kVKTextVariableIncludePath, tokenIsTrue());
@@ -381,18 +381,18 @@ int32_t IDMLReader::readTextVariable() {
       } else if (name == "MetadataProviderName") {
         fields.formatOrProvider = tokenAsEnum(designmap::kLinkInfoTable);
       } else if (name == "Scope") {
-        fields.Scope = indexIn(token_, {"DocumentScope", "SectionScope"});
+        fields.Scope = indexIn(tokenText(), {"DocumentScope", "SectionScope"});
       } else if (name == "AppliedCharacterStyle") {
-        if (token_ != "n")
+        if (tokenText() != "n")
           fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
       } else if (name == "AppliedParagraphStyle") {
-        if (token_ != "n")
+        if (tokenText() != "n")
           fields.AppliedParagraphStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
       } else if (name == "SearchStrategy") {
-        fields.SearchStrategy = indexIn(token_, {"FirstOnPage", "LastOnPage"});
+        fields.SearchStrategy = indexIn(tokenText(), {"FirstOnPage", "LastOnPage"});
       } else if (name == "ChangeCase") {
         fields.ChangeCase =
-            indexIn(token_, {"None", "Uppercase", "Lowercase", "Titlecase", "Sentencecase"});
+            indexIn(tokenText(), {"None", "Uppercase", "Lowercase", "Titlecase", "Sentencecase"});
       } else if (name == "DeleteEndPunctuation") {
         setBit(&fields.flags, kVKTextVariableDeleteEndPunctuation, tokenIsTrue());
       }
@@ -405,12 +405,12 @@ int32_t IDMLReader::readTextVariable() {
         if (isChild) {
           // A failed value inside the preference does not stop the read.
           const int32_t result = readPreference(name);
-          return result == -3 && failure_ == 0 ? 0 : result;
+          return result == -3 && failureStatus() == 0 ? 0 : result;
         }
         if (name == "Name") {
           fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
         } else if (name == "VariableType") {
-          fields.VariableType = textVariableType(token_);
+          fields.VariableType = textVariableType(tokenText());
         }
         return 0;
       });
@@ -486,13 +486,13 @@ int32_t IDMLReader::readSection() {
     } else if (name == "PageStart") {
       fields.PageStart = tokenAsObjectID(nullptr);
     } else if (name == "Pagination") {
-      fields.Pagination = indexIn(token_, {"AutoPaginate", "FromLastPage"});
+      fields.Pagination = indexIn(tokenText(), {"AutoPaginate", "FromLastPage"});
     } else if (name == "ContinueNumbering") {
       setBit(&fields.flags, kVKSectionContinueNumbering, tokenIsTrue());
     } else if (name == "IncludeSectionPrefix") {
       setBit(&fields.flags, kVKSectionIncludeSectionPrefix, tokenIsTrue());
     } else if (name == "PageNumberStyle") {
-      fields.PageNumberStyle = pageNumberStyle(token_);
+      fields.PageNumberStyle = pageNumberStyle(tokenText());
     }
     return 0;
   });

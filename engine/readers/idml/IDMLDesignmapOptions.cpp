@@ -64,7 +64,7 @@ int32_t IDMLReader::readEndnoteOption() {
           if (value == nullptr) return;
           setToken(value->cString());
           value->release();
-          store(indexIn(token_, names));
+          store(indexIn(tokenText(), names));
         };
         if (VKString *style = designmap::propertyValue(block, "EndnoteNumberingStyle")) {
           setToken(style->cString());
@@ -160,7 +160,7 @@ int32_t IDMLReader::readTaggedPDFPreference() {
   return readElementItems("TaggedPDFPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "StructureOrder")
-      dataRec->StructureOrder = indexIn(token_, {"UseArticles", "UseXMLStructure"});
+      dataRec->StructureOrder = indexIn(tokenText(), {"UseArticles", "UseXMLStructure"});
     return 0;
   });
 }
@@ -197,10 +197,10 @@ int32_t IDMLReader::readWatermarkPreference() {
       watermark.WatermarkRotation = tokenAsInt();
     } else if (name == "WatermarkHorizontalPosition") {
       watermark.WatermarkHorizontalPosition =
-          indexIn(token_, {"WatermarkHLeft", "WatermarkHCenter", "WatermarkHRight"});
+          indexIn(tokenText(), {"WatermarkHLeft", "WatermarkHCenter", "WatermarkHRight"});
     } else if (name == "WatermarkVerticalPosition") {
       watermark.WatermarkVerticalPosition =
-          indexIn(token_, {"WatermarkVTop", "WatermarkVCenter", "WatermarkVBottom"});
+          indexIn(tokenText(), {"WatermarkVTop", "WatermarkVCenter", "WatermarkVBottom"});
     } else if (name == "WatermarkHorizontalOffset") {
       watermark.WatermarkHorizontalOffset = tokenAsDouble();
     } else if (name == "WatermarkVerticalOffset") {
@@ -215,8 +215,8 @@ int32_t IDMLReader::readConditionalTextPreference() {
     if (isChild) return kItemNotHandled;
     if (name == "ShowConditionIndicators") {
       dataRec->ShowConditionIndicators =
-          indexIn(token_, {"ShowIndicators", "ShowAndPrintIndicators", "HideIndicators"});
-    } else if (name == "ActiveConditionSet" && token_ == "n") {
+          indexIn(tokenText(), {"ShowIndicators", "ShowAndPrintIndicators", "HideIndicators"});
+    } else if (name == "ActiveConditionSet" && tokenText() == "n") {
       dataRec->ActiveConditionSet = 0;
     }
     return 0;
@@ -253,10 +253,10 @@ int32_t IDMLReader::readPublishExportPreference() {
 }
 
 int32_t IDMLReader::readDocumentLabels() {
-  if (emptyElement_) {
-    emptyElement_ = false;
+  if (emptyElement()) {
+    setEmptyElement(false);
     readToken(kTokenName);
-    return failure_;
+    return failureStatus();
   }
   VKBinaryDict *block = nullptr;
   readProperties("Label", &block);
@@ -302,7 +302,7 @@ int32_t IDMLReader::readDocumentLabels() {
     }
   }
   VKReleaseAndNull(&block);
-  return failure_;
+  return failureStatus();
 }
 
 }  // namespace vkReader

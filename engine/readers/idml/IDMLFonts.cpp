@@ -24,13 +24,13 @@ constexpr int32_t kFontTypeTable = 101;
 }  // namespace
 
 int32_t IDMLReader::readNamedChild(const std::function<int32_t()> &reader) {
-  if (token_.size() > 1 && token_.back() == '/') {
-    token_.pop_back();
-    emptyElement_ = true;
+  if (tokenText().size() > 1 && tokenText().back() == '/') {
+    setToken(tokenText().substr(0, tokenText().size() - 1));
+    setEmptyElement(true);
   }
   const int32_t status = reader();
-  emptyElement_ = false;
-  return failure_ != 0 ? failure_ : status;
+  setEmptyElement(false);
+  return failureStatus() != 0 ? failureStatus() : status;
 }
 
 int32_t IDMLReader::readFontsPart() {
@@ -38,9 +38,9 @@ int32_t IDMLReader::readFontsPart() {
 }
 
 int32_t IDMLReader::readFontsChild() {
-  if (token_ == "FontFamily" || token_ == "FontFamily/")
+  if (tokenText() == "FontFamily" || tokenText() == "FontFamily/")
     return readNamedChild([this] { return readFontFamily(); });
-  if (token_ == "CompositeFont" || token_ == "CompositeFont/") {
+  if (tokenText() == "CompositeFont" || tokenText() == "CompositeFont/") {
     return readNamedChild([this] { return readCompositeFont(); });
   }
   return -1;

@@ -105,7 +105,7 @@ int32_t IDMLReader::readGraphicChild() {
       {"Gradient", &IDMLReader::readGradient},
       {"StrokeStyle", &IDMLReader::readStrokeStyle},
   };
-  std::string name = token_;
+  std::string name = tokenText();
   if (name.size() > 1 && name.back() == '/') name.pop_back();
   for (const Row &row : kRows) {
     if (name == row.name) return readNamedChild([this, &row] { return (this->*row.reader)(); });

@@ -224,7 +224,7 @@ int32_t IDMLReader::readLayoutConstraints(int32_t *out) {
   int32_t words[3] = {};
   int32_t count = 0;
   size_t start = 0;
-  const std::string text = token_;
+  const std::string text = tokenText();
   while (count < 3 && start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
@@ -240,8 +240,8 @@ int32_t IDMLReader::readLayoutConstraints(int32_t *out) {
 }
 
 int32_t IDMLReader::appliedObjectStyle(VKRef<VKString> *name) {
-  if (token_ == "n") return 0;
-  std::string_view text = withoutIDPrefix(token_);
+  if (tokenText() == "n") return 0;
+  std::string_view text = withoutIDPrefix(tokenText());
   if (text.rfind("ObjectStyle/", 0) == 0) text.remove_prefix(12);
   text = withoutIDPrefix(text);
   const std::string styleName(text);
@@ -251,8 +251,9 @@ int32_t IDMLReader::appliedObjectStyle(VKRef<VKString> *name) {
 }
 
 VKPageItem *IDMLReader::readPageItem() {
-  const std::string elementName =
-      token_.size() > 1 && token_.back() == '/' ? token_.substr(0, token_.size() - 1) : token_;
+  const std::string elementName = tokenText().size() > 1 && tokenText().back() == '/'
+                                      ? tokenText().substr(0, tokenText().size() - 1)
+                                      : tokenText();
   if (isFormName(elementName)) return readFormItem();
   const ItemKind *kind = itemKindNamed(elementName);
   if (kind == nullptr) {
@@ -277,7 +278,7 @@ VKPageItem *IDMLReader::readPageItem() {
     return readElementItems(
         elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
           if (isChild) {
-            if (readItemChild(item, name) == 1) return failure_;
+            if (readItemChild(item, name) == 1) return failureStatus();
             if (name == "Properties") {
               return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
                 for (int64_t index = 0; index < block->count(); ++index) {
@@ -358,11 +359,11 @@ void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name,
   } else if (name == "NextTextFrame") {
     record.storyLink.NextTextFrame = tokenAsObjectID(nullptr);
   } else if (name == "ContentType") {
-    record.ContentType = indexIn(token_, {"Unassigned", "GraphicType", "TextType"});
+    record.ContentType = indexIn(tokenText(), {"Unassigned", "GraphicType", "TextType"});
   } else if (name == "LockState") {
-    const int32_t state =
-        indexIn(token_, {"None", "UnmanagedStory", "CheckedInStory", "CheckedOutStory",
-                         "LockedStory", "EmbeddedStory", "MissingLockState", "MixedLockState"});
+    const int32_t state = indexIn(
+        tokenText(), {"None", "UnmanagedStory", "CheckedInStory", "CheckedOutStory", "LockedStory",
+                      "EmbeddedStory", "MissingLockState", "MixedLockState"});
     setItemFlag(&record.itemFlags, kVKPageItemLockState, (state & 1) != 0);
   } else if (name == "StoryTitle") {
     record.StoryTitle = VKRef<VKString>::adopt(tokenAsString(nullptr));
@@ -596,8 +597,9 @@ VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
 }
 
 VKPageItem *IDMLReader::readFormItem() {
-  const std::string elementName =
-      token_.size() > 1 && token_.back() == '/' ? token_.substr(0, token_.size() - 1) : token_;
+  const std::string elementName = tokenText().size() > 1 && tokenText().back() == '/'
+                                      ? tokenText().substr(0, tokenText().size() - 1)
+                                      : tokenText();
   auto *item = new VKPageItem(dataRec);
   VKPageItemRec &record = item->record;
   VKInitPageItemRecord(dataRec, &record);
@@ -624,10 +626,10 @@ VKPageItem *IDMLReader::readFormItem() {
     return readElementItems(
         elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
           if (isChild) {
-            if (readItemChild(item, name) == 1) return failure_;
+            if (readItemChild(item, name) == 1) return failureStatus();
             if (name == "State") {
               readState(item, elementName);
-              return failure_;
+              return failureStatus();
             }
             const std::string childName =
                 name.size() > 1 && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
@@ -674,8 +676,8 @@ VKPageItem *IDMLReader::readFormItem() {
           if (name == "VisibilityInPdf") {
             if (record.attributes->objectForKey(83258) == nullptr) {
               const int32_t index =
-                  indexIn(token_, {"VisibleInPdf", "HiddenInPdf", "VisibleButDoesNotPrintInPdf",
-                                   "HiddenButPrintableInPdf"});
+                  indexIn(tokenText(), {"VisibleInPdf", "HiddenInPdf",
+                                        "VisibleButDoesNotPrintInPdf", "HiddenButPrintableInPdf"});
               setAttribute16(83258, index == 0 ? 1 : 0);
             }
           } else if (name == "PrintableInPdf") {
@@ -688,7 +690,7 @@ VKPageItem *IDMLReader::readFormItem() {
             record.setup->secondTransform = record.ItemTransform;
           } else if (name == "AppliedFont") {
             if (const VKFontFamily *family =
-                    familyNamed(dataRec, std::string(withoutIDPrefix(token_)))) {
+                    familyNamed(dataRec, std::string(withoutIDPrefix(tokenText())))) {
               auto *attribute = new VKAttribute();
               attribute->attributeValue.attributeId = kFormFieldAppliedFontID;
               attribute->attributeValue.type = kVKAttributeTypeInt32;
@@ -739,7 +741,7 @@ int32_t IDMLReader::readState(VKPageItem *item, const std::string &formName) {
           child->record.parentItem = item;
           child->release();
         }
-        return failure_;
+        return failureStatus();
       }
       return kItemNotHandled;
     }
@@ -753,7 +755,7 @@ int32_t IDMLReader::readState(VKPageItem *item, const std::string &formName) {
     return 0;
   });
   if (children) state.member = VKRef<VKObject>::retain(children.get());
-  return failure_;
+  return failureStatus();
 }
 
 void IDMLReader::addLinkResource(int32_t resource, int32_t itemID) {
@@ -790,10 +792,11 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
                 entry.value = tokenAsInt();
               } else if (isNamed(property, "AnchorItem")) {
                 // A long names the destination; an object "Kind/name" names it.
-                const size_t slash = token_.find('/');
-                entry.destinationID = slash == std::string::npos
-                                          ? tokenAsInt()
-                                          : destinationNamed(dataRec, token_.substr(slash + 1));
+                const size_t slash = tokenText().find('/');
+                entry.destinationID =
+                    slash == std::string::npos
+                        ? tokenAsInt()
+                        : destinationNamed(dataRec, tokenText().substr(slash + 1));
               }
             }
           });
@@ -823,7 +826,7 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
           entry.goBack = tokenIsTrue() ? 1 : 0;
         } else if (name == "AssociatedMultiStateObject") {
           entry.multiStateObjectID = tokenAsObjectID(nullptr);
-        } else if ((name == "FieldsToShow" || name == "FieldsToHide") && !token_.empty()) {
+        } else if ((name == "FieldsToShow" || name == "FieldsToHide") && !tokenText().empty()) {
           // The model keeps one field: the first one named.
           if (entry.fieldID == 0) {
             entry.fieldID = tokenAsObjectID(nullptr);
@@ -881,7 +884,7 @@ int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
   bool listRead = false;
   return readElementItems("TimingSetting", [&](const std::string &, bool isChild) -> int32_t {
     if (!isChild) return 0;
-    if (token_ != "TimingList" || listRead) return kItemNotHandled;
+    if (tokenText() != "TimingList" || listRead) return kItemNotHandled;
     listRead = true;
     timing->attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
     timing->values[1] = 1;
@@ -890,7 +893,7 @@ int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
         if (name == "TriggerEvent") timing->values[1] = tokenAsEnum(kTriggerEventTable) + 1;
         return 0;
       }
-      if (token_ != "TimingGroup") return kItemNotHandled;
+      if (tokenText() != "TimingGroup") return kItemNotHandled;
       auto group = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
       VKTimingGroupRec &record = group->record;
       record.targets = VKRef<VKData>::adopt(
@@ -903,7 +906,7 @@ int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
           if (name == "PlaysLoop") record.PlaysLoop = tokenIsTrue() ? 1 : 0;
           return 0;
         }
-        if (token_ != "TimingTarget") return kItemNotHandled;
+        if (tokenText() != "TimingTarget") return kItemNotHandled;
         VKTimingTargetEntry target;
         const int32_t status =
             readElementItems("TimingTarget", [&](const std::string &name, bool isChild) -> int32_t {

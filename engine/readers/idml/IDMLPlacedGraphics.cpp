@@ -145,8 +145,8 @@ int32_t IDMLReader::readGraphic(VKPageItem *item, const std::string &elementName
             }
           } else if (name == "ImageRenderingIntent") {
             picture.ImageRenderingIntent = renderingIntentFromIndex(
-                indexIn(token_, {"UseColorSettings", "Perceptual", "Saturation",
-                                 "RelativeColorimetric", "AbsoluteColorimetric"}));
+                indexIn(tokenText(), {"UseColorSettings", "Perceptual", "Saturation",
+                                      "RelativeColorimetric", "AbsoluteColorimetric"}));
           } else if (name == "ImageTypeName") {
             VKRef<VKString> format = VKRef<VKString>::adopt(tokenAsString(nullptr));
             picture.imageType = VKFileTypeForFormatName(format.get());
@@ -225,7 +225,7 @@ int32_t IDMLReader::readGraphicChild(VKPageItem *item, const std::string &name) 
     return readTextWrapPreference(&picture.textWrap, &picture.contour);
   if (name == "Link") {
     picture.link = VKRef<VKLinkFileInfo>::adopt(readLink());
-    return failure_;
+    return failureStatus();
   }
   if (name == "ClippingPathSettings") return readClippingPathSettings(&picture);
   if (name == "ImageIOPreference") return readImageIOPreference(&picture);
@@ -251,7 +251,7 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
               VKPicBoxRec &poster = item->record.graphicContent->record;
               poster.flags |= kPictureMedia | kPicturePoster;
               item->record.itemFlags |= kItemHasPoster;
-              return failure_;
+              return failureStatus();
             }
             return readGraphicChild(item, name);
           }
@@ -273,13 +273,14 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
           } else if (movie && name == "ControllerSkin") {
             media.ControllerSkin = VKRef<VKString>::adopt(tokenAsString(nullptr));
           } else if (movie && name == "FloatingWindowSize") {
-            media.floatingWindowSize = indexIn(token_, {"OneFifth", "OneFourth", "OneHalf", "Full",
-                                                        "Double", "Triple", "Quadruple", "Max"}) +
-                                       9;
+            media.floatingWindowSize =
+                indexIn(tokenText(), {"OneFifth", "OneFourth", "OneHalf", "Full", "Double",
+                                      "Triple", "Quadruple", "Max"}) +
+                9;
           } else if (movie && name == "FloatingWindowPosition") {
-            media.values[0] =
-                indexIn(token_, {"UpperLeft", "UpperMiddle", "UpperRight", "CenterLeft", "Center",
-                                 "CenterRight", "LowerLeft", "LowerMiddle", "LowerRight"});
+            media.values[0] = indexIn(
+                tokenText(), {"UpperLeft", "UpperMiddle", "UpperRight", "CenterLeft", "Center",
+                              "CenterRight", "LowerLeft", "LowerMiddle", "LowerRight"});
           } else if (movie && name == "FloatingWindow") {
             media.FloatingWindow = tokenIsTrue() ? 1 : 0;
           } else if (movie && name == "ShowController") {
@@ -293,7 +294,7 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
           } else if (movie && name == "MovieLoop") {
             setFlag(&media.flags, kVKMediaMovieLoop, tokenIsTrue());
           } else if (movie && name == "PlayMode") {
-            media.playMode = indexIn(token_, {"Once", "StayOpen", "RepeatPlay"});
+            media.playMode = indexIn(tokenText(), {"Once", "StayOpen", "RepeatPlay"});
           } else if (!movie && name == "DoNotPrintPoster") {
             setFlag(&media.flags, kVKMediaDoNotPrintPoster, tokenIsTrue());
           } else if (!movie && name == "StopOnPageTurn") {
@@ -446,17 +447,17 @@ VKLinkFileInfo *IDMLReader::readLink() {
       } else if (name == "LinkResourceFormat") {
         record.LinkResourceFormat = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "StoredState") {
-        record.StoredState = indexIn(
-            token_, {"None", "Cached", "Contained", "Embedded", "Normal", "Use Document Default"});
+        record.StoredState = indexIn(tokenText(), {"None", "Cached", "Contained", "Embedded",
+                                                   "Normal", "Use Document Default"});
       } else if (name == "LinkClassID") {
         record.LinkClassID = tokenAsInt();
       } else if (name == "LinkClientID") {
         record.LinkClientID = tokenAsInt();
       } else if (name == "ImportPolicy") {
-        record.ImportPolicy = indexIn(token_, {"NoAutoImport", "ImportOnModify"});
+        record.ImportPolicy = indexIn(tokenText(), {"NoAutoImport", "ImportOnModify"});
       } else if (name == "ExportPolicy") {
-        record.ExportPolicy =
-            indexIn(token_, {"NoAutoExport", "ExportOnModify", "ExportOnClose", "ExportOnSave"});
+        record.ExportPolicy = indexIn(
+            tokenText(), {"NoAutoExport", "ExportOnModify", "ExportOnClose", "ExportOnSave"});
       } else if (name == "LinkImportStamp") {
         record.LinkImportStamp = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "LinkImportModificationTime") {
@@ -468,7 +469,7 @@ VKLinkFileInfo *IDMLReader::readLink() {
       } else if (name == "LinkResourceSize") {
         record.LinkResourceSize = VKRef<VKString>::adopt(tokenAsString(nullptr));
       } else if (name == "RenditionData") {
-        record.RenditionData = indexIn(token_, {"FPO", "Actual"});
+        record.RenditionData = indexIn(tokenText(), {"FPO", "Actual"});
       }
       return 0;
     });
@@ -493,8 +494,8 @@ int32_t IDMLReader::readClippingPathSettings(VKPicBoxRec *picture) {
           }
         }
         if (name == "ClippingType") {
-          clip.values[0] = indexIn(
-              token_, {"None", "DetectEdges", "AlphaChannel", "PhotoshopPath", "UserModifiedPath"});
+          clip.values[0] = indexIn(tokenText(), {"None", "DetectEdges", "AlphaChannel",
+                                                 "PhotoshopPath", "UserModifiedPath"});
         } else if (name == "Threshold") {
           clip.code = tokenAsInt();
         } else if (name == "Tolerance") {
@@ -534,8 +535,9 @@ int32_t IDMLReader::readPDFAttribute(VKPageItem *item) {
     if (name == "PageNumber") {
       picture.values[kPDFPageNumber] = std::max(tokenAsInt(), 1);
     } else if (name == "PDFCrop") {
-      picture.layerValues[2] = indexIn(
-          token_, {"CropContentVisibleLayers", "Crop", "CropArt", "CropPDF", "CropTrim",
+      picture.layerValues[2] =
+          indexIn(tokenText(),
+                  {"CropContentVisibleLayers", "Crop", "CropArt", "CropPDF", "CropTrim",
                    "CropBleed", "CropMedia", "CropContentAllLayers", "CropContent", "CropSlug"});
     } else if (name == "TransparentBackground") {
       picture.layerValues[3] = tokenIsTrue() ? 1 : 0;
@@ -559,7 +561,7 @@ int32_t IDMLReader::readGraphicLayerOption(VKPageItem *item) {
         }
         if (name == "UpdateLinkOption") {
           option.UpdateLinkOption =
-              indexIn(token_, {"Unknown", "ApplicationSettings", "KeepOverrides"});
+              indexIn(tokenText(), {"Unknown", "ApplicationSettings", "KeepOverrides"});
         }
         return 0;
       });

@@ -123,7 +123,7 @@ int32_t IDMLReader::readPreferencesChild() {
       {"EPubFixedLayoutExportPreference", &IDMLReader::readEPubFixedLayoutExportPreference},
       {"HTMLExportPreference", &IDMLReader::readHTMLExportPreference},
   };
-  std::string name = token_;
+  std::string name = tokenText();
   if (name.size() > 1 && name.back() == '/') name.pop_back();
   // The shared option elements fill the document's default records.
   if (name == "TextFramePreference") {
@@ -203,7 +203,7 @@ int32_t IDMLReader::readPageItemDefault() {
         name,
         {"", "AppliedGraphicObjectStyle", "AppliedTextObjectStyle", "AppliedGridObjectStyle"});
     if (appliedStyle > 0) {
-      defaultObjectStyleNames_[appliedStyle - 1] = token_;
+      defaultObjectStyleNames_[appliedStyle - 1] = tokenText();
       return 0;
     }
     const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str());
@@ -211,17 +211,17 @@ int32_t IDMLReader::readPageItemDefault() {
     const int32_t key = entry->key;
     if (name.find("CornerOption") != std::string::npos) {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(token_, {"None", "RoundedCorner", "InverseRoundedCorner", "InsetCorner",
-                           "BevelCorner", "FancyCorner"});
+          indexIn(tokenText(), {"None", "RoundedCorner", "InverseRoundedCorner", "InsetCorner",
+                                "BevelCorner", "FancyCorner"});
     } else if (name == "EndCap") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(token_, {"ButtEndCap", "RoundEndCap", "ProjectingEndCap"});
+          indexIn(tokenText(), {"ButtEndCap", "RoundEndCap", "ProjectingEndCap"});
     } else if (name == "EndJoin") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(token_, {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
+          indexIn(tokenText(), {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
     } else if (name == "ArrowHeadAlignment") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(token_, {"InsidePath", "OutsidePath"});
+          indexIn(tokenText(), {"InsidePath", "OutsidePath"});
     } else if (name == "StrokeAlignment") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
           tokenAsEnum(kStrokeAlignmentTable);
@@ -236,7 +236,7 @@ int32_t IDMLReader::readPageItemDefault() {
     } else if (name == "StrokeType") {
       VKAttributeValue *value = newAttribute(defaults, key, kVKAttributeTypeIntPair);
       bool found = false;
-      const int32_t code = IDMLStrokeTypeForReference(token_, &found);
+      const int32_t code = IDMLStrokeTypeForReference(tokenText(), &found);
       value->value.pair[0] = 0;
       value->value.pair[1] = kVKSolidStrokeType;
       if (found) value->value.pair[entry->valueType == 55 ? 0 : 1] = code;
@@ -251,10 +251,10 @@ int32_t IDMLReader::readPageItemDefault() {
 
 int32_t IDMLReader::readTextDefault() {
   VKBinaryDict *defaults = madeAttributeDictionary(&dataRec->textDefaults);
-  if (emptyElement_) {
-    emptyElement_ = false;
+  if (emptyElement()) {
+    setEmptyElement(false);
     readToken(kTokenName);
-    return failure_;
+    return failureStatus();
   }
   if (!enterElement()) return -3;
   const int32_t status = readSchemaElement(defaults, designmap::schemaEntriesNamed("TextDefault"),
@@ -351,19 +351,19 @@ VKData *IDMLReader::captureElementXML(const char *name) {
 }
 
 int32_t IDMLReader::readRawPrintElement(const char *name, VKData **slot) {
-  if (emptyElement_) {
+  if (emptyElement()) {
     // "<Name/>": nothing to keep but the empty element itself.
-    emptyElement_ = false;
+    setEmptyElement(false);
     readToken(kTokenName);
     const std::string text = std::string("\t<") + name + "/>\n";
     VKReleaseAndNull(slot);
     *slot = new VKData(text.data(), static_cast<int64_t>(text.size()));
-    return failure_;
+    return failureStatus();
   }
   VKData *captured = captureElementXML(name);
-  if (failure_ != 0) {
+  if (failureStatus() != 0) {
     VKReleaseAndNull(&captured);
-    return failure_;
+    return failureStatus();
   }
   if (captured == nullptr) {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn,

@@ -57,14 +57,14 @@ int32_t jpegFormat(std::string_view text) {
 // A list of paths separated by spaces, each with a space inside written as
 // "%2520"; an empty value or "$ID/" leaves the list as it is.
 void IDMLReader::readPathList(VKArray **slot) {
-  if (token_.empty() || token_ == "$ID/") return;
+  if (tokenText().empty() || tokenText() == "$ID/") return;
   VKReleaseAndNull(slot);
   auto *list = new VKArray();
   size_t start = 0;
-  while (start <= token_.size()) {
-    size_t end = token_.find(' ', start);
-    if (end == std::string::npos) end = token_.size();
-    std::string piece = token_.substr(start, end - start);
+  while (start <= tokenText().size()) {
+    size_t end = tokenText().find(' ', start);
+    if (end == std::string::npos) end = tokenText().size();
+    std::string piece = tokenText().substr(start, end - start);
     for (size_t at = piece.find("%2520"); at != std::string::npos;
          at = piece.find("%2520", at + 1)) {
       piece.replace(at, 5, " ");
@@ -122,7 +122,7 @@ int32_t IDMLReader::readXMLImportPreference() {
       }
     }
     if (name == "ImportStyle")
-      record.ImportStyle = indexIn(token_, {"AppendImport", "MergeImport", "MergeContent"});
+      record.ImportStyle = indexIn(tokenText(), {"AppendImport", "MergeImport", "MergeContent"});
     return 0;
   });
 }
@@ -149,17 +149,17 @@ int32_t IDMLReader::readXMLExportPreference() {
     else if (name == "CharacterReferences")
       record.CharacterReferences = tokenIsTrue() ? 1 : 0;
     else if (name == "FileEncoding")
-      record.FileEncoding = indexIn(token_, {"UTF8", "UTF16", "ShiftJIS"});
+      record.FileEncoding = indexIn(tokenText(), {"UTF8", "UTF16", "ShiftJIS"});
     else if (name == "ImageConversion")
-      record.ImageConversion = imageConversion(token_);
+      record.ImageConversion = imageConversion(tokenText());
     else if (name == "GIFOptionsPalette")
-      record.GIFOptionsPalette = gifPalette(token_);
+      record.GIFOptionsPalette = gifPalette(tokenText());
     else if (name == "JPEGOptionsQuality")
-      record.JPEGOptionsQuality = jpegQuality(token_);
+      record.JPEGOptionsQuality = jpegQuality(tokenText());
     else if (name == "JPEGOptionsFormat")
-      record.JPEGOptionsFormat = jpegFormat(token_);
+      record.JPEGOptionsFormat = jpegFormat(tokenText());
     else if (name == "ExportUntaggedTablesFormat")
-      record.ExportUntaggedTablesFormat = indexIn(token_, {"None", "CALS"});
+      record.ExportUntaggedTablesFormat = indexIn(tokenText(), {"None", "CALS"});
     return 0;
   });
 }
@@ -176,13 +176,13 @@ int32_t IDMLReader::readExportForWebPreference() {
     else if (name == "GIFOptionsInterlaced")
       setFlag(&record.flags, 1u << 3, tokenIsTrue());
     else if (name == "ImageConversion")
-      record.ImageConversion = imageConversion(token_);
+      record.ImageConversion = imageConversion(tokenText());
     else if (name == "GIFOptionsPalette")
-      record.GIFOptionsPalette = gifPalette(token_);
+      record.GIFOptionsPalette = gifPalette(tokenText());
     else if (name == "JPEGOptionsQuality")
-      record.JPEGOptionsQuality = jpegQuality(token_);
+      record.JPEGOptionsQuality = jpegQuality(tokenText());
     else if (name == "JPEGOptionsFormat")
-      record.JPEGOptionsFormat = jpegFormat(token_);
+      record.JPEGOptionsFormat = jpegFormat(tokenText());
     return 0;
   });
 }
@@ -212,8 +212,8 @@ int32_t IDMLReader::readDataMergeOption() {
       record.DocumentSize = tokenAsInt();
     else if (name == "FittingOption") {
       record.FittingOption =
-          indexIn(token_, {"Proportional", "FitContentToFrame", "FitFrameToContent",
-                           "PreserveSizes", "FillProportional", "ContentAwareFitting"});
+          indexIn(tokenText(), {"Proportional", "FitContentToFrame", "FitFrameToContent",
+                                "PreserveSizes", "FillProportional", "ContentAwareFitting"});
     }
     return 0;
   });
@@ -236,8 +236,8 @@ int32_t IDMLReader::readPrintBookletOption() {
       setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
     else if (name == "BookletType") {
       record.BookletType =
-          indexIn(token_, {"TwoUpSaddleStitch", "TwoUpPerfectBound", "TwoUpConsecutive",
-                           "ThreeUpConsecutive", "FourUpConsecutive"});
+          indexIn(tokenText(), {"TwoUpSaddleStitch", "TwoUpPerfectBound", "TwoUpConsecutive",
+                                "ThreeUpConsecutive", "FourUpConsecutive"});
     } else if (name == "SpaceBetweenPages")
       record.SpaceBetweenPages = tokenAsDouble();
     else if (name == "BleedBetweenPages")
@@ -245,8 +245,9 @@ int32_t IDMLReader::readPrintBookletOption() {
     else if (name == "Creep")
       record.Creep = tokenAsDouble();
     else if (name == "SignatureSize") {
-      record.SignatureSize = indexIn(token_, {"SignatureSize4", "SignatureSize8", "SignatureSize12",
-                                              "SignatureSize16", "SignatureSize32"});
+      record.SignatureSize =
+          indexIn(tokenText(), {"SignatureSize4", "SignatureSize8", "SignatureSize12",
+                                "SignatureSize16", "SignatureSize32"});
     } else if (name == "TopMargin")
       record.TopMargin = tokenAsDouble();
     else if (name == "BottomMargin")

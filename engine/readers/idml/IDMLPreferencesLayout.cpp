@@ -103,7 +103,7 @@ int32_t IDMLReader::readViewPreference() {
   VKViewPreference &record = dataRec->viewPreference;
   return readElementItems("ViewPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
-    const auto units = [&] { return preferences::measurementUnits(token_); };
+    const auto units = [&] { return preferences::measurementUnits(tokenText()); };
     if (name == "PointsPerInch")
       record.PointsPerInch = tokenAsDouble();
     else if (name == "HorizontalCustomPoints")
@@ -121,7 +121,7 @@ int32_t IDMLReader::readViewPreference() {
     else if (name == "VerticalMeasurementUnits")
       record.VerticalMeasurementUnits = units();
     else if (name == "RulerOrigin")
-      record.RulerOrigin = indexIn(token_, {"SpreadOrigin", "PageOrigin", "SpineOrigin"});
+      record.RulerOrigin = indexIn(tokenText(), {"SpreadOrigin", "PageOrigin", "SpineOrigin"});
     else if (name == "ShowRulers")
       setFlag(&record.flags, VKViewPreference::kShowRulers, tokenIsTrue());
     else if (name == "ShowFrameEdges")
@@ -201,22 +201,23 @@ int32_t IDMLReader::readGridData(const char *elementName, VKGridDataInformationR
       return 0;
     else if (name == "LineAlignment") {
       grid->LineAlignment =
-          indexIn(token_, {"LeftOrTopLineAlign", "CenterLineAlign", "RightOrBottomLineAlign",
-                           "LeftOrTopLineJustify", "CenterLineJustify", "RightOrBottomLineJustify",
-                           "FullLineJustify"});
+          indexIn(tokenText(), {"LeftOrTopLineAlign", "CenterLineAlign", "RightOrBottomLineAlign",
+                                "LeftOrTopLineJustify", "CenterLineJustify",
+                                "RightOrBottomLineJustify", "FullLineJustify"});
     } else if (name == "GridAlignment") {
-      grid->GridAlignment = indexIn(token_, {"None", "AlignBaseline", "AlignEmTop", "AlignEmCenter",
-                                             "AlignEmBottom", "AlignICFTop", "AlignICFBottom"});
+      grid->GridAlignment =
+          indexIn(tokenText(), {"None", "AlignBaseline", "AlignEmTop", "AlignEmCenter",
+                                "AlignEmBottom", "AlignICFTop", "AlignICFBottom"});
     } else if (name == "CharacterAlignment") {
       grid->CharacterAlignment =
-          indexIn(token_, {"AlignBaseline", "AlignEmCenter", "AlignEmBottom", "AlignEmTop",
-                           "AlignICFBottom", "AlignICFTop", "None"});
+          indexIn(tokenText(), {"AlignBaseline", "AlignEmCenter", "AlignEmBottom", "AlignEmTop",
+                                "AlignICFBottom", "AlignICFTop", "None"});
     } else if (name == "GridView") {
-      grid->GridView =
-          indexIn(token_, {"GridViewEnum", "ZnViewEnum", "AlignViewEnum", "GridAndZnViewEnum"});
+      grid->GridView = indexIn(
+          tokenText(), {"GridViewEnum", "ZnViewEnum", "AlignViewEnum", "GridAndZnViewEnum"});
     } else if (name == "CharacterCountLocation") {
       grid->CharacterCountLocation =
-          indexIn(token_, {"None", "TopAlign", "LeftAlign", "BottomAlign", "RightAlign"});
+          indexIn(tokenText(), {"None", "TopAlign", "LeftAlign", "BottomAlign", "RightAlign"});
     } else if (name == "CharacterCountSize") {
       grid->CharacterCountSize = tokenAsDouble();
     }

@@ -83,7 +83,8 @@ int32_t IDMLReader::readTextPreference() {
       }
     }
     if (name == "AddPages")
-      record.smartTextReflow = indexIn(token_, {"EndOfStory", "EndOfSection", "EndOfDocument"});
+      record.smartTextReflow =
+          indexIn(tokenText(), {"EndOfStory", "EndOfSection", "EndOfDocument"});
     else if (name == "SuperscriptSize")
       record.SuperscriptSize = tokenAsDouble();
     else if (name == "SuperscriptPosition")
@@ -109,7 +110,7 @@ int32_t IDMLReader::readDictionaryPreference() {
   return readElementItems("DictionaryPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "Composition")
-      record.Composition = indexIn(token_, {"UseUserDictionary", "UseDocument", "Both"});
+      record.Composition = indexIn(tokenText(), {"UseUserDictionary", "UseDocument", "Both"});
     else if (name == "MergeUserDictionary")
       setFlag(&record.flags, VKDictionaryPreference::kMergeUserDictionary, tokenIsTrue());
     else if (name == "RecomposeWhenChanged")
@@ -123,7 +124,7 @@ int32_t IDMLReader::readAnchoredObjectDefault() {
   return readElementItems("AnchoredObjectDefault", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "AnchorContent")
-      record.AnchorContent = indexIn(token_, {"TextType", "GraphicType", "Unassigned"});
+      record.AnchorContent = indexIn(tokenText(), {"TextType", "GraphicType", "Unassigned"});
     else if (name == "InitialAnchorHeight")
       record.InitialAnchorHeight = tokenAsDouble();
     else if (name == "InitialAnchorWidth")
@@ -144,19 +145,20 @@ int32_t IDMLReader::readFootnoteOption() {
           const VKString *entry = property->record.Name.get();
           if (entry->isEqualToCString("FootnoteNumberingStyle")) {
             record.FootnoteNumberingStyle = indexIn(
-                token_, {"UpperRoman", "LowerRoman", "UpperLetters", "LowerLetters", "Arabic",
-                         "Symbols", "Kanji", "FullWidthArabic", "SingleLeadingZeros",
-                         "DoubleLeadingZeros", "Asterisks", "ArabicAlifBaTah", "ArabicAbjad",
-                         "HebrewBiblical", "HebrewNonStandard"});
+                tokenText(), {"UpperRoman", "LowerRoman", "UpperLetters", "LowerLetters", "Arabic",
+                              "Symbols", "Kanji", "FullWidthArabic", "SingleLeadingZeros",
+                              "DoubleLeadingZeros", "Asterisks", "ArabicAlifBaTah", "ArabicAbjad",
+                              "HebrewBiblical", "HebrewNonStandard"});
           } else if (entry->isEqualToCString("RestartNumbering")) {
-            record.RestartNumbering =
-                indexIn(token_, {"DontRestart", "PageRestart", "SpreadRestart", "SectionRestart"});
+            record.RestartNumbering = indexIn(
+                tokenText(), {"DontRestart", "PageRestart", "SpreadRestart", "SectionRestart"});
           } else if (entry->isEqualToCString("ShowPrefixSuffix")) {
-            record.ShowPrefixSuffix = indexIn(token_, {"NoPrefixSuffix", "PrefixSuffixReference",
-                                                       "PrefixSuffixMarker", "PrefixSuffixBoth"});
+            record.ShowPrefixSuffix =
+                indexIn(tokenText(), {"NoPrefixSuffix", "PrefixSuffixReference",
+                                      "PrefixSuffixMarker", "PrefixSuffixBoth"});
           } else if (entry->isEqualToCString("MarkerPositioning")) {
-            switch (indexIn(
-                token_, {"NormalMarker", "SuperscriptMarker", "SubscriptMarker", "RubyMarker"})) {
+            switch (indexIn(tokenText(), {"NormalMarker", "SuperscriptMarker", "SubscriptMarker",
+                                          "RubyMarker"})) {
               case 1:
                 record.markerPosition = 1;
                 break;
@@ -173,17 +175,17 @@ int32_t IDMLReader::readFootnoteOption() {
                 break;
             }
           } else if (entry->isEqualToCString("RuleColor")) {
-            record.RuleColor = swatchIDForReference(token_.c_str());
+            record.RuleColor = swatchIDForReference(tokenText().c_str());
           } else if (entry->isEqualToCString("RuleGapColor")) {
-            record.RuleGapColor = swatchIDForReference(token_.c_str());
+            record.RuleGapColor = swatchIDForReference(tokenText().c_str());
           } else if (entry->isEqualToCString("ContinuingRuleColor")) {
-            record.ContinuingRuleColor = swatchIDForReference(token_.c_str());
+            record.ContinuingRuleColor = swatchIDForReference(tokenText().c_str());
           } else if (entry->isEqualToCString("ContinuingRuleGapColor")) {
-            record.ContinuingRuleGapColor = swatchIDForReference(token_.c_str());
+            record.ContinuingRuleGapColor = swatchIDForReference(tokenText().c_str());
           } else if (entry->isEqualToCString("RuleType")) {
-            record.RuleType = IDMLStrokeTypeForReference(token_, nullptr);
+            record.RuleType = IDMLStrokeTypeForReference(tokenText(), nullptr);
           } else if (entry->isEqualToCString("ContinuingRuleType")) {
-            record.ContinuingRuleType = IDMLStrokeTypeForReference(token_, nullptr);
+            record.ContinuingRuleType = IDMLStrokeTypeForReference(tokenText(), nullptr);
           }
         }
       });
@@ -243,7 +245,7 @@ int32_t IDMLReader::readFootnoteOption() {
       replaceString(&record.separatorText, tokenAsPlainString(11));
     else if (name == "FootnoteFirstBaselineOffset") {
       record.FootnoteFirstBaselineOffset = indexIn(
-          token_,
+          tokenText(),
           {"LeadingOffset", "AscentOffset", "CapHeight", "EmboxHeight", "XHeight", "FixedHeight"});
     }
     return 0;
@@ -303,7 +305,7 @@ int32_t IDMLReader::readIndexOptions() {
       replaceString(&record.TitleStyle,
                     tokenAsStringWithFlags("ParagraphStyle", kIndexTextDecoding));
     else if (name == "IndexFormat")
-      record.IndexFormat = indexIn(token_, {"NestedFormat", "RuninFormat"});
+      record.IndexFormat = indexIn(tokenText(), {"NestedFormat", "RuninFormat"});
     else if (VKString **style = indexStyleSlot(&record, name))
       replaceString(
           style, tokenAsStringWithFlags(name.starts_with("Level") || name == "SectionHeadingStyle"

@@ -58,7 +58,7 @@ int32_t IDMLReader::readProperties(const char *elementName, VKBinaryDict **block
   }
   int32_t result = 0;
   readToken(kTokenName);
-  bool cdataFirst = token_ == "<!";
+  bool cdataFirst = tokenText() == "<!";
   while (result == 0) {
     if (!cdataFirst) {
       const int32_t item = nextItem(elementName);
@@ -67,11 +67,11 @@ int32_t IDMLReader::readProperties(const char *elementName, VKBinaryDict **block
         break;
       }
       if (item == 1) continue;
-      if (token_ == "/Properties") {
+      if (tokenText() == "/Properties") {
         readToken(kTokenName);
         break;
       }
-      if (!token_.empty() && token_[0] == '/') {
+      if (!tokenText().empty() && tokenText()[0] == '/') {
         readToken(kTokenName);
         continue;
       }
@@ -86,26 +86,26 @@ int32_t IDMLReader::readProperties(const char *elementName, VKBinaryDict **block
       fields.value = VKRef<VKString>::adopt(readCDataText());
       continue;
     }
-    fields.Name = VKRef<VKString>::adopt(newString(token_));
-    const std::string name = token_;
+    fields.Name = VKRef<VKString>::adopt(newString(tokenText()));
+    const std::string name = tokenText();
     readToken(kTokenName);
     if (name == "Contents") {
-      if (token_ == ">") {
+      if (tokenText() == ">") {
         readToken(kTokenName);
-        if (token_ == "<!") {
+        if (tokenText() == "<!") {
           fields.valueKind = kVKPropertyValueKindText;
           fields.value = VKRef<VKString>::adopt(readCDataText());
         } else {
           skipLine();
           continue;
         }
-      } else if (token_ == "type") {
+      } else if (tokenText() == "type") {
         result = readPropertyType(record.get());
       } else {
         skipLine();
         continue;
       }
-    } else if (token_ == "type") {
+    } else if (tokenText() == "type") {
       result = readPropertyType(record.get());
     } else {
       result = readXMLElementAttributes(record.get());
@@ -115,22 +115,22 @@ int32_t IDMLReader::readProperties(const char *elementName, VKBinaryDict **block
     readToken(kTokenName);
     if (tokenIsEndTag(name.c_str())) {
       readToken(kTokenName);
-      if (token_ == "/") readToken(kTokenName);
+      if (tokenText() == "/") readToken(kTokenName);
     }
   }
   leaveElement();
   if (block == nullptr) records->release();
-  return failure_ != 0 ? failure_ : result;
+  return failureStatus() != 0 ? failureStatus() : result;
 }
 
 int32_t IDMLReader::readPropertyType(VKProperty *record) {
   readAttributeValue();
   VKPropertyRec &fields = record->record;
-  fields.valueKind = typeCode(token_);
-  if (token_ == "list" || token_ == "record") {
-    fields.value = VKRef<VKString>::adopt(newString(token_));
+  fields.valueKind = typeCode(tokenText());
+  if (tokenText() == "list" || tokenText() == "record") {
+    fields.value = VKRef<VKString>::adopt(newString(tokenText()));
     readToken(kTokenName);  // ">"
-    if (token_ == "/") {
+    if (tokenText() == "/") {
       // An empty list or record closed by "/>": no children, and the block
       // goes on.
       readToken(kTokenName);
@@ -144,7 +144,7 @@ int32_t IDMLReader::readPropertyType(VKProperty *record) {
     return result != -1 ? 1 : 0;
   }
   readElementText();
-  fields.value = VKRef<VKString>::adopt(newString(token_));
+  fields.value = VKRef<VKString>::adopt(newString(tokenText()));
   return 0;
 }
 
@@ -152,7 +152,7 @@ int32_t IDMLReader::readXMLElementAttributes(VKProperty *record) {
   VKPropertyRec &fields = record->record;
   fields.valueKind = -1;
   const std::string name = fields.Name ? fields.Name->cString() : "";
-  if (token_ == ">") {
+  if (tokenText() == ">") {
     VKBinaryDict *children = nullptr;
     const int32_t result = readProperties(name.c_str(), &children);
     fields.children = VKRef<VKBinaryDict>::adopt(children);
@@ -160,17 +160,17 @@ int32_t IDMLReader::readXMLElementAttributes(VKProperty *record) {
     return result != -1 ? 1 : 0;
   }
   for (;;) {
-    if (token_.empty()) return 0;
+    if (tokenText().empty()) return 0;
     addXMLAttribute(record);
     readToken(kTokenName);
-    if (token_.empty() || token_ == ">") return 0;
-    if (token_ == "/") {
+    if (tokenText().empty() || tokenText() == ">") return 0;
+    if (tokenText() == "/") {
       readToken(kTokenName);
       return 0;
     }
     if (tokenIsEndTag(name.c_str())) {
       readToken(kTokenName);
-      if (token_ == "/") readToken(kTokenName);
+      if (tokenText() == "/") readToken(kTokenName);
       return 0;
     }
   }
@@ -180,9 +180,9 @@ int32_t IDMLReader::addXMLAttribute(VKProperty *record) {
   VKPropertyRec &fields = record->record;
   if (!fields.attributes) fields.attributes = VKRef<VKArray>::adopt(new VKArray());
   auto attribute = VKRef<VKPropertyAttribute>::adopt(new VKPropertyAttribute());
-  attribute->record.name = VKRef<VKString>::adopt(newString(token_));
+  attribute->record.name = VKRef<VKString>::adopt(newString(tokenText()));
   readAttributeValue();
-  attribute->record.value = VKRef<VKString>::adopt(newString(token_));
+  attribute->record.value = VKRef<VKString>::adopt(newString(tokenText()));
   fields.attributes->addObject(attribute.get());
   return 0;
 }
@@ -217,11 +217,11 @@ int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attri
       if (fieldName->isEqualToCString("Alignment")) {
         stop.alignment = tokenAsEnum(kTabAlignmentTable);
       } else if (fieldName->isEqualToCString("AlignmentCharacter")) {
-        stop.alignmentCharacter = static_cast<uint8_t>(token_.empty() ? 0 : token_[0]);
+        stop.alignmentCharacter = static_cast<uint8_t>(tokenText().empty() ? 0 : tokenText()[0]);
       } else if (fieldName->isEqualToCString("Leader")) {
-        const size_t count8 = std::min<size_t>(token_.size(), kVKTabStopLeaderCapacity);
+        const size_t count8 = std::min<size_t>(tokenText().size(), kVKTabStopLeaderCapacity);
         for (size_t unit = 0; unit < count8; ++unit)
-          stop.leader[unit] = static_cast<uint8_t>(token_[unit]);
+          stop.leader[unit] = static_cast<uint8_t>(tokenText()[unit]);
         stop.leaderCount = static_cast<int32_t>(count8);
       } else if (fieldName->isEqualToCString("Position")) {
         stop.position = tokenAsDouble();
@@ -256,7 +256,7 @@ VKData *IDMLReader::readMetadataPacket(const char *elementName) {
   for (;;) {
     const int32_t item = nextItem(elementName);
     if (item == -1) break;
-    if (item != 0 || token_ != "Properties") continue;
+    if (item != 0 || tokenText() != "Properties") continue;
     VKBinaryDict *block = nullptr;
     const int32_t result = readProperties(elementName, &block);
     if (result != -1 && result != -3 && block != nullptr) {

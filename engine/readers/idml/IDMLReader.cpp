@@ -45,12 +45,11 @@ IDMLReader *IDMLReader::create(VKFilePath *path, VKAppPreferences *preferences) 
 }
 
 IDMLReader::IDMLReader(VKFilePath *path, VKAppPreferences *preferences)
-    : VKDocument(path, preferences, kVKDocumentTypeIDML), sourcePath_(path) {
+    : VKDocument(path, preferences, kVKDocumentTypeIDML), IDMLTokenReader(this), sourcePath_(path) {
   // Both creation-time fields, and both modification-time fields, hold the
   // file's times.
   dataRec->creationTime = dataRec->fileCreationTime;
   dataRec->modificationTime = dataRec->fileModificationTime;
-  token_.reserve(kTokenCapacity + 1);
 }
 
 IDMLReader::~IDMLReader() { closeFile(); }
@@ -58,10 +57,14 @@ IDMLReader::~IDMLReader() { closeFile(); }
 int32_t IDMLReader::openFile(VKInputStream *stream) {
   closeFile();
   fileMgr_ = new IDMLFileMgr(this, stream);
+  attachSource(fileMgr_);
   return fileMgr_->openPackage(sourcePath_);
 }
 
-void IDMLReader::closeFile() { VKReleaseAndNull(&fileMgr_); }
+void IDMLReader::closeFile() {
+  attachSource(nullptr);
+  VKReleaseAndNull(&fileMgr_);
+}
 
 VKObject *IDMLReader::fileManager() { return fileMgr_; }
 
@@ -126,56 +129,17 @@ int32_t IDMLReader::read() {
   return status;
 }
 
-void IDMLReader::failRead(const char *reason) {
-  if (failure_ == 0) failure_ = -3;
-  if (fileMgr_ != nullptr) {
-    fileMgr_->endOfData = true;
-    fileMgr_->position = IDMLFileMgr::kWindowSize;
-  }
-  if (failureReported_) return;
-  failureReported_ = true;
-  std::string parameters = currentPart_;
-  if (reason != nullptr && *reason != 0) parameters += std::string(": ") + reason;
-  VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorFailure, kVKIDMLErrorDamagedPart,
-                     parameters.c_str());
-}
-
-bool IDMLReader::enterElement() {
-  const int32_t limit =
-      fileMgr_ != nullptr ? fileMgr_->limits().elementDepth : VKIDMLReadLimits().elementDepth;
-  if (depth_ >= limit) {
-    failRead("element depth limit");
-    return false;
-  }
-  ++depth_;
-  return true;
-}
-
-bool IDMLReader::takeCaptured(int64_t count) {
-  const int64_t limit =
-      fileMgr_ != nullptr ? fileMgr_->limits().capturedBytes : VKIDMLReadLimits().capturedBytes;
-  capturedInPart_ += count;
-  if (capturedInPart_ > limit) {
-    failRead("captured bytes limit");
-    return false;
-  }
-  return true;
-}
-
 int32_t IDMLReader::finishPart(int32_t result) {
   if (fileMgr_ != nullptr && fileMgr_->failure() != IDMLPartFailure::none) {
     failRead(failureText(fileMgr_->failure()));
   }
-  if (failure_ != 0) return failure_;
+  if (failureStatus() != 0) return failureStatus();
   return result;
 }
 
 int32_t IDMLReader::readPart(const char *name, int32_t missingCode, PartReader reader,
                              bool optional) {
-  currentPart_ = name;
-  depth_ = 0;
-  capturedInPart_ = 0;
-  emptyElement_ = false;
+  beginPart(name);
   if (fileMgr_ == nullptr || fileMgr_->openPart(name) != 0) {
     if (fileMgr_ != nullptr && fileMgr_->failure() != IDMLPartFailure::none) return finishPart(-3);
     if (!optional) return missingCode;
@@ -208,13 +172,13 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
   startMemoryPart(partName, bytes, count);
   PartReader reader = nullptr;
   for (const Row &row : kRows) {
-    if (currentPart_ == row.name) reader = row.reader;
+    if (currentPart() == row.name) reader = row.reader;
   }
-  if (reader == nullptr && currentPart_.rfind("Stories/", 0) == 0)
+  if (reader == nullptr && currentPart().rfind("Stories/", 0) == 0)
     reader = &IDMLReader::readStoryPart;
-  if (reader == nullptr && currentPart_.rfind("MasterSpreads/", 0) == 0)
+  if (reader == nullptr && currentPart().rfind("MasterSpreads/", 0) == 0)
     reader = &IDMLReader::readMasterSpreadPart;
-  if (reader == nullptr && currentPart_.rfind("Spreads/", 0) == 0)
+  if (reader == nullptr && currentPart().rfind("Spreads/", 0) == 0)
     reader = &IDMLReader::readSpreadPart;
   if (reader == nullptr) return -3;
   int32_t result = (this->*reader)();
@@ -224,13 +188,12 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
 }
 
 void IDMLReader::startMemoryPart(const char *partName, const uint8_t *bytes, size_t count) {
-  if (fileMgr_ == nullptr) fileMgr_ = new IDMLFileMgr(this, nullptr);
-  currentPart_ = partName != nullptr ? partName : "";
-  depth_ = 0;
-  capturedInPart_ = 0;
-  emptyElement_ = false;
-  failure_ = 0;
-  failureReported_ = false;
+  if (fileMgr_ == nullptr) {
+    fileMgr_ = new IDMLFileMgr(this, nullptr);
+    attachSource(fileMgr_);
+  }
+  beginPart(partName);
+  clearFailure();
   fileMgr_->openMemoryPart(bytes, count);
 }
 
@@ -238,7 +201,7 @@ int32_t IDMLReader::readMimetype() { return readPart("mimetype", 256, &IDMLReade
 
 int32_t IDMLReader::checkMimetype() {
   readLine();
-  return token_ == kVKIDMLMimeType ? 0 : 256;
+  return tokenText() == kVKIDMLMimeType ? 0 : 256;
 }
 
 int32_t IDMLReader::readResources() {
@@ -267,18 +230,18 @@ int32_t IDMLReader::readMetadataText() {
   bool started = false;
   while (!started) {
     readToken(kTokenName);
-    if (token_.empty() || token_ == "/Document") return 0;
-    if (token_ == "<") {
+    if (tokenText().empty() || tokenText() == "/Document") return 0;
+    if (tokenText() == "<") {
       started = true;
-    } else if (token_ != ">") {
+    } else if (tokenText() != ">") {
       readLine();
     }
   }
   readToken(kTokenName);
-  if (token_ == "/Document") return 0;
-  if (token_ == "?") {
+  if (tokenText() == "/Document") return 0;
+  if (tokenText() == "?") {
     readToken(kTokenName);
-    if (token_ == "xml") result = readXMLDeclaration();
+    if (tokenText() == "xml") result = readXMLDeclaration();
   }
   skipWhitespace(true);
 
@@ -300,7 +263,7 @@ int32_t IDMLReader::readMetadataText() {
     }
     bytes.push_back(static_cast<char>(byte));
   }
-  if (fileMgr_->failure() != IDMLPartFailure::none || failure_ != 0) return -3;
+  if (fileMgr_->failure() != IDMLPartFailure::none || failureStatus() != 0) return -3;
   VKData *buffer = new VKData(1, static_cast<int64_t>(bytes.size()) + 1, 0, 64, true);
   if (!bytes.empty()) std::memcpy(buffer->bytes(), bytes.data(), bytes.size());
   VKReleaseAndNull(&dataRec->xmpMetadata);
@@ -322,6 +285,56 @@ void IDMLReader::assignGroupLevels(VKArray *items, int32_t depth) {
       item->record.groupDepth = depth;
     }
   }
+}
+
+int32_t IDMLReader::readRootLoop(const char *rootName, ChildReader child) {
+  std::string root = rootName != nullptr ? rootName : "";
+  bool rootSeen = false;
+  int32_t result = 0;
+  while (result == 0) {
+    readToken(kTokenName);
+    if (tokenText().empty()) break;
+    if (tokenText() == "<!") {
+      skipMarkupDeclaration();
+      continue;
+    }
+    if (tokenText() != "<") {
+      if (tokenText() != ">") readLine();
+      continue;
+    }
+    readToken(kTokenName);
+    if (tokenText().empty()) break;
+    if (tokenText() == "?") {
+      readToken(kTokenName);
+      if (tokenText() == "xml") {
+        readXMLDeclaration();
+      } else {
+        skipPast("?>");
+      }
+      continue;
+    }
+    if (!rootSeen && (root.empty() || tokenText() == root || tokenText() == root + "/")) {
+      rootSeen = true;
+      if (root.empty()) root = tokenText();
+      if (!root.empty() && root.back() == '/') break;
+      if (skipStartTagRest() != 0) break;
+      continue;
+    }
+    if (tokenIsEndTag(root.c_str())) break;
+    if (child != nullptr) {
+      const int32_t status = (this->*child)();
+      if (status != -1) {
+        result = status;
+        continue;
+      }
+    }
+    result = skipElement();
+  }
+  return failureStatus() != 0 ? failureStatus() : result;
+}
+
+int32_t IDMLReader::readPartSkippingChildren(const char *rootName) {
+  return readRootLoop(rootName, nullptr);
 }
 
 }  // namespace vkReader

@@ -3,14 +3,8 @@
 // The reader of IDML packages (document type 3). It reads the package's parts
 // in a fixed order (mimetype, designmap.xml, the resources, the stories, the
 // XML parts, the metadata, the master spreads and the spreads), each through
-// the package file manager and the pull tokenizer below, into the document's
-// data record.
-//
-// The tokenizer is no general XML parser: it leaves one token at a time in
-// the reader's token buffer and every element reader pulls tokens and decides
-// by their text. Names, punctuation and element text are cut after 1,024
-// characters; a quoted value is kept whole (up to the captured-bytes limit).
-// No DTD or entity is ever expanded.
+// the package file manager and the pull tokenizer (IDMLTokenReader), into the
+// document's data record.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +18,7 @@
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
+#include "engine/readers/idml/IDMLTokenReader.h"
 
 class VKArray;
 class VKAssignment;
@@ -109,14 +104,8 @@ namespace vkReader {
 
 // A TransformAttributeOption of an object style: reference edges 0 page edge,
 // 1 page margin; anchor point 0 top left ... 8 bottom right.
-class IDMLReader : public VKDocument {
+class IDMLReader : public VKDocument, public IDMLTokenReader {
  public:
-  static constexpr size_t kTokenCapacity = 1024;
-  // Modes of readToken.
-  static constexpr int kTokenName = 0;
-  static constexpr int kTokenQuotedValue = 1;
-  static constexpr int kTokenElementText = 2;
-
   // The reader of the package at path (either argument may be null), with
   // reference count 1.
   static IDMLReader *create(VKFilePath *path, VKAppPreferences *preferences);
@@ -161,50 +150,8 @@ class IDMLReader : public VKDocument {
   // if an entry of that name had been opened; the tokenizer starts afresh.
   void startMemoryPart(const char *partName, const uint8_t *bytes, size_t count);
 
-  // Tokenizer.
-  uint8_t nextChar();
-  uint8_t peekChar() const;
-  void skipWhitespace(bool withSpaces);
-  void readToken(int mode);
-  int32_t readAttributeValue();
-  int32_t readElementText();
-  void readLine();
-  void skipLine() { readLine(); }
-  void skipToEndTag(const char *name);
-  // Skips the element whose name is in the token up to its own "/>" or its
-  // matching end tag, whatever it holds.
-  int32_t skipElement();
-  bool tokenIsEndTag(const char *name) const;
-  int32_t checkElementEnd(const char *name);
-  int32_t nextItem(const char *name);
-  int32_t readXMLDeclaration();
-  VKString *readCDataText();
+  // The element whose name is in the token buffer, kept as its XML text.
   VKData *captureElementXML(const char *name);
-
-  // Token converters.
-  bool tokenIsTrue() const;
-  int32_t tokenAsInt() const;
-  double tokenAsDouble() const;
-  int32_t tokenAsDoubles(double *out, int32_t max) const;
-  void tokenAsPoint(double out[2]);
-  VKData *tokenAsIntList() const;
-  int32_t tokenAsObjectID(const char *prefix) const;
-  // A story's own Self: its id, or, for a Self that is no object id (a name
-  // or a path such as "../u139"), a fresh id kept for the frames that name it.
-  int32_t tokenAsStoryID();
-  // A frame's ParentStory: the id of the story whose Self is the token.
-  int32_t tokenAsParentStoryID() const;
-  VKData *readObjectIDList();
-  int32_t tokenAsEnum(int32_t table) const;
-  VKString *tokenAsStringWithFlags(const char *prefix, int32_t flags) const;
-  VKString *tokenAsString(const char *prefix) const { return tokenAsStringWithFlags(prefix, 0); }
-  VKString *tokenAsPlainString(int32_t flags) const {
-    return tokenAsStringWithFlags(nullptr, flags);
-  }
-  int32_t tokenAsElementKind() const;
-  int32_t tokenAsQuotePair() const { return 0; }
-  VKData *decodeBase64(const char *text, int64_t length);
-  static void appendUTF16(const VKString *string, VKData *data);
 
   // Properties blocks.
   int32_t readProperties(const char *elementName, VKBinaryDict **block);
@@ -550,23 +497,6 @@ class IDMLReader : public VKDocument {
   int32_t readBackingStory();
   int32_t readXMLElement(VKStory *story, const ChildHandler &content = nullptr);
 
-  // The token buffer.
-  const char *token() const { return token_.c_str(); }
-  const std::string &tokenText() const { return token_; }
-  void setToken(const char *text) { token_.assign(text != nullptr ? text : ""); }
-
-  // -3 once the read met damaged data or passed a limit; the tokenizer then
-  // delivers only the end of data.
-  int32_t failureStatus() const { return failure_; }
-  // Ends the reading of the current part with -3 and one error entry.
-  void failRead(const char *reason);
-  // Element nesting shared by every element reader: false (and the read
-  // failed) when the depth limit is passed.
-  bool enterElement();
-  void leaveElement() {
-    if (depth_ > 0) --depth_;
-  }
-
  protected:
   IDMLReader(VKFilePath *path, VKAppPreferences *preferences);
   ~IDMLReader() override;
@@ -613,30 +543,12 @@ class IDMLReader : public VKDocument {
   void warnSkipped(const char *what);
   int32_t readGridData(const char *elementName, VKGridDataInformationRec *grid, bool story);
   int32_t readRawPrintElement(const char *name, VKData **slot);
-  // Passes over the attributes of a start tag whose name was read: 0 when
-  // content follows, 1 when the element ended with "/>", -1 at the end of data.
-  int32_t skipStartTagRest();
-  // Passes over "<!" constructs: comments, CDATA sections, declarations.
-  void skipMarkupDeclaration();
-  void skipPast(const char *terminator);
-  bool takeCaptured(int64_t count);
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed; the base retains it
   IDMLFileMgr *fileMgr_ = nullptr;    // owned
-  std::string token_;
-  std::string currentPart_;
   std::vector<std::string> storyParts_;
-  // Story Self texts that are no object ids, and the ids given them.
-  std::unordered_map<std::string, int32_t> namedStoryIDs_;
   std::vector<std::string> spreadParts_;
   std::vector<std::string> masterSpreadParts_;
-  int32_t failure_ = 0;
-  bool failureReported_ = false;
-  int32_t depth_ = 0;
-  int64_t capturedInPart_ = 0;
-  // The element name just read ended in "/" (an element without attributes
-  // closed by "/>"): the next element loop reads nothing.
-  bool emptyElement_ = false;
   std::vector<std::string> designmapLanguages_;
   int32_t unmatchedLanguages_ = 0;
   // Index topics get keys by which cross-references name them; a

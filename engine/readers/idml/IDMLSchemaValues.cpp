@@ -82,21 +82,22 @@ int32_t IDMLReader::readSchemaElement(VKBinaryDict *dictionary, const VKIDMLSche
       if (stopAtContent) break;
       continue;
     }
-    if (token_ == "Properties") {
+    if (tokenText() == "Properties") {
       if (applyProperties(dictionary, elementName, entries) == -1) break;
-      if (failure_ != 0) result = failure_;
-    } else if (token_ == "Self" && !acceptSelf) {
+      if (failureStatus() != 0) result = failureStatus();
+    } else if (tokenText() == "Self" && !acceptSelf) {
       readAttributeValue();
-    } else if (token_ == "StyleExportTagMap") {
+    } else if (tokenText() == "StyleExportTagMap") {
       result = readStyleExportTagMap();
-    } else if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, token_.c_str())) {
+    } else if (const VKIDMLSchemaEntry *entry =
+                   VKIDMLSchemaEntryByName(entries, tokenText().c_str())) {
       result = readAttributeValue();
       if (result == 0) setAttributeFromToken(dictionary, entry, nullptr);
     } else {
       readAttributeValue();
     }
   }
-  return failure_ != 0 ? failure_ : result;
+  return failureStatus() != 0 ? failureStatus() : result;
 }
 
 int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
@@ -144,7 +145,7 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
       setString(value, tokenAsStringWithFlags("NumberingList", kColorFlags));
     } else if (name == "BulletsCharacterStyle" || name == "NumberingCharacterStyle") {
       setString(value, tokenAsStringWithFlags("CharacterStyle", kColorFlags));
-    } else if (token_ == "n") {
+    } else if (tokenText() == "n") {
       value->value.int32 = 0;
     } else if (type == 51) {
       setString(value, tokenAsStringWithFlags("CellStyle", kColorFlags));
@@ -155,7 +156,7 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
     VKRef<VKString> swatch = VKRef<VKString>::adopt(tokenAsStringWithFlags("Color", kColorFlags));
     value->type = kVKAttributeTypeInt32;
     value->value.int32 = swatchIDForReference(swatch->cString());
-  } else if (type == 12 && token_ == "Nothing") {
+  } else if (type == 12 && tokenText() == "Nothing") {
     value->type = kVKAttributeTypeString;
   } else if (isOneOf(type, {9, 10, 12, 67})) {
     const char *prefix = nullptr;
@@ -174,7 +175,7 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
     value->type = kVKAttributeTypeIntPair;
     value->value.pair[0] = 0;
     value->value.pair[1] = kVKSolidStrokeType;
-    std::string_view text(token_);
+    std::string_view text(tokenText());
     if (removePrefix(&text, "StrokeStyle")) removePrefix(&text, "/$ID/");
     removePrefix(&text, "$ID/");
     for (int row = 1; *VKBuiltInStrokeStyles[row].name != 0; ++row) {
@@ -192,7 +193,7 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
     value->value.pair[0] = 0;
     value->value.pair[1] = kDefaultBullet;
     if (record != nullptr && record->record.children) {
-      const std::string saved = token_;
+      const std::string saved = tokenText();
       VKBinaryDict *children = record->record.children.get();
       for (int64_t index = 0; index < children->count(); ++index) {
         auto *child = static_cast<VKProperty *>(children->objectAtIndex(index));
@@ -204,12 +205,12 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
           value->value.pair[1] = tokenAsInt();
         }
       }
-      token_ = saved;
+      setToken(saved);
     }
   } else if (type == 40) {
     value->type = kVKAttributeTypeIntPair;
     for (const NumberingFormat &format : kNumberingFormats) {
-      if (token_ == format.name) value->value.pair[0] = format.code;
+      if (tokenText() == format.name) value->value.pair[0] = format.code;
     }
   } else if (type == 41) {
     value->type = kVKAttributeTypePresent;
@@ -220,7 +221,7 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
     if (type == 21) {
       number = tokenIsTrue() ? 1 : 0;
     } else if (name == "SpanSplitColumnCount") {
-      number = token_ == "None" ? 0 : token_ == "All" ? 1 : tokenAsInt();
+      number = tokenText() == "None" ? 0 : tokenText() == "All" ? 1 : tokenAsInt();
     } else if (enumerated) {
       number = tokenAsEnum(entry->enumerationTable);
     } else {

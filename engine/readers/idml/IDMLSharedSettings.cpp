@@ -42,10 +42,10 @@ void setBit(Bits *flags, uint32_t mask, bool on) {
 }  // namespace
 
 int32_t IDMLReader::readEffectSettings(VKTransparencyGroup *group) {
-  std::string elementName = token_;
+  std::string elementName = tokenText();
   if (elementName.size() > 1 && elementName.back() == '/') {
     elementName.pop_back();
-    emptyElement_ = true;
+    setEmptyElement(true);
   }
   const int32_t status = readElementItems(elementName.c_str(), [&](const std::string &name,
                                                                    bool isChild) {
@@ -60,7 +60,7 @@ int32_t IDMLReader::readEffectSettings(VKTransparencyGroup *group) {
     return readNamedChild(
         [&] { return readAttributeTable(*effect->table, effect->record(group)); });
   });
-  emptyElement_ = false;
+  setEmptyElement(false);
   return status;
 }
 
@@ -201,13 +201,14 @@ int32_t IDMLReader::readTextFramePreference(VKTextFramePreferenceRec *preference
     else if (name == "UseFixedColumnWidth")
       flag(kVKTextFrameUseFixedColumnWidth);
     else if (name == "FirstBaselineOffset") {
-      record.FirstBaselineOffset = indexIn(token_, {"LeadingOffset", "AscentOffset", "CapHeight",
-                                                    "EmboxHeight", "XHeight", "FixedHeight"});
+      record.FirstBaselineOffset = indexIn(
+          tokenText(),
+          {"LeadingOffset", "AscentOffset", "CapHeight", "EmboxHeight", "XHeight", "FixedHeight"});
     } else if (name == "MinimumFirstBaselineOffset")
       record.MinimumFirstBaselineOffset = tokenAsDouble();
     else if (name == "VerticalJustification") {
       record.VerticalJustification =
-          indexIn(token_, {"TopAlign", "CenterAlign", "BottomAlign", "JustifyAlign"});
+          indexIn(tokenText(), {"TopAlign", "CenterAlign", "BottomAlign", "JustifyAlign"});
     } else if (name == "VerticalThreshold")
       record.VerticalThreshold = tokenAsDouble();
     else if (name == "IgnoreWrap")
@@ -217,13 +218,14 @@ int32_t IDMLReader::readTextFramePreference(VKTextFramePreferenceRec *preference
     else if (name == "TextColumnMaxWidth")
       record.TextColumnMaxWidth = tokenAsDouble();
     else if (name == "AutoSizingType") {
-      record.AutoSizingType = indexIn(token_, {"Off", "HeightOnly", "WidthOnly", "HeightAndWidth",
-                                               "HeightAndWidthProportionally"});
+      record.AutoSizingType = indexIn(
+          tokenText(),
+          {"Off", "HeightOnly", "WidthOnly", "HeightAndWidth", "HeightAndWidthProportionally"});
     } else if (name == "AutoSizingReferencePoint") {
       record.AutoSizingReferencePoint =
-          indexIn(token_, {"TopLeftPoint", "TopCenterPoint", "TopRightPoint", "LeftCenterPoint",
-                           "CenterPoint", "RightCenterPoint", "BottomLeftPoint",
-                           "BottomCenterPoint", "BottomRightPoint"});
+          indexIn(tokenText(), {"TopLeftPoint", "TopCenterPoint", "TopRightPoint",
+                                "LeftCenterPoint", "CenterPoint", "RightCenterPoint",
+                                "BottomLeftPoint", "BottomCenterPoint", "BottomRightPoint"});
     } else if (name == "UseMinimumHeightForAutoSizing")
       flag(kVKTextFrameUseMinimumHeightForAutoSizing);
     else if (name == "MinimumHeightForAutoSizing")
@@ -269,16 +271,16 @@ int32_t IDMLReader::readStoryPreference(VKStoryPreferenceRec *preference) {
   return readElementItems("StoryPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "OpticalMarginAlignment") {
-      preference->OpticalMarginAlignment = token_ == "true" ? kOpticalMarginOn : 0;
+      preference->OpticalMarginAlignment = tokenText() == "true" ? kOpticalMarginOn : 0;
     } else if (name == "OpticalMarginSize") {
       preference->OpticalMarginSize = tokenAsDouble();
     } else if (name == "FrameType") {
-      preference->FrameType = indexIn(token_, {"Unknown", "TextFrameType", "FrameGridType"});
+      preference->FrameType = indexIn(tokenText(), {"Unknown", "TextFrameType", "FrameGridType"});
     } else if (name == "StoryOrientation") {
-      preference->StoryOrientation = indexIn(token_, {"Unknown", "Horizontal", "Vertical"});
+      preference->StoryOrientation = indexIn(tokenText(), {"Unknown", "Horizontal", "Vertical"});
     } else if (name == "StoryDirection") {
-      preference->StoryDirection =
-          indexIn(token_, {"UnknownDirection", "LeftToRightDirection", "RightToLeftDirection"});
+      preference->StoryDirection = indexIn(
+          tokenText(), {"UnknownDirection", "LeftToRightDirection", "RightToLeftDirection"});
     }
     return 0;
   });
@@ -288,7 +290,7 @@ int32_t IDMLReader::readAnchoredObjectSetting(VKAnchoredObjectSettingRec *settin
   return readElementItems("AnchoredObjectSetting", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "AnchoredPosition") {
-      setting->AnchoredPosition = indexIn(token_, {"InlinePosition", "Anchored", "AboveLine"});
+      setting->AnchoredPosition = indexIn(tokenText(), {"InlinePosition", "Anchored", "AboveLine"});
     } else if (name == "SpineRelative") {
       setBit(&setting->flags, VKAnchoredObjectSettingRec::kSpineRelative, tokenIsTrue());
     } else if (name == "LockPosition") {
@@ -297,21 +299,21 @@ int32_t IDMLReader::readAnchoredObjectSetting(VKAnchoredObjectSettingRec *settin
       setBit(&setting->flags, VKAnchoredObjectSettingRec::kPinPosition, tokenIsTrue());
     } else if (name == "AnchorPoint") {
       setting->AnchorPoint =
-          indexIn(token_, {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor", "LeftCenterAnchor",
-                           "CenterAnchor", "RightCenterAnchor", "BottomLeftAnchor",
-                           "BottomCenterAnchor", "BottomRightAnchor"});
+          indexIn(tokenText(), {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor",
+                                "LeftCenterAnchor", "CenterAnchor", "RightCenterAnchor",
+                                "BottomLeftAnchor", "BottomCenterAnchor", "BottomRightAnchor"});
     } else if (name == "HorizontalAlignment") {
       setting->HorizontalAlignment =
-          indexIn(token_, {"RightAlign", "CenterAlign", "LeftAlign", "TextAlign"});
+          indexIn(tokenText(), {"RightAlign", "CenterAlign", "LeftAlign", "TextAlign"});
     } else if (name == "HorizontalReferencePoint") {
-      setting->HorizontalReferencePoint =
-          indexIn(token_, {"ColumnEdge", "TextFrame", "PageMargins", "PageEdge", "AnchorLocation"});
+      setting->HorizontalReferencePoint = indexIn(
+          tokenText(), {"ColumnEdge", "TextFrame", "PageMargins", "PageEdge", "AnchorLocation"});
     } else if (name == "VerticalAlignment") {
-      setting->VerticalAlignment = indexIn(token_, {"TopAlign", "CenterAlign", "BottomAlign"});
+      setting->VerticalAlignment = indexIn(tokenText(), {"TopAlign", "CenterAlign", "BottomAlign"});
     } else if (name == "VerticalReferencePoint") {
-      setting->VerticalReferencePoint =
-          indexIn(token_, {"ColumnEdge", "TextFrame", "PageMargins", "PageEdge", "LineBaseline",
-                           "LineXheight", "Capheight", "LineAscent", "TopOfLeading"});
+      setting->VerticalReferencePoint = indexIn(
+          tokenText(), {"ColumnEdge", "TextFrame", "PageMargins", "PageEdge", "LineBaseline",
+                        "LineXheight", "Capheight", "LineAscent", "TopOfLeading"});
     } else if (name == "AnchorXoffset") {
       setting->AnchorXoffset = tokenAsDouble();
     } else if (name == "AnchorYoffset") {
@@ -343,7 +345,7 @@ int32_t IDMLReader::readBaselineFrameGridOption(VKBaselineFrameGridRec *option) 
       option->BaselineFrameGridIncrement = tokenAsDouble();
     } else if (name == "BaselineFrameGridRelativeOption") {
       option->BaselineFrameGridRelativeOption =
-          indexIn(token_, {"TopOfPage", "TopOfMargin", "TopOfFrame", "TopOfInset"});
+          indexIn(tokenText(), {"TopOfPage", "TopOfMargin", "TopOfFrame", "TopOfInset"});
     }
     return 0;
   });
@@ -389,13 +391,13 @@ int32_t IDMLReader::readTextWrapPreference(VKTextWrapRec *wrap, VKContourRec *co
       setBit(&wrap->flags, kVKTextWrapApplyToMasterPageOnly, tokenIsTrue());
     } else if (name == "TextWrapSide") {
       wrap->TextWrapSide =
-          indexIn(token_, {"BothSides", "LeftSide", "RightSide", "SideTowardsSpine",
-                           "SideAwayFromSpine", "LargestArea"});
+          indexIn(tokenText(), {"BothSides", "LeftSide", "RightSide", "SideTowardsSpine",
+                                "SideAwayFromSpine", "LargestArea"});
     } else if (name == "TextWrapMode") {
       wrap->TextWrapMode =
-          indexIn(token_, {"None", "JumpObjectTextWrap", "NextColumnTextWrap",
-                           "BoundingBoxTextWrap", "WithinHoles", "AutoContour", "Contour",
-                           "UserModified", "LeftContour", "RightContour"});
+          indexIn(tokenText(), {"None", "JumpObjectTextWrap", "NextColumnTextWrap",
+                                "BoundingBoxTextWrap", "WithinHoles", "AutoContour", "Contour",
+                                "UserModified", "LeftContour", "RightContour"});
     }
     return 0;
   });
@@ -406,8 +408,9 @@ int32_t IDMLReader::readContourOption(VKContourRec *contour) {
   return readElementItems("ContourOption", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "ContourType") {
-      contour->ContourType = indexIn(token_, {"BoundingBox", "DetectEdges", "AlphaChannel",
-                                              "PhotoshopPath", "GraphicFrame", "SameAsClipping"});
+      contour->ContourType =
+          indexIn(tokenText(), {"BoundingBox", "DetectEdges", "AlphaChannel", "PhotoshopPath",
+                                "GraphicFrame", "SameAsClipping"});
     } else if (name == "IncludeInsideEdges") {
       contour->IncludeInsideEdges = tokenIsTrue() ? 1 : 0;
     }
@@ -428,25 +431,25 @@ int32_t IDMLReader::readFrameFittingOption(VKBinaryDict *attributes) {
 
 VKArray *IDMLReader::tokenAsStringList(int32_t split) {
   auto *list = new VKArray();
-  if (token_.empty()) return list;
-  const bool escaped = token_.find("%20") != std::string::npos;
+  if (tokenText().empty()) return list;
+  const bool escaped = tokenText().find("%20") != std::string::npos;
   auto add = [list](const std::string &piece) {
     auto string =
         VKRef<VKString>::adopt(new VKString(piece.data(), static_cast<int64_t>(piece.size())));
     list->addObject(string.get());
   };
   if (split == 0 && !escaped) {
-    add(token_);
+    add(tokenText());
     return list;
   }
   size_t start = 0;
   for (;;) {
-    const size_t space = token_.find(' ', start);
+    const size_t space = tokenText().find(' ', start);
     if (space == std::string::npos) {
-      add(token_.substr(start));
+      add(tokenText().substr(start));
       return list;
     }
-    add(token_.substr(start, space - start));
+    add(tokenText().substr(start, space - start));
     start = space + 1;
   }
 }

@@ -138,12 +138,12 @@ int32_t IDMLReader::readMasterSpreadPart() {
 }
 
 int32_t IDMLReader::readSpreadChild() {
-  if (token_ != "Spread" && token_ != "Spread/") return -1;
+  if (tokenText() != "Spread" && tokenText() != "Spread/") return -1;
   return readNamedChild([&] { return readSpreadElement(false); });
 }
 
 int32_t IDMLReader::readMasterSpreadChild() {
-  if (token_ != "MasterSpread" && token_ != "MasterSpread/") return -1;
+  if (tokenText() != "MasterSpread" && tokenText() != "MasterSpread/") return -1;
   return readNamedChild([&] { return readSpreadElement(true); });
 }
 
@@ -221,7 +221,7 @@ int32_t IDMLReader::readSpreadElement(bool master) {
               placeTopLevelItem(spread.get(), item, master);
               item->release();
             }
-            return failure_;
+            return failureStatus();
           }
           return kItemNotHandled;
         }
@@ -245,25 +245,26 @@ int32_t IDMLReader::readSpreadElement(bool master) {
             setFlag(&record.flags, 1u << 6, (tokenAsObjectID(nullptr) & 1) != 0);
           }
         } else if (name == "FlattenerOverride") {
-          record.flattener.FlattenerOverride = indexIn(token_, {"Default", "None", "Custom"});
+          record.flattener.FlattenerOverride = indexIn(tokenText(), {"Default", "None", "Custom"});
         } else if (name == "AllowPageShuffle") {
           setFlag(&record.flags, kVKSpreadAllowPageShuffle, tokenIsTrue());
         } else if (name == "BindingLocation") {
           record.BindingLocation = tokenAsInt();
         } else if (name == "PageTransitionType") {
           record.PageTransitionType =
-              indexIn(token_, {"None", "BlindsTransition", "BoxTransition", "CombTransition",
-                               "CoverTransition", "DissolveTransition", "FadeTransition",
-                               "PageTurnTransition", "PushTransition", "SplitTransition",
-                               "UncoverTransition", "WipeTransition", "ZoomInTransition",
-                               "ZoomOutTransition"});
+              indexIn(tokenText(), {"None", "BlindsTransition", "BoxTransition", "CombTransition",
+                                    "CoverTransition", "DissolveTransition", "FadeTransition",
+                                    "PageTurnTransition", "PushTransition", "SplitTransition",
+                                    "UncoverTransition", "WipeTransition", "ZoomInTransition",
+                                    "ZoomOutTransition"});
         } else if (name == "PageTransitionDirection") {
-          record.PageTransitionDirection = indexIn(
-              token_, {"NotApplicable", "Down", "RightToLeft", "LeftDown", "LeftUp", "LeftToRight",
+          record.PageTransitionDirection =
+              indexIn(tokenText(),
+                      {"NotApplicable", "Down", "RightToLeft", "LeftDown", "LeftUp", "LeftToRight",
                        "RightDown", "RightUp", "Up", "In", "Out", "Horizontal", "Vertical",
                        "HorizontalIn", "HorizontalOut", "VerticalIn", "VerticalOut"});
         } else if (name == "PageTransitionDuration") {
-          record.PageTransitionDuration = indexIn(token_, {"Fast", "Medium", "Slow"});
+          record.PageTransitionDuration = indexIn(tokenText(), {"Fast", "Medium", "Slow"});
         } else if (name == "SpreadHidden") {
           setFlag(&record.flags, kVKSpreadHidden, tokenIsTrue());
         }
@@ -286,7 +287,7 @@ void IDMLReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool mast
                 : nullptr;
     if (layer != nullptr) {
       char text[64];
-      std::snprintf(text, sizeof text, "%s: ItemLayer u%x", currentPart_.c_str(),
+      std::snprintf(text, sizeof text, "%s: ItemLayer u%x", currentPart().c_str(),
                     static_cast<unsigned>(record.ItemLayer));
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn,
                          kVKIDMLErrorUnknownItemLayer, text);
@@ -318,7 +319,7 @@ int32_t IDMLReader::readFlattenerPreference() {
 }
 
 VKArray *IDMLReader::readMasterOverrides() {
-  if (token_.empty()) return nullptr;
+  if (tokenText().empty()) return nullptr;
   const std::vector<int32_t> ids = tokenAsObjectIDs();
   auto *overrides = new VKArray(static_cast<int64_t>(ids.size()), 8);
   // Ids come in pairs; an unpaired last id is dropped.
@@ -333,23 +334,23 @@ VKArray *IDMLReader::readMasterOverrides() {
 
 std::vector<int32_t> IDMLReader::tokenAsObjectIDs() {
   std::vector<int32_t> ids;
-  const std::string text = token_;
+  const std::string text = tokenText();
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     if (end > start) {
-      token_ = text.substr(start, end - start);
+      setToken(text.substr(start, end - start));
       ids.push_back(tokenAsObjectID(nullptr));
     }
     start = end + 1;
   }
-  token_ = text;
+  setToken(text);
   return ids;
 }
 
 VKData *IDMLReader::tokenAsIntListIfAny() const {
-  return token_.empty() ? nullptr : tokenAsIntList();
+  return tokenText().empty() ? nullptr : tokenAsIntList();
 }
 
 int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
@@ -411,12 +412,12 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
         } else if (name == "AppliedAlternateLayout") {
           record.AppliedAlternateLayout = tokenAsObjectID(nullptr);
         } else if (name == "LayoutRule") {
-          record.LayoutRule = indexIn(token_, {"Off", "Recenter", "ObjectBased", "Scale",
-                                               "GuideBased", "UseMaster", "PreserveExisting"});
+          record.LayoutRule = indexIn(tokenText(), {"Off", "Recenter", "ObjectBased", "Scale",
+                                                    "GuideBased", "UseMaster", "PreserveExisting"});
         } else if (name == "SnapshotBlendingMode") {
           record.SnapshotBlendingMode =
-              indexIn(token_, {"IgnoreLayoutSnapshots", "UseNearestSnapshot",
-                               "LimitedSnapshotBlending", "FullSnapshotBlending"});
+              indexIn(tokenText(), {"IgnoreLayoutSnapshots", "UseNearestSnapshot",
+                                    "LimitedSnapshotBlending", "FullSnapshotBlending"});
         } else if (name == "OptionalPage") {
           setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, tokenIsTrue());
         } else if (name == "GeometricBounds") {
@@ -455,8 +456,8 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
           }
         } else if (name == "GridStartingPoint") {
           record.gridData->gridCode =
-              indexIn(token_, {"TopOutside", "TopInside", "BottomOutside", "BottomInside",
-                               "CenterVertical", "CenterHorizontal", "CenterCompletely"});
+              indexIn(tokenText(), {"TopOutside", "TopInside", "BottomOutside", "BottomInside",
+                                    "CenterVertical", "CenterHorizontal", "CenterCompletely"});
         } else if (name == "UseMasterGrid") {
           setItemFlag(&record.itemFlags, kVKPageItemUseMasterGrid, tokenIsTrue());
         }
@@ -509,7 +510,7 @@ int32_t IDMLReader::readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pa
         } else if (name == "OverriddenPageItemProps") {
           record.OverriddenPageItemProps = VKRef<VKData>::adopt(tokenAsIntListIfAny());
         } else if (name == "Orientation") {
-          guide.Orientation = indexIn(token_, {"Horizontal", "Vertical"});
+          guide.Orientation = indexIn(tokenText(), {"Horizontal", "Vertical"});
         } else if (name == "Location") {
           guide.Location = tokenAsDouble();
         } else if (name == "FitToPage") {
@@ -524,7 +525,7 @@ int32_t IDMLReader::readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pa
         } else if (name == "PageIndex") {
           guide.PageIndex = tokenAsInt();
         } else if (name == "GuideType") {
-          guide.GuideType = indexIn(token_, {"Ruler", "Liquid", "Liquid", "GrowZone"});
+          guide.GuideType = indexIn(tokenText(), {"Ruler", "Liquid", "Liquid", "GrowZone"});
         } else if (name == "GuideZone") {
           guide.GuideZone = tokenAsDouble();
         }

@@ -183,7 +183,7 @@ int32_t IDMLReader::readStoryPart() {
 }
 
 int32_t IDMLReader::readStoryChild() {
-  if (token_ != "Story" && token_ != "Story/") return -1;
+  if (tokenText() != "Story" && tokenText() != "Story/") return -1;
   if (dataRec->stories == nullptr) dataRec->stories = new VKBinaryDict(8, 64);
   return readNamedChild([&] { return readStory(dataRec->stories, "Story"); });
 }
@@ -203,14 +203,14 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
     if (name == "MetadataPacketPreference") {
       if (rawName.back() == '/') return kItemNotHandled;
       record.metadata = VKRef<VKData>::adopt(readMetadataPacket("MetadataPacketPreference"));
-      return failure_;
+      return failureStatus();
     }
     if (name == "InCopyExportOption")
       return readNamedChild([&] { return readInCopyExportOption(nullptr); });
     if (name == "Link") {
       if (VKLinkFileInfo *link = readLink()) {
         record.link = VKRef<VKObject>::adopt(link);
-        return failure_;
+        return failureStatus();
       }
       return kItemNotHandled;
     }
@@ -224,10 +224,10 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
         if (name == "Self") {
           record.Self = tokenAsStoryID();
         } else if (name == "AppliedTOCStyle") {
-          if (token_ != "n")
+          if (tokenText() != "n")
             record.AppliedTOCStyle = VKRef<VKString>::adopt(tokenAsString("TOCStyle"));
         } else if (name == "UserText") {
-          record.storyFlags = token_ == "true"
+          record.storyFlags = tokenText() == "true"
                                   ? record.storyFlags & ~static_cast<uint32_t>(kVKStoryNotUserText)
                                   : record.storyFlags | kVKStoryNotUserText;
         } else if (name == "StoryTitle") {
@@ -252,7 +252,7 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
   }
   mergeInlineStories(story.get());
   VKFinishStory(dataRec, story.get());
-  return failure_ != 0 ? failure_ : status;
+  return failureStatus() != 0 ? failureStatus() : status;
 }
 
 int32_t IDMLReader::readWrapper(const std::string &rawName, const ChildHandler &children) {
@@ -293,7 +293,7 @@ VKAttributesRun *IDMLReader::startRun(VKStory *story, bool paragraph) {
 }
 
 int32_t IDMLReader::appliedStyleNumber(VKObject *group, const char *prefix) {
-  if (token_ == "n") return 0;
+  if (tokenText() == "n") return 0;
   VKRef<VKString> name = VKRef<VKString>::adopt(tokenAsStringWithFlags(prefix, kStyleNameFlags));
   const VKStyle *style = findStyleByName(group, name->cString());
   return style != nullptr ? style->record.Self : 0;
@@ -352,20 +352,20 @@ int32_t IDMLReader::readCharacterStyleRange(VKStory *story) {
       appendTextUnit(story, kVKParagraphReturn);
       // The rest of the empty element: "/" and ">", or ">".
       readToken(kTokenName);
-      if (token_ == "/") readToken(kTokenName);
-      return failure_;
+      if (tokenText() == "/") readToken(kTokenName);
+      return failureStatus();
     }
     if (rawName == "Content") {
       readToken(kTokenName);  // the ">" of the start tag
-      if (token_ == "/") {
+      if (tokenText() == "/") {
         readToken(kTokenName);
-        return failure_;
+        return failureStatus();
       }
       return readContent(story);
     }
     if (rawName == "Content/") {
       readToken(kTokenName);
-      return failure_;
+      return failureStatus();
     }
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
@@ -472,7 +472,7 @@ int32_t IDMLReader::readContent(VKStory *story) {
     skipPast(">");
   }
   flush();
-  return failure_;
+  return failureStatus();
 }
 
 void IDMLReader::addInlineMarker(VKStory *story, int32_t objectID, int32_t kind, int32_t position) {
@@ -492,9 +492,9 @@ int32_t IDMLReader::readAnchoredItem(VKStory *story) {
   // The anchored page item gets a box of its own under the marker's id.
   const int32_t position = textLength(story);
   VKPageItem *item = readPageItem();
-  if (failure_ != 0) {
+  if (failureStatus() != 0) {
     if (item != nullptr) item->release();
-    return failure_;
+    return failureStatus();
   }
   VKStoryRec &record = story->record;
   if (!record.inlineBoxes) record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());

@@ -60,7 +60,7 @@ void closeSubStory(VKStory *sub) {
 }  // namespace
 
 void IDMLReader::warnSkipped(const char *what) {
-  std::string parameters = currentPart_;
+  std::string parameters = currentPart();
   if (what != nullptr && *what != 0) parameters += std::string(": ") + what;
   VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorSkippedElement,
                      parameters.c_str());
@@ -150,8 +150,8 @@ int32_t IDMLReader::readTable(VKStory *story) {
         const std::string &name = rawName;
         VKCellAttributes &defaults = fields.defaults;
         if (name == "Self") {
-          if (token_.compare(0, std::strlen(selfPrefix), selfPrefix) == 0)
-            setToken(token_.c_str() + std::strlen(selfPrefix));
+          if (tokenText().compare(0, std::strlen(selfPrefix), selfPrefix) == 0)
+            setToken(tokenText().c_str() + std::strlen(selfPrefix));
           fields.Self = tokenAsObjectID(nullptr);
         } else if (name == "HeaderRowCount") {
           if (!gridTried) fields.HeaderRowCount = tokenAsInt();
@@ -164,7 +164,7 @@ int32_t IDMLReader::readTable(VKStory *story) {
         } else if (name == "AppliedTableStyle") {
           fields.AppliedTableStyle = VKRef<VKString>::adopt(tokenAsString("TableStyle"));
         } else if (name == "TableDirection") {
-          fields.TableDirection = token_ == "RightToLeftDirection" ? 1 : 0;
+          fields.TableDirection = tokenText() == "RightToLeftDirection" ? 1 : 0;
         } else if (name == "TextTopInset") {
           defaults.TopInset = tokenAsDouble();
         } else if (name == "TextLeftInset") {
@@ -187,7 +187,7 @@ int32_t IDMLReader::readTable(VKStory *story) {
           defaults.clipFlags = tokenIsTrue() ? static_cast<uint8_t>(defaults.clipFlags | bit)
                                              : static_cast<uint8_t>(defaults.clipFlags & ~bit);
         } else if (name == "CellType") {
-          defaults.cellTypeIsText = token_ == "TextTypeCell" ? 1 : 0;
+          defaults.cellTypeIsText = tokenText() == "TextTypeCell" ? 1 : 0;
         }
         return 0;
       });
@@ -220,8 +220,8 @@ int32_t IDMLReader::readRow(VKTableRowRec *row) {
     else if (name == "AutoGrow")
       row->AutoGrow = tokenIsTrue() ? 1 : 0;
     else if (name == "StartRow")
-      row->StartRow = designmap::indexIn(token_, {"Anywhere", "NextColumn", "NextFrame", "NextPage",
-                                                  "NextOddPage", "NextEvenPage"});
+      row->StartRow = designmap::indexIn(tokenText(), {"Anywhere", "NextColumn", "NextFrame",
+                                                       "NextPage", "NextOddPage", "NextEvenPage"});
     return 0;
   });
 }
@@ -283,7 +283,8 @@ int32_t IDMLReader::readNote(VKStory *story) {
         if (name == "Collapsed") {
           fields.Collapsed = tokenIsTrue() ? 1 : 0;
         } else if (name == "CreationDate" || name == "ModificationDate") {
-          const uint64_t date = VKFileTimeFromISO8601(token_.c_str(), token_.size() >= 20);
+          const uint64_t date =
+              VKFileTimeFromISO8601(tokenText().c_str(), tokenText().size() >= 20);
           (name == "CreationDate" ? fields.CreationDate : fields.ModificationDate) = date;
         } else if (name == "UserName") {
           fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
@@ -346,7 +347,7 @@ int32_t IDMLReader::readEndnoteElement(VKStory *story, const char *elementName, 
   fields.readValue = 0;
   fields.textLength = textLength(story);
   // A missing "=" ends the element without failing the story.
-  return status == -3 && failure_ == 0 ? 0 : status;
+  return status == -3 && failureStatus() == 0 ? 0 : status;
 }
 
 int32_t IDMLReader::readEndnoteAnchor(VKStory *story) {
@@ -415,10 +416,10 @@ int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
   VKBinaryDict *variables = dataRec->textVariables;
   if (variables == nullptr) {
     warnSkipped("text variable instance without text variables");
-    if (emptyElement_) {
-      emptyElement_ = false;
+    if (emptyElement()) {
+      setEmptyElement(false);
       readToken(kTokenName);  // the ">" of "/>"
-      return failure_;
+      return failureStatus();
     }
     return skipElement();
   }
@@ -437,7 +438,7 @@ int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
           for (int64_t index = 0; index < variables->count(); ++index) {
             auto *variable = dynamic_cast<VKTextVariable *>(variables->objectAtIndex(index));
             if (variable == nullptr || !variable->record.Name ||
-                variable->record.Name->cString() != token_)
+                variable->record.Name->cString() != tokenText())
               continue;
             fields.variableIndex = static_cast<int32_t>(index);
             fields.variableValue = variable->record.value;
@@ -608,7 +609,7 @@ int32_t IDMLReader::readTagsPart() {
 }
 
 int32_t IDMLReader::readTagsChild() {
-  if (token_ != "XMLTag" && token_ != "XMLTag/") return -1;
+  if (tokenText() != "XMLTag" && tokenText() != "XMLTag/") return -1;
   return readNamedChild([&] { return readXMLTag(); });
 }
 
@@ -629,7 +630,7 @@ int32_t IDMLReader::readBackingStory() {
 }
 
 int32_t IDMLReader::readBackingStoryChild() {
-  if (token_ != "XmlStory" && token_ != "XmlStory/") return -1;
+  if (tokenText() != "XmlStory" && tokenText() != "XmlStory/") return -1;
   if (dataRec->xmlStories == nullptr) dataRec->xmlStories = new VKBinaryDict();
   return readNamedChild([&] { return readStory(dataRec->xmlStories, "XmlStory"); });
 }

@@ -279,7 +279,7 @@ void IDMLReader::resolveStyleReferences() {
 }
 
 int32_t IDMLReader::readStylesChild() {
-  const std::string name = token_;
+  const std::string name = tokenText();
   for (int32_t kind = 0; kind < 5; ++kind) {
     if (name == kKindNames[kind].root || name == std::string(kKindNames[kind].root) + "/") {
       return readNamedChild([&] { return readStyleGroup(kind, kKindNames[kind].root); });
@@ -304,11 +304,11 @@ int32_t IDMLReader::readStyleGroup(int32_t kind, const char *elementName) {
       std::string child = name;
       if (!child.empty() && child.back() == '/') {
         child.pop_back();
-        emptyElement_ = true;
+        setEmptyElement(true);
       }
       if (child == names.style) return readStyle(kind, group->record.styles.get());
       if (child == names.group) return readStyleGroup(kind, names.group);
-      emptyElement_ = false;
+      setEmptyElement(false);
       return kItemNotHandled;
     }
     if (name == "Self") {
@@ -461,7 +461,7 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
           std::string name = rawName;
           if (!name.empty() && name.back() == '/') {
             name.pop_back();
-            emptyElement_ = true;
+            setEmptyElement(true);
           }
           int32_t result = kItemNotHandled;
           if (name == "Properties") {
@@ -514,7 +514,7 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
           } else if (name == "StyleExportTagMap") {
             result = readStyleExportTagMap();
           } else {
-            emptyElement_ = false;
+            setEmptyElement(false);
           }
           return result;
         }
@@ -525,7 +525,7 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
         }
         if (rawName == "AppliedParagraphStyle") {
           // "n" applies none; a name is decoded as the styles' own names are.
-          if (token_ == "n") return 0;
+          if (tokenText() == "n") return 0;
           record.thirdName =
               VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
           if (VKStyle *paragraph =
@@ -600,14 +600,14 @@ int32_t IDMLReader::readTransformAttributeOption(VKTransformAttributeOption *opt
           option->width = tokenAsDouble();
           option->widthSet = 1;
         } else if (name == "TransformAttrLeftReference") {
-          option->leftReference = designmap::indexIn(token_, kReferences);
+          option->leftReference = designmap::indexIn(tokenText(), kReferences);
         } else if (name == "TransformAttrTopReference") {
-          option->topReference = designmap::indexIn(token_, kReferences);
+          option->topReference = designmap::indexIn(tokenText(), kReferences);
         } else if (name == "TransformAttrRefAnchorPoint") {
           option->anchorPoint = designmap::indexIn(
-              token_, {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor", "LeftCenterAnchor",
-                       "CenterAnchor", "RightCenterAnchor", "BottomLeftAnchor",
-                       "BottomCenterAnchor", "BottomRightAnchor"});
+              tokenText(), {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor",
+                            "LeftCenterAnchor", "CenterAnchor", "RightCenterAnchor",
+                            "BottomLeftAnchor", "BottomCenterAnchor", "BottomRightAnchor"});
         }
         return 0;
       });
@@ -622,19 +622,19 @@ int32_t IDMLReader::readObjectExportOption(VKObjectExportOptions *options) {
         fields.given = 1;
         if (name == "AltTextSourceType") {
           fields.AltTextSourceType = designmap::indexIn(
-              token_, {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                       "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
+                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
         } else if (name == "ActualTextSourceType") {
           fields.ActualTextSourceType = designmap::indexIn(
-              token_, {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                       "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
+                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
         } else if (name == "CustomAltText") {
           fields.CustomAltText = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else if (name == "CustomActualText") {
           fields.CustomActualText = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else if (name == "ApplyTagType") {
-          fields.ApplyTagType =
-              designmap::indexIn(token_, {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
+          fields.ApplyTagType = designmap::indexIn(
+              tokenText(), {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
         } else if (name == "ImageSpaceBefore") {
           fields.ImageSpaceBefore = tokenAsDouble();
         } else if (name == "ImageSpaceAfter") {
@@ -669,10 +669,10 @@ int32_t IDMLReader::readTOCStyle() {
       std::string name = rawName;
       if (!name.empty() && name.back() == '/') {
         name.pop_back();
-        emptyElement_ = true;
+        setEmptyElement(true);
       }
       if (name != "TOCStyleEntry") {
-        emptyElement_ = false;
+        setEmptyElement(false);
         return kItemNotHandled;
       }
       auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
@@ -688,7 +688,7 @@ int32_t IDMLReader::readTOCStyle() {
               entryFields.Level = tokenAsInt();
             else if (entryName == "PageNumberPosition")
               entryFields.PageNumberPosition =
-                  designmap::indexIn(token_, {"AfterEntry", "BeforeEntry", "None"});
+                  designmap::indexIn(tokenText(), {"AfterEntry", "BeforeEntry", "None"});
             else if (entryName == "Separator")
               entryFields.Separator = VKRef<VKString>::adopt(tokenAsString(nullptr));
             else if (entryName == "SortAlphabet")
@@ -714,11 +714,12 @@ int32_t IDMLReader::readTOCStyle() {
     else if (name == "RemoveForcedLineBreak")
       setSwitch(kVKTOCRemoveForcedLineBreak);
     else if (name == "SetStoryDirection")
-      fields.StoryDirection = designmap::indexIn(token_, {"Unknown", "Horizontal", "Vertical"});
+      fields.StoryDirection =
+          designmap::indexIn(tokenText(), {"Unknown", "Horizontal", "Vertical"});
     else if (name == "NumberedParagraphs") {
       // The model keeps one switch: numbers only, or the whole paragraph.
       const int32_t index = designmap::indexIn(
-          token_, {"IncludeFullParagraph", "IncludeNumbersOnly", "ExcludeNumbers"});
+          tokenText(), {"IncludeFullParagraph", "IncludeNumbersOnly", "ExcludeNumbers"});
       fields.switches = index == 1
                             ? fields.switches | kVKTOCNumberedParagraphs
                             : fields.switches & ~static_cast<uint32_t>(kVKTOCNumberedParagraphs);
@@ -747,9 +748,9 @@ int32_t IDMLReader::readTrapPreset() {
       fields.BlackWidth = tokenAsDouble();
     else if (name == "TrapJoin")
       fields.TrapJoin =
-          designmap::indexIn(token_, {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
+          designmap::indexIn(tokenText(), {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
     else if (name == "TrapEnd")
-      fields.TrapEnd = designmap::indexIn(token_, {"MiterTrapEnds", "OverlapTrapEnds"});
+      fields.TrapEnd = designmap::indexIn(tokenText(), {"MiterTrapEnds", "OverlapTrapEnds"});
     else if (name == "ObjectsToImages")
       setFlag(kVKTrapPresetObjectsToImages);
     else if (name == "ImagesToImages")
@@ -760,7 +761,7 @@ int32_t IDMLReader::readTrapPreset() {
       setFlag(kVKTrapPresetOneBitImages);
     else if (name == "ImagePlacement")
       fields.ImagePlacement = designmap::indexIn(
-          token_, {"CenterEdges", "Choke", "ImageNeutralDensity", "ImagesOverSpread"});
+          tokenText(), {"CenterEdges", "Choke", "ImageNeutralDensity", "ImagesOverSpread"});
     else if (name == "StepThreshold")
       fields.StepThreshold = tokenAsDouble();
     else if (name == "BlackColorThreshold")

@@ -12,12 +12,14 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLTokenReader.h"
 
 namespace {
 
@@ -208,13 +210,13 @@ int32_t VKStockColorIDForEnumName(const VKDocumentDataRec *record, const char *n
 
 namespace vkReader {
 
-bool IDMLReader::tokenIsTrue() const { return token_ == "true"; }
+bool IDMLTokenReader::tokenIsTrue() const { return token_ == "true"; }
 
-int32_t IDMLReader::tokenAsInt() const { return parseInt(token_); }
+int32_t IDMLTokenReader::tokenAsInt() const { return parseInt(token_); }
 
-double IDMLReader::tokenAsDouble() const { return parseDouble(token_); }
+double IDMLTokenReader::tokenAsDouble() const { return parseDouble(token_); }
 
-int32_t IDMLReader::tokenAsDoubles(double *out, int32_t max) const {
+int32_t IDMLTokenReader::tokenAsDoubles(double *out, int32_t max) const {
   if (out == nullptr) return 0;
   int32_t count = 0;
   size_t start = 0;
@@ -228,7 +230,7 @@ int32_t IDMLReader::tokenAsDoubles(double *out, int32_t max) const {
   return count;
 }
 
-void IDMLReader::tokenAsPoint(double out[2]) {
+void IDMLTokenReader::tokenAsPoint(double out[2]) {
   const size_t space = token_.find(' ');
   if (space == std::string::npos) {
     out[0] = 0;
@@ -240,7 +242,7 @@ void IDMLReader::tokenAsPoint(double out[2]) {
   token_.resize(space);
 }
 
-VKData *IDMLReader::tokenAsIntList() const {
+VKData *IDMLTokenReader::tokenAsIntList() const {
   auto *list = new VKData(4, 0, 0, 64, false);
   size_t position = 0;
   while (position < token_.size()) {
@@ -265,7 +267,7 @@ VKData *IDMLReader::tokenAsIntList() const {
   return list;
 }
 
-int32_t IDMLReader::tokenAsObjectID(const char *prefix) const {
+int32_t IDMLTokenReader::tokenAsObjectID(const char *prefix) const {
   std::string_view text(token_);
   if (startsWithIgnoringCase(text, "$ID/")) text.remove_prefix(4);
   if (prefix != nullptr && *prefix != 0 && startsWithIgnoringCase(text, prefix))
@@ -297,25 +299,25 @@ bool isObjectIDText(std::string_view text) {
 
 }  // namespace
 
-int32_t IDMLReader::tokenAsStoryID() {
+int32_t IDMLTokenReader::tokenAsStoryID() {
   if (isObjectIDText(token_) || token_ == "n") {
     const int32_t storyID = tokenAsObjectID(nullptr);
-    VKMarkObjectIDUsed(dataRec, storyID);
+    VKMarkObjectIDUsed(document_->dataRec, storyID);
     return storyID;
   }
   // Such a story would otherwise get id 0 and lose its frames; the package
   // names it by its new id, so its text and threads are kept.
   auto [entry, added] = namedStoryIDs_.try_emplace(token_, 0);
-  if (added) entry->second = VKNextObjectID(dataRec);
+  if (added) entry->second = VKNextObjectID(document_->dataRec);
   return entry->second;
 }
 
-int32_t IDMLReader::tokenAsParentStoryID() const {
+int32_t IDMLTokenReader::tokenAsParentStoryID() const {
   const auto named = namedStoryIDs_.find(token_);
   return named != namedStoryIDs_.end() ? named->second : tokenAsObjectID(nullptr);
 }
 
-VKData *IDMLReader::readObjectIDList() {
+VKData *IDMLTokenReader::readObjectIDList() {
   readToken(kTokenName);  // "="
   skipWhitespace(true);
   nextChar();  // the opening quote
@@ -340,7 +342,7 @@ VKData *IDMLReader::readObjectIDList() {
       if (digit >= 0) value = value * 16 + static_cast<uint32_t>(digit);
     }
     int32_t id = static_cast<int32_t>(value);
-    if (id == 0) id = static_cast<int32_t>(VKNextObjectID(dataRec));
+    if (id == 0) id = static_cast<int32_t>(VKNextObjectID(document_->dataRec));
     auto *slot = static_cast<int32_t *>(list->appendElements(1, false));
     if (slot == nullptr) break;
     *slot = id;
@@ -348,7 +350,7 @@ VKData *IDMLReader::readObjectIDList() {
   return list;
 }
 
-int32_t IDMLReader::tokenAsEnum(int32_t table) const {
+int32_t IDMLTokenReader::tokenAsEnum(int32_t table) const {
   std::string_view text(token_);
   if (startsWithIgnoringCase(text, "$ID/")) text.remove_prefix(4);
   if (text.empty()) return 0;
@@ -359,7 +361,7 @@ int32_t IDMLReader::tokenAsEnum(int32_t table) const {
   }
 }
 
-VKString *IDMLReader::tokenAsStringWithFlags(const char *prefix, int32_t flags) const {
+VKString *IDMLTokenReader::tokenAsStringWithFlags(const char *prefix, int32_t flags) const {
   std::string_view text(token_);
   bool hasID = startsWithIgnoringCase(text, "$ID/");
   if (hasID) text.remove_prefix(4);
@@ -377,7 +379,7 @@ VKString *IDMLReader::tokenAsStringWithFlags(const char *prefix, int32_t flags) 
   return string;
 }
 
-int32_t IDMLReader::tokenAsElementKind() const {
+int32_t IDMLTokenReader::tokenAsElementKind() const {
   const int32_t count = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
   for (int32_t kind = 1; kind <= count; ++kind) {
     const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(kind);
@@ -389,14 +391,14 @@ int32_t IDMLReader::tokenAsElementKind() const {
   return -1;
 }
 
-VKData *IDMLReader::decodeBase64(const char *text, int64_t length) {
+VKData *IDMLTokenReader::decodeBase64(const char *text, int64_t length) {
   if (text == nullptr || length <= 0 || !takeCaptured(length)) return nullptr;
   VKData *data = VKBase64Decode(text, length);
   if (data != nullptr && data->length() == 0) VKReleaseAndNull(&data);
   return data;
 }
 
-void IDMLReader::appendUTF16(const VKString *string, VKData *data) {
+void IDMLTokenReader::appendUTF16(const VKString *string, VKData *data) {
   if (string == nullptr || data == nullptr) return;
   const auto *bytes = reinterpret_cast<const uint8_t *>(string->cString());
   const size_t length = static_cast<size_t>(string->length());

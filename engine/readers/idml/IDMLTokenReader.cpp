@@ -1,11 +1,15 @@
 // The pull tokenizer: bytes come one at a time from the file manager's
-// window, tokens go into the reader's token buffer.
+// window, tokens go into the token buffer.
 
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/readers/idml/IDMLFileMgr.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLTokenReader.h"
 
 namespace vkReader {
 
@@ -15,22 +19,69 @@ bool isLineEnd(uint8_t c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
-uint8_t IDMLReader::peekChar() const {
-  if (failure_ != 0 || fileMgr_ == nullptr || fileMgr_->endOfData ||
-      fileMgr_->position >= IDMLFileMgr::kWindowSize) {
-    return 0;
-  }
-  return fileMgr_->window[fileMgr_->position];
+IDMLTokenReader::IDMLTokenReader(VKDocument *document) : document_(document) {
+  token_.reserve(kTokenCapacity + 1);
 }
 
-uint8_t IDMLReader::nextChar() {
+void IDMLTokenReader::beginPart(const char *name) {
+  currentPart_ = name != nullptr ? name : "";
+  depth_ = 0;
+  capturedInPart_ = 0;
+  emptyElement_ = false;
+}
+
+void IDMLTokenReader::failRead(const char *reason) {
+  if (failure_ == 0) failure_ = -3;
+  if (source_ != nullptr) {
+    source_->endOfData = true;
+    source_->position = IDMLFileMgr::kWindowSize;
+  }
+  if (failureReported_) return;
+  failureReported_ = true;
+  std::string parameters = currentPart_;
+  if (reason != nullptr && *reason != 0) parameters += std::string(": ") + reason;
+  VKAddDocumentError(document_, kVKDocumentErrorRead, kVKDocumentErrorFailure,
+                     kVKIDMLErrorDamagedPart, parameters.c_str());
+}
+
+bool IDMLTokenReader::enterElement() {
+  const int32_t limit =
+      source_ != nullptr ? source_->limits().elementDepth : VKIDMLReadLimits().elementDepth;
+  if (depth_ >= limit) {
+    failRead("element depth limit");
+    return false;
+  }
+  ++depth_;
+  return true;
+}
+
+bool IDMLTokenReader::takeCaptured(int64_t count) {
+  const int64_t limit =
+      source_ != nullptr ? source_->limits().capturedBytes : VKIDMLReadLimits().capturedBytes;
+  capturedInPart_ += count;
+  if (capturedInPart_ > limit) {
+    failRead("captured bytes limit");
+    return false;
+  }
+  return true;
+}
+
+uint8_t IDMLTokenReader::peekChar() const {
+  if (failure_ != 0 || source_ == nullptr || source_->endOfData ||
+      source_->position >= IDMLFileMgr::kWindowSize) {
+    return 0;
+  }
+  return source_->window[source_->position];
+}
+
+uint8_t IDMLTokenReader::nextChar() {
   const uint8_t c = peekChar();
   if (c == 0) return 0;
-  if (++fileMgr_->position == IDMLFileMgr::kWindowSize) fileMgr_->fillBuffer();
+  if (++source_->position == IDMLFileMgr::kWindowSize) source_->fillBuffer();
   return c;
 }
 
-void IDMLReader::skipWhitespace(bool withSpaces) {
+void IDMLTokenReader::skipWhitespace(bool withSpaces) {
   for (;;) {
     const uint8_t c = peekChar();
     if (c == '\t' || c == '\n' || c == '\r' || (withSpaces && c == ' ')) {
@@ -41,7 +92,7 @@ void IDMLReader::skipWhitespace(bool withSpaces) {
   }
 }
 
-void IDMLReader::readToken(int mode) {
+void IDMLTokenReader::readToken(int mode) {
   skipWhitespace(true);
   token_.clear();
   bool quoted = false;
@@ -83,21 +134,21 @@ void IDMLReader::readToken(int mode) {
   }
 }
 
-int32_t IDMLReader::readAttributeValue() {
+int32_t IDMLTokenReader::readAttributeValue() {
   readToken(kTokenName);
   if (token_ != "=") return -3;
   readToken(kTokenQuotedValue);
   return 0;
 }
 
-int32_t IDMLReader::readElementText() {
+int32_t IDMLTokenReader::readElementText() {
   readToken(kTokenName);
   if (token_ != ">") return -3;
   readToken(kTokenElementText);
   return 0;
 }
 
-void IDMLReader::readLine() {
+void IDMLTokenReader::readLine() {
   skipWhitespace(true);
   token_.clear();
   while (token_.size() < kTokenCapacity) {
@@ -107,19 +158,19 @@ void IDMLReader::readLine() {
   }
 }
 
-bool IDMLReader::tokenIsEndTag(const char *name) const {
+bool IDMLTokenReader::tokenIsEndTag(const char *name) const {
   return name != nullptr && !token_.empty() && token_[0] == '/' &&
          token_.compare(1, std::string::npos, name) == 0;
 }
 
-void IDMLReader::skipToEndTag(const char *name) {
+void IDMLTokenReader::skipToEndTag(const char *name) {
   for (;;) {
     readToken(kTokenName);
     if (token_.empty() || tokenIsEndTag(name)) return;
   }
 }
 
-int32_t IDMLReader::checkElementEnd(const char *name) {
+int32_t IDMLTokenReader::checkElementEnd(const char *name) {
   if (token_.empty()) return -1;
   if (token_ == ">") return 1;
   if (token_ == "<") {
@@ -137,7 +188,7 @@ int32_t IDMLReader::checkElementEnd(const char *name) {
   return tokenIsEndTag(name) ? -1 : 0;
 }
 
-int32_t IDMLReader::nextItem(const char *name) {
+int32_t IDMLTokenReader::nextItem(const char *name) {
   readToken(kTokenName);
   if (token_.empty()) return -1;
   if (token_ == "/") {
@@ -148,7 +199,7 @@ int32_t IDMLReader::nextItem(const char *name) {
   return checkElementEnd(name);
 }
 
-int32_t IDMLReader::readXMLDeclaration() {
+int32_t IDMLTokenReader::readXMLDeclaration() {
   for (;;) {
     readToken(kTokenName);
     if (token_.empty() || token_ == ">") return 0;
@@ -157,7 +208,7 @@ int32_t IDMLReader::readXMLDeclaration() {
   }
 }
 
-void IDMLReader::skipPast(const char *terminator) {
+void IDMLTokenReader::skipPast(const char *terminator) {
   const size_t length = std::strlen(terminator);
   // The terminators ("-->", "]]>", "?>", ">") repeat at most their first
   // character, so a mismatch restarts after that character's run.
@@ -176,7 +227,7 @@ void IDMLReader::skipPast(const char *terminator) {
   }
 }
 
-void IDMLReader::skipMarkupDeclaration() {
+void IDMLTokenReader::skipMarkupDeclaration() {
   const uint8_t c = peekChar();
   if (c == '-') {
     skipPast("-->");
@@ -187,7 +238,7 @@ void IDMLReader::skipMarkupDeclaration() {
   }
 }
 
-int32_t IDMLReader::skipStartTagRest() {
+int32_t IDMLTokenReader::skipStartTagRest() {
   for (;;) {
     readToken(kTokenName);
     if (token_.empty()) return -1;
@@ -200,7 +251,7 @@ int32_t IDMLReader::skipStartTagRest() {
   }
 }
 
-int32_t IDMLReader::skipElement() {
+int32_t IDMLTokenReader::skipElement() {
   if (!token_.empty() && token_.back() == '/') {
     readToken(kTokenName);  // the ">" of "/>"
     return 0;
@@ -243,7 +294,7 @@ int32_t IDMLReader::skipElement() {
   return failure_;
 }
 
-VKString *IDMLReader::readCDataText() {
+VKString *IDMLTokenReader::readCDataText() {
   auto *text = new VKString("");
   std::string bytes;
   for (;;) {
@@ -280,56 +331,6 @@ VKString *IDMLReader::readCDataText() {
   }
   if (!bytes.empty()) text->appendBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
   return text;
-}
-
-int32_t IDMLReader::readRootLoop(const char *rootName, ChildReader child) {
-  std::string root = rootName != nullptr ? rootName : "";
-  bool rootSeen = false;
-  int32_t result = 0;
-  while (result == 0) {
-    readToken(kTokenName);
-    if (token_.empty()) break;
-    if (token_ == "<!") {
-      skipMarkupDeclaration();
-      continue;
-    }
-    if (token_ != "<") {
-      if (token_ != ">") readLine();
-      continue;
-    }
-    readToken(kTokenName);
-    if (token_.empty()) break;
-    if (token_ == "?") {
-      readToken(kTokenName);
-      if (token_ == "xml") {
-        readXMLDeclaration();
-      } else {
-        skipPast("?>");
-      }
-      continue;
-    }
-    if (!rootSeen && (root.empty() || token_ == root || token_ == root + "/")) {
-      rootSeen = true;
-      if (root.empty()) root = token_;
-      if (!root.empty() && root.back() == '/') break;
-      if (skipStartTagRest() != 0) break;
-      continue;
-    }
-    if (tokenIsEndTag(root.c_str())) break;
-    if (child != nullptr) {
-      const int32_t status = (this->*child)();
-      if (status != -1) {
-        result = status;
-        continue;
-      }
-    }
-    result = skipElement();
-  }
-  return failure_ != 0 ? failure_ : result;
-}
-
-int32_t IDMLReader::readPartSkippingChildren(const char *rootName) {
-  return readRootLoop(rootName, nullptr);
 }
 
 }  // namespace vkReader
