@@ -82,7 +82,7 @@ VKArray *stringsOf(VKRef<VKArray> *slot, VKArray *list) {
 }  // namespace
 
 int32_t IDMLReader::readGraphicPart() {
-  const int32_t status = readRootLoop("idPkg:Graphic", &IDMLReader::readGraphicChild);
+  const int32_t status = readRootLoop("idPkg:Graphic", [this] { return readGraphicChild(); });
   resolveLaterSwatchReferences();
   VKCopyDefaultTransparencySettings(dataRec);
   return status;

@@ -78,7 +78,7 @@ int32_t IDMLStrokeTypeForReference(std::string_view text, bool *found) {
 }
 
 int32_t IDMLReader::readPreferencesPart() {
-  return readRootLoop("idPkg:Preferences", &IDMLReader::readPreferencesChild);
+  return readRootLoop("idPkg:Preferences", [this] { return readPreferencesChild(); });
 }
 
 int32_t IDMLReader::readPreferencesChild() {

@@ -1,5 +1,7 @@
 #include "engine/readers/idml/IDMLReader.h"
 
+#include "engine/readers/idml/IDMLFontsReader.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -287,7 +289,7 @@ void IDMLReader::assignGroupLevels(VKArray *items, int32_t depth) {
   }
 }
 
-int32_t IDMLReader::readRootLoop(const char *rootName, ChildReader child) {
+int32_t IDMLReader::readRootLoop(const char *rootName, const std::function<int32_t()> &child) {
   std::string root = rootName != nullptr ? rootName : "";
   bool rootSeen = false;
   int32_t result = 0;
@@ -321,8 +323,8 @@ int32_t IDMLReader::readRootLoop(const char *rootName, ChildReader child) {
       continue;
     }
     if (tokenIsEndTag(root.c_str())) break;
-    if (child != nullptr) {
-      const int32_t status = (this->*child)();
+    if (child) {
+      const int32_t status = child();
       if (status != -1) {
         result = status;
         continue;
@@ -336,5 +338,17 @@ int32_t IDMLReader::readRootLoop(const char *rootName, ChildReader child) {
 int32_t IDMLReader::readPartSkippingChildren(const char *rootName) {
   return readRootLoop(rootName, nullptr);
 }
+
+int32_t IDMLReader::readNamedChild(const std::function<int32_t()> &reader) {
+  if (tokenText().size() > 1 && tokenText().back() == '/') {
+    setToken(tokenText().substr(0, tokenText().size() - 1));
+    setEmptyElement(true);
+  }
+  const int32_t status = reader();
+  setEmptyElement(false);
+  return failureStatus() != 0 ? failureStatus() : status;
+}
+
+int32_t IDMLReader::readFontsPart() { return IDMLFontsReader(*this).readPart(); }
 
 }  // namespace vkReader

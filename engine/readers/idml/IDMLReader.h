@@ -234,18 +234,21 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   // not take are skipped whole. The element counts against the depth limit.
   using ItemHandler = std::function<int32_t(const std::string &name, bool isChild)>;
   int32_t readElementItems(const char *elementName, const ItemHandler &handler);
+  // The loop over a part's top level: the declaration, processing
+  // instructions, comments and the root element's start tag are passed over;
+  // each child of the root goes to child (which answers -1 when it does not
+  // read that element) or is skipped whole.
+  int32_t readRootLoop(const char *rootName, const std::function<int32_t()> &child);
+  // Runs reader for a child element whose name is in the token buffer,
+  // minding the "Name/" form of an element without attributes.
+  int32_t readNamedChild(const std::function<int32_t()> &reader);
   // Reads a Properties block whose name is in the token buffer and hands it
   // to use (which may be empty); kItemEndsElement when the data ended inside.
   int32_t readPropertiesBlock(const char *elementName,
                               const std::function<void(VKBinaryDict *)> &use);
 
-  // Resources/Fonts.xml: font families with their fonts, composite fonts
-  // with their entries.
+  // Resources/Fonts.xml, through IDMLFontsReader.
   int32_t readFontsPart();
-  int32_t readFontFamily();
-  int32_t readFont(VKFontFamily *family);
-  int32_t readCompositeFont();
-  int32_t readCompositeFontEntry(VKCompositeFont *font);
 
   // Resources/Graphic.xml: swatches of every kind, inks and stroke styles.
   // Swatches go into the swatch dictionary under their ids, inks into the
@@ -507,21 +510,11 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   // runs reader, closes the part and turns damaged data into -3.
   int32_t readPart(const char *name, int32_t missingCode, PartReader reader, bool optional = false);
   int32_t finishPart(int32_t result);
-  // The loop over a part's top level: the declaration, processing
-  // instructions, comments and the root element's start tag are passed over;
-  // each child of the root goes to child (which answers -1 when it does not
-  // read that element) or is skipped whole.
-  using ChildReader = int32_t (IDMLReader::*)();
-  int32_t readRootLoop(const char *rootName, ChildReader child);
   int32_t readDesignmapChild();
   int32_t readSpreadChild();
   int32_t readMasterSpreadChild();
-  int32_t readFontsChild();
   int32_t readGraphicChild();
   int32_t readPreferencesChild();
-  // Runs reader for a child element whose name is in the token buffer,
-  // minding the "Name/" form of an element without attributes.
-  int32_t readNamedChild(const std::function<int32_t()> &reader);
   int32_t readStylesChild();
   void resolveStyleReferences();
   void resolveDefaultObjectStyles();

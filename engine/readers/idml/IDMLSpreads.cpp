@@ -130,11 +130,11 @@ int32_t IDMLReader::readSpreadParts(const std::vector<std::string> &names, bool 
 }
 
 int32_t IDMLReader::readSpreadPart() {
-  return readRootLoop("idPkg:Spread", &IDMLReader::readSpreadChild);
+  return readRootLoop("idPkg:Spread", [this] { return readSpreadChild(); });
 }
 
 int32_t IDMLReader::readMasterSpreadPart() {
-  return readRootLoop("idPkg:MasterSpread", &IDMLReader::readMasterSpreadChild);
+  return readRootLoop("idPkg:MasterSpread", [this] { return readMasterSpreadChild(); });
 }
 
 int32_t IDMLReader::readSpreadChild() {

@@ -179,7 +179,7 @@ int32_t IDMLReader::readStories() {
 }
 
 int32_t IDMLReader::readStoryPart() {
-  return readRootLoop("idPkg:Story", &IDMLReader::readStoryChild);
+  return readRootLoop("idPkg:Story", [this] { return readStoryChild(); });
 }
 
 int32_t IDMLReader::readStoryChild() {

@@ -605,7 +605,7 @@ void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
 
 // XML/Tags.xml: the tag definitions are read and dropped.
 int32_t IDMLReader::readTagsPart() {
-  return readRootLoop("idPkg:Tags", &IDMLReader::readTagsChild);
+  return readRootLoop("idPkg:Tags", [this] { return readTagsChild(); });
 }
 
 int32_t IDMLReader::readTagsChild() {
@@ -626,7 +626,7 @@ int32_t IDMLReader::readXMLTag() {
 int32_t IDMLReader::readBackingStory() {
   VKReleaseAndNull(&dataRec->xmlStories);
   dataRec->xmlStories = new VKBinaryDict();
-  return readRootLoop("idPkg:BackingStory", &IDMLReader::readBackingStoryChild);
+  return readRootLoop("idPkg:BackingStory", [this] { return readBackingStoryChild(); });
 }
 
 int32_t IDMLReader::readBackingStoryChild() {

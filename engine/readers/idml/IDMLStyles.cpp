@@ -216,7 +216,7 @@ VKStyle *IDMLReader::findStyleByName(VKObject *group, const char *name) {
 }
 
 int32_t IDMLReader::readStylesPart() {
-  const int32_t status = readRootLoop("idPkg:Styles", &IDMLReader::readStylesChild);
+  const int32_t status = readRootLoop("idPkg:Styles", [this] { return readStylesChild(); });
   resolveStyleReferences();
   resolveDefaultObjectStyles();
   return status;

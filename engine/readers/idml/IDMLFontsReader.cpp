@@ -12,6 +12,7 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLFontsReader.h"
 #include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
@@ -23,59 +24,52 @@ constexpr int32_t kFontTypeTable = 101;
 
 }  // namespace
 
-int32_t IDMLReader::readNamedChild(const std::function<int32_t()> &reader) {
-  if (tokenText().size() > 1 && tokenText().back() == '/') {
-    setToken(tokenText().substr(0, tokenText().size() - 1));
-    setEmptyElement(true);
-  }
-  const int32_t status = reader();
-  setEmptyElement(false);
-  return failureStatus() != 0 ? failureStatus() : status;
+IDMLFontsReader::IDMLFontsReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+
+int32_t IDMLFontsReader::readPart() {
+  return in_.readRootLoop("idPkg:Fonts", [this] { return readChild(); });
 }
 
-int32_t IDMLReader::readFontsPart() {
-  return readRootLoop("idPkg:Fonts", &IDMLReader::readFontsChild);
-}
-
-int32_t IDMLReader::readFontsChild() {
-  if (tokenText() == "FontFamily" || tokenText() == "FontFamily/")
-    return readNamedChild([this] { return readFontFamily(); });
-  if (tokenText() == "CompositeFont" || tokenText() == "CompositeFont/") {
-    return readNamedChild([this] { return readCompositeFont(); });
+int32_t IDMLFontsReader::readChild() {
+  if (in_.tokenText() == "FontFamily" || in_.tokenText() == "FontFamily/")
+    return in_.readNamedChild([this] { return readFontFamily(); });
+  if (in_.tokenText() == "CompositeFont" || in_.tokenText() == "CompositeFont/") {
+    return in_.readNamedChild([this] { return readCompositeFont(); });
   }
   return -1;
 }
 
-int32_t IDMLReader::readFontFamily() {
-  designmap::madeDictionary(&dataRec->fontFamilies);
+int32_t IDMLFontsReader::readFontFamily() {
+  designmap::madeDictionary(&data_->fontFamilies);
   auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
   VKFontFamilyRec &record = family->record;
-  const int32_t status = readElementItems("FontFamily", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      if (name != "Font" && name != "Font/") return kItemNotHandled;
-      return readNamedChild([&] { return readFont(family.get()); });
-    }
-    if (name == "Self") {
-      record.Self = tokenAsObjectID("di");
-      record.secondID = record.Self;
-    } else if (name == "Name" || name == "FontFamily") {
-      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    }
-    return 0;
-  });
-  dataRec->fontFamilies->setObjectForKey(family.get(), record.Self, 0, 0);
-  VKResolveStyleFonts(dataRec);
+  const int32_t status =
+      in_.readElementItems("FontFamily", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          if (name != "Font" && name != "Font/") return IDMLReader::kItemNotHandled;
+          return in_.readNamedChild([&] { return readFont(family.get()); });
+        }
+        if (name == "Self") {
+          record.Self = in_.tokenAsObjectID("di");
+          record.secondID = record.Self;
+        } else if (name == "Name" || name == "FontFamily") {
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        }
+        return 0;
+      });
+  data_->fontFamilies->setObjectForKey(family.get(), record.Self, 0, 0);
+  VKResolveStyleFonts(data_);
   return status;
 }
 
-int32_t IDMLReader::readFont(VKFontFamily *family) {
+int32_t IDMLFontsReader::readFont(VKFontFamily *family) {
   auto font = VKRef<VKFontStyle>::adopt(new VKFontStyle());
   VKFontStyleRec &record = font->record;
   auto text = [this](VKRef<VKString> *slot) {
-    *slot = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    *slot = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   };
-  const int32_t status = readElementItems("Font", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+  const int32_t status = in_.readElementItems("Font", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "FontFamily")
       text(&record.FontFamily);
     else if (name == "Name")
@@ -83,13 +77,13 @@ int32_t IDMLReader::readFont(VKFontFamily *family) {
     else if (name == "PostScriptName")
       text(&record.PostScriptName);
     else if (name == "Status")
-      record.Status = tokenAsEnum(kFontStatusTable);
+      record.Status = in_.tokenAsEnum(kFontStatusTable);
     else if (name == "FontStyleName")
       text(&record.FontStyleName);
     else if (name == "FontType")
-      record.FontType = tokenAsEnum(kFontTypeTable);
+      record.FontType = in_.tokenAsEnum(kFontTypeTable);
     else if (name == "WritingScript")
-      record.WritingScript = tokenAsInt();
+      record.WritingScript = in_.tokenAsInt();
     else if (name == "FullName")
       text(&record.FullName);
     else if (name == "FullNameNative")
@@ -108,41 +102,42 @@ int32_t IDMLReader::readFont(VKFontFamily *family) {
   return status;
 }
 
-int32_t IDMLReader::readCompositeFont() {
-  VKBinaryDict *fonts = designmap::madeDictionary(&dataRec->compositeFonts);
+int32_t IDMLFontsReader::readCompositeFont() {
+  VKBinaryDict *fonts = designmap::madeDictionary(&data_->compositeFonts);
   auto font = VKRef<VKCompositeFont>::adopt(new VKCompositeFont());
   VKCompositeFontRec &record = font->record;
   record.Self = static_cast<int32_t>(fonts->count());
   const int32_t status =
-      readElementItems("CompositeFont", [&](const std::string &name, bool isChild) {
+      in_.readElementItems("CompositeFont", [&](const std::string &name, bool isChild) {
         if (isChild) {
-          if (name != "CompositeFontEntry" && name != "CompositeFontEntry/") return kItemNotHandled;
-          return readNamedChild([&] { return readCompositeFontEntry(font.get()); });
+          if (name != "CompositeFontEntry" && name != "CompositeFontEntry/")
+            return IDMLReader::kItemNotHandled;
+          return in_.readNamedChild([&] { return readCompositeFontEntry(font.get()); });
         }
-        if (name == "Name") record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        if (name == "Name") record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         return 0;
       });
   fonts->setObjectForKey(font.get(), record.Self, 0, 0);
   return status;
 }
 
-int32_t IDMLReader::readCompositeFontEntry(VKCompositeFont *font) {
+int32_t IDMLFontsReader::readCompositeFontEntry(VKCompositeFont *font) {
   auto entry = VKRef<VKCompositeFontEntry>::adopt(new VKCompositeFontEntry());
   VKCompositeFontEntryRec &record = entry->record;
   auto text = [this](VKRef<VKString> *slot) {
-    *slot = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    *slot = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   };
   const int32_t status =
-      readElementItems("CompositeFontEntry", [&](const std::string &name, bool isChild) {
+      in_.readElementItems("CompositeFontEntry", [&](const std::string &name, bool isChild) {
         if (isChild) {
-          return readPropertiesBlock("CompositeFontEntry", [&](VKBinaryDict *block) {
+          return in_.readPropertiesBlock("CompositeFontEntry", [&](VKBinaryDict *block) {
             if (VKString *applied = designmap::propertyValue(block, "AppliedFont")) {
               record.AppliedFont = VKRef<VKString>::adopt(applied);
             }
           });
         }
         if (name == "Self")
-          record.Self = tokenAsObjectID(nullptr);
+          record.Self = in_.tokenAsObjectID(nullptr);
         else if (name == "Name")
           text(&record.Name);
         else if (name == "FontStyle")
@@ -150,17 +145,17 @@ int32_t IDMLReader::readCompositeFontEntry(VKCompositeFont *font) {
         else if (name == "CustomCharacters")
           text(&record.CustomCharacters);
         else if (name == "RelativeSize")
-          record.RelativeSize = tokenAsDouble();
+          record.RelativeSize = in_.tokenAsDouble();
         else if (name == "HorizontalScale")
-          record.HorizontalScale = tokenAsDouble();
+          record.HorizontalScale = in_.tokenAsDouble();
         else if (name == "VerticalScale")
-          record.VerticalScale = tokenAsDouble();
+          record.VerticalScale = in_.tokenAsDouble();
         else if (name == "BaselineShift")
-          record.BaselineShift = tokenAsDouble();
+          record.BaselineShift = in_.tokenAsDouble();
         else if (name == "Locked")
-          record.Locked = tokenIsTrue() ? 1 : 0;
+          record.Locked = in_.tokenIsTrue() ? 1 : 0;
         else if (name == "ScaleOption")
-          record.ScaleOption = tokenIsTrue() ? 1 : 0;
+          record.ScaleOption = in_.tokenIsTrue() ? 1 : 0;
         return 0;
       });
   // Entries keep document order; a later entry with the same id replaces
