@@ -1,6 +1,7 @@
 #include "engine/readers/idml/IDMLReader.h"
 
 #include "engine/readers/idml/IDMLFontsReader.h"
+#include "engine/readers/idml/IDMLGraphicReader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -350,5 +351,7 @@ int32_t IDMLReader::readNamedChild(const std::function<int32_t()> &reader) {
 }
 
 int32_t IDMLReader::readFontsPart() { return IDMLFontsReader(*this).readPart(); }
+
+int32_t IDMLReader::readGraphicPart() { return IDMLGraphicReader(*this).readPart(); }
 
 }  // namespace vkReader

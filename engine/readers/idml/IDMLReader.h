@@ -250,20 +250,9 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   // Resources/Fonts.xml, through IDMLFontsReader.
   int32_t readFontsPart();
 
-  // Resources/Graphic.xml: swatches of every kind, inks and stroke styles.
-  // Swatches go into the swatch dictionary under their ids, inks into the
-  // ink dictionary under their index (from 1).
+  // Resources/Graphic.xml, through IDMLGraphicReader; the swatch and ink
+  // lookups below serve it and the part readers after it.
   int32_t readGraphicPart();
-  int32_t readColor();
-  int32_t readInk();
-  int32_t readMixedInkGroup();
-  int32_t readMixedInk();
-  int32_t readTint();
-  int32_t readSwatch();
-  int32_t readGradient();
-  int32_t readGradientStop(VKColorData *gradient);
-  int32_t readPastedSmoothShade();
-  int32_t readStrokeStyle();
   // The index of the ink whose Self text is name (a leading "Color/"
   // dropped); -1 when none.
   int32_t inkIndexForName(const char *name) const;
@@ -272,9 +261,6 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   int32_t addMixedInks(VKColorData *swatch, VKArray *names, VKArray *percentages);
   // The swatch stored under id; null for -1 or without swatches.
   VKColorData *swatchForID(int32_t id) const;
-  // Resolves the base colours and stop colours that named swatches defined
-  // further down Graphic.xml, once the whole part is read.
-  void resolveLaterSwatchReferences();
   // designmap.xml's colour groups; their members are resolved after
   // Graphic.xml by resolveColorGroups.
   int32_t readColorGroup();
@@ -513,7 +499,6 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   int32_t readDesignmapChild();
   int32_t readSpreadChild();
   int32_t readMasterSpreadChild();
-  int32_t readGraphicChild();
   int32_t readPreferencesChild();
   int32_t readStylesChild();
   void resolveStyleReferences();

@@ -22,6 +22,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLGraphicReader.h"
 #include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
@@ -81,34 +82,36 @@ VKArray *stringsOf(VKRef<VKArray> *slot, VKArray *list) {
 
 }  // namespace
 
-int32_t IDMLReader::readGraphicPart() {
-  const int32_t status = readRootLoop("idPkg:Graphic", [this] { return readGraphicChild(); });
+IDMLGraphicReader::IDMLGraphicReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+
+int32_t IDMLGraphicReader::readPart() {
+  const int32_t status = in_.readRootLoop("idPkg:Graphic", [this] { return readChild(); });
   resolveLaterSwatchReferences();
-  VKCopyDefaultTransparencySettings(dataRec);
+  VKCopyDefaultTransparencySettings(data_);
   return status;
 }
 
-int32_t IDMLReader::readGraphicChild() {
-  using Reader = int32_t (IDMLReader::*)();
+int32_t IDMLGraphicReader::readChild() {
+  using Reader = int32_t (IDMLGraphicReader::*)();
   struct Row {
     const char *name;
     Reader reader;
   };
   static const Row kRows[] = {
-      {"Color", &IDMLReader::readColor},
-      {"Ink", &IDMLReader::readInk},
-      {"MixedInkGroup", &IDMLReader::readMixedInkGroup},
-      {"MixedInk", &IDMLReader::readMixedInk},
-      {"PastedSmoothShade", &IDMLReader::readPastedSmoothShade},
-      {"Tint", &IDMLReader::readTint},
-      {"Swatch", &IDMLReader::readSwatch},
-      {"Gradient", &IDMLReader::readGradient},
-      {"StrokeStyle", &IDMLReader::readStrokeStyle},
+      {"Color", &IDMLGraphicReader::readColor},
+      {"Ink", &IDMLGraphicReader::readInk},
+      {"MixedInkGroup", &IDMLGraphicReader::readMixedInkGroup},
+      {"MixedInk", &IDMLGraphicReader::readMixedInk},
+      {"PastedSmoothShade", &IDMLGraphicReader::readPastedSmoothShade},
+      {"Tint", &IDMLGraphicReader::readTint},
+      {"Swatch", &IDMLGraphicReader::readSwatch},
+      {"Gradient", &IDMLGraphicReader::readGradient},
+      {"StrokeStyle", &IDMLGraphicReader::readStrokeStyle},
   };
-  std::string name = tokenText();
+  std::string name = in_.tokenText();
   if (name.size() > 1 && name.back() == '/') name.pop_back();
   for (const Row &row : kRows) {
-    if (name == row.name) return readNamedChild([this, &row] { return (this->*row.reader)(); });
+    if (name == row.name) return in_.readNamedChild([this, &row] { return (this->*row.reader)(); });
   }
   return -1;
 }
@@ -126,72 +129,72 @@ static void storeSwatch(IDMLReader *reader, VKColorData *swatch) {
       ->setObjectForKey(swatch, swatch->record.colorID, 0, 0);
 }
 
-int32_t IDMLReader::readColor() {
-  designmap::madeDictionary(&dataRec->swatches);
+int32_t IDMLGraphicReader::readColor() {
+  designmap::madeDictionary(&data_->swatches);
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
-  const int32_t status = readElementItems("Color", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
+  const int32_t status = in_.readElementItems("Color", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
+    if (setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
-      record.Self = VKRef<VKString>::adopt(tokenAsStringWithFlags("Color", kColorFlags));
+      record.Self = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Color", kColorFlags));
     } else if (name == "Model") {
-      record.Model = tokenAsEnum(kColorModelTable);
+      record.Model = in_.tokenAsEnum(kColorModelTable);
       if (record.Model == kSpotModel) record.flags |= kVKColorRecordSpotInkAlias;
       if (record.Model == kMixedInkModel) record.Space = kMixedInkSpace;
     } else if (name == "Space") {
-      record.Space = tokenAsEnum(kColorSpaceTable);
+      record.Space = in_.tokenAsEnum(kColorSpaceTable);
     } else if (name == "ColorOverride") {
-      record.ColorOverride = tokenAsEnum(kColorOverrideTable);
+      record.ColorOverride = in_.tokenAsEnum(kColorOverrideTable);
     } else if (name == "AlternateSpace") {
-      record.AlternateSpace = tokenAsEnum(kColorSpaceTable);
+      record.AlternateSpace = in_.tokenAsEnum(kColorSpaceTable);
     } else if (name == "ColorValue") {
-      record.colorValueCount = tokenAsDoubles(record.ColorValue, 4);
+      record.colorValueCount = in_.tokenAsDoubles(record.ColorValue, 4);
     } else if (name == "AlternateColorValue") {
-      record.alternateColorValueCount = tokenAsDoubles(record.AlternateColorValue, 4);
+      record.alternateColorValueCount = in_.tokenAsDoubles(record.AlternateColorValue, 4);
     } else if (name == "BaseColor") {
-      record.BaseColor = VKRef<VKString>::adopt(tokenAsString("Color"));
+      record.BaseColor = VKRef<VKString>::adopt(in_.tokenAsString("Color"));
     } else if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kColorFlags));
+      record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kColorFlags));
     } else if (name == "SwatchCreatorID") {
-      record.SwatchCreatorID = tokenAsInt();
+      record.SwatchCreatorID = in_.tokenAsInt();
     } else if (name == "SwatchColorGroupReference") {
-      record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
+      record.SwatchColorGroupReference = in_.tokenAsObjectID(nullptr);
     }
     return 0;
   });
-  storeSwatch(this, swatch.get());
+  storeSwatch(&in_, swatch.get());
   return status;
 }
 
-int32_t IDMLReader::readInk() {
-  VKBinaryDict *inks = designmap::madeDictionary(&dataRec->inks);
+int32_t IDMLGraphicReader::readInk() {
+  VKBinaryDict *inks = designmap::madeDictionary(&data_->inks);
   auto ink = VKRef<VKInk>::adopt(new VKInk());
   VKInkRec &record = ink->record;
   record.Self = static_cast<int32_t>(inks->count()) + 1;
-  const int32_t status = readElementItems("Ink", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+  const int32_t status = in_.readElementItems("Ink", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "Self") {
-      record.selfText = VKRef<VKString>::adopt(tokenAsStringWithFlags("Ink", kInkSelfFlags));
+      record.selfText = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Ink", kInkSelfFlags));
     } else if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kColorFlags));
+      record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kColorFlags));
       record.builtIn = record.Name->tag() == kInternalNameTag ? 1 : 0;
     } else if (name == "AliasInkName") {
-      record.AliasInkName = VKRef<VKString>::adopt(tokenAsPlainString(kColorFlags));
+      record.AliasInkName = VKRef<VKString>::adopt(in_.tokenAsPlainString(kColorFlags));
     } else if (name == "Angle") {
-      record.Angle = tokenAsDouble();
+      record.Angle = in_.tokenAsDouble();
     } else if (name == "Frequency") {
-      record.Frequency = tokenAsDouble();
+      record.Frequency = in_.tokenAsDouble();
     } else if (name == "NeutralDensity") {
-      record.NeutralDensity = tokenAsDouble();
+      record.NeutralDensity = in_.tokenAsDouble();
     } else if (name == "ConvertToProcess") {
-      record.ConvertToProcess = tokenIsTrue() ? 1 : 0;
+      record.ConvertToProcess = in_.tokenIsTrue() ? 1 : 0;
     } else if (name == "PrintInk") {
-      record.PrintInk = tokenIsTrue() ? 1 : 0;
+      record.PrintInk = in_.tokenIsTrue() ? 1 : 0;
     } else if (name == "TrapOrder") {
-      record.TrapOrder = tokenAsInt();
+      record.TrapOrder = in_.tokenAsInt();
     } else if (name == "InkType") {
-      record.InkType = tokenAsEnum(kInkTypeTable);
+      record.InkType = in_.tokenAsEnum(kInkTypeTable);
     }
     return 0;
   });
@@ -289,115 +292,116 @@ static int32_t readMixedInkElement(IDMLReader *reader, bool group) {
   return status;
 }
 
-int32_t IDMLReader::readMixedInkGroup() { return readMixedInkElement(this, true); }
+int32_t IDMLGraphicReader::readMixedInkGroup() { return readMixedInkElement(&in_, true); }
 
-int32_t IDMLReader::readMixedInk() { return readMixedInkElement(this, false); }
+int32_t IDMLGraphicReader::readMixedInk() { return readMixedInkElement(&in_, false); }
 
-int32_t IDMLReader::readTint() {
-  designmap::madeDictionary(&dataRec->swatches);
+int32_t IDMLGraphicReader::readTint() {
+  designmap::madeDictionary(&data_->swatches);
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
-  const int32_t status = readElementItems("Tint", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
+  const int32_t status = in_.readElementItems("Tint", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
+    if (setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
-      record.Self = VKRef<VKString>::adopt(tokenAsString("Tint"));
+      record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Tint"));
     } else if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     } else if (name == "TintValue") {
-      record.tint = tokenAsDouble();
+      record.tint = in_.tokenAsDouble();
       // A base read before its value: the name follows the value.
-      if (record.baseColorID > 0) VKSetupTintColor(dataRec, &record);
+      if (record.baseColorID > 0) VKSetupTintColor(data_, &record);
     } else if (name == "BaseColor") {
-      record.BaseColor = VKRef<VKString>::adopt(tokenAsString("Color"));
-      record.baseColorID = swatchIDForReference(record.BaseColor->cString());
-      if (record.baseColorID > 0) VKSetupTintColor(dataRec, &record);
+      record.BaseColor = VKRef<VKString>::adopt(in_.tokenAsString("Color"));
+      record.baseColorID = in_.swatchIDForReference(record.BaseColor->cString());
+      if (record.baseColorID > 0) VKSetupTintColor(data_, &record);
     } else if (name == "ColorOverride") {
-      record.ColorOverride = tokenAsEnum(kColorOverrideTable);
+      record.ColorOverride = in_.tokenAsEnum(kColorOverrideTable);
     } else if (name == "AlternateSpace") {
-      record.AlternateSpace = tokenAsEnum(kColorSpaceTable);
+      record.AlternateSpace = in_.tokenAsEnum(kColorSpaceTable);
     } else if (name == "AlternateColorValue") {
-      record.alternateColorValueCount = tokenAsDoubles(record.AlternateColorValue, 4);
+      record.alternateColorValueCount = in_.tokenAsDoubles(record.AlternateColorValue, 4);
     } else if (name == "SwatchColorGroupReference") {
-      record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
+      record.SwatchColorGroupReference = in_.tokenAsObjectID(nullptr);
     }
     return 0;
   });
-  storeSwatch(this, swatch.get());
+  storeSwatch(&in_, swatch.get());
   return status;
 }
 
-int32_t IDMLReader::readSwatch() {
-  designmap::madeDictionary(&dataRec->swatches);
+int32_t IDMLGraphicReader::readSwatch() {
+  designmap::madeDictionary(&data_->swatches);
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
-  const int32_t status = readElementItems("Swatch", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name != "ConvertToHsb" && setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
+  const int32_t status = in_.readElementItems("Swatch", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
+    if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
-      record.Self = VKRef<VKString>::adopt(tokenAsString("Swatch"));
+      record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Swatch"));
     } else if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     } else if (name == "SwatchCreatorID") {
-      record.SwatchCreatorID = tokenAsInt();
+      record.SwatchCreatorID = in_.tokenAsInt();
     }
     return 0;
   });
-  storeSwatch(this, swatch.get());
+  storeSwatch(&in_, swatch.get());
   return status;
 }
 
-int32_t IDMLReader::readGradient() {
-  designmap::madeDictionary(&dataRec->swatches);
+int32_t IDMLGraphicReader::readGradient() {
+  designmap::madeDictionary(&data_->swatches);
   auto swatch = newSwatch(0);
   VKColorDataRec &record = swatch->record;
   record.flags = kVKColorRecordColorEditable | kVKColorRecordGradient;
   record.swatchKind = kSwatchKindGradient;
-  const int32_t status = readElementItems("Gradient", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      if (name != "GradientStop" && name != "GradientStop/") return kItemNotHandled;
-      return readNamedChild([&] { return readGradientStop(swatch.get()); });
-    }
-    if (name != "ConvertToHsb" && setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
-    if (name == "Self") {
-      record.Self = VKRef<VKString>::adopt(tokenAsString("Gradient"));
-    } else if (name == "Type") {
-      record.Type = tokenAsEnum(kGradientTypeTable);
-    } else if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "SwatchColorGroupReference") {
-      record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
-    }
-    return 0;
-  });
-  storeSwatch(this, swatch.get());
+  const int32_t status =
+      in_.readElementItems("Gradient", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          if (name != "GradientStop" && name != "GradientStop/") return IDMLReader::kItemNotHandled;
+          return in_.readNamedChild([&] { return readGradientStop(swatch.get()); });
+        }
+        if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
+        if (name == "Self") {
+          record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Gradient"));
+        } else if (name == "Type") {
+          record.Type = in_.tokenAsEnum(kGradientTypeTable);
+        } else if (name == "Name") {
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "SwatchColorGroupReference") {
+          record.SwatchColorGroupReference = in_.tokenAsObjectID(nullptr);
+        }
+        return 0;
+      });
+  storeSwatch(&in_, swatch.get());
   return status;
 }
 
-int32_t IDMLReader::readGradientStop(VKColorData *gradient) {
+int32_t IDMLGraphicReader::readGradientStop(VKColorData *gradient) {
   VKColorDataRec &record = gradient->record;
   if (!record.gradientStops) record.gradientStops = VKRef<VKArray>::adopt(new VKArray(2, 2));
   auto stop = VKRef<VKGradientStop>::adopt(new VKGradientStop());
   VKGradientStopRec &fields = stop->record;
   const int32_t status =
-      readElementItems("GradientStop", [&](const std::string &name, bool isChild) {
-        if (isChild) return kItemNotHandled;
+      in_.readElementItems("GradientStop", [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLReader::kItemNotHandled;
         if (name == "Self") {
           // The gradient takes the id its stops' Self values carry.
           if (record.colorID == -1) {
-            const int32_t id = tokenAsObjectID(nullptr);
+            const int32_t id = in_.tokenAsObjectID(nullptr);
             if (id > 0) {
               record.colorID = id;
-              VKMarkObjectIDUsed(dataRec, id);
+              VKMarkObjectIDUsed(data_, id);
             }
           }
         } else if (name == "StopColor") {
-          fields.StopColor = VKRef<VKString>::adopt(tokenAsString("Color"));
-          fields.colorID = swatchIDForReference(fields.StopColor->cString());
+          fields.StopColor = VKRef<VKString>::adopt(in_.tokenAsString("Color"));
+          fields.colorID = in_.swatchIDForReference(fields.StopColor->cString());
         } else if (name == "Location") {
-          fields.Location = tokenAsDouble() / 100;
+          fields.Location = in_.tokenAsDouble() / 100;
         } else if (name == "Midpoint") {
-          fields.Midpoint = tokenAsDouble() / 100;
+          fields.Midpoint = in_.tokenAsDouble() / 100;
         }
         return 0;
       });
@@ -405,14 +409,14 @@ int32_t IDMLReader::readGradientStop(VKColorData *gradient) {
   return status;
 }
 
-int32_t IDMLReader::readPastedSmoothShade() {
-  designmap::madeDictionary(&dataRec->swatches);
+int32_t IDMLGraphicReader::readPastedSmoothShade() {
+  designmap::madeDictionary(&data_->swatches);
   auto swatch = newSwatch(0);
   VKColorDataRec &record = swatch->record;
   const int32_t status =
-      readElementItems("PastedSmoothShade", [&](const std::string &name, bool isChild) {
+      in_.readElementItems("PastedSmoothShade", [&](const std::string &name, bool isChild) {
         if (isChild) {
-          return readPropertiesBlock("PastedSmoothShade", [&](VKBinaryDict *block) {
+          return in_.readPropertiesBlock("PastedSmoothShade", [&](VKBinaryDict *block) {
             for (int64_t index = 0; index < block->count(); ++index) {
               auto *property = static_cast<VKProperty *>(block->objectAtIndex(index));
               if (property == nullptr || !property->record.Name || !property->record.value ||
@@ -420,51 +424,51 @@ int32_t IDMLReader::readPastedSmoothShade() {
                 continue;
               }
               const VKString *text = property->record.value.get();
-              VKData *contents = decodeBase64(text->cString(), text->length());
+              VKData *contents = in_.decodeBase64(text->cString(), text->length());
               if (contents != nullptr) record.nativeData = VKRef<VKData>::adopt(contents);
             }
           });
         }
         if (name == "Self") {
-          record.Self = VKRef<VKString>::adopt(tokenAsString("PastedSmoothShade"));
+          record.Self = VKRef<VKString>::adopt(in_.tokenAsString("PastedSmoothShade"));
         } else if (name == "Name") {
-          record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "SwatchColorGroupReference") {
-          record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
+          record.SwatchColorGroupReference = in_.tokenAsObjectID(nullptr);
         }
         return 0;
       });
-  assignSwatchID(swatch.get());
+  in_.assignSwatchID(swatch.get());
   // The first shade read is the constant one; the writer writes the two
   // shade swatches by these ids.
-  if (dataRec->pastedSmoothShadeID == 0) dataRec->swatchReferenceValues[0] = record.colorID;
-  dataRec->swatchReferenceValues[1] = record.colorID;
-  dataRec->pastedSmoothShadeID = record.colorID;
-  storeSwatch(this, swatch.get());
+  if (data_->pastedSmoothShadeID == 0) data_->swatchReferenceValues[0] = record.colorID;
+  data_->swatchReferenceValues[1] = record.colorID;
+  data_->pastedSmoothShadeID = record.colorID;
+  storeSwatch(&in_, swatch.get());
   return status;
 }
 
-int32_t IDMLReader::readStrokeStyle() {
+int32_t IDMLGraphicReader::readStrokeStyle() {
   // Stroke styles are the built-in ones the model knows by name; nothing of
   // the element is kept.
-  return readElementItems("StrokeStyle", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+  return in_.readElementItems("StrokeStyle", [](const std::string &, bool isChild) {
+    return isChild ? IDMLReader::kItemNotHandled : 0;
   });
 }
 
-void IDMLReader::resolveLaterSwatchReferences() {
-  VKBinaryDict *swatches = dataRec->swatches;
+void IDMLGraphicReader::resolveLaterSwatchReferences() {
+  VKBinaryDict *swatches = data_->swatches;
   if (swatches == nullptr) return;
   for (int64_t index = 0; index < swatches->count(); ++index) {
     auto *swatch = static_cast<VKColorData *>(swatches->objectAtIndex(index));
     if (swatch == nullptr) continue;
     VKColorDataRec &record = swatch->record;
     if (record.BaseColor && record.baseColorID == -1) {
-      record.baseColorID = swatchIDForReference(record.BaseColor->cString());
+      record.baseColorID = in_.swatchIDForReference(record.BaseColor->cString());
       if (record.baseColorID > 0) {
-        VKSetupTintColor(dataRec, &record);
+        VKSetupTintColor(data_, &record);
         if (record.Model == kMixedInkModel || record.mixedInks) {
-          if (VKColorData *base = swatchForID(record.baseColorID))
+          if (VKColorData *base = in_.swatchForID(record.baseColorID))
             base->record.flags |= kVKColorRecordMixedInkResolved;
         }
       }
@@ -473,7 +477,7 @@ void IDMLReader::resolveLaterSwatchReferences() {
     for (int64_t stopIndex = 0; stopIndex < record.gradientStops->count(); ++stopIndex) {
       auto *stop = static_cast<VKGradientStop *>(record.gradientStops->objectAtIndex(stopIndex));
       if (stop != nullptr && stop->record.colorID == -1 && stop->record.StopColor) {
-        stop->record.colorID = swatchIDForReference(stop->record.StopColor->cString());
+        stop->record.colorID = in_.swatchIDForReference(stop->record.StopColor->cString());
       }
     }
   }
