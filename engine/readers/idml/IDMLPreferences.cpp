@@ -19,6 +19,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesReader.h"
 #include "engine/readers/idml/IDMLPreferencesSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -77,76 +78,82 @@ int32_t IDMLStrokeTypeForReference(std::string_view text, bool *found) {
   return kVKSolidStrokeType;
 }
 
-int32_t IDMLReader::readPreferencesPart() {
-  return readRootLoop("idPkg:Preferences", [this] { return readPreferencesChild(); });
+IDMLPreferencesReader::IDMLPreferencesReader(IDMLReader &reader)
+    : in_(reader), data_(reader.dataRec) {}
+
+int32_t IDMLPreferencesReader::readPreferencesPart() {
+  return in_.readRootLoop("idPkg:Preferences", [this] { return readPreferencesChild(); });
 }
 
-int32_t IDMLReader::readPreferencesChild() {
-  using Reader = int32_t (IDMLReader::*)();
+int32_t IDMLPreferencesReader::readHTMLExportPreference() { return in_.readHTMLExportPreference(); }
+
+int32_t IDMLPreferencesReader::readPreferencesChild() {
+  using Reader = int32_t (IDMLPreferencesReader::*)();
   struct Row {
     const char *name;
     Reader reader;
   };
   static const Row kRows[] = {
-      {"XMLPreference", &IDMLReader::readXMLPreference},
-      {"XMLImportPreference", &IDMLReader::readXMLImportPreference},
-      {"XMLExportPreference", &IDMLReader::readXMLExportPreference},
-      {"ExportForWebPreference", &IDMLReader::readExportForWebPreference},
-      {"TransparencyPreference", &IDMLReader::readTransparencyPreference},
-      {"TransparencyDefaultContainerObject", &IDMLReader::readTransparencyDefaults},
-      {"TextPreference", &IDMLReader::readTextPreference},
-      {"TextDefault", &IDMLReader::readTextDefault},
-      {"DictionaryPreference", &IDMLReader::readDictionaryPreference},
-      {"AnchoredObjectDefault", &IDMLReader::readAnchoredObjectDefault},
-      {"FootnoteOption", &IDMLReader::readFootnoteOption},
-      {"DocumentPreference", &IDMLReader::readDocumentPreference},
-      {"GridPreference", &IDMLReader::readGridPreference},
-      {"GuidePreference", &IDMLReader::readGuidePreference},
-      {"PasteboardPreference", &IDMLReader::readPasteboardPreference},
-      {"ViewPreference", &IDMLReader::readViewPreference},
-      {"PrintPreference", &IDMLReader::readPrintPreference},
-      {"PrintBookletOption", &IDMLReader::readPrintBookletOption},
-      {"PrintBookletPrintPreference", &IDMLReader::readPrintBookletPrintPreference},
-      {"IndexOptions", &IDMLReader::readIndexOptions},
-      {"IndexHeaderSetting", &IDMLReader::readIndexHeaderSetting},
-      {"PageItemDefault", &IDMLReader::readPageItemDefault},
-      {"ButtonPreference", &IDMLReader::readButtonPreference},
-      {"TinDocumentDataObject", &IDMLReader::readTinDocumentDataObject},
-      {"LayoutGridDataInformation", &IDMLReader::readLayoutGridDataInformation},
-      {"StoryGridDataInformation", &IDMLReader::readStoryGridDataInformation},
-      {"CjkGridPreference", &IDMLReader::readCjkGridPreference},
-      {"MojikumiUiPreference", &IDMLReader::readMojikumiUiPreference},
-      {"ChapterNumberPreference", &IDMLReader::readChapterNumberPreference},
-      {"DataMergeOption", &IDMLReader::readDataMergeOption},
-      {"LayoutAdjustmentPreference", &IDMLReader::readLayoutAdjustmentPreference},
-      {"EPubExportPreference", &IDMLReader::readEPubExportPreference},
-      {"EPubFixedLayoutExportPreference", &IDMLReader::readEPubFixedLayoutExportPreference},
-      {"HTMLExportPreference", &IDMLReader::readHTMLExportPreference},
+      {"XMLPreference", &IDMLPreferencesReader::readXMLPreference},
+      {"XMLImportPreference", &IDMLPreferencesReader::readXMLImportPreference},
+      {"XMLExportPreference", &IDMLPreferencesReader::readXMLExportPreference},
+      {"ExportForWebPreference", &IDMLPreferencesReader::readExportForWebPreference},
+      {"TransparencyPreference", &IDMLPreferencesReader::readTransparencyPreference},
+      {"TransparencyDefaultContainerObject", &IDMLPreferencesReader::readTransparencyDefaults},
+      {"TextPreference", &IDMLPreferencesReader::readTextPreference},
+      {"TextDefault", &IDMLPreferencesReader::readTextDefault},
+      {"DictionaryPreference", &IDMLPreferencesReader::readDictionaryPreference},
+      {"AnchoredObjectDefault", &IDMLPreferencesReader::readAnchoredObjectDefault},
+      {"FootnoteOption", &IDMLPreferencesReader::readFootnoteOption},
+      {"DocumentPreference", &IDMLPreferencesReader::readDocumentPreference},
+      {"GridPreference", &IDMLPreferencesReader::readGridPreference},
+      {"GuidePreference", &IDMLPreferencesReader::readGuidePreference},
+      {"PasteboardPreference", &IDMLPreferencesReader::readPasteboardPreference},
+      {"ViewPreference", &IDMLPreferencesReader::readViewPreference},
+      {"PrintPreference", &IDMLPreferencesReader::readPrintPreference},
+      {"PrintBookletOption", &IDMLPreferencesReader::readPrintBookletOption},
+      {"PrintBookletPrintPreference", &IDMLPreferencesReader::readPrintBookletPrintPreference},
+      {"IndexOptions", &IDMLPreferencesReader::readIndexOptions},
+      {"IndexHeaderSetting", &IDMLPreferencesReader::readIndexHeaderSetting},
+      {"PageItemDefault", &IDMLPreferencesReader::readPageItemDefault},
+      {"ButtonPreference", &IDMLPreferencesReader::readButtonPreference},
+      {"TinDocumentDataObject", &IDMLPreferencesReader::readTinDocumentDataObject},
+      {"LayoutGridDataInformation", &IDMLPreferencesReader::readLayoutGridDataInformation},
+      {"StoryGridDataInformation", &IDMLPreferencesReader::readStoryGridDataInformation},
+      {"CjkGridPreference", &IDMLPreferencesReader::readCjkGridPreference},
+      {"MojikumiUiPreference", &IDMLPreferencesReader::readMojikumiUiPreference},
+      {"ChapterNumberPreference", &IDMLPreferencesReader::readChapterNumberPreference},
+      {"DataMergeOption", &IDMLPreferencesReader::readDataMergeOption},
+      {"LayoutAdjustmentPreference", &IDMLPreferencesReader::readLayoutAdjustmentPreference},
+      {"EPubExportPreference", &IDMLPreferencesReader::readEPubExportPreference},
+      {"EPubFixedLayoutExportPreference",
+       &IDMLPreferencesReader::readEPubFixedLayoutExportPreference},
+      {"HTMLExportPreference", &IDMLPreferencesReader::readHTMLExportPreference},
   };
-  std::string name = tokenText();
+  std::string name = in_.tokenText();
   if (name.size() > 1 && name.back() == '/') name.pop_back();
   // The shared option elements fill the document's default records.
   if (name == "TextFramePreference") {
-    return readNamedChild(
-        [this] { return readTextFramePreference(&dataRec->textFramePreference); });
+    return in_.readNamedChild(
+        [this] { return in_.readTextFramePreference(&data_->textFramePreference); });
   }
   if (name == "StoryPreference") {
-    return readNamedChild([this] { return readStoryPreference(&dataRec->storyPreference); });
+    return in_.readNamedChild([this] { return in_.readStoryPreference(&data_->storyPreference); });
   }
   if (name == "AnchoredObjectSetting") {
-    return readNamedChild(
-        [this] { return readAnchoredObjectSetting(&dataRec->anchoredObjectSetting); });
+    return in_.readNamedChild(
+        [this] { return in_.readAnchoredObjectSetting(&data_->anchoredObjectSetting); });
   }
   if (name == "BaselineFrameGridOption") {
-    return readNamedChild([this] {
-      VKBaselineFrameGridOption &kept = dataRec->baselineFrameGridOption;
+    return in_.readNamedChild([this] {
+      VKBaselineFrameGridOption &kept = data_->baselineFrameGridOption;
       VKBaselineFrameGridRec option;
       option.UseCustomBaselineFrameGrid = kept.UseCustomBaselineFrameGrid;
       option.StartingOffsetForBaselineFrameGrid = kept.StartingOffsetForBaselineFrameGrid;
       option.BaselineFrameGridRelativeOption = kept.BaselineFrameGridRelativeOption;
       option.BaselineFrameGridIncrement = kept.BaselineFrameGridIncrement;
       option.BaselineFrameGridColor = kept.BaselineFrameGridColor;
-      const int32_t status = readBaselineFrameGridOption(&option);
+      const int32_t status = in_.readBaselineFrameGridOption(&option);
       kept.UseCustomBaselineFrameGrid = option.UseCustomBaselineFrameGrid;
       kept.StartingOffsetForBaselineFrameGrid = option.StartingOffsetForBaselineFrameGrid;
       kept.BaselineFrameGridRelativeOption = option.BaselineFrameGridRelativeOption;
@@ -156,54 +163,56 @@ int32_t IDMLReader::readPreferencesChild() {
     });
   }
   if (name == "TextWrapPreference") {
-    return readNamedChild([this] {
-      return readTextWrapPreference(&dataRec->textWrapPreference, &dataRec->contourOption);
+    return in_.readNamedChild([this] {
+      return in_.readTextWrapPreference(&data_->textWrapPreference, &data_->contourOption);
     });
   }
   if (name == "MarginPreference") {
-    return readNamedChild([this] { return readMarginPreference(&dataRec->marginPreference); });
+    return in_.readNamedChild(
+        [this] { return in_.readMarginPreference(&data_->marginPreference); });
   }
   if (name == "FrameFittingOption") {
     // Without page-item defaults there is nowhere to keep it: skipped.
-    if (dataRec->graphicDefaults == nullptr) return -1;
-    return readNamedChild([this] { return readFrameFittingOption(dataRec->graphicDefaults); });
+    if (data_->graphicDefaults == nullptr) return -1;
+    return in_.readNamedChild(
+        [this] { return in_.readFrameFittingOption(data_->graphicDefaults); });
   }
   for (const Row &row : kRows) {
-    if (name == row.name) return readNamedChild([this, &row] { return (this->*row.reader)(); });
+    if (name == row.name) return in_.readNamedChild([this, &row] { return (this->*row.reader)(); });
   }
   return -1;
 }
 
-int32_t IDMLReader::readTransparencyDefaults() {
-  VKTransparencySettings &settings = dataRec->defaultTransparency;
-  return readElementItems("TransparencyDefaultContainerObject",
-                          [&](const std::string &name, bool isChild) {
-                            if (!isChild) return 0;
-                            std::string child = name;
-                            if (child.size() > 1 && child.back() == '/') child.pop_back();
-                            const int32_t group = VKTransparencyGroupNamed(child.c_str());
-                            if (group < 0) return kItemNotHandled;
-                            return readEffectSettings(&settings.groups[group]);
-                          });
+int32_t IDMLPreferencesReader::readTransparencyDefaults() {
+  VKTransparencySettings &settings = data_->defaultTransparency;
+  return in_.readElementItems("TransparencyDefaultContainerObject",
+                              [&](const std::string &name, bool isChild) {
+                                if (!isChild) return 0;
+                                std::string child = name;
+                                if (child.size() > 1 && child.back() == '/') child.pop_back();
+                                const int32_t group = VKTransparencyGroupNamed(child.c_str());
+                                if (group < 0) return IDMLReader::kItemNotHandled;
+                                return in_.readEffectSettings(&settings.groups[group]);
+                              });
 }
 
-int32_t IDMLReader::readPageItemDefault() {
-  VKBinaryDict *defaults = madeAttributeDictionary(&dataRec->graphicDefaults);
+int32_t IDMLPreferencesReader::readPageItemDefault() {
+  VKBinaryDict *defaults = madeAttributeDictionary(&data_->graphicDefaults);
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("PageItemDefault");
-  return readElementItems("PageItemDefault", [&](const std::string &name, bool isChild) {
+  return in_.readElementItems("PageItemDefault", [&](const std::string &name, bool isChild) {
     if (isChild) {
       std::string child = name;
       if (child.size() > 1 && child.back() == '/') child.pop_back();
       const int32_t group = VKTransparencyGroupNamed(child.c_str());
-      if (group < 0) return kItemNotHandled;
-      return readEffectSettings(&dataRec->pageItemTransparency.groups[group]);
+      if (group < 0) return IDMLReader::kItemNotHandled;
+      return in_.readEffectSettings(&data_->pageItemTransparency.groups[group]);
     }
     // The object styles new frames take are found once Styles.xml is read.
     const int32_t appliedStyle = indexIn(
         name,
         {"", "AppliedGraphicObjectStyle", "AppliedTextObjectStyle", "AppliedGridObjectStyle"});
     if (appliedStyle > 0) {
-      defaultObjectStyleNames_[appliedStyle - 1] = tokenText();
+      in_.setDefaultObjectStyleName(appliedStyle - 1, in_.tokenText());
       return 0;
     }
     const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str());
@@ -211,55 +220,55 @@ int32_t IDMLReader::readPageItemDefault() {
     const int32_t key = entry->key;
     if (name.find("CornerOption") != std::string::npos) {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(tokenText(), {"None", "RoundedCorner", "InverseRoundedCorner", "InsetCorner",
-                                "BevelCorner", "FancyCorner"});
+          indexIn(in_.tokenText(), {"None", "RoundedCorner", "InverseRoundedCorner", "InsetCorner",
+                                    "BevelCorner", "FancyCorner"});
     } else if (name == "EndCap") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(tokenText(), {"ButtEndCap", "RoundEndCap", "ProjectingEndCap"});
+          indexIn(in_.tokenText(), {"ButtEndCap", "RoundEndCap", "ProjectingEndCap"});
     } else if (name == "EndJoin") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(tokenText(), {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
+          indexIn(in_.tokenText(), {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
     } else if (name == "ArrowHeadAlignment") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          indexIn(tokenText(), {"InsidePath", "OutsidePath"});
+          indexIn(in_.tokenText(), {"InsidePath", "OutsidePath"});
     } else if (name == "StrokeAlignment") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          tokenAsEnum(kStrokeAlignmentTable);
+          in_.tokenAsEnum(kStrokeAlignmentTable);
     } else if (name == "LeftLineEnd" || name == "RightLineEnd") {
       // Arrowheads are kept as their position in the arrowhead names.
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          tokenAsEnum(kArrowHeadTable);
+          in_.tokenAsEnum(kArrowHeadTable);
     } else if (name == "FillColor" || name == "StrokeColor" || name == "GapColor") {
-      VKRef<VKString> swatch = VKRef<VKString>::adopt(tokenAsString("Color"));
+      VKRef<VKString> swatch = VKRef<VKString>::adopt(in_.tokenAsString("Color"));
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          swatchIDForReference(swatch->cString());
+          in_.swatchIDForReference(swatch->cString());
     } else if (name == "StrokeType") {
       VKAttributeValue *value = newAttribute(defaults, key, kVKAttributeTypeIntPair);
       bool found = false;
-      const int32_t code = IDMLStrokeTypeForReference(tokenText(), &found);
+      const int32_t code = IDMLStrokeTypeForReference(in_.tokenText(), &found);
       value->value.pair[0] = 0;
       value->value.pair[1] = kVKSolidStrokeType;
       if (found) value->value.pair[entry->valueType == 55 ? 0 : 1] = code;
     } else if (entry->valueType == kVKIDMLValueBoolean) {
-      newAttribute(defaults, key, kVKAttributeTypeBoolean)->value.byte = tokenIsTrue() ? 1 : 0;
+      newAttribute(defaults, key, kVKAttributeTypeBoolean)->value.byte = in_.tokenIsTrue() ? 1 : 0;
     } else if (entry->valueType == kVKIDMLValueReal) {
-      newAttribute(defaults, key, kVKAttributeTypeDouble)->value.real = tokenAsDouble();
+      newAttribute(defaults, key, kVKAttributeTypeDouble)->value.real = in_.tokenAsDouble();
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readTextDefault() {
-  VKBinaryDict *defaults = madeAttributeDictionary(&dataRec->textDefaults);
-  if (emptyElement()) {
-    setEmptyElement(false);
-    readToken(kTokenName);
-    return failureStatus();
+int32_t IDMLPreferencesReader::readTextDefault() {
+  VKBinaryDict *defaults = madeAttributeDictionary(&data_->textDefaults);
+  if (in_.emptyElement()) {
+    in_.setEmptyElement(false);
+    in_.readToken(IDMLReader::kTokenName);
+    return in_.failureStatus();
   }
-  if (!enterElement()) return -3;
-  const int32_t status = readSchemaElement(defaults, designmap::schemaEntriesNamed("TextDefault"),
-                                           "TextDefault", false, false);
-  leaveElement();
+  if (!in_.enterElement()) return -3;
+  const int32_t status = in_.readSchemaElement(
+      defaults, designmap::schemaEntriesNamed("TextDefault"), "TextDefault", false, false);
+  in_.leaveElement();
   return status;
 }
 
@@ -350,23 +359,23 @@ VKData *IDMLReader::captureElementXML(const char *name) {
   }
 }
 
-int32_t IDMLReader::readRawPrintElement(const char *name, VKData **slot) {
-  if (emptyElement()) {
+int32_t IDMLPreferencesReader::readRawPrintElement(const char *name, VKData **slot) {
+  if (in_.emptyElement()) {
     // "<Name/>": nothing to keep but the empty element itself.
-    setEmptyElement(false);
-    readToken(kTokenName);
+    in_.setEmptyElement(false);
+    in_.readToken(IDMLReader::kTokenName);
     const std::string text = std::string("\t<") + name + "/>\n";
     VKReleaseAndNull(slot);
     *slot = new VKData(text.data(), static_cast<int64_t>(text.size()));
-    return failureStatus();
+    return in_.failureStatus();
   }
-  VKData *captured = captureElementXML(name);
-  if (failureStatus() != 0) {
+  VKData *captured = in_.captureElementXML(name);
+  if (in_.failureStatus() != 0) {
     VKReleaseAndNull(&captured);
-    return failureStatus();
+    return in_.failureStatus();
   }
   if (captured == nullptr) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+    VKAddDocumentError(&in_, kVKDocumentErrorRead, kVKDocumentErrorWarn,
                        kVKIDMLErrorDroppedPrintElement, name);
     return 0;
   }
@@ -375,52 +384,51 @@ int32_t IDMLReader::readRawPrintElement(const char *name, VKData **slot) {
   return 0;
 }
 
-int32_t IDMLReader::readPrintPreference() {
-  return readRawPrintElement("PrintPreference", &dataRec->printPreferenceXML);
+int32_t IDMLPreferencesReader::readPrintPreference() {
+  return readRawPrintElement("PrintPreference", &data_->printPreferenceXML);
 }
 
-int32_t IDMLReader::readPrintBookletPrintPreference() {
-  return readRawPrintElement("PrintBookletPrintPreference",
-                             &dataRec->printBookletPrintPreferenceXML);
+int32_t IDMLPreferencesReader::readPrintBookletPrintPreference() {
+  return readRawPrintElement("PrintBookletPrintPreference", &data_->printBookletPrintPreferenceXML);
 }
 
-int32_t IDMLReader::readTransparencyPreference() {
-  VKTransparencyPreference &preference = dataRec->transparencyPreference;
-  return readElementItems("TransparencyPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLPreferencesReader::readTransparencyPreference() {
+  VKTransparencyPreference &preference = data_->transparencyPreference;
+  return in_.readElementItems("TransparencyPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "BlendingSpace")
-      preference.BlendingSpace = tokenAsEnum(kBlendingSpaceTable);
+      preference.BlendingSpace = in_.tokenAsEnum(kBlendingSpaceTable);
     else if (name == "GlobalLightAngle")
-      preference.GlobalLightAngle = tokenAsDouble();
+      preference.GlobalLightAngle = in_.tokenAsDouble();
     else if (name == "GlobalLightAltitude")
-      preference.GlobalLightAltitude = tokenAsDouble();
+      preference.GlobalLightAltitude = in_.tokenAsDouble();
     return 0;
   });
 }
 
 // Elements whose values the model does not keep: read through, so that a
 // damaged attribute still ends the read.
-int32_t IDMLReader::readButtonPreference() {
-  return readElementItems("ButtonPreference", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+int32_t IDMLPreferencesReader::readButtonPreference() {
+  return in_.readElementItems("ButtonPreference", [](const std::string &, bool isChild) {
+    return isChild ? IDMLReader::kItemNotHandled : 0;
   });
 }
 
-int32_t IDMLReader::readTinDocumentDataObject() {
-  return readElementItems("TinDocumentDataObject", [this](const std::string &, bool isChild) {
-    return isChild ? readPropertiesBlock("TinDocumentDataObject", nullptr) : 0;
+int32_t IDMLPreferencesReader::readTinDocumentDataObject() {
+  return in_.readElementItems("TinDocumentDataObject", [this](const std::string &, bool isChild) {
+    return isChild ? in_.readPropertiesBlock("TinDocumentDataObject", nullptr) : 0;
   });
 }
 
-int32_t IDMLReader::readMojikumiUiPreference() {
-  return readElementItems("MojikumiUiPreference", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+int32_t IDMLPreferencesReader::readMojikumiUiPreference() {
+  return in_.readElementItems("MojikumiUiPreference", [](const std::string &, bool isChild) {
+    return isChild ? IDMLReader::kItemNotHandled : 0;
   });
 }
 
-int32_t IDMLReader::readChapterNumberPreference() {
-  return readElementItems("ChapterNumberPreference", [this](const std::string &, bool isChild) {
-    return isChild ? readPropertiesBlock("ChapterNumberPreference", nullptr) : 0;
+int32_t IDMLPreferencesReader::readChapterNumberPreference() {
+  return in_.readElementItems("ChapterNumberPreference", [this](const std::string &, bool isChild) {
+    return isChild ? in_.readPropertiesBlock("ChapterNumberPreference", nullptr) : 0;
   });
 }
 

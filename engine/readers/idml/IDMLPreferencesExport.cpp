@@ -12,6 +12,7 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesReader.h"
 #include "engine/readers/idml/IDMLPreferencesSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -78,36 +79,36 @@ void IDMLReader::readPathList(VKArray **slot) {
   *slot = list;
 }
 
-int32_t IDMLReader::readXMLPreference() {
-  VKXMLPreference &record = dataRec->xmlPreference;
-  return readElementItems("XMLPreference", [&](const std::string &name, bool isChild) {
+int32_t IDMLPreferencesReader::readXMLPreference() {
+  VKXMLPreference &record = data_->xmlPreference;
+  return in_.readElementItems("XMLPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("XMLPreference", [&](VKBinaryDict *block) {
-        preferences::stockColor(this, block, "DefaultStoryTagColor", &record.DefaultStoryTagColor);
-        preferences::stockColor(this, block, "DefaultTableTagColor", &record.DefaultTableTagColor);
-        preferences::stockColor(this, block, "DefaultCellTagColor", &record.DefaultCellTagColor);
-        preferences::stockColor(this, block, "DefaultImageTagColor", &record.DefaultImageTagColor);
+      return in_.readPropertiesBlock("XMLPreference", [&](VKBinaryDict *block) {
+        preferences::stockColor(&in_, block, "DefaultStoryTagColor", &record.DefaultStoryTagColor);
+        preferences::stockColor(&in_, block, "DefaultTableTagColor", &record.DefaultTableTagColor);
+        preferences::stockColor(&in_, block, "DefaultCellTagColor", &record.DefaultCellTagColor);
+        preferences::stockColor(&in_, block, "DefaultImageTagColor", &record.DefaultImageTagColor);
       });
     }
     if (name == "DefaultStoryTagName")
-      replaceString(&record.DefaultStoryTagName, tokenAsString(nullptr));
+      replaceString(&record.DefaultStoryTagName, in_.tokenAsString(nullptr));
     else if (name == "DefaultTableTagName")
-      replaceString(&record.DefaultTableTagName, tokenAsString(nullptr));
+      replaceString(&record.DefaultTableTagName, in_.tokenAsString(nullptr));
     else if (name == "DefaultCellTagName")
-      replaceString(&record.DefaultCellTagName, tokenAsString(nullptr));
+      replaceString(&record.DefaultCellTagName, in_.tokenAsString(nullptr));
     else if (name == "DefaultImageTagName")
-      replaceString(&record.DefaultImageTagName, tokenAsString(nullptr));
+      replaceString(&record.DefaultImageTagName, in_.tokenAsString(nullptr));
     else if (name == "DeleteElementOnContentDeletion")
-      record.DeleteElementOnContentDeletion = tokenIsTrue() ? 1 : 0;
+      record.DeleteElementOnContentDeletion = in_.tokenIsTrue() ? 1 : 0;
     return 0;
   });
 }
 
-int32_t IDMLReader::readXMLImportPreference() {
-  VKXMLImportPreference &record = dataRec->xmlImportPreference;
-  return readElementItems("XMLImportPreference", [&](const std::string &name, bool isChild) {
+int32_t IDMLPreferencesReader::readXMLImportPreference() {
+  VKXMLImportPreference &record = data_->xmlImportPreference;
+  return in_.readElementItems("XMLImportPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("XMLImportPreference", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("XMLImportPreference", [&](VKBinaryDict *block) {
         keepUnlessDefault(block, "TransformFilename", "StylesheetInXML", &record.TransformFilename);
       });
     }
@@ -117,21 +118,22 @@ int32_t IDMLReader::readXMLImportPreference() {
         "ImportToSelected",     "AllowTransform",     "ImportCALSTables"};
     for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
       if (name == kFlags[bit]) {
-        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        setFlag(&record.flags, 1u << bit, in_.tokenIsTrue());
         return 0;
       }
     }
     if (name == "ImportStyle")
-      record.ImportStyle = indexIn(tokenText(), {"AppendImport", "MergeImport", "MergeContent"});
+      record.ImportStyle =
+          indexIn(in_.tokenText(), {"AppendImport", "MergeImport", "MergeContent"});
     return 0;
   });
 }
 
-int32_t IDMLReader::readXMLExportPreference() {
-  VKXMLExportPreference &record = dataRec->xmlExportPreference;
-  return readElementItems("XMLExportPreference", [&](const std::string &name, bool isChild) {
+int32_t IDMLPreferencesReader::readXMLExportPreference() {
+  VKXMLExportPreference &record = data_->xmlExportPreference;
+  return in_.readElementItems("XMLExportPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("XMLExportPreference", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("XMLExportPreference", [&](VKBinaryDict *block) {
         keepUnlessDefault(block, "PreferredBrowser", "Nothing", &record.PreferredBrowser);
         keepUnlessDefault(block, "TransformFilename", "StylesheetInXML", &record.TransformFilename);
       });
@@ -141,90 +143,90 @@ int32_t IDMLReader::readXMLExportPreference() {
     const int32_t moreBit =
         indexIn(name, {"", "CopyFormattedImages", "GIFOptionsInterlaced", "AllowTransform"});
     if (bit > 0)
-      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+      setFlag(&record.flags, 1u << (bit - 1), in_.tokenIsTrue());
     else if (moreBit > 0)
-      setFlag(&record.moreFlags, 1u << (moreBit - 1), tokenIsTrue());
+      setFlag(&record.moreFlags, 1u << (moreBit - 1), in_.tokenIsTrue());
     else if (name == "CopyOptimizedImages")
-      record.CopyOptimizedImages = tokenIsTrue() ? 1 : 0;
+      record.CopyOptimizedImages = in_.tokenIsTrue() ? 1 : 0;
     else if (name == "CharacterReferences")
-      record.CharacterReferences = tokenIsTrue() ? 1 : 0;
+      record.CharacterReferences = in_.tokenIsTrue() ? 1 : 0;
     else if (name == "FileEncoding")
-      record.FileEncoding = indexIn(tokenText(), {"UTF8", "UTF16", "ShiftJIS"});
+      record.FileEncoding = indexIn(in_.tokenText(), {"UTF8", "UTF16", "ShiftJIS"});
     else if (name == "ImageConversion")
-      record.ImageConversion = imageConversion(tokenText());
+      record.ImageConversion = imageConversion(in_.tokenText());
     else if (name == "GIFOptionsPalette")
-      record.GIFOptionsPalette = gifPalette(tokenText());
+      record.GIFOptionsPalette = gifPalette(in_.tokenText());
     else if (name == "JPEGOptionsQuality")
-      record.JPEGOptionsQuality = jpegQuality(tokenText());
+      record.JPEGOptionsQuality = jpegQuality(in_.tokenText());
     else if (name == "JPEGOptionsFormat")
-      record.JPEGOptionsFormat = jpegFormat(tokenText());
+      record.JPEGOptionsFormat = jpegFormat(in_.tokenText());
     else if (name == "ExportUntaggedTablesFormat")
-      record.ExportUntaggedTablesFormat = indexIn(tokenText(), {"None", "CALS"});
+      record.ExportUntaggedTablesFormat = indexIn(in_.tokenText(), {"None", "CALS"});
     return 0;
   });
 }
 
-int32_t IDMLReader::readExportForWebPreference() {
-  VKExportForWebPreference &record = dataRec->exportForWebPreference;
-  return readElementItems("ExportForWebPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLPreferencesReader::readExportForWebPreference() {
+  VKExportForWebPreference &record = data_->exportForWebPreference;
+  return in_.readElementItems("ExportForWebPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     // The two image copies share one bit: the later attribute decides.
     if (name == "CopyFormattedImages" || name == "CopyOptimizedImages")
-      setFlag(&record.flags, 1u << 0, tokenIsTrue());
+      setFlag(&record.flags, 1u << 0, in_.tokenIsTrue());
     else if (name == "CopyOriginalImages")
-      setFlag(&record.flags, 1u << 2, tokenIsTrue());
+      setFlag(&record.flags, 1u << 2, in_.tokenIsTrue());
     else if (name == "GIFOptionsInterlaced")
-      setFlag(&record.flags, 1u << 3, tokenIsTrue());
+      setFlag(&record.flags, 1u << 3, in_.tokenIsTrue());
     else if (name == "ImageConversion")
-      record.ImageConversion = imageConversion(tokenText());
+      record.ImageConversion = imageConversion(in_.tokenText());
     else if (name == "GIFOptionsPalette")
-      record.GIFOptionsPalette = gifPalette(tokenText());
+      record.GIFOptionsPalette = gifPalette(in_.tokenText());
     else if (name == "JPEGOptionsQuality")
-      record.JPEGOptionsQuality = jpegQuality(tokenText());
+      record.JPEGOptionsQuality = jpegQuality(in_.tokenText());
     else if (name == "JPEGOptionsFormat")
-      record.JPEGOptionsFormat = jpegFormat(tokenText());
+      record.JPEGOptionsFormat = jpegFormat(in_.tokenText());
     return 0;
   });
 }
 
-int32_t IDMLReader::readEPubExportPreference() {
-  return readAttributeTable(kVKEPubExportPreferenceAttributes, &dataRec->ePubExportPreference);
+int32_t IDMLPreferencesReader::readEPubExportPreference() {
+  return in_.readAttributeTable(kVKEPubExportPreferenceAttributes, &data_->ePubExportPreference);
 }
 
-int32_t IDMLReader::readEPubFixedLayoutExportPreference() {
-  return readAttributeTable(kVKEPubFixedLayoutExportPreferenceAttributes,
-                            &dataRec->ePubFixedLayoutExportPreference);
+int32_t IDMLPreferencesReader::readEPubFixedLayoutExportPreference() {
+  return in_.readAttributeTable(kVKEPubFixedLayoutExportPreferenceAttributes,
+                                &data_->ePubFixedLayoutExportPreference);
 }
 
 int32_t IDMLReader::readHTMLExportPreference() {
   return readAttributeTable(kVKHTMLExportPreferenceAttributes, &dataRec->htmlExportPreference);
 }
 
-int32_t IDMLReader::readDataMergeOption() {
-  VKDataMergeOption &record = dataRec->dataMergeOption;
-  return readElementItems("DataMergeOption", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLPreferencesReader::readDataMergeOption() {
+  VKDataMergeOption &record = data_->dataMergeOption;
+  return in_.readElementItems("DataMergeOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     const int32_t bit =
         indexIn(name, {"", "CenterImage", "LinkImages", "RemoveBlankLines", "CreateNewDocument"});
     if (bit > 0)
-      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+      setFlag(&record.flags, 1u << (bit - 1), in_.tokenIsTrue());
     else if (name == "DocumentSize")
-      record.DocumentSize = tokenAsInt();
+      record.DocumentSize = in_.tokenAsInt();
     else if (name == "FittingOption") {
       record.FittingOption =
-          indexIn(tokenText(), {"Proportional", "FitContentToFrame", "FitFrameToContent",
-                                "PreserveSizes", "FillProportional", "ContentAwareFitting"});
+          indexIn(in_.tokenText(), {"Proportional", "FitContentToFrame", "FitFrameToContent",
+                                    "PreserveSizes", "FillProportional", "ContentAwareFitting"});
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readPrintBookletOption() {
-  auto *option = preferences::ownedRecord<VKPrintBookletOption>(&dataRec->printBookletOption);
+int32_t IDMLPreferencesReader::readPrintBookletOption() {
+  auto *option = preferences::ownedRecord<VKPrintBookletOption>(&data_->printBookletOption);
   VKPrintBookletOptionRec &record = option->record;
-  return readElementItems("PrintBookletOption", [&](const std::string &name, bool isChild) {
+  return in_.readElementItems("PrintBookletOption", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("PrintBookletOption", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("PrintBookletOption", [&](VKBinaryDict *block) {
         if (VKString *range = designmap::propertyValue(block, "PageRange")) {
           record.PageRange = VKRef<VKString>::adopt(range);
         }
@@ -233,29 +235,29 @@ int32_t IDMLReader::readPrintBookletOption() {
     const int32_t bit =
         indexIn(name, {"", "AutoAdjustMargins", "MarginsUniformSize", "PrintBlankPrinterSpreads"});
     if (bit > 0)
-      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+      setFlag(&record.flags, 1u << (bit - 1), in_.tokenIsTrue());
     else if (name == "BookletType") {
       record.BookletType =
-          indexIn(tokenText(), {"TwoUpSaddleStitch", "TwoUpPerfectBound", "TwoUpConsecutive",
-                                "ThreeUpConsecutive", "FourUpConsecutive"});
+          indexIn(in_.tokenText(), {"TwoUpSaddleStitch", "TwoUpPerfectBound", "TwoUpConsecutive",
+                                    "ThreeUpConsecutive", "FourUpConsecutive"});
     } else if (name == "SpaceBetweenPages")
-      record.SpaceBetweenPages = tokenAsDouble();
+      record.SpaceBetweenPages = in_.tokenAsDouble();
     else if (name == "BleedBetweenPages")
-      record.BleedBetweenPages = tokenAsDouble();
+      record.BleedBetweenPages = in_.tokenAsDouble();
     else if (name == "Creep")
-      record.Creep = tokenAsDouble();
+      record.Creep = in_.tokenAsDouble();
     else if (name == "SignatureSize") {
       record.SignatureSize =
-          indexIn(tokenText(), {"SignatureSize4", "SignatureSize8", "SignatureSize12",
-                                "SignatureSize16", "SignatureSize32"});
+          indexIn(in_.tokenText(), {"SignatureSize4", "SignatureSize8", "SignatureSize12",
+                                    "SignatureSize16", "SignatureSize32"});
     } else if (name == "TopMargin")
-      record.TopMargin = tokenAsDouble();
+      record.TopMargin = in_.tokenAsDouble();
     else if (name == "BottomMargin")
-      record.BottomMargin = tokenAsDouble();
+      record.BottomMargin = in_.tokenAsDouble();
     else if (name == "LeftMargin")
-      record.LeftMargin = tokenAsDouble();
+      record.LeftMargin = in_.tokenAsDouble();
     else if (name == "RightMargin")
-      record.RightMargin = tokenAsDouble();
+      record.RightMargin = in_.tokenAsDouble();
     return 0;
   });
 }

@@ -10,6 +10,7 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesReader.h"
 #include "engine/readers/idml/IDMLPreferencesSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -60,13 +61,13 @@ using designmap::indexIn;
 using preferences::setFlag;
 using preferences::stockColor;
 
-int32_t IDMLReader::readDocumentPreference() {
-  VKDocumentPreference &record = dataRec->documentPreference;
-  return readAttributeTable(
+int32_t IDMLPreferencesReader::readDocumentPreference() {
+  VKDocumentPreference &record = data_->documentPreference;
+  return in_.readAttributeTable(
       kVKDocumentPreferenceAttributes, &record, [&](const std::string &, bool) {
-        return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
-          stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
-          stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
+        return in_.readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
+          stockColor(&in_, block, "ColumnGuideColor", &record.ColumnGuideColor);
+          stockColor(&in_, block, "MarginGuideColor", &record.MarginGuideColor);
         });
       });
 }
@@ -79,98 +80,100 @@ int32_t IDMLReader::readMarginPreference(VKMarginPreference *margins) {
   return readAttributeTable(kVKMarginPreferenceAttributes, margins);
 }
 
-int32_t IDMLReader::readPasteboardPreference() {
-  VKPasteboardPreference &record = dataRec->pasteboardPreference;
-  return readElementItems("PasteboardPreference", [&](const std::string &name, bool isChild) {
+int32_t IDMLPreferencesReader::readPasteboardPreference() {
+  VKPasteboardPreference &record = data_->pasteboardPreference;
+  return in_.readElementItems("PasteboardPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("PasteboardPreference", [&](VKBinaryDict *block) {
-        stockColor(this, block, "PreviewBackgroundColor", &record.PreviewBackgroundColor);
-        stockColor(this, block, "BleedGuideColor", &record.BleedGuideColor);
-        stockColor(this, block, "SlugGuideColor", &record.SlugGuideColor);
+      return in_.readPropertiesBlock("PasteboardPreference", [&](VKBinaryDict *block) {
+        stockColor(&in_, block, "PreviewBackgroundColor", &record.PreviewBackgroundColor);
+        stockColor(&in_, block, "BleedGuideColor", &record.BleedGuideColor);
+        stockColor(&in_, block, "SlugGuideColor", &record.SlugGuideColor);
       });
     }
     if (name == "PasteboardMargins")
-      tokenAsPoint(record.PasteboardMargins);
+      in_.tokenAsPoint(record.PasteboardMargins);
     else if (name == "MinimumSpaceAboveAndBelow")
-      record.MinimumSpaceAboveAndBelow = tokenAsDouble();
+      record.MinimumSpaceAboveAndBelow = in_.tokenAsDouble();
     else if (name == "MatchPreviewBackgroundToThemeColor")
-      record.MatchPreviewBackgroundToThemeColor = tokenIsTrue() ? 1 : 0;
+      record.MatchPreviewBackgroundToThemeColor = in_.tokenIsTrue() ? 1 : 0;
     return 0;
   });
 }
 
-int32_t IDMLReader::readViewPreference() {
-  VKViewPreference &record = dataRec->viewPreference;
-  return readElementItems("ViewPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    const auto units = [&] { return preferences::measurementUnits(tokenText()); };
+int32_t IDMLPreferencesReader::readViewPreference() {
+  VKViewPreference &record = data_->viewPreference;
+  return in_.readElementItems("ViewPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
+    const auto units = [&] { return preferences::measurementUnits(in_.tokenText()); };
     if (name == "PointsPerInch")
-      record.PointsPerInch = tokenAsDouble();
+      record.PointsPerInch = in_.tokenAsDouble();
     else if (name == "HorizontalCustomPoints")
-      record.HorizontalCustomPoints = tokenAsDouble();
+      record.HorizontalCustomPoints = in_.tokenAsDouble();
     else if (name == "VerticalCustomPoints")
-      record.VerticalCustomPoints = tokenAsDouble();
+      record.VerticalCustomPoints = in_.tokenAsDouble();
     else if (name == "StrokeMeasurementUnits")
       record.StrokeMeasurementUnits = units();
     else if (name == "GuideSnaptoZone")
-      record.GuideSnaptoZone = tokenAsInt();
+      record.GuideSnaptoZone = in_.tokenAsInt();
     else if (name == "CursorKeyIncrement")
-      record.CursorKeyIncrement = tokenAsDouble();
+      record.CursorKeyIncrement = in_.tokenAsDouble();
     else if (name == "HorizontalMeasurementUnits")
       record.HorizontalMeasurementUnits = units();
     else if (name == "VerticalMeasurementUnits")
       record.VerticalMeasurementUnits = units();
     else if (name == "RulerOrigin")
-      record.RulerOrigin = indexIn(tokenText(), {"SpreadOrigin", "PageOrigin", "SpineOrigin"});
+      record.RulerOrigin = indexIn(in_.tokenText(), {"SpreadOrigin", "PageOrigin", "SpineOrigin"});
     else if (name == "ShowRulers")
-      setFlag(&record.flags, VKViewPreference::kShowRulers, tokenIsTrue());
+      setFlag(&record.flags, VKViewPreference::kShowRulers, in_.tokenIsTrue());
     else if (name == "ShowFrameEdges")
-      setFlag(&record.flags, VKViewPreference::kShowFrameEdges, tokenIsTrue());
+      setFlag(&record.flags, VKViewPreference::kShowFrameEdges, in_.tokenIsTrue());
     else if (name == "ShowNotes")
-      setFlag(&record.flags, VKViewPreference::kShowNotes, tokenIsTrue());
+      setFlag(&record.flags, VKViewPreference::kShowNotes, in_.tokenIsTrue());
     else if (name == "PrintDialogMeasurementUnits")
       record.PrintDialogMeasurementUnits = units();
     return 0;
   });
 }
 
-int32_t IDMLReader::readGuidePreference() {
-  VKGuidePreference &record = dataRec->guidePreference;
-  return readAttributeTable(kVKGuidePreferenceAttributes, &record, [&](const std::string &, bool) {
-    return readPropertiesBlock("GuidePreference", [&](VKBinaryDict *block) {
-      stockColor(this, block, "RulerGuidesColor", &record.RulerGuidesColor);
-    });
-  });
+int32_t IDMLPreferencesReader::readGuidePreference() {
+  VKGuidePreference &record = data_->guidePreference;
+  return in_.readAttributeTable(
+      kVKGuidePreferenceAttributes, &record, [&](const std::string &, bool) {
+        return in_.readPropertiesBlock("GuidePreference", [&](VKBinaryDict *block) {
+          stockColor(&in_, block, "RulerGuidesColor", &record.RulerGuidesColor);
+        });
+      });
 }
 
-int32_t IDMLReader::readGridPreference() {
-  VKGridPreference &record = dataRec->gridPreference;
-  return readAttributeTable(kVKGridPreferenceAttributes, &record, [&](const std::string &, bool) {
-    return readPropertiesBlock("GridPreference", [&](VKBinaryDict *block) {
-      stockColor(this, block, "GridColor", &record.GridColor);
-      stockColor(this, block, "BaselineColor", &record.BaselineColor);
-    });
-  });
+int32_t IDMLPreferencesReader::readGridPreference() {
+  VKGridPreference &record = data_->gridPreference;
+  return in_.readAttributeTable(
+      kVKGridPreferenceAttributes, &record, [&](const std::string &, bool) {
+        return in_.readPropertiesBlock("GridPreference", [&](VKBinaryDict *block) {
+          stockColor(&in_, block, "GridColor", &record.GridColor);
+          stockColor(&in_, block, "BaselineColor", &record.BaselineColor);
+        });
+      });
 }
 
-int32_t IDMLReader::readLayoutAdjustmentPreference() {
-  return readAttributeTable(kVKLayoutAdjustmentPreferenceAttributes,
-                            &dataRec->layoutAdjustmentPreference);
+int32_t IDMLPreferencesReader::readLayoutAdjustmentPreference() {
+  return in_.readAttributeTable(kVKLayoutAdjustmentPreferenceAttributes,
+                                &data_->layoutAdjustmentPreference);
 }
 
-int32_t IDMLReader::readCjkGridPreference() {
-  VKCjkGridPreference &record = dataRec->cjkGridPreference;
-  return readElementItems("CjkGridPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return readPropertiesBlock("CjkGridPreference", nullptr);
+int32_t IDMLPreferencesReader::readCjkGridPreference() {
+  VKCjkGridPreference &record = data_->cjkGridPreference;
+  return in_.readElementItems("CjkGridPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return in_.readPropertiesBlock("CjkGridPreference", nullptr);
     const int32_t bit =
         indexIn(name, {"", "ShowAllLayoutGrids", "ShowAllFrameGrids", "SnapToLayoutGrid",
                        "SingleLineColorMode", "ICFMode", "UseCircularCells", "ShowCharacterCount"});
     if (bit > 0)
-      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+      setFlag(&record.flags, 1u << (bit - 1), in_.tokenIsTrue());
     else if (name == "ColorEveryNthCell")
-      record.ColorEveryNthCell = tokenAsInt();
+      record.ColorEveryNthCell = in_.tokenAsInt();
     else if (name == "MinimumScale")
-      record.MinimumScale = tokenAsDouble() / 100;
+      record.MinimumScale = in_.tokenAsDouble() / 100;
     return 0;
   });
 }
@@ -225,12 +228,12 @@ int32_t IDMLReader::readGridData(const char *elementName, VKGridDataInformationR
   });
 }
 
-int32_t IDMLReader::readLayoutGridDataInformation() {
-  return readGridData("LayoutGridDataInformation", &dataRec->layoutGridDataInformation, false);
+int32_t IDMLPreferencesReader::readLayoutGridDataInformation() {
+  return in_.readGridData("LayoutGridDataInformation", &data_->layoutGridDataInformation, false);
 }
 
-int32_t IDMLReader::readStoryGridDataInformation() {
-  return readGridData("StoryGridDataInformation", &dataRec->storyGridDataInformation, true);
+int32_t IDMLPreferencesReader::readStoryGridDataInformation() {
+  return in_.readGridData("StoryGridDataInformation", &data_->storyGridDataInformation, true);
 }
 
 }  // namespace vkReader

@@ -11,6 +11,7 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesReader.h"
 #include "engine/readers/idml/IDMLPreferencesSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -47,10 +48,10 @@ bool named(const VKProperty *property, const char *name) {
 
 }  // namespace
 
-int32_t IDMLReader::readTextPreference() {
-  VKTextPreference &record = dataRec->textPreference;
-  return readElementItems("TextPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLPreferencesReader::readTextPreference() {
+  VKTextPreference &record = data_->textPreference;
+  return in_.readElementItems("TextPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     static constexpr const char *kFlags[] = {"TypographersQuotes",
                                              "HighlightHjViolations",
                                              "HighlightKeeps",
@@ -78,87 +79,88 @@ int32_t IDMLReader::readTextPreference() {
                                              "ShapeIndicAndLatinWithHarbuzz"};
     for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
       if (name == kFlags[bit]) {
-        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        setFlag(&record.flags, 1u << bit, in_.tokenIsTrue());
         return 0;
       }
     }
     if (name == "AddPages")
       record.smartTextReflow =
-          indexIn(tokenText(), {"EndOfStory", "EndOfSection", "EndOfDocument"});
+          indexIn(in_.tokenText(), {"EndOfStory", "EndOfSection", "EndOfDocument"});
     else if (name == "SuperscriptSize")
-      record.SuperscriptSize = tokenAsDouble();
+      record.SuperscriptSize = in_.tokenAsDouble();
     else if (name == "SuperscriptPosition")
-      record.SuperscriptPosition = tokenAsDouble();
+      record.SuperscriptPosition = in_.tokenAsDouble();
     else if (name == "SubscriptSize")
-      record.SubscriptSize = tokenAsDouble();
+      record.SubscriptSize = in_.tokenAsDouble();
     else if (name == "SubscriptPosition")
-      record.SubscriptPosition = tokenAsDouble();
+      record.SubscriptPosition = in_.tokenAsDouble();
     else if (name == "SmallCap")
-      record.SmallCap = tokenAsDouble();
+      record.SmallCap = in_.tokenAsDouble();
     else if (name == "LeadingKeyIncrement")
-      record.LeadingKeyIncrement = tokenAsDouble();
+      record.LeadingKeyIncrement = in_.tokenAsDouble();
     else if (name == "BaselineShiftKeyIncrement")
-      record.BaselineShiftKeyIncrement = tokenAsDouble();
+      record.BaselineShiftKeyIncrement = in_.tokenAsDouble();
     else if (name == "KerningKeyIncrement")
-      record.KerningKeyIncrement = tokenAsDouble() / 1000;
+      record.KerningKeyIncrement = in_.tokenAsDouble() / 1000;
     return 0;
   });
 }
 
-int32_t IDMLReader::readDictionaryPreference() {
-  VKDictionaryPreference &record = dataRec->dictionaryPreference;
-  return readElementItems("DictionaryPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLPreferencesReader::readDictionaryPreference() {
+  VKDictionaryPreference &record = data_->dictionaryPreference;
+  return in_.readElementItems("DictionaryPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "Composition")
-      record.Composition = indexIn(tokenText(), {"UseUserDictionary", "UseDocument", "Both"});
+      record.Composition = indexIn(in_.tokenText(), {"UseUserDictionary", "UseDocument", "Both"});
     else if (name == "MergeUserDictionary")
-      setFlag(&record.flags, VKDictionaryPreference::kMergeUserDictionary, tokenIsTrue());
+      setFlag(&record.flags, VKDictionaryPreference::kMergeUserDictionary, in_.tokenIsTrue());
     else if (name == "RecomposeWhenChanged")
-      setFlag(&record.flags, VKDictionaryPreference::kRecomposeWhenChanged, tokenIsTrue());
+      setFlag(&record.flags, VKDictionaryPreference::kRecomposeWhenChanged, in_.tokenIsTrue());
     return 0;
   });
 }
 
-int32_t IDMLReader::readAnchoredObjectDefault() {
-  VKAnchoredObjectDefault &record = dataRec->anchoredObjectDefault;
-  return readElementItems("AnchoredObjectDefault", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLPreferencesReader::readAnchoredObjectDefault() {
+  VKAnchoredObjectDefault &record = data_->anchoredObjectDefault;
+  return in_.readElementItems("AnchoredObjectDefault", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "AnchorContent")
-      record.AnchorContent = indexIn(tokenText(), {"TextType", "GraphicType", "Unassigned"});
+      record.AnchorContent = indexIn(in_.tokenText(), {"TextType", "GraphicType", "Unassigned"});
     else if (name == "InitialAnchorHeight")
-      record.InitialAnchorHeight = tokenAsDouble();
+      record.InitialAnchorHeight = in_.tokenAsDouble();
     else if (name == "InitialAnchorWidth")
-      record.InitialAnchorWidth = tokenAsDouble();
+      record.InitialAnchorWidth = in_.tokenAsDouble();
     return 0;
   });
 }
 
-int32_t IDMLReader::readFootnoteOption() {
-  VKFootnoteOption &record = dataRec->footnoteOption;
-  return readElementItems("FootnoteOption", [&](const std::string &name, bool isChild) {
+int32_t IDMLPreferencesReader::readFootnoteOption() {
+  VKFootnoteOption &record = data_->footnoteOption;
+  return in_.readElementItems("FootnoteOption", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("FootnoteOption", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("FootnoteOption", [&](VKBinaryDict *block) {
         for (int64_t index = 0; index < block->count(); ++index) {
           auto *property = static_cast<VKProperty *>(block->objectAtIndex(index));
           if (property == nullptr || !property->record.Name || !property->record.value) continue;
-          setToken(property->record.value->cString());
+          in_.setToken(property->record.value->cString());
           const VKString *entry = property->record.Name.get();
           if (entry->isEqualToCString("FootnoteNumberingStyle")) {
-            record.FootnoteNumberingStyle = indexIn(
-                tokenText(), {"UpperRoman", "LowerRoman", "UpperLetters", "LowerLetters", "Arabic",
-                              "Symbols", "Kanji", "FullWidthArabic", "SingleLeadingZeros",
-                              "DoubleLeadingZeros", "Asterisks", "ArabicAlifBaTah", "ArabicAbjad",
-                              "HebrewBiblical", "HebrewNonStandard"});
+            record.FootnoteNumberingStyle =
+                indexIn(in_.tokenText(),
+                        {"UpperRoman", "LowerRoman", "UpperLetters", "LowerLetters", "Arabic",
+                         "Symbols", "Kanji", "FullWidthArabic", "SingleLeadingZeros",
+                         "DoubleLeadingZeros", "Asterisks", "ArabicAlifBaTah", "ArabicAbjad",
+                         "HebrewBiblical", "HebrewNonStandard"});
           } else if (entry->isEqualToCString("RestartNumbering")) {
             record.RestartNumbering = indexIn(
-                tokenText(), {"DontRestart", "PageRestart", "SpreadRestart", "SectionRestart"});
+                in_.tokenText(), {"DontRestart", "PageRestart", "SpreadRestart", "SectionRestart"});
           } else if (entry->isEqualToCString("ShowPrefixSuffix")) {
             record.ShowPrefixSuffix =
-                indexIn(tokenText(), {"NoPrefixSuffix", "PrefixSuffixReference",
-                                      "PrefixSuffixMarker", "PrefixSuffixBoth"});
+                indexIn(in_.tokenText(), {"NoPrefixSuffix", "PrefixSuffixReference",
+                                          "PrefixSuffixMarker", "PrefixSuffixBoth"});
           } else if (entry->isEqualToCString("MarkerPositioning")) {
-            switch (indexIn(tokenText(), {"NormalMarker", "SuperscriptMarker", "SubscriptMarker",
-                                          "RubyMarker"})) {
+            switch (indexIn(in_.tokenText(), {"NormalMarker", "SuperscriptMarker",
+                                              "SubscriptMarker", "RubyMarker"})) {
               case 1:
                 record.markerPosition = 1;
                 break;
@@ -175,17 +177,17 @@ int32_t IDMLReader::readFootnoteOption() {
                 break;
             }
           } else if (entry->isEqualToCString("RuleColor")) {
-            record.RuleColor = swatchIDForReference(tokenText().c_str());
+            record.RuleColor = in_.swatchIDForReference(in_.tokenText().c_str());
           } else if (entry->isEqualToCString("RuleGapColor")) {
-            record.RuleGapColor = swatchIDForReference(tokenText().c_str());
+            record.RuleGapColor = in_.swatchIDForReference(in_.tokenText().c_str());
           } else if (entry->isEqualToCString("ContinuingRuleColor")) {
-            record.ContinuingRuleColor = swatchIDForReference(tokenText().c_str());
+            record.ContinuingRuleColor = in_.swatchIDForReference(in_.tokenText().c_str());
           } else if (entry->isEqualToCString("ContinuingRuleGapColor")) {
-            record.ContinuingRuleGapColor = swatchIDForReference(tokenText().c_str());
+            record.ContinuingRuleGapColor = in_.swatchIDForReference(in_.tokenText().c_str());
           } else if (entry->isEqualToCString("RuleType")) {
-            record.RuleType = IDMLStrokeTypeForReference(tokenText(), nullptr);
+            record.RuleType = IDMLStrokeTypeForReference(in_.tokenText(), nullptr);
           } else if (entry->isEqualToCString("ContinuingRuleType")) {
-            record.ContinuingRuleType = IDMLStrokeTypeForReference(tokenText(), nullptr);
+            record.ContinuingRuleType = IDMLStrokeTypeForReference(in_.tokenText(), nullptr);
           }
         }
       });
@@ -201,7 +203,7 @@ int32_t IDMLReader::readFootnoteOption() {
                                              "EnableStraddling"};
     for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
       if (name == kFlags[bit]) {
-        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        setFlag(&record.flags, 1u << bit, in_.tokenIsTrue());
         return 0;
       }
     }
@@ -227,25 +229,25 @@ int32_t IDMLReader::readFootnoteOption() {
         {"ContinuingRuleOffset", &record.ContinuingRuleOffset}};
     for (const Number &number : numbers) {
       if (name == number.name) {
-        *number.field = tokenAsDouble();
+        *number.field = in_.tokenAsDouble();
         return 0;
       }
     }
     if (name == "StartAt")
-      record.StartAt = tokenAsInt();
+      record.StartAt = in_.tokenAsInt();
     else if (name == "Prefix")
-      replaceString(&record.Prefix, tokenAsString(nullptr));
+      replaceString(&record.Prefix, in_.tokenAsString(nullptr));
     else if (name == "Suffix")
-      replaceString(&record.Suffix, tokenAsString(nullptr));
+      replaceString(&record.Suffix, in_.tokenAsString(nullptr));
     else if (name == "FootnoteTextStyle")
-      replaceString(&record.FootnoteTextStyle, tokenAsString("ParagraphStyle"));
+      replaceString(&record.FootnoteTextStyle, in_.tokenAsString("ParagraphStyle"));
     else if (name == "FootnoteMarkerStyle")
-      replaceString(&record.FootnoteMarkerStyle, tokenAsString("CharacterStyle"));
+      replaceString(&record.FootnoteMarkerStyle, in_.tokenAsString("CharacterStyle"));
     else if (name == "SeparatorText")
-      replaceString(&record.separatorText, tokenAsPlainString(11));
+      replaceString(&record.separatorText, in_.tokenAsPlainString(11));
     else if (name == "FootnoteFirstBaselineOffset") {
       record.FootnoteFirstBaselineOffset = indexIn(
-          tokenText(),
+          in_.tokenText(),
           {"LeadingOffset", "AscentOffset", "CapHeight", "EmboxHeight", "XHeight", "FixedHeight"});
     }
     return 0;
@@ -290,48 +292,48 @@ VKString **indexSeparatorSlot(VKIndexOptions *record, const std::string &name) {
 
 }  // namespace
 
-int32_t IDMLReader::readIndexOptions() {
-  VKIndexOptions &record = dataRec->indexOptions;
-  return readElementItems("IndexOptions", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLPreferencesReader::readIndexOptions() {
+  VKIndexOptions &record = data_->indexOptions;
+  return in_.readElementItems("IndexOptions", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     const int32_t bit =
         indexIn(name, {"", "ReplaceExistingIndex", "IncludeBookDocuments", "IncludeHiddenEntries",
                        "IncludeSectionHeadings", "IncludeEmptyIndexSections"});
     if (bit > 0)
-      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+      setFlag(&record.flags, 1u << (bit - 1), in_.tokenIsTrue());
     else if (name == "Title")
-      replaceString(&record.Title, tokenAsPlainString(kIndexTextDecoding));
+      replaceString(&record.Title, in_.tokenAsPlainString(kIndexTextDecoding));
     else if (name == "TitleStyle")
       replaceString(&record.TitleStyle,
-                    tokenAsStringWithFlags("ParagraphStyle", kIndexTextDecoding));
+                    in_.tokenAsStringWithFlags("ParagraphStyle", kIndexTextDecoding));
     else if (name == "IndexFormat")
-      record.IndexFormat = indexIn(tokenText(), {"NestedFormat", "RuninFormat"});
+      record.IndexFormat = indexIn(in_.tokenText(), {"NestedFormat", "RuninFormat"});
     else if (VKString **style = indexStyleSlot(&record, name))
       replaceString(
-          style, tokenAsStringWithFlags(name.starts_with("Level") || name == "SectionHeadingStyle"
-                                            ? "ParagraphStyle"
-                                            : "CharacterStyle",
-                                        kIndexTextDecoding));
+          style, in_.tokenAsStringWithFlags(
+                     name.starts_with("Level") || name == "SectionHeadingStyle" ? "ParagraphStyle"
+                                                                                : "CharacterStyle",
+                     kIndexTextDecoding));
     else if (VKString **separator = indexSeparatorSlot(&record, name))
       replaceString(separator,
-                    tokenAsPlainString(kIndexTextDecoding));  // caret codes stay as they stand
+                    in_.tokenAsPlainString(kIndexTextDecoding));  // caret codes stay as they stand
     return 0;
   });
 }
 
-int32_t IDMLReader::readIndexHeaderSetting() {
-  auto *setting = preferences::ownedRecord<VKIndexHeaderSetting>(&dataRec->indexHeaderSettings);
+int32_t IDMLPreferencesReader::readIndexHeaderSetting() {
+  auto *setting = preferences::ownedRecord<VKIndexHeaderSetting>(&data_->indexHeaderSettings);
   VKIndexHeaderSettingRec &record = setting->record;
   auto text = [this](VKRef<VKString> *slot) {
-    *slot = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    *slot = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   };
   auto textOf = [](VKRef<VKString> *slot, const VKString *value) {
     if (value != nullptr)
       *slot = VKRef<VKString>::adopt(new VKString(value->cString(), value->length()));
   };
-  return readElementItems("IndexHeaderSetting", [&](const std::string &name, bool isChild) {
+  return in_.readElementItems("IndexHeaderSetting", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("IndexHeaderSetting", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("IndexHeaderSetting", [&](VKBinaryDict *block) {
         record.groups = VKRef<VKArray>::adopt(new VKArray());
         for (int64_t index = 0; index < block->count(); ++index) {
           auto *list = static_cast<VKProperty *>(block->objectAtIndex(index));
@@ -365,8 +367,8 @@ int32_t IDMLReader::readIndexHeaderSetting() {
                        attributeValue(entry, "DocumentHeaderString"));
                 textOf(&header->record.UIString, attributeValue(entry, "UIHeaderString"));
                 if (const VKString *language = attributeValue(entry, "Language")) {
-                  setToken(language->cString());
-                  header->record.SectionHeaderType = tokenAsInt();
+                  in_.setToken(language->cString());
+                  header->record.SectionHeaderType = in_.tokenAsInt();
                 }
                 current->record.SectionHeaderArray->addObject(header.get());
               }
@@ -381,11 +383,11 @@ int32_t IDMLReader::readIndexHeaderSetting() {
     else if (name == "HeaderSetLanguage")
       text(&record.HeaderSetLanguage);
     else if (name == "IndexHeaderSetHandler")
-      record.IndexHeaderSetHandler = tokenAsInt();
+      record.IndexHeaderSetHandler = in_.tokenAsInt();
     else if (name == "IndexHeaderSetGroupValue")
-      record.IndexHeaderSetGroupValue = tokenAsInt();
+      record.IndexHeaderSetGroupValue = in_.tokenAsInt();
     else if (name == "IndexHeaderSetGroupOptionValue")
-      record.IndexHeaderSetGroupOptionValue = tokenAsInt();
+      record.IndexHeaderSetGroupOptionValue = in_.tokenAsInt();
     return 0;
   });
 }

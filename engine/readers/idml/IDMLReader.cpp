@@ -2,6 +2,7 @@
 
 #include "engine/readers/idml/IDMLFontsReader.h"
 #include "engine/readers/idml/IDMLGraphicReader.h"
+#include "engine/readers/idml/IDMLPreferencesReader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -353,5 +354,9 @@ int32_t IDMLReader::readNamedChild(const std::function<int32_t()> &reader) {
 int32_t IDMLReader::readFontsPart() { return IDMLFontsReader(*this).readPart(); }
 
 int32_t IDMLReader::readGraphicPart() { return IDMLGraphicReader(*this).readPart(); }
+
+int32_t IDMLReader::readPreferencesPart() {
+  return IDMLPreferencesReader(*this).readPreferencesPart();
+}
 
 }  // namespace vkReader

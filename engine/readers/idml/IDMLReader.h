@@ -294,43 +294,18 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   // inside a path) into slot; an empty value or "$ID/" leaves slot as it is.
   void readPathList(VKArray **slot);
 
-  // Resources/Preferences.xml.
+  // Resources/Preferences.xml, through IDMLPreferencesReader; the margin
+  // preference, grid data and HTML export readers serve other parts too.
   int32_t readPreferencesPart();
-  int32_t readTransparencyDefaults();
-  int32_t readPageItemDefault();
-  int32_t readTextDefault();
-  int32_t readPrintPreference();
-  int32_t readPrintBookletPrintPreference();
-  int32_t readTransparencyPreference();
-  int32_t readButtonPreference();
-  int32_t readTinDocumentDataObject();
-  int32_t readMojikumiUiPreference();
-  int32_t readChapterNumberPreference();
-  int32_t readDocumentPreference();
+  // PageItemDefault's applied object style of kind (0 graphic, 1 text,
+  // 2 grid) as read; it is resolved once Styles.xml is read.
+  void setDefaultObjectStyleName(int32_t kind, const std::string &name) {
+    defaultObjectStyleNames_[kind] = name;
+  }
   int32_t readMarginPreference(VKMarginPreference *margins);
-  int32_t readPasteboardPreference();
-  int32_t readViewPreference();
-  int32_t readGuidePreference();
-  int32_t readGridPreference();
-  int32_t readLayoutAdjustmentPreference();
-  int32_t readCjkGridPreference();
-  int32_t readLayoutGridDataInformation();
-  int32_t readStoryGridDataInformation();
-  int32_t readTextPreference();
-  int32_t readDictionaryPreference();
-  int32_t readAnchoredObjectDefault();
-  int32_t readFootnoteOption();
-  int32_t readIndexOptions();
-  int32_t readIndexHeaderSetting();
-  int32_t readXMLPreference();
-  int32_t readXMLImportPreference();
-  int32_t readXMLExportPreference();
-  int32_t readExportForWebPreference();
-  int32_t readEPubExportPreference();
-  int32_t readEPubFixedLayoutExportPreference();
+  // A grid data element of Preferences.xml (story false) or of a story.
+  int32_t readGridData(const char *elementName, VKGridDataInformationRec *grid, bool story);
   int32_t readHTMLExportPreference();
-  int32_t readDataMergeOption();
-  int32_t readPrintBookletOption();
 
   // Resources/Styles.xml. Nested groups share their kind's one group;
   // styles are numbered 1, 2, 3 ... per kind in reading order (the number
@@ -499,7 +474,6 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   int32_t readDesignmapChild();
   int32_t readSpreadChild();
   int32_t readMasterSpreadChild();
-  int32_t readPreferencesChild();
   int32_t readStylesChild();
   void resolveStyleReferences();
   void resolveDefaultObjectStyles();
@@ -519,8 +493,6 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   bool appendSubStoryText(VKStory *story, const VKStory *sub);
   void carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset);
   void warnSkipped(const char *what);
-  int32_t readGridData(const char *elementName, VKGridDataInformationRec *grid, bool story);
-  int32_t readRawPrintElement(const char *name, VKData **slot);
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed; the base retains it
   IDMLFileMgr *fileMgr_ = nullptr;    // owned
