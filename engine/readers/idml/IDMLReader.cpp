@@ -3,6 +3,7 @@
 #include "engine/readers/idml/IDMLFontsReader.h"
 #include "engine/readers/idml/IDMLGraphicReader.h"
 #include "engine/readers/idml/IDMLPreferencesReader.h"
+#include "engine/readers/idml/IDMLStylesReader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,9 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKDocumentLanguages.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/swatches/VKStockColor.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
 
 namespace vkReader {
 
@@ -358,5 +361,24 @@ int32_t IDMLReader::readGraphicPart() { return IDMLGraphicReader(*this).readPart
 int32_t IDMLReader::readPreferencesPart() {
   return IDMLPreferencesReader(*this).readPreferencesPart();
 }
+
+// The object styles that PageItemDefault names for new graphic frames, text
+// frames and grids; a name without a style leaves the group's own.
+void IDMLReader::resolveDefaultObjectStyles() {
+  auto *group = dynamic_cast<VKStylesGroup *>(dataRec->objectStyleGroup);
+  if (group == nullptr) return;
+  int32_t *slots[] = {&group->record.defaultStyleID, &group->record.defaultTextFrameStyleID,
+                      &group->record.defaultGridStyleID};
+  for (int kind = 0; kind < 3; ++kind) {
+    std::string_view text = designmap::withoutIDPrefix(defaultObjectStyleNames_[kind]);
+    if (text.empty()) continue;
+    if (text.rfind("ObjectStyle/", 0) == 0) text.remove_prefix(12);
+    text = designmap::withoutIDPrefix(text);
+    const VKStyle *style = findStyleByName(group, std::string(text).c_str());
+    if (style != nullptr && style->record.Self != 0) *slots[kind] = style->record.Self;
+  }
+}
+
+int32_t IDMLReader::readStylesPart() { return IDMLStylesReader(*this).readStylesPart(); }
 
 }  // namespace vkReader

@@ -302,39 +302,17 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   void setDefaultObjectStyleName(int32_t kind, const std::string &name) {
     defaultObjectStyleNames_[kind] = name;
   }
+  // Resources/Styles.xml, through IDMLStylesReader; then the default
+  // object styles above are resolved.
+  int32_t readStylesPart();
+  void resolveDefaultObjectStyles();
   int32_t readMarginPreference(VKMarginPreference *margins);
   // A grid data element of Preferences.xml (story false) or of a story.
   int32_t readGridData(const char *elementName, VKGridDataInformationRec *grid, bool story);
   int32_t readHTMLExportPreference();
 
-  // Resources/Styles.xml. Nested groups share their kind's one group;
-  // styles are numbered 1, 2, 3 ... per kind in reading order (the number
-  // is their Self and their key), the first with isRoot set.
-  int32_t readStylesPart();
-  int32_t readStyleGroup(int32_t kind, const char *elementName);
-  int32_t readRootCharacterStyleGroup();
-  int32_t readCharacterStyleGroup();
-  int32_t readRootParagraphStyleGroup();
-  int32_t readParagraphStyleGroup();
-  int32_t readRootTableStyleGroup();
-  int32_t readTableStyleGroup();
-  int32_t readRootCellStyleGroup();
-  int32_t readCellStyleGroup();
-  int32_t readRootObjectStyleGroup();
-  int32_t readObjectStyleGroup();
-  int32_t readStyle(int32_t kind, VKBinaryDict *styles);
-  int32_t readCharacterStyle(VKBinaryDict *styles);
-  int32_t readParagraphStyle(VKBinaryDict *styles);
-  int32_t readTableStyle(VKBinaryDict *styles);
-  int32_t readCellStyle(VKBinaryDict *styles);
-  int32_t readObjectStyle(VKBinaryDict *styles);
-  // target: 0 object, 1 stroke, 2 fill, 3 content.
-  int32_t readObjectStyleEffectsCategorySettings(VKStyle *style, int32_t target);
-  int32_t readTransformAttributeOption(VKTransformAttributeOption *option);
   int32_t readObjectExportOption(VKObjectExportOptions *options);
   int32_t readStyleExportTagMap();
-  int32_t readTOCStyle();
-  int32_t readTrapPreset();
   // The first style of a style group (a VKStylesGroup) named name; null
   // for none.
   static VKStyle *findStyleByName(VKObject *group, const char *name);
@@ -474,13 +452,9 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   int32_t readDesignmapChild();
   int32_t readSpreadChild();
   int32_t readMasterSpreadChild();
-  int32_t readStylesChild();
-  void resolveStyleReferences();
-  void resolveDefaultObjectStyles();
   int32_t readStoryChild();
   int32_t readTagsChild();
   int32_t readBackingStoryChild();
-  VKStyle *addNumberedStyle(VKBinaryDict *styles, int32_t kind);
   VKStory *newStory(int32_t storyID);
   VKAttributesRun *startRun(VKStory *story, bool paragraph);
   // The number of the style the token names in group (the token's prefix

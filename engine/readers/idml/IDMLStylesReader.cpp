@@ -23,6 +23,7 @@
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLStyleSupport.h"
+#include "engine/readers/idml/IDMLStylesReader.h"
 
 namespace vkReader {
 
@@ -215,36 +216,21 @@ VKStyle *IDMLReader::findStyleByName(VKObject *group, const char *name) {
   return styles::findStyleByName(dynamic_cast<VKStylesGroup *>(group), name);
 }
 
-int32_t IDMLReader::readStylesPart() {
-  const int32_t status = readRootLoop("idPkg:Styles", [this] { return readStylesChild(); });
-  resolveStyleReferences();
-  resolveDefaultObjectStyles();
-  return status;
-}
+IDMLStylesReader::IDMLStylesReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
 
-// The object styles that PageItemDefault names for new graphic frames, text
-// frames and grids; a name without a style leaves the group's own.
-void IDMLReader::resolveDefaultObjectStyles() {
-  auto *group = dynamic_cast<VKStylesGroup *>(dataRec->objectStyleGroup);
-  if (group == nullptr) return;
-  int32_t *slots[] = {&group->record.defaultStyleID, &group->record.defaultTextFrameStyleID,
-                      &group->record.defaultGridStyleID};
-  for (int kind = 0; kind < 3; ++kind) {
-    std::string_view text = designmap::withoutIDPrefix(defaultObjectStyleNames_[kind]);
-    if (text.empty()) continue;
-    if (text.rfind("ObjectStyle/", 0) == 0) text.remove_prefix(12);
-    text = designmap::withoutIDPrefix(text);
-    const VKStyle *style = findStyleByName(group, std::string(text).c_str());
-    if (style != nullptr && style->record.Self != 0) *slots[kind] = style->record.Self;
-  }
+int32_t IDMLStylesReader::readStylesPart() {
+  const int32_t status = in_.readRootLoop("idPkg:Styles", [this] { return readStylesChild(); });
+  resolveStyleReferences();
+  in_.resolveDefaultObjectStyles();
+  return status;
 }
 
 // BasedOn and NextStyle name other styles of the same kind; once the whole
 // part is read they also become those styles' numbers. The reference texts
 // stay as read.
-void IDMLReader::resolveStyleReferences() {
+void IDMLStylesReader::resolveStyleReferences() {
   for (int32_t kind = 0; kind < 5; ++kind) {
-    VKStylesGroup *group = styles::styleGroup(dataRec, kind, false);
+    VKStylesGroup *group = styles::styleGroup(data_, kind, false);
     if (group == nullptr || !group->record.styles) continue;
     const VKIDMLSchemaEntry *basedOnEntry =
         VKIDMLSchemaEntryByName(designmap::schemaEntriesNamed(kKindNames[kind].style), "BasedOn");
@@ -256,7 +242,7 @@ void IDMLReader::resolveStyleReferences() {
       VKStyleRec &record = style->record;
       if (!record.basedOnReference && basedOnEntry != nullptr && basedOnEntry->key != 0) {
         auto *attribute =
-            VKAttributeCast(attributeForKey(record.attributes.get(), basedOnEntry->key));
+            VKAttributeCast(in_.attributeForKey(record.attributes.get(), basedOnEntry->key));
         if (attribute != nullptr && attribute->attributeValue.type == kVKAttributeTypeString &&
             attribute->attributeValue.value.object != nullptr) {
           record.basedOnReference = VKRef<VKString>::retain(
@@ -264,9 +250,9 @@ void IDMLReader::resolveStyleReferences() {
         }
       }
       if (record.basedOnReference) {
-        setToken(record.basedOnReference->cString());
+        in_.setToken(record.basedOnReference->cString());
         VKRef<VKString> name =
-            VKRef<VKString>::adopt(tokenAsStringWithFlags(prefix.c_str(), kStyleNameFlags));
+            VKRef<VKString>::adopt(in_.tokenAsStringWithFlags(prefix.c_str(), kStyleNameFlags));
         const VKStyle *basedOn = styles::findStyleByName(group, name->cString());
         if (basedOn != nullptr && basedOn != style) record.BasedOn = basedOn->record.Self;
       }
@@ -278,78 +264,80 @@ void IDMLReader::resolveStyleReferences() {
   }
 }
 
-int32_t IDMLReader::readStylesChild() {
-  const std::string name = tokenText();
+int32_t IDMLStylesReader::readStylesChild() {
+  const std::string name = in_.tokenText();
   for (int32_t kind = 0; kind < 5; ++kind) {
     if (name == kKindNames[kind].root || name == std::string(kKindNames[kind].root) + "/") {
-      return readNamedChild([&] { return readStyleGroup(kind, kKindNames[kind].root); });
+      return in_.readNamedChild([&] { return readStyleGroup(kind, kKindNames[kind].root); });
     }
   }
   if (name == "TOCStyle" || name == "TOCStyle/")
-    return readNamedChild([&] { return readTOCStyle(); });
+    return in_.readNamedChild([&] { return readTOCStyle(); });
   if (name == "TrapPreset" || name == "TrapPreset/")
-    return readNamedChild([&] { return readTrapPreset(); });
+    return in_.readNamedChild([&] { return readTrapPreset(); });
   return -1;
 }
 
-int32_t IDMLReader::readStyleGroup(int32_t kind, const char *elementName) {
-  VKStylesGroup *group = styles::styleGroup(dataRec, kind, true);
+int32_t IDMLStylesReader::readStyleGroup(int32_t kind, const char *elementName) {
+  VKStylesGroup *group = styles::styleGroup(data_, kind, true);
   if (group == nullptr) {
     // The document holds something else there: the element is passed over.
-    return skipElement();
+    return in_.skipElement();
   }
   const StyleKindNames &names = kKindNames[kind];
-  return readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+  return in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) {
       std::string child = name;
       if (!child.empty() && child.back() == '/') {
         child.pop_back();
-        setEmptyElement(true);
+        in_.setEmptyElement(true);
       }
       if (child == names.style) return readStyle(kind, group->record.styles.get());
       if (child == names.group) return readStyleGroup(kind, names.group);
-      setEmptyElement(false);
-      return kItemNotHandled;
+      in_.setEmptyElement(false);
+      return IDMLReader::kItemNotHandled;
     }
     if (name == "Self") {
-      group->record.rootGroupID = tokenAsObjectID(nullptr);
+      group->record.rootGroupID = in_.tokenAsObjectID(nullptr);
     } else if (name == "Name") {
-      group->record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      group->record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readRootCharacterStyleGroup() {
+int32_t IDMLStylesReader::readRootCharacterStyleGroup() {
   return readStyleGroup(kVKStyleCharacter, "RootCharacterStyleGroup");
 }
-int32_t IDMLReader::readCharacterStyleGroup() {
+int32_t IDMLStylesReader::readCharacterStyleGroup() {
   return readStyleGroup(kVKStyleCharacter, "CharacterStyleGroup");
 }
-int32_t IDMLReader::readRootParagraphStyleGroup() {
+int32_t IDMLStylesReader::readRootParagraphStyleGroup() {
   return readStyleGroup(kVKStyleParagraph, "RootParagraphStyleGroup");
 }
-int32_t IDMLReader::readParagraphStyleGroup() {
+int32_t IDMLStylesReader::readParagraphStyleGroup() {
   return readStyleGroup(kVKStyleParagraph, "ParagraphStyleGroup");
 }
-int32_t IDMLReader::readRootTableStyleGroup() {
+int32_t IDMLStylesReader::readRootTableStyleGroup() {
   return readStyleGroup(kVKStyleTable, "RootTableStyleGroup");
 }
-int32_t IDMLReader::readTableStyleGroup() {
+int32_t IDMLStylesReader::readTableStyleGroup() {
   return readStyleGroup(kVKStyleTable, "TableStyleGroup");
 }
-int32_t IDMLReader::readRootCellStyleGroup() {
+int32_t IDMLStylesReader::readRootCellStyleGroup() {
   return readStyleGroup(kVKStyleCell, "RootCellStyleGroup");
 }
-int32_t IDMLReader::readCellStyleGroup() { return readStyleGroup(kVKStyleCell, "CellStyleGroup"); }
-int32_t IDMLReader::readRootObjectStyleGroup() {
+int32_t IDMLStylesReader::readCellStyleGroup() {
+  return readStyleGroup(kVKStyleCell, "CellStyleGroup");
+}
+int32_t IDMLStylesReader::readRootObjectStyleGroup() {
   return readStyleGroup(kVKStyleObject, "RootObjectStyleGroup");
 }
-int32_t IDMLReader::readObjectStyleGroup() {
+int32_t IDMLStylesReader::readObjectStyleGroup() {
   return readStyleGroup(kVKStyleObject, "ObjectStyleGroup");
 }
 
-VKStyle *IDMLReader::addNumberedStyle(VKBinaryDict *styles, int32_t kind) {
+VKStyle *IDMLStylesReader::addNumberedStyle(VKBinaryDict *styles, int32_t kind) {
   auto *style = new VKStyle();
   VKStyleRec &record = style->record;
   record.kind = kind;
@@ -362,45 +350,47 @@ VKStyle *IDMLReader::addNumberedStyle(VKBinaryDict *styles, int32_t kind) {
   return style;
 }
 
-int32_t IDMLReader::readCharacterStyle(VKBinaryDict *styles) {
+int32_t IDMLStylesReader::readCharacterStyle(VKBinaryDict *styles) {
   return readStyle(kVKStyleCharacter, styles);
 }
-int32_t IDMLReader::readParagraphStyle(VKBinaryDict *styles) {
+int32_t IDMLStylesReader::readParagraphStyle(VKBinaryDict *styles) {
   return readStyle(kVKStyleParagraph, styles);
 }
-int32_t IDMLReader::readTableStyle(VKBinaryDict *styles) {
+int32_t IDMLStylesReader::readTableStyle(VKBinaryDict *styles) {
   return readStyle(kVKStyleTable, styles);
 }
-int32_t IDMLReader::readCellStyle(VKBinaryDict *styles) { return readStyle(kVKStyleCell, styles); }
+int32_t IDMLStylesReader::readCellStyle(VKBinaryDict *styles) {
+  return readStyle(kVKStyleCell, styles);
+}
 
-int32_t IDMLReader::readStyle(int32_t kind, VKBinaryDict *styles) {
+int32_t IDMLStylesReader::readStyle(int32_t kind, VKBinaryDict *styles) {
   if (kind == kVKStyleObject) return readObjectStyle(styles);
   const char *elementName = kKindNames[kind].style;
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName);
   VKStyle *style = addNumberedStyle(styles, kind);
   VKStyleRec &record = style->record;
   VKBinaryDict *attributes = record.attributes.get();
-  return readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+  return in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) {
       if (name == "Properties") {
-        const int32_t result = applyProperties(attributes, elementName, entries);
-        if (result == -1) return kItemEndsElement;
+        const int32_t result = in_.applyProperties(attributes, elementName, entries);
+        if (result == -1) return IDMLReader::kItemEndsElement;
         return result == -3 ? -3 : 0;
       }
       if (name == "StyleExportTagMap" || name == "StyleExportTagMap/")
-        return readNamedChild([&] { return readStyleExportTagMap(); });
-      return kItemNotHandled;
+        return in_.readNamedChild([&] { return in_.readStyleExportTagMap(); });
+      return IDMLReader::kItemNotHandled;
     }
     if (name == "Self") return 0;
     if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
+      record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kStyleNameFlags));
       return 0;
     }
-    if (name == "Imported") record.Imported = tokenIsTrue() ? 1 : 0;
+    if (name == "Imported") record.Imported = in_.tokenIsTrue() ? 1 : 0;
     if (kind == kVKStyleParagraph) {
       if (name == "NextStyle") {
         record.secondName =
-            VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
+            VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
         return 0;
       }
       const uint16_t bit = name == "EmptyNestedStyles" ? kVKStyleEmptyNestedStyles
@@ -408,26 +398,26 @@ int32_t IDMLReader::readStyle(int32_t kind, VKBinaryDict *styles) {
                            : name == "EmptyGrepStyles" ? kVKStyleEmptyGrepStyles
                                                        : 0;
       if (bit != 0) {
-        record.exportFlags = tokenIsTrue() ? static_cast<uint16_t>(record.exportFlags | bit)
-                                           : static_cast<uint16_t>(record.exportFlags & ~bit);
+        record.exportFlags = in_.tokenIsTrue() ? static_cast<uint16_t>(record.exportFlags | bit)
+                                               : static_cast<uint16_t>(record.exportFlags & ~bit);
       }
     }
     if (name == "BasedOn")
-      record.basedOnReference = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
+      record.basedOnReference = VKRef<VKString>::adopt(in_.tokenAsPlainString(kStyleNameFlags));
     if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-      setAttributeFromToken(attributes, entry, nullptr);
+      in_.setAttributeFromToken(attributes, entry, nullptr);
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
+int32_t IDMLStylesReader::readObjectStyle(VKBinaryDict *styles) {
   const char *elementName = "ObjectStyle";
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName);
   VKStyle *style = addNumberedStyle(styles, kVKStyleObject);
   VKStyleRec &record = style->record;
   VKObjectStyleSettings &settings = record.objectStyle;
-  settings.transparency = dataRec->defaultTransparency;
+  settings.transparency = data_->defaultTransparency;
   VKBinaryDict *attributes = record.attributes.get();
   // The attribute bits, applied in the order of the table once the start tag
   // is read (a later row writing the same bit wins).
@@ -449,53 +439,53 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
   auto textFrameOptions = [&]() -> VKTextFramePreferenceRec * {
     if (!settings.textFrameOptions) {
       auto *options = new VKTextFrameOptions();
-      options->record = dataRec->textFramePreference;
+      options->record = data_->textFramePreference;
       settings.textFrameOptions = VKRef<VKObject>::adopt(options);
     }
     return &static_cast<VKTextFrameOptions *>(settings.textFrameOptions.get())->record;
   };
   const int32_t status =
-      readElementItems(elementName, [&](const std::string &rawName, bool isChild) -> int32_t {
+      in_.readElementItems(elementName, [&](const std::string &rawName, bool isChild) -> int32_t {
         if (isChild) {
           applyAttributeBits();
           std::string name = rawName;
           if (!name.empty() && name.back() == '/') {
             name.pop_back();
-            setEmptyElement(true);
+            in_.setEmptyElement(true);
           }
-          int32_t result = kItemNotHandled;
+          int32_t result = IDMLReader::kItemNotHandled;
           if (name == "Properties") {
-            result = applyProperties(attributes, elementName, entries);
-            if (result == -1) return kItemEndsElement;
+            result = in_.applyProperties(attributes, elementName, entries);
+            if (result == -1) return IDMLReader::kItemEndsElement;
             return result == -3 ? -3 : 0;
           }
           if (name == "TextFramePreference") {
-            result = readTextFramePreference(textFrameOptions());
+            result = in_.readTextFramePreference(textFrameOptions());
           } else if (name == "BaselineFrameGridOption") {
             // The model's text frame options hold no baseline grid: read and dropped.
             VKBaselineFrameGridRec option;
-            result = readBaselineFrameGridOption(&option);
+            result = in_.readBaselineFrameGridOption(&option);
           } else if (name == "TextFrameFootnoteOptionsObject") {
-            result = readTextFrameFootnoteOptions(textFrameOptions());
+            result = in_.readTextFrameFootnoteOptions(textFrameOptions());
           } else if (name == "AnchoredObjectSetting") {
             auto *setting = new VKAnchoredObjectSetting();
-            setting->record = dataRec->anchoredObjectSetting;
+            setting->record = data_->anchoredObjectSetting;
             settings.anchoredObjectSetting = VKRef<VKObject>::adopt(setting);
-            result = readAnchoredObjectSetting(&setting->record);
+            result = in_.readAnchoredObjectSetting(&setting->record);
           } else if (name == "StoryPreference") {
             auto *preference = new VKStoryPreference();
             settings.storyPreference = VKRef<VKObject>::adopt(preference);
-            result = readStoryPreference(&preference->record);
+            result = in_.readStoryPreference(&preference->record);
           } else if (name == "TextWrapPreference") {
             // Items of the style without a wrap of their own take this one.
-            settings.textWrap = dataRec->textWrapPreference;
-            settings.contour = dataRec->contourOption;
-            result = readTextWrapPreference(&settings.textWrap, &settings.contour);
+            settings.textWrap = data_->textWrapPreference;
+            settings.contour = data_->contourOption;
+            result = in_.readTextWrapPreference(&settings.textWrap, &settings.contour);
           } else if (name == "FrameFittingOption") {
             settings.frameFittingAttributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-            result = readFrameFittingOption(settings.frameFittingAttributes.get());
+            result = in_.readFrameFittingOption(settings.frameFittingAttributes.get());
           } else if (name == "TransparencySetting") {
-            result = readEffectSettings(&settings.transparency.groups[0]);
+            result = in_.readEffectSettings(&settings.transparency.groups[0]);
           } else if (name == "ObjectStyleObjectEffectsCategorySettings") {
             result = readObjectStyleEffectsCategorySettings(style, 0);
           } else if (name == "ObjectStyleStrokeEffectsCategorySettings") {
@@ -509,47 +499,47 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
           } else if (name == "ObjectExportOption") {
             if (!settings.exportOptions)
               settings.exportOptions = VKRef<VKObject>::adopt(new VKObjectExportOptions());
-            result = readObjectExportOption(
+            result = in_.readObjectExportOption(
                 static_cast<VKObjectExportOptions *>(settings.exportOptions.get()));
           } else if (name == "StyleExportTagMap") {
-            result = readStyleExportTagMap();
+            result = in_.readStyleExportTagMap();
           } else {
-            setEmptyElement(false);
+            in_.setEmptyElement(false);
           }
           return result;
         }
         if (rawName == "Self") return 0;
         if (rawName == "Name") {
-          record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kStyleNameFlags));
           return 0;
         }
         if (rawName == "AppliedParagraphStyle") {
           // "n" applies none; a name is decoded as the styles' own names are.
-          if (tokenText() == "n") return 0;
+          if (in_.tokenText() == "n") return 0;
           record.thirdName =
-              VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
+              VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
           if (VKStyle *paragraph =
-                  findStyleByName(dataRec->paragraphStyleGroup, record.thirdName->cString())) {
+                  in_.findStyleByName(data_->paragraphStyleGroup, record.thirdName->cString())) {
             settings.appliedParagraphStyle = paragraph->record.Self;
           }
           return 0;
         }
         if (rawName == "BasedOn")
-          record.basedOnReference = VKRef<VKString>::adopt(tokenAsPlainString(kStyleNameFlags));
+          record.basedOnReference = VKRef<VKString>::adopt(in_.tokenAsPlainString(kStyleNameFlags));
         if (rawName == "EmitCss" || rawName == "IncludeClass") {
           const uint16_t bit = rawName == "EmitCss" ? kVKStyleEmitCss : kVKStyleIncludeClass;
-          record.exportFlags = tokenIsTrue() ? static_cast<uint16_t>(record.exportFlags | bit)
-                                             : static_cast<uint16_t>(record.exportFlags & ~bit);
+          record.exportFlags = in_.tokenIsTrue() ? static_cast<uint16_t>(record.exportFlags | bit)
+                                                 : static_cast<uint16_t>(record.exportFlags & ~bit);
         }
         const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, rawName.c_str());
-        if (entry != nullptr) setAttributeFromToken(attributes, entry, nullptr);
+        if (entry != nullptr) in_.setAttributeFromToken(attributes, entry, nullptr);
         const int bit = objectStyleBit(rawName);
         if (bit >= 0) {
           attributeGiven[bit] = true;
           if (entry != nullptr && entry->key != 0) {
             attributeBits[bit] = lowestBit(VKAttributeCast(attributes->objectForKey(entry->key)));
           } else {
-            attributeBits[bit] = tokenIsTrue() || (tokenAsInt() & 1) != 0;
+            attributeBits[bit] = in_.tokenIsTrue() || (in_.tokenAsInt() & 1) != 0;
           }
         }
         return 0;
@@ -562,16 +552,16 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
   return status;
 }
 
-int32_t IDMLReader::readObjectStyleEffectsCategorySettings(VKStyle *style, int32_t target) {
+int32_t IDMLStylesReader::readObjectStyleEffectsCategorySettings(VKStyle *style, int32_t target) {
   static const char *const kElements[] = {
       "ObjectStyleObjectEffectsCategorySettings", "ObjectStyleStrokeEffectsCategorySettings",
       "ObjectStyleFillEffectsCategorySettings", "ObjectStyleContentEffectsCategorySettings"};
   const char *elementName = kElements[target < 0 || target > 3 ? 0 : target];
-  return readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return readPropertiesBlock(elementName, nullptr);
+  return in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return in_.readPropertiesBlock(elementName, nullptr);
     for (size_t row = 0; row < sizeof kEffects / sizeof kEffects[0]; ++row) {
       if (name != kEffects[row].enable) continue;
-      if (style != nullptr && tokenIsTrue()) {
+      if (style != nullptr && in_.tokenIsTrue()) {
         style->record.objectStyle.enableFlags.set(2 + 4 * row +
                                                   static_cast<size_t>(targetOffset(target)));
       }
@@ -580,34 +570,34 @@ int32_t IDMLReader::readObjectStyleEffectsCategorySettings(VKStyle *style, int32
   });
 }
 
-int32_t IDMLReader::readTransformAttributeOption(VKTransformAttributeOption *option) {
-  return readElementItems(
+int32_t IDMLStylesReader::readTransformAttributeOption(VKTransformAttributeOption *option) {
+  return in_.readElementItems(
       "TransformAttributeOption", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return kItemNotHandled;
+        if (isChild) return IDMLReader::kItemNotHandled;
         if (option == nullptr) return 0;
         static const std::initializer_list<const char *> kReferences = {"PageEdgeReference",
                                                                         "PageMarginReference"};
         if (name == "TransformAttrX") {
-          option->x = tokenAsDouble();
+          option->x = in_.tokenAsDouble();
           option->xSet = 1;
         } else if (name == "TransformAttrY") {
-          option->y = tokenAsDouble();
+          option->y = in_.tokenAsDouble();
           option->ySet = 1;
         } else if (name == "TransformAttrHeight") {
-          option->height = tokenAsDouble();
+          option->height = in_.tokenAsDouble();
           option->heightSet = 1;
         } else if (name == "TransformAttrWidth") {
-          option->width = tokenAsDouble();
+          option->width = in_.tokenAsDouble();
           option->widthSet = 1;
         } else if (name == "TransformAttrLeftReference") {
-          option->leftReference = designmap::indexIn(tokenText(), kReferences);
+          option->leftReference = designmap::indexIn(in_.tokenText(), kReferences);
         } else if (name == "TransformAttrTopReference") {
-          option->topReference = designmap::indexIn(tokenText(), kReferences);
+          option->topReference = designmap::indexIn(in_.tokenText(), kReferences);
         } else if (name == "TransformAttrRefAnchorPoint") {
           option->anchorPoint = designmap::indexIn(
-              tokenText(), {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor",
-                            "LeftCenterAnchor", "CenterAnchor", "RightCenterAnchor",
-                            "BottomLeftAnchor", "BottomCenterAnchor", "BottomRightAnchor"});
+              in_.tokenText(), {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor",
+                                "LeftCenterAnchor", "CenterAnchor", "RightCenterAnchor",
+                                "BottomLeftAnchor", "BottomCenterAnchor", "BottomRightAnchor"});
         }
         return 0;
       });
@@ -654,55 +644,55 @@ int32_t IDMLReader::readStyleExportTagMap() {
   });
 }
 
-int32_t IDMLReader::readTOCStyle() {
-  VKBinaryDict *tocStyles = designmap::madeDictionary(&dataRec->tocStyles);
+int32_t IDMLStylesReader::readTOCStyle() {
+  VKBinaryDict *tocStyles = designmap::madeDictionary(&data_->tocStyles);
   auto *tocStyle = new VKTOCStyle();
   VKTOCStyleRec &fields = tocStyle->record;
   fields.Self = static_cast<int32_t>(tocStyles->count()) + 1;
   tocStyles->setObjectForKey(tocStyle, fields.Self, 0, 0);
   tocStyle->release();
   auto setSwitch = [&](uint32_t bit) {
-    fields.switches = tokenIsTrue() ? fields.switches | bit : fields.switches & ~bit;
+    fields.switches = in_.tokenIsTrue() ? fields.switches | bit : fields.switches & ~bit;
   };
-  return readElementItems("TOCStyle", [&](const std::string &rawName, bool isChild) -> int32_t {
+  return in_.readElementItems("TOCStyle", [&](const std::string &rawName, bool isChild) -> int32_t {
     if (isChild) {
       std::string name = rawName;
       if (!name.empty() && name.back() == '/') {
         name.pop_back();
-        setEmptyElement(true);
+        in_.setEmptyElement(true);
       }
       if (name != "TOCStyleEntry") {
-        setEmptyElement(false);
-        return kItemNotHandled;
+        in_.setEmptyElement(false);
+        return IDMLReader::kItemNotHandled;
       }
       auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
       if (!fields.entries) fields.entries = VKRef<VKArray>::adopt(new VKArray());
       fields.entries->addObject(entry.get());
       VKTOCStyleEntryRec &entryFields = entry->record;
-      return readElementItems(
+      return in_.readElementItems(
           "TOCStyleEntry", [&](const std::string &entryName, bool entryChild) -> int32_t {
-            if (entryChild) return readPropertiesBlock("TOCStyleEntry", nullptr);
+            if (entryChild) return in_.readPropertiesBlock("TOCStyleEntry", nullptr);
             if (entryName == "Name")
-              entryFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+              entryFields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
             else if (entryName == "Level")
-              entryFields.Level = tokenAsInt();
+              entryFields.Level = in_.tokenAsInt();
             else if (entryName == "PageNumberPosition")
               entryFields.PageNumberPosition =
-                  designmap::indexIn(tokenText(), {"AfterEntry", "BeforeEntry", "None"});
+                  designmap::indexIn(in_.tokenText(), {"AfterEntry", "BeforeEntry", "None"});
             else if (entryName == "Separator")
-              entryFields.Separator = VKRef<VKString>::adopt(tokenAsString(nullptr));
+              entryFields.Separator = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
             else if (entryName == "SortAlphabet")
-              entryFields.SortAlphabet = tokenIsTrue() ? 1 : 0;
+              entryFields.SortAlphabet = in_.tokenIsTrue() ? 1 : 0;
             return 0;
           });
     }
     const std::string &name = rawName;
     if (name == "TitleStyle")
-      fields.TitleStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
+      fields.TitleStyle = VKRef<VKString>::adopt(in_.tokenAsString("ParagraphStyle"));
     else if (name == "Title")
-      fields.Title = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      fields.Title = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     else if (name == "Name")
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     else if (name == "RunIn")
       setSwitch(kVKTOCRunIn);
     else if (name == "IncludeHidden")
@@ -715,11 +705,11 @@ int32_t IDMLReader::readTOCStyle() {
       setSwitch(kVKTOCRemoveForcedLineBreak);
     else if (name == "SetStoryDirection")
       fields.StoryDirection =
-          designmap::indexIn(tokenText(), {"Unknown", "Horizontal", "Vertical"});
+          designmap::indexIn(in_.tokenText(), {"Unknown", "Horizontal", "Vertical"});
     else if (name == "NumberedParagraphs") {
       // The model keeps one switch: numbers only, or the whole paragraph.
       const int32_t index = designmap::indexIn(
-          tokenText(), {"IncludeFullParagraph", "IncludeNumbersOnly", "ExcludeNumbers"});
+          in_.tokenText(), {"IncludeFullParagraph", "IncludeNumbersOnly", "ExcludeNumbers"});
       fields.switches = index == 1
                             ? fields.switches | kVKTOCNumberedParagraphs
                             : fields.switches & ~static_cast<uint32_t>(kVKTOCNumberedParagraphs);
@@ -728,29 +718,29 @@ int32_t IDMLReader::readTOCStyle() {
   });
 }
 
-int32_t IDMLReader::readTrapPreset() {
-  VKBinaryDict *presets = designmap::madeDictionary(&dataRec->trapPresets);
+int32_t IDMLStylesReader::readTrapPreset() {
+  VKBinaryDict *presets = designmap::madeDictionary(&data_->trapPresets);
   auto *preset = new VKTrapPreset();
   VKTrapPresetRec &fields = preset->record;
   fields.Self = static_cast<int32_t>(presets->count()) + 1;
   presets->setObjectForKey(preset, fields.Self, 0, 0);
   preset->release();
   auto setFlag = [&](uint32_t bit) {
-    fields.flags = tokenIsTrue() ? fields.flags | bit : fields.flags & ~bit;
+    fields.flags = in_.tokenIsTrue() ? fields.flags | bit : fields.flags & ~bit;
   };
-  return readElementItems("TrapPreset", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return kItemNotHandled;
+  return in_.readElementItems("TrapPreset", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "Name")
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     else if (name == "DefaultTrapWidth")
-      fields.DefaultTrapWidth = tokenAsDouble();
+      fields.DefaultTrapWidth = in_.tokenAsDouble();
     else if (name == "BlackWidth")
-      fields.BlackWidth = tokenAsDouble();
+      fields.BlackWidth = in_.tokenAsDouble();
     else if (name == "TrapJoin")
       fields.TrapJoin =
-          designmap::indexIn(tokenText(), {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
+          designmap::indexIn(in_.tokenText(), {"MiterEndJoin", "RoundEndJoin", "BevelEndJoin"});
     else if (name == "TrapEnd")
-      fields.TrapEnd = designmap::indexIn(tokenText(), {"MiterTrapEnds", "OverlapTrapEnds"});
+      fields.TrapEnd = designmap::indexIn(in_.tokenText(), {"MiterTrapEnds", "OverlapTrapEnds"});
     else if (name == "ObjectsToImages")
       setFlag(kVKTrapPresetObjectsToImages);
     else if (name == "ImagesToImages")
@@ -761,17 +751,17 @@ int32_t IDMLReader::readTrapPreset() {
       setFlag(kVKTrapPresetOneBitImages);
     else if (name == "ImagePlacement")
       fields.ImagePlacement = designmap::indexIn(
-          tokenText(), {"CenterEdges", "Choke", "ImageNeutralDensity", "ImagesOverSpread"});
+          in_.tokenText(), {"CenterEdges", "Choke", "ImageNeutralDensity", "ImagesOverSpread"});
     else if (name == "StepThreshold")
-      fields.StepThreshold = tokenAsDouble();
+      fields.StepThreshold = in_.tokenAsDouble();
     else if (name == "BlackColorThreshold")
-      fields.BlackColorThreshold = tokenAsDouble();
+      fields.BlackColorThreshold = in_.tokenAsDouble();
     else if (name == "BlackDensity")
-      fields.BlackDensity = tokenAsDouble();
+      fields.BlackDensity = in_.tokenAsDouble();
     else if (name == "SlidingTrapThreshold")
-      fields.SlidingTrapThreshold = tokenAsDouble();
+      fields.SlidingTrapThreshold = in_.tokenAsDouble();
     else if (name == "ColorReduction")
-      fields.ColorReduction = tokenAsDouble();
+      fields.ColorReduction = in_.tokenAsDouble();
     return 0;
   });
 }
