@@ -12,6 +12,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKPropertyTree.h"
+#include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -111,141 +112,153 @@ void replaceString(VKString **slot, VKString *value) {
 
 }  // namespace
 
-int32_t IDMLReader::readDesignmap() { return readDesignmapElements(); }
+IDMLDesignmapReader::IDMLDesignmapReader(IDMLReader &reader) : in_(reader) {}
 
-int32_t IDMLReader::readDesignmapElements() {
+void IDMLDesignmapReader::reset() {
+  storyParts_.clear();
+  spreadParts_.clear();
+  masterSpreadParts_.clear();
+  designmapLanguages_.clear();
+  unmatchedLanguages_ = 0;
+  lastTopicKey_ = 0;
+  unresolvedTopicReferences_.clear();
+}
+
+int32_t IDMLDesignmapReader::readDesignmap() { return readDesignmapElements(); }
+
+int32_t IDMLDesignmapReader::readDesignmapElements() {
   bool rootSeen = false;
   int32_t status = 0;
   while (status == 0) {
-    readToken(kTokenName);
-    if (tokenText().empty() || tokenIsEndTag("Document")) break;
-    if (tokenText() == "<!") {
-      skipMarkupDeclaration();
+    in_.readToken(IDMLReader::kTokenName);
+    if (in_.tokenText().empty() || in_.tokenIsEndTag("Document")) break;
+    if (in_.tokenText() == "<!") {
+      in_.skipMarkupDeclaration();
       continue;
     }
-    if (tokenText() != "<") {
+    if (in_.tokenText() != "<") {
       // The remains of an element no reader consumed.
-      if (tokenText() != ">") skipLine();
+      if (in_.tokenText() != ">") in_.skipLine();
       continue;
     }
-    readToken(kTokenName);
-    if (tokenText().empty() || tokenIsEndTag("Document")) break;
-    if (tokenText() == "?") {
-      readToken(kTokenName);
-      if (tokenText() == "xml") {
-        readXMLDeclaration();
-      } else if (tokenText() == "aid") {
+    in_.readToken(IDMLReader::kTokenName);
+    if (in_.tokenText().empty() || in_.tokenIsEndTag("Document")) break;
+    if (in_.tokenText() == "?") {
+      in_.readToken(IDMLReader::kTokenName);
+      if (in_.tokenText() == "xml") {
+        in_.readXMLDeclaration();
+      } else if (in_.tokenText() == "aid") {
         readAidInstruction();
       } else {
-        skipPast("?>");
+        in_.skipPast("?>");
       }
       continue;
     }
-    if (!rootSeen && (tokenText() == "Document" || tokenText() == "Document/")) {
+    if (!rootSeen && (in_.tokenText() == "Document" || in_.tokenText() == "Document/")) {
       rootSeen = true;
-      if (tokenText() == "Document/") break;
+      if (in_.tokenText() == "Document/") break;
       status = readDocumentAttributes();
       continue;
     }
     status = readDesignmapChild();
   }
-  return failureStatus() != 0 ? failureStatus() : status;
+  return in_.failureStatus() != 0 ? in_.failureStatus() : status;
 }
 
-int32_t IDMLReader::readAidInstruction() {
+int32_t IDMLDesignmapReader::readAidInstruction() {
   for (;;) {
-    readToken(kTokenName);
-    if (tokenText().empty() || tokenText() == ">") return 0;
-    if (tokenText() == "?") continue;
-    const std::string name = tokenText();
-    if (readAttributeValue() != 0) {
-      if (tokenText().empty() || tokenText() == ">") return 0;
+    in_.readToken(IDMLReader::kTokenName);
+    if (in_.tokenText().empty() || in_.tokenText() == ">") return 0;
+    if (in_.tokenText() == "?") continue;
+    const std::string name = in_.tokenText();
+    if (in_.readAttributeValue() != 0) {
+      if (in_.tokenText().empty() || in_.tokenText() == ">") return 0;
       continue;
     }
     if (name == "readerVersion") {
-      dataRec->versionNumber = tokenAsDouble();
+      in_.dataRec->versionNumber = in_.tokenAsDouble();
     } else if (name == "product") {
-      replaceString(&dataRec->productVersion, tokenAsString(nullptr));
+      replaceString(&in_.dataRec->productVersion, in_.tokenAsString(nullptr));
     }
   }
 }
 
-int32_t IDMLReader::readDocumentAttributes() {
+int32_t IDMLDesignmapReader::readDocumentAttributes() {
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Document");
   for (;;) {
-    readToken(kTokenName);
-    if (tokenText().empty() || tokenText() == ">") return failureStatus();
-    if (tokenText() == "/") {
-      readToken(kTokenName);
-      if (tokenText() == ">") return failureStatus();
+    in_.readToken(IDMLReader::kTokenName);
+    if (in_.tokenText().empty() || in_.tokenText() == ">") return in_.failureStatus();
+    if (in_.tokenText() == "/") {
+      in_.readToken(IDMLReader::kTokenName);
+      if (in_.tokenText() == ">") return in_.failureStatus();
     }
-    const std::string name = tokenText();
+    const std::string name = in_.tokenText();
     if (VKIDMLSchemaEntryByName(entries, name.c_str()) == nullptr) {
-      readAttributeValue();
+      in_.readAttributeValue();
       continue;
     }
     if (name == "StoryList") {
-      VKReleaseAndNull(&dataRec->StoryList);
-      dataRec->StoryList = readObjectIDList();
+      VKReleaseAndNull(&in_.dataRec->StoryList);
+      in_.dataRec->StoryList = in_.readObjectIDList();
       continue;
     }
-    if (readAttributeValue() != 0) return -3;
+    if (in_.readAttributeValue() != 0) return -3;
     if (name == "DOMVersion") {
-      replaceString(&dataRec->domVersion, tokenAsString(nullptr));
-      const double version = tokenAsDouble();
-      dataRec->versionNumber = version;
+      replaceString(&in_.dataRec->domVersion, in_.tokenAsString(nullptr));
+      const double version = in_.tokenAsDouble();
+      in_.dataRec->versionNumber = version;
       // The whole part only, within what a version code holds.
       const double whole = std::trunc(version);
-      dataRec->inDesignVersion =
+      in_.dataRec->inDesignVersion =
           whole > 0 && whole < 65536 ? static_cast<double>(static_cast<int32_t>(whole) << 8) : 0;
-      const std::string_view text = withoutIDPrefix(tokenText());
+      const std::string_view text = withoutIDPrefix(in_.tokenText());
       if (startsWithIgnoringCase(text, "8.1") || startsWithIgnoringCase(text, "8.2")) {
-        dataRec->inDesignVersionMinor = kVersionLevelOf81;
+        in_.dataRec->inDesignVersionMinor = kVersionLevelOf81;
       }
     } else if (name == "Self") {
-      dataRec->outputVersionLevel = kVersionCompanion;
+      in_.dataRec->outputVersionLevel = kVersionCompanion;
     } else if (name == "FullName") {
-      replaceString(&dataRec->FullName, tokenAsString(nullptr));
+      replaceString(&in_.dataRec->FullName, in_.tokenAsString(nullptr));
     } else if (name == "Name") {
-      replaceString(&dataRec->Name, tokenAsString(nullptr));
+      replaceString(&in_.dataRec->Name, in_.tokenAsString(nullptr));
     } else if (name == "ZeroPoint") {
-      tokenAsPoint(dataRec->ZeroPoint);
+      in_.tokenAsPoint(in_.dataRec->ZeroPoint);
     } else if (name == "ActiveLayer") {
-      dataRec->ActiveLayer = tokenAsObjectID(nullptr);
+      in_.dataRec->ActiveLayer = in_.tokenAsObjectID(nullptr);
     } else if (name == "CMYKProfile") {
-      replaceString(&dataRec->CMYKProfile, tokenAsString(nullptr));
+      replaceString(&in_.dataRec->CMYKProfile, in_.tokenAsString(nullptr));
     } else if (name == "RGBProfile") {
-      replaceString(&dataRec->RGBProfile, tokenAsString(nullptr));
+      replaceString(&in_.dataRec->RGBProfile, in_.tokenAsString(nullptr));
     } else if (name == "SolidColorIntent") {
-      dataRec->SolidColorIntent = renderingIntent(tokenText());
+      in_.dataRec->SolidColorIntent = renderingIntent(in_.tokenText());
     } else if (name == "AfterBlendingIntent") {
-      dataRec->AfterBlendingIntent = renderingIntent(tokenText());
+      in_.dataRec->AfterBlendingIntent = renderingIntent(in_.tokenText());
     } else if (name == "DefaultImageIntent") {
-      dataRec->DefaultImageIntent = renderingIntent(tokenText());
+      in_.dataRec->DefaultImageIntent = renderingIntent(in_.tokenText());
     } else if (name == "RGBPolicy") {
-      dataRec->RGBPolicy = colorPolicy(tokenText());
+      in_.dataRec->RGBPolicy = colorPolicy(in_.tokenText());
     } else if (name == "CMYKPolicy") {
-      dataRec->CMYKPolicy = colorPolicy(tokenText());
+      in_.dataRec->CMYKPolicy = colorPolicy(in_.tokenText());
     } else if (name == "AccurateLABSpots") {
       // Kept inverted; the writer writes the inverse back.
-      dataRec->AccurateLABSpots = tokenIsTrue() ? 0 : 1;
+      in_.dataRec->AccurateLABSpots = in_.tokenIsTrue() ? 0 : 1;
     } else if (name == "AppliedMathMLFontSize") {
-      dataRec->AppliedMathMLFontSize = tokenAsDouble();
+      in_.dataRec->AppliedMathMLFontSize = in_.tokenAsDouble();
     } else if (name == "AppliedMathMLRgbColor") {
-      tokenAsDoubles(dataRec->AppliedMathMLRgbColor, 3);
+      in_.tokenAsDoubles(in_.dataRec->AppliedMathMLRgbColor, 3);
     } else if (name == "TintValue") {
-      dataRec->TintValue = tokenAsDouble();
+      in_.dataRec->TintValue = in_.tokenAsDouble();
     }
   }
 }
 
 // One child of the Document element, its name in the token buffer.
-int32_t IDMLReader::readDesignmapChild() {
-  std::string name = tokenText();
+int32_t IDMLDesignmapReader::readDesignmapChild() {
+  std::string name = in_.tokenText();
   // "<Name/>": an element without attributes; its reader reads nothing.
   if (name.size() > 1 && name.back() == '/') {
     name.pop_back();
-    setEmptyElement(true);
+    in_.setEmptyElement(true);
   }
   std::vector<std::string> *parts = nullptr;
   if (name == "idPkg:Story") {
@@ -260,90 +273,91 @@ int32_t IDMLReader::readDesignmapChild() {
     // Opened under their fixed names.
     parts = nullptr;
   } else {
-    using Reader = int32_t (IDMLReader::*)();
+    using Reader = int32_t (IDMLDesignmapReader::*)();
     static const std::unordered_map<std::string, Reader> kReaders = {
-        {"Language", &IDMLReader::readLanguage},
-        {"KinsokuTable", &IDMLReader::readKinsokuTable},
-        {"MojikumiTable", &IDMLReader::readMojikumiTable},
-        {"NumberingList", &IDMLReader::readNumberingList},
-        {"NamedGrid", &IDMLReader::readNamedGrid},
-        {"LinkedStoryOption", &IDMLReader::readLinkedStoryOption},
-        {"LinkedPageItemOption", &IDMLReader::readLinkedPageItemOption},
-        {"TaggedPDFPreference", &IDMLReader::readTaggedPDFPreference},
-        {"WatermarkPreference", &IDMLReader::readWatermarkPreference},
-        {"ConditionalTextPreference", &IDMLReader::readConditionalTextPreference},
-        {"TextVariable", &IDMLReader::readTextVariable},
-        {"Layer", &IDMLReader::readLayer},
-        {"Section", &IDMLReader::readSection},
-        {"DocumentUser", &IDMLReader::readDocumentUser},
-        {"CrossReferenceFormat", &IDMLReader::readCrossReferenceFormat},
-        {"Index", &IDMLReader::readIndex},
-        {"HyperlinkPageDestination", &IDMLReader::readHyperlinkPageDestination},
-        {"HyperlinkURLDestination", &IDMLReader::readHyperlinkURLDestination},
-        {"HyperlinkExternalPageDestination", &IDMLReader::readHyperlinkExternalPageDestination},
-        {"HyperlinkPageItemSource", &IDMLReader::readHyperlinkPageItemSource},
-        {"Hyperlink", &IDMLReader::readHyperlink},
-        {"Bookmark", &IDMLReader::readBookmark},
-        {"PreflightProfile", &IDMLReader::readPreflightProfile},
-        {"ParaStyleMapping", &IDMLReader::readParaStyleMapping},
-        {"IndexingSortOption", &IDMLReader::readIndexingSortOption},
-        {"ABullet", &IDMLReader::readABullet},
-        {"Assignment", &IDMLReader::readAssignment},
-        {"Article", &IDMLReader::readArticle},
-        {"PublishExportPreference", &IDMLReader::readPublishExportPreference},
-        {"HTMLFXLExportPreference", &IDMLReader::readHTMLFXLExportPreference},
-        {"EndnoteOption", &IDMLReader::readEndnoteOption},
-        {"Properties", &IDMLReader::readDocumentLabels},
+        {"Language", &IDMLDesignmapReader::readLanguage},
+        {"KinsokuTable", &IDMLDesignmapReader::readKinsokuTable},
+        {"MojikumiTable", &IDMLDesignmapReader::readMojikumiTable},
+        {"NumberingList", &IDMLDesignmapReader::readNumberingList},
+        {"NamedGrid", &IDMLDesignmapReader::readNamedGrid},
+        {"LinkedStoryOption", &IDMLDesignmapReader::readLinkedStoryOption},
+        {"LinkedPageItemOption", &IDMLDesignmapReader::readLinkedPageItemOption},
+        {"TaggedPDFPreference", &IDMLDesignmapReader::readTaggedPDFPreference},
+        {"WatermarkPreference", &IDMLDesignmapReader::readWatermarkPreference},
+        {"ConditionalTextPreference", &IDMLDesignmapReader::readConditionalTextPreference},
+        {"TextVariable", &IDMLDesignmapReader::readTextVariable},
+        {"Layer", &IDMLDesignmapReader::readLayer},
+        {"Section", &IDMLDesignmapReader::readSection},
+        {"DocumentUser", &IDMLDesignmapReader::readDocumentUser},
+        {"CrossReferenceFormat", &IDMLDesignmapReader::readCrossReferenceFormat},
+        {"Index", &IDMLDesignmapReader::readIndex},
+        {"HyperlinkPageDestination", &IDMLDesignmapReader::readHyperlinkPageDestination},
+        {"HyperlinkURLDestination", &IDMLDesignmapReader::readHyperlinkURLDestination},
+        {"HyperlinkExternalPageDestination",
+         &IDMLDesignmapReader::readHyperlinkExternalPageDestination},
+        {"HyperlinkPageItemSource", &IDMLDesignmapReader::readHyperlinkPageItemSource},
+        {"Hyperlink", &IDMLDesignmapReader::readHyperlink},
+        {"Bookmark", &IDMLDesignmapReader::readBookmark},
+        {"PreflightProfile", &IDMLDesignmapReader::readPreflightProfile},
+        {"ParaStyleMapping", &IDMLDesignmapReader::readParaStyleMapping},
+        {"IndexingSortOption", &IDMLDesignmapReader::readIndexingSortOption},
+        {"ABullet", &IDMLDesignmapReader::readABullet},
+        {"Assignment", &IDMLDesignmapReader::readAssignment},
+        {"Article", &IDMLDesignmapReader::readArticle},
+        {"PublishExportPreference", &IDMLDesignmapReader::readPublishExportPreference},
+        {"HTMLFXLExportPreference", &IDMLDesignmapReader::readHTMLFXLExportPreference},
+        {"EndnoteOption", &IDMLDesignmapReader::readEndnoteOption},
+        {"Properties", &IDMLDesignmapReader::readDocumentLabels},
     };
     int32_t status = 0;
     const auto found = kReaders.find(name);
     if (found != kReaders.end()) {
       status = (this->*found->second)();
     } else if (name == "TextFrameFootnoteOptionsObject") {
-      status = readTextFrameFootnoteOptions(&dataRec->textFramePreference);
+      status = in_.readTextFrameFootnoteOptions(&in_.dataRec->textFramePreference);
     } else if (name == "AdjustLayoutPreference") {
-      status = readAdjustLayoutPreference(&dataRec->layoutAdjustmentPreference);
+      status = readAdjustLayoutPreference(&in_.dataRec->layoutAdjustmentPreference);
     } else if (name == "ColorGroup") {
-      status = readColorGroup();
+      status = in_.readColorGroup();
     } else if (name == "HTMLExportPreference") {
-      status = readHTMLExportPreference();
+      status = in_.readHTMLExportPreference();
     } else {
       // Every other element is skipped whole, up to its own "/>" or its end
       // tag.
-      if (emptyElement()) setToken(name + "/");
-      setEmptyElement(false);
-      status = skipElement();
+      if (in_.emptyElement()) in_.setToken(name + "/");
+      in_.setEmptyElement(false);
+      status = in_.skipElement();
     }
-    setEmptyElement(false);
-    return failureStatus() != 0 ? failureStatus() : status;
+    in_.setEmptyElement(false);
+    return in_.failureStatus() != 0 ? in_.failureStatus() : status;
   }
 
   // A package part reference: the first attribute names the part.
-  if (emptyElement()) {
-    setEmptyElement(false);
-    readToken(kTokenName);
-    return failureStatus();
+  if (in_.emptyElement()) {
+    in_.setEmptyElement(false);
+    in_.readToken(IDMLReader::kTokenName);
+    return in_.failureStatus();
   }
   bool first = true;
   for (;;) {
-    const int32_t item = nextItem(name.c_str());
-    if (item == -1) return failureStatus();
+    const int32_t item = in_.nextItem(name.c_str());
+    if (item == -1) return in_.failureStatus();
     if (item == 1) {
       // Content of an element that is normally empty: passed over.
       int32_t state = 0;
       while (state == 0) {
-        state = nextItem(name.c_str());
-        if (state == 0 && skipElement() != 0) return failureStatus();
+        state = in_.nextItem(name.c_str());
+        if (state == 0 && in_.skipElement() != 0) return in_.failureStatus();
       }
-      return failureStatus();
+      return in_.failureStatus();
     }
-    const bool isSource = tokenText() == "src";
-    if (readAttributeValue() != 0) {
+    const bool isSource = in_.tokenText() == "src";
+    if (in_.readAttributeValue() != 0) {
       first = false;
       continue;
     }
-    if (first && isSource && parts != nullptr && !tokenText().empty()) {
-      parts->emplace_back(withoutIDPrefix(tokenText()));
+    if (first && isSource && parts != nullptr && !in_.tokenText().empty()) {
+      parts->emplace_back(withoutIDPrefix(in_.tokenText()));
     }
     first = false;
   }

@@ -19,6 +19,7 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -43,22 +44,22 @@ int32_t exportOptions(std::string_view text) {
 
 }  // namespace
 
-int32_t IDMLReader::readHyperlink() {
+int32_t IDMLDesignmapReader::readHyperlink() {
   auto source = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
   auto appearance = VKRef<VKHyperlinkAppearance>::adopt(new VKHyperlinkAppearance());
   source->record.kindValue = kVKHyperlinkReadFromIDML;
   VKHyperlinkAppearanceRec &look = appearance->record;
   look.BorderColor = kVKHyperlinkDefaultBorderColor;
   look.lastValue = 1;
-  madeArray(&dataRec->hyperlinkSources)->addObject(source.get());
-  madeArray(&dataRec->hyperlinks)->addObject(appearance.get());
-  return readElementItems("Hyperlink", [&](const std::string &name, bool isChild) {
+  madeArray(&in_.dataRec->hyperlinkSources)->addObject(source.get());
+  madeArray(&in_.dataRec->hyperlinks)->addObject(appearance.get());
+  return in_.readElementItems("Hyperlink", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("Hyperlink", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("Hyperlink", [&](VKBinaryDict *block) {
         if (VKString *color = designmap::propertyValue(block, "BorderColor")) {
           const std::string colorName(designmap::withoutIDPrefix(color->cString()));
           color->release();
-          look.BorderColor = VKStockColorIDForEnumName(dataRec, colorName.c_str());
+          look.BorderColor = VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
         }
         if (VKString *destination = designmap::propertyValue(block, "Destination")) {
           std::string_view text = designmap::withoutIDPrefix(destination->cString());
@@ -74,168 +75,170 @@ int32_t IDMLReader::readHyperlink() {
       });
     }
     if (name == "Self") {
-      source->record.Self = tokenAsObjectID(nullptr);
+      source->record.Self = in_.tokenAsObjectID(nullptr);
       look.Self = source->record.Self;
     } else if (name == "Name") {
-      source->record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      source->record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       look.nameCopy = VKRef<VKString>::adopt(new VKString(source->record.Name.get()));
     } else if (name == "Source") {
-      source->record.Source = tokenAsObjectID(nullptr);
+      source->record.Source = in_.tokenAsObjectID(nullptr);
       look.Source = source->record.Source;
     } else if (name == "Visible") {
-      look.Visible = tokenIsTrue() ? 1 : 0;
+      look.Visible = in_.tokenIsTrue() ? 1 : 0;
     } else if (name == "Highlight") {
-      look.Highlight = indexIn(tokenText(), {"None", "Invert", "Inset", "Outline"});
+      look.Highlight = indexIn(in_.tokenText(), {"None", "Invert", "Inset", "Outline"});
     } else if (name == "Width") {
-      look.Width = indexIn(tokenText(), {"Thin", "Medium", "Thick"});
+      look.Width = indexIn(in_.tokenText(), {"Thin", "Medium", "Thick"});
     } else if (name == "BorderStyle") {
-      look.BorderStyle = indexIn(tokenText(), {"Solid", "Dashed"});
+      look.BorderStyle = indexIn(in_.tokenText(), {"Solid", "Dashed"});
     } else if (name == "Hidden") {
       source->record.flags =
-          tokenIsTrue() ? source->record.flags | kVKHyperlinkHidden
-                        : source->record.flags & ~static_cast<uint32_t>(kVKHyperlinkHidden);
+          in_.tokenIsTrue() ? source->record.flags | kVKHyperlinkHidden
+                            : source->record.flags & ~static_cast<uint32_t>(kVKHyperlinkHidden);
     } else if (name == "DestinationUniqueKey") {
-      look.DestinationUniqueKey = tokenAsInt();
+      look.DestinationUniqueKey = in_.tokenAsInt();
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readHyperlinkPageDestination() {
+int32_t IDMLDesignmapReader::readHyperlinkPageDestination() {
   auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
   VKHyperlinkDestinationRec &fields = destination->record;
   fields.kind = kVKDestinationPage;
-  madeArray(&dataRec->hyperlinkDestinations)->addObject(destination.get());
-  return readElementItems("HyperlinkPageDestination", [&](const std::string &name, bool isChild) {
-    if (isChild) return readPropertiesBlock("HyperlinkPageDestination", nullptr);
+  madeArray(&in_.dataRec->hyperlinkDestinations)->addObject(destination.get());
+  return in_.readElementItems("HyperlinkPageDestination", [&](const std::string &name,
+                                                              bool isChild) {
+    if (isChild) return in_.readPropertiesBlock("HyperlinkPageDestination", nullptr);
     if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString("HyperlinkPageDestination"));
+      fields.Name = VKRef<VKString>::adopt(in_.tokenAsString("HyperlinkPageDestination"));
     } else if (name == "NameManually") {
-      fields.NameManually = tokenIsTrue() ? 0 : 1;
+      fields.NameManually = in_.tokenIsTrue() ? 0 : 1;
     } else if (name == "Hidden") {
-      fields.Hidden = tokenIsTrue() ? 1 : 0;
+      fields.Hidden = in_.tokenIsTrue() ? 1 : 0;
     } else if (name == "DestinationPage") {
-      fields.DestinationPage = tokenAsObjectID(nullptr);
+      fields.DestinationPage = in_.tokenAsObjectID(nullptr);
     } else if (name == "DestinationUniqueKey") {
-      fields.DestinationUniqueKey = tokenAsInt();
+      fields.DestinationUniqueKey = in_.tokenAsInt();
     } else if (name == "ViewSetting") {
-      fields.ViewSetting = indexIn(tokenText(), {"Fixed", "FitWindow", "FitWidth", "FitHeight",
-                                                 "FitView", "InheritZoom", "FitVisible"});
+      fields.ViewSetting = indexIn(in_.tokenText(), {"Fixed", "FitWindow", "FitWidth", "FitHeight",
+                                                     "FitView", "InheritZoom", "FitVisible"});
     } else if (name == "ViewPercentage") {
       // Whole percentages: "66.7" is 66 %.
-      fields.ViewPercentage = tokenAsInt() / 100.0;
+      fields.ViewPercentage = in_.tokenAsInt() / 100.0;
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readHyperlinkURLDestination() {
+int32_t IDMLDesignmapReader::readHyperlinkURLDestination() {
   auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
   VKHyperlinkDestinationRec &fields = destination->record;
   fields.kind = kVKDestinationURL;
-  madeArray(&dataRec->hyperlinkDestinations)->addObject(destination.get());
-  return readElementItems("HyperlinkURLDestination", [&](const std::string &name, bool isChild) {
-    if (isChild) return readPropertiesBlock("HyperlinkURLDestination", nullptr);
-    if (name == "DestinationUniqueKey") {
-      fields.DestinationUniqueKey = tokenAsInt();
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "DestinationURL") {
-      fields.DestinationURL = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Hidden") {
-      fields.Hidden = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readHyperlinkExternalPageDestination() {
-  auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
-  destination->record.kind = kVKDestinationExternalPage;
-  madeArray(&dataRec->hyperlinkDestinations)->addObject(destination.get());
-  return readElementItems(
-      "HyperlinkExternalPageDestination", [&](const std::string &, bool isChild) {
-        return isChild ? readPropertiesBlock("HyperlinkExternalPageDestination", nullptr) : 0;
+  madeArray(&in_.dataRec->hyperlinkDestinations)->addObject(destination.get());
+  return in_.readElementItems(
+      "HyperlinkURLDestination", [&](const std::string &name, bool isChild) {
+        if (isChild) return in_.readPropertiesBlock("HyperlinkURLDestination", nullptr);
+        if (name == "DestinationUniqueKey") {
+          fields.DestinationUniqueKey = in_.tokenAsInt();
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "DestinationURL") {
+          fields.DestinationURL = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "Hidden") {
+          fields.Hidden = in_.tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
       });
 }
 
-int32_t IDMLReader::readHyperlinkPageItemSource() {
-  return readElementItems("HyperlinkPageItemSource", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+int32_t IDMLDesignmapReader::readHyperlinkExternalPageDestination() {
+  auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
+  destination->record.kind = kVKDestinationExternalPage;
+  madeArray(&in_.dataRec->hyperlinkDestinations)->addObject(destination.get());
+  return in_.readElementItems(
+      "HyperlinkExternalPageDestination", [&](const std::string &, bool isChild) {
+        return isChild ? in_.readPropertiesBlock("HyperlinkExternalPageDestination", nullptr) : 0;
+      });
+}
+
+int32_t IDMLDesignmapReader::readHyperlinkPageItemSource() {
+  return in_.readElementItems("HyperlinkPageItemSource", [](const std::string &, bool isChild) {
+    return isChild ? IDMLReader::kItemNotHandled : 0;
   });
 }
 
-int32_t IDMLReader::readBookmark() {
+int32_t IDMLDesignmapReader::readBookmark() {
   // Read through: nested bookmarks count against the depth limit.
-  return readElementItems("Bookmark", [&](const std::string &name, bool isChild) {
+  return in_.readElementItems("Bookmark", [&](const std::string &name, bool isChild) {
     if (!isChild) return 0;
-    if (elementNameOf(name) != "Bookmark") return kItemNotHandled;
-    if (name.back() == '/') setEmptyElement(true);
+    if (elementNameOf(name) != "Bookmark") return IDMLReader::kItemNotHandled;
+    if (name.back() == '/') in_.setEmptyElement(true);
     return readBookmark();
   });
 }
 
-int32_t IDMLReader::readCrossReferenceFormat() {
+int32_t IDMLDesignmapReader::readCrossReferenceFormat() {
   auto format = VKRef<VKCrossReference>::adopt(new VKCrossReference());
   VKCrossReferenceRec &fields = format->record;
   auto readBlock = [&](const std::string &childName) {
     if (!fields.buildingBlocks) fields.buildingBlocks = VKRef<VKArray>::adopt(new VKArray());
     auto block = VKRef<VKBuildingBlock>::adopt(new VKBuildingBlock());
     fields.buildingBlocks->addObject(block.get());
-    if (childName.back() == '/') setEmptyElement(true);
+    if (childName.back() == '/') in_.setEmptyElement(true);
     VKBuildingBlockRec &blockFields = block->record;
-    return readElementItems("BuildingBlock", [&](const std::string &name, bool isChild) {
-      if (isChild) return kItemNotHandled;
+    return in_.readElementItems("BuildingBlock", [&](const std::string &name, bool isChild) {
+      if (isChild) return IDMLReader::kItemNotHandled;
       if (name == "BlockType") {
         blockFields.BlockType =
-            indexIn(tokenText(), {"CustomStringBuildingBlock", "FileNameBuildingBlock",
-                                  "ChapterNumberBuildingBlock", "PageNumberBuildingBlock",
-                                  "FullParagraphBuildingBlock", "ParagraphNumberBuildingBlock",
-                                  "ParagraphTextBuildingBlock", "BookmarkNameBuildingBlock"});
+            indexIn(in_.tokenText(), {"CustomStringBuildingBlock", "FileNameBuildingBlock",
+                                      "ChapterNumberBuildingBlock", "PageNumberBuildingBlock",
+                                      "FullParagraphBuildingBlock", "ParagraphNumberBuildingBlock",
+                                      "ParagraphTextBuildingBlock", "BookmarkNameBuildingBlock"});
       } else if (name == "AppliedCharacterStyle") {
-        if (tokenText() != "n")
+        if (in_.tokenText() != "n")
           blockFields.AppliedCharacterStyle =
-              VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+              VKRef<VKString>::adopt(in_.tokenAsString("CharacterStyle"));
       } else if (name == "CustomText") {
-        blockFields.CustomText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        blockFields.CustomText = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "IncludeDelimiter") {
-        blockFields.IncludeDelimiter = tokenIsTrue() ? 1 : 0;
+        blockFields.IncludeDelimiter = in_.tokenIsTrue() ? 1 : 0;
       } else if (name == "AppliedDelimiter") {
         blockFields.AppliedDelimiter = 0;
       }
       return 0;
     });
   };
-  const int32_t status =
-      readElementItems("CrossReferenceFormat", [&](const std::string &name, bool isChild) {
-        if (isChild)
-          return elementNameOf(name) == "BuildingBlock" ? readBlock(name) : kItemNotHandled;
-        if (name == "Self") {
-          fields.Self = tokenAsObjectID(nullptr);
-        } else if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
-        } else if (name == "AppliedCharacterStyle") {
-          if (tokenText() != "n")
-            fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
-        }
-        return 0;
-      });
-  madeArray(&dataRec->crossReferenceFormats)->addObject(format.get());
+  const int32_t status = in_.readElementItems("CrossReferenceFormat", [&](const std::string &name,
+                                                                          bool isChild) {
+    if (isChild)
+      return elementNameOf(name) == "BuildingBlock" ? readBlock(name) : IDMLReader::kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = in_.tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kTextDecoding));
+    } else if (name == "AppliedCharacterStyle") {
+      if (in_.tokenText() != "n")
+        fields.AppliedCharacterStyle = VKRef<VKString>::adopt(in_.tokenAsString("CharacterStyle"));
+    }
+    return 0;
+  });
+  madeArray(&in_.dataRec->crossReferenceFormats)->addObject(format.get());
   return status;
 }
 
-int32_t IDMLReader::readIndex() {
+int32_t IDMLDesignmapReader::readIndex() {
   auto index = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
   index->record.topics = VKRef<VKArray>::adopt(new VKArray());
-  VKBinaryDict *indexes = madeDictionary(&dataRec->indexTopics);
+  VKBinaryDict *indexes = madeDictionary(&in_.dataRec->indexTopics);
   indexes->setObjectForKey(index.get(), static_cast<int32_t>(indexes->count()), 0, 0);
-  const int32_t status = readElementItems("Index", [&](const std::string &name, bool isChild) {
+  const int32_t status = in_.readElementItems("Index", [&](const std::string &name, bool isChild) {
     if (!isChild) {
-      if (name == "Self") index->record.Self = tokenAsObjectID(nullptr);
+      if (name == "Self") index->record.Self = in_.tokenAsObjectID(nullptr);
       return 0;
     }
-    if (elementNameOf(name) != "Topic") return kItemNotHandled;
-    if (name.back() == '/') setEmptyElement(true);
+    if (elementNameOf(name) != "Topic") return IDMLReader::kItemNotHandled;
+    if (name.back() == '/') in_.setEmptyElement(true);
     return readTopic(index.get(), 1);
   });
 
@@ -263,7 +266,7 @@ int32_t IDMLReader::readIndex() {
   return status;
 }
 
-int32_t IDMLReader::readTopic(VKTopicIndex *index, int32_t level) {
+int32_t IDMLDesignmapReader::readTopic(VKTopicIndex *index, int32_t level) {
   if (!index->record.topics) index->record.topics = VKRef<VKArray>::adopt(new VKArray());
   auto topic = VKRef<VKTopic>::adopt(new VKTopic());
   topic->record.Self = ++lastTopicKey_;
@@ -275,27 +278,27 @@ int32_t IDMLReader::readTopic(VKTopicIndex *index, int32_t level) {
   text->record.values[1] = std::min(level, 4);
   topic->record.texts->addObject(text.get());
   index->record.topics->addObject(topic.get());
-  return readElementItems("Topic", [&](const std::string &name, bool isChild) {
+  return in_.readElementItems("Topic", [&](const std::string &name, bool isChild) {
     if (isChild) {
       const std::string child = elementNameOf(name);
-      if (name.back() == '/') setEmptyElement(true);
+      if (name.back() == '/') in_.setEmptyElement(true);
       if (child == "Topic") return readTopic(index, level + 1);
       if (child == "CrossReference") return readCrossReference(text.get());
-      setEmptyElement(false);
-      return kItemNotHandled;
+      in_.setEmptyElement(false);
+      return IDMLReader::kItemNotHandled;
     }
     if (name == "Self") {
-      text->record.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      text->record.Self = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     } else if (name == "Name") {
-      text->record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+      text->record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kTextDecoding));
     } else if (name == "SortOrder") {
-      text->record.SortOrder = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+      text->record.SortOrder = VKRef<VKString>::adopt(in_.tokenAsPlainString(kTextDecoding));
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readCrossReference(VKTopicStr *topic) {
+int32_t IDMLDesignmapReader::readCrossReference(VKTopicStr *topic) {
   auto reference = VKRef<VKIndexXRef>::adopt(new VKIndexXRef());
   VKIndexXRefRec &fields = reference->record;
   fields.CrossReferenceType = -1;  // none given: none written
@@ -305,27 +308,27 @@ int32_t IDMLReader::readCrossReference(VKTopicStr *topic) {
     references = static_cast<VKArray *>(topic->record.readerObjects[1].get());
   }
   references->addObject(reference.get());
-  return readElementItems("CrossReference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+  return in_.readElementItems("CrossReference", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
+      fields.Self = in_.tokenAsObjectID(nullptr);
     } else if (name == "ReferencedTopic") {
-      VKString *target = tokenAsString(nullptr);
+      VKString *target = in_.tokenAsString(nullptr);
       if (target != nullptr) unresolvedTopicReferences_.emplace_back(reference, target->cString());
       VKReleaseAndNull(&target);
     } else if (name == "CrossReferenceType") {
       fields.CrossReferenceType =
-          indexIn(tokenText(), {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein", "SeeAlsoHerein",
-                                "CustomCrossReference", "CustomCrossReferenceBefore",
-                                "CustomCrossReferenceAfter"});
+          indexIn(in_.tokenText(), {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein",
+                                    "SeeAlsoHerein", "CustomCrossReference",
+                                    "CustomCrossReferenceBefore", "CustomCrossReferenceAfter"});
     } else if (name == "CustomTypeString") {
-      fields.CustomTypeString = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+      fields.CustomTypeString = VKRef<VKString>::adopt(in_.tokenAsPlainString(kTextDecoding));
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readIndexingSortOption() {
+int32_t IDMLDesignmapReader::readIndexingSortOption() {
   constexpr int32_t kHeaderTypeTable = 117;
   // The header types of the groups that have a choice of them start at
   // these codes; the model keeps the choice as an offset from there.
@@ -341,18 +344,18 @@ int32_t IDMLReader::readIndexingSortOption() {
   VKIndexSortOptionRec &fields = option->record;
   int32_t headerType = 0;
   const int32_t status =
-      readElementItems("IndexingSortOption", [&](const std::string &name, bool isChild) {
-        if (isChild) return kItemNotHandled;
+      in_.readElementItems("IndexingSortOption", [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLReader::kItemNotHandled;
         if (name == "Self") {
-          fields.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.Self = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "Include") {
-          fields.Include = tokenIsTrue() ? 1 : 0;
+          fields.Include = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "Priority") {
-          fields.Priority = tokenAsInt();
+          fields.Priority = in_.tokenAsInt();
         } else if (name == "HeaderType") {
-          headerType = tokenAsEnum(kHeaderTypeTable);
+          headerType = in_.tokenAsEnum(kHeaderTypeTable);
         }
         return 0;
       });
@@ -361,88 +364,94 @@ int32_t IDMLReader::readIndexingSortOption() {
     if (fields.Name->isEqualToCString(row.group))
       fields.HeaderType = std::max(headerType - row.firstHeaderType, 0);
   }
-  auto *options = dynamic_cast<VKArray *>(dataRec->indexingSortOptions);
+  auto *options = dynamic_cast<VKArray *>(in_.dataRec->indexingSortOptions);
   if (options == nullptr) {
-    VKReleaseAndNull(&dataRec->indexingSortOptions);
+    VKReleaseAndNull(&in_.dataRec->indexingSortOptions);
     options = new VKArray();
-    dataRec->indexingSortOptions = options;
+    in_.dataRec->indexingSortOptions = options;
   }
   options->addObject(option.get());
   return status;
 }
 
-int32_t IDMLReader::readABullet() {
-  if (dataRec->bulletsNumbering == nullptr) dataRec->bulletsNumbering = new VKBulletsNumbering();
-  auto *numbering = static_cast<VKBulletsNumbering *>(dataRec->bulletsNumbering);
+int32_t IDMLDesignmapReader::readABullet() {
+  if (in_.dataRec->bulletsNumbering == nullptr)
+    in_.dataRec->bulletsNumbering = new VKBulletsNumbering();
+  auto *numbering = static_cast<VKBulletsNumbering *>(in_.dataRec->bulletsNumbering);
   numbering->record.present = 1;
   if (!numbering->record.bullets)
     numbering->record.bullets = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   auto bullet = VKRef<VKABullet>::adopt(new VKABullet());
   VKABulletRec &fields = bullet->record;
-  const int32_t status = readElementItems("ABullet", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return readPropertiesBlock("ABullet", [&](VKBinaryDict *block) {
-        if (VKString *font = designmap::propertyValue(block, "BulletsFont")) {
-          fields.BulletsFont = VKRef<VKString>::adopt(font);
-          ++numbering->record.bulletsWithFont;
+  const int32_t status =
+      in_.readElementItems("ABullet", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          return in_.readPropertiesBlock("ABullet", [&](VKBinaryDict *block) {
+            if (VKString *font = designmap::propertyValue(block, "BulletsFont")) {
+              fields.BulletsFont = VKRef<VKString>::adopt(font);
+              ++numbering->record.bulletsWithFont;
+            }
+            if (VKString *style = designmap::propertyValue(block, "BulletsFontStyle")) {
+              fields.BulletsFontStyle = VKRef<VKString>::adopt(style);
+            }
+          });
         }
-        if (VKString *style = designmap::propertyValue(block, "BulletsFontStyle")) {
-          fields.BulletsFontStyle = VKRef<VKString>::adopt(style);
+        if (name == "CharacterType") {
+          fields.CharacterType =
+              indexIn(in_.tokenText(), {"UnicodeOnly", "UnicodeWithFont", "GlyphWithFont"});
+        } else if (name == "CharacterValue") {
+          fields.CharacterValue = in_.tokenAsInt();
         }
+        return 0;
       });
-    }
-    if (name == "CharacterType") {
-      fields.CharacterType =
-          indexIn(tokenText(), {"UnicodeOnly", "UnicodeWithFont", "GlyphWithFont"});
-    } else if (name == "CharacterValue") {
-      fields.CharacterValue = tokenAsInt();
-    }
-    return 0;
-  });
   VKBinaryDict *bullets = numbering->record.bullets.get();
   bullets->setObjectForKey(bullet.get(), static_cast<int32_t>(bullets->count()), 0, 0);
   return status;
 }
 
-int32_t IDMLReader::readAssignment() {
+int32_t IDMLDesignmapReader::readAssignment() {
   auto assignment = VKRef<VKAssignment>::adopt(new VKAssignment());
   VKAssignmentRec &fields = assignment->record;
-  const int32_t status = readElementItems("Assignment", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      const std::string child = elementNameOf(name);
-      if (child == "AssignedStory") {
-        if (name.back() == '/') setEmptyElement(true);
-        return readAssignedStory(assignment.get());
-      }
-      return readPropertiesBlock("Assignment", [&](VKBinaryDict *block) {
-        if (VKString *color = designmap::propertyValue(block, "FrameColor")) {
-          const std::string colorName(designmap::withoutIDPrefix(color->cString()));
-          color->release();
-          fields.FrameColor =
-              colorName == "Nothing" ? 0 : VKStockColorIDForEnumName(dataRec, colorName.c_str());
+  const int32_t status =
+      in_.readElementItems("Assignment", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          const std::string child = elementNameOf(name);
+          if (child == "AssignedStory") {
+            if (name.back() == '/') in_.setEmptyElement(true);
+            return readAssignedStory(assignment.get());
+          }
+          return in_.readPropertiesBlock("Assignment", [&](VKBinaryDict *block) {
+            if (VKString *color = designmap::propertyValue(block, "FrameColor")) {
+              const std::string colorName(designmap::withoutIDPrefix(color->cString()));
+              color->release();
+              fields.FrameColor = colorName == "Nothing"
+                                      ? 0
+                                      : VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
+            }
+          });
         }
+        if (name == "Self") {
+          fields.Self = in_.tokenAsObjectID(nullptr);
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "UserName") {
+          if (in_.tokenText() != "$ID/")
+            fields.UserName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "FilePath") {
+          if (in_.tokenText() != "$ID/")
+            fields.FilePath = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "ExportOptions") {
+          fields.ExportOptions = exportOptions(in_.tokenText());
+        } else if (name == "IncludeLinksWhenPackage") {
+          fields.IncludeLinksWhenPackage = in_.tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
       });
-    }
-    if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "UserName") {
-      if (tokenText() != "$ID/") fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "FilePath") {
-      if (tokenText() != "$ID/") fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "ExportOptions") {
-      fields.ExportOptions = exportOptions(tokenText());
-    } else if (name == "IncludeLinksWhenPackage") {
-      fields.IncludeLinksWhenPackage = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
-  madeDictionary(&dataRec->assignments)->setObjectForKey(assignment.get(), fields.Self, 0, 0);
+  madeDictionary(&in_.dataRec->assignments)->setObjectForKey(assignment.get(), fields.Self, 0, 0);
   return status;
 }
 
-int32_t IDMLReader::readAssignedStory(VKAssignment *assignment) {
+int32_t IDMLDesignmapReader::readAssignedStory(VKAssignment *assignment) {
   VKAssignmentRec &owner = assignment->record;
   if (!owner.stories) owner.stories = VKRef<VKObject>::adopt(new VKBinaryDict());
   auto *stories = static_cast<VKBinaryDict *>(owner.stories.get());
@@ -452,18 +461,18 @@ int32_t IDMLReader::readAssignedStory(VKAssignment *assignment) {
   fields.Self = static_cast<int32_t>(stories->count()) + 1;
   fields.assignmentID = owner.Self;
   const int32_t status =
-      readElementItems("AssignedStory", [&](const std::string &name, bool isChild) {
-        if (isChild) return readPropertiesBlock("AssignedStory", nullptr);
+      in_.readElementItems("AssignedStory", [&](const std::string &name, bool isChild) {
+        if (isChild) return in_.readPropertiesBlock("AssignedStory", nullptr);
         if (name == "Self") {
-          fields.Self = tokenAsObjectID(nullptr);
+          fields.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "StoryReference") {
-          fields.StoryReference = tokenAsObjectID(nullptr);
+          fields.StoryReference = in_.tokenAsObjectID(nullptr);
         } else if (name == "FilePath") {
-          fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.FilePath = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "ExportOptions") {
-          fields.ExportOptions = exportOptions(tokenText());
+          fields.ExportOptions = exportOptions(in_.tokenText());
         }
         return 0;
       });
@@ -471,42 +480,44 @@ int32_t IDMLReader::readAssignedStory(VKAssignment *assignment) {
   return status;
 }
 
-int32_t IDMLReader::readArticle() {
-  VKBinaryDict *articles = madeDictionary(&dataRec->articles);
+int32_t IDMLDesignmapReader::readArticle() {
+  VKBinaryDict *articles = madeDictionary(&in_.dataRec->articles);
   auto article = VKRef<VKArticle>::adopt(new VKArticle());
   VKArticleRec &fields = article->record;
   fields.Self = static_cast<int32_t>(articles->count()) + 1;
-  const int32_t status = readElementItems("Article", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      if (elementNameOf(name) != "ArticleMember") return kItemNotHandled;
-      if (!fields.members) fields.members = VKRef<VKObject>::adopt(new VKData(4, 0, 0, 16, false));
-      if (name.back() == '/') setEmptyElement(true);
-      auto *members = static_cast<VKData *>(fields.members.get());
-      return readElementItems(
-          "ArticleMember", [&](const std::string &memberName, bool memberChild) {
-            if (memberChild) return kItemNotHandled;
-            if (memberName == "ItemRef") {
-              auto *slot = static_cast<int32_t *>(members->appendElements(1, false));
-              if (slot != nullptr) *slot = tokenAsObjectID(nullptr);
-            }
-            return 0;
-          });
-    }
-    if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "ArticleExportStatus") {
-      fields.ArticleExportStatus = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
+  const int32_t status =
+      in_.readElementItems("Article", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          if (elementNameOf(name) != "ArticleMember") return IDMLReader::kItemNotHandled;
+          if (!fields.members)
+            fields.members = VKRef<VKObject>::adopt(new VKData(4, 0, 0, 16, false));
+          if (name.back() == '/') in_.setEmptyElement(true);
+          auto *members = static_cast<VKData *>(fields.members.get());
+          return in_.readElementItems(
+              "ArticleMember", [&](const std::string &memberName, bool memberChild) {
+                if (memberChild) return IDMLReader::kItemNotHandled;
+                if (memberName == "ItemRef") {
+                  auto *slot = static_cast<int32_t *>(members->appendElements(1, false));
+                  if (slot != nullptr) *slot = in_.tokenAsObjectID(nullptr);
+                }
+                return 0;
+              });
+        }
+        if (name == "Self") {
+          fields.Self = in_.tokenAsObjectID(nullptr);
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "ArticleExportStatus") {
+          fields.ArticleExportStatus = in_.tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
+      });
   articles->setObjectForKey(article.get(), fields.Self, 0, 0);
   return status;
 }
 
-int32_t IDMLReader::readPreflightProfile() {
-  VKBinaryDict *profiles = madeDictionary(&dataRec->preflightProfiles);
+int32_t IDMLDesignmapReader::readPreflightProfile() {
+  VKBinaryDict *profiles = madeDictionary(&in_.dataRec->preflightProfiles);
   auto profile = VKRef<VKPreflightProfile>::adopt(new VKPreflightProfile());
   VKPreflightProfileRec &fields = profile->record;
   fields.Self = static_cast<int32_t>(profiles->count()) + 1;
@@ -516,32 +527,32 @@ int32_t IDMLReader::readPreflightProfile() {
     auto data = VKRef<VKPreflightRuleDataObject>::adopt(new VKPreflightRuleDataObject());
     rule->record.dataObjects->addObject(data.get());
     VKPreflightRuleDataObjectRec &dataFields = data->record;
-    if (childName.back() == '/') setEmptyElement(true);
-    return readElementItems("RuleDataObject", [&](const std::string &name, bool isChild) {
+    if (childName.back() == '/') in_.setEmptyElement(true);
+    return in_.readElementItems("RuleDataObject", [&](const std::string &name, bool isChild) {
       if (isChild) {
-        return readPropertiesBlock("RuleDataObject", [&](VKBinaryDict *block) {
+        return in_.readPropertiesBlock("RuleDataObject", [&](VKBinaryDict *block) {
           VKString *value = designmap::propertyValue(block, "DataValue");
           if (value == nullptr) return;
-          setToken(value->cString());
+          in_.setToken(value->cString());
           value->release();
           switch (dataFields.DataType) {
             case 1:
-              dataFields.integerValue = tokenIsTrue() ? 1 : 0;
+              dataFields.integerValue = in_.tokenIsTrue() ? 1 : 0;
               break;
             case 3:
-              dataFields.integerValue = static_cast<int16_t>(tokenAsInt());
+              dataFields.integerValue = static_cast<int16_t>(in_.tokenAsInt());
               break;
             case 4:
-              dataFields.integerValue = tokenAsInt();
+              dataFields.integerValue = in_.tokenAsInt();
               break;
             case 5: {
-              const double number = std::trunc(tokenAsDouble());
+              const double number = std::trunc(in_.tokenAsDouble());
               dataFields.integerValue =
                   number > -9.2e18 && number < 9.2e18 ? static_cast<int64_t>(number) : 0;
               break;
             }
             case 6:
-              dataFields.realValue = tokenAsDouble();
+              dataFields.realValue = in_.tokenAsDouble();
               break;
             default:
               break;
@@ -549,14 +560,14 @@ int32_t IDMLReader::readPreflightProfile() {
         });
       }
       if (name == "Name") {
-        dataFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        dataFields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "Id") {
-        dataFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        dataFields.Id = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "DataType") {
         dataFields.DataType =
-            indexIn(tokenText(), {"EmptyDataType", "BooleanDataType", "StringDataType",
-                                  "ShortIntegerDataType", "IntegerDataType", "LongLongDataType",
-                                  "RealDataType", "ObjectDataType", "ListDataType"});
+            indexIn(in_.tokenText(), {"EmptyDataType", "BooleanDataType", "StringDataType",
+                                      "ShortIntegerDataType", "IntegerDataType", "LongLongDataType",
+                                      "RealDataType", "ObjectDataType", "ListDataType"});
       }
       return 0;
     });
@@ -568,24 +579,24 @@ int32_t IDMLReader::readPreflightProfile() {
     auto rule = VKRef<VKPreflightRuleInstance>::adopt(new VKPreflightRuleInstance());
     VKPreflightRuleInstanceRec &ruleFields = rule->record;
     ruleFields.Self = static_cast<int32_t>(rules->count()) + 1;
-    if (childName.back() == '/') setEmptyElement(true);
+    if (childName.back() == '/') in_.setEmptyElement(true);
     const int32_t status =
-        readElementItems("PreflightRuleInstance", [&](const std::string &name, bool isChild) {
+        in_.readElementItems("PreflightRuleInstance", [&](const std::string &name, bool isChild) {
           if (isChild) {
             return elementNameOf(name) == "RuleDataObject" ? readDataObject(rule.get(), name)
-                                                           : kItemNotHandled;
+                                                           : IDMLReader::kItemNotHandled;
           }
           if (name == "Self") {
-            ruleFields.Self = tokenAsObjectID(nullptr);
+            ruleFields.Self = in_.tokenAsObjectID(nullptr);
           } else if (name == "Name") {
-            ruleFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            ruleFields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "Id") {
-            ruleFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            ruleFields.Id = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "Description") {
-            ruleFields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            ruleFields.Description = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "Flag") {
-            ruleFields.Flag = indexIn(tokenText(), {"RuleIsDisabled", "ReturnAsWarning",
-                                                    "ReturnAsInformational", "ReturnAsError"});
+            ruleFields.Flag = indexIn(in_.tokenText(), {"RuleIsDisabled", "ReturnAsWarning",
+                                                        "ReturnAsInformational", "ReturnAsError"});
           }
           return 0;
         });
@@ -594,15 +605,16 @@ int32_t IDMLReader::readPreflightProfile() {
   };
 
   const int32_t status =
-      readElementItems("PreflightProfile", [&](const std::string &name, bool isChild) {
+      in_.readElementItems("PreflightProfile", [&](const std::string &name, bool isChild) {
         if (isChild)
-          return elementNameOf(name) == "PreflightRuleInstance" ? readRule(name) : kItemNotHandled;
+          return elementNameOf(name) == "PreflightRuleInstance" ? readRule(name)
+                                                                : IDMLReader::kItemNotHandled;
         if (name == "Self") {
-          fields.Self = tokenAsObjectID(nullptr);
+          fields.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "Description") {
-          fields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.Description = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         }
         return 0;
       });

@@ -18,6 +18,7 @@
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/model/text/VKTextVariable.h"
+#include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -142,76 +143,77 @@ const char *VKTextVariableTypeName(int32_t typeID) {
 
 namespace vkReader {
 
-int32_t IDMLReader::readLanguage() {
+int32_t IDMLDesignmapReader::readLanguage() {
   auto linguistic = VKRef<VKLinguistic>::adopt(new VKLinguistic());
   auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
   int32_t number = 0;
-  const int32_t status = readElementItems("Language", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    VKLinguisticRec &fields = linguistic->record;
-    if (name == "Self") {
-      fields.Self = VKRef<VKString>::adopt(tokenAsString("Language"));
-      if (const int32_t found = languageNumberNamed(fields.Self->cString())) number = found;
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      language->record.Name = VKRef<VKString>::adopt(new VKString(fields.Name.get()));
-      if (const int32_t found = languageNumberNamed(fields.Name->cString())) number = found;
-    } else if (name == "SingleQuotes") {
-      fields.SingleQuotes[0] = fields.SingleQuotes[1] = 0;
-    } else if (name == "DoubleQuotes") {
-      fields.DoubleQuotes[0] = fields.DoubleQuotes[1] = 0;
-    } else if (name == "PrimaryLanguageName") {
-      fields.PrimaryLanguageName = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "SublanguageName") {
-      fields.SublanguageName = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "HyphenationVendor") {
-      fields.HyphenationVendor = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "SpellingVendor") {
-      fields.SpellingVendor = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Id") {
-      fields.Id = tokenAsInt();
-    }
-    return 0;
-  });
+  const int32_t status =
+      in_.readElementItems("Language", [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLReader::kItemNotHandled;
+        VKLinguisticRec &fields = linguistic->record;
+        if (name == "Self") {
+          fields.Self = VKRef<VKString>::adopt(in_.tokenAsString("Language"));
+          if (const int32_t found = languageNumberNamed(fields.Self->cString())) number = found;
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+          language->record.Name = VKRef<VKString>::adopt(new VKString(fields.Name.get()));
+          if (const int32_t found = languageNumberNamed(fields.Name->cString())) number = found;
+        } else if (name == "SingleQuotes") {
+          fields.SingleQuotes[0] = fields.SingleQuotes[1] = 0;
+        } else if (name == "DoubleQuotes") {
+          fields.DoubleQuotes[0] = fields.DoubleQuotes[1] = 0;
+        } else if (name == "PrimaryLanguageName") {
+          fields.PrimaryLanguageName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "SublanguageName") {
+          fields.SublanguageName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "HyphenationVendor") {
+          fields.HyphenationVendor = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "SpellingVendor") {
+          fields.SpellingVendor = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "Id") {
+          fields.Id = in_.tokenAsInt();
+        }
+        return 0;
+      });
   const char *displayName = language->record.Name ? language->record.Name->cString() : "";
   if (number == 0) {
     // A language the table does not know keeps a number of its own, so that
     // languages of this kind do not replace one another.
     number = highestLanguageNumber() + 1 + unmatchedLanguages_++;
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+    VKAddDocumentError(&in_, kVKDocumentErrorRead, kVKDocumentErrorWarn,
                        kVKIDMLErrorUnknownLanguage, displayName);
   }
   linguistic->record.number = number;
   language->record.number = number;
   designmapLanguages_.emplace_back(displayName);
-  madeDictionary(&dataRec->linguistics)->setObjectForKey(linguistic.get(), number, 0, 0);
-  madeDictionary(&dataRec->languages)->setObjectForKey(language.get(), number, 0, 0);
+  madeDictionary(&in_.dataRec->linguistics)->setObjectForKey(linguistic.get(), number, 0, 0);
+  madeDictionary(&in_.dataRec->languages)->setObjectForKey(language.get(), number, 0, 0);
   return status;
 }
 
-int32_t IDMLReader::readKinsokuTable() {
-  VKBinaryDict *tables = madeDictionary(&dataRec->kinsokuTables);
+int32_t IDMLDesignmapReader::readKinsokuTable() {
+  VKBinaryDict *tables = madeDictionary(&in_.dataRec->kinsokuTables);
   auto table = VKRef<VKKinsoku>::adopt(new VKKinsoku());
   VKKinsokuRec &fields = table->record;
   fields.id = static_cast<int32_t>(tables->count()) + 1;
   const int32_t status =
-      readElementItems("KinsokuTable", [&](const std::string &name, bool isChild) {
-        if (isChild) return kItemNotHandled;
+      in_.readElementItems("KinsokuTable", [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLReader::kItemNotHandled;
         if (name == "Self") {
-          fields.Self = VKRef<VKString>::adopt(tokenAsString("KinsokuTable"));
+          fields.Self = VKRef<VKString>::adopt(in_.tokenAsString("KinsokuTable"));
         } else if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-          fields.kind = indexIn(tokenText(),
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+          fields.kind = indexIn(in_.tokenText(),
                                 {"", "kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
                                  "kSimpChineseKinsokuName", "kTradChineseKinsokuName"});
         } else if (name == "CantBeginLineChars") {
-          fields.CantBeginLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.CantBeginLineChars = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "CantEndLineChars") {
-          fields.CantEndLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.CantEndLineChars = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "HangingPunctuationChars") {
-          fields.HangingPunctuationChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.HangingPunctuationChars = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "CantBeSeparatedChars") {
-          fields.CantBeSeparatedChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.CantBeSeparatedChars = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         }
         return 0;
       });
@@ -219,16 +221,16 @@ int32_t IDMLReader::readKinsokuTable() {
   return status;
 }
 
-int32_t IDMLReader::readMojikumiTable() {
-  VKBinaryDict *tables = madeDictionary(&dataRec->mojikumiTables);
+int32_t IDMLDesignmapReader::readMojikumiTable() {
+  VKBinaryDict *tables = madeDictionary(&in_.dataRec->mojikumiTables);
   auto table = VKRef<VKMojikumi>::adopt(new VKMojikumi());
   VKMojikumiRec &fields = table->record;
   fields.id = static_cast<int32_t>(tables->count()) + kFirstMojikumiID;
   const int32_t status =
-      readElementItems("MojikumiTable", [&](const std::string &name, bool isChild) {
-        if (isChild) return readPropertiesBlock("MojikumiTable", nullptr);
+      in_.readElementItems("MojikumiTable", [&](const std::string &name, bool isChild) {
+        if (isChild) return in_.readPropertiesBlock("MojikumiTable", nullptr);
         if (name == "Self") {
-          fields.Self = VKRef<VKString>::adopt(tokenAsString("MojikumiTable"));
+          fields.Self = VKRef<VKString>::adopt(in_.tokenAsString("MojikumiTable"));
           static constexpr char kDefaultName[] = "kmojikumidefaultname";
           const char *text = fields.Self->cString();
           const size_t length = std::strlen(kDefaultName);
@@ -247,10 +249,10 @@ int32_t IDMLReader::readMojikumiTable() {
             fields.builtInSet = number;
           }
         } else if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "BasedOnMojikumiSet") {
-          fields.basedOnSet = tokenAsEnum(designmap::kMojikumiSetTable);
-          fields.BasedOnMojikumiSet = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.basedOnSet = in_.tokenAsEnum(designmap::kMojikumiSetTable);
+          fields.BasedOnMojikumiSet = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         }
         return 0;
       });
@@ -258,20 +260,20 @@ int32_t IDMLReader::readMojikumiTable() {
   return status;
 }
 
-int32_t IDMLReader::readNumberingList() {
-  VKBinaryDict *lists = madeDictionary(&dataRec->numberingLists);
+int32_t IDMLDesignmapReader::readNumberingList() {
+  VKBinaryDict *lists = madeDictionary(&in_.dataRec->numberingLists);
   auto list = VKRef<VKNumberingList>::adopt(new VKNumberingList());
   VKNumberingListRec &fields = list->record;
   fields.Self = static_cast<int32_t>(lists->count()) + 1;
   const int32_t status =
-      readElementItems("NumberingList", [&](const std::string &name, bool isChild) {
-        if (isChild) return kItemNotHandled;
+      in_.readElementItems("NumberingList", [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLReader::kItemNotHandled;
         if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "ContinueNumbersAcrossStories") {
-          fields.ContinueNumbersAcrossStories = tokenIsTrue() ? 1 : 0;
+          fields.ContinueNumbersAcrossStories = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "ContinueNumbersAcrossDocuments") {
-          fields.ContinueNumbersAcrossDocuments = tokenIsTrue() ? 1 : 0;
+          fields.ContinueNumbersAcrossDocuments = in_.tokenIsTrue() ? 1 : 0;
         }
         return 0;
       });
@@ -279,34 +281,35 @@ int32_t IDMLReader::readNumberingList() {
   return status;
 }
 
-int32_t IDMLReader::readNamedGrid() {
-  VKBinaryDict *grids = madeDictionary(&dataRec->namedGrids);
+int32_t IDMLDesignmapReader::readNamedGrid() {
+  VKBinaryDict *grids = madeDictionary(&in_.dataRec->namedGrids);
   auto grid = VKRef<VKNamedGrid>::adopt(new VKNamedGrid());
   VKNamedGridRec &fields = grid->record;
   fields.Self = static_cast<int32_t>(grids->count()) + 1;
   fields.gridDataInformation = VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
-  const int32_t status = readElementItems("NamedGrid", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      if (name == "GridDataInformation" || name == "GridDataInformation/") {
-        if (name.back() == '/') setEmptyElement(true);
-        return readGridDataInformation(fields.gridDataInformation.get());
-      }
-      return kItemNotHandled;
-    }
-    if (name == "Name") fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    return 0;
-  });
+  const int32_t status =
+      in_.readElementItems("NamedGrid", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          if (name == "GridDataInformation" || name == "GridDataInformation/") {
+            if (name.back() == '/') in_.setEmptyElement(true);
+            return readGridDataInformation(fields.gridDataInformation.get());
+          }
+          return IDMLReader::kItemNotHandled;
+        }
+        if (name == "Name") fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        return 0;
+      });
   grids->setObjectForKey(grid.get(), fields.Self, 0, 0);
   return status;
 }
 
-int32_t IDMLReader::readGridDataInformation(VKGridDataInformation *grid) {
+int32_t IDMLDesignmapReader::readGridDataInformation(VKGridDataInformation *grid) {
   if (grid == nullptr) return 0;
   VKGridDataInformationRec &fields = grid->record;
   fields.value = 1;
-  return readElementItems("GridDataInformation", [&](const std::string &name, bool isChild) {
+  return in_.readElementItems("GridDataInformation", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("GridDataInformation", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("GridDataInformation", [&](VKBinaryDict *block) {
         if (VKString *font = designmap::propertyValue(block, "AppliedFont")) {
           fields.AppliedFont = VKRef<VKString>::adopt(font);
         }
@@ -314,36 +317,36 @@ int32_t IDMLReader::readGridDataInformation(VKGridDataInformation *grid) {
     }
     if (name == "FontStyle") {
       fields.value = 1;
-      fields.FontStyle = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      fields.FontStyle = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     } else if (name == "PointSize") {
-      fields.PointSize = tokenAsDouble();
+      fields.PointSize = in_.tokenAsDouble();
     } else if (name == "CharacterAki") {
-      fields.CharacterAki = tokenAsDouble();
+      fields.CharacterAki = in_.tokenAsDouble();
     } else if (name == "LineAki") {
-      fields.LineAki = tokenAsDouble();
+      fields.LineAki = in_.tokenAsDouble();
     } else if (name == "CharacterCountSize") {
-      fields.CharacterCountSize = tokenAsDouble();
+      fields.CharacterCountSize = in_.tokenAsDouble();
     } else if (name == "HorizontalScale") {
-      fields.HorizontalScale = tokenAsDouble() / 100;
+      fields.HorizontalScale = in_.tokenAsDouble() / 100;
     } else if (name == "VerticalScale") {
-      fields.VerticalScale = tokenAsDouble() / 100;
+      fields.VerticalScale = in_.tokenAsDouble() / 100;
     } else if (name == "LineAlignment") {
-      fields.LineAlignment = tokenAsEnum(designmap::kLineAlignmentTable);
+      fields.LineAlignment = in_.tokenAsEnum(designmap::kLineAlignmentTable);
     } else if (name == "GridAlignment") {
-      fields.GridAlignment = tokenAsEnum(designmap::kGridAlignmentTable);
+      fields.GridAlignment = in_.tokenAsEnum(designmap::kGridAlignmentTable);
     } else if (name == "CharacterAlignment") {
-      fields.CharacterAlignment = tokenAsEnum(designmap::kCharacterAlignmentTable);
+      fields.CharacterAlignment = in_.tokenAsEnum(designmap::kCharacterAlignmentTable);
     } else if (name == "GridView") {
-      fields.GridView = tokenAsEnum(designmap::kGridViewTable);
+      fields.GridView = in_.tokenAsEnum(designmap::kGridViewTable);
     } else if (name == "CharacterCountLocation") {
-      fields.CharacterCountLocation = tokenAsEnum(designmap::kCharacterCountLocationTable);
+      fields.CharacterCountLocation = in_.tokenAsEnum(designmap::kCharacterCountLocationTable);
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readTextVariable() {
-  VKBinaryDict *variables = madeDictionary(&dataRec->textVariables);
+int32_t IDMLDesignmapReader::readTextVariable() {
+  VKBinaryDict *variables = madeDictionary(&in_.dataRec->textVariables);
   auto variable = VKRef<VKTextVariable>::adopt(new VKTextVariable());
   VKTextVariableRec &fields = variable->record;
   fields.number = static_cast<int32_t>(variables->count()) + 1;
@@ -352,65 +355,67 @@ int32_t IDMLReader::readTextVariable() {
   auto readPreference = [&](const std::string &childName) -> int32_t {
     const std::string elementName =
         childName.back() == '/' ? childName.substr(0, childName.size() - 1) : childName;
-    if (childName.back() == '/') setEmptyElement(true);
-    return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) {
+    if (childName.back() == '/') in_.setEmptyElement(true);
+    return in_.readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) {
       if (isChild) {
         if (elementName == "CustomTextVariablePreference") {
-          return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+          return in_.readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
             if (VKString *contents = designmap::propertyValue(block, "Contents")) {
               fields.formatOrContents = VKRef<VKString>::adopt(contents);
             }
           });
         }
-        return kItemNotHandled;
+        return IDMLReader::kItemNotHandled;
       }
       if (name == "TextBefore") {
-        fields.TextBefore = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        fields.TextBefore = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "TextAfter") {
-        fields.TextAfter = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        fields.TextAfter = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "Format") {
         if (elementName == "DateVariablePreference") {
-          fields.formatOrContents = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.formatOrContents = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else {
-          fields.formatOrProvider = numberFormat(tokenText());
+          fields.formatOrProvider = numberFormat(in_.tokenText());
         }
       } else if (name == "IncludePath") {
-        setBit(&fields.flags, kVKTextVariableIncludePath, tokenIsTrue());
+        setBit(&fields.flags, kVKTextVariableIncludePath, in_.tokenIsTrue());
       } else if (name == "IncludeExtension") {
-        setBit(&fields.flags, kVKTextVariableIncludeExtension, tokenIsTrue());
+        setBit(&fields.flags, kVKTextVariableIncludeExtension, in_.tokenIsTrue());
       } else if (name == "MetadataProviderName") {
-        fields.formatOrProvider = tokenAsEnum(designmap::kLinkInfoTable);
+        fields.formatOrProvider = in_.tokenAsEnum(designmap::kLinkInfoTable);
       } else if (name == "Scope") {
-        fields.Scope = indexIn(tokenText(), {"DocumentScope", "SectionScope"});
+        fields.Scope = indexIn(in_.tokenText(), {"DocumentScope", "SectionScope"});
       } else if (name == "AppliedCharacterStyle") {
-        if (tokenText() != "n")
-          fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+        if (in_.tokenText() != "n")
+          fields.AppliedCharacterStyle =
+              VKRef<VKString>::adopt(in_.tokenAsString("CharacterStyle"));
       } else if (name == "AppliedParagraphStyle") {
-        if (tokenText() != "n")
-          fields.AppliedParagraphStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
+        if (in_.tokenText() != "n")
+          fields.AppliedParagraphStyle =
+              VKRef<VKString>::adopt(in_.tokenAsString("ParagraphStyle"));
       } else if (name == "SearchStrategy") {
-        fields.SearchStrategy = indexIn(tokenText(), {"FirstOnPage", "LastOnPage"});
+        fields.SearchStrategy = indexIn(in_.tokenText(), {"FirstOnPage", "LastOnPage"});
       } else if (name == "ChangeCase") {
-        fields.ChangeCase =
-            indexIn(tokenText(), {"None", "Uppercase", "Lowercase", "Titlecase", "Sentencecase"});
+        fields.ChangeCase = indexIn(
+            in_.tokenText(), {"None", "Uppercase", "Lowercase", "Titlecase", "Sentencecase"});
       } else if (name == "DeleteEndPunctuation") {
-        setBit(&fields.flags, kVKTextVariableDeleteEndPunctuation, tokenIsTrue());
+        setBit(&fields.flags, kVKTextVariableDeleteEndPunctuation, in_.tokenIsTrue());
       }
       return 0;
     });
   };
 
   const int32_t status =
-      readElementItems("TextVariable", [&](const std::string &name, bool isChild) {
+      in_.readElementItems("TextVariable", [&](const std::string &name, bool isChild) {
         if (isChild) {
           // A failed value inside the preference does not stop the read.
           const int32_t result = readPreference(name);
-          return result == -3 && failureStatus() == 0 ? 0 : result;
+          return result == -3 && in_.failureStatus() == 0 ? 0 : result;
         }
         if (name == "Name") {
-          fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kTextDecoding));
         } else if (name == "VariableType") {
-          fields.VariableType = textVariableType(tokenText());
+          fields.VariableType = textVariableType(in_.tokenText());
         }
         return 0;
       });
@@ -418,33 +423,33 @@ int32_t IDMLReader::readTextVariable() {
   return status;
 }
 
-int32_t IDMLReader::readLayer() {
-  VKBinaryDict *layers = madeDictionary(&dataRec->layers);
+int32_t IDMLDesignmapReader::readLayer() {
+  VKBinaryDict *layers = madeDictionary(&in_.dataRec->layers);
   auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());
   VKDocLayerRec &fields = layer->record;
   fields.Self = static_cast<int32_t>(layers->count()) + 1;
   fields.orderIndex = static_cast<int32_t>(layers->count());
-  const int32_t status = readElementItems("Layer", [&](const std::string &name, bool isChild) {
+  const int32_t status = in_.readElementItems("Layer", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("Layer", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("Layer", [&](VKBinaryDict *block) {
         VKString *color = designmap::propertyValue(block, "LayerColor");
         if (color == nullptr) return;
         const std::string colorName(designmap::withoutIDPrefix(color->cString()));
         color->release();
         if (colorName.empty()) return;
-        fields.LayerColor = VKStockColorIDForEnumName(dataRec, colorName.c_str());
-        VKGetStockColorRGB(dataRec, fields.LayerColor, fields.layerColor);
+        fields.LayerColor = VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
+        VKGetStockColorRGB(in_.dataRec, fields.LayerColor, fields.layerColor);
       });
     }
     static const char *const kFlagNames[] = {"Visible",    "Locked", "IgnoreWrap", "ShowGuides",
                                              "LockGuides", "UI",     "Expendable", "Printable"};
     if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
+      fields.Self = in_.tokenAsObjectID(nullptr);
     } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     } else {
       for (uint32_t bit = 0; bit < 8; ++bit) {
-        if (name == kFlagNames[bit]) setBit(&fields.flags, 1u << bit, tokenIsTrue());
+        if (name == kFlagNames[bit]) setBit(&fields.flags, 1u << bit, in_.tokenIsTrue());
       }
     }
     return 0;
@@ -453,67 +458,69 @@ int32_t IDMLReader::readLayer() {
   return status;
 }
 
-int32_t IDMLReader::readSection() {
-  VKBinaryDict *sections = madeDictionary(&dataRec->sections);
+int32_t IDMLDesignmapReader::readSection() {
+  VKBinaryDict *sections = madeDictionary(&in_.dataRec->sections);
   auto section = VKRef<VKSection>::adopt(new VKSection());
   VKSectionRec &fields = section->record;
   fields.Self = static_cast<int32_t>(sections->count()) + 1;
-  const int32_t status = readElementItems("Section", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return readPropertiesBlock("Section", [&](VKBinaryDict *block) {
-        if (VKString *style = designmap::propertyValue(block, "PageNumberStyle")) {
-          fields.PageNumberStyle = pageNumberStyle(style->cString());
-          style->release();
+  const int32_t status =
+      in_.readElementItems("Section", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          return in_.readPropertiesBlock("Section", [&](VKBinaryDict *block) {
+            if (VKString *style = designmap::propertyValue(block, "PageNumberStyle")) {
+              fields.PageNumberStyle = pageNumberStyle(style->cString());
+              style->release();
+            }
+          });
         }
+        if (name == "Self") {
+          fields.Self = in_.tokenAsObjectID(nullptr);
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "AlternateLayout") {
+          fields.AlternateLayout = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "Marker") {
+          fields.Marker = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "SectionPrefix") {
+          fields.SectionPrefix = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "Length") {
+          fields.Length = in_.tokenAsInt();
+        } else if (name == "AlternateLayoutLength") {
+          fields.AlternateLayoutLength = in_.tokenAsInt();
+        } else if (name == "PageNumberStart") {
+          fields.PageNumberStart = in_.tokenAsInt();
+        } else if (name == "PageStart") {
+          fields.PageStart = in_.tokenAsObjectID(nullptr);
+        } else if (name == "Pagination") {
+          fields.Pagination = indexIn(in_.tokenText(), {"AutoPaginate", "FromLastPage"});
+        } else if (name == "ContinueNumbering") {
+          setBit(&fields.flags, kVKSectionContinueNumbering, in_.tokenIsTrue());
+        } else if (name == "IncludeSectionPrefix") {
+          setBit(&fields.flags, kVKSectionIncludeSectionPrefix, in_.tokenIsTrue());
+        } else if (name == "PageNumberStyle") {
+          fields.PageNumberStyle = pageNumberStyle(in_.tokenText());
+        }
+        return 0;
       });
-    }
-    if (name == "Self") {
-      fields.Self = tokenAsObjectID(nullptr);
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "AlternateLayout") {
-      fields.AlternateLayout = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Marker") {
-      fields.Marker = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "SectionPrefix") {
-      fields.SectionPrefix = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "Length") {
-      fields.Length = tokenAsInt();
-    } else if (name == "AlternateLayoutLength") {
-      fields.AlternateLayoutLength = tokenAsInt();
-    } else if (name == "PageNumberStart") {
-      fields.PageNumberStart = tokenAsInt();
-    } else if (name == "PageStart") {
-      fields.PageStart = tokenAsObjectID(nullptr);
-    } else if (name == "Pagination") {
-      fields.Pagination = indexIn(tokenText(), {"AutoPaginate", "FromLastPage"});
-    } else if (name == "ContinueNumbering") {
-      setBit(&fields.flags, kVKSectionContinueNumbering, tokenIsTrue());
-    } else if (name == "IncludeSectionPrefix") {
-      setBit(&fields.flags, kVKSectionIncludeSectionPrefix, tokenIsTrue());
-    } else if (name == "PageNumberStyle") {
-      fields.PageNumberStyle = pageNumberStyle(tokenText());
-    }
-    return 0;
-  });
   sections->setObjectForKey(section.get(), fields.Self, 0, 0);
   return status;
 }
 
-int32_t IDMLReader::readDocumentUser() {
+int32_t IDMLDesignmapReader::readDocumentUser() {
   auto user = VKRef<VKDocUser>::adopt(new VKDocUser());
-  madeArray(&dataRec->documentUsers)->addObject(user.get());
-  return readElementItems("DocumentUser", [&](const std::string &name, bool isChild) {
+  madeArray(&in_.dataRec->documentUsers)->addObject(user.get());
+  return in_.readElementItems("DocumentUser", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("DocumentUser", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("DocumentUser", [&](VKBinaryDict *block) {
         if (VKString *color = designmap::propertyValue(block, "UserColor")) {
-          setToken(color->cString());
+          in_.setToken(color->cString());
           color->release();
-          user->record.UserColor = tokenAsEnum(designmap::kUIColorTable);
+          user->record.UserColor = in_.tokenAsEnum(designmap::kUIColorTable);
         }
       });
     }
-    if (name == "UserName") user->record.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    if (name == "UserName")
+      user->record.UserName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     return 0;
   });
 }

@@ -8,6 +8,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
 
@@ -52,25 +53,25 @@ int32_t numberingStyleID(int32_t index) {
 
 }  // namespace
 
-int32_t IDMLReader::readEndnoteOption() {
-  VKEndnoteOption &options = dataRec->endnoteOption;
-  return readElementItems("EndnoteOption", [&](const std::string &name, bool isChild) {
+int32_t IDMLDesignmapReader::readEndnoteOption() {
+  VKEndnoteOption &options = in_.dataRec->endnoteOption;
+  return in_.readElementItems("EndnoteOption", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("EndnoteOption", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("EndnoteOption", [&](VKBinaryDict *block) {
         // Each value goes through the token buffer, so that "$ID/" is dropped.
         auto enumOf = [&](const char *property, std::initializer_list<const char *> names,
                           auto store) {
           VKString *value = designmap::propertyValue(block, property);
           if (value == nullptr) return;
-          setToken(value->cString());
+          in_.setToken(value->cString());
           value->release();
-          store(indexIn(tokenText(), names));
+          store(indexIn(in_.tokenText(), names));
         };
         if (VKString *style = designmap::propertyValue(block, "EndnoteNumberingStyle")) {
-          setToken(style->cString());
+          in_.setToken(style->cString());
           style->release();
           options.EndnoteNumberingStyle =
-              numberingStyleID(tokenAsEnum(designmap::kNumberingStyleTable));
+              numberingStyleID(in_.tokenAsEnum(designmap::kNumberingStyleTable));
         }
         enumOf("RestartEndnoteNumbering", {"Continuous", "StoryRestart"},
                [&](int32_t v) { options.RestartEndnoteNumbering = static_cast<int16_t>(v); });
@@ -88,19 +89,19 @@ int32_t IDMLReader::readEndnoteOption() {
       });
     }
     if (name == "TitleCheck") {
-      options.TitleCheck = tokenIsTrue() ? 1 : 0;
+      options.TitleCheck = in_.tokenIsTrue() ? 1 : 0;
     } else if (name == "EndnoteTitle") {
-      replaceString(&options.EndnoteTitle, tokenAsString(nullptr));
+      replaceString(&options.EndnoteTitle, in_.tokenAsString(nullptr));
     } else if (name == "EndnoteSeparatorText") {
-      replaceString(&options.EndnoteSeparatorText, tokenAsString(nullptr));
+      replaceString(&options.EndnoteSeparatorText, in_.tokenAsString(nullptr));
     } else if (name == "EndnotePrefix") {
-      replaceString(&options.EndnotePrefix, tokenAsString(nullptr));
+      replaceString(&options.EndnotePrefix, in_.tokenAsString(nullptr));
     } else if (name == "EndnoteSuffix") {
-      replaceString(&options.EndnoteSuffix, tokenAsString(nullptr));
+      replaceString(&options.EndnoteSuffix, in_.tokenAsString(nullptr));
     } else if (name == "StartEndnoteNumberAt") {
-      options.StartEndnoteNumberAt = tokenAsInt();
+      options.StartEndnoteNumberAt = in_.tokenAsInt();
     } else if (name == "EmptyPageDeletion") {
-      options.EmptyPageDeletion = tokenIsTrue() ? 1 : 0;
+      options.EmptyPageDeletion = in_.tokenIsTrue() ? 1 : 0;
     }
     return 0;
   });
@@ -123,145 +124,146 @@ int32_t IDMLReader::readTextFrameFootnoteOptions(VKTextFramePreferenceRec *optio
                           });
 }
 
-int32_t IDMLReader::readLinkedStoryOption() {
-  uint8_t &bits = dataRec->linkedStoryOptions;
+int32_t IDMLDesignmapReader::readLinkedStoryOption() {
+  uint8_t &bits = in_.dataRec->linkedStoryOptions;
   bits |= 1;
-  return readElementItems("LinkedStoryOption", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+  return in_.readElementItems("LinkedStoryOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     const int32_t bit = indexIn(name, {"", "UpdateWhileSaving", "WarnOnUpdateOfEditedStory",
                                        "RemoveForcedLineBreaks", "ApplyStyleMappings"});
-    if (bit > 0) setBit(&bits, static_cast<unsigned>(bit), tokenIsTrue());
+    if (bit > 0) setBit(&bits, static_cast<unsigned>(bit), in_.tokenIsTrue());
     return 0;
   });
 }
 
-int32_t IDMLReader::readLinkedPageItemOption() {
-  uint8_t &bits = dataRec->linkedPageItemOption.flags;
-  return readElementItems("LinkedPageItemOption", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLDesignmapReader::readLinkedPageItemOption() {
+  uint8_t &bits = in_.dataRec->linkedPageItemOption.flags;
+  return in_.readElementItems("LinkedPageItemOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     static const char *const kNames[] = {"UpdateLinkWhileSaving", "WarnOnUpdateOfEditedPageItem",
                                          "PreserveSizeAndShape",  "PreserveAppearance",
                                          "PreserveInteractivity", "PreserveFrameContent",
                                          "PreserveOthers"};
     for (unsigned bit = 0; bit < std::size(kNames); ++bit) {
-      if (name == kNames[bit]) setBit(&bits, bit, tokenIsTrue());
+      if (name == kNames[bit]) setBit(&bits, bit, in_.tokenIsTrue());
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readParaStyleMapping() {
-  return readElementItems("ParaStyleMapping", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+int32_t IDMLDesignmapReader::readParaStyleMapping() {
+  return in_.readElementItems("ParaStyleMapping", [](const std::string &, bool isChild) {
+    return isChild ? IDMLReader::kItemNotHandled : 0;
   });
 }
 
-int32_t IDMLReader::readTaggedPDFPreference() {
-  return readElementItems("TaggedPDFPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
+int32_t IDMLDesignmapReader::readTaggedPDFPreference() {
+  return in_.readElementItems("TaggedPDFPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "StructureOrder")
-      dataRec->StructureOrder = indexIn(tokenText(), {"UseArticles", "UseXMLStructure"});
+      in_.dataRec->StructureOrder = indexIn(in_.tokenText(), {"UseArticles", "UseXMLStructure"});
     return 0;
   });
 }
 
-int32_t IDMLReader::readWatermarkPreference() {
-  VKWatermarkPreference &watermark = dataRec->watermarkPreference;
-  return readElementItems("WatermarkPreference", [&](const std::string &name, bool isChild) {
+int32_t IDMLDesignmapReader::readWatermarkPreference() {
+  VKWatermarkPreference &watermark = in_.dataRec->watermarkPreference;
+  return in_.readElementItems("WatermarkPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
-      return readPropertiesBlock("WatermarkPreference", [&](VKBinaryDict *block) {
+      return in_.readPropertiesBlock("WatermarkPreference", [&](VKBinaryDict *block) {
         if (VKString *color = designmap::propertyValue(block, "WatermarkFontColor")) {
           const std::string colorName(designmap::withoutIDPrefix(color->cString()));
           color->release();
-          watermark.WatermarkFontColor = VKStockColorIDForEnumName(dataRec, colorName.c_str());
+          watermark.WatermarkFontColor = VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
         }
       });
     }
     if (name == "WatermarkVisibility") {
-      setBit(&watermark.flags, 0, tokenIsTrue());
+      setBit(&watermark.flags, 0, in_.tokenIsTrue());
     } else if (name == "WatermarkDoPrint") {
-      setBit(&watermark.flags, 1, tokenIsTrue());
+      setBit(&watermark.flags, 1, in_.tokenIsTrue());
     } else if (name == "WatermarkDrawInBack") {
-      setBit(&watermark.flags, 2, tokenIsTrue());
+      setBit(&watermark.flags, 2, in_.tokenIsTrue());
     } else if (name == "WatermarkText") {
-      replaceString(&watermark.WatermarkText, tokenAsString(nullptr));
+      replaceString(&watermark.WatermarkText, in_.tokenAsString(nullptr));
     } else if (name == "WatermarkFontFamily") {
-      replaceString(&watermark.WatermarkFontFamily, tokenAsString(nullptr));
+      replaceString(&watermark.WatermarkFontFamily, in_.tokenAsString(nullptr));
     } else if (name == "WatermarkFontStyle") {
-      replaceString(&watermark.WatermarkFontStyle, tokenAsString(nullptr));
+      replaceString(&watermark.WatermarkFontStyle, in_.tokenAsString(nullptr));
     } else if (name == "WatermarkFontPointSize") {
-      watermark.WatermarkFontPointSize = tokenAsInt();
+      watermark.WatermarkFontPointSize = in_.tokenAsInt();
     } else if (name == "WatermarkOpacity") {
-      watermark.WatermarkOpacity = tokenAsInt();
+      watermark.WatermarkOpacity = in_.tokenAsInt();
     } else if (name == "WatermarkRotation") {
-      watermark.WatermarkRotation = tokenAsInt();
+      watermark.WatermarkRotation = in_.tokenAsInt();
     } else if (name == "WatermarkHorizontalPosition") {
       watermark.WatermarkHorizontalPosition =
-          indexIn(tokenText(), {"WatermarkHLeft", "WatermarkHCenter", "WatermarkHRight"});
+          indexIn(in_.tokenText(), {"WatermarkHLeft", "WatermarkHCenter", "WatermarkHRight"});
     } else if (name == "WatermarkVerticalPosition") {
       watermark.WatermarkVerticalPosition =
-          indexIn(tokenText(), {"WatermarkVTop", "WatermarkVCenter", "WatermarkVBottom"});
+          indexIn(in_.tokenText(), {"WatermarkVTop", "WatermarkVCenter", "WatermarkVBottom"});
     } else if (name == "WatermarkHorizontalOffset") {
-      watermark.WatermarkHorizontalOffset = tokenAsDouble();
+      watermark.WatermarkHorizontalOffset = in_.tokenAsDouble();
     } else if (name == "WatermarkVerticalOffset") {
-      watermark.WatermarkVerticalOffset = tokenAsDouble();
+      watermark.WatermarkVerticalOffset = in_.tokenAsDouble();
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readConditionalTextPreference() {
-  return readElementItems("ConditionalTextPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "ShowConditionIndicators") {
-      dataRec->ShowConditionIndicators =
-          indexIn(tokenText(), {"ShowIndicators", "ShowAndPrintIndicators", "HideIndicators"});
-    } else if (name == "ActiveConditionSet" && tokenText() == "n") {
-      dataRec->ActiveConditionSet = 0;
-    }
-    return 0;
-  });
+int32_t IDMLDesignmapReader::readConditionalTextPreference() {
+  return in_.readElementItems(
+      "ConditionalTextPreference", [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLReader::kItemNotHandled;
+        if (name == "ShowConditionIndicators") {
+          in_.dataRec->ShowConditionIndicators = indexIn(
+              in_.tokenText(), {"ShowIndicators", "ShowAndPrintIndicators", "HideIndicators"});
+        } else if (name == "ActiveConditionSet" && in_.tokenText() == "n") {
+          in_.dataRec->ActiveConditionSet = 0;
+        }
+        return 0;
+      });
 }
 
-int32_t IDMLReader::readAdjustLayoutPreference(VKLayoutAdjustmentPreference *options) {
-  return readElementItems("AdjustLayoutPreference", [&](const std::string &name, bool isChild) {
-    if (isChild || options == nullptr) return kItemNotHandled;
+int32_t IDMLDesignmapReader::readAdjustLayoutPreference(VKLayoutAdjustmentPreference *options) {
+  return in_.readElementItems("AdjustLayoutPreference", [&](const std::string &name, bool isChild) {
+    if (isChild || options == nullptr) return IDMLReader::kItemNotHandled;
     const int32_t bit = indexIn(name, {"", "EnableAdjustLayout", "AllowLockedObjectsToAdjust",
                                        "AllowFontSizeAndLeadingAdjustment",
                                        "EnableAutoAdjustMargins", "ImposeFontSizeRestriction"});
     if (bit > 0) {
-      setBit(&options->flags, static_cast<unsigned>(bit), tokenIsTrue());
+      setBit(&options->flags, static_cast<unsigned>(bit), in_.tokenIsTrue());
     } else if (name == "MinimumFontSize") {
-      options->MinimumFontSize = tokenAsDouble();
+      options->MinimumFontSize = in_.tokenAsDouble();
     } else if (name == "MaximumFontSize") {
-      options->MaximumFontSize = tokenAsDouble();
+      options->MaximumFontSize = in_.tokenAsDouble();
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readHTMLFXLExportPreference() {
-  return readElementItems("HTMLFXLExportPreference", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+int32_t IDMLDesignmapReader::readHTMLFXLExportPreference() {
+  return in_.readElementItems("HTMLFXLExportPreference", [](const std::string &, bool isChild) {
+    return isChild ? IDMLReader::kItemNotHandled : 0;
   });
 }
 
-int32_t IDMLReader::readPublishExportPreference() {
-  return readElementItems("PublishExportPreference", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+int32_t IDMLDesignmapReader::readPublishExportPreference() {
+  return in_.readElementItems("PublishExportPreference", [](const std::string &, bool isChild) {
+    return isChild ? IDMLReader::kItemNotHandled : 0;
   });
 }
 
-int32_t IDMLReader::readDocumentLabels() {
-  if (emptyElement()) {
-    setEmptyElement(false);
-    readToken(kTokenName);
-    return failureStatus();
+int32_t IDMLDesignmapReader::readDocumentLabels() {
+  if (in_.emptyElement()) {
+    in_.setEmptyElement(false);
+    in_.readToken(IDMLReader::kTokenName);
+    return in_.failureStatus();
   }
   VKBinaryDict *block = nullptr;
-  readProperties("Label", &block);
+  in_.readProperties("Label", &block);
   const char *applicationName =
-      dataRec->applicationName != nullptr ? dataRec->applicationName->cString() : nullptr;
+      in_.dataRec->applicationName != nullptr ? in_.dataRec->applicationName->cString() : nullptr;
   for (int64_t index = 0; block != nullptr && index < block->count(); ++index) {
     auto *label = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
     if (label == nullptr || !label->record.Name ||
@@ -298,11 +300,11 @@ int32_t IDMLReader::readDocumentLabels() {
         }
       }
       if (entry->record.Key && entry->record.Value)
-        designmap::madeArray(&dataRec->keyValues)->addObject(entry.get());
+        designmap::madeArray(&in_.dataRec->keyValues)->addObject(entry.get());
     }
   }
   VKReleaseAndNull(&block);
-  return failureStatus();
+  return in_.failureStatus();
 }
 
 }  // namespace vkReader

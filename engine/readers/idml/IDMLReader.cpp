@@ -113,14 +113,8 @@ int32_t IDMLReader::read() {
   VKLocalizedCString(&kVKLocalizedReadingIDML, text);
   reportProgressText(text);
 
-  storyParts_.clear();
-  spreadParts_.clear();
-  masterSpreadParts_.clear();
-  designmapLanguages_.clear();
-  unmatchedLanguages_ = 0;
-  lastTopicKey_ = 0;
+  designmap_.reset();
   for (std::string &name : defaultObjectStyleNames_) name.clear();
-  unresolvedTopicReferences_.clear();
   int32_t status = readMimetype();
   if (status == 0) status = readPart("designmap.xml", 512, &IDMLReader::readDesignmap);
   if (status == 0) status = readResources();
@@ -380,5 +374,7 @@ void IDMLReader::resolveDefaultObjectStyles() {
 }
 
 int32_t IDMLReader::readStylesPart() { return IDMLStylesReader(*this).readStylesPart(); }
+
+int32_t IDMLReader::readDesignmap() { return designmap_.readDesignmap(); }
 
 }  // namespace vkReader

@@ -17,6 +17,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
 #include "engine/readers/idml/IDMLTokenReader.h"
 
@@ -123,13 +124,16 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
 
   IDMLFileMgr *packageFileManager() const { return fileMgr_; }
   // The story, spread and master spread parts designmap.xml named.
-  const std::vector<std::string> &storyParts() const { return storyParts_; }
-  const std::vector<std::string> &spreadParts() const { return spreadParts_; }
-  const std::vector<std::string> &masterSpreadParts() const { return masterSpreadParts_; }
+  const std::vector<std::string> &storyParts() const { return designmap_.storyParts(); }
+  const std::vector<std::string> &spreadParts() const { return designmap_.spreadParts(); }
+  const std::vector<std::string> &masterSpreadParts() const {
+    return designmap_.masterSpreadParts();
+  }
 
   // Part readers; each finds its part open in the file manager.
   int32_t readMimetype();
   int32_t checkMimetype();
+  // designmap.xml, through IDMLDesignmapReader.
   int32_t readDesignmap();
   int32_t readResources();
   int32_t readStories();
@@ -174,54 +178,9 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   int32_t languageIDForName(const char *name) const;
   static VKObject *attributeForKey(VKBinaryDict *dictionary, int32_t attributeID);
 
-  // designmap.xml: the root loop, the Document start tag, the "aid"
-  // processing instruction, and one reader per document-level element, each
-  // called with the element's name in the token buffer. They answer 0, or
-  // -3 for a listed attribute without "=" (which ends the package read).
-  int32_t readDesignmapElements();
-  int32_t readDocumentAttributes();
-  int32_t readAidInstruction();
-  int32_t readLanguage();
-  int32_t readKinsokuTable();
-  int32_t readMojikumiTable();
-  int32_t readNumberingList();
-  int32_t readNamedGrid();
-  int32_t readGridDataInformation(VKGridDataInformation *grid);
-  int32_t readEndnoteOption();
   int32_t readTextFrameFootnoteOptions(VKTextFramePreferenceRec *options);
-  int32_t readLinkedStoryOption();
-  int32_t readLinkedPageItemOption();
-  int32_t readParaStyleMapping();
-  int32_t readTaggedPDFPreference();
-  int32_t readWatermarkPreference();
-  int32_t readConditionalTextPreference();
-  int32_t readAdjustLayoutPreference(VKLayoutAdjustmentPreference *options);
-  int32_t readHTMLFXLExportPreference();
-  int32_t readPublishExportPreference();
-  int32_t readDocumentLabels();
-  int32_t readTextVariable();
-  int32_t readLayer();
-  int32_t readSection();
-  int32_t readDocumentUser();
-  int32_t readHyperlink();
-  int32_t readHyperlinkPageDestination();
-  int32_t readHyperlinkURLDestination();
-  int32_t readHyperlinkExternalPageDestination();
-  int32_t readHyperlinkPageItemSource();
-  int32_t readBookmark();
-  int32_t readCrossReferenceFormat();
-  int32_t readIndex();
-  // A Topic and the topics nested in it, at level (1 for a child of Index).
-  int32_t readTopic(VKTopicIndex *index, int32_t level);
-  int32_t readCrossReference(VKTopicStr *topic);
-  int32_t readIndexingSortOption();
-  int32_t readABullet();
-  int32_t readAssignment();
-  int32_t readAssignedStory(VKAssignment *assignment);
-  int32_t readArticle();
-  int32_t readPreflightProfile();
   // The names of the Language elements read, in document order.
-  const std::vector<std::string> &designmapLanguages() const { return designmapLanguages_; }
+  const std::vector<std::string> &designmapLanguages() const { return designmap_.languages(); }
 
   // Answers of an element reader's item handler (besides 0 and a status).
   static constexpr int32_t kItemNotHandled = -1000;   // dropped, or skipped whole
@@ -449,7 +408,6 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   // runs reader, closes the part and turns damaged data into -3.
   int32_t readPart(const char *name, int32_t missingCode, PartReader reader, bool optional = false);
   int32_t finishPart(int32_t result);
-  int32_t readDesignmapChild();
   int32_t readSpreadChild();
   int32_t readMasterSpreadChild();
   int32_t readStoryChild();
@@ -470,17 +428,9 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed; the base retains it
   IDMLFileMgr *fileMgr_ = nullptr;    // owned
-  std::vector<std::string> storyParts_;
-  std::vector<std::string> spreadParts_;
-  std::vector<std::string> masterSpreadParts_;
-  std::vector<std::string> designmapLanguages_;
-  int32_t unmatchedLanguages_ = 0;
-  // Index topics get keys by which cross-references name them; a
-  // reference is resolved once its index has been read.
-  int32_t lastTopicKey_ = 0;
+  IDMLDesignmapReader designmap_{*this};
   // PageItemDefault's applied object styles (graphic, text, grid) as read.
   std::string defaultObjectStyleNames_[3];
-  std::vector<std::pair<VKRef<VKIndexXRef>, std::string>> unresolvedTopicReferences_;
 };
 
 }  // namespace vkReader

@@ -99,10 +99,10 @@ VKSpreadLayer *IDMLReader::findSpreadLayer(VKSpread *spread, int32_t layerID, in
 
 int32_t IDMLReader::readMasterSpreads() {
   // A package without master spreads reads: its pages apply no master.
-  return readSpreadParts(masterSpreadParts_, true);
+  return readSpreadParts(masterSpreadParts(), true);
 }
 
-int32_t IDMLReader::readSpreads() { return readSpreadParts(spreadParts_, false); }
+int32_t IDMLReader::readSpreads() { return readSpreadParts(spreadParts(), false); }
 
 int32_t IDMLReader::readSpreadParts(const std::vector<std::string> &names, bool master) {
   VKBinaryDict **slot = master ? &dataRec->masterSpreads : &dataRec->spreads;

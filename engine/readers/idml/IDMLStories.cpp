@@ -164,13 +164,13 @@ VKStory *IDMLReader::newStory(int32_t storyID) {
 
 // Stories are read from the last part designmap.xml names to the first.
 int32_t IDMLReader::readStories() {
-  if (storyParts_.empty()) return 0;
+  if (storyParts().empty()) return 0;
   if (dataRec->stories == nullptr) {
-    dataRec->stories = new VKBinaryDict(static_cast<int64_t>(storyParts_.size()), 64);
+    dataRec->stories = new VKBinaryDict(static_cast<int64_t>(storyParts().size()), 64);
   }
-  for (size_t index = storyParts_.size(); index-- > 0;) {
+  for (size_t index = storyParts().size(); index-- > 0;) {
     if (stepProgress()) return kVKStatusCancelled;
-    const std::string &name = storyParts_[index];
+    const std::string &name = storyParts()[index];
     if (name.empty()) continue;
     const int32_t status = readPart(name.c_str(), 1536, &IDMLReader::readStoryPart);
     if (status != 0) return status;

@@ -55,6 +55,9 @@ class IDMLTokenReader {
   int32_t nextItem(const char *name);
   int32_t readXMLDeclaration();
   VKString *readCDataText();
+  // Passes over "<!" constructs: comments, CDATA sections, declarations.
+  void skipMarkupDeclaration();
+  void skipPast(const char *terminator);
 
   // Token converters.
   bool tokenIsTrue() const;
@@ -124,9 +127,6 @@ class IDMLTokenReader {
   // Passes over the attributes of a start tag whose name was read: 0 when
   // content follows, 1 when the element ended with "/>", -1 at the end of data.
   int32_t skipStartTagRest();
-  // Passes over "<!" constructs: comments, CDATA sections, declarations.
-  void skipMarkupDeclaration();
-  void skipPast(const char *terminator);
 
  private:
   VKDocument *document_;           // the document read for; it owns this reader
