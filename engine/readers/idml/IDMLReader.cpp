@@ -3,6 +3,7 @@
 #include "engine/readers/idml/IDMLFontsReader.h"
 #include "engine/readers/idml/IDMLGraphicReader.h"
 #include "engine/readers/idml/IDMLPreferencesReader.h"
+#include "engine/readers/idml/IDMLStoriesReader.h"
 #include "engine/readers/idml/IDMLStylesReader.h"
 
 #include <cstdio>
@@ -376,5 +377,11 @@ void IDMLReader::resolveDefaultObjectStyles() {
 int32_t IDMLReader::readStylesPart() { return IDMLStylesReader(*this).readStylesPart(); }
 
 int32_t IDMLReader::readDesignmap() { return designmap_.readDesignmap(); }
+
+int32_t IDMLReader::readStoryPart() { return IDMLStoriesReader(*this).readStoryPart(); }
+
+int32_t IDMLReader::readTagsPart() { return IDMLStoriesReader(*this).readTagsPart(); }
+
+int32_t IDMLReader::readBackingStory() { return IDMLStoriesReader(*this).readBackingStory(); }
 
 }  // namespace vkReader

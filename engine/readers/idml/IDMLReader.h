@@ -285,35 +285,13 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   static constexpr int32_t kInlineFootnote = 3;
   static constexpr int32_t kInlineEndnote = 4;
   static constexpr int32_t kInlineNote = 5;
-  int32_t readStoryPart();
-  int32_t readStory(VKBinaryDict *target, const char *elementName);
   int32_t readInCopyExportOption(VKPageItem *item);
-  int32_t readParagraphStyleRange(VKStory *story);
-  int32_t readCharacterStyleRange(VKStory *story);
-  int32_t readContent(VKStory *story);
-  static void decodeContentText(std::string_view bytes, std::u16string *out);
-  static int32_t appendTextUnit(VKStory *story, char16_t unit);
-  static int32_t appendASCIIText(VKStory *story, const char *text);
-  static int32_t textLength(const VKStory *story);
-  void addInlineMarker(VKStory *story, int32_t objectID, int32_t kind, int32_t position);
-  void mergeInlineStories(VKStory *story);
-  static void mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset);
+  // The story parts, XML/Tags.xml and XML/BackingStory.xml, through
+  // IDMLStoriesReader.
+  int32_t readStoryPart();
+  int32_t readTagsPart();
+  int32_t readBackingStory();
   void linkTextFrameToStory(VKPageItem *item);
-  int32_t readAnchoredItem(VKStory *story);
-  int32_t readTable(VKStory *story);
-  int32_t readRow(VKTableRowRec *row);
-  int32_t readColumn(VKTableColumnRec *column);
-  int32_t readCell(VKStory *sub, VKTableCellRec *cell);
-  int32_t readNote(VKStory *story);
-  int32_t readFootnote(VKStory *story);
-  int32_t readEndnoteAnchor(VKStory *story);
-  int32_t readEndnoteRange(VKStory *story);
-  // Reads the whole element; its children go to children (the reader of
-  // the range that holds it), and the hyperlink source whose Source is its
-  // Self gets the range of the text they added.
-  int32_t readHyperlinkTextSource(VKStory *story, const ChildHandler &children);
-  int32_t readHyperlinkTextDestination(VKStory *story);
-  int32_t readTextVariableInstance(VKStory *story);
   // The Link element whose name is in the token buffer (a new
   // VKLinkFileInfo with its defaults where the element is silent).
   VKLinkFileInfo *readLink();
@@ -390,14 +368,6 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   int32_t readGraphicLayerOption(VKPageItem *item);
   int32_t readGraphicLayer(VKPageItem *item);
 
-  // XML/Tags.xml and XML/BackingStory.xml, and the XMLElement wrappers of
-  // story text (read through: their text is read as if they were absent;
-  // other children go to content).
-  int32_t readTagsPart();
-  int32_t readXMLTag();
-  int32_t readBackingStory();
-  int32_t readXMLElement(VKStory *story, const ChildHandler &content = nullptr);
-
  protected:
   IDMLReader(VKFilePath *path, VKAppPreferences *preferences);
   ~IDMLReader() override;
@@ -410,21 +380,6 @@ class IDMLReader : public VKDocument, public IDMLTokenReader {
   int32_t finishPart(int32_t result);
   int32_t readSpreadChild();
   int32_t readMasterSpreadChild();
-  int32_t readStoryChild();
-  int32_t readTagsChild();
-  int32_t readBackingStoryChild();
-  VKStory *newStory(int32_t storyID);
-  VKAttributesRun *startRun(VKStory *story, bool paragraph);
-  // The number of the style the token names in group (the token's prefix
-  // removed and decoded like a style name); 0 for "n" or none.
-  int32_t appliedStyleNumber(VKObject *group, const char *prefix);
-  // Reads an element that is not known through: its children go to
-  // children, its attributes and Properties are dropped.
-  int32_t readWrapper(const std::string &rawName, const ChildHandler &children);
-  int32_t readEndnoteElement(VKStory *story, const char *elementName, bool keepValues);
-  bool appendSubStoryText(VKStory *story, const VKStory *sub);
-  void carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset);
-  void warnSkipped(const char *what);
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed; the base retains it
   IDMLFileMgr *fileMgr_ = nullptr;    // owned

@@ -29,6 +29,7 @@
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLStoriesReader.h"
 
 namespace vkReader {
 
@@ -54,19 +55,19 @@ void closeSubStory(VKStory *sub) {
   const int32_t length = sub->record.text ? static_cast<int32_t>(sub->record.text->count()) : 0;
   sub->record.textLength = length;
   sub->record.textLengthWithEnd = length;
-  IDMLReader::appendTextUnit(sub, kVKParagraphReturn);
+  IDMLStoriesReader::appendTextUnit(sub, kVKParagraphReturn);
 }
 
 }  // namespace
 
-void IDMLReader::warnSkipped(const char *what) {
-  std::string parameters = currentPart();
+void IDMLStoriesReader::warnSkipped(const char *what) {
+  std::string parameters = in_.currentPart();
   if (what != nullptr && *what != 0) parameters += std::string(": ") + what;
-  VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorSkippedElement,
+  VKAddDocumentError(&in_, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorSkippedElement,
                      parameters.c_str());
 }
 
-int32_t IDMLReader::readTable(VKStory *story) {
+int32_t IDMLStoriesReader::readTable(VKStory *story) {
   VKStoryRec &record = story->record;
   VKArray *tables = madeList(&record.tables, 8, 4);
   auto table = VKRef<VKTable>::adopt(new VKTable());
@@ -75,18 +76,19 @@ int32_t IDMLReader::readTable(VKStory *story) {
   fields.anchorPosition = textLength(story);
   fields.anchorValue = fields.anchorPosition + 1;
   tables->addObject(table.get());
-  addInlineMarker(story, fields.tableKey, kInlineTable, fields.anchorPosition);
+  addInlineMarker(story, fields.tableKey, IDMLReader::kInlineTable, fields.anchorPosition);
   appendTextUnit(story, kVKTableMarker);
 
   VKStory *sub = newStory(record.Self);
   fields.readerObject = VKRef<VKObject>::adopt(sub);
   fields.cellStory = sub;
-  VKInitCellAttribs(dataRec, &fields.defaults);
+  VKInitCellAttribs(in_.dataRec, &fields.defaults);
 
   // "u", the story id in lower-case hexadecimal and "i" lead a table's Self.
   char selfPrefix[16];
   std::snprintf(selfPrefix, sizeof selfPrefix, "u%" PRIx32 "i", static_cast<uint32_t>(record.Self));
-  const VKIDMLReadLimits limits = fileMgr_ != nullptr ? fileMgr_->limits() : VKIDMLReadLimits();
+  const VKIDMLReadLimits limits =
+      in_.packageFileManager() != nullptr ? in_.packageFileManager()->limits() : VKIDMLReadLimits();
   bool gridTried = false;
   bool warned = false;
   int32_t rowsRead = 0;
@@ -122,72 +124,73 @@ int32_t IDMLReader::readTable(VKStory *story) {
       warnSkipped("row, column or cell beyond the table's size");
       warned = true;
     }
-    return kItemNotHandled;
+    return IDMLReader::kItemNotHandled;
   };
   const int32_t status =
-      readElementItems("Table", [&](const std::string &rawName, bool isChild) -> int32_t {
+      in_.readElementItems("Table", [&](const std::string &rawName, bool isChild) -> int32_t {
         if (isChild) {
           const std::string name = !rawName.empty() && rawName.back() == '/'
                                        ? rawName.substr(0, rawName.size() - 1)
                                        : rawName;
-          if (name == "Properties") return readPropertiesBlock("Table", nullptr);
-          if (name != "Row" && name != "Column" && name != "Cell") return kItemNotHandled;
+          if (name == "Properties") return in_.readPropertiesBlock("Table", nullptr);
+          if (name != "Row" && name != "Column" && name != "Cell")
+            return IDMLReader::kItemNotHandled;
           makeGrid();
           if (name == "Row") {
             if (!fields.rows || rowsRead >= fields.rowCount) return skipBeyond();
             auto *rows = reinterpret_cast<VKTableRowRec *>(fields.rows->bytes());
-            return readNamedChild([&] { return readRow(&rows[rowsRead++]); });
+            return in_.readNamedChild([&] { return readRow(&rows[rowsRead++]); });
           }
           if (name == "Column") {
             if (!fields.columns || columnsRead >= fields.ColumnCount) return skipBeyond();
             auto *columns = reinterpret_cast<VKTableColumnRec *>(fields.columns->bytes());
-            return readNamedChild([&] { return readColumn(&columns[columnsRead++]); });
+            return in_.readNamedChild([&] { return readColumn(&columns[columnsRead++]); });
           }
           if (!fields.cells || cellsRead >= fields.cellCount) return skipBeyond();
           VKTableCellRec *cell = table->cellAt(cellsRead++);
-          return readNamedChild([&] { return readCell(sub, cell); });
+          return in_.readNamedChild([&] { return readCell(sub, cell); });
         }
         const std::string &name = rawName;
         VKCellAttributes &defaults = fields.defaults;
         if (name == "Self") {
-          if (tokenText().compare(0, std::strlen(selfPrefix), selfPrefix) == 0)
-            setToken(tokenText().c_str() + std::strlen(selfPrefix));
-          fields.Self = tokenAsObjectID(nullptr);
+          if (in_.tokenText().compare(0, std::strlen(selfPrefix), selfPrefix) == 0)
+            in_.setToken(in_.tokenText().c_str() + std::strlen(selfPrefix));
+          fields.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "HeaderRowCount") {
-          if (!gridTried) fields.HeaderRowCount = tokenAsInt();
+          if (!gridTried) fields.HeaderRowCount = in_.tokenAsInt();
         } else if (name == "BodyRowCount") {
-          if (!gridTried) fields.BodyRowCount = tokenAsInt();
+          if (!gridTried) fields.BodyRowCount = in_.tokenAsInt();
         } else if (name == "FooterRowCount") {
-          if (!gridTried) fields.FooterRowCount = tokenAsInt();
+          if (!gridTried) fields.FooterRowCount = in_.tokenAsInt();
         } else if (name == "ColumnCount") {
-          if (!gridTried) fields.ColumnCount = tokenAsInt();
+          if (!gridTried) fields.ColumnCount = in_.tokenAsInt();
         } else if (name == "AppliedTableStyle") {
-          fields.AppliedTableStyle = VKRef<VKString>::adopt(tokenAsString("TableStyle"));
+          fields.AppliedTableStyle = VKRef<VKString>::adopt(in_.tokenAsString("TableStyle"));
         } else if (name == "TableDirection") {
-          fields.TableDirection = tokenText() == "RightToLeftDirection" ? 1 : 0;
+          fields.TableDirection = in_.tokenText() == "RightToLeftDirection" ? 1 : 0;
         } else if (name == "TextTopInset") {
-          defaults.TopInset = tokenAsDouble();
+          defaults.TopInset = in_.tokenAsDouble();
         } else if (name == "TextLeftInset") {
-          defaults.LeftInset = tokenAsDouble();
+          defaults.LeftInset = in_.tokenAsDouble();
         } else if (name == "TextBottomInset") {
-          defaults.BottomInset = tokenAsDouble();
+          defaults.BottomInset = in_.tokenAsDouble();
         } else if (name == "TextRightInset") {
-          defaults.RightInset = tokenAsDouble();
+          defaults.RightInset = in_.tokenAsDouble();
         } else if (name == "GraphicTopInset") {
-          defaults.GraphicTopInset = tokenAsDouble();
+          defaults.GraphicTopInset = in_.tokenAsDouble();
         } else if (name == "GraphicLeftInset") {
-          defaults.GraphicLeftInset = tokenAsDouble();
+          defaults.GraphicLeftInset = in_.tokenAsDouble();
         } else if (name == "GraphicBottomInset") {
-          defaults.GraphicBottomInset = tokenAsDouble();
+          defaults.GraphicBottomInset = in_.tokenAsDouble();
         } else if (name == "GraphicRightInset") {
-          defaults.GraphicRightInset = tokenAsDouble();
+          defaults.GraphicRightInset = in_.tokenAsDouble();
         } else if (name == "ClipContentToTextCell" || name == "ClipContentToGraphicCell") {
           const uint8_t bit =
               name == "ClipContentToTextCell" ? kVKClipContentToCell : kVKClipContentToGraphicCell;
-          defaults.clipFlags = tokenIsTrue() ? static_cast<uint8_t>(defaults.clipFlags | bit)
-                                             : static_cast<uint8_t>(defaults.clipFlags & ~bit);
+          defaults.clipFlags = in_.tokenIsTrue() ? static_cast<uint8_t>(defaults.clipFlags | bit)
+                                                 : static_cast<uint8_t>(defaults.clipFlags & ~bit);
         } else if (name == "CellType") {
-          defaults.cellTypeIsText = tokenText() == "TextTypeCell" ? 1 : 0;
+          defaults.cellTypeIsText = in_.tokenText() == "TextTypeCell" ? 1 : 0;
         }
         return 0;
       });
@@ -202,56 +205,57 @@ int32_t IDMLReader::readTable(VKStory *story) {
   return status;
 }
 
-int32_t IDMLReader::readRow(VKTableRowRec *row) {
+int32_t IDMLStoriesReader::readRow(VKTableRowRec *row) {
   if (row == nullptr) return -1;
   row->KeepWithNextRow = -1;
   row->StartRow = -1;
   row->AutoGrow = -1;
-  return readElementItems("Row", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return readPropertiesBlock("Row", nullptr);
+  return in_.readElementItems("Row", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return in_.readPropertiesBlock("Row", nullptr);
     if (name == "SingleRowHeight")
-      row->SingleRowHeight = tokenAsDouble();
+      row->SingleRowHeight = in_.tokenAsDouble();
     else if (name == "MinimumHeight")
-      row->MinimumHeight = tokenAsDouble();
+      row->MinimumHeight = in_.tokenAsDouble();
     else if (name == "MaximumHeight")
-      row->MaximumHeight = tokenAsDouble();
+      row->MaximumHeight = in_.tokenAsDouble();
     else if (name == "KeepWithNextRow")
-      row->KeepWithNextRow = tokenIsTrue() ? 1 : 0;
+      row->KeepWithNextRow = in_.tokenIsTrue() ? 1 : 0;
     else if (name == "AutoGrow")
-      row->AutoGrow = tokenIsTrue() ? 1 : 0;
+      row->AutoGrow = in_.tokenIsTrue() ? 1 : 0;
     else if (name == "StartRow")
-      row->StartRow = designmap::indexIn(tokenText(), {"Anywhere", "NextColumn", "NextFrame",
-                                                       "NextPage", "NextOddPage", "NextEvenPage"});
+      row->StartRow = designmap::indexIn(
+          in_.tokenText(),
+          {"Anywhere", "NextColumn", "NextFrame", "NextPage", "NextOddPage", "NextEvenPage"});
     return 0;
   });
 }
 
-int32_t IDMLReader::readColumn(VKTableColumnRec *column) {
+int32_t IDMLStoriesReader::readColumn(VKTableColumnRec *column) {
   if (column == nullptr) return -1;
-  return readElementItems("Column", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return readPropertiesBlock("Column", nullptr);
-    if (name == "SingleColumnWidth") column->SingleColumnWidth = tokenAsDouble();
+  return in_.readElementItems("Column", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return in_.readPropertiesBlock("Column", nullptr);
+    if (name == "SingleColumnWidth") column->SingleColumnWidth = in_.tokenAsDouble();
     return 0;
   });
 }
 
-int32_t IDMLReader::readCell(VKStory *sub, VKTableCellRec *cell) {
+int32_t IDMLStoriesReader::readCell(VKStory *sub, VKTableCellRec *cell) {
   if (sub == nullptr || cell == nullptr) return -1;
   cell->textStart = textLength(sub);
   const int32_t status =
-      readElementItems("Cell", [&](const std::string &rawName, bool isChild) -> int32_t {
+      in_.readElementItems("Cell", [&](const std::string &rawName, bool isChild) -> int32_t {
         if (isChild) {
-          if (rawName == "Properties") return readPropertiesBlock("Cell", nullptr);
+          if (rawName == "Properties") return in_.readPropertiesBlock("Cell", nullptr);
           if (rawName == "ParagraphStyleRange") return readParagraphStyleRange(sub);
-          return kItemNotHandled;
+          return IDMLReader::kItemNotHandled;
         }
         if (rawName == "RowSpan") {
-          cell->RowSpan = std::max(tokenAsInt() - 1, 0);
+          cell->RowSpan = std::max(in_.tokenAsInt() - 1, 0);
         } else if (rawName == "ColumnSpan") {
-          cell->ColumnSpan = std::max(tokenAsInt() - 1, 0);
+          cell->ColumnSpan = std::max(in_.tokenAsInt() - 1, 0);
         } else if (rawName == "AppliedCellStyle") {
           VKReleaseAndNull(&cell->appliedCellStyleName);
-          cell->appliedCellStyleName = tokenAsString(nullptr);
+          cell->appliedCellStyleName = in_.tokenAsString(nullptr);
         }
         return 0;
       });
@@ -262,32 +266,32 @@ int32_t IDMLReader::readCell(VKStory *sub, VKTableCellRec *cell) {
   return status;
 }
 
-int32_t IDMLReader::readNote(VKStory *story) {
+int32_t IDMLStoriesReader::readNote(VKStory *story) {
   VKArray *notes = madeList(&story->record.notes, 8, 4);
   auto note = VKRef<VKNote>::adopt(new VKNote());
   VKNoteRec &fields = note->record;
   fields.key = kVKNoteKeyTag + static_cast<int32_t>(notes->count());
   fields.anchorPosition = textLength(story);
   notes->addObject(note.get());
-  addInlineMarker(story, fields.key, kInlineNote, fields.anchorPosition);
+  addInlineMarker(story, fields.key, IDMLReader::kInlineNote, fields.anchorPosition);
   appendTextUnit(story, kVKNoteMarker);
   VKStory *sub = newStory(story->record.Self);
   fields.story = VKRef<VKStory>::adopt(sub);
   const int32_t status =
-      readElementItems("Note", [&](const std::string &name, bool isChild) -> int32_t {
+      in_.readElementItems("Note", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
           if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
-          if (name == "Properties") return readPropertiesBlock("Note", nullptr);
-          return kItemNotHandled;
+          if (name == "Properties") return in_.readPropertiesBlock("Note", nullptr);
+          return IDMLReader::kItemNotHandled;
         }
         if (name == "Collapsed") {
-          fields.Collapsed = tokenIsTrue() ? 1 : 0;
+          fields.Collapsed = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "CreationDate" || name == "ModificationDate") {
           const uint64_t date =
-              VKFileTimeFromISO8601(tokenText().c_str(), tokenText().size() >= 20);
+              VKFileTimeFromISO8601(in_.tokenText().c_str(), in_.tokenText().size() >= 20);
           (name == "CreationDate" ? fields.CreationDate : fields.ModificationDate) = date;
         } else if (name == "UserName") {
-          fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.UserName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         }
         return 0;
       });
@@ -297,7 +301,7 @@ int32_t IDMLReader::readNote(VKStory *story) {
   return status;
 }
 
-int32_t IDMLReader::readFootnote(VKStory *story) {
+int32_t IDMLStoriesReader::readFootnote(VKStory *story) {
   VKArray *footnotes = madeList(&story->record.footnotes, 8, 4);
   auto footnote = VKRef<VKFootnote>::adopt(new VKFootnote());
   VKFootnoteRec &fields = footnote->record;
@@ -305,16 +309,16 @@ int32_t IDMLReader::readFootnote(VKStory *story) {
   fields.anchorPosition = textLength(story);
   footnotes->addObject(footnote.get());
   fields.number = static_cast<int32_t>(footnotes->count());
-  addInlineMarker(story, fields.key, kInlineFootnote, fields.anchorPosition);
+  addInlineMarker(story, fields.key, IDMLReader::kInlineFootnote, fields.anchorPosition);
   appendTextUnit(story, kVKFootnoteMarker);
   VKStory *sub = newStory(story->record.Self);
   fields.story = VKRef<VKStory>::adopt(sub);
   const int32_t status =
-      readElementItems("Footnote", [&](const std::string &name, bool isChild) -> int32_t {
+      in_.readElementItems("Footnote", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
           if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
-          if (name == "Properties") return readPropertiesBlock("Footnote", nullptr);
-          return kItemNotHandled;
+          if (name == "Properties") return in_.readPropertiesBlock("Footnote", nullptr);
+          return IDMLReader::kItemNotHandled;
         }
         return 0;  // no Footnote attribute is kept
       });
@@ -324,54 +328,55 @@ int32_t IDMLReader::readFootnote(VKStory *story) {
   return status;
 }
 
-int32_t IDMLReader::readEndnoteElement(VKStory *story, const char *elementName, bool keepValues) {
+int32_t IDMLStoriesReader::readEndnoteElement(VKStory *story, const char *elementName,
+                                              bool keepValues) {
   VKArray *endnotes = madeList(&story->record.endnotes, 8, 4);
   auto endnote = VKRef<VKEndnote>::adopt(new VKEndnote());
   VKEndnoteRec &fields = endnote->record;
   fields.key = kVKEndnoteKeyTag + static_cast<int32_t>(endnotes->count());
   fields.anchorPosition = textLength(story);
   endnotes->addObject(endnote.get());
-  addInlineMarker(story, fields.key, kInlineEndnote, fields.anchorPosition);
+  addInlineMarker(story, fields.key, IDMLReader::kInlineEndnote, fields.anchorPosition);
   appendTextUnit(story, kVKFootnoteMarker);
   const int32_t status =
-      readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild || !keepValues) return isChild ? kItemNotHandled : 0;
+      in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild || !keepValues) return isChild ? IDMLReader::kItemNotHandled : 0;
         if (name == "EndnoteAnchor")
-          fields.anchorPosition = tokenAsObjectID(nullptr);
+          fields.anchorPosition = in_.tokenAsObjectID(nullptr);
         else if (name == "EndnoteTextRange")
-          fields.EndnoteTextRange = tokenAsObjectID(nullptr);
+          fields.EndnoteTextRange = in_.tokenAsObjectID(nullptr);
         else if (name == "StoryOffset")
-          fields.anchorPosition = tokenAsInt();
+          fields.anchorPosition = in_.tokenAsInt();
         return 0;
       });
   fields.readValue = 0;
   fields.textLength = textLength(story);
   // A missing "=" ends the element without failing the story.
-  return status == -3 && failureStatus() == 0 ? 0 : status;
+  return status == -3 && in_.failureStatus() == 0 ? 0 : status;
 }
 
-int32_t IDMLReader::readEndnoteAnchor(VKStory *story) {
+int32_t IDMLStoriesReader::readEndnoteAnchor(VKStory *story) {
   return readEndnoteElement(story, "EndnoteAnchor", true);
 }
 
-int32_t IDMLReader::readEndnoteRange(VKStory *story) {
+int32_t IDMLStoriesReader::readEndnoteRange(VKStory *story) {
   return readEndnoteElement(story, "EndnoteRange", false);
 }
 
-int32_t IDMLReader::readHyperlinkTextSource(VKStory *story, const ChildHandler &children) {
+int32_t IDMLStoriesReader::readHyperlinkTextSource(VKStory *story, const ChildHandler &children) {
   const int32_t start = textLength(story);
   int32_t self = 0;
   VKRef<VKString> name;
-  const int32_t status = readElementItems(
+  const int32_t status = in_.readElementItems(
       "HyperlinkTextSource", [&](const std::string &itemName, bool isChild) -> int32_t {
         if (isChild) return children(itemName);
         if (itemName == "Self")
-          self = tokenAsObjectID(nullptr);
+          self = in_.tokenAsObjectID(nullptr);
         else if (itemName == "Name")
-          name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         return 0;
       });
-  VKArray *sources = dataRec->hyperlinkSources;
+  VKArray *sources = in_.dataRec->hyperlinkSources;
   const int64_t count = sources != nullptr ? sources->count() : 0;
   for (int64_t index = 0; index < count; ++index) {
     auto *source = objectAt<VKHyperlinkSource>(sources, index);
@@ -397,31 +402,30 @@ int32_t IDMLReader::readHyperlinkTextSource(VKStory *story, const ChildHandler &
   return status;
 }
 
-int32_t IDMLReader::readHyperlinkTextDestination(VKStory *story) {
+int32_t IDMLStoriesReader::readHyperlinkTextDestination(VKStory *story) {
   VKArray *anchors = madeList(&story->record.hyperlinkTextAnchors, 8, 8);
   auto anchor = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
   anchors->addObject(anchor.get());
   anchor->record.key = kVKHyperlinkAnchorKeyBase + static_cast<int32_t>(anchors->count());
   anchor->record.anchorPosition = textLength(story);
-  return readElementItems("HyperlinkTextDestination",
-                          [&](const std::string &name, bool isChild) -> int32_t {
-                            if (isChild) return kItemNotHandled;
-                            if (name == "Self")
-                              anchor->record.Self = tokenAsObjectID("HyperlinkTextDestination/");
-                            return 0;
-                          });
+  return in_.readElementItems(
+      "HyperlinkTextDestination", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return IDMLReader::kItemNotHandled;
+        if (name == "Self") anchor->record.Self = in_.tokenAsObjectID("HyperlinkTextDestination/");
+        return 0;
+      });
 }
 
-int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
-  VKBinaryDict *variables = dataRec->textVariables;
+int32_t IDMLStoriesReader::readTextVariableInstance(VKStory *story) {
+  VKBinaryDict *variables = in_.dataRec->textVariables;
   if (variables == nullptr) {
     warnSkipped("text variable instance without text variables");
-    if (emptyElement()) {
-      setEmptyElement(false);
-      readToken(kTokenName);  // the ">" of "/>"
-      return failureStatus();
+    if (in_.emptyElement()) {
+      in_.setEmptyElement(false);
+      in_.readToken(IDMLReader::kTokenName);  // the ">" of "/>"
+      return in_.failureStatus();
     }
-    return skipElement();
+    return in_.skipElement();
   }
   VKArray *instances = madeList(&story->record.textVariableInstances, 8, 4);
   auto instance = VKRef<VKCalcTextVariable>::adopt(new VKCalcTextVariable());
@@ -429,16 +433,16 @@ int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
   fields.textPosition = textLength(story);
   instances->addObject(instance.get());
   appendTextUnit(story, kVKTextVariableMarker);
-  return readElementItems(
+  return in_.readElementItems(
       "TextVariableInstance", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return kItemNotHandled;
+        if (isChild) return IDMLReader::kItemNotHandled;
         if (name == "Self") {
-          fields.Self = tokenAsObjectID(nullptr);
+          fields.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "Name") {
           for (int64_t index = 0; index < variables->count(); ++index) {
             auto *variable = dynamic_cast<VKTextVariable *>(variables->objectAtIndex(index));
             if (variable == nullptr || !variable->record.Name ||
-                variable->record.Name->cString() != tokenText())
+                variable->record.Name->cString() != in_.tokenText())
               continue;
             fields.variableIndex = static_cast<int32_t>(index);
             fields.variableValue = variable->record.value;
@@ -446,13 +450,13 @@ int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
             break;
           }
         } else if (name == "ResultText") {
-          fields.ResultText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          fields.ResultText = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         }
         return 0;
       });
 }
 
-void IDMLReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset) {
+void IDMLStoriesReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset) {
   if (story == nullptr || sub == nullptr) return;
   VKStoryRec &record = story->record;
   if (!record.paragraphRuns || !record.characterRuns || !sub->record.paragraphRuns ||
@@ -478,14 +482,14 @@ void IDMLReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset) {
   }
 }
 
-bool IDMLReader::appendSubStoryText(VKStory *story, const VKStory *sub) {
+bool IDMLStoriesReader::appendSubStoryText(VKStory *story, const VKStory *sub) {
   const int32_t count = textLength(sub);
   if (count == 0) return true;
   return VKAppendStoryText(story, reinterpret_cast<const char16_t *>(sub->record.text->bytes()),
                            count) == 0;
 }
 
-void IDMLReader::mergeInlineStories(VKStory *story) {
+void IDMLStoriesReader::mergeInlineStories(VKStory *story) {
   if (!hasTextAndRuns(story) || !story->record.textMarkers) return;
   VKStoryRec &record = story->record;
   const int64_t markerCount = record.textMarkers->count();
@@ -493,7 +497,7 @@ void IDMLReader::mergeInlineStories(VKStory *story) {
     const auto *marker = objectAt<VKTextMarker>(record.textMarkers.get(), markerIndex);
     if (marker == nullptr) continue;
     const int32_t position = marker->record.position;
-    if (marker->record.kind == kInlineTable) {
+    if (marker->record.kind == IDMLReader::kInlineTable) {
       for (int64_t index = 0; record.tables && index < record.tables->count(); ++index) {
         auto *table = objectAt<VKTable>(record.tables.get(), index);
         if (table == nullptr || table->record.anchorPosition != position) continue;
@@ -512,7 +516,7 @@ void IDMLReader::mergeInlineStories(VKStory *story) {
       }
       continue;
     }
-    if (marker->record.kind == kInlineFootnote) {
+    if (marker->record.kind == IDMLReader::kInlineFootnote) {
       for (int64_t index = 0; record.footnotes && index < record.footnotes->count(); ++index) {
         auto *footnote = objectAt<VKFootnote>(record.footnotes.get(), index);
         if (footnote == nullptr || footnote->record.anchorPosition != position) continue;
@@ -528,7 +532,7 @@ void IDMLReader::mergeInlineStories(VKStory *story) {
       }
       continue;
     }
-    if (marker->record.kind == kInlineNote) {
+    if (marker->record.kind == IDMLReader::kInlineNote) {
       for (int64_t index = 0; record.notes && index < record.notes->count(); ++index) {
         auto *note = objectAt<VKNote>(record.notes.get(), index);
         if (note == nullptr || note->record.anchorPosition != position) continue;
@@ -548,7 +552,7 @@ void IDMLReader::mergeInlineStories(VKStory *story) {
 
 // The text variable instances and anchored boxes of a footnote's text are
 // also entered in the story, at their places in the merged text.
-void IDMLReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset) {
+void IDMLStoriesReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset) {
   VKStoryRec &record = story->record;
   const VKArray *instances = sub->record.textVariableInstances.get();
   for (int64_t index = 0; instances != nullptr && index < instances->count(); ++index) {
@@ -562,12 +566,12 @@ void IDMLReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offs
   const VKArray *markers = sub->record.textMarkers.get();
   for (int64_t index = 0; markers != nullptr && index < markers->count(); ++index) {
     const auto *marker = objectAt<VKTextMarker>(markers, index);
-    if (marker == nullptr || marker->record.kind != kInlineAnchoredItem) continue;
+    if (marker == nullptr || marker->record.kind != IDMLReader::kInlineAnchoredItem) continue;
     const VKArray *boxes = sub->record.inlineBoxes.get();
     for (int64_t boxIndex = 0; boxes != nullptr && boxIndex < boxes->count(); ++boxIndex) {
       auto *box = objectAt<VKAnchorBox>(boxes, boxIndex);
       if (box == nullptr || box->record.anchorID != marker->record.Self) continue;
-      addInlineMarker(story, box->record.anchorID, kInlineAnchoredItem,
+      addInlineMarker(story, box->record.anchorID, IDMLReader::kInlineAnchoredItem,
                       marker->record.position + offset);
       madeList(&record.inlineBoxes, 8, 8)->addObject(box);
       break;
@@ -604,47 +608,48 @@ void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
 }
 
 // XML/Tags.xml: the tag definitions are read and dropped.
-int32_t IDMLReader::readTagsPart() {
-  return readRootLoop("idPkg:Tags", [this] { return readTagsChild(); });
+int32_t IDMLStoriesReader::readTagsPart() {
+  return in_.readRootLoop("idPkg:Tags", [this] { return readTagsChild(); });
 }
 
-int32_t IDMLReader::readTagsChild() {
-  if (tokenText() != "XMLTag" && tokenText() != "XMLTag/") return -1;
-  return readNamedChild([&] { return readXMLTag(); });
+int32_t IDMLStoriesReader::readTagsChild() {
+  if (in_.tokenText() != "XMLTag" && in_.tokenText() != "XMLTag/") return -1;
+  return in_.readNamedChild([&] { return readXMLTag(); });
 }
 
-int32_t IDMLReader::readXMLTag() {
-  return readElementItems("XMLTag", [&](const std::string &name, bool isChild) -> int32_t {
+int32_t IDMLStoriesReader::readXMLTag() {
+  return in_.readElementItems("XMLTag", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild)
-      return name == "Properties" ? readPropertiesBlock("XMLTag", nullptr) : kItemNotHandled;
+      return name == "Properties" ? in_.readPropertiesBlock("XMLTag", nullptr)
+                                  : IDMLReader::kItemNotHandled;
     return 0;
   });
 }
 
 // XML/BackingStory.xml: its XmlStory is read like a story into the
 // backing-story dictionary.
-int32_t IDMLReader::readBackingStory() {
-  VKReleaseAndNull(&dataRec->xmlStories);
-  dataRec->xmlStories = new VKBinaryDict();
-  return readRootLoop("idPkg:BackingStory", [this] { return readBackingStoryChild(); });
+int32_t IDMLStoriesReader::readBackingStory() {
+  VKReleaseAndNull(&in_.dataRec->xmlStories);
+  in_.dataRec->xmlStories = new VKBinaryDict();
+  return in_.readRootLoop("idPkg:BackingStory", [this] { return readBackingStoryChild(); });
 }
 
-int32_t IDMLReader::readBackingStoryChild() {
-  if (tokenText() != "XmlStory" && tokenText() != "XmlStory/") return -1;
-  if (dataRec->xmlStories == nullptr) dataRec->xmlStories = new VKBinaryDict();
-  return readNamedChild([&] { return readStory(dataRec->xmlStories, "XmlStory"); });
+int32_t IDMLStoriesReader::readBackingStoryChild() {
+  if (in_.tokenText() != "XmlStory" && in_.tokenText() != "XmlStory/") return -1;
+  if (in_.dataRec->xmlStories == nullptr) in_.dataRec->xmlStories = new VKBinaryDict();
+  return in_.readNamedChild([&] { return readStory(in_.dataRec->xmlStories, "XmlStory"); });
 }
 
-int32_t IDMLReader::readXMLElement(VKStory *story, const ChildHandler &content) {
+int32_t IDMLStoriesReader::readXMLElement(VKStory *story, const ChildHandler &content) {
   ChildHandler children;
   children = [&](const std::string &name) -> int32_t {
     if (name == "ParagraphStyleRange") return readParagraphStyleRange(story);
     if (name == "XMLElement") return readXMLElement(story, content);
-    if (name == "Properties") return readPropertiesBlock("XMLElement", nullptr);
+    if (name == "Properties") return in_.readPropertiesBlock("XMLElement", nullptr);
     if (content) return content(name);
     return readWrapper(name, children);
   };
-  return readElementItems("XMLElement", [&](const std::string &name, bool isChild) -> int32_t {
+  return in_.readElementItems("XMLElement", [&](const std::string &name, bool isChild) -> int32_t {
     return isChild ? children(name) : 0;
   });
 }

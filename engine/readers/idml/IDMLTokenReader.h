@@ -103,6 +103,8 @@ class IDMLTokenReader {
   // Element nesting shared by every element reader: false (and the read
   // failed) when the depth limit is passed.
   bool enterElement();
+  // The name of the part being read.
+  const std::string &currentPart() const { return currentPart_; }
   void leaveElement() {
     if (depth_ > 0) --depth_;
   }
@@ -120,7 +122,6 @@ class IDMLTokenReader {
     failure_ = 0;
     failureReported_ = false;
   }
-  const std::string &currentPart() const { return currentPart_; }
   // Counts count bytes against the captured-bytes limit of the part: false
   // (and the read failed) when it is passed.
   bool takeCaptured(int64_t count);

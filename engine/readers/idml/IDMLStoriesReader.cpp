@@ -23,6 +23,7 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLStoriesReader.h"
 
 namespace vkReader {
 
@@ -100,7 +101,7 @@ size_t entityAt(std::string_view text, uint32_t *code) {
 // UTF-8 text of a Content element into UTF-16 units: every character
 // reference and the five predefined entities decoded, a broken sequence as
 // U+FFFD.
-void IDMLReader::decodeContentText(std::string_view bytes, std::u16string *out) {
+void IDMLStoriesReader::decodeContentText(std::string_view bytes, std::u16string *out) {
   size_t position = 0;
   while (position < bytes.size()) {
     const auto lead = static_cast<uint8_t>(bytes[position]);
@@ -134,11 +135,11 @@ void IDMLReader::decodeContentText(std::string_view bytes, std::u16string *out) 
   }
 }
 
-int32_t IDMLReader::appendTextUnit(VKStory *story, char16_t unit) {
+int32_t IDMLStoriesReader::appendTextUnit(VKStory *story, char16_t unit) {
   return story != nullptr && VKAppendStoryText(story, &unit, 1) == 0 ? 0 : -1;
 }
 
-int32_t IDMLReader::appendASCIIText(VKStory *story, const char *text) {
+int32_t IDMLStoriesReader::appendASCIIText(VKStory *story, const char *text) {
   if (story == nullptr || text == nullptr) return -1;
   std::u16string units;
   for (const char *c = text; *c != 0; ++c) units.push_back(static_cast<uint8_t>(*c));
@@ -146,12 +147,12 @@ int32_t IDMLReader::appendASCIIText(VKStory *story, const char *text) {
   return VKAppendStoryText(story, units.data(), static_cast<int32_t>(units.size())) == 0 ? 0 : -1;
 }
 
-int32_t IDMLReader::textLength(const VKStory *story) {
+int32_t IDMLStoriesReader::textLength(const VKStory *story) {
   return story != nullptr && story->record.text ? static_cast<int32_t>(story->record.text->count())
                                                 : 0;
 }
 
-VKStory *IDMLReader::newStory(int32_t storyID) {
+VKStory *IDMLStoriesReader::newStory(int32_t storyID) {
   auto *story = new VKStory();
   VKStoryRec &record = story->record;
   record.Self = storyID;
@@ -178,17 +179,19 @@ int32_t IDMLReader::readStories() {
   return 0;
 }
 
-int32_t IDMLReader::readStoryPart() {
-  return readRootLoop("idPkg:Story", [this] { return readStoryChild(); });
+IDMLStoriesReader::IDMLStoriesReader(IDMLReader &reader) : in_(reader) {}
+
+int32_t IDMLStoriesReader::readStoryPart() {
+  return in_.readRootLoop("idPkg:Story", [this] { return readStoryChild(); });
 }
 
-int32_t IDMLReader::readStoryChild() {
-  if (tokenText() != "Story" && tokenText() != "Story/") return -1;
-  if (dataRec->stories == nullptr) dataRec->stories = new VKBinaryDict(8, 64);
-  return readNamedChild([&] { return readStory(dataRec->stories, "Story"); });
+int32_t IDMLStoriesReader::readStoryChild() {
+  if (in_.tokenText() != "Story" && in_.tokenText() != "Story/") return -1;
+  if (in_.dataRec->stories == nullptr) in_.dataRec->stories = new VKBinaryDict(8, 64);
+  return in_.readNamedChild([&] { return readStory(in_.dataRec->stories, "Story"); });
 }
 
-int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
+int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementName) {
   if (target == nullptr) return -1;
   auto story = VKRef<VKStory>::adopt(newStory(static_cast<int32_t>(target->count()) + 1));
   VKStoryRec &record = story->record;
@@ -197,47 +200,48 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
   children = [&](const std::string &rawName) -> int32_t {
     const std::string name = withoutSlash(rawName);
     if (name == "ParagraphStyleRange")
-      return readNamedChild([&] { return readParagraphStyleRange(story.get()); });
+      return in_.readNamedChild([&] { return readParagraphStyleRange(story.get()); });
     if (name == "StoryPreference")
-      return readNamedChild([&] { return readStoryPreference(&record.storyPreference); });
+      return in_.readNamedChild([&] { return in_.readStoryPreference(&record.storyPreference); });
     if (name == "MetadataPacketPreference") {
-      if (rawName.back() == '/') return kItemNotHandled;
-      record.metadata = VKRef<VKData>::adopt(readMetadataPacket("MetadataPacketPreference"));
-      return failureStatus();
+      if (rawName.back() == '/') return IDMLReader::kItemNotHandled;
+      record.metadata = VKRef<VKData>::adopt(in_.readMetadataPacket("MetadataPacketPreference"));
+      return in_.failureStatus();
     }
     if (name == "InCopyExportOption")
-      return readNamedChild([&] { return readInCopyExportOption(nullptr); });
+      return in_.readNamedChild([&] { return in_.readInCopyExportOption(nullptr); });
     if (name == "Link") {
-      if (VKLinkFileInfo *link = readLink()) {
+      if (VKLinkFileInfo *link = in_.readLink()) {
         record.link = VKRef<VKObject>::adopt(link);
-        return failureStatus();
+        return in_.failureStatus();
       }
-      return kItemNotHandled;
+      return IDMLReader::kItemNotHandled;
     }
     if (name == "XMLElement")
-      return readNamedChild([&] { return readXMLElement(story.get(), children); });
+      return in_.readNamedChild([&] { return readXMLElement(story.get(), children); });
     return readWrapper(rawName, children);
   };
   int32_t status =
-      readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+      in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) return children(name);
         if (name == "Self") {
-          record.Self = tokenAsStoryID();
+          record.Self = in_.tokenAsStoryID();
         } else if (name == "AppliedTOCStyle") {
-          if (tokenText() != "n")
-            record.AppliedTOCStyle = VKRef<VKString>::adopt(tokenAsString("TOCStyle"));
+          if (in_.tokenText() != "n")
+            record.AppliedTOCStyle = VKRef<VKString>::adopt(in_.tokenAsString("TOCStyle"));
         } else if (name == "UserText") {
-          record.storyFlags = tokenText() == "true"
+          record.storyFlags = in_.tokenText() == "true"
                                   ? record.storyFlags & ~static_cast<uint32_t>(kVKStoryNotUserText)
                                   : record.storyFlags | kVKStoryNotUserText;
         } else if (name == "StoryTitle") {
-          record.StoryTitle = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          record.StoryTitle = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "IsEndnoteStory") {
           record.storyFlags =
-              tokenIsTrue() ? record.storyFlags | kVKStoryIsEndnoteStory
-                            : record.storyFlags & ~static_cast<uint32_t>(kVKStoryIsEndnoteStory);
+              in_.tokenIsTrue()
+                  ? record.storyFlags | kVKStoryIsEndnoteStory
+                  : record.storyFlags & ~static_cast<uint32_t>(kVKStoryIsEndnoteStory);
         } else if (name == "LinkResourceId") {
-          addLinkResource(tokenAsInt(), record.Self);
+          in_.addLinkResource(in_.tokenAsInt(), record.Self);
         }
         return 0;
       });
@@ -251,17 +255,20 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
     record.textLengthWithEnd = record.textLength + 1;
   }
   mergeInlineStories(story.get());
-  VKFinishStory(dataRec, story.get());
-  return failureStatus() != 0 ? failureStatus() : status;
+  VKFinishStory(in_.dataRec, story.get());
+  return in_.failureStatus() != 0 ? in_.failureStatus() : status;
 }
 
-int32_t IDMLReader::readWrapper(const std::string &rawName, const ChildHandler &children) {
-  if (rawName.empty() || rawName.back() == '/' || rawName[0] == '/') return kItemNotHandled;
-  return readElementItems(rawName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
-    if (!isChild) return 0;
-    if (name == "Properties") return readPropertiesBlock(rawName.c_str(), nullptr);
-    return children(name);
-  });
+int32_t IDMLStoriesReader::readWrapper(const std::string &rawName, const ChildHandler &children) {
+  if (rawName.empty() || rawName.back() == '/' || rawName[0] == '/')
+    return IDMLReader::kItemNotHandled;
+  return in_.readElementItems(rawName.c_str(),
+                              [&](const std::string &name, bool isChild) -> int32_t {
+                                if (!isChild) return 0;
+                                if (name == "Properties")
+                                  return in_.readPropertiesBlock(rawName.c_str(), nullptr);
+                                return children(name);
+                              });
 }
 
 int32_t IDMLReader::readInCopyExportOption(VKPageItem *item) {
@@ -280,7 +287,7 @@ int32_t IDMLReader::readInCopyExportOption(VKPageItem *item) {
       });
 }
 
-VKAttributesRun *IDMLReader::startRun(VKStory *story, bool paragraph) {
+VKAttributesRun *IDMLStoriesReader::startRun(VKStory *story, bool paragraph) {
   VKStoryRec &record = story->record;
   VKRef<VKArray> &runs = paragraph ? record.paragraphRuns : record.characterRuns;
   if (!runs) runs = VKRef<VKArray>::adopt(new VKArray());
@@ -292,14 +299,15 @@ VKAttributesRun *IDMLReader::startRun(VKStory *story, bool paragraph) {
   return run;
 }
 
-int32_t IDMLReader::appliedStyleNumber(VKObject *group, const char *prefix) {
-  if (tokenText() == "n") return 0;
-  VKRef<VKString> name = VKRef<VKString>::adopt(tokenAsStringWithFlags(prefix, kStyleNameFlags));
-  const VKStyle *style = findStyleByName(group, name->cString());
+int32_t IDMLStoriesReader::appliedStyleNumber(VKObject *group, const char *prefix) {
+  if (in_.tokenText() == "n") return 0;
+  VKRef<VKString> name =
+      VKRef<VKString>::adopt(in_.tokenAsStringWithFlags(prefix, kStyleNameFlags));
+  const VKStyle *style = in_.findStyleByName(group, name->cString());
   return style != nullptr ? style->record.Self : 0;
 }
 
-int32_t IDMLReader::readParagraphStyleRange(VKStory *story) {
+int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
   if (story == nullptr) return -1;
   static const VKIDMLSchemaEntry *const entries =
       designmap::schemaEntriesNamed("ParagraphStyleRange");
@@ -310,28 +318,29 @@ int32_t IDMLReader::readParagraphStyleRange(VKStory *story) {
   children = [&](const std::string &rawName) -> int32_t {
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
-      const int32_t result = applyProperties(attributes.get(), "ParagraphStyleRange", entries);
-      if (result == -1) return kItemEndsElement;
+      const int32_t result = in_.applyProperties(attributes.get(), "ParagraphStyleRange", entries);
+      if (result == -1) return IDMLReader::kItemEndsElement;
       return result == -3 ? -3 : 0;
     }
     if (name == "CharacterStyleRange")
-      return readNamedChild([&] { return readCharacterStyleRange(story); });
+      return in_.readNamedChild([&] { return readCharacterStyleRange(story); });
     if (name == "HyperlinkTextSource")
-      return readNamedChild([&] { return readHyperlinkTextSource(story, children); });
+      return in_.readNamedChild([&] { return readHyperlinkTextSource(story, children); });
     if (name == "HyperlinkTextDestination")
-      return readNamedChild([&] { return readHyperlinkTextDestination(story); });
+      return in_.readNamedChild([&] { return readHyperlinkTextDestination(story); });
     if (name == "XMLElement")
-      return readNamedChild([&] { return readXMLElement(story, children); });
+      return in_.readNamedChild([&] { return readXMLElement(story, children); });
     return readWrapper(rawName, children);
   };
-  const int32_t status = readElementItems(
+  const int32_t status = in_.readElementItems(
       "ParagraphStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) return children(name);
         if (name == "AppliedParagraphStyle") {
-          fields.appliedStyle = appliedStyleNumber(dataRec->paragraphStyleGroup, "ParagraphStyle");
+          fields.appliedStyle =
+              appliedStyleNumber(in_.dataRec->paragraphStyleGroup, "ParagraphStyle");
         } else if (const VKIDMLSchemaEntry *entry =
                        VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          setAttributeFromToken(attributes.get(), entry, nullptr);
+          in_.setAttributeFromToken(attributes.get(), entry, nullptr);
         }
         return 0;
       });
@@ -339,7 +348,7 @@ int32_t IDMLReader::readParagraphStyleRange(VKStory *story) {
   return status;
 }
 
-int32_t IDMLReader::readCharacterStyleRange(VKStory *story) {
+int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
   if (story == nullptr) return -1;
   static const VKIDMLSchemaEntry *const entries =
       designmap::schemaEntriesNamed("CharacterStyleRange");
@@ -351,52 +360,54 @@ int32_t IDMLReader::readCharacterStyleRange(VKStory *story) {
     if (rawName == "Br" || rawName == "Br/") {
       appendTextUnit(story, kVKParagraphReturn);
       // The rest of the empty element: "/" and ">", or ">".
-      readToken(kTokenName);
-      if (tokenText() == "/") readToken(kTokenName);
-      return failureStatus();
+      in_.readToken(IDMLReader::kTokenName);
+      if (in_.tokenText() == "/") in_.readToken(IDMLReader::kTokenName);
+      return in_.failureStatus();
     }
     if (rawName == "Content") {
-      readToken(kTokenName);  // the ">" of the start tag
-      if (tokenText() == "/") {
-        readToken(kTokenName);
-        return failureStatus();
+      in_.readToken(IDMLReader::kTokenName);  // the ">" of the start tag
+      if (in_.tokenText() == "/") {
+        in_.readToken(IDMLReader::kTokenName);
+        return in_.failureStatus();
       }
       return readContent(story);
     }
     if (rawName == "Content/") {
-      readToken(kTokenName);
-      return failureStatus();
+      in_.readToken(IDMLReader::kTokenName);
+      return in_.failureStatus();
     }
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
-      const int32_t result = applyProperties(attributes.get(), "CharacterStyleRange", entries);
-      if (result == -1) return kItemEndsElement;
+      const int32_t result = in_.applyProperties(attributes.get(), "CharacterStyleRange", entries);
+      if (result == -1) return IDMLReader::kItemEndsElement;
       return result == -3 ? -3 : 0;
     }
-    if (name == "Table") return readNamedChild([&] { return readTable(story); });
+    if (name == "Table") return in_.readNamedChild([&] { return readTable(story); });
     if (name == "XMLElement")
-      return readNamedChild([&] { return readXMLElement(story, children); });
+      return in_.readNamedChild([&] { return readXMLElement(story, children); });
     if (name == "TextVariableInstance")
-      return readNamedChild([&] { return readTextVariableInstance(story); });
-    if (name == "Footnote") return readNamedChild([&] { return readFootnote(story); });
-    if (name == "EndnoteAnchor") return readNamedChild([&] { return readEndnoteAnchor(story); });
-    if (name == "EndnoteRange") return readNamedChild([&] { return readEndnoteRange(story); });
-    if (name == "Note") return readNamedChild([&] { return readNote(story); });
+      return in_.readNamedChild([&] { return readTextVariableInstance(story); });
+    if (name == "Footnote") return in_.readNamedChild([&] { return readFootnote(story); });
+    if (name == "EndnoteAnchor")
+      return in_.readNamedChild([&] { return readEndnoteAnchor(story); });
+    if (name == "EndnoteRange") return in_.readNamedChild([&] { return readEndnoteRange(story); });
+    if (name == "Note") return in_.readNamedChild([&] { return readNote(story); });
     if (name == "HyperlinkTextSource")
-      return readNamedChild([&] { return readHyperlinkTextSource(story, children); });
+      return in_.readNamedChild([&] { return readHyperlinkTextSource(story, children); });
     if (name == "HyperlinkTextDestination")
-      return readNamedChild([&] { return readHyperlinkTextDestination(story); });
+      return in_.readNamedChild([&] { return readHyperlinkTextDestination(story); });
     if (isAnchoredItemName(name)) return readAnchoredItem(story);
     return readWrapper(rawName, children);
   };
-  const int32_t status = readElementItems(
+  const int32_t status = in_.readElementItems(
       "CharacterStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) return children(name);
         if (name == "AppliedCharacterStyle") {
-          fields.appliedStyle = appliedStyleNumber(dataRec->characterStyleGroup, "CharacterStyle");
+          fields.appliedStyle =
+              appliedStyleNumber(in_.dataRec->characterStyleGroup, "CharacterStyle");
         } else if (const VKIDMLSchemaEntry *entry =
                        VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          setAttributeFromToken(attributes.get(), entry, nullptr);
+          in_.setAttributeFromToken(attributes.get(), entry, nullptr);
         }
         return 0;
       });
@@ -404,7 +415,7 @@ int32_t IDMLReader::readCharacterStyleRange(VKStory *story) {
   return status;
 }
 
-int32_t IDMLReader::readContent(VKStory *story) {
+int32_t IDMLStoriesReader::readContent(VKStory *story) {
   std::string bytes;
   std::u16string units;
   auto flush = [&] {
@@ -416,7 +427,7 @@ int32_t IDMLReader::readContent(VKStory *story) {
     units.clear();
   };
   for (;;) {
-    const uint8_t c = nextChar();
+    const uint8_t c = in_.nextChar();
     if (c == 0) break;
     if (c != '<') {
       // Long texts go to the story in pieces, cut between characters and
@@ -433,49 +444,51 @@ int32_t IDMLReader::readContent(VKStory *story) {
       bytes.push_back(static_cast<char>(c));
       continue;
     }
-    const uint8_t next = peekChar();
+    const uint8_t next = in_.peekChar();
     if (next == '?') {
       // A processing instruction: "ACE" with a hexadecimal number is one
       // code unit; any other is passed over to its "?>".
-      nextChar();
+      in_.nextChar();
       std::string target;
-      while (peekChar() != 0 && peekChar() != ' ' && peekChar() != '?' && target.size() < 16) {
-        target.push_back(static_cast<char>(nextChar()));
+      while (in_.peekChar() != 0 && in_.peekChar() != ' ' && in_.peekChar() != '?' &&
+             target.size() < 16) {
+        target.push_back(static_cast<char>(in_.nextChar()));
       }
       if (target == "ACE") {
-        skipWhitespace(true);
+        in_.skipWhitespace(true);
         uint32_t value = 0;
         int digits = 0;
-        for (int digit = hexValue(peekChar()); digit >= 0 && digits < 8;
-             digit = hexValue(peekChar()), ++digits) {
+        for (int digit = hexValue(in_.peekChar()); digit >= 0 && digits < 8;
+             digit = hexValue(in_.peekChar()), ++digits) {
           value = value * 16 + static_cast<uint32_t>(digit);
-          nextChar();
+          in_.nextChar();
         }
         if (digits > 0 && value <= 0xFFFF) {
           flush();
           units.push_back(static_cast<char16_t>(value));
         }
       }
-      skipPast("?>");
+      in_.skipPast("?>");
       continue;
     }
     if (next == '/') {
-      skipPast(">");  // the end tag of Content
+      in_.skipPast(">");  // the end tag of Content
       break;
     }
     if (next == '!') {
-      nextChar();
-      skipMarkupDeclaration();
+      in_.nextChar();
+      in_.skipMarkupDeclaration();
       continue;
     }
     // Markup that has no place in Content: passed over.
-    skipPast(">");
+    in_.skipPast(">");
   }
   flush();
-  return failureStatus();
+  return in_.failureStatus();
 }
 
-void IDMLReader::addInlineMarker(VKStory *story, int32_t objectID, int32_t kind, int32_t position) {
+void IDMLStoriesReader::addInlineMarker(VKStory *story, int32_t objectID, int32_t kind,
+                                        int32_t position) {
   if (story == nullptr || !story->record.text) return;
   VKStoryRec &record = story->record;
   if (!record.textMarkers) record.textMarkers = VKRef<VKArray>::adopt(new VKArray(8, 64));
@@ -488,13 +501,13 @@ void IDMLReader::addInlineMarker(VKStory *story, int32_t objectID, int32_t kind,
   record.textMarkers->addObject(marker.get());
 }
 
-int32_t IDMLReader::readAnchoredItem(VKStory *story) {
+int32_t IDMLStoriesReader::readAnchoredItem(VKStory *story) {
   // The anchored page item gets a box of its own under the marker's id.
   const int32_t position = textLength(story);
-  VKPageItem *item = readPageItem();
-  if (failureStatus() != 0) {
+  VKPageItem *item = in_.readPageItem();
+  if (in_.failureStatus() != 0) {
     if (item != nullptr) item->release();
-    return failureStatus();
+    return in_.failureStatus();
   }
   VKStoryRec &record = story->record;
   if (!record.inlineBoxes) record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
@@ -504,7 +517,7 @@ int32_t IDMLReader::readAnchoredItem(VKStory *story) {
     item->record.itemFlags |= kVKPageItemAnchored;
     box->record.item = VKRef<VKObject>::adopt(item);
   }
-  addInlineMarker(story, box->record.anchorID, kInlineAnchoredItem, position);
+  addInlineMarker(story, box->record.anchorID, IDMLReader::kInlineAnchoredItem, position);
   appendTextUnit(story, kVKAnchoredItemMarker);
   record.inlineBoxes->addObject(box.get());
   return 0;

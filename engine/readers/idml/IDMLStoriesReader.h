@@ -1,0 +1,82 @@
+#pragma once
+
+// The reader of the story parts and of XML/Tags.xml and XML/BackingStory.xml:
+// stories with their paragraph and character ranges, tables, notes,
+// footnotes, endnotes, anchored items, hyperlink text sources and text
+// variable instances. A story's text ends with one return; the texts of its
+// tables, footnotes and notes follow it in the order of their markers. The
+// XMLElement wrappers of story text are read through (their text is read as
+// if they were absent; other children go to content). It reads through the
+// package reader's tokenizer, element loops and page item reader and touches
+// the stories, XML tags and backing story of the document's data record.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+class IDMLStoriesReader {
+ public:
+  using ChildHandler = IDMLReader::ChildHandler;
+
+  explicit IDMLStoriesReader(IDMLReader &reader);
+
+  // The part's root loop; the part is open in the reader's file manager.
+  int32_t readStoryPart();
+  int32_t readTagsPart();
+  int32_t readBackingStory();
+
+  // Text helpers the story element readers share.
+  static void decodeContentText(std::string_view bytes, std::u16string *out);
+  static int32_t appendTextUnit(VKStory *story, char16_t unit);
+  static int32_t appendASCIIText(VKStory *story, const char *text);
+  static int32_t textLength(const VKStory *story);
+  static void mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset);
+
+ private:
+  int32_t readStory(VKBinaryDict *target, const char *elementName);
+  int32_t readParagraphStyleRange(VKStory *story);
+  int32_t readCharacterStyleRange(VKStory *story);
+  int32_t readContent(VKStory *story);
+  void addInlineMarker(VKStory *story, int32_t objectID, int32_t kind, int32_t position);
+  void mergeInlineStories(VKStory *story);
+  int32_t readAnchoredItem(VKStory *story);
+  int32_t readTable(VKStory *story);
+  int32_t readRow(VKTableRowRec *row);
+  int32_t readColumn(VKTableColumnRec *column);
+  int32_t readCell(VKStory *sub, VKTableCellRec *cell);
+  int32_t readNote(VKStory *story);
+  int32_t readFootnote(VKStory *story);
+  int32_t readEndnoteAnchor(VKStory *story);
+  int32_t readEndnoteRange(VKStory *story);
+  // Reads the whole element; its children go to children (the reader of
+  // the range that holds it), and the hyperlink source whose Source is its
+  // Self gets the range of the text they added.
+  int32_t readHyperlinkTextSource(VKStory *story, const ChildHandler &children);
+  int32_t readHyperlinkTextDestination(VKStory *story);
+  int32_t readTextVariableInstance(VKStory *story);
+  int32_t readXMLTag();
+  int32_t readXMLElement(VKStory *story, const ChildHandler &content = nullptr);
+  int32_t readStoryChild();
+  int32_t readTagsChild();
+  int32_t readBackingStoryChild();
+  VKStory *newStory(int32_t storyID);
+  VKAttributesRun *startRun(VKStory *story, bool paragraph);
+  // The number of the style the token names in group (the token's prefix
+  // removed and decoded like a style name); 0 for "n" or none.
+  int32_t appliedStyleNumber(VKObject *group, const char *prefix);
+  // Reads an element that is not known through: its children go to
+  // children, its attributes and Properties are dropped.
+  int32_t readWrapper(const std::string &rawName, const ChildHandler &children);
+  int32_t readEndnoteElement(VKStory *story, const char *elementName, bool keepValues);
+  bool appendSubStoryText(VKStory *story, const VKStory *sub);
+  void carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset);
+  void warnSkipped(const char *what);
+
+  IDMLReader &in_;  // the package reader: tokenizer, element loops, page items
+};
+
+}  // namespace vkReader
