@@ -29,6 +29,8 @@ import re
 import sys
 
 GENERATED = 'engine/model/VKModelCodes.h'
+# the native formats' codes (tools/idml_schema/generate_format_codes.py)
+FORMAT_CODES = 'engine/model/VKFormatCodes.h'
 SUFFIXES = ('.h', '.hh', '.hpp', '.c', '.cc', '.cpp', '.cxx', '.inc', '.mm', '.m')
 SKIPPED_FOLDERS = {'.git', 'build', '.cache'}
 
@@ -145,7 +147,7 @@ def main():
             if not file_name.endswith(SUFFIXES):
                 continue
             path = os.path.relpath(os.path.join(folder, file_name))
-            if path == GENERATED:
+            if path in (GENERATED, FORMAT_CODES):
                 continue
             for line, name, value in findings(path):
                 if (name, value) in ALLOWED:
