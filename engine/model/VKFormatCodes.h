@@ -154,3 +154,46 @@ inline constexpr int32_t kLayoutConstraints = 139816;
 // A 16-bit document value kept aside.
 inline constexpr int32_t kDocumentShortValue = 147740;
 }  // namespace vkInDesignPacket
+
+// Version codes of InDesign documents: the major version in the high byte, the
+// minor one in the next four bits.
+namespace vkInDesignVersion {
+// InDesign 3.
+inline constexpr int32_t kVersion3 = 768;
+// InDesign 4.
+inline constexpr int32_t kVersion4 = 1024;
+// InDesign 5.
+inline constexpr int32_t kVersion5 = 1280;
+// InDesign 6.
+inline constexpr int32_t kVersion6 = 1536;
+// InDesign 7.
+inline constexpr int32_t kVersion7 = 1792;
+// InDesign 7.5.
+inline constexpr int32_t kVersion7_5 = 1872;
+// InDesign 8.
+inline constexpr int32_t kVersion8 = 2048;
+// InDesign 9.
+inline constexpr int32_t kVersion9 = 2304;
+// InDesign 10.
+inline constexpr int32_t kVersion10 = 2560;
+// InDesign 11.
+inline constexpr int32_t kVersion11 = 2816;
+// InDesign 12.
+inline constexpr int32_t kVersion12 = 3072;
+// InDesign 13.
+inline constexpr int32_t kVersion13 = 3328;
+// InDesign 13.1.
+inline constexpr int32_t kVersion13_1 = 3344;
+// InDesign 14.
+inline constexpr int32_t kVersion14 = 3584;
+// InDesign 15.
+inline constexpr int32_t kVersion15 = 3840;
+// InDesign 19.
+inline constexpr int32_t kVersion19 = 4864;
+}  // namespace vkInDesignVersion
+
+// Ids of paragraph composers.
+namespace vkComposer {
+// The world-ready composer ("HL Composer Optyca").
+inline constexpr int32_t kWorldReadyComposer = 8312;
+}  // namespace vkComposer

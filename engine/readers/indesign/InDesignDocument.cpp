@@ -1,4 +1,5 @@
 #include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/model/VKFormatCodes.h"
 
 #include <string>
 #include <unordered_set>
@@ -14,6 +15,8 @@
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -46,7 +49,8 @@ int32_t InDesignDocument::openFile(VKInputStream *stream) {
   context_.versionCode = context_.fileMgr->versionCode();
   context_.minorCode = context_.fileMgr->minorCode();
   context_.objectByteOrder = context_.fileMgr->byteOrder();
-  if (context_.versionCode == 1792 && context_.minorCode == 80) context_.versionCode = 1872;
+  if (context_.versionCode == kVersion7 && context_.minorCode == 80)
+    context_.versionCode = kVersion7_5;
   fileVersion = context_.versionCode;
   fileMinorVersion = context_.minorCode;
   byteOrder = context_.objectByteOrder;

@@ -15,6 +15,8 @@
 
 namespace vkReader {
 
+using namespace vkInDesignVersion;
+
 using parts::existingData;
 using parts::packetData;
 using parts::readFlag;
@@ -59,7 +61,7 @@ void IDSettingsReader::readDocumentOptions() {
     context_.dataRec()->ZeroPoint[1] = data->readDouble();
     context_.settingsExtras.zeroPointValue = readShort(data);
   }
-  if (v == 1792) {
+  if (v == kVersion7) {
     if (VKData *data = packet(tag::kLineUnits)) context_.settingsExtras.lineUnits = readLong(data);
   }
   if (VKData *data = packet(tag::kLayoutAdjustment)) {
@@ -85,7 +87,7 @@ void IDSettingsReader::readDocumentOptions() {
   if (VKData *data = packet(tag::kCjkGridPreference)) {
     setBit(&cjk.flags, VKCjkGridPreference::kSnapToLayoutGrid, readFlag(data));
     data->skip(4);
-    if (v <= 768) data->skip(2);
+    if (v <= kVersion3) data->skip(2);
     cjk.ColorEveryNthCell = readShort(data);
     setBit(&cjk.flags, VKCjkGridPreference::kSingleLineColorMode, readFlag(data));
     setBit(&cjk.flags, VKCjkGridPreference::kICFMode, readFlag(data));
@@ -94,7 +96,7 @@ void IDSettingsReader::readDocumentOptions() {
     setBit(&cjk.flags, VKCjkGridPreference::kShowAllLayoutGrids, readFlag(data));
     setBit(&cjk.flags, VKCjkGridPreference::kShowAllFrameGrids, readFlag(data));
     setBit(&cjk.flags, VKCjkGridPreference::kShowCharacterCount, readFlag(data));
-    if (v <= 768) data->skip(8);
+    if (v <= kVersion3) data->skip(8);
     cjk.LayoutGridColorIndex = readLong(data);
   }
   const struct {
@@ -151,7 +153,7 @@ void IDSettingsReader::readDocumentOptions() {
   if (VKData *data = packet(tag::kFourValueRecord)) {
     context_.settingsExtras.fourValueInts[0] = readShort(data);
     context_.settingsExtras.fourValueDoubles[0] = data->readDouble();
-    if (v > 767) context_.settingsExtras.fourValueInts[1] = readShort(data);
+    if (v >= kVersion3) context_.settingsExtras.fourValueInts[1] = readShort(data);
     context_.settingsExtras.fourValueDoubles[1] = data->readDouble();
   }
   if (VKData *data = packet(tag::kDocumentValue2))

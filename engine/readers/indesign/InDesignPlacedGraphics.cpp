@@ -46,6 +46,8 @@
 
 namespace vkReader {
 
+using namespace vkInDesignVersion;
+
 namespace tag = vkInDesignPacket;
 
 using parts::fittingCount;
@@ -641,7 +643,7 @@ void IDGraphicReader::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
   auto option = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &record = option->record;
   record.value = readShort(data);
-  if (context_.versionCode >= 1024) {
+  if (context_.versionCode >= kVersion4) {
     record.UpdateLinkOption = readLong(data);
     record.secondValue = readLong(data);
     // A layer takes at least its name's length word and five 32-bit values.

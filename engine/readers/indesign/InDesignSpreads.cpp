@@ -13,6 +13,7 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKGuide.h"
@@ -28,6 +29,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::fittingCount;
 using parts::readLong;
@@ -182,7 +185,7 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
       case 337:
         data->readMatrix(&record.transforms[0]);
         record.transforms[1] = record.transforms[0];
-        if (context_.versionCode <= 1280) record.ItemTransform = record.transforms[0];
+        if (context_.versionCode <= kVersion5) record.ItemTransform = record.transforms[0];
         break;
       case 424:
         setFlag(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
