@@ -197,3 +197,74 @@ namespace vkComposer {
 // The world-ready composer ("HL Composer Optyca").
 inline constexpr int32_t kWorldReadyComposer = 8312;
 }  // namespace vkComposer
+
+// Keys of the settings the Publisher reader keeps on a box between reading its
+// shape and converting it.
+namespace vkPublisherBoxSetting {
+// The master page the box belongs to.
+inline constexpr int32_t kMasterSetting = 100;
+// The space between columns.
+inline constexpr int32_t kColumnSpacingSetting = 102;
+// The number of columns.
+inline constexpr int32_t kColumnCountSetting = 103;
+// The box flags.
+inline constexpr int32_t kFlagSetting = 200;
+// The text wrap type.
+inline constexpr int32_t kWrapTypeSetting = 201;
+// The side the text wraps on.
+inline constexpr int32_t kWrapSideSetting = 202;
+// The wrap flag.
+inline constexpr int32_t kWrapFlagSetting = 203;
+// The fill colour.
+inline constexpr int32_t kFillSetting = 204;
+// The fill opacity.
+inline constexpr int32_t kBackOpacitySetting = 205;
+// The fill picture.
+inline constexpr int32_t kFillPictureSetting = 206;
+// A copy of the fill opacity.
+inline constexpr int32_t kBackOpacityCopySetting = 207;
+// The line width.
+inline constexpr int32_t kLineWidthSetting = 210;
+// The line opacity.
+inline constexpr int32_t kLineOpacitySetting = 211;
+// The line colour.
+inline constexpr int32_t kLineColourSetting = 212;
+// The gradient angle.
+inline constexpr int32_t kGradientAngleSetting = 221;
+// The rotation.
+inline constexpr int32_t kRotationSetting = 222;
+// The skew.
+inline constexpr int32_t kSkewSetting = 223;
+// The horizontal flip.
+inline constexpr int32_t kFlipHSetting = 224;
+// The vertical flip.
+inline constexpr int32_t kFlipVSetting = 225;
+// The crop at the right.
+inline constexpr int32_t kCropRightSetting = 227;
+// The crop at the bottom.
+inline constexpr int32_t kCropBottomSetting = 228;
+// The crop at the left.
+inline constexpr int32_t kCropLeftSetting = 229;
+// The crop at the top.
+inline constexpr int32_t kCropTopSetting = 230;
+// The corner shape.
+inline constexpr int32_t kCornerSetting = 246;
+// The line start arrowhead.
+inline constexpr int32_t kLineStartSetting = 256;
+// The line end arrowhead.
+inline constexpr int32_t kLineEndSetting = 257;
+// Set: text does not wrap around the box.
+inline constexpr int32_t kNoWrapSetting = 260;
+// The shadow type.
+inline constexpr int32_t kShadowTypeSetting = 275;
+// The shadow colour.
+inline constexpr int32_t kShadowColourSetting = 276;
+// The shadow opacity.
+inline constexpr int32_t kShadowOpacitySetting = 277;
+// The shadow offset across.
+inline constexpr int32_t kShadowXSetting = 278;
+// The shadow offset down.
+inline constexpr int32_t kShadowYSetting = 279;
+// The stroke type.
+inline constexpr int32_t kStrokeTypeSetting = 290;
+}  // namespace vkPublisherBoxSetting

@@ -20,8 +20,6 @@ using namespace vkInDesignVersion;
 
 namespace {
 
-constexpr int32_t kMaxStringCharacters = 1024;
-
 void reportLocalized(VKDocument *document, const VKMultilingualTable *table) {
   char text[kVKCStringBufferSize] = {};
   VKLocalizedCString(table, text);

@@ -54,7 +54,6 @@ using parts::readShort;
 
 namespace {
 
-constexpr int32_t kMasterSpreadClass = 5121;
 constexpr int32_t kCorruptData = 17;
 // Deeper nesting than any real document; a deeper chain is damage.
 constexpr size_t kMaxItemDepth = 64;
