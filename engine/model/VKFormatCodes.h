@@ -153,6 +153,12 @@ inline constexpr int32_t kGeneratedGraphic = 139589;
 inline constexpr int32_t kLayoutConstraints = 139816;
 // A 16-bit document value kept aside.
 inline constexpr int32_t kDocumentShortValue = 147740;
+// The child object ids of an item.
+inline constexpr int32_t kChildren = 347;
+// The QR code swatch, after four bytes.
+inline constexpr int32_t kQRCodeSwatch = 26192;
+// A flag, the extra text and the state of a QR code address.
+inline constexpr int32_t kQRCodeAddressMore = 26215;
 }  // namespace vkInDesignPacket
 
 // Version codes of InDesign documents: the major version in the high byte, the
