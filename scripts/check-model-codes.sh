@@ -20,7 +20,16 @@
 # under a new name, or an allowed name given a different value, is caught. An
 # allowed entry that no source declares any more fails too, so that the list
 # does not outlive its reasons. Model codes belong in model_codes.tsv.
+#
+# A second rule covers the shorter codes: a constant named k... whose value is
+# a three-or-four-digit decimal literal, declared under the same name and value
+# in two or more files (generated headers aside), is a finding: such a code
+# belongs once in a generated header (format codes in
+# tools/idml_schema/format_codes.tsv, model codes in model_codes.tsv). The
+# pairs in SHARED_ALLOWED pass until they are renamed; one that no longer
+# stands in two files fails, so that the list only shrinks.
 #   scripts/check-model-codes.sh
+#   scripts/check-model-codes.sh --self-test   (plants a duplicate and a stale entry)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
@@ -29,6 +38,9 @@ import re
 import sys
 
 GENERATED = 'engine/model/VKModelCodes.h'
+# the native formats' codes (tools/idml_schema/generate_format_codes.py)
+FORMAT_CODES = 'engine/model/VKFormatCodes.h'
+GENERATED_HEADERS = (GENERATED, FORMAT_CODES)
 SUFFIXES = ('.h', '.hh', '.hpp', '.c', '.cc', '.cpp', '.cxx', '.inc', '.mm', '.m')
 SKIPPED_FOLDERS = {'.git', 'build', '.cache'}
 
@@ -83,12 +95,89 @@ ALLOWED = {
     ('state', 12345): 'test random state',
 }
 
+# (name, value): three-or-four-digit constants that two or more files still
+# declare, each waiting to be replaced by its generated name.
+SHARED_ALLOWED = {
+    ('kAppliedFont', 6955): 'shared model code',
+    ('kArabicLanguage', 115): 'language code',
+    ('kBulletCharacter', 8226): 'shared model code',
+    ('kCellKind', 271): 'model class kind',
+    ('kCharacterStyleKind', 134): 'model class kind',
+    ('kCharacterStyleRangeKind', 269): 'model class kind',
+    ('kDefaultResolution', 300): 'shared model code',
+    ('kExportTagMapVersion', 2304): 'InDesign version code: vkInDesignVersion',
+    ('kFillColor', 6913): 'shared model code',
+    ('kFirstPartBytes', 512): 'shared model code',
+    ('kFontStyle', 6914): 'shared model code',
+    ('kFontTypeTable', 101): 'enumeration table index',
+    ('kGIFPaletteTable', 108): 'enumeration table index',
+    ('kGradientTypeTable', 111): 'enumeration table index',
+    ('kGridAlignmentTable', 112): 'enumeration table index',
+    ('kGridViewTable', 114): 'enumeration table index',
+    ('kHeaderSize', 512): 'OLE and QuarkXPress header bytes',
+    ('kHeaderTypeTable', 117): 'enumeration table index',
+    ('kHebrewLanguage', 114): 'language code',
+    ('kHeight', 792): 'test data',
+    ('kImageConversionTable', 125): 'enumeration table index',
+    ('kInkTypeTable', 136): 'enumeration table index',
+    ('kInternalNameTag', 513): 'shared model code',
+    ('kJPEGFormatTable', 138): 'enumeration table index',
+    ('kJPEGQualityTable', 139): 'enumeration table index',
+    ('kJustification', 7038): 'test data',
+    ('kLeftIndent', 6934): 'test data',
+    ('kLetterHeight', 792): 'shared model code',
+    ('kLetterWidth', 612): 'shared model code',
+    ('kLineAlignmentTable', 152): 'enumeration table index',
+    ('kMarkerPositioningTable', 103): 'enumeration table index',
+    ('kMediaOperationTable', 167): 'enumeration table index',
+    ('kMovedAttributesVersion', 3344): 'InDesign version code: vkInDesignVersion',
+    ('kNumberingStyleTable', 104): 'enumeration table index',
+    ('kPageNumberTypeAttribute', 6921): 'shared model code',
+    ('kParagraphStyleKind', 138): 'model class kind',
+    ('kParagraphStyleRangeKind', 258): 'model class kind',
+    ('kPointSize', 6915): 'shared model code',
+    ('kRed', 255): 'test data',
+    ('kRenderingIntentTable', 214): 'enumeration table index',
+    ('kResolutionTable', 130): 'enumeration table index',
+    ('kStoredStateTable', 156): 'enumeration table index',
+    ('kStrikeThru', 6973): 'shared model code',
+    ('kStrokeAlignmentTable', 248): 'enumeration table index',
+    ('kSwatchGroupVersion', 2816): 'InDesign version code: vkInDesignVersion',
+    ('kTabAlignmentTable', 253): 'enumeration table index',
+    ('kTableGroupKind', 101): 'model class kind',
+    ('kTableKind', 100): 'model class kind',
+    ('kTableKind', 270): 'model class kind',
+    ('kTextDefaultKind', 101): 'model class kind',
+    ('kUnderline', 6954): 'shared model code',
+    ('kVersion10', 2560): 'InDesign version code: vkInDesignVersion',
+    ('kVersion11', 2816): 'InDesign version code: vkInDesignVersion',
+    ('kVersion12', 3072): 'InDesign version code: vkInDesignVersion',
+    ('kVersion13', 3328): 'InDesign version code: vkInDesignVersion',
+    ('kVersion13Point1', 3344): 'InDesign version code: vkInDesignVersion',
+    ('kVersion13_1', 3344): 'InDesign version code: vkInDesignVersion',
+    ('kVersion14', 3584): 'InDesign version code: vkInDesignVersion',
+    ('kVersion15', 3840): 'InDesign version code: vkInDesignVersion',
+    ('kVersion9', 2304): 'InDesign version code: vkInDesignVersion',
+    ('kViewZoomStyleTable', 278): 'enumeration table index',
+    ('kWhite', 255): 'test data',
+    ('kWidth', 612): 'test data',
+    ('kWorldReadyComposer', 8312): 'composer id: vkComposer',
+    ('kZoomSettingTable', 110): 'enumeration table index',
+}
+
 NUMBER = r'(?:\(\s*)*(?:static_cast\s*<[^<>]*>\s*\(\s*)?([1-9][0-9]{4,6})[uUlL]*\b(?!\s*[.eE\'xX])(?:\s*\))*'
 DEFINE = re.compile(r'^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+' + NUMBER + r'[ \t]*$', re.M)
 # a declarator: a type, pointer or reference token, then the name, then = or {
 DECLARATION = re.compile(r'(?:[\w>*&\]]\s+|[*&]\s*)(\w+)\s*(?:\[\s*\]\s*)?(?:=\s*|\{\s*)' + NUMBER
                          + r'\s*[;,})]')
 ENUMERATOR = re.compile(r'[{,]\s*(\w+)\s*=\s*' + NUMBER + r'\s*(?=[,}])')
+SHORT_NUMBER = NUMBER.replace('{4,6}', '{2,3}')
+SHORT_PATTERNS = (
+    re.compile(r'^[ \t]*#[ \t]*define[ \t]+(k[A-Z]\w*)[ \t]+' + SHORT_NUMBER + r'[ \t]*$', re.M),
+    re.compile(r'(?:[\w>*&\]]\s+|[*&]\s*)(k[A-Z]\w*)\s*(?:\[\s*\]\s*)?(?:=\s*|\{\s*)' + SHORT_NUMBER
+               + r'\s*[;,})]'),
+    re.compile(r'[{,]\s*(k[A-Z]\w*)\s*=\s*' + SHORT_NUMBER + r'\s*(?=[,}])'),
+)
 KEYWORDS = {'return', 'case', 'else', 'goto', 'throw', 'co_return', 'co_yield', 'sizeof', 'operator'}
 
 
@@ -136,8 +225,41 @@ def findings(path):
     return sorted(set(found))
 
 
+def short_codes(text):
+    """(name, value) of every k-named three-or-four-digit constant of the blanked text."""
+    return {(m.group(1), int(m.group(2))) for pattern in SHORT_PATTERNS for m in pattern.finditer(text)}
+
+
+def shared_findings(texts, allowed):
+    """Findings and stale allowed pairs of the shared-code rule over {path: blanked text}."""
+    files = {}
+    for path, text in texts.items():
+        for code in short_codes(text):
+            files.setdefault(code, set()).add(path)
+    shared = {code: paths for code, paths in files.items() if len(paths) > 1}
+    bad = [f'{name} = {value}: {", ".join(sorted(shared[(name, value)]))}'
+           for name, value in sorted(shared) if (name, value) not in allowed]
+    stale = sorted(set(allowed) - set(shared))
+    return bad, stale
+
+
+def self_test():
+    planted = {'a.cpp': blank('constexpr int32_t kVersion13 = 3328;  // a\n'),
+               'b.cpp': blank('enum { kVersion13 = 3328, kOther = 12 };\n'),
+               'c.cpp': blank('// constexpr int kVersion13 = 3328;\nconst int kOnce = 512;\n')}
+    bad, stale = shared_findings(planted, {})
+    assert bad == ['kVersion13 = 3328: a.cpp, b.cpp'], bad
+    assert shared_findings(planted, {('kVersion13', 3328): 'planted'}) == ([], [])
+    bad, stale = shared_findings(planted, {('kVersion13', 3328): 'planted', ('kOnce', 512): 'planted'})
+    assert stale == [('kOnce', 512)], stale
+    print('check-model-codes: self-test passed')
+
+
 def main():
-    bad, used = [], set()
+    if sys.argv[1:] == ['--self-test']:
+        self_test()
+        return
+    bad, used, texts = [], set(), {}
     for folder, folders, files in os.walk('.'):
         folders[:] = sorted(f for f in folders
                             if f not in SKIPPED_FOLDERS and not (folder == '.' and f.startswith('build')))
@@ -145,8 +267,10 @@ def main():
             if not file_name.endswith(SUFFIXES):
                 continue
             path = os.path.relpath(os.path.join(folder, file_name))
-            if path == GENERATED:
+            if path in GENERATED_HEADERS:
                 continue
+            with open(path, encoding='utf-8', errors='replace') as source:
+                texts[path] = blank(source.read())
             for line, name, value in findings(path):
                 if (name, value) in ALLOWED:
                     used.add((name, value))
@@ -160,10 +284,19 @@ def main():
     if stale:
         print('check-model-codes: allowed constants that no source declares any more: '
               + ', '.join(f'{n} = {v}' for n, v in stale), file=sys.stderr)
-    if bad or stale:
+    shared, shared_stale = shared_findings(texts, SHARED_ALLOWED)
+    if shared:
+        print('check-model-codes: three-or-four-digit constants declared in two or more files'
+              ' (generate them once; see tools/idml_schema/format_codes.tsv):', file=sys.stderr)
+        print('\n'.join(shared), file=sys.stderr)
+    if shared_stale:
+        print('check-model-codes: shared constants allowed that fewer than two files declare'
+              ' any more: ' + ', '.join(f'{n} = {v}' for n, v in shared_stale), file=sys.stderr)
+    if bad or stale or shared or shared_stale:
         sys.exit(1)
     print(f'check-model-codes: no model code declared outside {GENERATED} '
-          f'({len(used)} allowed non-model constants)')
+          f'({len(used)} allowed non-model constants, {len(SHARED_ALLOWED)} shared constants'
+          ' still to rename)')
 
 
 main()

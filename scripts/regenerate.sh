@@ -50,6 +50,7 @@ run() {
   fi
   run tools/idml_schema/generate.py
   run tools/idml_schema/generate_model_codes.py
+  run tools/idml_schema/generate_format_codes.py
 )
 
 # Copy back what the generators changed or added.

@@ -43,6 +43,7 @@ trap summary EXIT
 checks() {
   bash scripts/check-dictionary-loops.sh
   bash scripts/check-generated.sh
+  bash scripts/check-model-codes.sh --self-test
   bash scripts/check-model-codes.sh
   bash scripts/check-format.sh
 }

@@ -35,15 +35,15 @@ constexpr uint64_t kItemMoreFlagClass35892Child = 1ull << 1;
 // names otherwise there, of its lastFlags.
 constexpr uint32_t kPictureFileFound = 1u << 0;
 constexpr uint32_t kPictureMedia = 1u << 15;
-constexpr uint32_t kPictureNoFileLink = 1u << 7;        // lastFlags
-constexpr uint32_t kPictureEmbeddedObject = 1u << 8;    // lastFlags
-constexpr uint32_t kPicturePageDescription = 1u << 11;  // lastFlags
-constexpr uint32_t kPictureAllowOverrides = 1u << 13;   // lastFlags
-constexpr uint32_t kPicturePacket31752 = 1u << 14;      // lastFlags
-constexpr uint32_t kPictureEmbeddedPreview = 1u << 16;  // lastFlags
-constexpr uint32_t kPictureQRCode = 1u << 17;           // lastFlags
-constexpr uint32_t kPictureGenerated = 1u << 18;        // lastFlags
-constexpr uint32_t kPictureProfileDiffers = 1u << 27;   // lastFlags
+constexpr uint32_t kPictureNoFileLink = 1u << 7;              // lastFlags
+constexpr uint32_t kPictureEmbeddedObject = 1u << 8;          // lastFlags
+constexpr uint32_t kPicturePageDescription = 1u << 11;        // lastFlags
+constexpr uint32_t kPictureAllowOverrides = 1u << 13;         // lastFlags
+constexpr uint32_t kPictureColorSettingsOverride = 1u << 14;  // lastFlags
+constexpr uint32_t kPictureEmbeddedPreview = 1u << 16;        // lastFlags
+constexpr uint32_t kPictureQRCode = 1u << 17;                 // lastFlags
+constexpr uint32_t kPictureGenerated = 1u << 18;              // lastFlags
+constexpr uint32_t kPictureProfileDiffers = 1u << 27;         // lastFlags
 
 // The link flag of a resource with no local file.
 constexpr uint32_t kIDLinkNoLocalFile = 1u << 6;

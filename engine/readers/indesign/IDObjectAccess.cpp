@@ -2,6 +2,7 @@
 // lists by id or class, and the string and bounds fields of packet data.
 
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/model/VKFormatCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "engine/foundation/bytes/VKByteCursor.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -92,7 +95,7 @@ VKString *IDObjectAccess::readString(VKData *data) {
       wide = true;
       count = static_cast<int16_t>(u32(5) & 0xFFFF);
       position = 9;
-    } else if (context_.versionCode >= 1024 && (w0 < 512 || w0 >= 768)) {
+    } else if (context_.versionCode >= kVersion4 && (w0 < 512 || w0 >= 768)) {
       const uint32_t x = byteAt(2) << 24 | byteAt(3) << 16 | byteAt(4) << 8 | byteAt(5);
       if (x < 65536 && ((x & 0xF0) == 0x40 || (x & 0xF0) == 0x80)) {
         count = w0;

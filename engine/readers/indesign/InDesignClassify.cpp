@@ -13,6 +13,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
@@ -29,6 +30,8 @@
 #include "engine/readers/indesign/IDStoryReader.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -109,7 +112,8 @@ void IDPageItemReader::classifyPageItem(VKPageItem *item) {
   }
   if (!isPage) record.geometricBounds = record.PathBoundingBox;
 
-  if (context_.versionCode <= 1536 && VKTransformIsIdentity(&record.setup.read().pageTransform) &&
+  if (context_.versionCode <= kVersion6 &&
+      VKTransformIsIdentity(&record.setup.read().pageTransform) &&
       !VKTransformIsIdentity(&record.ItemTransform)) {
     record.setup->pageTransform = record.ItemTransform;
   }

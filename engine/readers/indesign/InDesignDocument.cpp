@@ -1,4 +1,5 @@
 #include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/model/VKFormatCodes.h"
 
 #include <string>
 #include <unordered_set>
@@ -15,9 +16,9 @@
 
 namespace vkReader {
 
-namespace {
+using namespace vkInDesignVersion;
 
-constexpr int32_t kMaxStringCharacters = 1024;
+namespace {
 
 void reportLocalized(VKDocument *document, const VKMultilingualTable *table) {
   char text[kVKCStringBufferSize] = {};
@@ -46,7 +47,8 @@ int32_t InDesignDocument::openFile(VKInputStream *stream) {
   context_.versionCode = context_.fileMgr->versionCode();
   context_.minorCode = context_.fileMgr->minorCode();
   context_.objectByteOrder = context_.fileMgr->byteOrder();
-  if (context_.versionCode == 1792 && context_.minorCode == 80) context_.versionCode = 1872;
+  if (context_.versionCode == kVersion7 && context_.minorCode == 80)
+    context_.versionCode = kVersion7_5;
   fileVersion = context_.versionCode;
   fileMinorVersion = context_.minorCode;
   byteOrder = context_.objectByteOrder;

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKLanguageSettings.h"
@@ -19,6 +20,8 @@
 #include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -86,7 +89,7 @@ void IDDocumentListReader::readLinguistics() {
         record.PrimaryLanguageName = VKRef<VKString>::adopt(objects_.readString(data));
         record.SublanguageName = VKRef<VKString>::adopt(objects_.readString(data));
         record.Id = data->readUInt16();
-        if (context_.versionCode > 1024) {
+        if (context_.versionCode > kVersion4) {
           record.spellingVendorCode = static_cast<int32_t>(data->readUInt32());
           record.SpellingVendor = VKRef<VKString>::adopt(objects_.readString(data));
           record.hyphenationVendorCode = static_cast<int32_t>(data->readUInt32());
@@ -201,7 +204,7 @@ void IDDocumentListReader::readKinsokuTables() {
 }
 
 void IDDocumentListReader::readNumberingLists() {
-  if (context_.dataRec()->numberingLists != nullptr || context_.versionCode < 1280) return;
+  if (context_.dataRec()->numberingLists != nullptr || context_.versionCode < kVersion5) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107675);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
@@ -13,6 +14,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::existingData;
 using parts::packetData;
@@ -23,10 +26,12 @@ using parts::setBit;
 
 namespace {
 
-// The kinds of stroke style are the tags of their kind packets: 23112
-// dashed, 23147 dotted, 45091 striped.
-bool isDashed(int32_t kind) { return kind == 23112; }
-bool isDotted(int32_t kind) { return kind == 23147; }
+namespace tag = vkInDesignPacket;
+
+// The kinds of stroke style are the tags of their kind packets (45091 is
+// striped).
+bool isDashed(int32_t kind) { return kind == tag::kDashedStrokeStyle; }
+bool isDotted(int32_t kind) { return kind == tag::kDottedStrokeStyle; }
 
 // ViewPreference flag bits without an IDML attribute.
 constexpr uint8_t kViewFlag3 = 1u << 3;
@@ -35,7 +40,7 @@ constexpr uint8_t kViewFlag5 = 1u << 5;
 
 constexpr uint32_t kLayoutAdjustmentRead = 1u << 0;
 
-// The option record of packet 31752: present, a 16-bit and a 32-bit value.
+// The image colour settings record: present, a 16-bit and a 32-bit value.
 void readOptionRecord(VKData *data, int32_t *record) {
   record[0] = 1;
   record[1] = readShort(data);
@@ -51,15 +56,15 @@ void IDSettingsReader::readDocumentOptions() {
     return packetData(InDesignFileMgr::packetOfObject(resources, tag));
   };
 
-  if (VKData *data = packet(1354)) {
+  if (VKData *data = packet(tag::kZeroPoint)) {
     context_.dataRec()->ZeroPoint[0] = data->readDouble();
     context_.dataRec()->ZeroPoint[1] = data->readDouble();
     context_.settingsExtras.zeroPointValue = readShort(data);
   }
-  if (v == 1792) {
-    if (VKData *data = packet(13341)) context_.settingsExtras.lineUnits = readLong(data);
+  if (v == kVersion7) {
+    if (VKData *data = packet(tag::kLineUnits)) context_.settingsExtras.lineUnits = readLong(data);
   }
-  if (VKData *data = packet(28678)) {
+  if (VKData *data = packet(tag::kLayoutAdjustment)) {
     VKLayoutAdjustmentPreference &layout = context_.dataRec()->layoutAdjustmentPreference;
     layout.flags |= kLayoutAdjustmentRead;
     setBit(&layout.flags, VKLayoutAdjustmentPreference::kEnableLayoutAdjustment, readFlag(data));
@@ -71,18 +76,18 @@ void IDSettingsReader::readDocumentOptions() {
            readFlag(data));
     layout.SnapZone = data->readDouble();
   }
-  if (VKData *data = packet(52526))
+  if (VKData *data = packet(tag::kStoryGrid))
     options_.readGridDataInformation(data, &context_.dataRec()->storyGridDataInformation, true);
-  if (VKData *data = packet(52517)) readNamedGrids(data);
-  if (VKData *data = packet(52530)) {
+  if (VKData *data = packet(tag::kNamedGrids)) readNamedGrids(data);
+  if (VKData *data = packet(tag::kGridPair)) {
     context_.settingsExtras.gridPair[0] = readShort(data);
     if (data->length() > 5) context_.settingsExtras.gridPair[1] = readLong(data);
   }
   VKCjkGridPreference &cjk = context_.dataRec()->cjkGridPreference;
-  if (VKData *data = packet(52499)) {
+  if (VKData *data = packet(tag::kCjkGridPreference)) {
     setBit(&cjk.flags, VKCjkGridPreference::kSnapToLayoutGrid, readFlag(data));
     data->skip(4);
-    if (v <= 768) data->skip(2);
+    if (v <= kVersion3) data->skip(2);
     cjk.ColorEveryNthCell = readShort(data);
     setBit(&cjk.flags, VKCjkGridPreference::kSingleLineColorMode, readFlag(data));
     setBit(&cjk.flags, VKCjkGridPreference::kICFMode, readFlag(data));
@@ -91,22 +96,22 @@ void IDSettingsReader::readDocumentOptions() {
     setBit(&cjk.flags, VKCjkGridPreference::kShowAllLayoutGrids, readFlag(data));
     setBit(&cjk.flags, VKCjkGridPreference::kShowAllFrameGrids, readFlag(data));
     setBit(&cjk.flags, VKCjkGridPreference::kShowCharacterCount, readFlag(data));
-    if (v <= 768) data->skip(8);
+    if (v <= kVersion3) data->skip(8);
     cjk.LayoutGridColorIndex = readLong(data);
   }
   const struct {
     int32_t tag;
     uint8_t bit;
   } kCjkFlags[] = {
-      {52508, VKCjkGridPreference::kShowAllLayoutGrids},
-      {52500, VKCjkGridPreference::kSnapToLayoutGrid},
-      {52510, VKCjkGridPreference::kShowCharacterCount},
-      {52509, VKCjkGridPreference::kShowAllFrameGrids},
+      {tag::kCjkShowAllLayoutGrids, VKCjkGridPreference::kShowAllLayoutGrids},
+      {tag::kCjkSnapToLayoutGrid, VKCjkGridPreference::kSnapToLayoutGrid},
+      {tag::kCjkShowCharacterCount, VKCjkGridPreference::kShowCharacterCount},
+      {tag::kCjkShowAllFrameGrids, VKCjkGridPreference::kShowAllFrameGrids},
   };
   for (const auto &entry : kCjkFlags) {
     if (VKData *data = packet(entry.tag)) setBit(&cjk.flags, entry.bit, readFlag(data));
   }
-  if (VKData *data = packet(45845)) {
+  if (VKData *data = packet(tag::kTextDefaults)) {
     static constexpr int32_t kBelowOne[3] = {0, 3, 2};
     int32_t *values = context_.settingsExtras.textDefaults;
     for (int index = 0; index < 3; ++index) {
@@ -116,46 +121,55 @@ void IDSettingsReader::readDocumentOptions() {
     values[3] = readShort(data);
     values[4] = readShort(data);
   }
-  if (VKData *data = packet(14143))
+  if (VKData *data = packet(tag::kDocumentContour))
     options_.readContourOptions(data, &context_.dataRec()->contourOption);
-  if (VKData *data = packet(31812)) {
+  if (VKData *data = packet(tag::kColorPolicies)) {
     context_.settingsExtras.policyValue = readLong(data);
     context_.dataRec()->RGBPolicy = data->readUInt32();
     context_.dataRec()->CMYKPolicy = data->readUInt32();
   }
-  if (VKData *data = packet(31819))
+  if (VKData *data = packet(tag::kAccurateLabSpots))
     context_.dataRec()->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
-  if (VKData *data = packet(281)) {
+  if (VKData *data = packet(tag::kObjectReference)) {
     // Object ids filling the packet; the last object with an option record
     // wins.
     while (parts::bytesLeft(data) >= 4) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
       if (!object) continue;
-      if (VKData *option = packetData(InDesignFileMgr::packetOfObject(object.get(), 31752)))
+      if (VKData *option =
+              packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kImageColorSettings)))
         readOptionRecord(option, context_.settingsExtras.optionRecord);
     }
   }
   VKViewPreference &view = context_.dataRec()->viewPreference;
-  if (VKData *data = packet(51723)) setBit(&view.flags, kViewFlag3, readFlag(data));
-  if (VKData *data = packet(2108)) context_.settingsExtras.documentValues[0] = readLong(data);
-  if (VKData *data = packet(138527)) setBit(&view.flags, kViewFlag4, readFlag(data));
-  if (VKData *data = packet(79171)) setBit(&view.flags, kViewFlag5, readFlag(data));
-  if (VKData *data = packet(78727)) {
+  if (VKData *data = packet(tag::kViewPreferenceBit3))
+    setBit(&view.flags, kViewFlag3, readFlag(data));
+  if (VKData *data = packet(tag::kDocumentValue1))
+    context_.settingsExtras.documentValues[0] = readLong(data);
+  if (VKData *data = packet(tag::kViewPreferenceBit4))
+    setBit(&view.flags, kViewFlag4, readFlag(data));
+  if (VKData *data = packet(tag::kViewPreferenceBit5))
+    setBit(&view.flags, kViewFlag5, readFlag(data));
+  if (VKData *data = packet(tag::kFourValueRecord)) {
     context_.settingsExtras.fourValueInts[0] = readShort(data);
     context_.settingsExtras.fourValueDoubles[0] = data->readDouble();
-    if (v > 767) context_.settingsExtras.fourValueInts[1] = readShort(data);
+    if (v >= kVersion3) context_.settingsExtras.fourValueInts[1] = readShort(data);
     context_.settingsExtras.fourValueDoubles[1] = data->readDouble();
   }
-  if (VKData *data = packet(49067)) context_.settingsExtras.documentValues[1] = readLong(data);
-  if (VKData *data = packet(132870)) context_.dataRec()->ActiveConditionSet = readLong(data);
-  if (VKData *data = packet(132929)) context_.dataRec()->ShowConditionIndicators = readLong(data);
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 23108)))
+  if (VKData *data = packet(tag::kDocumentValue2))
+    context_.settingsExtras.documentValues[1] = readLong(data);
+  if (VKData *data = packet(tag::kActiveConditionSet))
+    context_.dataRec()->ActiveConditionSet = readLong(data);
+  if (VKData *data = packet(tag::kShowConditionIndicators))
+    context_.dataRec()->ShowConditionIndicators = readLong(data);
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, tag::kStrokeStyles)))
     readStrokeStyles(data);
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 90967)))
+  if (VKData *data =
+          existingData(InDesignFileMgr::packetOfObject(resources, tag::kDocumentString1)))
     context_.settingsExtras.documentStrings[0] = VKRef<VKString>::adopt(objects_.readString(data));
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 316)))
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, tag::kName)))
     context_.settingsExtras.documentStrings[1] = VKRef<VKString>::adopt(objects_.readString(data));
-  if (VKData *data = packet(28704)) {
+  if (VKData *data = packet(tag::kDocumentFlagGroup)) {
     uint8_t &flags = context_.settingsExtras.flagGroup;
     flags |= 1u;
     setBit(&flags, 1u << 1, readFlag(data));
@@ -166,8 +180,9 @@ void IDSettingsReader::readDocumentOptions() {
     context_.settingsExtras.flagGroupValues[1] = data->readDouble();
     setBit(&flags, 1u << 4, readFlag(data));
   }
-  if (VKData *data = packet(147740)) context_.settingsExtras.value147740 = readShort(data);
-  if (VKData *data = packet(26246)) {
+  if (VKData *data = packet(tag::kDocumentShortValue))
+    context_.settingsExtras.value147740 = readShort(data);
+  if (VKData *data = packet(tag::kMathMLSettings)) {
     context_.dataRec()->AppliedMathMLFontSize = data->readDouble();
     for (double &component : context_.dataRec()->AppliedMathMLRgbColor)
       component = data->readDouble();
@@ -278,7 +293,8 @@ void IDSettingsReader::readStrokeStyles(VKData *data) {
 }
 
 void IDSettingsReader::readResourcesOption() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31752)))
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kImageColorSettings)))
     readOptionRecord(data, context_.settingsExtras.optionRecord);
 }
 

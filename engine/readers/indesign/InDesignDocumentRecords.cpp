@@ -13,6 +13,7 @@
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -31,6 +32,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::bytesLeft;
 using parts::fittingCount;
@@ -85,7 +88,7 @@ void IDDocumentListReader::readDictionaryPreference() {
     auto exception = VKRef<VKHyphenationException>::adopt(new VKHyphenationException());
     VKHyphenationExceptionRec &record = exception->record;
     // Old documents name the language by its id, kept in Self.
-    if (context_.versionCode > 1024)
+    if (context_.versionCode > kVersion4)
       record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     else
       record.Self = readShort(data);
@@ -107,7 +110,7 @@ uint8_t IDDocumentListReader::linkedStoryOptionBits() {
   setBit(&bits, 1u << 2, readFlag(data));
   setBit(&bits, 1u << 3, readFlag(data));
   // ApplyStyleMappings and the further option exist from version 8 on.
-  if (context_.versionCode >= 2048) {
+  if (context_.versionCode >= kVersion8) {
     setBit(&bits, 1u << 4, readFlag(data));
     setBit(&bits, 1u << 5, readFlag(data));
   }
@@ -118,10 +121,10 @@ void IDDocumentListReader::readLinkedStoryOption() {
   const uint8_t read = linkedStoryOptionBits();
   if (read == 0) return;
   // Options the version does not hold keep the document's defaults.
-  const uint8_t given = context_.versionCode >= 2048 ? 0x1F : 0x0F;
+  const uint8_t given = context_.versionCode >= kVersion8 ? 0x1F : 0x0F;
   uint8_t &bits = context_.dataRec()->linkedStoryOptions;
   bits = static_cast<uint8_t>((bits & ~given) | (read & given));
-  if (context_.versionCode >= 2048)
+  if (context_.versionCode >= kVersion8)
     context_.listExtras.linkedStoryFurtherOption = (read & (1u << 5)) != 0;
 }
 
@@ -240,12 +243,12 @@ void IDDocumentListReader::readSections() {
       record.PageStart = readLong(data);
       record.PageNumberStart = readLong(data);
       record.PageNumberStyle = readLong(data);
-      if (context_.versionCode <= 768) record.value = readShort(data);
+      if (context_.versionCode <= kVersion3) record.value = readShort(data);
       setBit(&record.flags, kVKSectionContinueNumbering, readFlag(data));
       data->skip(4);
-      if (context_.versionCode > 767)
+      if (context_.versionCode >= kVersion3)
         setBit(&record.flags, kVKSectionIncludeSectionPrefix, readFlag(data));
-      if (context_.versionCode > 2047) {
+      if (context_.versionCode >= kVersion8) {
         record.AlternateLayout = VKRef<VKString>::adopt(objects_.readString(data));
         record.Pagination = readLong(data);
         record.value = readLong(data);
@@ -288,7 +291,7 @@ void IDDocumentListReader::readDocumentUsers() {
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto user = VKRef<VKDocUser>::adopt(new VKDocUser());
     user->record.UserName = VKRef<VKString>::adopt(objects_.readString(data));
-    if (context_.versionCode <= 768) data->skip(4);
+    if (context_.versionCode <= kVersion3) data->skip(4);
     user->record.UserColor = readLong(data);
     context_.dataRec()->documentUsers->addObject(user.get());
   }
@@ -315,10 +318,10 @@ void IDDocumentListReader::readAssignments() {
       record.UserName = VKRef<VKString>::adopt(objects_.readString(data));
       record.FrameColor = readLong(data);
       record.ExportOptions = readLong(data);
-      if (context_.versionCode > 1279) data->skip(2);
+      if (context_.versionCode >= kVersion5) data->skip(2);
       record.IncludeLinksWhenPackage = readShort(data);
       int64_t stories = fittingCount(data, data->readUInt32(), 4);
-      if (context_.versionCode < 1280) {
+      if (context_.versionCode < kVersion5) {
         record.IncludeLinksWhenPackage = 1;
         stories = 0;
       }

@@ -3,12 +3,15 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::packetData;
 using parts::readFlag;
@@ -73,7 +76,7 @@ void IDSettingsReader::readHTMLExportPreference() {
   html.JPEGOptionsFormat = readLong(data);
   html.JPEGOptionsQuality = readLong(data);
   html.Level = readLong(data);
-  if (v > 3839) {
+  if (v >= kVersion15) {
     data->skip(2);
     html.UseSVGAs = readShort(data);
   }
@@ -81,8 +84,8 @@ void IDSettingsReader::readHTMLExportPreference() {
   // The server path and the image extension have no place in the model.
   VKRef<VKString>::adopt(objects_.readString(data));
   VKRef<VKString>::adopt(objects_.readString(data));
-  if (v <= 2048) html.CSSExportOption = readLong(data);
-  if (v < 2304) {
+  if (v <= kVersion8) html.CSSExportOption = readLong(data);
+  if (v < kVersion9) {
     setBit(&html.flags, VKHTMLExportPreference::kPreserveLocalOverride, readFlag(data));
     setBit(&html.flags, VKHTMLExportPreference::kIncludeCSSDefinition, readFlag(data));
   } else {
@@ -95,7 +98,8 @@ void IDSettingsReader::readHTMLExportPreference() {
   // The two string lists (style sheets and scripts) have no place either.
   VKRef<VKArray>::adopt(readStringList(&objects_, data));
   VKRef<VKArray>::adopt(readStringList(&objects_, data));
-  if (v > 3327) setBit(&html.flags, VKHTMLExportPreference::kIncludeClassesInHTML, readFlag(data));
+  if (v >= kVersion13)
+    setBit(&html.flags, VKHTMLExportPreference::kIncludeClassesInHTML, readFlag(data));
 }
 
 void IDSettingsReader::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
@@ -132,7 +136,7 @@ void IDSettingsReader::readEPubExportPreferences() {
     replaceString(&epub.EpubPublisher, objects_.readString(data));
     replaceString(&epub.Id, objects_.readString(data));
     setBit(&epub.flags, VKEPubExportPreference::kViewDocumentAfterExport,
-           v > 2304 || readFlag(data));
+           v > kVersion9 || readFlag(data));
     setBit(&epub.flags, VKEPubExportPreference::kPreserveLayoutAppearence, readFlag(data));
     epub.ImageExportResolution = readLong(data);
     epub.CustomImageSizeOption = readLong(data);
@@ -150,7 +154,7 @@ void IDSettingsReader::readEPubExportPreferences() {
     epub.JPEGOptionsFormat = readLong(data);
     epub.JPEGOptionsQuality = readLong(data);
     epub.Level = readLong(data);
-    if (v > 3839) {
+    if (v >= kVersion15) {
       data->skip(2);
       extras.epubUseSVGAs = readShort(data);
     }
@@ -160,11 +164,11 @@ void IDSettingsReader::readEPubExportPreferences() {
     setBit(&epub.flags, VKEPubExportPreference::kEmbedFont, readFlag(data));
     replaceList(&epub.ExternalCSSPath, readStringList(&objects_, data));
     replaceList(&epub.Javascripts, readStringList(&objects_, data));
-    if (v > 3327) setBit(&epub.flags, kEPubIncludeClassesInHTML, readFlag(data));
-    if (v >= 2560) {
+    if (v >= kVersion13) setBit(&epub.flags, kEPubIncludeClassesInHTML, readFlag(data));
+    if (v >= kVersion10) {
       for (VKRef<VKString> &text : extras.epubStrings)
         text = VKRef<VKString>::adopt(objects_.readString(data));
-      if (v >= 4864 && !data->isAtEnd()) {
+      if (v >= kVersion19 && !data->isAtEnd()) {
         readEPubMetadata(data, extras.epubAccessibility[0]);
         extras.epubCreatePageNavigation[0] = 1;
       }
@@ -194,7 +198,7 @@ void IDSettingsReader::readEPubExportPreferences() {
     fixed.Level = readLong(data);
     replaceList(&fixed.ExternalStyleSheets, readStringList(&objects_, data));
     replaceList(&fixed.Javascripts, readStringList(&objects_, data));
-    if (v >= 2560) {
+    if (v >= kVersion10) {
       VKString **texts[] = {&fixed.EpubTitle,       &fixed.EpubCreator, &fixed.EpubDate,
                             &fixed.EpubDescription, &fixed.EpubRights,  &fixed.EpubSubject,
                             &fixed.EpubPageRange};
@@ -202,7 +206,7 @@ void IDSettingsReader::readEPubExportPreferences() {
       fixed.EpubPageRangeFormat = readLong(data);
       fixed.EpubSpreadControlOptions = readLong(data);
       fixed.EpubNavigationStyles = readLong(data);
-      if (v >= 4864 && !data->isAtEnd()) {
+      if (v >= kVersion19 && !data->isAtEnd()) {
         readEPubMetadata(data, extras.epubAccessibility[1]);
         extras.epubCreatePageNavigation[1] = 1;
       }

@@ -10,12 +10,15 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/readers/indesign/IDFontReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -82,7 +85,8 @@ void IDFontReader::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
   if (!plainKind) record.shortValues[3] = data->readUInt16();
   const int32_t styleCount = data->readUInt16();
   if (styleCount > kMaxStyles || styleCount <= 0) return;
-  const bool allNames = context_.versionCode < 1024 || !plainKind || record.shortValues[3] != 0;
+  const bool allNames =
+      context_.versionCode < kVersion4 || !plainKind || record.shortValues[3] != 0;
   for (int32_t index = 0; index < styleCount && !data->isAtEnd(); ++index) {
     const bool last = index == styleCount - 1;
     auto style = VKRef<VKFontStyle>::adopt(new VKFontStyle());
@@ -105,7 +109,7 @@ void IDFontReader::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
     }
     if (fontType < 0 || fontType > kVKFontTypeUnknown) fontType = kVKFontTypeUnknown;
     fields.FontType = fontType;
-    if (context_.versionCode >= 1024) {
+    if (context_.versionCode >= kVersion4) {
       const int64_t at = data->position();
       const uint32_t v = data->readUInt32();
       const auto w = static_cast<uint16_t>(data->readUInt16());
@@ -116,7 +120,8 @@ void IDFontReader::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
     }
     VKFontFamilyAddFont(family, style.get());
   }
-  if (context_.versionCode >= 1024) record.writingScript = static_cast<int32_t>(data->readUInt32());
+  if (context_.versionCode >= kVersion4)
+    record.writingScript = static_cast<int32_t>(data->readUInt32());
 }
 
 void IDFontReader::readFontFamilies() {
@@ -216,9 +221,9 @@ void IDFontReader::readCompositeFonts() {
     VKData *data = packet->data.get();
     auto font = VKRef<VKCompositeFont>::adopt(new VKCompositeFont());
     font->record.Self = fontID;
-    if (context_.versionCode <= 768) data->skip(4);
+    if (context_.versionCode <= kVersion3) data->skip(4);
     font->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
-    const int further = context_.versionCode <= 768 ? 4 : 3;
+    const int further = context_.versionCode <= kVersion3 ? 4 : 3;
     for (int index = 0; index < further; ++index)
       font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
     for (int index = 0; index < 3; ++index) data->readUInt16();
@@ -259,7 +264,7 @@ void IDFontReader::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *en
     const auto last = static_cast<uint16_t>(data->readUInt16());
     const auto value = static_cast<uint16_t>(data->readUInt16());
     if (value != first) data->readUInt16();
-    if (context_.versionCode <= 768) data->skip(4);
+    if (context_.versionCode <= kVersion3) data->skip(4);
     if (index == 0 && first == 0) noRangeList = true;
     if (auto *slot = static_cast<uint16_t *>(ranges->appendElements(1, false))) {
       slot[0] = first;

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/navigation/VKBookmark.h"
@@ -22,6 +23,8 @@
 #include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -70,7 +73,7 @@ void IDHyperlinkReader::readHyperlinks() {
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 79105);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  const bool six = context_.versionCode >= 1536;
+  const bool six = context_.versionCode >= kVersion6;
   if (six) data->skip(6);
 
   // Text objects are loaded once per distinct id while the sources are read.
@@ -159,12 +162,12 @@ void IDHyperlinkReader::readHyperlinks() {
   } else {
     readHyperlinkDestinations(data);
     readHyperlinkAppearances(data);
-    if (context_.versionCode >= 768) readBookmarks(data);
+    if (context_.versionCode >= kVersion3) readBookmarks(data);
   }
 }
 
 void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
-  const bool six = context_.versionCode >= 1536;
+  const bool six = context_.versionCode >= kVersion6;
   const std::vector<int32_t> ids = readListIDs(data, six);
   VKArray *list =
       madeArray(&context_.dataRec()->hyperlinkDestinations, static_cast<int64_t>(ids.size()));

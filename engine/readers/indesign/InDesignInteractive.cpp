@@ -8,6 +8,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -28,6 +30,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+namespace tag = vkInDesignPacket;
 
 using parts::fittingCount;
 using parts::readLong;
@@ -351,7 +355,7 @@ void IDInteractiveReader::readMediaPathAndPoster(IDMarkerPacket *object, VKPageI
   if ((picture.flags & kPictureMedia) == 0) return;
   picture.mediaMembers[0] =
       VKRef<VKObject>::adopt(paths_.readGraphicPath(object, &record->setup->pageTransform));
-  IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
+  IDPacket *children = InDesignFileMgr::packetOfObject(object, tag::kChildren);
   if (!objects_.hasPacketData(children) || children->data->length() <= 15) return;
   VKData *data = children->data.get();
   auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(context_.dataRec()));
@@ -380,38 +384,38 @@ void IDInteractiveReader::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
     return parts::packetData(InDesignFileMgr::packetOfObject(object.get(), tag));
   };
   auto text = [&](VKData *data) { return VKRef<VKString>::adopt(objects_.readString(data)); };
-  if (VKData *data = packet(26192)) {
+  if (VKData *data = packet(tag::kQRCodeSwatch)) {
     data->skip(4);
     code.QrCodeSwatch = readLong(data);
   }
-  if (VKData *data = packet(26197)) {
-    code.type = 26197;
+  if (VKData *data = packet(kVKQRCodeTextMessage)) {
+    code.type = kVKQRCodeTextMessage;
     code.CellNumber = text(data);
     code.TextMessage = text(data);
   }
-  if (VKData *data = packet(26193)) {
-    code.type = 26193;
+  if (VKData *data = packet(kVKQRCodeEmail)) {
+    code.type = kVKQRCodeEmail;
     code.EmailAddress = text(data);
     code.Subject = text(data);
     code.Body = text(data);
   }
-  if (VKData *data = packet(26195)) {
-    code.type = 26195;
+  if (VKData *data = packet(kVKQRCodePlainText)) {
+    code.type = kVKQRCodePlainText;
     code.PlainText = text(data);
   }
-  if (VKData *data = packet(26194)) {
-    code.type = 26194;
+  if (VKData *data = packet(kVKQRCodeHyperlink)) {
+    code.type = kVKQRCodeHyperlink;
     code.UrlLink = text(data);
   }
-  if (VKData *data = packet(26196)) {
-    code.type = 26196;
+  if (VKData *data = packet(kVKQRCodeVCard)) {
+    code.type = kVKQRCodeVCard;
     for (VKRef<VKString> *field :
          {&code.FirstName, &code.LastName, &code.JobTitle, &code.Phone, &code.CellPhone,
           &code.Email, &code.Website, &code.Organisation, &code.StreetAddress, &code.City,
           &code.PostalCode, &code.Country}) {
       *field = text(data);
     }
-    if (VKData *more = packet(26215)) {
+    if (VKData *more = packet(tag::kQRCodeAddressMore)) {
       if (readLong(more) != 0) {
         code.extraText = text(more);
         code.AdrState = text(more);

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/swatches/VKStockColor.h"
@@ -14,6 +15,8 @@
 #include "engine/readers/indesign/IDSpreadReader.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -81,7 +84,7 @@ void IDSpreadReader::readLayer(int32_t layerId) {
   record.orderIndex = order;
   setFlag(&record, kVKDocLayerLocked, data->readUInt16());
   setFlag(&record, kVKDocLayerVisible, data->readUInt16());
-  if (context_.versionCode >= 1280) {
+  if (context_.versionCode >= kVersion5) {
     setFlag(&record, kVKDocLayerPrintable, data->readUInt16());
   } else {
     record.flags |= kVKDocLayerPrintable;
@@ -93,7 +96,8 @@ void IDSpreadReader::readLayer(int32_t layerId) {
   record.nativeValues[0] = data->readUInt16();
   setFlag(&record, kVKDocLayerExpendable, data->readUInt16());
   record.Name = VKRef<VKString>::adopt(objects_.readString(data));
-  if (context_.versionCode >= 768) setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
+  if (context_.versionCode >= kVersion3)
+    setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
   record.flags |= kVKDocLayerUI;
   if (record.nativeValues[0] != 1) return;
   if (record.Name->length() == 0) {

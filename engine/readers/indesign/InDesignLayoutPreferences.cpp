@@ -4,12 +4,15 @@
 // that sets the same value overwrites the earlier one.
 
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::existingData;
 using parts::packetData;
@@ -38,7 +41,7 @@ void IDSettingsReader::readDocumentPreference() {
   const int32_t v = context_.versionCode;
 
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1331))) {
-    if (v >= 2048) {
+    if (v >= kVersion8) {
       document.PageWidth = data->readDouble();
       document.PageHeight = data->readDouble();
       data->skip(36);
@@ -60,7 +63,7 @@ void IDSettingsReader::readDocumentPreference() {
     data->skip(2);
     document.PageBinding = readLong(data) + 1;
     data->skip(2);
-    if (v >= 768) {
+    if (v >= kVersion3) {
       document.DocumentBleedInsideOrLeftOffset = data->readDouble();
       document.DocumentBleedTopOffset = data->readDouble();
       document.DocumentBleedOutsideOrRightOffset = data->readDouble();
@@ -71,7 +74,7 @@ void IDSettingsReader::readDocumentPreference() {
       document.SlugRightOrOutsideOffset = data->readDouble();
       document.SlugBottomOffset = data->readDouble();
       setBit(&document.flags, VKDocumentPreference::kDocumentSlugUniformSize, readFlag(data));
-      if (v >= 1792) {
+      if (v >= kVersion7) {
         data->skip(4);
         document.Intent = readLong(data);
         if (document.Intent > 2) document.Intent = 2;
@@ -94,7 +97,7 @@ void IDSettingsReader::readDocumentPreference() {
     document.ColumnDirection = margins.ColumnDirection;
     setBit(&document.flags, kColumnsFlag, (data->readUInt32() & 1) != 0);
     document.ColumnGuideColor = readLong(data);
-    if (v >= 1024)
+    if (v >= kVersion4)
       setBit(&document.flags, VKDocumentPreference::kColumnGuideLocked, readFlag(data));
   }
   const struct {
@@ -130,7 +133,7 @@ void IDSettingsReader::readViewPreference() {
     view.HorizontalCustomPoints = data->readDouble();
     view.VerticalCustomPoints = data->readDouble();
     view.CursorKeyIncrement = data->readDouble();
-    view.PointsPerInch = context_.versionCode >= 1024 ? data->readDouble() : 72;
+    view.PointsPerInch = context_.versionCode >= kVersion4 ? data->readDouble() : 72;
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2051)))
     setBit(&view.flags, VKViewPreference::kShowRulers, readFlag(data));
@@ -149,7 +152,7 @@ void IDSettingsReader::readGuidePreference() {
     data->skip(2);
     guides.RulerGuidesViewThreshold = data->readDouble();
     data->readUInt32();
-    if (context_.versionCode >= 768) guides.RulerGuidesColor = readLong(data);
+    if (context_.versionCode >= kVersion3) guides.RulerGuidesColor = readLong(data);
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1384)))
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
@@ -173,8 +176,8 @@ void IDSettingsReader::readGridPreference() {
     grid.BaselineStart = data->readDouble();
     grid.BaselineViewThreshold = data->readDouble();
     setBit(&grid.flags, kBaselineGridValue, (data->readUInt32() & 1) != 0);
-    if (context_.versionCode >= 768) grid.BaselineColor = readLong(data);
-    if (context_.versionCode >= 1024) grid.BaselineGridRelativeOption = readShort(data);
+    if (context_.versionCode >= kVersion3) grid.BaselineColor = readLong(data);
+    if (context_.versionCode >= kVersion4) grid.BaselineGridRelativeOption = readShort(data);
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1386)))
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
@@ -188,7 +191,7 @@ void IDSettingsReader::readGridPreference() {
     grid.HorizontalGridSubdivision = readLong(data);
     grid.VerticalGridlineDivision = data->readDouble();
     grid.VerticalGridSubdivision = readLong(data);
-    if (context_.versionCode >= 768) grid.GridColor = readLong(data);
+    if (context_.versionCode >= kVersion3) grid.GridColor = readLong(data);
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1382)))
     setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
@@ -205,7 +208,7 @@ void IDSettingsReader::readTransparencyPreference() {
   transparency.BlendingSpace = readLong(data);
   context_.settingsExtras.transparencyValue = data->readDouble();
   context_.settingsExtras.transparencyLong = readLong(data);
-  if (context_.versionCode >= 1280) {
+  if (context_.versionCode >= kVersion5) {
     transparency.GlobalLightAngle = data->readDouble();
     transparency.GlobalLightAltitude = data->readDouble();
   } else {
@@ -225,18 +228,19 @@ void IDSettingsReader::readPasteboardPreference() {
   }
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 1490));
   if (data == nullptr) return;
-  if (context_.versionCode > 1536) data->readDouble();
+  if (context_.versionCode > kVersion6) data->readDouble();
   data->readDouble();
   // The stored margins are not kept: new documents show these.
   pasteboard.PasteboardMargins[0] = -1;
   pasteboard.PasteboardMargins[1] = 72;
   pasteboard.MinimumSpaceAboveAndBelow = 72;
   context_.settingsExtras.pasteboardColor =
-      context_.versionCode >= 1536 ? readLong(data) : context_.dataRec()->uiColorBase + 35;
+      context_.versionCode >= kVersion6 ? readLong(data) : context_.dataRec()->uiColorBase + 35;
   pasteboard.BleedGuideColor = readLong(data);
   pasteboard.SlugGuideColor = readLong(data);
   pasteboard.PreviewBackgroundColor = readLong(data);
-  if (context_.versionCode >= 2304) pasteboard.MatchPreviewBackgroundToThemeColor = readShort(data);
+  if (context_.versionCode >= kVersion9)
+    pasteboard.MatchPreviewBackgroundToThemeColor = readShort(data);
 }
 
 void IDSettingsReader::readWatermarkPreference() {

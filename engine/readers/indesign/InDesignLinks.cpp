@@ -13,12 +13,15 @@
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -100,7 +103,7 @@ VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
 }
 
 void IDLinkReader::normalizeLinkPath(VKString *path) {
-  if (path == nullptr || context_.versionCode >= 1536 || path->cString() == nullptr) return;
+  if (path == nullptr || context_.versionCode >= kVersion6 || path->cString() == nullptr) return;
   std::string text(path->cString(), static_cast<size_t>(path->length()));
   cutAtCharacter(&text, kLinkTextBuffer - 1);
   bool prefixRemoved = false;
@@ -172,7 +175,7 @@ void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *f
       const int64_t at = data->position();
       const uint32_t w = data->readUInt32();
       data->seek(at);
-      const bool uriFirst = (context_.versionCode >= 1280 &&
+      const bool uriFirst = (context_.versionCode >= kVersion5 &&
                              (hasBits(w, 0x1008000) || hasBits(VKReverseBytes32(w), 0x1008000))) ||
                             hasBits(w, 0x1000080) || hasBits(VKReverseBytes32(w), 0x1000080);
       VKRef<VKString> uri;

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKShape.h"
@@ -19,6 +20,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::readFlag;
 using parts::readLong;
@@ -96,7 +99,7 @@ void IDOptionGroupReader::readTextWrapOptions(VKData *data, VKTextWrapRec *group
   group->TextWrapOffset.top = data->readDouble();
   group->TextWrapOffset.right = data->readDouble();
   group->TextWrapOffset.bottom = data->readDouble();
-  if (context_.versionCode < 1280) {
+  if (context_.versionCode < kVersion5) {
     setBit(&group->flags, kVKTextWrapApplyToMasterPageOnly, false);
     group->TextWrapSide = 0;
   } else {
@@ -186,8 +189,8 @@ void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferen
   group->MinimumFirstBaselineOffset = data->readDouble();
   group->VerticalThreshold = data->readDouble();
   setBit(&group->flags, kVKTextFrameVerticalBalanceColumns,
-         context_.versionCode < 1792 || readFlag(data));
-  if (context_.versionCode >= 1792) group->flags |= kVKTextFrameAutoSizingGiven;
+         context_.versionCode < kVersion7 || readFlag(data));
+  if (context_.versionCode >= kVersion7) group->flags |= kVKTextFrameAutoSizingGiven;
   group->InsetSpacing.left = data->readDouble();
   group->InsetSpacing.right = data->readDouble();
   group->InsetSpacing.top = data->readDouble();
@@ -207,7 +210,7 @@ void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferen
 
 void IDOptionGroupReader::readTextFrameOptionsExtension(VKData *data,
                                                         VKTextFramePreferenceRec *group) {
-  if (context_.versionCode < 2048) {
+  if (context_.versionCode < kVersion8) {
     group->AutoSizingReferencePoint = 4;
   } else {
     setBit(&group->flags, kVKTextFrameUseFlexibleColumnWidth, readFlag(data));
@@ -221,12 +224,12 @@ void IDOptionGroupReader::readTextFrameOptionsExtension(VKData *data,
     setBit(&group->flags, kVKTextFrameUseNoLineBreaksForAutoSizing, readFlag(data));
     group->flags |= kVKTextFrameAutoSizingGiven;
   }
-  if (context_.versionCode >= 3072 && !data->isAtEnd()) {
+  if (context_.versionCode >= kVersion12 && !data->isAtEnd()) {
     group->EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     group->SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
     group->MinimumSpacingOption = data->readDouble();
     group->SpaceBetweenFootnotes = data->readDouble();
-    if (context_.versionCode >= 3840 && !data->isAtEnd())
+    if (context_.versionCode >= kVersion15 && !data->isAtEnd())
       readColumnRuleOptions(data, &group->columnRule);
     return;
   }

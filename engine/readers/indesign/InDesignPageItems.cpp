@@ -17,6 +17,7 @@
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColumnData.h"
 #include "engine/model/classes/VKFile.h"
@@ -45,13 +46,14 @@
 
 namespace vkReader {
 
+using namespace vkInDesignVersion;
+
 using parts::fittingCount;
 using parts::readLong;
 using parts::readShort;
 
 namespace {
 
-constexpr int32_t kMasterSpreadClass = 5121;
 constexpr int32_t kCorruptData = 17;
 // Deeper nesting than any real document; a deeper chain is damage.
 constexpr size_t kMaxItemDepth = 64;
@@ -118,7 +120,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
   VKMarkObjectIDUsed(context_.dataRec(), objectId);
   const IDTagRecord *tag = context_.fileMgr ? context_.fileMgr->findTag(objectId, false) : nullptr;
   record.classCode = tag != nullptr ? tag->classCode : 0;
-  const bool upTo60 = context_.versionCode <= 1536;
+  const bool upTo60 = context_.versionCode <= kVersion6;
   VKRef<VKString> name;
   VKRef<VKString> givenName;
 
@@ -183,7 +185,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
       case 5135:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         record.AppliedMaster = readLong(data);
-        if (context_.versionCode >= 1792 && data->length() >= 54) {
+        if (context_.versionCode >= kVersion7 && data->length() >= 54) {
           data->skip(2);
           data->readMatrix(&record.setup->MasterPageTransform);
         }
@@ -322,7 +324,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
       case 41991:
         record.native->exportValue = 1;
         setItemFlag(&record.itemFlags, kItemIncludeGraphicProxies, data->readUInt16() != 0);
-        if (context_.versionCode >= 1536)
+        if (context_.versionCode >= kVersion6)
           setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
       case 42060:
@@ -531,7 +533,7 @@ void IDPageItemReader::readGuideRecord(VKData *data, VKGuideRec *guide) {
   guide->FitToPage = data->readUInt16() != 0 ? 1 : 0;
   data->readDouble();
   guide->GuideColor = readLong(data);
-  if (context_.versionCode >= 2048) {
+  if (context_.versionCode >= kVersion8) {
     guide->GuideType = readLong(data);
     guide->GuideZone = data->readDouble();
   } else {

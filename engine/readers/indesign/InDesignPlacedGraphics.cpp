@@ -23,6 +23,7 @@
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKFile.h"
@@ -45,6 +46,10 @@
 
 namespace vkReader {
 
+using namespace vkInDesignVersion;
+
+namespace tag = vkInDesignPacket;
+
 using parts::fittingCount;
 using parts::readLong;
 using parts::readShort;
@@ -59,7 +64,7 @@ constexpr int kPDFPageNumber = 3;
 // Positions in VKPicBoxRec::layerValues.
 constexpr int kPDFCrop = 2;
 constexpr int kPDFTransparentBackground = 3;
-constexpr int kPacket26148Value = 4;
+constexpr int kPlaceOptionsValue = 4;
 // Positions in VKPicBoxRec::native.values.
 constexpr int kImageObject = 0;
 constexpr int kEmbeddedImageObject = 1;
@@ -316,7 +321,7 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
     picture.fifthValue = childId;
   }
 
-  IDPacket *boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
+  IDPacket *boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), tag::kItemBounds);
   if (!objects_.hasPacketData(boundsPacket)) {
     boundsPacket = nullptr;
     VKData *children = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 347));
@@ -329,7 +334,7 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
     if (grandchild != 0 && std::find(context_.itemPath.begin(), context_.itemPath.end(),
                                      grandchild) == context_.itemPath.end()) {
       graphic = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(grandchild));
-      boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
+      boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), tag::kItemBounds);
       if (!objects_.hasPacketData(boundsPacket)) boundsPacket = nullptr;
     }
     if (boundsPacket == nullptr) {
@@ -340,7 +345,8 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   IDMarkerPacket *object = graphic.get();
   objects_.readBounds(boundsPacket->data.get(), &picture.rectangle);
 
-  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 337))) {
+  if (VKData *data =
+          parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kItemTransform))) {
     data->readMatrix(&picture.ItemTransform);
     const VKRect origin{0, 0, picture.rectangle.bottom - picture.rectangle.top,
                         picture.rectangle.right - picture.rectangle.left};
@@ -359,9 +365,9 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   auto packet = [&](int32_t tag) {
     return parts::packetData(InDesignFileMgr::packetOfObject(object, tag));
   };
-  if (VKData *data = packet(5165))
+  if (VKData *data = packet(tag::kAllowOverrides))
     parts::setBit(&picture.lastFlags, kPictureAllowOverrides, readLong(data) == 0);
-  if (VKData *data = packet(5156)) {
+  if (VKData *data = packet(tag::kGraphicIDs)) {
     picture.fourthValue = readLong(data);
     const int64_t n = fittingCount(data, data->readUInt32(), 4);
     if (n > 0) {
@@ -373,9 +379,9 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
       }
     }
   }
-  if (VKData *data = packet(11314))
+  if (VKData *data = packet(tag::kVisible))
     parts::setBit(&picture.flags, kVKPicBoxVisible, (data->readUInt16() & 1) != 0);
-  if (VKData *data = packet(139816)) {
+  if (VKData *data = packet(tag::kLayoutConstraints)) {
     const uint8_t value = data->readByte();
     picture.HorizontalLayoutConstraints = value >> 4;
     picture.VerticalLayoutConstraints = value & 0x0F;
@@ -385,22 +391,22 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
     picture.HorizontalLayoutConstraints = 2;
     picture.VerticalLayoutConstraints = 2;
   }
-  if (VKData *data = packet(11275)) {
+  if (VKData *data = packet(tag::kLabel)) {
     if (data->length() > 6) {
       data->skip(6);
       picture.list = VKRef<VKArray>::adopt(options_.readLabel(data));
     }
   }
-  if (VKData *data = packet(5896)) {
+  if (VKData *data = packet(tag::kImageMetadata)) {
     if (data->length() > 4) {
       picture.buffer = VKRef<VKData>::adopt(copyImageMetadata(data));
       if (picture.buffer) VKImageInfoFromTaggedProperties(picture.buffer.get(), &picture.imageInfo);
     }
   }
-  if (VKData *data = packet(26130)) objects_.readBounds(data, &picture.contentBounds);
-  if (VKData *data = packet(26131)) readImageInformation(data, &picture);
-  if (VKData *data = packet(112918)) picture.AppliedObjectStyle = readLong(data);
-  if (VKData *data = packet(28163)) {
+  if (VKData *data = packet(tag::kContentBounds)) objects_.readBounds(data, &picture.contentBounds);
+  if (VKData *data = packet(tag::kImageInformation)) readImageInformation(data, &picture);
+  if (VKData *data = packet(tag::kAppliedObjectStyle)) picture.AppliedObjectStyle = readLong(data);
+  if (VKData *data = packet(tag::kGraphicAttributes)) {
     picture.attributes = VKRef<VKBinaryDict>::adopt(
         objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
     if (picture.attributes) {
@@ -410,10 +416,11 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
       }
     }
   }
-  if (VKData *data = packet(14083)) options_.readTextWrapOptions(data, &picture.textWrap, false);
-  if (VKData *data = packet(14141)) options_.readContourOptions(data, &picture.contour);
-  VKData *clipping = packet(11290);
-  if (clipping == nullptr) clipping = packet(34835);
+  if (VKData *data = packet(tag::kTextWrap))
+    options_.readTextWrapOptions(data, &picture.textWrap, false);
+  if (VKData *data = packet(tag::kContour)) options_.readContourOptions(data, &picture.contour);
+  VKData *clipping = packet(tag::kClippingPath);
+  if (clipping == nullptr) clipping = packet(tag::kClippingPathBefore);
   if (clipping != nullptr) {
     VKPicBoxNativeRecord &clip = picture.native;
     clip.values[2] = 1;
@@ -429,55 +436,62 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
         VKRef<VKObject>::adopt(paths_.readGraphicPath(object, &record->setup->pageTransform));
   }
   picture.ImageRenderingIntent = -1;
-  if (VKData *data = packet(281)) interactive_.readQRCode(readLong(data), &picture);
-  if (VKData *data = packet(31752)) {
-    parts::setBit(&picture.lastFlags, kPicturePacket31752, (data->readUInt16() & 1) != 0);
+  if (VKData *data = packet(tag::kObjectReference))
+    interactive_.readQRCode(readLong(data), &picture);
+  if (VKData *data = packet(tag::kImageColorSettings)) {
+    parts::setBit(&picture.lastFlags, kPictureColorSettingsOverride, (data->readUInt16() & 1) != 0);
     picture.ImageRenderingIntent = readLong(data);
   }
-  if (VKData *data = packet(461)) {
+  if (VKData *data = packet(tag::kColorProfile)) {
     auto profile = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
-    if (VKData *name = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 316))) {
+    if (VKData *name =
+            parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), tag::kName))) {
       picture.profile.profileName = VKRef<VKString>::adopt(objects_.readString(name));
     }
-    if (VKData *values = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 31771))) {
+    if (VKData *values = parts::packetData(
+            InDesignFileMgr::packetOfObject(profile.get(), tag::kProfileValues))) {
       for (int index = 2; index < 5; ++index)
         picture.profile.lastValues[index - 2] = readLong(values);
     }
-    if (VKData *value = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 32006))) {
+    if (VKData *value = parts::packetData(
+            InDesignFileMgr::packetOfObject(profile.get(), tag::kProfileValue1))) {
       picture.profile.values[0] = readLong(value);
     }
-    if (VKData *value = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 32007))) {
+    if (VKData *value = parts::packetData(
+            InDesignFileMgr::packetOfObject(profile.get(), tag::kProfileValue2))) {
       picture.profile.values[1] = readLong(value);
     }
   }
-  if (VKData *data = packet(26148)) {
+  if (VKData *data = packet(tag::kPlaceOptions)) {
     data->skip(76);
     const int32_t value = readLong(data);
-    picture.layerValues[kPacket26148Value] = value >= 0 && value <= 2 ? value : 0;
+    picture.layerValues[kPlaceOptionsValue] = value >= 0 && value <= 2 ? value : 0;
   }
-  if (VKData *data = packet(9499)) {
+  if (VKData *data = packet(tag::kPDFPlaceOptions)) {
     picture.values[kPDFPageNumber] = readLong(data);
     data->skip(2);
     picture.layerValues[kPDFTransparentBackground] = readShort(data);
     picture.layerValues[kPDFCrop] = readLong(data);
-  } else if (VKData *data = packet(9477)) {
+  } else if (VKData *data = packet(tag::kPDFPageIndex)) {
     picture.values[kPDFPageNumber] = readLong(data) + 1;
   }
-  if (VKData *data = packet(6010)) readGraphicLayers(data, &picture);
+  if (VKData *data = packet(tag::kGraphicLayers)) readGraphicLayers(data, &picture);
 
-  if (VKData *data = packet(81924)) interactive_.readMedia(data, &picture);
-  if (VKData *data = packet(81954)) interactive_.readMediaContent(data, &picture);
+  if (VKData *data = packet(tag::kMedia)) interactive_.readMedia(data, &picture);
+  if (VKData *data = packet(tag::kMediaContent)) interactive_.readMediaContent(data, &picture);
   interactive_.readMediaPathAndPoster(object, record);
 
   // The kind of image the graphic holds.
   uint32_t kindType = 0;
   bool kindIsMedia = false;
-  if (VKData *data = packet(5901)) {
+  if (VKData *data = packet(tag::kImageObject)) {
     auto image = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
     int32_t kindCode = 0;
-    if (VKData *kind = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 5897)))
+    if (VKData *kind =
+            parts::packetData(InDesignFileMgr::packetOfObject(image.get(), tag::kImageKind)))
       kindCode = readLong(kind);
-    if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
+    if (VKData *id = parts::packetData(
+            InDesignFileMgr::packetOfObject(image.get(), tag::kObjectReference))) {
       picture.native.values[kImageObject] = readLong(id);
     }
     if (picture.native.values[kImageObject] != 0) {
@@ -495,7 +509,8 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
   VKRef<IDMarkerPacket> linkObject;
   IDPacket *linkPacket = graphicLinkPacket(object, &linkObject);
   auto embeddedId = [&]() {
-    if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 35875))) {
+    if (VKData *data =
+            parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kEmbeddedImage))) {
       picture->native.values[kEmbeddedImageObject] = readLong(data);
     }
     if (picture->native.values[kEmbeddedImageObject] != 0) {
@@ -540,17 +555,18 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
     parts::setBit(&picture->flags, kPictureFileFound, record.flag != 0);
     embeddedId();
     readGraphicImage(object, picture);
-    for (const int32_t tag : {75306, 75297, 75293, 75305}) {
+    for (const int32_t tag :
+         {tag::kPreviewObject1, tag::kPreviewObject2, tag::kPreviewObject3, tag::kPreviewObject4}) {
       VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, tag));
       if (data == nullptr) continue;
       auto preview = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
-      IDPacket *stored = InDesignFileMgr::packetOfObject(preview.get(), 75269);
+      IDPacket *stored = InDesignFileMgr::packetOfObject(preview.get(), tag::kPreviewData);
       if (stored != nullptr && stored->data && stored->data->length() > 10)
         picture->embeddedData = stored->data;
       break;
     }
     VKReadLinkedImageInfo(context_.dataRec(), picture, false);
-    if ((picture->lastFlags & kPicturePacket31752) != 0 && picture->profile.profileName &&
+    if ((picture->lastFlags & kPictureColorSettingsOverride) != 0 && picture->profile.profileName &&
         picture->profile.profileName->length() > 0) {
       const auto *description = static_cast<const VKString *>(
           picture->imageInfo.members[kVKImageInfoProfileDescriptionText].get());
@@ -565,18 +581,22 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
 
   // An unlinked or generated graphic.
   bool generated = false;
-  for (const int32_t tag : {139589, 139542, 139579, 340}) {
+  for (const int32_t tag : {tag::kGeneratedGraphic, tag::kGeneratedPrompt, tag::kGeneratedSettings,
+                            tag::kPlacedBounds}) {
     if (InDesignFileMgr::packetOfObject(object, tag) != nullptr) generated = true;
   }
-  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139542))) {
+  if (VKData *data =
+          parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kGeneratedPrompt))) {
     picture->strings[1] = VKRef<VKString>::adopt(objects_.readString(data));
   }
   picture->byteValue = 1;
-  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139579))) {
+  if (VKData *data =
+          parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kGeneratedSettings))) {
     picture->byteValue = data->readUInt16() != 0 ? 1 : 0;
     picture->lastString = VKRef<VKString>::adopt(objects_.readString(data));
   }
-  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 340))) {
+  if (VKData *data =
+          parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kPlacedBounds))) {
     objects_.readBounds(data, &picture->placement.placedBounds);
   }
   if (generated) picture->lastFlags |= kPictureGenerated;
@@ -607,7 +627,8 @@ void IDGraphicReader::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *pict
   if (embedded != 0)
     picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   if (picture->imageData) return;
-  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 9505))) {
+  if (VKData *data =
+          parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kImageDataObject))) {
     const int32_t id = readLong(data);
     picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(id));
     if (picture->imageData) picture->native.values[kImageObject] = id;
@@ -622,7 +643,7 @@ void IDGraphicReader::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
   auto option = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &record = option->record;
   record.value = readShort(data);
-  if (context_.versionCode >= 1024) {
+  if (context_.versionCode >= kVersion4) {
     record.UpdateLinkOption = readLong(data);
     record.secondValue = readLong(data);
     // A layer takes at least its name's length word and five 32-bit values.

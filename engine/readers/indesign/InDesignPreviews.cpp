@@ -7,6 +7,7 @@
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
@@ -22,6 +23,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -49,7 +52,7 @@ bool isGraphicClass(int32_t classCode) {
 
 IDPacket *IDGraphicReader::graphicLinkPacket(IDMarkerPacket *object,
                                              VKRef<IDMarkerPacket> *linkObject) {
-  if (context_.versionCode >= 1536) return InDesignFileMgr::packetOfObject(object, 36028);
+  if (context_.versionCode >= kVersion6) return InDesignFileMgr::packetOfObject(object, 36028);
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, 35867);
   if (!objects_.hasPacketData(packet)) return nullptr;
   *linkObject = VKRef<IDMarkerPacket>::adopt(

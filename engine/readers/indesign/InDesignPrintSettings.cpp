@@ -10,12 +10,15 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPrintSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::packetData;
 using parts::readFlag;
@@ -307,7 +310,7 @@ void IDPrintSettingsReader::readPrintPreset(VKData *data, VKPrintPreference *pre
   }
   PresetReader reader(&objects_, data, &preference->record);
   reader.readFirstFields();
-  if (context_.versionCode > 768) reader.readLaterFields();
+  if (context_.versionCode > kVersion3) reader.readLaterFields();
   copyPresetSwitches(&preference->record);
 }
 

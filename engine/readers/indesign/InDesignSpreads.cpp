@@ -13,6 +13,7 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKGuide.h"
@@ -29,13 +30,14 @@
 
 namespace vkReader {
 
+using namespace vkInDesignVersion;
+
 using parts::fittingCount;
 using parts::readLong;
 using parts::readShort;
 
 namespace {
 
-constexpr int32_t kMasterSpreadClass = 5121;
 constexpr int32_t kSpreadClass = 1281;
 constexpr int32_t kCorruptSpreadsList = 16;
 constexpr int32_t kCorruptData = 17;
@@ -94,7 +96,7 @@ bool IDSpreadReader::hasDocumentPreferences() {
 
 void IDSpreadReader::readMasterSpreads() {
   if (context_.dataRec()->masterSpreads != nullptr) return;
-  readSpreadList(kMasterSpreadClass);
+  readSpreadList(kIDClassMasterSpread);
 }
 
 void IDSpreadReader::readSpreads() {
@@ -103,7 +105,7 @@ void IDSpreadReader::readSpreads() {
 }
 
 void IDSpreadReader::readSpreadList(int32_t listClass) {
-  const bool master = listClass == kMasterSpreadClass;
+  const bool master = listClass == kIDClassMasterSpread;
   if (context_.dataRec()->layers == nullptr) VKAddDefaultLayer(&context_.document);
   VKRef<VKData> ids;
   IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
@@ -133,7 +135,7 @@ void IDSpreadReader::readSpreadList(int32_t listClass) {
 }
 
 VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
-  const bool master = listClass == kMasterSpreadClass;
+  const bool master = listClass == kIDClassMasterSpread;
   if (context_.dataRec()->layers == nullptr) VKAddDefaultLayer(&context_.document);
   VKBinaryDict *&dictionary =
       master ? context_.dataRec()->masterSpreads : context_.dataRec()->spreads;
@@ -182,7 +184,7 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
       case 337:
         data->readMatrix(&record.transforms[0]);
         record.transforms[1] = record.transforms[0];
-        if (context_.versionCode <= 1280) record.ItemTransform = record.transforms[0];
+        if (context_.versionCode <= kVersion5) record.ItemTransform = record.transforms[0];
         break;
       case 424:
         setFlag(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
@@ -279,7 +281,7 @@ void IDSpreadReader::readSpreadLayers(VKData *data, VKSpread *spread, int32_t li
 
 void IDSpreadReader::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass,
                                      int32_t layerObjectId) {
-  const bool master = listClass == kMasterSpreadClass;
+  const bool master = listClass == kIDClassMasterSpread;
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerObjectId));
   if (!object || object->count() == 0) {
     addSpreadError(&context_.document, kCorruptData,

@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -44,7 +47,7 @@ void replaceList(VKDocumentDataRec *rec) {
 }  // namespace
 
 void IDSwatchReader::buildDefaultStockColors() {
-  const int32_t base = context_.versionCode > 1279 ? kNewerBaseID : kOlderBaseID;
+  const int32_t base = context_.versionCode >= kVersion5 ? kNewerBaseID : kOlderBaseID;
   context_.dataRec()->uiColorBase = base;
   context_.dataRec()->uiColorBaseCopy = kNewerBaseID;
   replaceList(context_.dataRec());

@@ -11,6 +11,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
@@ -26,6 +27,8 @@
 
 namespace vkReader {
 
+using namespace vkInDesignVersion;
+
 using strands::remaining;
 using strands::RunStep;
 using strands::StrandStop;
@@ -40,7 +43,6 @@ constexpr int32_t kCorruptData = 17;
 // A story's text never grows past this many units.
 constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
 constexpr int32_t kMaxXMLStories = 64;
-constexpr int32_t kVersion14 = 3584;
 
 constexpr int32_t kFootnoteCounter = 0x464E0000;
 constexpr int32_t kTableCounter = 0x544D0000;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -30,6 +31,8 @@
 #include "engine/readers/indesign/InDesignStrands.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using strands::remaining;
 using strands::RunStep;
@@ -224,7 +227,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
         if (packet->tag == 10265) {
           fields.values[0] = readLong(data);
         } else if (packet->tag == 10273) {
-          data->skip(context_.versionCode >= 3072 ? 76 : 72);
+          data->skip(context_.versionCode >= kVersion12 ? 76 : 72);
           fields.values[1] = readLong(data);
           data->skip(16);
           anchor.doubles[0] = data->readDouble();

@@ -11,6 +11,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
@@ -25,16 +26,11 @@
 
 namespace vkReader {
 
+using namespace vkInDesignVersion;
+
 namespace {
 
 constexpr int32_t kCorruptStylesList = 13;
-constexpr int32_t kVersion3 = 768;
-constexpr int32_t kVersion4 = 1024;
-constexpr int32_t kVersion5 = 1280;
-constexpr int32_t kVersion6 = 1536;
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion13 = 3328;
 // Deeper nesting than this is taken as damage.
 constexpr size_t kMaxStyleNesting = 64;
 

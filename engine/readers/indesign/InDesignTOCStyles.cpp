@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
@@ -16,6 +17,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -97,19 +100,19 @@ void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
   record->Name = VKRef<VKString>::adopt(objects_.readString(data));
   set(kVKTOCIncludeHidden, readFlag(data));
   set(kVKTOCIncludeBookDocuments, readFlag(data));
-  set(kVKTOCCreateBookmarks, context_.versionCode < 768 || readFlag(data));
+  set(kVKTOCCreateBookmarks, context_.versionCode < kVersion3 || readFlag(data));
   set(kVKTOCRunIn, readShort(data) != 0);
   record->TitleStyle = styleName(paragraphs, readLong(data));
   record->Title = VKRef<VKString>::adopt(objects_.readString(data));
   record->readerObjects[0] = VKRef<VKObject>::adopt(objects_.readString(data));
-  if (context_.versionCode >= 1024) {
+  if (context_.versionCode >= kVersion4) {
     const int32_t direction = readShort(data) + 1;
     record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
   }
-  if (context_.versionCode >= 1280) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
-  if (context_.versionCode >= 2304)
+  if (context_.versionCode >= kVersion5) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
+  if (context_.versionCode >= kVersion9)
     data->skip(2);  // the anchor switch, which the model does not keep
-  if (context_.versionCode >= 3328) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
+  if (context_.versionCode >= kVersion13) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
 
   // Every entry takes at least 26 bytes.
   const int64_t entries = fittingCount(data, static_cast<uint16_t>(data->readUInt16()), 26);

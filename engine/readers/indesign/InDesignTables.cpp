@@ -11,6 +11,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
@@ -24,6 +25,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -118,7 +121,7 @@ void readRowGroups(VKData *data, VKTableRec *table, int32_t versionCode) {
           break;
       }
     });
-    if (versionCode >= 1280) data->skip(group + 1 < groups ? 8 : 6);
+    if (versionCode >= kVersion5) data->skip(group + 1 < groups ? 8 : 6);
     for (int32_t repeat = 0; repeat < record.value && row < table->rowCount; ++repeat)
       *rowAt(*table, row++) = record;
   }
@@ -137,7 +140,7 @@ void readColumnGroups(VKData *data, VKTableRec *table, int32_t versionCode) {
     readAttributeGroups(data, readCount16(data), [&](int32_t classCode, VKData *value, int32_t) {
       if (classCode == 46605) record.SingleColumnWidth = value->readDouble();
     });
-    if (versionCode >= 1280) data->skip(8);
+    if (versionCode >= kVersion5) data->skip(8);
     for (int32_t repeat = 0; repeat < record.value && column < table->ColumnCount; ++repeat) {
       *columnAt(*table, column++) = record;
     }
@@ -184,7 +187,7 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   const int64_t rows = static_cast<int32_t>(size->readUInt32());
   const int64_t columns = static_cast<int32_t>(size->readUInt32());
   int64_t header = static_cast<int32_t>(size->readUInt32());
-  int64_t footer = context_.versionCode >= 1024 ? static_cast<int32_t>(size->readUInt32()) : 0;
+  int64_t footer = context_.versionCode >= kVersion4 ? static_cast<int32_t>(size->readUInt32()) : 0;
   if (rows < 0 || columns < 0 || rows > kMaxTableRowsOrColumns ||
       columns > kMaxTableRowsOrColumns || rows * columns > kMaxTableCells ||
       tableCellsMade_ + rows * columns > kMaxDocumentTableCells) {
@@ -280,7 +283,7 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
         }
         int32_t priority = 0;
         int32_t style = 0;
-        if (context_.versionCode >= 1280) {
+        if (context_.versionCode >= kVersion5) {
           priority = readLong(data);
           style = readLong(data);
         }
@@ -298,7 +301,7 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
           }
           VKReadCellAttributes(attributes.get(), &cell->attributes);
           cellExtras.stylePriority = priority;
-          if (context_.versionCode >= 1280) cell->AppliedCellStyle = style;
+          if (context_.versionCode >= kVersion5) cell->AppliedCellStyle = style;
         }
         column += span;
         if (column >= columnCount) column = 0;
@@ -380,7 +383,7 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
 void IDStoryReader::readTableContinuation(VKData *data, int64_t tableCount, IDTableExtras *extras) {
   constexpr int64_t kEntryBytes = 56;
   int64_t count = 0;
-  if (context_.versionCode >= 1792) {
+  if (context_.versionCode >= kVersion7) {
     data->skip(18);
     count = data->readUInt32();
   } else {
@@ -457,7 +460,8 @@ void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
           break;
         }
         data->skip(8);
-        if (static_cast<uint32_t>(readLong(data)) & 0x80000000u && context_.versionCode >= 3072)
+        if (static_cast<uint32_t>(readLong(data)) & 0x80000000u &&
+            context_.versionCode >= kVersion12)
           data->skip(4);
         {
           const double x1 = data->readDouble();
@@ -467,7 +471,7 @@ void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
           width = x2 - x1;
           height = y2 - y1;
           sized = true;
-          if (context_.versionCode >= 768 && valueEnd - valueStart >= 16) {
+          if (context_.versionCode >= kVersion3 && valueEnd - valueStart >= 16) {
             if (width <= 0) {
               data->seek(valueEnd - 16);
               width = data->readDouble() - cell->attributes.RightInset;

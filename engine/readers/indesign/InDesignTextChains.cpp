@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/model/VKDocumentPreferences.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
@@ -24,12 +25,9 @@
 
 namespace vkReader {
 
-namespace {
+using namespace vkInDesignVersion;
 
-constexpr int32_t kVersion4 = 1024;
-constexpr int32_t kVersion75 = 1792;
-constexpr int32_t kVersion8 = 2048;
-constexpr int32_t kVersion15 = 3840;
+namespace {
 
 int64_t remaining(const VKData *data) { return data->length() - data->position(); }
 
@@ -123,7 +121,7 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     options.VerticalJustification = data->readUInt16();
     options.VerticalThreshold = data->readDouble();
     options.MinimumFirstBaselineOffset = data->readDouble();
-    const bool balance = context_.versionCode >= kVersion75 && data->length() >= 22;
+    const bool balance = context_.versionCode >= kVersion7 && data->length() >= 22;
     setFlag(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && flag(data));
     if (balance) options.flags |= kVKTextFrameAutoSizingGiven;
     if (!balance) options.AutoSizingReferencePoint = 4;

@@ -4,12 +4,15 @@
 // object defaults, and the footnote and endnote options.
 
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::existingData;
 using parts::packetData;
@@ -93,12 +96,12 @@ void IDSettingsReader::readTextPreferences() {
     setBit(&text.flags, VKTextPreference::kJustifyTextWraps, readFlag(data));
     data->skip(2);
     setBit(&text.flags, VKTextPreference::kUseNewVerticalScaling, readNonZeroFlag(data));
-    if (v >= 1024)
+    if (v >= kVersion4)
       setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readNonZeroFlag(data));
-    if (v >= 1792 && data->length() > 173) {
+    if (v >= kVersion7 && data->length() > 173) {
       setBit(&frame.flags, kVKTextFrameVerticalBalanceColumns, readFlag(data));
       frame.flags |= kVKTextFrameAutoSizingGiven;
-      if (v >= 2048) {
+      if (v >= kVersion8) {
         setBit(&frame.flags, kVKTextFrameUseFlexibleColumnWidth, readFlag(data));
         frame.TextColumnMaxWidth = data->readDouble();
         const bool rotated = readFlag(data);
@@ -188,7 +191,7 @@ void IDSettingsReader::readFootnoteOption() {
   setBit(&record.flags, VKFootnoteOption::kNoSplitting, readFlag(data));
   record.FootnoteFirstBaselineOffset = readShort(data);
   record.FootnoteMinimumFirstBaselineOffset = data->readDouble();
-  if (context_.versionCode >= 3072)
+  if (context_.versionCode >= kVersion12)
     setBit(&record.flags, VKFootnoteOption::kEnableStraddling, readFlag(data));
   data->skip(4);
   setBit(&record.flags, VKFootnoteOption::kRuleOn, readFlag(data));
@@ -227,7 +230,7 @@ void IDSettingsReader::readEndnoteOption() {
   VKEndnoteOption &record = context_.dataRec()->endnoteOption;
   // Documents of version 13.0 saved before build 118 may start with the
   // title switch.
-  if (context_.versionCode == 3328 && context_.savedBy.build < 118) {
+  if (context_.versionCode == kVersion13 && context_.savedBy.build < 118) {
     const int32_t value = readShort(data);
     if (value == 0 || value == 1)
       record.TitleCheck = value;

@@ -6,12 +6,15 @@
 #include <string>
 
 #include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 namespace {
 
@@ -65,7 +68,7 @@ void IDSettingsReader::readVersionHistory() {
   }
 
   const std::string saved = context_.savedBy.versionText;
-  if (saved.empty() || context_.versionCode < 1536) return;
+  if (saved.empty() || context_.versionCode < kVersion6) return;
   const size_t firstDot = saved.find('.');
   const size_t secondDot =
       firstDot == std::string::npos ? std::string::npos : saved.find('.', firstDot + 1);
@@ -165,7 +168,7 @@ void IDSettingsReader::readDocumentDefaults() {
     if (objects_.hasPacketData(more)) {
       VKData *data = more->data.get();
       data->skip(18);
-      if (context_.versionCode > 768) {
+      if (context_.versionCode > kVersion3) {
         ids.secondPastedSmoothShade = static_cast<int32_t>(data->readUInt32());
         data->skip(2);
         ids.fillD = ids.strokeD = static_cast<int32_t>(data->readUInt32());

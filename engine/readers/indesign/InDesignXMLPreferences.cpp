@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
@@ -12,6 +13,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+using namespace vkInDesignVersion;
 
 using parts::existingData;
 using parts::packetData;
@@ -63,7 +66,7 @@ void IDSettingsReader::readXMLPreferences() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   VKXMLPreference &xml = context_.dataRec()->xmlPreference;
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48975))) {
-    const int entries = context_.versionCode > 1024 ? 5 : 3;
+    const int entries = context_.versionCode > kVersion4 ? 5 : 3;
     for (int entry = 1; entry <= entries && !data->isAtEnd(); ++entry) {
       VKString *name = objects_.readString(data);
       const int32_t color = readLong(data);
@@ -90,7 +93,7 @@ void IDSettingsReader::readXMLPreferences() {
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48957))) {
     readMaps(data, &context_.dataRec()->exportMaps, true);
-    if (context_.versionCode > 1279) {
+    if (context_.versionCode >= kVersion5) {
       setBit(&context_.dataRec()->xmlMapOptions, 1u << 0, readFlag(data));
       setBit(&context_.dataRec()->xmlMapOptions, 1u << 1, readFlag(data));
       setBit(&context_.dataRec()->xmlMapOptions, 1u << 2, readFlag(data));
@@ -145,7 +148,7 @@ void IDSettingsReader::readXMLImportPreference() {
 }
 
 void IDSettingsReader::readXMLExportPreference() {
-  if (context_.versionCode < 768) return;
+  if (context_.versionCode < kVersion3) return;
   VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 49000));
   if (data == nullptr) return;
   VKXMLExportPreference &xml = context_.dataRec()->xmlExportPreference;
@@ -161,12 +164,12 @@ void IDSettingsReader::readXMLExportPreference() {
   setBit(&xml.moreFlags, kCopyFormattedImages, (data->readByte() & 1) != 0);
   setBit(&xml.flags, kRuby, readFlag(data));
   setBit(&xml.flags, kExcludeDtd, readFlag(data));
-  if (context_.versionCode < 1280) return;
+  if (context_.versionCode < kVersion5) return;
   setBit(&xml.moreFlags, kExportAllowTransform, readFlag(data));
   xml.CharacterReferences = readShort(data);
   xml.ExportUntaggedTablesFormat = readShort(data);
   context_.settingsExtras.xmlExportValue = readShort(data);
-  if (context_.versionCode >= 2048 || context_.versionCode == 1872) {
+  if (context_.versionCode >= kVersion8 || context_.versionCode == kVersion7_5) {
     data->skip(4);
     xml.resolution = data->readDouble();
   } else {
@@ -187,7 +190,7 @@ void IDSettingsReader::readXMLTags() {
     if (auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(record.Self))) {
       if (VKData *name = packetData(InDesignFileMgr::packetOfObject(object.get(), 48943))) {
         record.Name = VKRef<VKString>::adopt(objects_.readString(name));
-        if (context_.versionCode > 768) record.values[0] = readLong(name);
+        if (context_.versionCode > kVersion3) record.values[0] = readLong(name);
       }
       if (VKData *color = packetData(InDesignFileMgr::packetOfObject(object.get(), 279)))
         record.TagColor = readLong(color);

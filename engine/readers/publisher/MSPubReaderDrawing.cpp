@@ -16,6 +16,7 @@
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/MSPubReaderList.h"
@@ -30,12 +31,13 @@
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
+using namespace vkPublisherBoxSetting;
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 // The error id of Publisher read problems.
 constexpr int32_t kReadProblem = 17;
-constexpr int32_t kMasterSetting = 100;
 
 // A cursor over the data's bytes, little-endian.
 VKByteCursor cursorOver(const VKData *data) {

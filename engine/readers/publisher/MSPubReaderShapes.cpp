@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
@@ -24,6 +25,8 @@
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
+
+using namespace vkPublisherBoxSetting;
 
 namespace {
 
@@ -91,37 +94,6 @@ enum Property : int32_t {
   kShadowOffsetY = 518,
   kShadowFlags = 575,
   kWrapLeft = 900,
-};
-
-// Box settings.
-enum Setting : int32_t {
-  kColumnSpacingSetting = 102,
-  kColumnCountSetting = 103,
-  kWrapTypeSetting = 201,
-  kWrapSideSetting = 202,
-  kWrapFlagSetting = 203,
-  kFillSetting = 204,
-  kBackOpacitySetting = 205,
-  kFillPictureSetting = 206,
-  kBackOpacityCopySetting = 207,
-  kLineWidthSetting = 210,
-  kLineOpacitySetting = 211,
-  kLineColourSetting = 212,
-  kGradientAngleSetting = 221,
-  kRotationSetting = 222,
-  kCropRightSetting = 227,
-  kCropBottomSetting = 228,
-  kCropLeftSetting = 229,
-  kCropTopSetting = 230,
-  kLineStartSetting = 256,
-  kLineEndSetting = 257,
-  kNoWrapSetting = 260,
-  kShadowTypeSetting = 275,
-  kShadowColourSetting = 276,
-  kShadowOpacitySetting = 277,
-  kShadowXSetting = 278,
-  kShadowYSetting = 279,
-  kStrokeTypeSetting = 290,
 };
 
 struct Properties {

@@ -1,4 +1,5 @@
 #include "engine/readers/publisher/PubPageObject.h"
+#include "engine/model/VKFormatCodes.h"
 
 #include <algorithm>
 
@@ -12,12 +13,9 @@
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/PubBorder.h"
 
-namespace {
+using namespace vkPublisherBoxSetting;
 
-// Box settings read back from the shape reader.
-constexpr int32_t kFillSetting = 204;
-constexpr int32_t kLineWidthSetting = 210;
-constexpr int32_t kLineColourSetting = 212;
+namespace {
 
 double unitsOf(const MSPubReader *parser) {
   const PubRecord *record = parser->record();

@@ -20,6 +20,7 @@
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
@@ -47,6 +48,8 @@
 
 namespace vkReader {
 
+using namespace vkPublisherBoxSetting;
+
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
@@ -54,31 +57,6 @@ constexpr double kPointsPerInch = 72.0;
 constexpr double kTableFrameGrowth = 2.0;
 constexpr int32_t kTableAnchorValue = 2;
 constexpr uint8_t kEmptyCellFlag = 8;
-
-// Box settings.
-constexpr int32_t kMasterSetting = 100;
-constexpr int32_t kColumnSpacingSetting = 102;
-constexpr int32_t kColumnCountSetting = 103;
-constexpr int32_t kFlagSetting = 200;
-constexpr int32_t kWrapTypeSetting = 201;
-constexpr int32_t kWrapSideSetting = 202;
-constexpr int32_t kWrapFlagSetting = 203;
-constexpr int32_t kFillSetting = 204;
-constexpr int32_t kLineWidthSetting = 210;
-constexpr int32_t kLineColourSetting = 212;
-constexpr int32_t kRotationSetting = 222;
-constexpr int32_t kSkewSetting = 223;
-constexpr int32_t kFlipHSetting = 224;
-constexpr int32_t kFlipVSetting = 225;
-constexpr int32_t kCropRightSetting = 227;
-constexpr int32_t kCropBottomSetting = 228;
-constexpr int32_t kCropLeftSetting = 229;
-constexpr int32_t kCropTopSetting = 230;
-constexpr int32_t kCornerSetting = 246;
-constexpr int32_t kLineStartSetting = 256;
-constexpr int32_t kLineEndSetting = 257;
-constexpr int32_t kAnchoredSetting = 260;
-constexpr int32_t kStrokeTypeSetting = 290;
 
 // Crops leave at least this share of a picture.
 constexpr double kSmallestVisible = 0.001;
@@ -311,7 +289,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
     }
   }
 
-  if (!box->boolValue(kAnchoredSetting, false)) {
+  if (!box->boolValue(kNoWrapSetting, false)) {
     VKTextWrapRec &wrap = item.textWrap.get();
     const int32_t type = box->intValue(kWrapTypeSetting, 0);
     const int32_t side = box->intValue(kWrapSideSetting, 0);
