@@ -19,17 +19,16 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKModelCodes.h"
-#include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
+#include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
-#include "engine/readers/quark/VKQuarkPrinter.h"
 
 class VKAppPreferences;
 class VKColorData;
@@ -478,7 +477,6 @@ class QuarkDocument : public VKDocument {
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
   void readVersionWordsBefore1024();
-  void readPrintSettingsBefore1024();
   void readTrapTableBefore1024();
   void skipRawRecord();
   void readDocumentTextEncoding();
@@ -606,11 +604,6 @@ class QuarkDocument : public VKDocument {
   // Takes the story out of the document's stories and releases it.
   void retireStory(int32_t storyId);
 
-  // Print settings.
-  void readPrintSettings();
-  void readPrintPreferences();
-  void skipSettingsRecords();
-
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
   void applyBlends(VKPageItem *item);
@@ -729,8 +722,8 @@ class QuarkDocument : public VKDocument {
 
   // The file's fonts and the model's font families made from them.
   QuarkFontReader fonts{QuarkReadContext{*this}};
-  VKRef<VKQuarkPrinter> printer;
-  VKRef<VKPrintPreference> printPreference;
+  // The last print job's settings and the print preference made of them.
+  QuarkPrintReader printSettings{QuarkReadContext{*this}};
   uint32_t textEncoding = 0;
   bool textEncodingRead = false;
   // The spread counters of the passes.

@@ -205,10 +205,10 @@ int32_t QuarkDocument::buildSpreads() {
   layoutKind = 0;
 
   manager->readDataRecord(nullptr);
-  readPrintSettings();
-  readPrintPreferences();
+  printSettings.readPrintSettings();
+  printSettings.readPrintPreferences();
   for (int k = 0; k < 3; ++k) manager->readDataRecord(nullptr);
-  skipSettingsRecords();
+  printSettings.skipSettingsRecords();
   if (manager->formatVersion < 2048) navigation.readXTensionData(-1, nullptr);
   manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
