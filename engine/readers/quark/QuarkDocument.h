@@ -28,6 +28,7 @@
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
+#include "engine/readers/quark/QuarkTableBuilder.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
 
 class VKAppPreferences;
@@ -52,35 +53,6 @@ namespace vkReader {
 
 struct QuarkPictureState;
 struct QuarkItemRecord;
-struct QuarkSideStroke;
-
-// A table's grid as the extension data of its table record gives it.
-struct QuarkTableGrid {
-  const uint8_t *bytes = nullptr;  // the "WZZZ" payload, borrowed
-  int64_t length = 0;
-};
-
-// What scanTableExtension finds for a table record or a cell.
-struct QuarkTableScan {
-  VKRef<VKData> gridLines;     // 32-byte grid lines, host order
-  VKRef<VKData> columnWidths;  // int32 16.16 each
-  VKRef<VKData> rowHeights;
-  int32_t columnCount = 0;
-  int32_t rowCount = 0;
-  int32_t flags = 0;
-};
-struct QuarkCellPosition {
-  int32_t column = 0;
-  int32_t row = 0;
-  int32_t third = 0;
-  int32_t columnSpan = 0;
-  int32_t rowSpan = 0;
-};
-struct QuarkTableStyleRef {
-  int32_t styleId = -1;
-  int32_t extra = -1;
-  bool found = false;
-};
 
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
@@ -586,23 +558,11 @@ class QuarkDocument : public VKDocument {
   // Ties the hyperlink the end marker names to the text between the begin
   // and end markers (indexes into the story's markers): true when found.
   bool attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end);
-  int32_t insertTableIntoStory(VKObject *story, VKPageItem *table, int32_t position);
   // The document passes after a set of spreads.
   void linkStoryFrames();
   void attachAnchoredItems();
   void applyFrameBaselineGrids();
   void applyFrameBaselineGrid(VKPageItem *item);
-  int32_t buildTable(VKPageItem *group);
-  int32_t buildTableBefore3840(VKPageItem *group);
-  VKPageItem *wrapTableInTextFrame(VKPageItem *table);
-  // The table entries of an item's extension data into the outputs given
-  // (each may be null): 1 when any requested entry was found.
-  int32_t scanTableExtension(const VKData *extension, QuarkTableScan *table,
-                             QuarkCellPosition *cell, QuarkTableGrid *grid,
-                             QuarkTableStyleRef *style) const;
-  static void copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides);
-  // Takes the story out of the document's stories and releases it.
-  void retireStory(int32_t storyId);
 
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
@@ -796,6 +756,8 @@ class QuarkDocument : public VKDocument {
   VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
   // Table and cell styles of newer projects.
   QuarkTableStyleReader tableStyles;
+  // Table groups into model tables, and tables into the stories they sit in.
+  QuarkTableBuilder tables{QuarkReadContext{*this}};
   VKFilePath *sourcePath = nullptr;  // not retained
   // The items of the spread being read, in file order, and the items
   // anchored in text until their frames take them.

@@ -222,9 +222,9 @@ int32_t QuarkDocument::assembleGroups() {
     group.get()->record.groupMembers = group.get()->record.childItems;
     if ((state->secondFlags & kQuarkItemTablePart) != 0) {
       if (manager->formatVersion < 3840) {
-        buildTableBefore3840(group.get());
+        tables.buildTableBefore3840(group.get());
       } else {
-        buildTable(group.get());
+        tables.buildTable(group.get());
       }
     }
     // A table item keeps its kind: its members went into the table's cells.
@@ -274,7 +274,7 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
     if (state == nullptr || state->anchorMark == 0) {
       if (rec.itemKind == kTableKind) {
         // The new frame is ours; the layer keeps its own reference.
-        VKRef<VKPageItem> wrapper = VKRef<VKPageItem>::adopt(wrapTableInTextFrame(item));
+        VKRef<VKPageItem> wrapper = VKRef<VKPageItem>::adopt(tables.wrapTableInTextFrame(item));
         if (VKPageItem *frame = wrapper.get()) {
           VKPageItemRec &wrapped = frame->record;
           wrapped.parentSpread = spread;

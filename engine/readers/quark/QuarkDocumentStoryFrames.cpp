@@ -137,7 +137,7 @@ void QuarkDocument::attachAnchoredItems() {
           continue;
         if (table) {
           marker.kind = 2;
-          if (insertTableIntoStory(story, first, marker.position) == 0) {
+          if (tables.insertTableIntoStory(story, first, marker.position) == 0) {
             pending->removeObjectAtIndex(at);
             break;
           }
