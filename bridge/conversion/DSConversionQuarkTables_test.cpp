@@ -156,7 +156,7 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   }
   project.manager->documentSettings.passFlags |= kQuarkPassHasGroups;
 
-  ASSERT_EQ(document->placeItemsOnLayers(spread), 0);
+  ASSERT_EQ(document->placement.placeItemsOnLayers(spread), 0);
   EXPECT_EQ(group->record.itemKind, 100);
   ASSERT_TRUE(group->quark.table);
   ASSERT_TRUE(document->anchoredItems);

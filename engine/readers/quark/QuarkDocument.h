@@ -22,6 +22,7 @@
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
+#include "engine/readers/quark/QuarkItemPlacement.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
@@ -40,7 +41,6 @@ class VKPageItem;
 class VKShape;
 class VKStory;
 class VKSpread;
-class VKSpreadLayer;
 struct VKCharAttribs;
 struct VKColorDataRec;
 struct VKPageItemRec;
@@ -522,13 +522,6 @@ class QuarkDocument : public VKDocument {
   void makeLineShape(VKPageItem *item) const;
   VKPageItem *findBlockItemByLinkId(int32_t linkId) const;
 
-  // Groups and layer placement.
-  int32_t finishSpreadItems(VKSpread *spread);
-  int32_t placeItemsOnLayers(VKSpread *spread);
-  int32_t assembleGroups();
-  int32_t linkGroupMembers(VKPageItem *group);
-  void findGroupTopIndex(VKPageItem *group);
-  int32_t placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group);
   // Stories of versions below 1024 (and of 1024 to 1535): 0, -108 for bad
   // text data, or the status of a failed read.
   int32_t readStoryBefore1024(VKPageItem *item);
@@ -765,6 +758,8 @@ class QuarkDocument : public VKDocument {
   VKRef<VKArray> anchoredItems;  // VKAnchorBox
   int32_t anchorCounter = 0;
   VKRef<VKBinaryDict> textChains;  // VKTextChain by link id
+  // Groups of the block assembled and its items placed on their layers.
+  QuarkItemPlacement placement{QuarkReadContext{*this}};
   // The x of the spine in Quark coordinates.
   double spreadOffset = 0;
   int32_t spreadProgressSpan = 0;

@@ -945,7 +945,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
     blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
-  if (status == 0) status = finishSpreadItems(spread);
+  if (status == 0) status = placement.placeItemsOnLayers(spread);
   blockItems = VKRef<VKArray>();
   if (status != 0 && status != -2) {
     char text[256] = "Page Item";
