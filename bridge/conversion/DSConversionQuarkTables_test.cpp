@@ -161,7 +161,7 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   ASSERT_TRUE(group->quark.table);
   ASSERT_TRUE(document->anchoredItems);
   EXPECT_EQ(document->anchoredItems->count(), 1);
-  document->attachAnchoredItems();
+  document->storyFrames.attachAnchoredItems();
   EXPECT_FALSE(group->quark.table);  // moved into the frame's story
 
   auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document, 0, nullptr));

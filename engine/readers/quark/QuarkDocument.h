@@ -28,6 +28,7 @@
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
+#include "engine/readers/quark/QuarkStoryFrames.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableBuilder.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
@@ -552,10 +553,6 @@ class QuarkDocument : public VKDocument {
   // and end markers (indexes into the story's markers): true when found.
   bool attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end);
   // The document passes after a set of spreads.
-  void linkStoryFrames();
-  void attachAnchoredItems();
-  void applyFrameBaselineGrids();
-  void applyFrameBaselineGrid(VKPageItem *item);
 
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
@@ -760,6 +757,9 @@ class QuarkDocument : public VKDocument {
   VKRef<VKBinaryDict> textChains;  // VKTextChain by link id
   // Groups of the block assembled and its items placed on their layers.
   QuarkItemPlacement placement{QuarkReadContext{*this}};
+  // Stories tied to their frame chains, anchored boxes moved into their
+  // stories and frame baseline grids, after each set of spreads.
+  QuarkStoryFrames storyFrames{QuarkReadContext{*this}};
   // The x of the spine in Quark coordinates.
   double spreadOffset = 0;
   int32_t spreadProgressSpan = 0;

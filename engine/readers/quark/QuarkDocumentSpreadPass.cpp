@@ -311,9 +311,9 @@ int32_t QuarkDocument::buildSpreads() {
     ++mastersRead;
     spreadProgressSpan = itemProgressStep = 1024;
     if (index >= 2) {
-      linkStoryFrames();
-      attachAnchoredItems();
-      applyFrameBaselineGrids();
+      storyFrames.linkStoryFrames();
+      storyFrames.attachAnchoredItems();
+      storyFrames.applyFrameBaselineGrids();
       if (manager->readFailed != 0 && single) return manager->readFailed;
     }
   }
@@ -365,9 +365,9 @@ int32_t QuarkDocument::buildSpreads() {
     if (dataRec->spreads == nullptr || dataRec->spreads->count() == 0) VKAddSpread(this);
     if (stepProgress()) return -2;
     buildSections();
-    linkStoryFrames();
-    attachAnchoredItems();
-    applyFrameBaselineGrids();
+    storyFrames.linkStoryFrames();
+    storyFrames.attachAnchoredItems();
+    storyFrames.applyFrameBaselineGrids();
     navigation.resolveHyperlinkPages();
     if (manager->readFailed != 0 && single) {
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16, "Spread");
