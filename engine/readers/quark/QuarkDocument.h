@@ -29,6 +29,7 @@
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/QuarkStoryFrames.h"
+#include "engine/readers/quark/QuarkStoryInserts.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableBuilder.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
@@ -547,11 +548,6 @@ class QuarkDocument : public VKDocument {
   // -1 for none).
   const VKCharAttribs *paraStyleCharBaseAtPosition(VKPageItem *item, int32_t position);
   int32_t paraRecordAtPosition(const VKData *paraRunTable, int32_t position) const;
-  // Footnotes, notes, hyperlinks and index marks of stories; tables in text.
-  int32_t spliceStoryInserts(VKPageItem *item, int32_t which);
-  // Ties the hyperlink the end marker names to the text between the begin
-  // and end markers (indexes into the story's markers): true when found.
-  bool attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end);
   // The document passes after a set of spreads.
 
   // The blend of a converted item (its fill's, else its frame's), or the
@@ -736,10 +732,8 @@ class QuarkDocument : public VKDocument {
   std::unordered_map<int32_t, StoryState> storyStates;
   // The XTension data records and the navigation the model makes of them.
   QuarkNavigationReader navigation{QuarkReadContext{*this}};
-  // The content ids of the stories whose inserts are being spliced, and how
-  // often each hyperlink source was placed in text.
-  std::vector<int32_t> openFootnoteStories;
-  std::map<const VKObject *, int32_t> hyperlinkUses;
+  // Footnotes, hyperlinks, notes and index marks spliced into stories.
+  QuarkStoryInserts storyInserts{QuarkReadContext{*this}};
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
