@@ -30,6 +30,7 @@
 #include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/QuarkStoryFrames.h"
 #include "engine/readers/quark/QuarkStoryInserts.h"
+#include "engine/readers/quark/QuarkStoryTextReader.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/QuarkTableBuilder.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
@@ -524,14 +525,6 @@ class QuarkDocument : public VKDocument {
   void makeLineShape(VKPageItem *item) const;
   VKPageItem *findBlockItemByLinkId(int32_t linkId) const;
 
-  // Stories of versions below 1024 (and of 1024 to 1535): 0, -108 for bad
-  // text data, or the status of a failed read.
-  int32_t readStoryBefore1024(VKPageItem *item);
-  int32_t readStory1024(VKPageItem *item);
-  // The text bytes the block map names into the item, decoded and converted.
-  int32_t readStoryText(VKPageItem *item, const VKData *blockMap, int32_t textLength, bool wideMap);
-  // Replaces the item's byte text by UTF-16 text: 0, or -108.
-  int32_t decodeStoryText(VKPageItem *item);
   // Stories of versions 4 and later from the story index.
   int32_t readTextStory(VKPageItem *item);
   // Special characters: rewrites control codes and inline objects of the
@@ -734,6 +727,8 @@ class QuarkDocument : public VKDocument {
   QuarkNavigationReader navigation{QuarkReadContext{*this}};
   // Footnotes, hyperlinks, notes and index marks spliced into stories.
   QuarkStoryInserts storyInserts{QuarkReadContext{*this}};
+  // Stories of versions below 1536 and the decoding of byte texts.
+  QuarkStoryTextReader storyTexts{QuarkReadContext{*this}};
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;

@@ -941,7 +941,8 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       if (!anchoredItems) anchoredItems = VKRef<VKArray>::adopt(new VKArray());
       anchoredItems.get()->addObject(anchor.get());
     }
-    if (kind == 3 && state.chainPrevious == 0 && link != 0) readStoryBefore1024(item.get());
+    if (kind == 3 && state.chainPrevious == 0 && link != 0)
+      storyTexts.readStoryBefore1024(item.get());
     blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
