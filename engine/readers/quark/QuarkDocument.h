@@ -25,6 +25,7 @@
 #include "engine/readers/quark/QuarkItemPlacement.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
+#include "engine/readers/quark/QuarkPictureBoxes.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
@@ -501,13 +502,6 @@ class QuarkDocument : public VKDocument {
   void skipPageExtras();
   void nameMasterSpread(int32_t index, const VKData *record);
 
-  // Picture boxes.
-  void placeRotatedPicture(VKPageItem *item);
-  // Completes stored preview bytes into PICT data in place of *data.
-  void makePreviewPICT(VKRef<VKData> *data) const;
-  // Converts a stored Windows or HFS path to POSIX and looks the file up
-  // beside the document; the picture's path and found bit are updated.
-  void completePicturePath(QuarkPictureState *picture);
   void readPicturePreviewBefore1024(VKPageItem *item);
 
   // Spreads, pages, layers and sections.
@@ -729,6 +723,9 @@ class QuarkDocument : public VKDocument {
   QuarkStoryInserts storyInserts{QuarkReadContext{*this}};
   // Stories of versions below 1536 and the decoding of byte texts.
   QuarkStoryTextReader storyTexts{QuarkReadContext{*this}};
+  // Rotated pictures kept in place, preview bytes made PICT data and linked
+  // pictures' paths.
+  QuarkPictureBoxes pictureBoxes{QuarkReadContext{*this}};
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;

@@ -576,7 +576,7 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
     return;
   }
   state->picture.state |= 1u << 10;
-  makePreviewPICT(&preview);
+  pictureBoxes.makePreviewPICT(&preview);
   box->imageData = preview;
 }
 
@@ -884,7 +884,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       picture.offset[1] = body.fixed(70);
       if ((flagsB >> 7 & 1) != 0) picture.state |= 1u << 2;
       if ((flagsB >> 8 & 1) != 0) picture.state |= 1u << 3;
-      placeRotatedPicture(item.get());
+      pictureBoxes.placeRotatedPicture(item.get());
       if (body.s32(40) != 0) {
         VKRef<VKData> reference = readRecord(manager);
         if (reference && reference.get()->length() >= 34) {
@@ -901,7 +901,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
           if (cursor.skip(32) && cursor.readNameField(&text, &textCount) && textCount > 0) {
             picture.path =
                 VKRef<VKString>::adopt(VKQuarkTextToString(this, text, textCount, textEncoding));
-            completePicturePath(&picture);
+            pictureBoxes.completePicturePath(&picture);
           }
         }
       }

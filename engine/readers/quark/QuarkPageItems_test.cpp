@@ -332,13 +332,13 @@ TEST(QuarkPageItemsTest, PreviewsAndPaths) {
     f.project.manager->byteOrder = order;
     f.project.manager->formatVersion = version;
     auto data = VKRef<VKData>::adopt(new VKData(100, 1, 0, 1, true));
-    f.document->makePreviewPICT(&data);
+    f.document->pictureBoxes.makePreviewPICT(&data);
     EXPECT_EQ(data.get()->length(), length);
   }
   Fixture f;
   vkReader::QuarkPictureState picture;
   picture.path = VKRef<VKString>::adopt(new VKString("C:\\x\\y.tif"));
-  f.document->completePicturePath(&picture);
+  f.document->pictureBoxes.completePicturePath(&picture);
   EXPECT_STREQ(picture.path.get()->cString(), "/C/x/y.tif");
   EXPECT_EQ(picture.state & 1, 0u);
 }
