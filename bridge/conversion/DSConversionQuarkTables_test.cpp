@@ -156,12 +156,12 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   }
   project.manager->documentSettings.passFlags |= kQuarkPassHasGroups;
 
-  ASSERT_EQ(document->placeItemsOnLayers(spread), 0);
+  ASSERT_EQ(document->placement.placeItemsOnLayers(spread), 0);
   EXPECT_EQ(group->record.itemKind, 100);
   ASSERT_TRUE(group->quark.table);
   ASSERT_TRUE(document->anchoredItems);
   EXPECT_EQ(document->anchoredItems->count(), 1);
-  document->attachAnchoredItems();
+  document->storyFrames.attachAnchoredItems();
   EXPECT_FALSE(group->quark.table);  // moved into the frame's story
 
   auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document, 0, nullptr));

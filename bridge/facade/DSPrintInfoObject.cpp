@@ -53,7 +53,9 @@ const VKPrintPreferenceRec *DSPrintInfoObject::vkPrintPreferenceRec() const {
   if (document == nullptr || document->vkDocumentDataRecPtr() == nullptr) return nullptr;
   if (givenPreference_ != nullptr) return givenPreference_;
   auto *quark = dynamic_cast<vkReader::QuarkDocument *>(document->vkDocumentPtr());
-  return quark != nullptr && quark->printPreference ? &quark->printPreference->record : nullptr;
+  VKPrintPreference *preference =
+      quark != nullptr ? quark->printSettings.printPreference() : nullptr;
+  return preference != nullptr ? &preference->record : nullptr;
 }
 
 const VKDocumentPreference *DSPrintInfoObject::vkDocumentPreferenceRec() const {

@@ -19,17 +19,22 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKModelCodes.h"
-#include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
+#include "engine/readers/quark/QuarkItemPlacement.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
+#include "engine/readers/quark/QuarkPictureBoxes.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
+#include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
+#include "engine/readers/quark/QuarkStoryFrames.h"
+#include "engine/readers/quark/QuarkStoryInserts.h"
+#include "engine/readers/quark/QuarkStoryTextReader.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
+#include "engine/readers/quark/QuarkTableBuilder.h"
 #include "engine/readers/quark/QuarkTableStyleReader.h"
-#include "engine/readers/quark/VKQuarkPrinter.h"
 
 class VKAppPreferences;
 class VKColorData;
@@ -40,7 +45,6 @@ class VKPageItem;
 class VKShape;
 class VKStory;
 class VKSpread;
-class VKSpreadLayer;
 struct VKCharAttribs;
 struct VKColorDataRec;
 struct VKPageItemRec;
@@ -53,35 +57,6 @@ namespace vkReader {
 
 struct QuarkPictureState;
 struct QuarkItemRecord;
-struct QuarkSideStroke;
-
-// A table's grid as the extension data of its table record gives it.
-struct QuarkTableGrid {
-  const uint8_t *bytes = nullptr;  // the "WZZZ" payload, borrowed
-  int64_t length = 0;
-};
-
-// What scanTableExtension finds for a table record or a cell.
-struct QuarkTableScan {
-  VKRef<VKData> gridLines;     // 32-byte grid lines, host order
-  VKRef<VKData> columnWidths;  // int32 16.16 each
-  VKRef<VKData> rowHeights;
-  int32_t columnCount = 0;
-  int32_t rowCount = 0;
-  int32_t flags = 0;
-};
-struct QuarkCellPosition {
-  int32_t column = 0;
-  int32_t row = 0;
-  int32_t third = 0;
-  int32_t columnSpan = 0;
-  int32_t rowSpan = 0;
-};
-struct QuarkTableStyleRef {
-  int32_t styleId = -1;
-  int32_t extra = -1;
-  bool found = false;
-};
 
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
@@ -478,7 +453,6 @@ class QuarkDocument : public VKDocument {
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
   void readVersionWordsBefore1024();
-  void readPrintSettingsBefore1024();
   void readTrapTableBefore1024();
   void skipRawRecord();
   void readDocumentTextEncoding();
@@ -528,13 +502,6 @@ class QuarkDocument : public VKDocument {
   void skipPageExtras();
   void nameMasterSpread(int32_t index, const VKData *record);
 
-  // Picture boxes.
-  void placeRotatedPicture(VKPageItem *item);
-  // Completes stored preview bytes into PICT data in place of *data.
-  void makePreviewPICT(VKRef<VKData> *data) const;
-  // Converts a stored Windows or HFS path to POSIX and looks the file up
-  // beside the document; the picture's path and found bit are updated.
-  void completePicturePath(QuarkPictureState *picture);
   void readPicturePreviewBefore1024(VKPageItem *item);
 
   // Spreads, pages, layers and sections.
@@ -552,21 +519,6 @@ class QuarkDocument : public VKDocument {
   void makeLineShape(VKPageItem *item) const;
   VKPageItem *findBlockItemByLinkId(int32_t linkId) const;
 
-  // Groups and layer placement.
-  int32_t finishSpreadItems(VKSpread *spread);
-  int32_t placeItemsOnLayers(VKSpread *spread);
-  int32_t assembleGroups();
-  int32_t linkGroupMembers(VKPageItem *group);
-  void findGroupTopIndex(VKPageItem *group);
-  int32_t placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group);
-  // Stories of versions below 1024 (and of 1024 to 1535): 0, -108 for bad
-  // text data, or the status of a failed read.
-  int32_t readStoryBefore1024(VKPageItem *item);
-  int32_t readStory1024(VKPageItem *item);
-  // The text bytes the block map names into the item, decoded and converted.
-  int32_t readStoryText(VKPageItem *item, const VKData *blockMap, int32_t textLength, bool wideMap);
-  // Replaces the item's byte text by UTF-16 text: 0, or -108.
-  int32_t decodeStoryText(VKPageItem *item);
   // Stories of versions 4 and later from the story index.
   int32_t readTextStory(VKPageItem *item);
   // Special characters: rewrites control codes and inline objects of the
@@ -583,33 +535,7 @@ class QuarkDocument : public VKDocument {
   // -1 for none).
   const VKCharAttribs *paraStyleCharBaseAtPosition(VKPageItem *item, int32_t position);
   int32_t paraRecordAtPosition(const VKData *paraRunTable, int32_t position) const;
-  // Footnotes, notes, hyperlinks and index marks of stories; tables in text.
-  int32_t spliceStoryInserts(VKPageItem *item, int32_t which);
-  // Ties the hyperlink the end marker names to the text between the begin
-  // and end markers (indexes into the story's markers): true when found.
-  bool attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end);
-  int32_t insertTableIntoStory(VKObject *story, VKPageItem *table, int32_t position);
   // The document passes after a set of spreads.
-  void linkStoryFrames();
-  void attachAnchoredItems();
-  void applyFrameBaselineGrids();
-  void applyFrameBaselineGrid(VKPageItem *item);
-  int32_t buildTable(VKPageItem *group);
-  int32_t buildTableBefore3840(VKPageItem *group);
-  VKPageItem *wrapTableInTextFrame(VKPageItem *table);
-  // The table entries of an item's extension data into the outputs given
-  // (each may be null): 1 when any requested entry was found.
-  int32_t scanTableExtension(const VKData *extension, QuarkTableScan *table,
-                             QuarkCellPosition *cell, QuarkTableGrid *grid,
-                             QuarkTableStyleRef *style) const;
-  static void copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides);
-  // Takes the story out of the document's stories and releases it.
-  void retireStory(int32_t storyId);
-
-  // Print settings.
-  void readPrintSettings();
-  void readPrintPreferences();
-  void skipSettingsRecords();
 
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
@@ -729,8 +655,8 @@ class QuarkDocument : public VKDocument {
 
   // The file's fonts and the model's font families made from them.
   QuarkFontReader fonts{QuarkReadContext{*this}};
-  VKRef<VKQuarkPrinter> printer;
-  VKRef<VKPrintPreference> printPreference;
+  // The last print job's settings and the print preference made of them.
+  QuarkPrintReader printSettings{QuarkReadContext{*this}};
   uint32_t textEncoding = 0;
   bool textEncodingRead = false;
   // The spread counters of the passes.
@@ -793,16 +719,21 @@ class QuarkDocument : public VKDocument {
   std::unordered_map<int32_t, StoryState> storyStates;
   // The XTension data records and the navigation the model makes of them.
   QuarkNavigationReader navigation{QuarkReadContext{*this}};
-  // The content ids of the stories whose inserts are being spliced, and how
-  // often each hyperlink source was placed in text.
-  std::vector<int32_t> openFootnoteStories;
-  std::map<const VKObject *, int32_t> hyperlinkUses;
+  // Footnotes, hyperlinks, notes and index marks spliced into stories.
+  QuarkStoryInserts storyInserts{QuarkReadContext{*this}};
+  // Stories of versions below 1536 and the decoding of byte texts.
+  QuarkStoryTextReader storyTexts{QuarkReadContext{*this}};
+  // Rotated pictures kept in place, preview bytes made PICT data and linked
+  // pictures' paths.
+  QuarkPictureBoxes pictureBoxes{QuarkReadContext{*this}};
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
   VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
   // Table and cell styles of newer projects.
   QuarkTableStyleReader tableStyles;
+  // Table groups into model tables, and tables into the stories they sit in.
+  QuarkTableBuilder tables{QuarkReadContext{*this}};
   VKFilePath *sourcePath = nullptr;  // not retained
   // The items of the spread being read, in file order, and the items
   // anchored in text until their frames take them.
@@ -810,6 +741,11 @@ class QuarkDocument : public VKDocument {
   VKRef<VKArray> anchoredItems;  // VKAnchorBox
   int32_t anchorCounter = 0;
   VKRef<VKBinaryDict> textChains;  // VKTextChain by link id
+  // Groups of the block assembled and its items placed on their layers.
+  QuarkItemPlacement placement{QuarkReadContext{*this}};
+  // Stories tied to their frame chains, anchored boxes moved into their
+  // stories and frame baseline grids, after each set of spreads.
+  QuarkStoryFrames storyFrames{QuarkReadContext{*this}};
   // The x of the spine in Quark coordinates.
   double spreadOffset = 0;
   int32_t spreadProgressSpan = 0;

@@ -276,7 +276,7 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
     if (convertPageItem(spread, item.get()) != 0) continue;
     collectBlockItem(item.get());
   }
-  if (status == 0 && spread != nullptr) status = placeItemsOnLayers(spread);
+  if (status == 0 && spread != nullptr) status = placement.placeItemsOnLayers(spread);
   blockItems = VKRef<VKArray>();
   return report(status);
 }

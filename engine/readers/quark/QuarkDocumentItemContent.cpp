@@ -264,7 +264,7 @@ int32_t QuarkDocument::readItemContent(QuarkItemRecord *record, VKPageItem *item
         readTextStory(item);
       } else {
         if (state->dataBlock == 0) state->dataBlock = state->contentId;
-        readStory1024(item);
+        storyTexts.readStory1024(item);
       }
     }
   }

@@ -25,20 +25,7 @@
 
 namespace vkReader {
 
-namespace {
-
-// The header's version-3 print fields copied into the printer settings:
-// header bit -> printer flag bit.
-struct FlagCopy {
-  int headerBit;
-  int printerBit;
-};
-
-void copyBit(uint64_t *flags, int32_t word, int from, int to) {
-  if ((static_cast<uint32_t>(word) >> from & 1) != 0) flags[0] |= 1ull << to;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int32_t QuarkDocument::postRead(int32_t layoutIndex) {
   QuarkFileMgr *manager = fileManager_;
@@ -128,57 +115,6 @@ void QuarkDocument::readVersionWordsBefore1024() {
   setFileVersion(word);
 }
 
-void QuarkDocument::readPrintSettingsBefore1024() {
-  QuarkFileMgr *manager = fileManager_;
-  if (manager == nullptr) return;
-  manager->readDataRecord(nullptr);
-  if (!printer) printer = VKRef<VKQuarkPrinter>::adopt(new VKQuarkPrinter());
-  VKQuarkPrinter *settings = printer.get();
-  settings->scale = 1.0;
-
-  VKData *raw = nullptr;
-  manager->readDataRecord(&raw);
-  auto record = VKRef<VKData>::adopt(raw);
-  if (record && record.get()->length() > 0) {
-    const uint8_t *bytes = record.get()->bytes();
-    const int64_t length = record.get()->length();
-    int64_t start = 0;
-    int64_t count = 0;
-    if (manager->byteOrder != kVKQuarkLittleEndian) {
-      start = 1;
-      count = std::min<int64_t>(bytes[0], length - 1);
-    } else {
-      const void *end = std::memchr(bytes, 0, static_cast<size_t>(length));
-      count = end != nullptr ? static_cast<const uint8_t *>(end) - bytes : length;
-    }
-    settings->printerName =
-        VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
-  }
-
-  uint64_t flags = settings->printerFlags;
-  const int32_t word28 = static_cast<uint16_t>(manager->header16(28));
-  static const FlagCopy kWord28[] = {{2, 6}, {3, 5},  {4, 4}, {5, 7}, {6, 8},
-                                     {7, 2}, {8, 10}, {9, 1}, {14, 3}};
-  for (const FlagCopy &copy : kWord28) copyBit(&flags, word28, copy.headerBit, copy.printerBit);
-  if ((word28 >> 11 & 1) == 0) flags |= 1ull << 9;
-  settings->settingValues[0] = word28 >> 12 & 1;
-  settings->paperIndex = manager->header8(30);
-  settings->settings[0] = VKQuarkFixedToDouble(manager->header32(32));
-  settings->resolution = manager->header16(36);
-  for (int index = 0; index < 4; ++index)
-    settings->settings[1 + index] = VKQuarkFixedToDouble(manager->header32(38 + 4 * index));
-  const int32_t word56 = static_cast<uint16_t>(manager->header16(56));
-  copyBit(&flags, word56, 0, 38);
-  flags &= ~(1ull << 34);
-  copyBit(&flags, word56, 1, 33);
-  settings->settingValues[1] = manager->header8(60);
-  const int32_t byte62 = manager->header8(62);
-  copyBit(&flags, byte62, 0, 18);
-  copyBit(&flags, byte62, 1, 19);
-  settings->settings[5] = VKQuarkFixedToDouble(manager->header32(96));
-  settings->printerFlags = flags;
-}
-
 void QuarkDocument::readTrapTableBefore1024() {
   if (fileManager_ == nullptr || dataRec->swatches == nullptr) return;
   VKData *raw = nullptr;
@@ -204,8 +140,8 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
 
   manager->startBlockChain(QuarkFileMgr::kHeaderSize / manager->blockSize());
   readVersionWordsBefore1024();
-  readPrintSettingsBefore1024();
-  readPrintPreferences();
+  printSettings.readPrintSettingsBefore1024();
+  printSettings.readPrintPreferences();
   manager->readDataRecord(nullptr);
   fonts.readFontList();
   if (manager->formatVersion >= 816) fonts.readFontNameTable();

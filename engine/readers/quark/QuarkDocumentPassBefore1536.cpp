@@ -71,8 +71,8 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   if (manager->readFailed != 0) return manager->readFailed;
 
   manager->readDataRecord(nullptr);
-  readPrintSettings();
-  readPrintPreferences();
+  printSettings.readPrintSettings();
+  printSettings.readPrintPreferences();
   manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
   fonts.readFontList();
@@ -91,7 +91,7 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
     manager->readDataRecord(nullptr);
   }
   if (version == 1280) manager->readDataRecord(nullptr);
-  skipSettingsRecords();
+  printSettings.skipSettingsRecords();
   readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
   readTabLists();
   readParagraphFormats(QuarkFormatTableLayout::kFrom1024);

@@ -166,10 +166,11 @@ TEST(QuarkPrintTest, SettingsRecordToPrintPreference) {
   };
   for (const Case &c : cases) {
     RecordProject project(record(printRecord(c.word0, c.word1, c.divisor)), 1024);
-    project.document->readPrintSettings();
-    project.document->readPrintPreferences();
-    ASSERT_TRUE(project.document->printPreference);
-    const VKPrintPreferenceRec &preference = project.document->printPreference.get()->record;
+    project.document->printSettings.readPrintSettings();
+    project.document->printSettings.readPrintPreferences();
+    ASSERT_NE(project.document->printSettings.printPreference(), nullptr);
+    const VKPrintPreferenceRec &preference =
+        project.document->printSettings.printPreference()->record;
     EXPECT_EQ(preference.codes[kQuarkPrintCodeColorOutput], c.colorOutput) << c.word0;
     EXPECT_DOUBLE_EQ(preference.ScaleWidth, c.scaleWidth) << c.word0;
     EXPECT_EQ(preference.PrintPageOrientation, c.orientation) << c.word0;
@@ -186,17 +187,17 @@ TEST(QuarkPrintTest, LongNamesAndShortRecords) {
   put32(&data, 212, 100);
   for (int unit = 0; unit < 100; ++unit) put16(&data, 216 + 2 * static_cast<size_t>(unit), 'A');
   RecordProject project(record(data), 2048);
-  project.document->readPrintSettings();
-  ASSERT_TRUE(project.document->printer);
-  EXPECT_EQ(project.document->printer.get()->printerName.get()->length(), 80);
+  project.document->printSettings.readPrintSettings();
+  ASSERT_NE(project.document->printSettings.printer(), nullptr);
+  EXPECT_EQ(project.document->printSettings.printer()->printerName.get()->length(), 80);
 
   // A record shorter than 376 bytes is ignored; the preference still gets
   // the defaults.
   RecordProject shortRecord(record(std::vector<uint8_t>(100, 0xFF)), 1024);
-  shortRecord.document->readPrintSettings();
-  EXPECT_FALSE(shortRecord.document->printer);
-  shortRecord.document->readPrintPreferences();
-  EXPECT_TRUE(shortRecord.document->printPreference);
+  shortRecord.document->printSettings.readPrintSettings();
+  EXPECT_EQ(shortRecord.document->printSettings.printer(), nullptr);
+  shortRecord.document->printSettings.readPrintPreferences();
+  EXPECT_NE(shortRecord.document->printSettings.printPreference(), nullptr);
 }
 
 TEST(QuarkPrintTest, SettingsListFrom2560SkipsNothingForAZeroCount) {
@@ -204,7 +205,7 @@ TEST(QuarkPrintTest, SettingsListFrom2560SkipsNothingForAZeroCount) {
   put32(&data, 0, 0);
   put32(&data, 4, 0xCAFE);
   RecordProject project(data, 2560);
-  project.document->skipSettingsRecords();
+  project.document->printSettings.skipSettingsRecords();
   EXPECT_EQ(project.manager->read32(), 0xCAFE);
 }
 

@@ -205,10 +205,10 @@ int32_t QuarkDocument::buildSpreads() {
   layoutKind = 0;
 
   manager->readDataRecord(nullptr);
-  readPrintSettings();
-  readPrintPreferences();
+  printSettings.readPrintSettings();
+  printSettings.readPrintPreferences();
   for (int k = 0; k < 3; ++k) manager->readDataRecord(nullptr);
-  skipSettingsRecords();
+  printSettings.skipSettingsRecords();
   if (manager->formatVersion < 2048) navigation.readXTensionData(-1, nullptr);
   manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
@@ -311,9 +311,9 @@ int32_t QuarkDocument::buildSpreads() {
     ++mastersRead;
     spreadProgressSpan = itemProgressStep = 1024;
     if (index >= 2) {
-      linkStoryFrames();
-      attachAnchoredItems();
-      applyFrameBaselineGrids();
+      storyFrames.linkStoryFrames();
+      storyFrames.attachAnchoredItems();
+      storyFrames.applyFrameBaselineGrids();
       if (manager->readFailed != 0 && single) return manager->readFailed;
     }
   }
@@ -365,9 +365,9 @@ int32_t QuarkDocument::buildSpreads() {
     if (dataRec->spreads == nullptr || dataRec->spreads->count() == 0) VKAddSpread(this);
     if (stepProgress()) return -2;
     buildSections();
-    linkStoryFrames();
-    attachAnchoredItems();
-    applyFrameBaselineGrids();
+    storyFrames.linkStoryFrames();
+    storyFrames.attachAnchoredItems();
+    storyFrames.applyFrameBaselineGrids();
     navigation.resolveHyperlinkPages();
     if (manager->readFailed != 0 && single) {
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16, "Spread");

@@ -83,9 +83,9 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
     ++mastersRead;
     spreadProgressSpan = itemProgressStep = 1024;
     if (index >= 2) {
-      linkStoryFrames();
-      attachAnchoredItems();
-      applyFrameBaselineGrids();
+      storyFrames.linkStoryFrames();
+      storyFrames.attachAnchoredItems();
+      storyFrames.applyFrameBaselineGrids();
       if (manager->readFailed != 0 && single) return manager->readFailed;
     }
   }
@@ -127,9 +127,9 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
       VKAddSpread(this);
     if (stepProgress()) return -2;
     buildSections();
-    linkStoryFrames();
-    attachAnchoredItems();
-    applyFrameBaselineGrids();
+    storyFrames.linkStoryFrames();
+    storyFrames.attachAnchoredItems();
+    storyFrames.applyFrameBaselineGrids();
     navigation.resolveHyperlinkPages();
     if (manager->readFailed != 0 && single) return manager->readFailed;
   }

@@ -576,7 +576,7 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
     return;
   }
   state->picture.state |= 1u << 10;
-  makePreviewPICT(&preview);
+  pictureBoxes.makePreviewPICT(&preview);
   box->imageData = preview;
 }
 
@@ -884,7 +884,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       picture.offset[1] = body.fixed(70);
       if ((flagsB >> 7 & 1) != 0) picture.state |= 1u << 2;
       if ((flagsB >> 8 & 1) != 0) picture.state |= 1u << 3;
-      placeRotatedPicture(item.get());
+      pictureBoxes.placeRotatedPicture(item.get());
       if (body.s32(40) != 0) {
         VKRef<VKData> reference = readRecord(manager);
         if (reference && reference.get()->length() >= 34) {
@@ -901,7 +901,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
           if (cursor.skip(32) && cursor.readNameField(&text, &textCount) && textCount > 0) {
             picture.path =
                 VKRef<VKString>::adopt(VKQuarkTextToString(this, text, textCount, textEncoding));
-            completePicturePath(&picture);
+            pictureBoxes.completePicturePath(&picture);
           }
         }
       }
@@ -941,11 +941,12 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       if (!anchoredItems) anchoredItems = VKRef<VKArray>::adopt(new VKArray());
       anchoredItems.get()->addObject(anchor.get());
     }
-    if (kind == 3 && state.chainPrevious == 0 && link != 0) readStoryBefore1024(item.get());
+    if (kind == 3 && state.chainPrevious == 0 && link != 0)
+      storyTexts.readStoryBefore1024(item.get());
     blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
-  if (status == 0) status = finishSpreadItems(spread);
+  if (status == 0) status = placement.placeItemsOnLayers(spread);
   blockItems = VKRef<VKArray>();
   if (status != 0 && status != -2) {
     char text[256] = "Page Item";

@@ -685,8 +685,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
     }
   }
 
-  spliceStoryInserts(item, 0);
-  spliceStoryInserts(item, 1);
+  storyInserts.spliceStoryInserts(item, 0);
+  storyInserts.spliceStoryInserts(item, 1);
   VKFinishStory(dataRec, story);
   VKPropagateSegmentGroups(rec.segments.get());
   return 0;

@@ -206,7 +206,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       state->textData = text;
       if (wide) {
         convertStory(item);
-      } else if (decodeStoryText(item) == 0) {
+      } else if (storyTexts.decodeStoryText(item) == 0) {
         convertStory(item);
       }
     }

@@ -219,7 +219,7 @@ TEST(QuarkPageItemsTest, PlacementAndGroups) {
   group->quark.hasMembers = true;
   for (int key : {2, 5, 3}) group->quark.members.push_back({key, nullptr});
   f.project.manager->documentSettings.passFlags |= vkReader::kQuarkPassHasGroups;
-  ASSERT_EQ(f.document->placeItemsOnLayers(spread), 0);
+  ASSERT_EQ(f.document->placement.placeItemsOnLayers(spread), 0);
   auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers.get()->objectAtIndex(0));
   const VKArray *placed = layer->record.items.get();
   ASSERT_EQ(placed->count(), 4);  // 0, 1, 4 and the group, last read first
@@ -261,7 +261,7 @@ TEST(QuarkPageItemsTest, MembersAndLayers) {
   group->quark.hasMembers = true;
   group->quark.members = {{0, nullptr}, {1, nullptr}};
   f.project.manager->documentSettings.passFlags |= vkReader::kQuarkPassHasGroups;
-  ASSERT_EQ(f.document->placeItemsOnLayers(spread), 0);
+  ASSERT_EQ(f.document->placement.placeItemsOnLayers(spread), 0);
   EXPECT_EQ(group->record.ItemLayer, 9003);
   EXPECT_EQ(text->quark.layerIndex, 3);
   // An unknown layer number goes to the active layer.
@@ -275,7 +275,7 @@ TEST(QuarkPageItemsTest, MembersAndLayers) {
   QuarkPageItem *byIndex = g.item(kVKPageItemGroup, VKRect{});
   byIndex->quark.hasMembers = true;
   byIndex->quark.members = {{0, nullptr}, {40, nullptr}};
-  g.document->linkGroupMembers(byIndex);
+  g.document->placement.linkGroupMembers(byIndex);
   EXPECT_EQ(byIndex->quark.members[0].item, nullptr);
   EXPECT_EQ(byIndex->quark.members[1].item, member);
 }
@@ -287,8 +287,8 @@ TEST(QuarkPageItemsTest, GroupLoopsEndWithAWarning) {
   first->quark.hasMembers = second->quark.hasMembers = true;
   first->quark.members = {{1, nullptr}};
   second->quark.members = {{0, nullptr}};
-  f.document->linkGroupMembers(first);
-  f.document->findGroupTopIndex(first);
+  f.document->placement.linkGroupMembers(first);
+  f.document->placement.findGroupTopIndex(first);
   EXPECT_GE(f.project.errorCount(), 1);
 }
 
@@ -332,13 +332,13 @@ TEST(QuarkPageItemsTest, PreviewsAndPaths) {
     f.project.manager->byteOrder = order;
     f.project.manager->formatVersion = version;
     auto data = VKRef<VKData>::adopt(new VKData(100, 1, 0, 1, true));
-    f.document->makePreviewPICT(&data);
+    f.document->pictureBoxes.makePreviewPICT(&data);
     EXPECT_EQ(data.get()->length(), length);
   }
   Fixture f;
   vkReader::QuarkPictureState picture;
   picture.path = VKRef<VKString>::adopt(new VKString("C:\\x\\y.tif"));
-  f.document->completePicturePath(&picture);
+  f.document->pictureBoxes.completePicturePath(&picture);
   EXPECT_STREQ(picture.path.get()->cString(), "/C/x/y.tif");
   EXPECT_EQ(picture.state & 1, 0u);
 }

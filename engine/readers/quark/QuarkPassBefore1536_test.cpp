@@ -68,7 +68,7 @@ TEST(QuarkPassBefore1536Test, SettingsRecordCountIsBoundedByTheFile) {
   RecordProject project(record({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}), 1024);
   vkReader::QuarkFileMgr *manager = project.manager;
   manager->recovery = true;
-  project.document->skipSettingsRecords();
+  project.document->printSettings.skipSettingsRecords();
   EXPECT_LE(manager->filePosition, manager->fileLength);
 }
 

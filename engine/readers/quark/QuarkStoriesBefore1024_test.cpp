@@ -101,7 +101,7 @@ struct StoryProject {
     VKInitPageItemRecord(document->dataRec, &box.get()->record);
     box.get()->record.itemKind = 3;
     box.get()->quark.dataBlock = 3;
-    status = document->readStoryBefore1024(box.get());
+    status = document->storyTexts.readStoryBefore1024(box.get());
   }
   std::u16string text() const {
     const VKStoryRec *story = box.get()->record.storyLink.story;

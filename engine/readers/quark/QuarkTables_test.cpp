@@ -109,7 +109,7 @@ TEST(QuarkTables, OlderTableTakesEdgesFromItsGridLines) {
   const double rotations[4] = {270, 0, 90, 360};
   for (int16_t index = 0; index < 4; ++index)
     t.cellBox(index % 2, index / 2)->quark.rotation = angles[index];
-  ASSERT_EQ(t.document->buildTableBefore3840(t.group.get()), 0);
+  ASSERT_EQ(t.document->tables.buildTableBefore3840(t.group.get()), 0);
   EXPECT_EQ(t.group->record.itemKind, 100);
   ASSERT_NE(t.table(), nullptr);
   EXPECT_EQ(t.table()->record.ColumnCount, 2);
@@ -145,7 +145,7 @@ TEST(QuarkTables, OlderTableWithBadPlacesAndMissingParts) {
     auto *units = new VKData(2, 2, 0, 2, true);
     VKStory *story = VKAddFrameStory(t.data, box, units);
     const int32_t id = story->record.Self;
-    t.document->buildTableBefore3840(t.group.get());
+    t.document->tables.buildTableBefore3840(t.group.get());
     ASSERT_NE(t.table(), nullptr);
     EXPECT_NE(t.cell(0)->state & (1u << 3), 0);
     EXPECT_EQ(t.data->stories->objectForKey(id), nullptr);
@@ -159,13 +159,13 @@ TEST(QuarkTables, OlderTableWithBadPlacesAndMissingParts) {
     quarktest::entry(&e, "ZZZZ", counts.v);
     quarktest::entry(&e, "XPT\x02", words32({50 << 16}));
     t.add(12, kQuarkItemTableRecord, e);
-    t.document->buildTableBefore3840(t.group.get());
+    t.document->tables.buildTableBefore3840(t.group.get());
     EXPECT_EQ(t.group->record.itemKind, 100);
     EXPECT_EQ(t.table(), nullptr);
     TableFixture u(2304);
     quarktest::entry(&e, "XPT\x03", words32({20 << 16}));
     u.add(12, kQuarkItemTableRecord, e);
-    u.document->buildTableBefore3840(u.group.get());
+    u.document->tables.buildTableBefore3840(u.group.get());
     ASSERT_NE(u.table(), nullptr);
     EXPECT_EQ(u.table()->record.ColumnCount, 1);
   }
@@ -196,7 +196,7 @@ TEST(QuarkTables, NewerTableRowsAndEdgeWeights) {
     // Rows marked 1 and 256 are a header and a footer row.
     TableFixture t(3840);
     t.add(12, kQuarkItemTableRecord, gridDescription({{1, {0}}, {0, {0}}, {256, {0}}}, {50}));
-    t.document->buildTable(t.group.get());
+    t.document->tables.buildTable(t.group.get());
     ASSERT_NE(t.table(), nullptr);
     EXPECT_EQ(t.table()->record.HeaderRowCount, 1);
     EXPECT_EQ(t.table()->record.BodyRowCount, 1);
@@ -218,7 +218,7 @@ TEST(QuarkTables, NewerTableRowsAndEdgeWeights) {
     t.add(12, kQuarkItemTableRecord, gridDescription({{0, links}}, c.widths));
     QuarkPageItem *box = t.add(kVKPageItemTextFrame, 0, Bytes{});
     box->quark.linkId = 0x77;
-    t.document->buildTable(t.group.get());
+    t.document->tables.buildTable(t.group.get());
     ASSERT_NE(t.table(), nullptr);
     const VKTableCellRec *cell = t.cell(c.column);
     ASSERT_NE(cell->pageItems, nullptr);
@@ -231,7 +231,7 @@ TEST(QuarkTables, NewerTableRowsAndEdgeWeights) {
     t.add(12, kQuarkItemTableRecord, gridDescription({{0, {0, 0x55}}}, {50, 50}));
     QuarkPageItem *box = t.add(kVKPageItemTextFrame, 0, Bytes{});
     box->quark.linkId = 0x66;
-    t.document->buildTable(t.group.get());
+    t.document->tables.buildTable(t.group.get());
     ASSERT_NE(t.table(), nullptr);
     EXPECT_NE(t.cell(0)->pageItems, nullptr);
     EXPECT_EQ(t.cell(1)->pageItems, nullptr);
@@ -244,7 +244,7 @@ TEST(QuarkTables, NewerTableRowsAndEdgeWeights) {
     const auto length = static_cast<uint32_t>(e.v.size() - 12);
     std::memcpy(e.v.data(), &length, 4);
     t.add(12, kQuarkItemTableRecord, e);
-    t.document->buildTable(t.group.get());
+    t.document->tables.buildTable(t.group.get());
     EXPECT_EQ(t.table(), nullptr);
   }
 }
@@ -385,7 +385,7 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   f.tableItem->quark.linkId = 0x7F234567;
   f.tableItem->quark.secondFlags |= 1ull << 7;  // anchored by its height
   VKRef<VKPageItem> frame =
-      VKRef<VKPageItem>::adopt(f.t.document->wrapTableInTextFrame(f.tableItem.get()));
+      VKRef<VKPageItem>::adopt(f.t.document->tables.wrapTableInTextFrame(f.tableItem.get()));
   ASSERT_TRUE(frame);
   const VKPageItemRec &r = frame->record;
   EXPECT_EQ(r.itemKind, kVKPageItemTextFrame);
@@ -410,7 +410,7 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   auto second = f.t.item(100, kQuarkItemTablePart);
   second->quark.anchorOffset = 5;
   VKRef<VKPageItem> other =
-      VKRef<VKPageItem>::adopt(f.t.document->wrapTableInTextFrame(second.get()));
+      VKRef<VKPageItem>::adopt(f.t.document->tables.wrapTableInTextFrame(second.get()));
   ASSERT_EQ(f.t.document->anchoredItems->count(), 2);
   auto *a = dynamic_cast<VKAnchorBox *>(f.t.document->anchoredItems->objectAtIndex(0));
   auto *b = dynamic_cast<VKAnchorBox *>(f.t.document->anchoredItems->objectAtIndex(1));
@@ -433,7 +433,7 @@ TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
   table->record.BodyRowCount = 1;
   ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
   f.tableItem->quark.table = table;
-  EXPECT_EQ(f.t.document->insertTableIntoStory(story, f.tableItem.get(), 3), -1);
+  EXPECT_EQ(f.t.document->tables.insertTableIntoStory(story, f.tableItem.get(), 3), -1);
   EXPECT_FALSE(story->record.tables);
   EXPECT_EQ(story->record.text->length() / 2, 4);
 
@@ -446,7 +446,7 @@ TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
     cell->pageItems = new VKArray();
     cell->pageItems->addObject(index == 0 ? first.get() : second.get());
   }
-  ASSERT_EQ(f.t.document->insertTableIntoStory(story, f.tableItem.get(), 3), 0);
+  ASSERT_EQ(f.t.document->tables.insertTableIntoStory(story, f.tableItem.get(), 3), 0);
   EXPECT_EQ(story->record.text->length() / 2, 9);
   EXPECT_EQ(table->cellAt(0)->textStart, 4);
   EXPECT_EQ(table->cellAt(0)->textLength, 2);
@@ -465,7 +465,7 @@ TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->record.start, 4);
   // A table item without table is refused.
-  EXPECT_EQ(f.t.document->insertTableIntoStory(story, f.tableItem.get(), 3), -1);
+  EXPECT_EQ(f.t.document->tables.insertTableIntoStory(story, f.tableItem.get(), 3), -1);
 }
 
 }  // namespace
@@ -499,7 +499,7 @@ TEST(QuarkTableStories, LoopingFrameChainOfACellStoryEnds) {
     cellStory->frameChain->setObjectForKey(entry.get(), key, kVKValueTypeObject, 0);
   }
   const int64_t errors = f.t.project.errorCount();
-  ASSERT_EQ(f.t.document->insertTableIntoStory(story, f.tableItem.get(), 0), 0);
+  ASSERT_EQ(f.t.document->tables.insertTableIntoStory(story, f.tableItem.get(), 0), 0);
   EXPECT_EQ(f.t.project.errorCount(), errors + 1);
   EXPECT_EQ(table->cellAt(0)->textStart, 2);
 }

@@ -579,7 +579,7 @@ TEST(QuarkTextTest, FrameChainsShareTheirStory) {
   addChainEntry(text.doc, first.get(), ids[1], 0);
   addChainEntry(text.doc, second.get(), ids[2], 6);
   addChainEntry(text.doc, third.get(), ids[2], 13);  // the last box links to itself
-  text.doc->linkStoryFrames();
+  text.doc->storyFrames.linkStoryFrames();
   const VKStoryRec &story = text.storyOf(first.get())->record;
   QuarkPageItem *boxes[3] = {first.get(), second.get(), third.get()};
   for (int index = 0; index < 3; ++index) {
@@ -607,7 +607,7 @@ TEST(QuarkTextTest, AChainThatComesBackEndsWithAWarning) {
   ASSERT_EQ(text.doc->convertStory(a.get()), 0);
   addChainEntry(text.doc, a.get(), b.get()->quark.linkId, 0);
   addChainEntry(text.doc, b.get(), a.get()->quark.linkId, 2);
-  text.doc->linkStoryFrames();
+  text.doc->storyFrames.linkStoryFrames();
   EXPECT_EQ(text.errorCount(17), 1);
   EXPECT_EQ(b.get()->record.storyLink.NextTextFrame, 0);
   auto *entry =
@@ -647,7 +647,7 @@ TEST(QuarkTextTest, AnchoredBoxesJoinTheStoriesThatAnchorThem) {
     entry.get()->record.item = VKRef<VKObject>::retain(holder.get());
     text.doc->anchoredItems.get()->addObject(entry.get());
   }
-  text.doc->attachAnchoredItems();
+  text.doc->storyFrames.attachAnchoredItems();
   const VKStoryRec &story = text.storyOf(box.get())->record;
   ASSERT_TRUE(story.inlineBoxes);
   ASSERT_EQ(story.inlineBoxes.get()->count(), 1);
@@ -689,7 +689,7 @@ TEST(QuarkTextTest, FrameBaselineGridsFallBackToTheDocumentsIncrement) {
         VKRef<VKData>::adopt(new VKData(settings.data(), static_cast<int64_t>(settings.size())));
     text.doc->designGrids.get()->setObjectForKey(data.get(), position, kVKValueTypeObject, 0);
   }
-  text.doc->applyFrameBaselineGrid(box.get());
+  text.doc->storyFrames.applyFrameBaselineGrid(box.get());
   EXPECT_EQ(box.get()->record.setup.read().baselineFrameGrid.value, 1);
   EXPECT_EQ(box.get()->record.setup.read().baselineFrameGrid.BaselineFrameGridRelativeOption, 3);
   EXPECT_EQ(box.get()->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 18);

@@ -15,6 +15,8 @@
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/readers/quark/QuarkItemPlacement.h"
+
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 
@@ -129,31 +131,31 @@ void placeMembers(VKSpreadLayer *layer, VKPageItem *group, Walk *walk, int32_t d
 
 }  // namespace
 
-int32_t QuarkDocument::linkGroupMembers(VKPageItem *group) {
+int32_t QuarkItemPlacement::linkGroupMembers(VKPageItem *group) {
   Walk walk;
-  linkMembers(this, group, &walk, 0);
-  reportRepeat(this, walk);
+  linkMembers(&context_.document, group, &walk, 0);
+  reportRepeat(&context_.document, walk);
   return 0;
 }
 
-void QuarkDocument::findGroupTopIndex(VKPageItem *group) {
+void QuarkItemPlacement::findGroupTopIndex(VKPageItem *group) {
   Walk walk;
   topIndex(group, &walk, 0);
-  reportRepeat(this, walk);
+  reportRepeat(&context_.document, walk);
 }
 
-int32_t QuarkDocument::placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group) {
+int32_t QuarkItemPlacement::placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group) {
   if (group == nullptr || !group->record.childItems) return -1;
   Walk walk;
   placeMembers(layer, group, &walk, 0);
-  reportRepeat(this, walk);
+  reportRepeat(&context_.document, walk);
   return 0;
 }
 
-int32_t QuarkDocument::assembleGroups() {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkItemPlacement::assembleGroups() {
+  QuarkFileMgr *manager = context_.fileManager();
   uint16_t &pass = manager->documentSettings.passFlags;
-  VKArray *block = blockItems.get();
+  VKArray *block = context_.document.blockItems.get();
   if ((pass & kQuarkPassHasGroups) == 0 || block == nullptr) return 0;
   pass &= static_cast<uint16_t>(~kQuarkPassHasGroups);
 
@@ -222,23 +224,26 @@ int32_t QuarkDocument::assembleGroups() {
     group.get()->record.groupMembers = group.get()->record.childItems;
     if ((state->secondFlags & kQuarkItemTablePart) != 0) {
       if (manager->formatVersion < 3840) {
-        buildTableBefore3840(group.get());
+        context_.document.tables.buildTableBefore3840(group.get());
       } else {
-        buildTable(group.get());
+        context_.document.tables.buildTable(group.get());
       }
     }
     // A table item keeps its kind: its members went into the table's cells.
-    if (group.get()->record.itemKind != kTableKind) VKPrepareContainerItem(dataRec, group.get());
+    if (group.get()->record.itemKind != kTableKind)
+      VKPrepareContainerItem(context_.model(), group.get());
   }
   return 0;
 }
 
-int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
+int32_t QuarkItemPlacement::placeItemsOnLayers(VKSpread *spread) {
   if (spread == nullptr) return -1;
-  VKArray *block = blockItems.get();
+  VKArray *block = context_.document.blockItems.get();
   if (!spread->record.pageLayer || block == nullptr) return 0;
   assembleGroups();
-  const bool master = (fileManager_->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
+  VKDocumentDataRec *dataRec = context_.model();
+  const bool master =
+      (context_.fileManager()->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
   for (int64_t index = block->count() - 1; index >= 0; --index) {
     auto *item = static_cast<VKPageItem *>(block->objectAtIndex(index));
     if (item == nullptr) continue;
@@ -274,7 +279,8 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
     if (state == nullptr || state->anchorMark == 0) {
       if (rec.itemKind == kTableKind) {
         // The new frame is ours; the layer keeps its own reference.
-        VKRef<VKPageItem> wrapper = VKRef<VKPageItem>::adopt(wrapTableInTextFrame(item));
+        VKRef<VKPageItem> wrapper =
+            VKRef<VKPageItem>::adopt(context_.document.tables.wrapTableInTextFrame(item));
         if (VKPageItem *frame = wrapper.get()) {
           VKPageItemRec &wrapped = frame->record;
           wrapped.parentSpread = spread;
@@ -298,7 +304,5 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
   }
   return 0;
 }
-
-int32_t QuarkDocument::finishSpreadItems(VKSpread *spread) { return placeItemsOnLayers(spread); }
 
 }  // namespace vkReader

@@ -14,6 +14,7 @@
 #include "engine/images/VKImageSettings.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPictureBoxes.h"
 
 namespace vkReader {
 
@@ -24,7 +25,7 @@ constexpr int64_t kStoredHeadBefore1792 = 46;
 
 }  // namespace
 
-void QuarkDocument::placeRotatedPicture(VKPageItem *item) {
+void QuarkPictureBoxes::placeRotatedPicture(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr) return;
   QuarkPictureState &picture = state->picture;
@@ -40,17 +41,18 @@ void QuarkDocument::placeRotatedPicture(VKPageItem *item) {
   picture.offset[1] = point.y - box.top;
 }
 
-void QuarkDocument::makePreviewPICT(VKRef<VKData> *data) const {
-  if (data == nullptr || !*data || fileManager_ == nullptr) return;
+void QuarkPictureBoxes::makePreviewPICT(VKRef<VKData> *data) const {
+  const QuarkFileMgr *fileManager = context_.fileManager();
+  if (data == nullptr || !*data || fileManager == nullptr) return;
   const VKData *stored = data->get();
   const int64_t length = stored->length();
-  if (fileManager_->byteOrder != kVKQuarkLittleEndian) {
+  if (fileManager->byteOrder != kVKQuarkLittleEndian) {
     auto pict = VKRef<VKData>::adopt(new VKData(kPICTHeaderSize + length, 1, 0, 1, true));
     if (pict.get()->bytes() == nullptr) return;
     std::memcpy(pict.get()->bytes() + kPICTHeaderSize, stored->bytes(),
                 static_cast<size_t>(length));
     *data = pict;
-  } else if (fileManager_->formatVersion < 1792) {
+  } else if (fileManager->formatVersion < 1792) {
     const int64_t kept = std::max<int64_t>(0, length - kStoredHeadBefore1792);
     auto pict = VKRef<VKData>::adopt(new VKData(kept, 1, 0, 1, true));
     if (kept > 0) {
@@ -62,7 +64,7 @@ void QuarkDocument::makePreviewPICT(VKRef<VKData> *data) const {
   }
 }
 
-void QuarkDocument::completePicturePath(QuarkPictureState *picture) {
+void QuarkPictureBoxes::completePicturePath(QuarkPictureState *picture) {
   if (picture == nullptr || !picture->path || picture->path.get()->length() == 0) return;
   VKUniStr1024 path = {};
   const int64_t count = std::min<int64_t>(picture->path.get()->length(), 1024);
@@ -74,7 +76,7 @@ void QuarkDocument::completePicturePath(QuarkPictureState *picture) {
     picture->path = VKRef<VKString>::adopt(new VKString(path.units, path.count));
   // Looking for the file beside the document is a setting of its own.
   if (!VKLinkProbingEnabled()) return;
-  if (VKLocateLinkedFile(sourcePath, &path)) {
+  if (VKLocateLinkedFile(context_.document.sourcePath, &path)) {
     picture->state |= 1u;
     picture->path = VKRef<VKString>::adopt(new VKString(path.units, path.count));
   }

@@ -1,5 +1,7 @@
-// The print settings of a project's last print job, the document's print
-// preference made from them, and the settings records the reader steps over.
+// The print settings of a project's last print job (a record from 1024, the
+// header's print fields and the printer name record below), the document's
+// print preference made from them, and the settings records the reader steps
+// over.
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +14,11 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKPrinterInfo.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/VKQuarkText.h"
 
 namespace vkReader {
 
@@ -57,10 +62,21 @@ VKRef<VKString> fixedName(const uint8_t *bytes, int64_t room, bool little) {
   return VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(bytes + start), count));
 }
 
+// The header's version-3 print fields copied into the printer settings:
+// header bit -> printer flag bit.
+struct FlagCopy {
+  int headerBit;
+  int printerBit;
+};
+
+void copyBit(uint64_t *flags, int32_t word, int from, int to) {
+  if ((static_cast<uint32_t>(word) >> from & 1) != 0) flags[0] |= 1ull << to;
+}
+
 }  // namespace
 
-void QuarkDocument::readPrintSettings() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkPrintReader::readPrintSettings() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
@@ -80,8 +96,8 @@ void QuarkDocument::readPrintSettings() {
   const auto divisor =
       static_cast<int32_t>(VKLoad32(bytes.data() + 48, VKByteOrderLittleIf(little)));
 
-  if (!printer) printer = VKRef<VKQuarkPrinter>::adopt(new VKQuarkPrinter());
-  VKQuarkPrinter *settings = printer.get();
+  if (!printer_) printer_ = VKRef<VKQuarkPrinter>::adopt(new VKQuarkPrinter());
+  VKQuarkPrinter *settings = printer_.get();
   uint64_t flags = settings->printerFlags;
   auto setBit = [&flags](int index, bool on) {
     flags = on ? flags | 1ull << index : flags & ~(1ull << index);
@@ -121,12 +137,64 @@ void QuarkDocument::readPrintSettings() {
   }
 }
 
-void QuarkDocument::readPrintPreferences() {
-  if (!printPreference) printPreference = VKRef<VKPrintPreference>::adopt(new VKPrintPreference());
-  VKInitPrintPreferenceDefaults(dataRec, printPreference.get());
-  VKPrintPreferenceRec &preference = printPreference.get()->record;
-  if (!printer) return;
-  const VKQuarkPrinter *settings = printer.get();
+void QuarkPrintReader::readPrintSettingsBefore1024() {
+  QuarkFileMgr *manager = context_.fileManager();
+  if (manager == nullptr) return;
+  manager->readDataRecord(nullptr);
+  if (!printer_) printer_ = VKRef<VKQuarkPrinter>::adopt(new VKQuarkPrinter());
+  VKQuarkPrinter *settings = printer_.get();
+  settings->scale = 1.0;
+
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (record && record.get()->length() > 0) {
+    const uint8_t *bytes = record.get()->bytes();
+    const int64_t length = record.get()->length();
+    int64_t start = 0;
+    int64_t count = 0;
+    if (manager->byteOrder != kVKQuarkLittleEndian) {
+      start = 1;
+      count = std::min<int64_t>(bytes[0], length - 1);
+    } else {
+      const void *end = std::memchr(bytes, 0, static_cast<size_t>(length));
+      count = end != nullptr ? static_cast<const uint8_t *>(end) - bytes : length;
+    }
+    settings->printerName = VKRef<VKString>::adopt(VKQuarkTextToString(
+        &context_.document, bytes + start, count, context_.document.textEncoding));
+  }
+
+  uint64_t flags = settings->printerFlags;
+  const int32_t word28 = static_cast<uint16_t>(manager->header16(28));
+  static const FlagCopy kWord28[] = {{2, 6}, {3, 5},  {4, 4}, {5, 7}, {6, 8},
+                                     {7, 2}, {8, 10}, {9, 1}, {14, 3}};
+  for (const FlagCopy &copy : kWord28) copyBit(&flags, word28, copy.headerBit, copy.printerBit);
+  if ((word28 >> 11 & 1) == 0) flags |= 1ull << 9;
+  settings->settingValues[0] = word28 >> 12 & 1;
+  settings->paperIndex = manager->header8(30);
+  settings->settings[0] = VKQuarkFixedToDouble(manager->header32(32));
+  settings->resolution = manager->header16(36);
+  for (int index = 0; index < 4; ++index)
+    settings->settings[1 + index] = VKQuarkFixedToDouble(manager->header32(38 + 4 * index));
+  const int32_t word56 = static_cast<uint16_t>(manager->header16(56));
+  copyBit(&flags, word56, 0, 38);
+  flags &= ~(1ull << 34);
+  copyBit(&flags, word56, 1, 33);
+  settings->settingValues[1] = manager->header8(60);
+  const int32_t byte62 = manager->header8(62);
+  copyBit(&flags, byte62, 0, 18);
+  copyBit(&flags, byte62, 1, 19);
+  settings->settings[5] = VKQuarkFixedToDouble(manager->header32(96));
+  settings->printerFlags = flags;
+}
+
+void QuarkPrintReader::readPrintPreferences() {
+  if (!printPreference_)
+    printPreference_ = VKRef<VKPrintPreference>::adopt(new VKPrintPreference());
+  VKInitPrintPreferenceDefaults(context_.model(), printPreference_.get());
+  VKPrintPreferenceRec &preference = printPreference_.get()->record;
+  if (!printer_) return;
+  const VKQuarkPrinter *settings = printer_.get();
   const uint64_t flags = settings->printerFlags;
   preference.codes[kQuarkPrintCodeResolution] = static_cast<int32_t>(settings->resolution);
   const bool separations = (flags & kQuarkPrinterSeparations) != 0;
@@ -168,8 +236,8 @@ void QuarkDocument::readPrintPreferences() {
   }
 }
 
-void QuarkDocument::skipSettingsRecords() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkPrintReader::skipSettingsRecords() {
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t failed = manager->readFailed;
   const int32_t version = manager->formatVersion;

@@ -23,6 +23,7 @@
 #include "engine/readers/quark/QuarkExtensionWalk.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkTableBuilder.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -124,7 +125,8 @@ void releaseEmptyChildren(VKPageItem *group) {
 
 }  // namespace
 
-void QuarkDocument::retireStory(int32_t storyId) {
+void QuarkTableBuilder::retireStory(int32_t storyId) {
+  VKDocumentDataRec *dataRec = context_.model();
   VKBinaryDict *stories = dataRec != nullptr ? dataRec->stories : nullptr;
   VKObject *story = stories != nullptr ? stories->objectForKey(storyId) : nullptr;
   if (story == nullptr) return;
@@ -147,11 +149,11 @@ QuarkBorder QuarkBorder::fromBytes(const uint8_t *bytes) {
   return border;
 }
 
-int32_t QuarkDocument::scanTableExtension(const VKData *extension, QuarkTableScan *table,
-                                          QuarkCellPosition *cell, QuarkTableGrid *grid,
-                                          QuarkTableStyleRef *style) const {
+int32_t QuarkTableBuilder::scanTableExtension(const VKData *extension, QuarkTableScan *table,
+                                              QuarkCellPosition *cell, QuarkTableGrid *grid,
+                                              QuarkTableStyleRef *style) const {
   if (extension == nullptr || extension->length() <= 0) return 0;
-  const QuarkFileMgr *m = fileManager_;
+  const QuarkFileMgr *m = context_.fileManager();
   const int32_t version = m->formatVersion;
   int32_t found = 0;
   int64_t end = 0;
@@ -249,7 +251,7 @@ int32_t QuarkDocument::scanTableExtension(const VKData *extension, QuarkTableSca
   return found;
 }
 
-void QuarkDocument::copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides) {
+void QuarkTableBuilder::copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides) {
   if (borders == nullptr || sides == nullptr) return;
   const auto copy = [](VKCellStroke *to, const QuarkSideStroke &from) {
     to->weight = from.width;
@@ -345,7 +347,7 @@ void takeTableRecord(QuarkDocument *document, TableBuild *build, VKPageItem *mem
     frame.gapTint = m.GapTint;
     d.leftBorderStroke = d.topBorderStroke = d.rightBorderStroke = d.bottomBorderStroke = frame;
   } else {
-    QuarkDocument::copyTableBorders(&d, state->sides);
+    QuarkTableBuilder::copyTableBorders(&d, state->sides);
   }
   d.fill.color = m.FillColor;
   d.fill.tint = m.FillTint;
@@ -414,7 +416,7 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
     cell->state |= kCellInvalid;
     if (VKStoryRec *story = m.storyLink.story) {
       m.storyLink.story = nullptr;
-      document->retireStory(story->Self);
+      document->tables.retireStory(story->Self);
     }
     return;
   }
@@ -474,10 +476,10 @@ bool isTableGroup(VKPageItem *group) {
 
 }  // namespace
 
-int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
+int32_t QuarkTableBuilder::buildTableBefore3840(VKPageItem *group) {
   if (!isTableGroup(group)) return 0;
-  TableBuild build{this, group, {}, 0, 0, {}};
-  startTable(this, &build);
+  TableBuild build{&context_.document, group, {}, 0, 0, {}};
+  startTable(&context_.document, &build);
   QuarkTableScan scan;
   bool gridMade = false;
   for (VKRef<VKPageItem> &held : takeMembers(group)) {
@@ -488,7 +490,7 @@ int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
       break;
     }
     if ((state->secondFlags & kQuarkItemTableRecord) != 0) {
-      takeTableRecord(this, &build, member);
+      takeTableRecord(&context_.document, &build, member);
       scanTableExtension(state->xtensionData.get(), &scan, nullptr, nullptr, nullptr);
       if (!scan.columnWidths || !scan.rowHeights) {
         build.table = VKRef<VKTable>();
@@ -519,7 +521,7 @@ int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
         const double h = VKQuarkFixedToDouble(load32(heights + 4 * r));
         for (int32_t c = 0; c < columns; ++c) {
           const double w = VKQuarkFixedToDouble(load32(widths + 4 * c));
-          setUpCell(this, &build, r, c, h, w);
+          setUpCell(&context_.document, &build, r, c, h, w);
           if (VKTableCellRec *cell = build.cell(static_cast<int64_t>(r) * columns + c))
             setCellFill(cell, member->record, state);
         }
@@ -533,7 +535,7 @@ int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
     const int64_t index = static_cast<int64_t>(place.row) * build.columns + place.column;
     VKTableCellRec *cell = place.row >= 0 && place.column >= 0 ? build.cell(index) : nullptr;
     if (cell == nullptr) continue;
-    placeMember(this, &build, cell, member, place.column, place.row, place.columnSpan,
+    placeMember(&context_.document, &build, cell, member, place.column, place.row, place.columnSpan,
                 place.rowSpan);
   }
 
@@ -546,13 +548,13 @@ int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
         if (cell == nullptr) continue;
         const int64_t available = lines != nullptr ? lines->length() / kGridLineSize : 0;
         const auto edge = [&](VKCellStroke *stroke, int64_t index) {
-          setEdge(stroke, gridLineAt(lines, index), index < available, this);
+          setEdge(stroke, gridLineAt(lines, index), index < available, &context_.document);
         };
         edge(&cell->attributes.topEdgeStroke, r);
         edge(&cell->attributes.bottomEdgeStroke, r + 1);
         edge(&cell->attributes.leftEdgeStroke, horizontal + c);
         edge(&cell->attributes.rightEdgeStroke, horizontal + c + 1);
-        finishCellSize(&build, cell, dataRec);
+        finishCellSize(&build, cell, context_.model());
       }
     }
   }
@@ -561,11 +563,11 @@ int32_t QuarkDocument::buildTableBefore3840(VKPageItem *group) {
   return 0;
 }
 
-int32_t QuarkDocument::buildTable(VKPageItem *group) {
+int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
   if (!isTableGroup(group)) return 0;
-  TableBuild build{this, group, {}, 0, 0, {}};
-  startTable(this, &build);
-  const QuarkFileMgr *m = fileManager_;
+  TableBuild build{&context_.document, group, {}, 0, 0, {}};
+  startTable(&context_.document, &build);
+  const QuarkFileMgr *m = context_.fileManager();
   std::vector<CellPlace> places;
   std::vector<int32_t> placeRows;
   bool gridMade = false;
@@ -575,7 +577,7 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
     if (state == nullptr) continue;
     if ((state->secondFlags & kQuarkItemTableRecord) != 0) {
       if (!build.table) continue;
-      takeTableRecord(this, &build, member);
+      takeTableRecord(&context_.document, &build, member);
       VKTableRec &t = build.table.get()->record;
       QuarkTableGrid grid;
       QuarkTableStyleRef style;
@@ -654,7 +656,7 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
         const double h = VKQuarkFixedToDouble(heights[static_cast<size_t>(r)]);
         for (int32_t c = 0; c < columns; ++c) {
           const double w = VKQuarkFixedToDouble(widths[static_cast<size_t>(c)]);
-          setUpCell(this, &build, r, c, h, w);
+          setUpCell(&context_.document, &build, r, c, h, w);
           const int64_t index = static_cast<int64_t>(r) * columns + c;
           VKTableCellRec *cell = build.cell(index);
           if (cell == nullptr) continue;
@@ -666,8 +668,8 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
               &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke};
           for (VKCellStroke *edge : edges) *edge = defaultStyledEdge();
           QuarkCellBorders result;
-          if (tableStyles.applyTableStyleBorders(build.table.get(), cell, style.styleId, &result) !=
-              0) {
+          if (context_.document.tableStyles.applyTableStyleBorders(build.table.get(), cell,
+                                                                   style.styleId, &result) != 0) {
             cell->state |= kCellStyled;
             // Top, left, bottom, right of the result.
             for (int side = 0; side < 4; ++side) {
@@ -676,7 +678,7 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
               edge->color = b.colour;
               edge->tint = VKQuarkFixedToPercent(b.shade) * VKQuarkFixedToDouble(b.opacity);
               edge->weight = VKQuarkFixedToDouble(b.width);
-              edge->type = strokeTypeForLineStyle(b.lineStyle);
+              edge->type = context_.document.strokeTypeForLineStyle(b.lineStyle);
               edge->percent = VKQuarkFixedToPercent(b.opacity);
               edge->gapColor = b.gapColour;
               edge->gapTint = VKQuarkFixedToPercent(b.gapShade);
@@ -701,8 +703,8 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
     const int64_t index = static_cast<int64_t>(found->row) * build.columns + found->column;
     VKTableCellRec *cell = found->column >= 0 ? build.cell(index) : nullptr;
     if (cell == nullptr) continue;
-    placeMember(this, &build, cell, member, found->column, found->row, found->columnSpan,
-                found->rowSpan);
+    placeMember(&context_.document, &build, cell, member, found->column, found->row,
+                found->columnSpan, found->rowSpan);
     if ((cell->state & kCellInvalid) != 0) continue;
     // The rectangle loses its edges: outer edges fully, shared ones by half.
     const int32_t r = found->row;
@@ -716,7 +718,7 @@ int32_t QuarkDocument::buildTable(VKPageItem *group) {
         r == build.rows - 1 ? a.bottomEdgeStroke.weight : a.bottomEdgeStroke.weight / 2;
     cell->bounds.right -= left + right;
     cell->bounds.bottom -= top + bottom;
-    finishCellSize(&build, cell, dataRec);
+    finishCellSize(&build, cell, context_.model());
   }
   if (build.table && !gridMade) build.table = VKRef<VKTable>();
   finishTable(&build);

@@ -25,6 +25,7 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkTableBuilder.h"
 
 namespace vkReader {
 
@@ -54,7 +55,9 @@ VKArray *madeArray(VKRef<VKArray> *list, int64_t capacity, int64_t step) {
 
 }  // namespace
 
-VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
+VKPageItem *QuarkTableBuilder::wrapTableInTextFrame(VKPageItem *table) {
+  QuarkDocument &document = context_.document;
+  VKDocumentDataRec *dataRec = context_.model();
   if (table == nullptr || dataRec == nullptr) return nullptr;
   auto *frame = new QuarkPageItem(dataRec);
   VKPageItemRec &r = frame->record;
@@ -107,43 +110,45 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
   state.textData = VKRef<VKData>::adopt(new VKData(sizeof(char16_t), 4, 0, 16, true));
   if (state.textData.get()->bytes() != nullptr)
     std::memcpy(state.textData.get()->bytes(), units, sizeof units);
-  if (!characterFormats) characterFormats = VKRef<VKArray>::adopt(new VKArray());
-  if (!paragraphFormats) paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-  characterFormatExtras.resize(static_cast<size_t>(characterFormats.get()->count()));
-  paragraphFormatExtras.resize(static_cast<size_t>(paragraphFormats.get()->count()));
-  const auto addCharacterFormat = [this](int32_t kind) {
-    const auto index = static_cast<int32_t>(characterFormats.get()->count());
+  if (!document.characterFormats) document.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  if (!document.paragraphFormats) document.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  document.characterFormatExtras.resize(
+      static_cast<size_t>(document.characterFormats.get()->count()));
+  document.paragraphFormatExtras.resize(
+      static_cast<size_t>(document.paragraphFormats.get()->count()));
+  const auto addCharacterFormat = [&document, dataRec](int32_t kind) {
+    const auto index = static_cast<int32_t>(document.characterFormats.get()->count());
     // The document's defaults, so that the runs differ from them in nothing.
     auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
     VKCopyCharAttribs(&dataRec->defaultCharAttribs, &format.get()->record.attributes);
-    characterFormats.get()->addObject(format.get());
+    document.characterFormats.get()->addObject(format.get());
     QuarkCharacterExtras extras;
     extras.specialKind = kind;
-    characterFormatExtras.push_back(extras);
+    document.characterFormatExtras.push_back(extras);
     return index;
   };
   const int32_t tagFormat = addCharacterFormat(kAnchoredTagKind);
   const int32_t dataFormat = addCharacterFormat(kObjectDataKind);
-  const auto paragraphFormat = static_cast<int32_t>(paragraphFormats.get()->count());
+  const auto paragraphFormat = static_cast<int32_t>(document.paragraphFormats.get()->count());
   {
     auto format = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
     VKCopyParaAttribs(&dataRec->defaultParaAttribs, &format.get()->record.attributes);
-    paragraphFormats.get()->addObject(format.get());
-    paragraphFormatExtras.emplace_back();
+    document.paragraphFormats.get()->addObject(format.get());
+    document.paragraphFormatExtras.emplace_back();
   }
   state.charRunTable = int32Table({tagFormat, 1, dataFormat, 2});
   state.paraRunTable = int32Table({paragraphFormat, 3, 0});
   state.linkId = r.Self;
-  convertStory(frame);
+  document.convertStory(frame);
 
   // The table waits as an anchored item for the story that holds its mark.
-  VKArray *pending = madeArray(&anchoredItems, 4, 4);
+  VKArray *pending = madeArray(&document.anchoredItems, 4, 4);
   auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
   auto holder = VKRef<VKArray>::adopt(new VKArray(2, 2));
   holder.get()->addObject(table);
   anchor.get()->record.item = VKRef<VKObject>::retain(holder.get());
-  anchor.get()->record.anchorID = kAnchorTag + anchorCounter;
-  ++anchorCounter;
+  anchor.get()->record.anchorID = kAnchorTag + document.anchorCounter;
+  ++document.anchorCounter;
   pending->addObject(anchor.get());
 
   if (tableState != nullptr) tableState->anchorMark = linkId;
@@ -159,8 +164,8 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
   return frame;
 }
 
-int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *tableItem,
-                                            int32_t position) {
+int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageItem *tableItem,
+                                                int32_t position) {
   auto *story = dynamic_cast<VKStory *>(storyObject);
   QuarkItemState *itemState = VKQuarkItemState(tableItem);
   if (story == nullptr || !story->record.segments || itemState == nullptr || !itemState->table)
@@ -259,7 +264,8 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
             key = entry->record.NextTextFrame;
           }
           if (looped)
-            VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Chain");
+            VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
+                               "Text Chain");
         }
         offset += count;
       }
@@ -276,7 +282,7 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
   tableItem->record.link = VKRef<VKLinkFileInfo>();
   // Build the cells' segments now that their texts are in place.
   s.storyFlags &= ~(kVKStoryTableCellsFinished | kVKStoryFinished);
-  VKFinishStory(dataRec, story);
+  VKFinishStory(context_.model(), story);
   return 0;
 }
 

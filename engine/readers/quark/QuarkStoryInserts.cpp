@@ -27,6 +27,7 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkStoryInserts.h"
 
 namespace vkReader {
 
@@ -106,9 +107,11 @@ void prependToStory(VKDocumentDataRec *document, VKStory *story, const std::u16s
 
 }  // namespace
 
-bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end) {
+bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end) {
+  QuarkDocument &document = context_.document;
+  VKDocumentDataRec *dataRec = context_.model();
   if (story == nullptr || dataRec == nullptr || dataRec->hyperlinkSources == nullptr) return false;
-  std::vector<QuarkStoryMarker> &markers = storyStates[story->record.Self].markers;
+  std::vector<QuarkStoryMarker> &markers = document.storyStates[story->record.Self].markers;
   if (begin < 0 || end < 0 || static_cast<size_t>(begin) >= markers.size() ||
       static_cast<size_t>(end) >= markers.size())
     return false;
@@ -118,7 +121,7 @@ bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t
   for (int64_t index = 0; index < sources->count(); ++index) {
     auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
     if (source == nullptr || source->record.targetNumber != id) continue;
-    int32_t &uses = hyperlinkUses[source];
+    int32_t &uses = hyperlinkUses_[source];
     if (uses != 0) {
       // A link used again gets a copy named after it: "name #2", "#3" ...
       const VKHyperlinkSourceRec &link = source->record;
@@ -150,15 +153,17 @@ bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t
   first.rangeEnd = last.position - 1;
   VKHyperlinkSourceRec &link = source->record;
   link.sourceStory = rec.Self;
-  link.storyValue = storyStates[rec.Self].tocStyleId;
+  link.storyValue = document.storyStates[rec.Self].tocStyleId;
   link.start = first.rangeStart;
   link.end = std::max(first.rangeEnd, first.rangeStart);
   link.length = link.end - link.start;
-  ++hyperlinkUses[source];
+  ++hyperlinkUses_[source];
   return true;
 }
 
-int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
+int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
+  QuarkDocument &document = context_.document;
+  VKDocumentDataRec *dataRec = context_.model();
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->stories == nullptr) return 0;
   const VKTextLinkRec &link =
@@ -167,21 +172,22 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
   const int32_t storyId = link.story->Self;
   auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyId));
   if (story == nullptr) return 0;
-  if (storyStates.find(storyId) == storyStates.end() || storyStates[storyId].markers.empty())
+  if (document.storyStates.find(storyId) == document.storyStates.end() ||
+      document.storyStates[storyId].markers.empty())
     return 0;
   // The footnote text of a footnote is never read: no footnote inside one.
   const bool footnoteText = (state->secondFlags & kFootnoteTextItem) != 0;
-  openFootnoteStories.push_back(state->contentId);
+  openFootnoteStories_.push_back(state->contentId);
   struct Close {
     std::vector<int32_t> *stack;
     ~Close() { stack->pop_back(); }
-  } close{&openFootnoteStories};
+  } close{&openFootnoteStories_};
 
   int64_t pendingRange = -1;
   // The marker list is looked up again after every footnote: reading one
   // adds story states of its own.
-  const auto markers = [this, storyId]() -> std::vector<QuarkStoryMarker> & {
-    return storyStates[storyId].markers;
+  const auto markers = [&document, storyId]() -> std::vector<QuarkStoryMarker> & {
+    return document.storyStates[storyId].markers;
   };
   for (size_t index = 0; index < markers().size(); ++index) {
     const int32_t owner = markers()[index].owner;
@@ -190,12 +196,13 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
       case kTagFootnote: {
         QuarkStoryMarker marker = markers()[index];
         if ((pass == 0) == (marker.markerClass == 1)) break;
-        const auto record = footnoteStories.find(marker.value);
-        if (record == footnoteStories.end()) break;
+        const auto record = document.footnoteStories.find(marker.value);
+        if (record == document.footnoteStories.end()) break;
         const int32_t footnoteStory = record->second.values[0];
-        if (std::find(openFootnoteStories.begin(), openFootnoteStories.end(), footnoteStory) !=
-            openFootnoteStories.end()) {
-          VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 4, "Footnote Cycle");
+        if (std::find(openFootnoteStories_.begin(), openFootnoteStories_.end(), footnoteStory) !=
+            openFootnoteStories_.end()) {
+          VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 4,
+                             "Footnote Cycle");
           break;
         }
         if (footnoteText) break;
@@ -205,7 +212,7 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         temporary.get()->record.itemKind = kVKPageItemTextFrame;
         temporary.get()->quark.contentId = footnoteStory;
         temporary.get()->quark.secondFlags |= kFootnoteTextItem;
-        const int32_t status = readTextStory(temporary.get());
+        const int32_t status = document.readTextStory(temporary.get());
         const VKStoryRec *made = temporary.get()->record.storyLink.story;
         if (made == nullptr) break;
         // The footnote's story leaves the document's stories: the footnote holds it.
@@ -226,7 +233,8 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
             !own.characterRuns)
           break;
         std::u16string head(1, kVKFootnoteMarker);
-        if (footnoteOptions.hasSeparatorText) head += footnoteOptions.SeparatorText;
+        if (document.footnoteOptions.hasSeparatorText)
+          head += document.footnoteOptions.SeparatorText;
         prependToStory(dataRec, text.get(), head);
         VKFinishStory(dataRec, text.get());
 
@@ -346,7 +354,7 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         anchor.get()->record.Self = VKNextObjectID(dataRec);
         anchor.get()->record.topic = topicId;
         anchor.get()->record.anchorPosition = marker.position;
-        storyStates[storyId].indexAnchors.push_back(VKRef<VKObject>::retain(anchor.get()));
+        document.storyStates[storyId].indexAnchors.push_back(VKRef<VKObject>::retain(anchor.get()));
         auto *references = dynamic_cast<VKArray *>(found->record.readerObjects[0].get());
         if (references == nullptr) {
           found->record.readerObjects[0] = VKRef<VKObject>::adopt(new VKArray());

@@ -17,6 +17,7 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkStoryFrames.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -35,10 +36,12 @@ VKStory *storyAt(const VKBinaryDict *stories, int64_t index) {
 
 }  // namespace
 
-void QuarkDocument::linkStoryFrames() {
-  if (dataRec == nullptr || dataRec->stories == nullptr || !textChains) return;
+void QuarkStoryFrames::linkStoryFrames() {
+  QuarkDocument &document = context_.document;
+  VKDocumentDataRec *dataRec = context_.model();
+  if (dataRec == nullptr || dataRec->stories == nullptr || !document.textChains) return;
   const VKBinaryDict *stories = dataRec->stories;
-  VKBinaryDict *chains = textChains.get();
+  VKBinaryDict *chains = document.textChains.get();
   bool warned = false;
   for (int64_t index = 0; index < stories->count(); ++index) {
     VKStory *story = storyAt(stories, index);
@@ -53,7 +56,8 @@ void QuarkDocument::linkStoryFrames() {
         // A chain that comes back to a box it passed ends there.
         if (!warned) {
           warned = true;
-          VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Chain");
+          VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
+                             "Text Chain");
         }
         if (previous != nullptr) previous->NextTextFrame = 0;
         break;
@@ -98,12 +102,14 @@ void QuarkDocument::linkStoryFrames() {
   }
 }
 
-void QuarkDocument::attachAnchoredItems() {
-  if (!anchoredItems || dataRec == nullptr || dataRec->stories == nullptr) {
-    anchoredItems = VKRef<VKArray>();
+void QuarkStoryFrames::attachAnchoredItems() {
+  QuarkDocument &document = context_.document;
+  VKDocumentDataRec *dataRec = context_.model();
+  if (!document.anchoredItems || dataRec == nullptr || dataRec->stories == nullptr) {
+    document.anchoredItems = VKRef<VKArray>();
     return;
   }
-  VKArray *pending = anchoredItems.get();
+  VKArray *pending = document.anchoredItems.get();
   const VKBinaryDict *stories = dataRec->stories;
   // Moving a table into a story retires its cells' stories: walk a
   // snapshot and pass over stories retired on the way.
@@ -114,8 +120,8 @@ void QuarkDocument::attachAnchoredItems() {
   for (const VKRef<VKStory> &held : snapshot) {
     VKStory *story = held.get();
     if (stories->objectForKey(story->record.Self) != story) continue;
-    auto found = storyStates.find(story->record.Self);
-    if (found == storyStates.end()) continue;
+    auto found = document.storyStates.find(story->record.Self);
+    if (found == document.storyStates.end()) continue;
     auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame);
     QuarkItemState *frameState = frame != nullptr ? VKQuarkItemState(frame) : nullptr;
     if (frameState == nullptr) continue;
@@ -137,7 +143,7 @@ void QuarkDocument::attachAnchoredItems() {
           continue;
         if (table) {
           marker.kind = 2;
-          if (insertTableIntoStory(story, first, marker.position) == 0) {
+          if (document.tables.insertTableIntoStory(story, first, marker.position) == 0) {
             pending->removeObjectAtIndex(at);
             break;
           }
@@ -153,25 +159,27 @@ void QuarkDocument::attachAnchoredItems() {
       }
     }
   }
-  anchoredItems = VKRef<VKArray>();
+  document.anchoredItems = VKRef<VKArray>();
 }
 
-void QuarkDocument::applyFrameBaselineGrids() {
-  if (!frameBaselineGrids || dataRec == nullptr || dataRec->stories == nullptr) return;
+void QuarkStoryFrames::applyFrameBaselineGrids() {
+  QuarkDocument &document = context_.document;
+  VKDocumentDataRec *dataRec = context_.model();
+  if (!document.frameBaselineGrids || dataRec == nullptr || dataRec->stories == nullptr) return;
   const VKBinaryDict *stories = dataRec->stories;
   for (int64_t index = 0; index < stories->count(); ++index) {
     VKStory *story = storyAt(stories, index);
     if (story == nullptr) continue;
-    auto found = storyStates.find(story->record.Self);
-    if (found == storyStates.end() || found->second.gridRanges.empty()) continue;
-    if (!story->record.frameChain || !textChains) {
+    auto found = document.storyStates.find(story->record.Self);
+    if (found == document.storyStates.end() || found->second.gridRanges.empty()) continue;
+    if (!story->record.frameChain || !document.textChains) {
       if (auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame))
         applyFrameBaselineGrid(frame);
       continue;
     }
     std::unordered_set<int32_t> visited;
     for (int32_t id = story->record.firstChainID; id > 0 && visited.insert(id).second;) {
-      auto *entry = dynamic_cast<VKTextChain *>(textChains.get()->objectForKey(id));
+      auto *entry = dynamic_cast<VKTextChain *>(document.textChains.get()->objectForKey(id));
       if (entry == nullptr) break;
       if (VKPageItem *frame = entry->record.pageItem.get()) applyFrameBaselineGrid(frame);
       id = entry->record.NextTextFrame;
@@ -179,18 +187,20 @@ void QuarkDocument::applyFrameBaselineGrids() {
   }
 }
 
-void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
+void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
+  VKDocumentDataRec *dataRec = context_.model();
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->masterSpreads == nullptr) return;
   VKPageItemRec &rec = item->record;
   const VKTextLinkRec &link = state->secondStoryId > 0 ? rec.secondTextLink.read() : rec.storyLink;
   if (link.story == nullptr) return;
-  auto found = storyStates.find(link.story->Self);
-  if (found == storyStates.end()) return;
+  auto found = document.storyStates.find(link.story->Self);
+  if (found == document.storyStates.end()) return;
   const int32_t start = link.textStart;
   const int32_t end = link.textStart + link.textLength;
   bool any = false;
-  for (const StoryState::GridRange &range : found->second.gridRanges) {
+  for (const QuarkDocument::StoryState::GridRange &range : found->second.gridRanges) {
     if (range.start < start || range.start >= end) continue;
     if (range.gridIds[1] != 0) return;
     any = true;
@@ -212,7 +222,9 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
   grid.value = 1;
   grid.UseCustomBaselineFrameGrid = 0;
   const VKData *design =
-      designGrids ? dynamic_cast<VKData *>(designGrids.get()->objectAtIndex(master + 2)) : nullptr;
+      document.designGrids
+          ? dynamic_cast<VKData *>(document.designGrids.get()->objectAtIndex(master + 2))
+          : nullptr;
   if (design != nullptr && design->length() >= 227) {
     const uint8_t *bytes = design->bytes();
     const auto fixedAt = [bytes](int64_t offset) {
@@ -221,7 +233,7 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
     grid.BaselineFrameGridRelativeOption = 3;
     grid.StartingOffsetForBaselineFrameGrid = std::max(VKQuarkFixedToDouble(fixedAt(223)), 0.0);
     double increment = VKQuarkFixedToDouble(fixedAt(215));
-    if (increment < 1 || increment > 120) increment = baselineGridIncrement;
+    if (increment < 1 || increment > 120) increment = document.baselineGridIncrement;
     grid.BaselineFrameGridIncrement = increment;
     grid.BaselineFrameGridColor = 0;
   }

@@ -18,6 +18,7 @@
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStoryTextReader.h"
 #include "engine/readers/quark/VKQuarkText.h"
 
 namespace vkReader {
@@ -69,8 +70,9 @@ VKRef<VKData> buildRuns(const VKData *record, int32_t entrySize, bool wideIndex,
 
 }  // namespace
 
-int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkStoryTextReader::readStoryBefore1024(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return 0;
   uint32_t &flags = manager->documentSettings.readerFlags;
   const auto asVersion1024 = [&]() {
@@ -134,14 +136,14 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
     }
   }
   if (status == 0) {
-    const int64_t characterFormats =
-        this->characterFormats ? this->characterFormats.get()->count() : 0;
-    const int64_t paragraphFormats =
-        this->paragraphFormats ? this->paragraphFormats.get()->count() : 0;
+    const int64_t characterFormatsCount =
+        document.characterFormats ? document.characterFormats.get()->count() : 0;
+    const int64_t paragraphFormatsCount =
+        document.paragraphFormats ? document.paragraphFormats.get()->count() : 0;
     state->charRunTable =
-        buildRuns(records.characterRuns.get(), 6, false, false, characterFormats, little);
+        buildRuns(records.characterRuns.get(), 6, false, false, characterFormatsCount, little);
     state->paraRunTable =
-        buildRuns(records.paragraphRuns.get(), 6, false, true, paragraphFormats, little);
+        buildRuns(records.paragraphRuns.get(), 6, false, true, paragraphFormatsCount, little);
   }
   if (status == 0) {
     status = readStoryText(item, records.blockMap.get(), textLength, false);
@@ -153,8 +155,9 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
   return status;
 }
 
-int32_t QuarkDocument::readStory1024(VKPageItem *item) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkStoryTextReader::readStory1024(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   QuarkItemState *state = VKQuarkItemState(item);
   if (manager == nullptr || state == nullptr || state->chainPrevious != 0 || state->dataBlock < 1)
     return 0;
@@ -191,14 +194,14 @@ int32_t QuarkDocument::readStory1024(VKPageItem *item) {
     if (d == 0 || d % 8 != 0) status = -108;
   }
   if (status == 0) {
-    const int64_t characterFormats =
-        this->characterFormats ? this->characterFormats.get()->count() : 0;
-    const int64_t paragraphFormats =
-        this->paragraphFormats ? this->paragraphFormats.get()->count() : 0;
+    const int64_t characterFormatsCount =
+        document.characterFormats ? document.characterFormats.get()->count() : 0;
+    const int64_t paragraphFormatsCount =
+        document.paragraphFormats ? document.paragraphFormats.get()->count() : 0;
     state->charRunTable =
-        buildRuns(records.characterRuns.get(), 8, true, false, characterFormats, little);
+        buildRuns(records.characterRuns.get(), 8, true, false, characterFormatsCount, little);
     state->paraRunTable =
-        buildRuns(records.paragraphRuns.get(), 8, true, true, paragraphFormats, little);
+        buildRuns(records.paragraphRuns.get(), 8, true, true, paragraphFormatsCount, little);
     status = readStoryText(item, records.blockMap.get(), textLength, true);
   }
   state->textData = VKRef<VKData>();
@@ -208,9 +211,10 @@ int32_t QuarkDocument::readStory1024(VKPageItem *item) {
   return status;
 }
 
-int32_t QuarkDocument::readStoryText(VKPageItem *item, const VKData *blockMap, int32_t textLength,
-                                     bool wideMap) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkStoryTextReader::readStoryText(VKPageItem *item, const VKData *blockMap,
+                                            int32_t textLength, bool wideMap) {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   QuarkItemState *state = VKQuarkItemState(item);
   VKInputStream *stream = manager->inputStream();
   if (stream == nullptr) return -108;
@@ -258,11 +262,12 @@ int32_t QuarkDocument::readStoryText(VKPageItem *item, const VKData *blockMap, i
   }
   state->textData =
       VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
-  if (decodeStoryText(item) == 0) convertStory(item);
+  if (decodeStoryText(item) == 0) document.convertStory(item);
   return status;
 }
 
-int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
+int32_t QuarkStoryTextReader::decodeStoryText(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || !state->textData) return -108;
   const VKData *bytes = state->textData.get();
@@ -275,26 +280,28 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
   if (n > 0) out[last] = in[last];
   const VKData *runs = state->charRunTable.get();
   const int64_t runCount = runs != nullptr ? runs->length() / 8 : 0;
-  const int64_t formatCount = characterFormats ? characterFormats.get()->count() : 0;
-  characterFormatExtras.resize(static_cast<size_t>(formatCount));
-  const uint16_t byteOrder =
-      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : 0;
+  const int64_t formatCount =
+      document.characterFormats ? document.characterFormats.get()->count() : 0;
+  document.characterFormatExtras.resize(static_cast<size_t>(formatCount));
+  const uint16_t byteOrder = context_.fileManager() != nullptr
+                                 ? static_cast<uint16_t>(context_.fileManager()->byteOrder)
+                                 : 0;
   bool warned = false;
   int64_t position = 0;
   for (int64_t index = 0; index < runCount && position < last; ++index) {
     const auto *entry = reinterpret_cast<const int32_t *>(runs->bytes()) + index * 2;
     int64_t formatIndex = entry[0];
     if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-    auto *format =
-        formatCount > 0
-            ? dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex))
-            : nullptr;
+    auto *format = formatCount > 0
+                       ? dynamic_cast<VKCharAttribsRun *>(
+                             document.characterFormats.get()->objectAtIndex(formatIndex))
+                       : nullptr;
     if (format == nullptr && formatCount > 0) {
       formatIndex = 0;
-      format = dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(0));
+      format = dynamic_cast<VKCharAttribsRun *>(document.characterFormats.get()->objectAtIndex(0));
     }
     if (format == nullptr) break;
-    QuarkCharacterExtras &extras = characterFormatExtras[static_cast<size_t>(formatIndex)];
+    QuarkCharacterExtras &extras = document.characterFormatExtras[static_cast<size_t>(formatIndex)];
     int64_t count = std::max<int32_t>(entry[1], 0);
     int64_t end = position + count;
     if (end > last) {
@@ -308,11 +315,11 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
         VKCharAttribs &attributes = format->record.attributes;
         int32_t language = attributes.appliedLanguage;
         if (language == 0) {
-          const int32_t paragraph =
-              paraRecordAtPosition(state->paraRunTable.get(), static_cast<int32_t>(position));
+          const int32_t paragraph = document.paraRecordAtPosition(state->paraRunTable.get(),
+                                                                  static_cast<int32_t>(position));
           if (paragraph >= 0) {
-            auto *run =
-                dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(paragraph));
+            auto *run = dynamic_cast<VKParaAttribsRun *>(
+                document.paragraphFormats.get()->objectAtIndex(paragraph));
             if (run != nullptr) language = run->record.attributes.appliedLanguage;
           }
           attributes.appliedLanguage = language;
@@ -330,14 +337,14 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
             extras.textEncoding != 0 && static_cast<int32_t>(extras.textEncoding) != region
                 ? extras.textEncoding
                 : VKTextEncodingForLanguageCode(byteOrder, region < 0 ? 0 : region);
-        if (encoding == 0) encoding = textEncoding;
+        if (encoding == 0) encoding = document.textEncoding;
         uint32_t available = encoding;
         VKEnsureAvailableEncoding(&available);
         if (available != encoding) {
           // No table for the script: the bytes are read as Mac OS Roman.
           if (!warned) {
             warned = true;
-            VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
+            VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
                                "Unsupported Text Encoding");
           }
           const bool windows = byteOrder == kVKQuarkLittleEndian;
@@ -347,8 +354,8 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
             out[position + k] = VKMacRomanToUnicode(byte);
           }
         } else {
-          auto decoded =
-              VKRef<VKString>::adopt(VKQuarkTextToString(this, in + position, count, encoding));
+          auto decoded = VKRef<VKString>::adopt(
+              VKQuarkTextToString(&document, in + position, count, encoding));
           const char16_t *text = decoded ? decoded.get()->uniChars() : nullptr;
           const int64_t length = text != nullptr ? decoded.get()->uniLength() : 0;
           for (int64_t k = 0; k < count; ++k)
