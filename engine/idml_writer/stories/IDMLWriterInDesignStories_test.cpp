@@ -17,6 +17,7 @@
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
 namespace {
@@ -119,7 +120,7 @@ std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *k
   OpenedInDesign opened = openInDesign(f.writer.build());
   VKInitDocumentDefaults(opened->dataRec);
   VKCreateDefaultStylesAndSwatches(opened->dataRec, 0);
-  opened->readStories();
+  opened->stories().readStories();
   auto *story = static_cast<VKStory *>(opened->dataRec->stories->objectForKey(10));
   if (story == nullptr) return {};
   auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));

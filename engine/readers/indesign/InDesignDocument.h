@@ -61,9 +61,6 @@ class InDesignDocument : public VKDocument {
   // The document's settings and document-level lists, one reader per part
   // in a fixed order; 0, or -2 when the run was cancelled between parts.
   int32_t readDocumentParts();
-  // The stories alone (the story reader's readStories), for callers that
-  // read a document's text without its spreads.
-  void readStories() { stories_.readStories(); }
 
   // What the reading found, from the shared context.
   InDesignFileMgr *fileMgr() const { return context_.fileMgr.get(); }
