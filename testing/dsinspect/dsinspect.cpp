@@ -21,43 +21,14 @@
 #include "bridge/facade/DSPageObject.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKJSONQuote.h"
 #include "engine/model/VKDocument.h"
 #include "testing/dsinspect/DSInspectImagesColors.h"
 #include "testing/dsinspect/DSInspectRuns.h"
 
 namespace {
 
-std::string jsonText(const std::string &text) {
-  std::string out = "\"";
-  for (unsigned char character : text) {
-    switch (character) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (character < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", character);
-          out += escape;
-        } else {
-          out.push_back(static_cast<char>(character));
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string jsonText(const std::string &text) { return VKJSONQuoted(text); }
 
 std::string jsonText(const std::optional<std::string> &text) {
   return text ? jsonText(*text) : "null";

@@ -27,6 +27,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKJSONQuote.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -658,23 +659,7 @@ void addInDesignFields(vkReader::VKDocument *document, Fields *fields) {
 using FieldsOfReader = void (*)(vkReader::VKDocument *, Fields *);
 constexpr FieldsOfReader kReaderFields[] = {addIDMLFields, addInDesignFields};
 
-std::string jsonText(const std::string &text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string jsonText(const std::string &text) { return VKJSONQuoted(text); }
 
 std::string jsonFields(const Fields &fields) {
   std::string out = "{";

@@ -2,42 +2,13 @@
 
 #include <cstdio>
 
+#include "engine/foundation/strings/VKJSONQuote.h"
 #include "engine/images/PhotoshopText.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
 
 namespace {
 
-std::string quoted(const std::string &text) {
-  std::string out = "\"";
-  for (unsigned char byte : text) {
-    switch (byte) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-          out += escape;
-        } else {
-          out.push_back(static_cast<char>(byte));
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string quoted(const std::string &text) { return VKJSONQuoted(text); }
 
 std::string key(uint32_t code) {
   if (code == 0) return quoted("");
