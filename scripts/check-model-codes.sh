@@ -40,7 +40,9 @@ import sys
 GENERATED = 'engine/model/VKModelCodes.h'
 # the native formats' codes (tools/idml_schema/generate_format_codes.py)
 FORMAT_CODES = 'engine/model/VKFormatCodes.h'
-GENERATED_HEADERS = (GENERATED, FORMAT_CODES)
+# the enumeration tables' numbers (tools/idml_schema/generate_enum_table_names.py)
+ENUM_TABLE_NAMES = 'engine/model/enumerations/VKEnumTableNames.h'
+GENERATED_HEADERS = (GENERATED, FORMAT_CODES, ENUM_TABLE_NAMES)
 SUFFIXES = ('.h', '.hh', '.hpp', '.c', '.cc', '.cpp', '.cxx', '.inc', '.mm', '.m')
 SKIPPED_FOLDERS = {'.git', 'build', '.cache'}
 

@@ -51,6 +51,7 @@ run() {
   run tools/idml_schema/generate.py
   run tools/idml_schema/generate_model_codes.py
   run tools/idml_schema/generate_format_codes.py
+  run tools/idml_schema/generate_enum_table_names.py
 )
 
 # Copy back what the generators changed or added.

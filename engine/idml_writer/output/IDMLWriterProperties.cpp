@@ -110,14 +110,14 @@ int32_t IDMLPartWriter::writeColorList(const char *name, const VKObject *stockCo
 
 int32_t IDMLPartWriter::writeColorProperty(const char *name, int32_t colorID) {
   if (colorID < 0) {
-    writeEnumProperty(name, kVKEnumTableNothing, 0);
+    writeEnumProperty(name, vkIDMLEnumTable::kNothing, 0);
     return 0;
   }
   int32_t firstStockID = kVKFirstStockColorID;
   if (documentData && documentData->uiColorBase > 0) firstStockID = documentData->uiColorBase;
   int32_t index = colorID < firstStockID ? colorID : colorID - firstStockID;
   if (index < kVKStockColorCount) {
-    writeEnumProperty(name, kVKEnumTableUIColor, index);
+    writeEnumProperty(name, vkIDMLEnumTable::kUIColors, index);
     return 0;
   }
   VKArray *stockColors = documentData ? documentData->stockColors : nullptr;
@@ -127,7 +127,7 @@ int32_t IDMLPartWriter::writeColorProperty(const char *name, int32_t colorID) {
         static_cast<const VKStockColor *>(stockColors->objectAtIndex(position));
     if (color && color->stockID == colorID) return writeColorList(name, color);
   }
-  writeEnumProperty(name, kVKEnumTableUIColor, 0);
+  writeEnumProperty(name, vkIDMLEnumTable::kUIColors, 0);
   return 0;
 }
 

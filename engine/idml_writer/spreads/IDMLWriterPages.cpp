@@ -174,7 +174,7 @@ int32_t IDMLSpreadWriter::writePageColorProperty(const VKPageItem *page) {
     // Only Nothing and UseMasterColor stand below the stock colours.
     writeEnumProperty("PageColor", kTablePageColor, index);
   } else {
-    writeEnumProperty("PageColor", kVKEnumTableUIColor, index - firstStockID);
+    writeEnumProperty("PageColor", vkIDMLEnumTable::kUIColors, index - firstStockID);
   }
   return 0;
 }

@@ -328,7 +328,7 @@ int32_t IDMLStoryWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) 
           leading > 0) {
         writeUnitProperty("Leading", leading);
       } else {
-        writeEnumProperty("Leading", kVKEnumTableLeading, 0);
+        writeEnumProperty("Leading", vkIDMLEnumTable::kLeading, 0);
       }
     }
     writeRangeAttributes(segment->run.attributes, schema, true);

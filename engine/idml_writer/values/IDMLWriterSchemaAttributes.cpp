@@ -192,9 +192,9 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       } else if (id == kRubyOverprintFill || id == kRubyOverprintStroke ||
                  id == kKentenOverprintFill || id == kKentenOverprintStroke) {
         if (code == 65535 || code == -1) {
-          text.setEnumeration(kVKEnumTableOverprint, 0);
+          text.setEnumeration(vkIDMLEnumTable::kAdornmentOverprint, 0);
         } else {
-          text.value = VKEnumValueName(kVKEnumTableOverprint, code);
+          text.value = VKEnumValueName(vkIDMLEnumTable::kAdornmentOverprint, code);
         }
       } else if (id == kKentenCustomCharacter && code == 0) {
         text.writeEmpty = true;
@@ -237,7 +237,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       }
       if (id == kLeadingID) {
         if (number <= 0) {
-          text.setEnumeration(kVKEnumTableLeading, 0);
+          text.setEnumeration(vkIDMLEnumTable::kLeading, 0);
           break;
         }
         text.type = "unit";
@@ -262,7 +262,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
     case kVKIDMLValueNamedObject:
       if (id == kKerningMethodID) {
         text.value =
-            kVKBuiltInNamePrefix + std::string(VKEnumValueName(kVKEnumTableKerningMethod,
+            kVKBuiltInNamePrefix + std::string(VKEnumValueName(vkIDMLEnumTable::kKerningMethod,
                                                                kerningMethodCode(code, extraWord)));
       } else if (id == kComposerID) {
         text.value = composerName(code);

@@ -56,6 +56,28 @@ TEST(VKEnumTables, TablesAreNumberedInOrder) {
   EXPECT_EQ(VKEnumTables[kVKEnumTableCount].number, -1);
 }
 
+// The generated names point at the tables whose values they name; tables with
+// the same values (end joins, paragraph directions) keep their own numbers.
+TEST(VKEnumTables, NamesPointAtTheirTables) {
+  const NameCase cases[] = {
+      {vkIDMLEnumTable::kAddPageOptions, 0, "EndOfStory"},
+      {vkIDMLEnumTable::kBlendMode, 15, "Luminosity"},
+      {vkIDMLEnumTable::kArrowHead, 3, "TriangleArrowHead"},
+      {vkIDMLEnumTable::kEndJoin, 2, "BevelEndJoin"},
+      {vkIDMLEnumTable::kOutlineJoin, 2, "BevelEndJoin"},
+      {vkIDMLEnumTable::kStoryDirectionOptions, 0, "UnknownDirection"},
+      {vkIDMLEnumTable::kStoryHorizontalOrVertical, 2, "Vertical"},
+      {vkIDMLEnumTable::kTextStrokeAlign, 1, "InsideAlignment"},
+      {vkIDMLEnumTable::kXMLTransformFile, 0, "StylesheetInXML"},
+  };
+  for (const NameCase &test : cases) {
+    SCOPED_TRACE(std::to_string(test.table) + "/" + std::to_string(test.value));
+    EXPECT_STREQ(VKEnumValueName(test.table, test.value), test.name);
+  }
+  EXPECT_NE(vkIDMLEnumTable::kEndJoin, vkIDMLEnumTable::kOutlineJoin);
+  EXPECT_EQ(vkIDMLEnumTable::kXMLTransformFile, kVKEnumTableCount);
+}
+
 struct NormalizerCase {
   const char *function;
   int32_t (*normalize)(int32_t);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/model/enumerations/VKEnumTableNames.h"
+
 struct VKEnumValue {
   int32_t value;  // -1 ends a table
   const char *name;
@@ -27,11 +29,3 @@ int32_t VKEnumTableCount(const VKEnumTable *tables);
 // The name of the first row of table n with value v; "" for an unknown table
 // or value, never null.
 const char *VKEnumValueName(int32_t table, int32_t value);
-
-// Table numbers that writers pass by themselves.
-constexpr int32_t kVKEnumTableOverprint = 2;
-constexpr int32_t kVKEnumTableKerningMethod = 145;
-constexpr int32_t kVKEnumTableLeading = 151;
-constexpr int32_t kVKEnumTableNestedStyleDelimiter = 168;
-constexpr int32_t kVKEnumTableNothing = 169;
-constexpr int32_t kVKEnumTableUIColor = 270;
