@@ -281,6 +281,8 @@ void DSConversionController::convertToIDML(VKFilePath *destination) {
                                     : 0;
   VKRef<IDMLWriter> writer =
       VKRef<IDMLWriter>::adopt(new IDMLWriter(vkDocument_, targetVersion, settings.get()));
+  // A document this conversion read is its own: nothing draws it afterwards.
+  if (readDocument_ && readDocument_.get() == vkDocument_) writer->releaseSpreadsOnceWritten();
   const int32_t status = writer->write(vkDocument_->filePath(), destination, suffix.get());
 
   // Report the package actually written, which the writer names after the

@@ -75,6 +75,10 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // made. suffix (a layout name, or null) is appended to the package name.
   // 0, kIDMLStatusCancelled, kIDMLStatusCannotCreate or a part's status.
   int32_t write(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix);
+  // For a document read for this package alone, which nobody uses once it
+  // is written: each spread's items are let go as soon as its part is
+  // written, so that writing does not add to the memory reading took.
+  void releaseSpreadsOnceWritten() { sharedContext.releaseWrittenSpreads = true; }
   // Sets packagePath: the source's name without its extension, the suffix
   // with path separators and control characters made "_", and ".idml".
   int32_t makePackageFileName(VKFilePath *sourcePath, VKString *suffix);

@@ -63,6 +63,9 @@ struct IDMLWriterContext {
   // The anchor boxes of the story whose anchored items are being written.
   const VKStoryRec *anchorIndexStory = nullptr;
   std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
+  // Set when the document is read for this package alone: each spread's
+  // items are let go once its part is written (VKReleaseWrittenSpreadItems).
+  bool releaseWrittenSpreads = false;
   // The image files of the package being written; none outside writePackage.
   std::unique_ptr<VKImageFileSession> imageFiles;
 

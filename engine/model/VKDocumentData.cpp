@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/classes/VKWrittenSpreads.h"
 
 VKDocumentData::~VKDocumentData() { VKReleaseAndNull(&record_.attachedObject); }
 
@@ -210,14 +211,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->aiPromptText);
   VKReleaseAndNull(&rec->usedFonts);
   VKReleaseAndNull(&rec->usedColors);
-  VKReleaseAndNull(&rec->imageBoxes);
-  VKReleaseAndNull(&rec->lines);
-  VKReleaseAndNull(&rec->textBoxes);
-  VKReleaseAndNull(&rec->kind5To8Items);
-  VKReleaseAndNull(&rec->emptyShapes);
-  VKReleaseAndNull(&rec->kind100To101Items);
-  VKReleaseAndNull(&rec->groups);
-  VKReleaseAndNull(&rec->interactiveElements);
+  VKReleaseItemKindLists(rec);
 
   VKReleaseAndNull(&rec->errors);
 }

@@ -17,6 +17,7 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKWrittenSpreads.h"
 #include "engine/model/text/VKStorySupport.h"
 
 namespace {
@@ -111,6 +112,7 @@ int32_t IDMLWriter::writePackage() {
   context.imageFiles =
       std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
   context.spreads->planImageFiles();
+  if (context.releaseWrittenSpreads) VKReleaseItemKindLists(documentData);
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {

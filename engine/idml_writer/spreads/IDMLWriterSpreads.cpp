@@ -16,6 +16,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/classes/VKWrittenSpreads.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const ch
     });
     partSpread = nullptr;
     if (status != 0) return status;
+    if (!master && context.releaseWrittenSpreads) VKReleaseWrittenSpreadItems(spread);
   }
   return status;
 }
