@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
@@ -393,7 +394,7 @@ TEST(InDesignStrings, Layouts) {
 TEST(InDesignRead, ProgressAndFailures) {
   IDContainerWriter spreads;
   ardix::testing::addRootObjects(spreads, {}, {});
-  for (int32_t id = 10; id < 20; ++id) spreads.addTag(id, vkReader::kIDClassSpread);
+  for (int32_t id = 10; id < 20; ++id) spreads.addTag(id, vkInDesignClass::kSpread);
   auto ten = openInDesign(spreads.build());
   EXPECT_EQ(ten->prepareToRead(), 22);
   EXPECT_EQ(ten->read(), 0);

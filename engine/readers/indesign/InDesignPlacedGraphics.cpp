@@ -62,6 +62,8 @@ constexpr uint32_t kFileTypeEPSF = 0x45505346;  // 'EPSF'
 // Positions in VKPicBoxRec::values, as the other readers keep them.
 constexpr int kPDFPageNumber = 3;
 // Positions in VKPicBoxRec::layerValues.
+constexpr int kApplyPhotoshopClippingPath = 0;
+constexpr int kAllowAutoEmbedding = 1;
 constexpr int kPDFCrop = 2;
 constexpr int kPDFTransparentBackground = 3;
 constexpr int kPlaceOptionsValue = 4;
@@ -315,16 +317,18 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   context_.currentItemFlags = record->itemFlags;
   picture.Self = childId;
   VKMarkObjectIDUsed(context_.dataRec(), childId);
-  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 48916))) {
-    picture.layerValues[0] = readLong(data);
-    picture.layerValues[1] = readLong(data);
+  if (VKData *data = parts::packetData(
+          InDesignFileMgr::packetOfObject(graphic.get(), tag::kImageIOPreference))) {
+    picture.layerValues[kApplyPhotoshopClippingPath] = readLong(data);
+    picture.layerValues[kAllowAutoEmbedding] = readLong(data);
     picture.fifthValue = childId;
   }
 
   IDPacket *boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), tag::kItemBounds);
   if (!objects_.hasPacketData(boundsPacket)) {
     boundsPacket = nullptr;
-    VKData *children = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 347));
+    VKData *children =
+        parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), tag::kChildren));
     int32_t grandchild = 0;
     if (children != nullptr && children->length() >= 16) {
       children->skip(12);
