@@ -68,7 +68,8 @@ TEST(InDesignContainer, HeaderByteOrderAndNewerHeaderPage) {
   writer.setReversedSignature(true);
   writer.setSequences(5, 9);
   writer.setMetadataPages(40, 41);
-  writer.addObjectInPages(100, 77, objectData(writer, {{300, {0, 0, 0, 7}}}), {});
+  constexpr int32_t kWrittenTag = 300;
+  writer.addObjectInPages(100, 77, objectData(writer, {{kWrittenTag, {0, 0, 0, 7}}}), {});
   auto opened = openInDesign(writer.build());
   InDesignFileMgr *manager = opened.manager();
   EXPECT_TRUE(manager->signatureMatched());
@@ -78,7 +79,7 @@ TEST(InDesignContainer, HeaderByteOrderAndNewerHeaderPage) {
   EXPECT_EQ(manager->currentRoot(), IDContainerWriter::kRootPage);
   auto object = VKRef<IDMarkerPacket>::adopt(manager->readObject(100, false));
   ASSERT_TRUE(object);
-  IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 300);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), kWrittenTag);
   ASSERT_NE(packet, nullptr);
   EXPECT_EQ(packet->data->readUInt32(), 7u);
 }
