@@ -24,6 +24,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKFile.h"
@@ -75,25 +76,8 @@ constexpr int64_t kMetadataSlack = 64;
 constexpr char kGeneratedImagePrefix[] = "genai://assets/text2image?id=";
 
 bool isFrameContentClass(int32_t classCode) {
-  switch (classCode) {
-    case 5890:
-    case 9473:
-    case 11365:
-    case 26113:
-    case 26114:
-    case 26115:
-    case 26119:
-    case 26169:
-    case 35892:
-    case 37121:
-    case 83416:
-    case 83969:
-    case 85761:
-    case 139528:
-      return true;
-    default:
-      return classCode >= 83209 && classCode <= 83218;
-  }
+  return isGraphicClass(classCode) || classCode == kVKPageItemClassTableGroup ||
+         classCode == 35892 || classCode == 83416 || (classCode >= 83209 && classCode <= 83218);
 }
 
 bool isPageDescription(uint32_t type) {

@@ -32,6 +32,8 @@ namespace {
 
 constexpr int32_t kStoredStateEmbedded = 3;
 
+}  // namespace
+
 bool isGraphicClass(int32_t classCode) {
   switch (classCode) {
     case 5890:
@@ -49,8 +51,6 @@ bool isGraphicClass(int32_t classCode) {
       return false;
   }
 }
-
-}  // namespace
 
 IDPacket *IDGraphicReader::graphicLinkPacket(IDMarkerPacket *object,
                                              VKRef<IDMarkerPacket> *linkObject) {
