@@ -258,7 +258,7 @@ inline constexpr int32_t kHyperlinkTarget = 79141;
 inline constexpr int32_t kHyperlinkView = 79143;
 // The text object of a hyperlink source and its values.
 inline constexpr int32_t kHyperlinkText = 79150;
-// The 32-bit story value of a text object.
+// The 32-bit story id of a text object.
 inline constexpr int32_t kStoryOfText = 51934;
 // The 32-bit text range chain id of a text object.
 inline constexpr int32_t kTextChain = 90406;

@@ -35,6 +35,18 @@ int64_t fitting(const VKData *data, int64_t count, int64_t size) {
   return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
 }
 
+// The ids of a composition table list of the resources object: 4 bytes, a
+// 16-bit count and the ids; null without the packet. *count is the count the
+// list states.
+VKData *compositionTableIDs(IDObjectAccess *objects, int32_t listTag, int64_t *count) {
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects->resourcesObject(), listTag);
+  if (!IDObjectAccess::hasPacketData(packet)) return nullptr;
+  VKData *list = packet->data.get();
+  list->skip(4);
+  *count = static_cast<uint16_t>(list->readUInt16());
+  return IDObjectAccess::readIDList(list, *count);
+}
+
 VKBinaryDict *replacedDictionary(VKBinaryDict **slot, int64_t capacity) {
   if (*slot != nullptr) (*slot)->release();
   *slot = new VKBinaryDict(capacity > 0 ? capacity : 1, 16);
@@ -122,13 +134,9 @@ void IDDocumentListReader::readLinkResourceMap() {
 
 void IDDocumentListReader::readMojikumiTables() {
   if (context_.dataRec()->mojikumiTables != nullptr) return;
-  IDPacket *packet =
-      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kMojikumiTableList);
-  if (!objects_.hasPacketData(packet)) return;
-  VKData *list = packet->data.get();
-  list->skip(4);
-  const int64_t count = static_cast<uint16_t>(list->readUInt16());
-  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
+  int64_t count = 0;
+  auto ids = VKRef<VKData>::adopt(compositionTableIDs(&objects_, tag::kMojikumiTableList, &count));
+  if (!ids) return;
   context_.dataRec()->mojikumiTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < ids->length() / 4; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
@@ -159,13 +167,9 @@ void IDDocumentListReader::readMojikumiTables() {
 
 void IDDocumentListReader::readKinsokuTables() {
   if (context_.dataRec()->kinsokuTables != nullptr) return;
-  IDPacket *packet =
-      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kKinsokuTableList);
-  if (!objects_.hasPacketData(packet)) return;
-  VKData *list = packet->data.get();
-  list->skip(4);
-  const int64_t count = static_cast<uint16_t>(list->readUInt16());
-  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
+  int64_t count = 0;
+  auto ids = VKRef<VKData>::adopt(compositionTableIDs(&objects_, tag::kKinsokuTableList, &count));
+  if (!ids) return;
   context_.dataRec()->kinsokuTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   static const char *const kKindNames[] = {"kHardKinsokuName", "kSoftKinsokuName",
                                            "kKoreanKinsokuName", "kSimpChineseKinsokuName",
